@@ -1,0 +1,94 @@
+# Build conventions shared by every folder of the tree.
+#
+# Libraries are static archives linked whole (WHOLE_ARCHIVE): every class
+# registers its type record from a static initialiser in its own source file,
+# and a plain archive would let the linker drop object files that nothing
+# references by name.
+
+find_package(Threads REQUIRED)
+
+add_library(engine_options INTERFACE)
+target_compile_options(engine_options INTERFACE
+  -Wall -Wextra
+  # Exact float results are part of the behaviour: never fuse a multiply and
+  # an add unless the code says so with std::fma.
+  -ffp-contract=off
+  -fno-strict-aliasing)
+target_include_directories(engine_options INTERFACE ${PROJECT_SOURCE_DIR})
+# Asserts and the whole-structure validators are on in every build we test.
+target_compile_definitions(engine_options INTERFACE ENGINE_DEBUG=1)
+target_link_libraries(engine_options INTERFACE Threads::Threads)
+if(ENGINE_SANITIZE)
+  target_compile_options(engine_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(engine_options INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(engine_options INTERFACE ENGINE_SANITIZE=1)
+endif()
+
+# engine_library(<name> [DEPENDS <libraries>...] [SYSTEM <host libraries>...])
+# Builds every .cpp of the calling folder into library <name>.
+function(engine_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SYSTEM" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC engine_options ${ARG_SYSTEM})
+    engine_link_whole(${name} PUBLIC ${ARG_DEPENDS})
+  else()
+    # A folder whose first sources are still to come.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE engine_options ${ARG_SYSTEM} ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# engine_link_whole(<target> <scope> <libraries>...)
+function(engine_link_whole target scope)
+  foreach(dep IN LISTS ARGN)
+    get_target_property(type ${dep} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      target_link_libraries(${target} ${scope} ${dep})
+    else()
+      target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
+    endif()
+  endforeach()
+endfunction()
+
+# engine_link(<target> <libraries>...): links engine libraries whole.
+function(engine_link target)
+  engine_link_whole(${target} PRIVATE ${ARGN})
+endfunction()
+
+# engine_tests(<folder> <libraries>...)
+# One GoogleTest binary per source folder: tests/<folder>/*.cpp.
+function(engine_tests folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" target "${folder}_tests")
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE engine_options engine_test_support
+    GTest::gtest_main GTest::gmock)
+  engine_link(${target} ${ARGN})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "ENGINE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+endfunction()
+
+# engine_benchmarks(<folder> <libraries>...)
+# One Google Benchmark binary per source folder: bench/<folder>/*.cpp.
+function(engine_benchmarks folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" target "${folder}_bench")
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE engine_options
+    benchmark::benchmark benchmark::benchmark_main ${ENGINE_BENCH_SYSTEM})
+  engine_link(${target} ${ARGN})
+endfunction()
