@@ -1,0 +1,160 @@
+// Block write and read throughput for a file of 100,000 small nested
+// records, against a plain fread of the same bytes: the ratio is what the
+// block layer costs over the bytes themselves.
+//
+// A record: a version-1 block holding a u32, a float and a nested version-1
+// block of a short, a bool and a GUID (52 bytes with headers and padding).
+#include "core/cFile.h"
+#include "core/cFileSystem.h"
+#include "core/cGUID.h"
+#include "core/cReadBlock.h"
+#include "core/cWriteBlock.h"
+#include "sdk/dvd.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr char const* kFileName = "records.bin";
+
+// A host folder that is the disc and the writable root for the whole run.
+std::filesystem::path const& BenchDisc()
+{
+    static std::filesystem::path const s_dir = [] {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("block-bench." + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        DVDHostSetRoot(dir.c_str());
+        DVDHostSetWritableRoot(dir.c_str());
+        cFileSystem::Initialize(nullptr);
+        return dir;
+    }();
+    return s_dir;
+}
+
+struct BenchDiscRemover {
+    ~BenchDiscRemover()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(BenchDisc(), ec);
+    }
+} s_remover;
+
+void WriteRecords()
+{
+    cFile file;
+    file.Create(kFileName);
+    for (int i = 0; i < kRecords; ++i) {
+        cWriteBlock record(file, 1);
+        record.Write(static_cast<unsigned int>(i));
+        record.Write(static_cast<float>(i) * 0.5f);
+        cWriteBlock inner(file, 1);
+        inner.Write(static_cast<short>(i));
+        inner.Write((i & 1) != 0);
+        inner.Write(cGUID(static_cast<uint32_t>(i), ~static_cast<uint32_t>(i)));
+    }
+    file.Close(false);
+}
+
+// Returns a sum of what was read, so that nothing is optimised away.
+uint64_t ReadRecords()
+{
+    cFile file;
+    file.Open(kFileName);
+    uint64_t nSum = 0;
+    for (int i = 0; i < kRecords; ++i) {
+        cReadBlock record(file, 1, true);
+        unsigned int nId;
+        float f;
+        record.Read(nId);
+        record.Read(f);
+        cReadBlock inner(file, 1, true);
+        short s;
+        bool b;
+        cGUID guid;
+        inner.Read(s);
+        inner.Read(b);
+        inner.Read(guid);
+        nSum += nId + static_cast<uint64_t>(f) + static_cast<uint16_t>(s) + b + guid.m_nSecond;
+    }
+    file.Close(true);
+    return nSum;
+}
+
+// The baseline: the same bytes with fread, 32 KiB at a time.
+uint64_t FreadRecords()
+{
+    std::FILE* p = std::fopen((BenchDisc() / kFileName).c_str(), "rb");
+    std::vector<unsigned char> buffer(0x8000);
+    uint64_t nSum = 0;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0)
+        nSum += buffer[n - 1];
+    std::fclose(p);
+    return nSum;
+}
+
+uint64_t FileBytes() { return std::filesystem::file_size(BenchDisc() / kFileName); }
+
+// The fastest of a few fread passes, in seconds.
+double FreadSeconds()
+{
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(FreadRecords());
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+void BM_BlockWrite(benchmark::State& state)
+{
+    BenchDisc();
+    for (auto _ : state)
+        WriteRecords();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_BlockRead(benchmark::State& state)
+{
+    BenchDisc();
+    WriteRecords();
+    double seconds = 1e9;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReadRecords());
+        seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.counters["x_fread"] = seconds / FreadSeconds();
+}
+
+void BM_PlainFread(benchmark::State& state)
+{
+    BenchDisc();
+    WriteRecords();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FreadRecords());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
+}
+
+}  // namespace
+
+double Minimum(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_BlockWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BlockRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);

@@ -1,0 +1,477 @@
+#include "core/cDynamicMemAllocator.h"
+
+#include "core/cAssert.h"
+#include "core/cMemBlockAllocation.h"
+#include "core/cMemPool.h"
+#include "sdk/mem.h"
+#include "sdk/os.h"
+
+#include <bit>
+
+#if ENGINE_DEBUG
+#include <unordered_set>
+#endif
+
+namespace {
+
+// Size-word flags.
+constexpr uint32_t kShifted = 0x1;
+constexpr uint32_t kPrevFree = 0x2;
+constexpr uint32_t kFree = 0x4;
+
+constexpr uintptr_t kNoThread = ~uintptr_t(0);
+
+static_assert(std::bit_cast<uint32_t>(1.05f) == 0x3F866666);
+
+uint8_t* Bytes(cDynamicMemTag* pTag) { return reinterpret_cast<uint8_t*>(pTag); }
+uint8_t const* Bytes(cDynamicMemTag const* pTag) { return reinterpret_cast<uint8_t const*>(pTag); }
+
+uint32_t SizeOf(cDynamicMemTag const* pTag) { return (pTag->m_nSizeWord >> 1) & ~3u; }
+
+void SetSize(cDynamicMemTag* pTag, uint32_t nSize)
+{
+    pTag->m_nSizeWord = (nSize << 1) | (pTag->m_nSizeWord & 7);
+}
+
+// The next tag begins 4 + size bytes after this one.
+cDynamicMemTag* NextTag(cDynamicMemTag* pTag)
+{
+    return reinterpret_cast<cDynamicMemTag*>(Bytes(pTag) + 4 + SizeOf(pTag));
+}
+
+cDynamicMemTag const* NextTag(cDynamicMemTag const* pTag)
+{
+    return reinterpret_cast<cDynamicMemTag const*>(Bytes(pTag) + 4 + SizeOf(pTag));
+}
+
+// The payload follows the previous-size and size words.
+uint8_t* PayloadOf(cDynamicMemTag* pTag) { return Bytes(pTag) + 8; }
+
+uint32_t& WordAt(uint8_t* p) { return *reinterpret_cast<uint32_t*>(p); }
+
+// The chunk of a block handed out: a shifted block has (offset << 1) | 1 in
+// the word before it, an unshifted one its own size word, bit 0 clear.
+cDynamicMemTag* TagOfBlock(void* pBlock)
+{
+    uint8_t* const p = static_cast<uint8_t*>(pBlock);
+    uint32_t const nWord = WordAt(p - 4);
+    uint8_t* const pPayload = (nWord & 1) != 0 ? p - (nWord >> 1) : p;
+    return reinterpret_cast<cDynamicMemTag*>(pPayload - 8);
+}
+
+// The list a free chunk of nSize bytes is filed in.
+unsigned int ChunkClass(uint32_t nSize)
+{
+    unsigned int k;
+    if (nSize <= 256)
+        k = nSize / 8;
+    else if (nSize <= 4352)
+        k = 32 + (nSize - 256) / 128;
+    else if (nSize <= 12544)
+        k = 64 + (nSize - 4352) / 512;
+    else if (nSize <= 45312)
+        k = 80 + (nSize - 12544) / 2048;
+    else
+        k = 96;
+    return k - 1;
+}
+
+// The list whose every chunk (below list 95) holds a rounded request of nSize.
+unsigned int RequestClass(uint32_t nSize)
+{
+    uint32_t const m = nSize - 1;
+    if (m <= 256)
+        return m / 8;
+    if (m <= 4352)
+        return 32 + (nSize - 257) / 128;
+    if (m <= 12544)
+        return 64 + (nSize - 4353) / 512;
+    if (m <= 45312)
+        return 80 + (nSize - 12545) / 2048;
+    return 95;
+}
+
+uintptr_t CallingThread() { return reinterpret_cast<uintptr_t>(OSGetCurrentThread()); }
+
+uintptr_t AlignUp(uintptr_t n, uintptr_t nAlign) { return (n + nAlign - 1) / nAlign * nAlign; }
+
+} // namespace
+
+cDynamicMemAllocator::cDynamicMemAllocator(char const* pName, unsigned int nSize, unsigned int nFlags,
+                                           void* pMemory)
+    : cMemAllocator(pName, nFlags, 1.05f), m_pBins{}, m_nBinMap{}, m_nUsedBytes(0), m_pLastChunk(nullptr),
+      m_pCurrentBlock(nullptr), m_nBlockThread(kNoThread)
+{
+    if (nSize != 0)
+        AllocPoolMemory(nSize, pMemory);
+}
+
+cDynamicMemAllocator::~cDynamicMemAllocator() { LogAllocations(); }
+
+void cDynamicMemAllocator::LogAllocations() const {}
+
+unsigned int cDynamicMemAllocator::GetUsedSize() const { return m_nUsedBytes.load(std::memory_order_relaxed); }
+
+float cDynamicMemAllocator::GetSizeScale() const { return cMemPool::GetSizeScale(); }
+
+cDynamicMemTag* cDynamicMemAllocator::FromLink(uint32_t nLink) const
+{
+    return nLink == s_nNoLink ? nullptr : reinterpret_cast<cDynamicMemTag*>(m_pBase + nLink - 4);
+}
+
+uint32_t cDynamicMemAllocator::ToLink(cDynamicMemTag const* pTag) const
+{
+    return pTag == nullptr ? s_nNoLink : uint32_t(Bytes(pTag) + 4 - m_pBase);
+}
+
+cMemBlockAllocation* cDynamicMemAllocator::CallersBlock() const
+{
+    if (m_pCurrentBlock == nullptr || m_nBlockThread != CallingThread())
+        return nullptr;
+    return m_pCurrentBlock;
+}
+
+void cDynamicMemAllocator::Reset()
+{
+    if (m_nNominalSize == 0)
+        return;
+    cLockRef lock(m_lock, IsThreadSafe());
+    for (cDynamicMemTag*& pBin : m_pBins)
+        pBin = nullptr;
+    m_nBinMap[0] = m_nBinMap[1] = m_nBinMap[2] = 0;
+    m_pCurrentBlock = nullptr;
+    m_nBlockThread = kNoThread;
+    m_nFlags.fetch_and(~FLAG_RETIRED, std::memory_order_relaxed);
+    m_nUsedBytes.store(0, std::memory_order_relaxed);
+    m_pLastChunk = nullptr;
+    if (m_pBase == nullptr)
+        return;
+    // One free chunk whose size word is the arena's first word (its
+    // previous-size word lies before the arena and is never read: the
+    // previous-free bit is clear), and the arena's last word as the size
+    // word of a sentinel chunk of size 0 that is never free.
+    MEMUnpoisonRange(m_pBase, m_nCapacity);
+    cDynamicMemTag* pFirst = reinterpret_cast<cDynamicMemTag*>(m_pBase - 4);
+    pFirst->m_nSizeWord = (m_nCapacity - 8) << 1;
+    WordAt(m_pBase + m_nCapacity - 4) = 0;
+    MEMPoisonRange(m_pBase + 4, m_nCapacity - 8);
+    AddToBin(pFirst);
+}
+
+void cDynamicMemAllocator::AddToBin(cDynamicMemTag* pTag)
+{
+    uint32_t const nSize = SizeOf(pTag);
+    unsigned int const n = ChunkClass(nSize);
+    m_nBinMap[n / 32] |= 1u << (n % 32);
+    MEMUnpoisonRange(&pTag->m_nNextFree, 4);
+    // Lists 0 to 31 hold one size range of 8 bytes or less apart and are
+    // last-in, first-out; the others are kept in size order, a new chunk
+    // before older ones of its size.
+    cDynamicMemTag* pPrev = nullptr;
+    cDynamicMemTag* pNext = m_pBins[n];
+    if (n >= 32) {
+        while (pNext != nullptr && SizeOf(pNext) < nSize) {
+            pPrev = pNext;
+            pNext = FromLink(pNext->m_nNextFree);
+        }
+    }
+    pTag->m_nNextFree = ToLink(pNext);
+    if (pPrev != nullptr)
+        pPrev->m_nNextFree = ToLink(pTag);
+    else
+        m_pBins[n] = pTag;
+    pTag->m_nSizeWord = (pTag->m_nSizeWord & ~kShifted) | kFree;
+    cDynamicMemTag* pAfter = NextTag(pTag);
+    MEMUnpoisonRange(&pAfter->m_nPrevSize, 4);
+    pAfter->m_nPrevSize = nSize;
+    pAfter->m_nSizeWord |= kPrevFree;
+}
+
+void cDynamicMemAllocator::Unlink(cDynamicMemTag* pTag)
+{
+    unsigned int const n = ChunkClass(SizeOf(pTag));
+    cDynamicMemTag* pPrev = nullptr;
+    cDynamicMemTag* pCur = m_pBins[n];
+    while (pCur != pTag) {
+        cAssert(pCur != nullptr);
+        pPrev = pCur;
+        pCur = FromLink(pCur->m_nNextFree);
+    }
+    if (pPrev != nullptr)
+        pPrev->m_nNextFree = pTag->m_nNextFree;
+    else
+        m_pBins[n] = FromLink(pTag->m_nNextFree);
+    if (m_pBins[n] == nullptr)
+        m_nBinMap[n / 32] &= ~(1u << (n % 32));
+}
+
+void* cDynamicMemAllocator::MallocData(unsigned int nRequest, int nAlign, char const*, int)
+{
+    if (m_pBase == nullptr || nRequest > m_nCapacity)
+        return nullptr;
+    // The engine honours the alignment it is given (4 or more): its callers,
+    // Malloc and BeginBlock, have already raised it to the host's and put
+    // alignment - 4 bytes of slack into the request.
+    uintptr_t const nAlignment = nAlign <= 4 ? 4 : uintptr_t(nAlign);
+    uint32_t const a = (nRequest + 7) & ~7u;
+    unsigned int const j = RequestClass(a);
+
+    cDynamicMemTag* pChunk = nullptr;
+    cDynamicMemTag* pAfterLast = m_pLastChunk != nullptr ? NextTag(m_pLastChunk) : nullptr;
+    if (j < 32 && m_pBins[j] != nullptr) {
+        pChunk = m_pBins[j];
+    } else if (pAfterLast != nullptr && (pAfterLast->m_nSizeWord & kFree) != 0 && SizeOf(pAfterLast) >= a) {
+        // Continue right after the previous allocation.
+        pChunk = pAfterLast;
+    } else if (m_pBins[j] != nullptr) {
+        for (cDynamicMemTag* p = m_pBins[j]; p != nullptr && pChunk == nullptr; p = FromLink(p->m_nNextFree))
+            if (SizeOf(p) >= a)
+                pChunk = p;
+        if (pChunk == nullptr)
+            return nullptr;
+    } else {
+        unsigned int k = j + 1;
+        if (j >= 95 || m_pBins[k] == nullptr) {
+            // The lowest non-empty list from j + 2 on, by the bitmap.
+            k = s_nBinCount;
+            for (unsigned int w = (j + 2) / 32; w < 3 && k == s_nBinCount; ++w) {
+                uint32_t nBits = m_nBinMap[w];
+                if (w == (j + 2) / 32)
+                    nBits &= ~0u << ((j + 2) % 32);
+                if (nBits != 0)
+                    k = w * 32 + unsigned(std::countr_zero(nBits));
+            }
+            if (k == s_nBinCount)
+                return nullptr;
+        }
+        pChunk = m_pBins[k];
+    }
+
+    Unlink(pChunk);
+    uint32_t const nSize = SizeOf(pChunk);
+    if (nSize >= a + 12) {
+        SetSize(pChunk, a);
+        cDynamicMemTag* pRest = NextTag(pChunk);
+        MEMUnpoisonRange(&pRest->m_nSizeWord, 4);
+        pRest->m_nSizeWord = (nSize - a - 4) << 1;
+        AddToBin(pRest);
+    }
+    pChunk->m_nSizeWord &= ~kFree;
+    NextTag(pChunk)->m_nSizeWord &= ~kPrevFree;
+
+    uint8_t* const pPayload = PayloadOf(pChunk);
+    uintptr_t const nPayload = reinterpret_cast<uintptr_t>(pPayload);
+    uint32_t const nOffset = uint32_t(AlignUp(nPayload, nAlignment) - nPayload);
+    uint8_t* const pBlock = pPayload + nOffset;
+    if (nOffset != 0) {
+        pChunk->m_nSizeWord |= kShifted;
+        MEMUnpoisonRange(pBlock - 4, 4);
+        WordAt(pPayload) = (nOffset << 1) | 1;
+        WordAt(pBlock - 4) = (nOffset << 1) | 1;
+    } else {
+        pChunk->m_nSizeWord &= ~kShifted;
+    }
+    m_nUsedBytes.fetch_add(SizeOf(pChunk) + 4, std::memory_order_relaxed);
+    m_pLastChunk = pChunk;
+    return pBlock;
+}
+
+void cDynamicMemAllocator::FreeData(void* pBlock)
+{
+    cDynamicMemTag* pTag = TagOfBlock(pBlock);
+    m_nUsedBytes.fetch_sub(SizeOf(pTag) + 4, std::memory_order_relaxed);
+    m_pLastChunk = nullptr;
+    MEMPoisonRange(PayloadOf(pTag), SizeOf(pTag));
+
+    cDynamicMemTag* pNext = NextTag(pTag);
+    if ((pNext->m_nSizeWord & kFree) != 0) {
+        Unlink(pNext);
+        SetSize(pTag, SizeOf(pTag) + SizeOf(pNext) + 4);
+        // Its size word and link now lie inside this chunk.
+        MEMPoisonRange(&pNext->m_nSizeWord, 8);
+    }
+    if ((pTag->m_nSizeWord & kPrevFree) != 0) {
+        cDynamicMemTag* pPrev = reinterpret_cast<cDynamicMemTag*>(Bytes(pTag) - (pTag->m_nPrevSize + 4));
+        Unlink(pPrev);
+        SetSize(pPrev, SizeOf(pPrev) + SizeOf(pTag) + 4);
+        // This tag's previous-size and size words now lie inside pPrev.
+        MEMPoisonRange(pTag, 8);
+        pTag = pPrev;
+    }
+    AddToBin(pTag);
+}
+
+void* cDynamicMemAllocator::Malloc(unsigned int nSize, int nAlign, char const* pFile, int nLine)
+{
+    if (nSize == 0)
+        return nullptr;
+    unsigned int const nAlignment = BlockAlignment(nAlign);
+    // The slack of alignment - 4 bytes leaves at least the size rounded up
+    // to 16 after the aligned block, wherever the payload starts.
+    uint64_t const nRequest64 = uint64_t(nAlignment) + ((uint64_t(nSize) + 15) & ~uint64_t(15)) - 4;
+    if (nRequest64 > m_nCapacity)
+        return nullptr;
+    uint32_t const nRequest = uint32_t(nRequest64);
+
+    cLockRef lock(m_lock, IsThreadSafe());
+    void* pResult = nullptr;
+    cMemBlockAllocation* pBlock = CallersBlock();
+    if (pBlock != nullptr && pBlock->m_nStopCount == 0) {
+        // Carve only from a chunk this scope reserved, never from an address
+        // form's object nor from a null block; past the reservation's end the
+        // request takes an ordinary chunk and is still counted.
+        uint8_t* const pMemory = static_cast<uint8_t*>(pBlock->m_pMemory);
+        if (pMemory != nullptr && !pBlock->m_bFromAddress) {
+            cDynamicMemTag* pReserved = TagOfBlock(pMemory);
+            uintptr_t const nStart = reinterpret_cast<uintptr_t>(pMemory) + pBlock->m_nSize;
+            uintptr_t const nEnd = reinterpret_cast<uintptr_t>(PayloadOf(pReserved)) + SizeOf(pReserved);
+            if (nStart + nRequest <= nEnd) {
+                pBlock->m_nSize += nRequest;
+                pResult = reinterpret_cast<void*>(AlignUp(nStart, nAlignment));
+                MEMUnpoisonRange(pResult, nSize);
+                return pResult;
+            }
+            if (pBlock->m_nSize == 0) {
+                // Nothing will ever be carved: the object itself does not fit.
+                FreeData(pMemory);
+                pBlock->m_pMemory = nullptr;
+            }
+        }
+        pResult = MallocData(nRequest, int(nAlignment), pFile, nLine);
+        if (pResult != nullptr)
+            pBlock->m_nSize += nRequest;
+    } else {
+        pResult = MallocData(nRequest, int(nAlignment), pFile, nLine);
+    }
+    MEMUnpoisonRange(pResult, pResult != nullptr ? nSize : 0);
+    return pResult;
+}
+
+void cDynamicMemAllocator::Free(void* pBlock)
+{
+    cLockRef lock(m_lock, IsThreadSafe());
+    cMemBlockAllocation const* pCurrent = CallersBlock();
+    if (pCurrent != nullptr && pCurrent->m_bReserving && pCurrent->m_pMemory != nullptr) {
+        cDynamicMemTag* pHolder = TagOfBlock(pCurrent->m_pMemory);
+        uint8_t const* p = static_cast<uint8_t const*>(pBlock);
+        if (p >= Bytes(pHolder) && p < Bytes(NextTag(pHolder)))
+            return;
+    }
+    FreeData(pBlock);
+}
+
+cMemBlockAllocation* cDynamicMemAllocator::BeginBlock(cMemBlockAllocation* pBlock)
+{
+    cLockRef lock(m_lock, IsThreadSafe());
+    uintptr_t const nThread = CallingThread();
+    if (m_nBlockThread != kNoThread && m_nBlockThread != nThread)
+        return nullptr;
+    if (pBlock->m_bReserving && !pBlock->m_bFromAddress && pBlock->m_nSize != 0) {
+        // The recorded size comes from a data file: a size past the arena
+        // gets no block rather than a wrapped request.
+        uint64_t const nRequest = uint64_t(pBlock->m_nSize) + 12;
+        pBlock->m_pMemory =
+            nRequest <= m_nCapacity ? MallocData(uint32_t(nRequest), 16, "BlockAllocation", 0) : nullptr;
+    }
+    pBlock->m_nSize = 0;
+    cMemBlockAllocation* pPrevious = m_pCurrentBlock;
+    m_pCurrentBlock = pBlock;
+    m_nBlockThread = nThread;
+    return pPrevious;
+}
+
+void cDynamicMemAllocator::EndBlock(cMemBlockAllocation* pBlock, cMemBlockAllocation* pPrevious)
+{
+    cLockRef lock(m_lock, IsThreadSafe());
+    if (m_nBlockThread != CallingThread())
+        return;
+    if (pBlock->m_bReserving && pBlock->m_bFromAddress)
+        FreeData(pBlock->m_pMemory);
+    m_pCurrentBlock = pPrevious;
+    if (pPrevious == nullptr)
+        m_nBlockThread = kNoThread;
+}
+
+void cDynamicMemAllocator::StopBlock(bool bStop)
+{
+    cLockRef lock(m_lock, IsThreadSafe());
+    if (cMemBlockAllocation* pBlock = CallersBlock())
+        pBlock->m_nStopCount += bStop ? 1 : -1;
+}
+
+#if ENGINE_DEBUG
+cDynamicMemAllocator::Census cDynamicMemAllocator::Validate() const
+{
+    cLockRef lock(m_lock, IsThreadSafe());
+    Census census{nullptr, 0, 0, 0, 0, 0};
+    if (m_pBase == nullptr)
+        return census;
+    auto fail = [&census](char const* pError) {
+        census.m_pError = pError;
+        return census;
+    };
+
+    std::unordered_set<cDynamicMemTag const*> freeChunks;
+    uint8_t const* const pSentinel = m_pBase + m_nCapacity - 4;
+    uint64_t nUsedBytes = 0;
+    bool bPrevFree = false;
+    cDynamicMemTag const* pTag = reinterpret_cast<cDynamicMemTag const*>(m_pBase - 4);
+    while (Bytes(pTag) + 4 != pSentinel) {
+        uint32_t const nWord = pTag->m_nSizeWord;
+        uint32_t const nSize = SizeOf(pTag);
+        if (nSize < 8 || Bytes(pTag) + 8 + nSize > pSentinel)
+            return fail("a chunk's size leaves the arena");
+        if (((nWord & kPrevFree) != 0) != bPrevFree)
+            return fail("a previous-free bit disagrees with the chunk before");
+        bool const bFree = (nWord & kFree) != 0;
+        if (bFree) {
+            if (bPrevFree)
+                return fail("two free chunks are neighbours");
+            if ((nWord & kShifted) != 0)
+                return fail("a free chunk has its shifted bit set");
+            if (NextTag(pTag)->m_nPrevSize != nSize)
+                return fail("a previous-size word differs from the free chunk's size");
+            freeChunks.insert(pTag);
+            census.m_nFreeBytes += nSize;
+            if (nSize > census.m_nLargestFree)
+                census.m_nLargestFree = nSize;
+        } else {
+            if ((nWord & kShifted) != 0) {
+                uint32_t const nFirst = *reinterpret_cast<uint32_t const*>(Bytes(pTag) + 8);
+                if ((nFirst & 1) == 0 || (nFirst >> 1) >= nSize)
+                    return fail("a shifted block's offset word is wrong");
+            }
+            ++census.m_nUsedChunks;
+            nUsedBytes += nSize + 4;
+        }
+        bPrevFree = bFree;
+        pTag = NextTag(pTag);
+    }
+    if (SizeOf(pTag) != 0 || (pTag->m_nSizeWord & kFree) != 0 || ((pTag->m_nSizeWord & kPrevFree) != 0) != bPrevFree)
+        return fail("the sentinel's size word is wrong");
+    census.m_nTailFree = bPrevFree ? pTag->m_nPrevSize : 0;
+
+    std::unordered_set<cDynamicMemTag const*> filed;
+    for (unsigned int n = 0; n < unsigned(s_nBinCount); ++n) {
+        bool const bBit = (m_nBinMap[n / 32] & (1u << (n % 32))) != 0;
+        if (bBit != (m_pBins[n] != nullptr))
+            return fail("a bitmap bit disagrees with its list");
+        uint32_t nLastSize = 0;
+        for (cDynamicMemTag const* p = m_pBins[n]; p != nullptr; p = FromLink(p->m_nNextFree)) {
+            if (freeChunks.count(p) == 0 || !filed.insert(p).second)
+                return fail("a list holds a chunk that is not free, or one twice");
+            if (ChunkClass(SizeOf(p)) != n)
+                return fail("a chunk is filed in the wrong list");
+            if (n >= 32 && SizeOf(p) < nLastSize)
+                return fail("a sorted list is out of order");
+            nLastSize = SizeOf(p);
+        }
+    }
+    if (filed.size() != freeChunks.size())
+        return fail("a free chunk is in no list");
+    if (nUsedBytes != GetUsedSize())
+        return fail("the used count differs from the chunks in use");
+    census.m_nFreeChunks = unsigned(freeChunks.size());
+    return census;
+}
+#endif

@@ -1,0 +1,109 @@
+#include "core/cFile.h"
+
+#include "core/cAssert.h"
+#include "core/cFileSystem.h"
+
+namespace {
+
+uint32_t ReadWord(cFileHandle* pHandle)
+{
+    uint8_t b[4];
+    cFileSystem::Read(pHandle, b, 4);
+    return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+}
+
+void WriteWord(cFileHandle* pHandle, uint32_t n)
+{
+    uint8_t const b[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    cFileSystem::Write(pHandle, b, 4);
+}
+
+}  // namespace
+
+bool cFile::s_bWritePack = false;
+bool cFile::s_bWritePackLocalized = false;
+uint32_t cFile::s_nTargetPlatformId = 8;
+cStr cFile::s_dataDir;
+
+cFile::cFile()
+    : m_pHandle(nullptr),
+      m_bOpenForRead(false),
+      m_bPack(false),
+      m_bPackLocalized(false),
+      m_nNumWrittenObjects(0),
+      m_ppWrittenObjects(nullptr),
+      m_bFailed(false),
+      m_pReadBlock(nullptr)
+{
+}
+
+bool cFile::Open(char const* pName)
+{
+    cAssert(!m_pHandle);
+    m_name.Set("%s", pName ? pName : "");
+    m_bFailed = false;
+    m_pReadBlock = nullptr;
+    m_pHandle = cFileSystem::Open(pName);
+    if (!m_pHandle)
+        return false;
+    uint32_t nSignature = ReadWord(m_pHandle);
+    uint32_t nPlatform = ReadWord(m_pHandle);
+    if ((nSignature != s_nFileSignature && nSignature != s_nPackSignature) || nPlatform != s_nReadPlatformId) {
+        cFileSystem::Close(m_pHandle);
+        m_pHandle = nullptr;
+        return false;
+    }
+    m_bOpenForRead = true;
+    m_bPack = nSignature == s_nPackSignature;
+    return true;
+}
+
+bool cFile::Create(char const* pName)
+{
+    cAssert(!m_pHandle);
+    cBuildPath(pName);
+    m_name.Set("%s", pName ? pName : "");
+    m_bFailed = false;
+    m_pReadBlock = nullptr;
+    m_pHandle = cFileSystem::Create(pName);
+    OnCreated();
+    if (m_pHandle) {
+        m_bOpenForRead = false;
+        m_bPack = s_bWritePack;
+        m_bPackLocalized = s_bWritePackLocalized;
+        WriteWord(m_pHandle, s_bWritePack ? s_nPackSignature : s_nFileSignature);
+        WriteWord(m_pHandle, s_nTargetPlatformId);
+    }
+    return m_pHandle != nullptr;
+}
+
+void cFile::Close(bool bReadTrailer)
+{
+    if (!m_pHandle)
+        return;
+    // The failure state outlives the handle; the trailer is not part of it
+    // (readers never look at it, and a file may end without one).
+    m_bFailed = HasFailed();
+    if (!m_bOpenForRead)
+        WriteWord(m_pHandle, s_nTrailer);
+    else if (bReadTrailer)
+        ReadWord(m_pHandle);
+    cFileSystem::Close(m_pHandle);
+    OnClosed();
+    m_pHandle = nullptr;
+    m_pReadBlock = nullptr;
+}
+
+unsigned int cFile::GetCurrentPos() const { return cFileSystem::GetCurrentPos(m_pHandle); }
+
+void cFile::SetCurrentPos(unsigned int nPos) { cFileSystem::SetCurrentPos(m_pHandle, nPos); }
+
+unsigned int cFile::GetSize() const { return cFileSystem::GetSize(m_pHandle); }
+
+void cFile::OnCreated() {}
+
+void cFile::OnClosed() {}
+
+bool cFile::HasFailed() const { return m_bFailed || (m_pHandle && cFileSystem::HasFailed(m_pHandle)); }
+
+void cFile::SetFailed() { m_bFailed = true; }

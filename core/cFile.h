@@ -1,0 +1,99 @@
+#pragma once
+// A data file: the object that the block readers and writers work on. It
+// checks and writes the eight-byte file header (signature, platform id, both
+// big-endian) and carries the file's pack settings.
+//
+// The disc is read only; files are written only where the kit has a writable
+// root (tests and tools), and Create fails everywhere else.
+//
+// Failure state: a data file is outside input. A read past the end of the
+// file, or a block whose markers or end offset do not hold (cReadBlock), sets
+// a sticky failure state that lasts until the file is opened or created
+// again, also after Close. Readers that loop for a stored count or until a
+// terminator test it on every turn; a class whose members' blocks close after
+// its Read has returned tests it to learn of their failure.
+#include "core/cStr.h"
+
+#include <cstdint>
+
+class cBase;
+class cFileHandle;
+class cReadBlock;
+
+class cFile {
+public:
+    // Signatures of an ordinary file and of a pack, and the trailer that a
+    // file being written gets when it is closed (readers never look at it).
+    static constexpr uint32_t s_nFileSignature = 0xFBBFFBBF;
+    static constexpr uint32_t s_nPackSignature = 0xFAAFFAAF;
+    static constexpr uint32_t s_nTrailer = 0xFEEFFEEF;
+    // The platform id that a file must carry to be read.
+    static constexpr uint32_t s_nReadPlatformId = 8;
+
+    // Settings for files being created: pack, pack-localized.
+    static bool s_bWritePack;
+    static bool s_bWritePackLocalized;
+    // The platform id written into created files (8).
+    static uint32_t s_nTargetPlatformId;
+    // The folder that the file-name builders put in front of data file
+    // names; empty after cFileSystem::Initialize, so paths start at the disc
+    // root.
+    static cStr s_dataDir;
+
+    // Closed, not a pack, no name, no written-object list.
+    cFile();
+
+    // Opens a disc file and checks its header; the position is then 8, where
+    // the first block starts. False (and closed) when the file is missing, no
+    // handle slot is free, or the signature or platform id is wrong.
+    bool Open(char const* pName);
+    // Creates a file and writes its header. False where the disc cannot be
+    // written (everywhere but under the kit's writable root).
+    bool Create(char const* pName);
+    // Closes the file. With bReadTrailer a file opened for reading consumes
+    // one more word (the trailer); a file being written gets the trailer.
+    void Close(bool bReadTrailer);
+
+    // The position in bytes from the start of the file; 0 when closed.
+    unsigned int GetCurrentPos() const;
+    // Moves to an absolute position in bytes; nothing when closed.
+    void SetCurrentPos(unsigned int nPos);
+    // The file's size in bytes; 0 when closed.
+    unsigned int GetSize() const;
+
+    // Hooks after creating and after closing; they do nothing.
+    void OnCreated();
+    void OnClosed();
+
+    // Whether the failure state is set (see above).
+    bool HasFailed() const;
+    // Sets the failure state.
+    void SetFailed();
+
+    // The open handle, null while closed.
+    cFileHandle* GetHandle() const { return m_pHandle; }
+    bool IsOpenForRead() const { return m_bOpenForRead; }
+    bool IsPack() const { return m_bPack; }
+    bool IsPackLocalized() const { return m_bPackLocalized; }
+    // The name given to the last Open or Create, unchanged.
+    char const* GetName() const { return m_name.Get(); }
+    // The written-object list: empty (0 and null) unless a writer installs one.
+    int GetNumWrittenObjects() const { return m_nNumWrittenObjects; }
+    cBase** GetWrittenObjects() const { return m_ppWrittenObjects; }
+
+private:
+    friend class cReadBlock;
+
+    cFileHandle* m_pHandle;
+    bool m_bOpenForRead;
+    bool m_bPack;
+    bool m_bPackLocalized;
+    cStr m_name;
+    int32_t m_nNumWrittenObjects;
+    cBase** m_ppWrittenObjects;
+    // The failure state of this file's reads and blocks.
+    bool m_bFailed;
+    // The innermost read block open on this file (its bounds hold nested
+    // blocks and reads); null outside every block.
+    cReadBlock* m_pReadBlock;
+};

@@ -1,0 +1,197 @@
+#pragma once
+// The disc file system: a static service over the kit's DVD layer. A disc
+// file is opened into one of two handle slots; each is a double-buffered
+// reader that keeps the next 32 KiB block of the file loading while the
+// current one is consumed. The drive's state becomes a small status that the
+// game watches through a callback, made only on the primary thread.
+//
+// Reads never run past the end of a file: a read returns the bytes there
+// are, fills the rest of the destination with zeros and sets the handle's
+// failure state, which stays set until the handle is closed. A seek past the
+// end stops at the end and sets it too.
+//
+// Writing: where the kit has a writable root (tests and tools), Create gives
+// a handle that Write, SetCurrentPos and GetCurrentPos act on; the file's
+// bytes reach the host when it is closed. On the disc itself Create fails and
+// Write writes nothing.
+#include "core/cStr.h"
+#include "sdk/dvd.h"
+
+#include <atomic>
+#include <cstdint>
+
+class cDynamicMemPool;
+class cLock;
+
+// A double-buffered reader of one disc file, or (host only) a file being
+// written under the kit's writable root.
+class cBufferedFile {
+public:
+    // Bytes per buffer and per block of the file.
+    static constexpr unsigned int s_nBufferSize = 0x8000;
+
+    cBufferedFile();
+
+    // Opens a disc file, takes two buffers from the file-buffer pool and
+    // reads the first block (the second is then loading). False when the
+    // file cannot be opened or a buffer cannot be had; the caller then calls
+    // Close, which gives back what was taken.
+    bool Open(char const* pPath);
+    // Host only: creates a file under the writable root. False when the kit
+    // refuses it.
+    bool Create(char const* pPath);
+    // Cancels the read in flight, closes the file and gives the buffers back.
+    void Close();
+    // Copies nCount bytes from the position on and returns how many the file
+    // had; the rest of the destination becomes zeros and sets the failure
+    // state.
+    unsigned int Read(void* pDest, unsigned int nCount);
+    // Host only: writes nCount bytes at the position of a file being written
+    // and returns how many were written (0 for a disc file).
+    unsigned int Write(void const* pSource, unsigned int nCount);
+    // Waits for a read in flight when bWait, cancels it, and refills both
+    // buffers around the position (bytes from the file's start).
+    void Reset(unsigned int nPos, bool bWait);
+    // Starts the read of buffer nIndex's block (0 or 1), unless the block
+    // starts at or past the end of the file.
+    void FillBuffer(int nIndex);
+    // Waits until the read in flight has completed, checking the drive.
+    void WaitForFill();
+    // Makes the other buffer current and starts loading the block after it.
+    void NextBuffer();
+    // Moves to a position in bytes; cheap inside the current and the next
+    // block. A position past the end stops at the end and sets the failure
+    // state.
+    void SetFilePos(unsigned int nPos);
+    // The position in bytes from the file's start.
+    unsigned int GetFilePos() const;
+    // The file's size in bytes.
+    unsigned int GetSize() const;
+    // On the primary thread only: reports a drive that is not ready to the
+    // file system's error notification.
+    static void CheckDVDStatus();
+
+    bool IsOpen() const { return m_bOpen; }
+    bool HasFailed() const { return m_bFailed; }
+    void SetFailed() { m_bFailed = true; }
+
+private:
+    // Gives back the buffers that are held.
+    void FreeBuffers();
+
+    void* m_pBuffers[2];
+    bool m_bOpen;
+    int32_t m_nCurrent;
+    uint32_t m_nPos;
+    uint32_t m_nBufferOffsets[2];
+    DVDFileInfo m_fileInfo;
+    // Host only: the file being written (null for a disc file) and the write
+    // position in bytes.
+    DVDHostWriteFile* m_pWriteFile;
+    uint32_t m_nWritePos;
+    // Set by a read or seek past the end; cleared by Open, Create and Close.
+    bool m_bFailed;
+};
+
+// A handle slot: a buffered file and its path.
+class cFileHandle : public cBufferedFile {
+public:
+    cFileHandle();
+
+    // The path the slot was opened with (backslashes turned into slashes);
+    // empty while the slot is free.
+    char const* GetPath() const { return m_path.Get(); }
+
+private:
+    friend class cFileSystem;
+    cStr m_path;
+};
+
+class cFileSystem {
+public:
+    // The drive's state as the game sees it.
+    enum cFileStatus : int32_t {
+        cFileStatus_Retry = 0,      // the disc was not readable; the drive retries
+        cFileStatus_NoDisc = 1,
+        cFileStatus_CoverOpen = 2,
+        cFileStatus_WrongDisc = 3,
+        cFileStatus_Fatal = 4,      // also disables reset
+        cFileStatus_Ready = 5,
+    };
+
+    // The game's disc-error notification, or null; called on the primary
+    // thread whenever the drive is not ready.
+    static void (*s_errorNotify)(cFileStatus);
+    // The game's error display, or null; held here for the game's error
+    // handler, which calls it (the file system never does).
+    static void (*s_errorDisplay)();
+    // The last status computed by GetFileStatus; ready at first.
+    static std::atomic<cFileStatus> s_driveStatus;
+
+    // Stores the command line (not copied), empties cFile::s_dataDir and
+    // prepares the drive without the kit's own fatal-error message. True.
+    static bool Initialize(char const* pCommandLine);
+    // Nothing.
+    static void Uninitialize();
+
+    // Whether the path names a disc file. The path is used unchanged.
+    static bool Exists(char const* pPath);
+    // True, unless the kit has a writable root that the path lies in.
+    static bool IsReadOnly(char const* pPath);
+
+    // Host only: a handle for a new file under the kit's writable root; null
+    // on the disc itself (always, on the console), when the path is refused
+    // or when both slots are taken.
+    static cFileHandle* Create(char const* pPath);
+    // A handle for a disc file (backslashes count as slashes), or null when
+    // the file cannot be opened, the path is longer than 255 characters or
+    // both slots are taken.
+    static cFileHandle* Open(char const* pPath);
+    // Closes a handle and frees its slot.
+    static void Close(cFileHandle* pHandle);
+    // Writes nCount bytes at the position of a file being written; the number
+    // written (0 for a disc file or no handle).
+    static unsigned int Write(cFileHandle* pHandle, void const* pSource, unsigned int nCount);
+    // Reads nCount bytes from the position; the number the file had (see
+    // above). Without a handle the destination becomes zeros and 0 is
+    // returned.
+    static unsigned int Read(cFileHandle* pHandle, void* pDest, unsigned int nCount);
+    // The file's size in bytes; 0 without a handle.
+    static unsigned int GetSize(cFileHandle* pHandle);
+    // Moves to / reports the position in bytes; nothing and 0 without a handle.
+    static void SetCurrentPos(cFileHandle* pHandle, unsigned int nPos);
+    static unsigned int GetCurrentPos(cFileHandle* pHandle);
+    // Whether the handle's failure state is set (true without a handle).
+    static bool HasFailed(cFileHandle const* pHandle);
+
+    // The drive's state, mapped from the kit's; a busy drive leaves the last
+    // status as it was. A fatal error also disables reset.
+    static cFileStatus GetFileStatus();
+
+    // The file-system lock: serialises Open, Close, Read, Write and the
+    // position operations. Created on first use.
+    static cLock& GetLock();
+
+private:
+    // Takes the first free slot for a path and opens or creates it with
+    // pStart; null when the path is too long, no slot is free or the kit
+    // refuses the file. Called under the file-system lock.
+    static cFileHandle* TakeSlot(char const* pPath, bool (cBufferedFile::*pStart)(char const*));
+};
+
+// The two handle slots and the pool of their read buffers, created on first
+// use.
+class cFileSystemPlatform {
+public:
+    static constexpr int s_nNumOpenFiles = 2;
+
+    // The handle slots.
+    static cFileHandle* GetOpenFiles();
+    // "Buffered File": 132,096 bytes asked for, in MEM1; holds the read
+    // buffers of both slots.
+    static cDynamicMemPool& GetFileMemPool();
+};
+
+// Creates the folders of a path for writing: under the kit's writable root
+// only; nothing elsewhere (the disc).
+void cBuildPath(char const* pPath);

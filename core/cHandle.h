@@ -1,0 +1,98 @@
+#pragma once
+// The reference that objects store instead of pointers: the 32-bit handle
+// of a registered object (see cManager.h), 0 for none. Resolving it is one
+// masked index into the manager's table and one comparison, without a lock;
+// a handle whose object is gone resolves to nothing, never to freed memory.
+//
+// Stream form: the object key (GUID first word XOR second word), 0 for
+// none; the reader accepts only a loaded object (FLAG_LOADED).
+#include "core/cManager.h"
+#include "core/cObject.h"
+
+#include <atomic>
+#include <cstdint>
+
+class cInStream;
+class cOutStream;
+
+class cHandle {
+public:
+    // The null handle.
+    constexpr cHandle() = default;
+    // The object's handle, or the null handle for null.
+    explicit cHandle(cObject const* pObject) : m_nHandle(pObject ? pObject->GetHandle() : 0) {}
+
+    // Checked resolution: the object registered under exactly this handle,
+    // or null (null handle, free slot, slot reused by a newer object).
+    cObject* Get() const
+    {
+        uint32_t const nSlot = m_nHandle & cManager::s_nSlotMask;
+        if (m_nHandle == 0 || nSlot >= static_cast<uint32_t>(cManager::s_nNumSlots))
+            return nullptr;
+        if (cManager::s_nHandles[nSlot].load(std::memory_order_acquire) != m_nHandle)
+            return nullptr;
+        cObject* pObject = cManager::s_pInstances[nSlot].load(std::memory_order_acquire);
+        // The slot may have changed hands between the two loads: the pointer
+        // counts only if the handle is still this one.
+        if (cManager::s_nHandles[nSlot].load(std::memory_order_acquire) != m_nHandle)
+            return nullptr;
+        return pObject;
+    }
+    // Unchecked resolution, for handles known to be live: the current
+    // occupant of the handle's slot, null for the null handle or a free slot.
+    cObject* operator->() const
+    {
+        uint32_t const nSlot = m_nHandle & cManager::s_nSlotMask;
+        if (m_nHandle == 0 || nSlot >= static_cast<uint32_t>(cManager::s_nNumSlots))
+            return nullptr;
+        return cManager::s_pInstances[nSlot].load(std::memory_order_acquire);
+    }
+
+    // The object's name: "( Unnamed )" when it is empty, "<none>" for the
+    // null handle, "[???]" for a handle that does not resolve.
+    char const* GetName() const;
+
+    // Stream form: the key of the object the handle resolves to, 0 for none.
+    void Write(cOutStream& stream) const;
+    // Reads a key and takes the handle of the registered object with that
+    // key when it is loaded, else 0.
+    void Read(cInStream& stream);
+
+    bool operator==(cHandle const& other) const = default;
+
+    uint32_t m_nHandle = 0;
+};
+
+// A handle to an object of class T. It resolves only to an object of T or a
+// class derived from it: a data file may name an object of another class
+// where a T is expected, and that object is not a T.
+template <class T>
+class cHandleT : public cHandle {
+public:
+    constexpr cHandleT() = default;
+    explicit cHandleT(T const* pObject) : cHandle(pObject) {}
+
+    // Checked resolution (cHandle::Get), as a T.
+    T* Get() const { return dcast<T*>(cHandle::Get()); }
+    // Unchecked resolution (cHandle::operator->), as a T.
+    T* operator->() const { return dcast<T*>(cHandle::operator->()); }
+};
+
+// A reference to an element inside an owning object (an enumeration's entry):
+// the element index in bits 0-15, a tag in bits 16-31; the owner resolves it.
+template <class T>
+struct cSubHandleT {
+    uint32_t m_nSubHandle = 0;
+
+    bool operator==(cSubHandleT const& other) const = default;
+};
+
+// The handle of an owning object and the sub-handle of one of its elements,
+// copied and compared word by word; both 0 name nothing.
+template <class T, class S>
+struct cHandlePairT {
+    cHandleT<T> m_handle;
+    S m_subHandle;
+
+    bool operator==(cHandlePairT const& other) const = default;
+};

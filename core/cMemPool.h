@@ -1,0 +1,171 @@
+#pragma once
+// Named memory pools, the class-level allocation of pooled objects, and the
+// console heaps beneath them.
+//
+// Every pool couples a name with an allocator that owns one arena; all pools
+// form one ring, so the pool that owns any address is found from the address
+// alone (cMemPool::GetPoolFromPtr). That is how pooled objects are freed.
+//
+// The console heaps: the first heap use (in practice the global pool's
+// creation) brings up the kit, restores the save region and turns the two OS
+// arenas into one expanded heap each, MEM1 and MEM2.
+#include "core/cDynamicMemAllocator.h"
+#include "core/cFastMemAllocator.h"
+#include "core/cGUID.h"
+
+#include <cstddef>
+
+class cFactory;
+class cMemPool;
+
+// ---------------------------------------------------------------------------
+// Console heaps
+
+// Creates the MEM1 and MEM2 heaps once: OSInit, the save region's restore,
+// then each heap over its whole arena. Later calls do nothing.
+void cHandleMemInit();
+
+// nSize bytes from the MEM1 heap (bMEM1) or the MEM2 heap, aligned for any
+// type; null for 0 bytes or when the heap is exhausted.
+void* cPlatformMalloc(unsigned long nSize, bool bMEM1);
+
+// Returns memory to the MEM1 heap (bMEM1) or the MEM2 heap; null is ignored.
+void cPlatformFree(void* pMemory, bool bMEM1);
+
+// n rounded up to a multiple of 16.
+constexpr unsigned int cAlign16(unsigned int n) { return (n + 15) & ~15u; }
+
+// ---------------------------------------------------------------------------
+// Class-level allocation
+
+// The allocation forms of everything that lives in a pool. cBase and the
+// other pooled types derive from this empty class, and so get:
+//   new (pPool) T(...)  storage from the allocator of pPool, aligned for any
+//                       type; these forms are noexcept, so when the pool is
+//                       full the expression yields null and constructs nothing;
+//   new (pWhere) T(...) construction at an address the caller owns;
+//   delete pT           the block goes back through the pool that owns its
+//                       address (cMemPool::FreeToOwner), else to the MEM2 heap.
+// A plain `new T` does not compile: pooled objects always name their pool.
+// The global operator new and delete are left alone, so memory of the host's
+// own libraries (the C++ runtime, the test framework) never reaches a pool
+// and AddressSanitizer keeps watching the host heap.
+class cPoolObject {
+public:
+    static void* operator new(std::size_t nSize, cMemPool* pPool) noexcept;
+    static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
+    static void operator delete(void* p) noexcept;
+    // The matching forms, used when a constructor throws.
+    static void operator delete(void* p, cMemPool*) noexcept;
+    static void operator delete(void*, void*) noexcept {}
+};
+
+// ---------------------------------------------------------------------------
+// Pools
+
+class cMemPool : public cPoolObject {
+public:
+    static constexpr int s_nMaxValues = 8;
+    static constexpr unsigned int s_nNameSize = 32;
+
+    // The value keys under which the game layer stores a pool's companion
+    // pools for graphics data and for audio data.
+    static constexpr cGUID s_videoPoolKey{0x812D2B72, 0xB1E8A1F9};
+    static constexpr cGUID s_audioPoolKey{0x912D2B72, 0xB1E8A1FA};
+
+    // The first pool of the ring, null when none.
+    static cMemPool* s_pPoolList;
+    // The pool named "Global", set by AllocGlobalPool.
+    static cMemPool* s_pGlobalPool;
+
+    // A pool named pName (at most 31 characters kept) on pAllocator, joined at
+    // the end of the ring.
+    cMemPool(cMemAllocator* pAllocator, char const* pName);
+    // Empties the arena and gives it back to its heap (unless the caller
+    // supplied it), then leaves the ring.
+    virtual ~cMemPool();
+
+    cMemAllocator* GetAllocator() const { return m_pAllocator; }
+
+    // The pool whose arena holds the address, or null. Retired pools are
+    // passed over.
+    static cMemPool* GetPoolFromPtr(void const* p);
+    // The global size scale: 1.0.
+    static float GetSizeScale() { return 1.0f; }
+    // The global pool (16,384 bytes from the MEM2 heap), created on the first
+    // call and destroyed at program exit.
+    static cMemPool* AllocGlobalPool();
+    // The lock of the ring, taken before any allocator's lock.
+    static cLock& GetLock();
+
+    // What delete does with a pooled object's block: null is ignored; a block
+    // of a pool goes to its allocator's Free; a block inside a retired pool is
+    // left for the pool's Reset; any other address goes to the MEM2 heap.
+    static void FreeToOwner(void* p);
+
+    // Stores pValue under key (replacing an earlier value of the same key);
+    // false, storing nothing, when eight other keys are taken.
+    bool SetValue(cGUID const& key, void* pValue);
+    // The value stored under key into *ppValue, true; else null and false.
+    bool GetValue(cGUID const& key, void** ppValue) const;
+
+    // Keeps at most 31 characters of pName and hashes them.
+    void SetName(char const* pName);
+    char const* GetName() const { return m_szName; }
+    // The CRC-32 (IEEE 802.3, as zlib computes it) of the stored name.
+    unsigned int GetNameHash() const { return m_nNameHash; }
+    // The factory that owns the pool, null until it records itself.
+    cFactory* GetFactory() const { return m_pFactory; }
+    void SetFactory(cFactory* pFactory) { m_pFactory = pFactory; }
+
+    cMemPool(cMemPool const&) = delete;
+    cMemPool& operator=(cMemPool const&) = delete;
+
+protected:
+    // Empties the arena and gives it back while the allocator still exists;
+    // the pools that embed their allocator call it from their destructor,
+    // since members end before the base's destructor runs.
+    void ReleaseArena();
+
+private:
+    // The first pool of the ring whose arena holds p, retired ones included
+    // or not.
+    static cMemPool* FindPool(void const* p, bool bRetiredToo);
+
+    unsigned int m_nNameHash;
+    char m_szName[s_nNameSize];
+    cMemAllocator* m_pAllocator;
+    cFactory* m_pFactory;
+    cMemPool* m_pNext;
+    cMemPool* m_pPrev;
+    cGUID m_valueKeys[s_nMaxValues];
+    void* m_pValues[s_nMaxValues];
+    int m_nValueCount;
+};
+
+// A pool with a bump allocator (cFastMemAllocator).
+class cStaticMemPool : public cMemPool {
+public:
+    // An unnamed pool without an arena, for arrays of pools whose owners give
+    // them memory later (GetAllocator()->AllocPoolMemory).
+    cStaticMemPool();
+    // A pool named pName whose allocator takes nSize bytes with nFlags (from
+    // pMemory when given).
+    cStaticMemPool(char const* pName, unsigned int nSize, unsigned int nFlags, void* pMemory = nullptr);
+    ~cStaticMemPool() override;
+
+private:
+    cFastMemAllocator m_allocator;
+};
+
+// A pool with the free-list allocator (cDynamicMemAllocator).
+class cDynamicMemPool : public cMemPool {
+public:
+    // A pool named pName whose allocator takes nSize bytes with nFlags (from
+    // pMemory when given).
+    cDynamicMemPool(char const* pName, unsigned int nSize, unsigned int nFlags, void* pMemory = nullptr);
+    ~cDynamicMemPool() override;
+
+private:
+    cDynamicMemAllocator m_allocator;
+};

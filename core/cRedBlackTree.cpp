@@ -1,0 +1,7 @@
+#include "core/cRedBlackTree.h"
+
+#include "core/cMemPool.h"
+
+void* cRedBlackTreeAllocator::Allocate(unsigned int nSize) { return cPlatformMalloc(nSize, false); }
+
+void cRedBlackTreeAllocator::Free(void* pNode) { cPlatformFree(pNode, false); }

@@ -1,0 +1,237 @@
+#pragma once
+// The kit's operating-system layer on this host: start-up, the two memory
+// arenas, threads, mutexes, the time base and the calendar.
+//
+// Threads are host threads (pthreads) parked on a condition variable: a
+// thread is created suspended and its first resume runs its function.
+// Priorities are recorded, not enforced. Mutexes are recursive, as the
+// console's are. The time base counts at the console's rate (a quarter of
+// the bus clock) from the host's steady clock, starting from the host's
+// local calendar time, counted from 2000-01-01 00:00:00.
+//
+// Functions named OSHost... exist only on this host: they are the test face
+// (an injectable clock, arena sizes, refused thread creation) and the
+// deterministic end of a parked host thread.
+#include <pthread.h>
+
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Start-up and the memory arenas
+
+// Nominal arena sizes in bytes (24 MiB of MEM1, 64 MiB of MEM2).
+constexpr uint32_t OS_MEM1_ARENA_SIZE = 0x01800000;
+constexpr uint32_t OS_MEM2_ARENA_SIZE = 0x04000000;
+
+// Brings up the kit: takes the two arenas from the host heap and fixes the
+// calendar start of the time base. Later calls do nothing.
+//
+// Test face: the environment variables ENGINE_MEM1_ARENA_SIZE and
+// ENGINE_MEM2_ARENA_SIZE (bytes, decimal or 0x hexadecimal, 1 to 0xFFFFFFFF,
+// rounded down to 32) replace the nominal sizes, so that a test process can
+// run with small arenas from its first allocation on (the heaps are made
+// during static initialisation). Other values are ignored.
+void OSInit();
+
+// Bounds of the free part of each arena (lo inclusive, hi exclusive), 32-byte
+// aligned; null before OSInit. Setting lo to hi hands the whole arena over.
+void* OSGetMEM1ArenaLo();
+void* OSGetMEM1ArenaHi();
+void OSSetMEM1ArenaLo(void* pLo);
+void* OSGetMEM2ArenaLo();
+void* OSGetMEM2ArenaHi();
+void OSSetMEM2ArenaLo(void* pLo);
+
+// Test face: a whole arena as OSInit made it, whatever its lo is now; null
+// and 0 before OSInit or when the host could not supply it.
+struct OSHostArena {
+    void* pStart;
+    uint32_t nSize;  // bytes
+};
+OSHostArena OSHostGetMEM1Arena();
+OSHostArena OSHostGetMEM2Arena();
+
+// ---------------------------------------------------------------------------
+// Time base and calendar
+
+// Time base ticks, signed 64-bit; it counts at OSGetBusClock() / 4 per second.
+using OSTime = int64_t;
+
+// The bus clock in hertz (243 MHz); the time base counts at a quarter of it.
+uint32_t OSGetBusClock();
+
+// The current time base: ticks since 2000-01-01 00:00:00 local time.
+OSTime OSGetTime();
+
+// Test face: installs a clock that OSGetTime returns instead of the host's;
+// returns the previous one. Null restores the host clock.
+using OSTimeSource = OSTime (*)();
+OSTimeSource OSHostSetTimeSource(OSTimeSource pSource);
+
+// A time base value broken down into the calendar (Gregorian, no time zone).
+struct OSCalendarTime {
+    int32_t sec;   // 0 to 59
+    int32_t min;   // 0 to 59
+    int32_t hour;  // 0 to 23
+    int32_t mday;  // day of the month, 1 to 31
+    int32_t mon;   // month, 0 (January) to 11
+    int32_t year;  // e.g. 2000
+    int32_t wday;  // day of the week, 0 (Sunday) to 6
+    int32_t yday;  // day of the year, 0 to 365
+    int32_t msec;  // 0 to 999
+    int32_t usec;  // 0 to 999
+};
+
+// Breaks a time base value (ticks since 2000-01-01 00:00:00) into the calendar.
+void OSTicksToCalendarTime(OSTime nTicks, OSCalendarTime* pTime);
+
+// ---------------------------------------------------------------------------
+// Threads
+
+// 0 is the highest priority, 31 the lowest; the default thread runs at 16.
+using OSPriority = int32_t;
+constexpr OSPriority OS_PRIORITY_MIN = 0;
+constexpr OSPriority OS_PRIORITY_MAX = 31;
+constexpr OSPriority OS_PRIORITY_DEFAULT = 16;
+
+// Thread attribute: nobody joins the thread; its record is free when it ends.
+constexpr uint16_t OS_THREAD_ATTR_DETACH = 1;
+
+using OSThreadStartFunction = void* (*)(void* pParam);
+
+struct OSHostThread;  // the kit's host side of a thread; private to the kit
+
+// A thread record. The caller owns the memory and may zero it before
+// OSCreateThread; the kit guards its fields with its own lock.
+struct OSThread {
+    OSPriority priority;
+    int32_t suspendCount;  // > 0: the thread is parked
+    uint16_t attribute;
+    void* pStackBase;      // top of the caller's stack (recorded only)
+    uint32_t nStackSize;   // bytes (recorded only)
+    OSHostThread* pHost;   // null for threads the kit did not create
+};
+
+// Creates a suspended thread that runs pFunc(pParam) on its first resume.
+// The host thread gets a host-sized stack of its own: the given stack is
+// recorded but not used. Returns false when the priority is outside 0 to 31,
+// pFunc is null or the host refuses a thread.
+bool OSCreateThread(OSThread* pThread, OSThreadStartFunction pFunc, void* pParam,
+                    void* pStackBase, uint32_t nStackSize, OSPriority nPriority,
+                    uint16_t nAttribute);
+
+// Lowers the suspend count; at 0 the thread runs (again). Returns the count
+// before the call; a thread that is not suspended is left as it is.
+int32_t OSResumeThread(OSThread* pThread);
+
+// Raises the suspend count and returns the count before the call. The calling
+// thread parks at once; another thread parks at its next OSYieldThread or
+// OSSuspendThread (a host thread cannot be stopped from outside).
+int32_t OSSuspendThread(OSThread* pThread);
+
+// Whether the thread's suspend count is above 0.
+bool OSIsThreadSuspended(OSThread const* pThread);
+
+// Lets other ready threads run.
+void OSYieldThread();
+
+// The calling thread's record; threads the kit did not create (the main
+// thread among them) get a record of their own at priority 16.
+OSThread* OSGetCurrentThread();
+
+// The recorded priority.
+OSPriority OSGetThreadPriority(OSThread const* pThread);
+
+// Records a new priority; false for a priority outside 0 to 31.
+bool OSSetThreadPriority(OSThread* pThread, OSPriority nPriority);
+
+// The number of active threads: those created by the kit that have not ended,
+// plus one for the default thread.
+int32_t OSCheckActiveThreads();
+
+// Host only: ends the host thread of a record made by OSCreateThread and waits
+// for it, so that nothing runs on it during static destruction. A parked
+// thread ends where it is parked (its function never resumes); a thread that
+// is running ends when it next parks; one whose function returned is only
+// cleaned up. The record may then be created again.
+void OSHostReleaseThread(OSThread* pThread);
+
+// Test face: while set, OSCreateThread refuses every thread.
+void OSHostRefuseThreads(bool bRefuse);
+
+// ---------------------------------------------------------------------------
+// Mutexes
+
+// A recursive mutex: the owner may lock it again and must unlock it as often.
+// Needs no destruction.
+struct OSMutex {
+    pthread_mutex_t host;
+};
+
+void OSInitMutex(OSMutex* pMutex);
+void OSLockMutex(OSMutex* pMutex);
+void OSUnlockMutex(OSMutex* pMutex);
+
+// ---------------------------------------------------------------------------
+// Life cycle: the reset and power buttons, the save region and the four ways
+// a run ends (definitions in os_lifecycle.cpp)
+//
+// On this host the reset button is the signal SIGUSR1 and the power button
+// the signals SIGINT and SIGTERM and the window's close box; the kit installs
+// its signal handlers with the first callback. Restart, shutdown, return to
+// the system menu and to the data manager end the process with the distinct
+// exit codes below. The 128 bytes that the console keeps across a restart at
+// its main-memory address 0x80700000 are a block of the kit's own here, kept
+// in the process for as long as it runs (a soft restart of the game included).
+
+// Button callbacks run in signal context on the host, as in interrupt context
+// on the console: they may only store into lock-free atomics.
+using OSResetCallback = void (*)();
+using OSPowerCallback = void (*)();
+
+// Install a button callback (null removes it) and return the previous one.
+OSResetCallback OSSetResetCallback(OSResetCallback pCallback);
+OSPowerCallback OSSetPowerCallback(OSPowerCallback pCallback);
+
+// Host only: a press of the button, as the signal handlers and the window's
+// close box report it; calls the installed callback, if any. Safe in a
+// signal handler.
+void OSHostPressResetButton();
+void OSHostPressPowerButton();
+
+// Size in bytes of the memory kept across a restart.
+constexpr uint32_t OS_SAVE_REGION_SIZE = 128;
+
+// Host only: the memory kept across a restart, OS_SAVE_REGION_SIZE bytes
+// (at 0x80700000 on the console). Zero when the process starts.
+void* OSHostGetSaveRegionMemory();
+
+// Declares [pStart, pEnd) as the memory to keep over the next restart.
+void OSSetSaveRegion(void* pStart, void* pEnd);
+// The range last declared (both null before any declaration).
+void OSGetSaveRegion(void** ppStart, void** ppEnd);
+
+// Exit codes of the process for the four ends of a run.
+constexpr int OS_EXIT_SHUTDOWN = 0;
+constexpr int OS_EXIT_RESTART = 80;
+constexpr int OS_EXIT_RETURN_TO_MENU = 81;
+constexpr int OS_EXIT_RETURN_TO_DATA_MANAGER = 82;
+
+// Restarts the program (the reset code is handed to the next boot on the
+// console; recorded only on the host).
+[[noreturn]] void OSRestart(uint32_t nResetCode);
+// Switches the console off.
+[[noreturn]] void OSShutdownSystem();
+// Returns to the console's system menu.
+[[noreturn]] void OSReturnToMenu();
+// Opens the console's data manager.
+[[noreturn]] void OSReturnToDataManager();
+
+// Test face: a handler called with the exit code just before the process
+// ends (null: none). A handler that throws observes the end of the run
+// without ending the process; one that returns lets the process end.
+using OSHostExitHandler = void (*)(int nExitCode);
+OSHostExitHandler OSHostSetExitHandler(OSHostExitHandler pHandler);
+
+// Test face: the reset code of the last OSRestart (0 before any).
+uint32_t OSHostGetLastResetCode();

@@ -1,0 +1,357 @@
+#include "core/cBase.h"
+
+#include "core/cBasePtr.h"
+#include "core/cMemPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+// Test classes, registered from this file's static initialisation like every
+// class of the system, with ids 980 to 984 from the range the class table
+// leaves free:
+//   cTestNode (980) -> cBase, cTestLeaf (981) -> cTestNode,
+//   cTestOther (982) -> cBase, cTestHolder (983) -> cBase,
+//   cTestAbstract (984) -> cBase, without a creation function.
+
+namespace {
+
+int g_nLiveObjects = 0;
+
+class cTestNode : public cBase {
+public:
+    static cType const* s_pType;
+    static cType const* Type()
+    {
+        if (!s_pType)
+            s_pType = cType::InitializeType(nullptr, nullptr, 980, cBase::Type(), New, nullptr, nullptr, 0);
+        return s_pType;
+    }
+    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cTestNode(pOwner); }
+    static cNewFunc GetNewFunc() { return New; }
+
+    explicit cTestNode(cBase* pOwner) : cBase(pOwner) { ++g_nLiveObjects; }
+    ~cTestNode() override { --g_nLiveObjects; }
+    cType const* GetType() const override { return Type(); }
+    void AssignCopy(cBase const* pSource) override { m_nValue = static_cast<cTestNode const*>(pSource)->m_nValue; }
+
+    int m_nValue = 0;
+};
+
+class cTestLeaf : public cTestNode {
+public:
+    static cType const* s_pType;
+    static cType const* Type()
+    {
+        if (!s_pType)
+            s_pType = cType::InitializeType(nullptr, nullptr, 981, cTestNode::Type(), New, nullptr, nullptr, 0);
+        return s_pType;
+    }
+    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cTestLeaf(pOwner); }
+
+    explicit cTestLeaf(cBase* pOwner) : cTestNode(pOwner) {}
+    cType const* GetType() const override { return Type(); }
+};
+
+class cTestOther : public cBase {
+public:
+    static cType const* s_pType;
+    static cType const* Type()
+    {
+        if (!s_pType)
+            s_pType = cType::InitializeType(nullptr, nullptr, 982, cBase::Type(), New, nullptr, nullptr, 0);
+        return s_pType;
+    }
+    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cTestOther(pOwner); }
+
+    explicit cTestOther(cBase* pOwner) : cBase(pOwner) { ++g_nLiveObjects; }
+    ~cTestOther() override { --g_nLiveObjects; }
+    cType const* GetType() const override { return Type(); }
+    void AssignCopy(cBase const*) override {}
+};
+
+class cTestHolder : public cBase {
+public:
+    static cType const* s_pType;
+    static cType const* Type()
+    {
+        if (!s_pType)
+            s_pType = cType::InitializeType(nullptr, nullptr, 983, cBase::Type(), New, nullptr, nullptr, 0);
+        return s_pType;
+    }
+    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cTestHolder(pOwner); }
+
+    explicit cTestHolder(cBase* pOwner) : cBase(pOwner), m_child(this) {}
+    cType const* GetType() const override { return Type(); }
+    void AssignCopy(cBase const* pSource) override { m_child = static_cast<cTestHolder const*>(pSource)->m_child; }
+
+    cBasePtrT<cTestNode> m_child;
+};
+
+class cTestAbstract : public cBase {
+public:
+    static cType const* s_pType;
+    static cType const* Type()
+    {
+        if (!s_pType)
+            s_pType = cType::InitializeType(nullptr, nullptr, 984, cBase::Type(), nullptr, nullptr, nullptr, 0);
+        return s_pType;
+    }
+
+    explicit cTestAbstract(cBase* pOwner) : cBase(pOwner) {}
+    cType const* GetType() const override { return Type(); }
+    void AssignCopy(cBase const*) override {}
+};
+
+constinit cType const* cTestNode::s_pType = nullptr;
+constinit cType const* cTestLeaf::s_pType = nullptr;
+constinit cType const* cTestOther::s_pType = nullptr;
+constinit cType const* cTestHolder::s_pType = nullptr;
+constinit cType const* cTestAbstract::s_pType = nullptr;
+
+// Start-up registration. cTestLeaf first: its parent registers on the way.
+[[maybe_unused]] cType const* const s_pRegistered[] = {cTestLeaf::Type(), cTestOther::Type(), cTestHolder::Type(),
+                                                       cTestAbstract::Type()};
+
+class cBaseTest : public ::testing::Test {
+protected:
+    cBaseTest() : m_pool("cBaseTest", 64 * 1024, 0) {}
+    ~cBaseTest() override { EXPECT_EQ(g_nLiveObjects, 0) << "objects leaked or deleted twice"; }
+
+    template <class T>
+    T* Make(cBase* pOwner = nullptr)
+    {
+        return static_cast<T*>(T::New(&m_pool, pOwner));
+    }
+
+    cDynamicMemPool m_pool;
+};
+
+using cBasePtrTest = cBaseTest;
+
+void RecordVisit(cBase* pFrom, cBase* pObject, void* pData)
+{
+    auto* pSeen = static_cast<cBase**>(pData);
+    pSeen[0] = pFrom;
+    pSeen[1] = pObject;
+}
+
+} // namespace
+
+TEST_F(cBaseTest, StartUpRegisteredTheTestClassesAncestorsFirst)
+{
+    EXPECT_EQ(cTestNode::s_pType, &cType::s_types[980]);
+    EXPECT_EQ(cTestLeaf::s_pType, &cType::s_types[981]);
+    EXPECT_EQ(cTestLeaf::s_pType->GetParentType(), cTestNode::s_pType);
+    EXPECT_EQ(cTestNode::s_pType->GetParentType(), cBase::s_pType);
+    EXPECT_EQ(cType::s_types[981].GetNewFunc(), &cTestLeaf::New);
+}
+
+TEST_F(cBaseTest, TypeTestsFollowTheParentChain)
+{
+    cTestLeaf* pLeaf = Make<cTestLeaf>();
+    cBase* pObject = pLeaf;
+    struct Case { cType const* pType; bool bIsA; bool bIsExactlyA; };
+    Case const cases[] = {
+        {cTestLeaf::Type(), true, true},
+        {cTestNode::Type(), true, false},  // the parent: IsA but not exactly
+        {cBase::Type(), true, false},
+        {cTestOther::Type(), false, false},
+        {nullptr, false, false},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(pObject->IsA(c.pType), c.bIsA);
+        EXPECT_EQ(pObject->IsExactlyA(c.pType), c.bIsExactlyA);
+    }
+    delete pObject;
+}
+
+TEST_F(cBaseTest, DcastTestsTheTypeAndToleratesNull)
+{
+    cTestLeaf* pLeaf = Make<cTestLeaf>();
+    cTestOther* pOther = Make<cTestOther>();
+    cBase* pLeafBase = pLeaf;
+    cBase const* pConstLeaf = pLeaf;
+
+    EXPECT_EQ(dcast<cTestNode*>(pLeafBase), pLeaf);
+    EXPECT_EQ(dcast<cTestLeaf*>(pLeafBase), pLeaf);
+    EXPECT_EQ(dcast<cTestNode const*>(pConstLeaf), pLeaf);
+    EXPECT_EQ(dcast<cTestNode*>(static_cast<cBase*>(pOther)), nullptr);
+    EXPECT_EQ(dcast<cTestNode*>(static_cast<cBase*>(nullptr)), nullptr);
+    delete pLeaf;
+    delete pOther;
+}
+
+TEST_F(cBaseTest, GetFirstOwnerStartsAboveTheObject)
+{
+    // other (root) <- node <- leaf <- node2
+    cTestOther* pRoot = Make<cTestOther>();
+    cTestNode* pNode = Make<cTestNode>(pRoot);
+    cTestLeaf* pLeaf = Make<cTestLeaf>(pNode);
+    cTestNode* pNode2 = Make<cTestNode>(pLeaf);
+
+    EXPECT_EQ(pNode2->GetFirstOwner(cTestNode::Type()), pLeaf);  // the nearest, a derived type
+    EXPECT_EQ(pNode2->GetFirstOwner(cTestOther::Type()), pRoot);
+    EXPECT_EQ(pLeaf->GetFirstOwner(cTestLeaf::Type()), nullptr);  // never the object itself
+    EXPECT_EQ(pNode2->GetFirstOwner(cBase::Type()), pLeaf);
+    EXPECT_EQ(pNode2->GetFirstOwner(nullptr), nullptr);
+    EXPECT_EQ(pRoot->GetFirstOwner(cBase::Type()), nullptr);
+    delete pNode2;
+    delete pLeaf;
+    delete pNode;
+    delete pRoot;
+}
+
+TEST_F(cBaseTest, CopyCreatesTheSameClassInTheGivenPoolAndOwner)
+{
+    cDynamicMemPool otherPool("cBaseTest.copies", 16 * 1024, 0);
+    cTestOther* pOwner = Make<cTestOther>();
+    cTestLeaf* pLeaf = Make<cTestLeaf>();
+    pLeaf->m_nValue = 42;
+
+    cBase* pCopy = pLeaf->Copy(&otherPool, pOwner);
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_NE(pCopy, pLeaf);
+    EXPECT_TRUE(pCopy->IsExactlyA(cTestLeaf::Type()));
+    EXPECT_EQ(static_cast<cTestLeaf*>(pCopy)->m_nValue, 42);
+    EXPECT_EQ(pCopy->GetOwner(), pOwner);
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pCopy), &otherPool);
+
+    // A class without a creation function gives no copy.
+    cTestAbstract* pAbstract = new (&m_pool) cTestAbstract(nullptr);
+    EXPECT_EQ(pAbstract->Copy(&m_pool, nullptr), nullptr);
+
+    delete pCopy;
+    delete pLeaf;
+    delete pOwner;
+    delete pAbstract;
+}
+
+TEST_F(cBaseTest, CopyOfAFullPoolGivesNone)
+{
+    cStaticMemPool tiny("cBaseTest.tiny", 256, 0);
+    cTestNode* pNode = Make<cTestNode>();
+    int nCopies = 0;
+    while (cBase* pCopy = pNode->Copy(&tiny, nullptr)) {
+        ++nCopies;
+        pCopy->~cBase();  // the bump pool frees nothing: end the object, keep the block
+        ASSERT_LT(nCopies, 256);
+    }
+    EXPECT_GT(nCopies, 0);
+    delete pNode;
+}
+
+TEST_F(cBaseTest, PlainOperationsOfTheRoot)
+{
+    cTestOther* pOwner = Make<cTestOther>();
+    cTestAbstract* pObject = new (&m_pool) cTestAbstract(pOwner);
+    cTestAbstract other(nullptr);
+
+    *pObject = other;  // assignment copies nothing, the owner stays
+    EXPECT_EQ(pObject->GetOwner(), pOwner);
+
+    char name[8] = "garbage";
+    pObject->GetName(name);
+    EXPECT_STREQ(name, "");
+    EXPECT_FALSE(pObject->IsEditable());
+    EXPECT_EQ(pObject->GetProperties(), nullptr);
+
+    cBase* seen[2] = {};
+    pObject->VisitReferences(0x0200, pOwner, RecordVisit, seen, 0);
+    EXPECT_EQ(seen[0], pOwner);
+    EXPECT_EQ(seen[1], pObject);
+    pObject->VisitReferences(0x0200, pOwner, nullptr, nullptr, 0);  // no visitor: nothing to call
+
+    delete pObject;
+    delete pOwner;
+}
+
+TEST_F(cBasePtrTest, IsOneWordThatRemembersItsOwnerWhenEmpty)
+{
+    static_assert(sizeof(cBasePtr) == sizeof(uintptr_t));
+    static_assert(sizeof(cBasePtrT<cTestNode>) == sizeof(uintptr_t));
+    cTestHolder* pHolder = Make<cTestHolder>();
+    EXPECT_EQ(static_cast<cBase*>(pHolder->m_child), nullptr);
+    EXPECT_EQ(pHolder->m_child.operator->(), nullptr);
+    EXPECT_EQ(pHolder->m_child.GetOwner(), pHolder);
+    EXPECT_FALSE(pHolder->m_child != nullptr);
+
+    cTestNode* pNode = Make<cTestNode>(pHolder);
+    pHolder->m_child.Set(pNode);
+    EXPECT_EQ(pHolder->m_child.operator->(), pNode);
+    EXPECT_FALSE(pHolder->m_child != pNode);
+    EXPECT_TRUE(pHolder->m_child != nullptr);
+    EXPECT_EQ(pHolder->m_child.GetOwner(), pHolder);
+    delete pHolder;  // deletes the held node with it
+}
+
+TEST_F(cBasePtrTest, AssignmentMakesADeepCopyInThePointersPool)
+{
+    cDynamicMemPool sourcePool("cBaseTest.source", 16 * 1024, 0);
+    cTestHolder* pSource = static_cast<cTestHolder*>(cTestHolder::New(&sourcePool, nullptr));
+    cTestLeaf* pLeaf = static_cast<cTestLeaf*>(cTestLeaf::New(&sourcePool, pSource));
+    pLeaf->m_nValue = 7;
+    pSource->m_child.Set(pLeaf);
+
+    cTestHolder* pTarget = Make<cTestHolder>();
+    pTarget->m_child = pSource->m_child;
+
+    cTestNode* pCopy = pTarget->m_child.operator->();
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_NE(pCopy, pLeaf);
+    EXPECT_TRUE(pCopy->IsExactlyA(cTestLeaf::Type()));
+    EXPECT_EQ(pCopy->m_nValue, 7);
+    EXPECT_EQ(pCopy->GetOwner(), pTarget);                      // the pointer's owner, not the source's
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pCopy), &m_pool);       // where the pointer lives
+    EXPECT_EQ(pSource->m_child.operator->(), pLeaf);           // the source keeps its object
+
+    // A copy of the holder copies its child deeply too.
+    cBase* pHolderCopy = pTarget->Copy(&m_pool, nullptr);
+    cTestNode* pGrandCopy = static_cast<cTestHolder*>(pHolderCopy)->m_child.operator->();
+    ASSERT_NE(pGrandCopy, nullptr);
+    EXPECT_NE(pGrandCopy, pCopy);
+    EXPECT_EQ(pGrandCopy->GetOwner(), pHolderCopy);
+    EXPECT_EQ(pGrandCopy->m_nValue, 7);
+
+    delete pHolderCopy;
+    delete pTarget;
+    delete pSource;
+}
+
+TEST_F(cBasePtrTest, AssigningAnEmptyPointerDeletesTheHeldObject)
+{
+    cTestHolder* pTarget = Make<cTestHolder>();
+    cTestHolder* pEmptySource = Make<cTestHolder>();
+    pTarget->m_child.Set(Make<cTestNode>(pTarget));
+    ASSERT_EQ(g_nLiveObjects, 1);
+
+    pTarget->m_child = pEmptySource->m_child;
+    EXPECT_EQ(g_nLiveObjects, 0);
+    EXPECT_EQ(static_cast<cBase*>(pTarget->m_child), nullptr);
+    EXPECT_EQ(pTarget->m_child.GetOwner(), pTarget);  // its own owner, not the source's
+
+    delete pTarget;
+    delete pEmptySource;
+}
+
+TEST_F(cBasePtrTest, AssignmentReplacesAnObjectOfAnotherClassAndIgnoresItself)
+{
+    cTestHolder* pTarget = Make<cTestHolder>();
+    cTestHolder* pSource = Make<cTestHolder>();
+    cTestNode* pHeld = Make<cTestNode>(pTarget);
+    pTarget->m_child.Set(pHeld);
+    pSource->m_child.Set(Make<cTestLeaf>(pSource));
+
+    pTarget->m_child = pTarget->m_child;  // nothing happens
+    EXPECT_EQ(pTarget->m_child.operator->(), pHeld);
+
+    pTarget->m_child = pSource->m_child;
+    EXPECT_TRUE(pTarget->m_child->IsExactlyA(cTestLeaf::Type()));
+    EXPECT_EQ(g_nLiveObjects, 2);  // the old node went, the copy came
+
+    pTarget->m_child.Set(nullptr);
+    EXPECT_EQ(g_nLiveObjects, 1);
+    EXPECT_EQ(pTarget->m_child.GetOwner(), pTarget);
+    delete pTarget;
+    delete pSource;
+}

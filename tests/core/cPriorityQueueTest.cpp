@@ -1,0 +1,102 @@
+#include "core/cPriorityQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Shaped like the polytope expansion's face entries: a face and its distance.
+struct Face {
+    float fDistance;
+    int nFace;
+    bool operator<(Face const& other) const { return fDistance < other.fDistance; }
+};
+
+template <int N>
+using FaceQueue = cPriorityQueue<Face, N, cPriorityQueueCompare>;
+
+// Every entry orders no earlier than its parent.
+template <int N>
+::testing::AssertionResult IsHeap(FaceQueue<N> const& queue)
+{
+    for (int i = 1; i < queue.GetCount(); ++i)
+        if (queue[i] < queue[(i - 1) / 2])
+            return ::testing::AssertionFailure() << "entry " << i << " before its parent";
+    return ::testing::AssertionSuccess();
+}
+
+template <int N>
+std::vector<int> Faces(FaceQueue<N> const& queue)
+{
+    std::vector<int> faces;
+    for (int i = 0; i < queue.GetCount(); ++i)
+        faces.push_back(queue[i].nFace);
+    std::sort(faces.begin(), faces.end());
+    return faces;
+}
+
+} // namespace
+
+TEST(cPriorityQueue, SmallestKeyComesFirst)
+{
+    FaceQueue<8> queue;
+    EXPECT_EQ(queue.GetCount(), 0);
+    for (float fKey : {5.0f, 3.0f, 8.0f})
+        ASSERT_TRUE(queue.Push({fKey, static_cast<int>(fKey)}));
+    EXPECT_EQ(queue.GetCount(), 3);
+    EXPECT_EQ(queue[0].fDistance, 3.0f);
+    EXPECT_TRUE(IsHeap(queue));
+}
+
+// Only a strictly nearer entry passes its parent: of two equal distances the
+// one pushed first stays on top.
+TEST(cPriorityQueue, EqualKeysDoNotPassEachOther)
+{
+    FaceQueue<8> queue;
+    queue.Push({2.0f, 1});
+    queue.Push({2.0f, 2});
+    queue.Push({2.0f, 3});
+    EXPECT_EQ(queue[0].nFace, 1);
+    EXPECT_EQ(queue[1].nFace, 2);
+    EXPECT_EQ(queue[2].nFace, 3);
+}
+
+TEST(cPriorityQueue, KeepsHeapOrderUnderRandomPushes)
+{
+    for (unsigned nSeed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(nSeed);
+        std::mt19937 rng(nSeed);
+        // Few distinct keys, so that ties are common.
+        std::uniform_int_distribution<int> key(0, 50);
+        FaceQueue<1000> queue;
+        float fSmallest = 1e9f;
+        for (int i = 0; i < 1000; ++i) {
+            float const fKey = key(rng) * 0.25f;
+            fSmallest = std::min(fSmallest, fKey);
+            ASSERT_TRUE(queue.Push({fKey, i}));
+            ASSERT_EQ(queue[0].fDistance, fSmallest);
+        }
+        EXPECT_TRUE(IsHeap(queue));
+        std::vector<int> expected(1000);
+        for (int i = 0; i < 1000; ++i)
+            expected[i] = i;
+        EXPECT_EQ(Faces(queue), expected);
+    }
+}
+
+// A push onto a full queue must not write past the elements (the count lies
+// right behind them): it is refused and the queue stays as it was.
+TEST(cPriorityQueue, RefusesPushOntoFullQueue)
+{
+    FaceQueue<4> queue;
+    for (float fKey : {4.0f, 3.0f, 2.0f, 1.0f})
+        ASSERT_TRUE(queue.Push({fKey, static_cast<int>(fKey)}));
+    EXPECT_FALSE(queue.Push({0.0f, 0}));
+    EXPECT_EQ(queue.GetCount(), 4);
+    EXPECT_EQ(queue[0].nFace, 1);
+    EXPECT_TRUE(IsHeap(queue));
+    EXPECT_EQ(Faces(queue), (std::vector<int>{1, 2, 3, 4}));
+}
