@@ -32,8 +32,9 @@ cBasePtr& cBasePtr::operator=(cBasePtr const& source)
     Clear();
     if (cBase const* pSource = source) {
         // The copy lives where this pointer lives: in the pool that owns the
-        // pointer's memory, that is the pool of the object that embeds it.
-        cBase* pCopy = pSource->Copy(cMemPool::GetPoolFromPtr(this), GetOwner());
+        // pointer's memory, that is the pool of the object that embeds it
+        // (the fallback pool for a pointer outside every pool).
+        cBase* pCopy = pSource->Copy(cMemPool::GetPoolFromPtrOrFallback(this), GetOwner());
         if (pCopy)
             m_nWord = reinterpret_cast<uintptr_t>(pCopy);
     }

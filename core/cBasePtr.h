@@ -18,8 +18,9 @@ public:
     cBasePtr(cBasePtr const&) = delete;
 
     // Replaces the held object by a deep copy (Copy) of the source's, made in
-    // the pool that owns this pointer's memory and owned by this pointer's
-    // owner. An empty source leaves this pointer empty with its own owner.
+    // the pool that owns this pointer's memory (the fallback pool when none
+    // does) and owned by this pointer's owner. An empty source leaves this
+    // pointer empty with its own owner.
     cBasePtr& operator=(cBasePtr const& source);
 
     // Makes the pointer hold pObject, which it owns from now on, deleting the

@@ -42,8 +42,8 @@ void* cFastMemAllocator::Malloc(unsigned int nSize, int nAlign, char const*, int
     uintptr_t const nEnd = nStart + (uintptr_t(nSize) + nAlignment - 1) / nAlignment * nAlignment;
     if (nEnd > reinterpret_cast<uintptr_t>(m_pBase) + m_nCapacity)
         return nullptr;
+    uint8_t* const pBlock = m_pNext + (nStart - nNext);
     m_pNext += nEnd - nNext;
-    uint8_t* const pBlock = m_pNext - (nEnd - nStart);
     MEMUnpoisonRange(pBlock, nSize);
     return pBlock;
 }

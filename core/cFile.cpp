@@ -2,6 +2,9 @@
 
 #include "core/cAssert.h"
 #include "core/cFileSystem.h"
+#include "core/cMemPool.h"
+
+#include <cstring>
 
 namespace {
 
@@ -23,6 +26,7 @@ void WriteWord(cFileHandle* pHandle, uint32_t n)
 bool cFile::s_bWritePack = false;
 bool cFile::s_bWritePackLocalized = false;
 uint32_t cFile::s_nTargetPlatformId = 8;
+bool cFile::s_bWriteObjectList = false;
 cStr cFile::s_dataDir;
 
 cFile::cFile()
@@ -32,14 +36,18 @@ cFile::cFile()
       m_bPackLocalized(false),
       m_nNumWrittenObjects(0),
       m_ppWrittenObjects(nullptr),
+      m_nMaxWrittenObjects(0),
       m_bFailed(false),
       m_pReadBlock(nullptr)
 {
 }
 
+cFile::~cFile() { ReleaseWrittenObjects(); }
+
 bool cFile::Open(char const* pName)
 {
     cAssert(!m_pHandle);
+    ReleaseWrittenObjects();
     m_name.Set("%s", pName ? pName : "");
     m_bFailed = false;
     m_pReadBlock = nullptr;
@@ -67,6 +75,12 @@ bool cFile::Create(char const* pName)
     m_pReadBlock = nullptr;
     m_pHandle = cFileSystem::Create(pName);
     OnCreated();
+    ReleaseWrittenObjects();
+    if (m_pHandle && s_bWriteObjectList) {
+        constexpr int32_t kFirstCapacity = 16;
+        m_ppWrittenObjects = static_cast<cBase**>(cPlatformMalloc(kFirstCapacity * sizeof(cBase*), false));
+        m_nMaxWrittenObjects = m_ppWrittenObjects ? kFirstCapacity : 0;
+    }
     if (m_pHandle) {
         m_bOpenForRead = false;
         m_bPack = s_bWritePack;
@@ -107,3 +121,32 @@ void cFile::OnClosed() {}
 bool cFile::HasFailed() const { return m_bFailed || (m_pHandle && cFileSystem::HasFailed(m_pHandle)); }
 
 void cFile::SetFailed() { m_bFailed = true; }
+
+bool cFile::EnterWrittenObject(cBase* pObject)
+{
+    if (!m_ppWrittenObjects)
+        return false;
+    for (int32_t i = 0; i < m_nNumWrittenObjects; ++i)
+        if (m_ppWrittenObjects[i] == pObject)
+            return false;
+    if (m_nNumWrittenObjects == m_nMaxWrittenObjects) {
+        int32_t const nCapacity = m_nMaxWrittenObjects * 2;
+        cBase** ppGrown = static_cast<cBase**>(cPlatformMalloc(nCapacity * sizeof(cBase*), false));
+        if (!ppGrown)
+            return false;
+        std::memcpy(ppGrown, m_ppWrittenObjects, m_nNumWrittenObjects * sizeof(cBase*));
+        cPlatformFree(m_ppWrittenObjects, false);
+        m_ppWrittenObjects = ppGrown;
+        m_nMaxWrittenObjects = nCapacity;
+    }
+    m_ppWrittenObjects[m_nNumWrittenObjects++] = pObject;
+    return true;
+}
+
+void cFile::ReleaseWrittenObjects()
+{
+    cPlatformFree(m_ppWrittenObjects, false);
+    m_ppWrittenObjects = nullptr;
+    m_nNumWrittenObjects = 0;
+    m_nMaxWrittenObjects = 0;
+}

@@ -35,6 +35,11 @@ public:
     static bool s_bWritePackLocalized;
     // The platform id written into created files (8).
     static uint32_t s_nTargetPlatformId;
+    // Whether files created from now on keep a written-object list, so that
+    // their writers know which objects a file holds already (tools and tests
+    // that write packs, or files with internal objects inline). Off: nothing
+    // on the console installs one.
+    static bool s_bWriteObjectList;
     // The folder that the file-name builders put in front of data file
     // names; empty after cFileSystem::Initialize, so paths start at the disc
     // root.
@@ -42,6 +47,11 @@ public:
 
     // Closed, not a pack, no name, no written-object list.
     cFile();
+    // Releases the written-object list.
+    ~cFile();
+    // A file owns its written-object list.
+    cFile(cFile const&) = delete;
+    cFile& operator=(cFile const&) = delete;
 
     // Opens a disc file and checks its header; the position is then 8, where
     // the first block starts. False (and closed) when the file is missing, no
@@ -77,12 +87,21 @@ public:
     bool IsPackLocalized() const { return m_bPackLocalized; }
     // The name given to the last Open or Create, unchanged.
     char const* GetName() const { return m_name.Get(); }
-    // The written-object list: empty (0 and null) unless a writer installs one.
+    // The written-object list: empty (0 and null) unless the file was
+    // created while s_bWriteObjectList was set; it lasts until the file is
+    // opened or created again.
     int GetNumWrittenObjects() const { return m_nNumWrittenObjects; }
     cBase** GetWrittenObjects() const { return m_ppWrittenObjects; }
+    // Enters pObject into the written-object list: true when it was not in
+    // it yet (it is new in this file); false when it was, when the file keeps
+    // no list, or when the list cannot grow.
+    bool EnterWrittenObject(cBase* pObject);
 
 private:
     friend class cReadBlock;
+
+    // Frees the written-object list; the file then keeps none.
+    void ReleaseWrittenObjects();
 
     cFileHandle* m_pHandle;
     bool m_bOpenForRead;
@@ -91,6 +110,8 @@ private:
     cStr m_name;
     int32_t m_nNumWrittenObjects;
     cBase** m_ppWrittenObjects;
+    // Entries the list's array holds.
+    int32_t m_nMaxWrittenObjects;
     // The failure state of this file's reads and blocks.
     bool m_bFailed;
     // The innermost read block open on this file (its bounds hold nested

@@ -62,6 +62,7 @@ public:
     // Empties the arena and gives it back to its heap unless the caller
     // supplied it; the allocator is then without an arena.
     void FreePoolMemory();
+    // Whether FLAG_THREAD_SAFE is set: then every operation holds the lock.
     bool IsThreadSafe() const { return (GetFlags() & FLAG_THREAD_SAFE) != 0; }
 
     // nSize bytes from the console heap chosen by FLAG_MEM1 of nFlags,
@@ -78,12 +79,14 @@ public:
     uint8_t* GetBase() const { return m_pBase; }
     // Whether the address lies in the arena: base <= p < base + capacity.
     bool Contains(void const* p) const;
+    // The allocator flags (FLAG_...).
     unsigned int GetFlags() const { return m_nFlags.load(std::memory_order_relaxed); }
-    // The game layer sets FLAG_THREAD_SAFE and FLAG_RETIRED; it changes
-    // FLAG_THREAD_SAFE while holding GetLock().
+    // Replaces the flags. The game layer sets FLAG_THREAD_SAFE (holding
+    // GetLock()) and FLAG_RETIRED this way.
     void SetFlags(unsigned int nFlags) { m_nFlags.store(nFlags, std::memory_order_relaxed); }
     // The owning pool's name (not copied).
     char const* GetName() const { return m_pName; }
+    // The lock every operation holds while FLAG_THREAD_SAFE is set.
     cLock const& GetLock() const { return m_lock; }
 
     cMemAllocator(cMemAllocator const&) = delete;

@@ -76,7 +76,7 @@ void cPlatformFree(void* pMemory, bool bMEM1)
 void* cPoolObject::operator new(std::size_t nSize, cMemPool* pPool) noexcept
 {
     cAssert(pPool != nullptr);
-    if (pPool == nullptr || nSize > std::numeric_limits<unsigned int>::max())
+    if (pPool == nullptr)
         return nullptr;
     // Objects ask for alignment 4; the allocators make it any type's.
     return pPool->GetAllocator()->Malloc(unsigned(nSize), 4, nullptr, 0);
@@ -161,6 +161,22 @@ cMemPool* cMemPool::FindPool(void const* p, bool bRetiredToo)
 }
 
 cMemPool* cMemPool::GetPoolFromPtr(void const* p) { return FindPool(p, false); }
+
+cMemPool* cMemPool::GetFallbackPool()
+{
+    // Built in static storage and never destroyed: an object in static
+    // storage may free its blocks after every function-local static is gone.
+    alignas(cDynamicMemPool) static unsigned char s_storage[sizeof(cDynamicMemPool)];
+    static cMemPool* const s_pPool =
+        new (s_storage) cDynamicMemPool("Unowned", 0x400000, cMemAllocator::FLAG_THREAD_SAFE);
+    return s_pPool;
+}
+
+cMemPool* cMemPool::GetPoolFromPtrOrFallback(void const* p)
+{
+    cMemPool* pPool = GetPoolFromPtr(p);
+    return pPool ? pPool : GetFallbackPool();
+}
 
 void cMemPool::FreeToOwner(void* p)
 {

@@ -90,6 +90,15 @@ public:
     // The pool whose arena holds the address, or null. Retired pools are
     // passed over.
     static cMemPool* GetPoolFromPtr(void const* p);
+    // The pool of whatever lies in no pool (an array or owning pointer on the
+    // stack, in static storage or in host memory) and must allocate:
+    // "Unowned", a thread-safe free-list pool of 4 MiB from the MEM2 heap,
+    // created on first use and never destroyed, so that blocks freed during
+    // static destruction still find their pool.
+    static cMemPool* GetFallbackPool();
+    // The pool that owns p, else the fallback pool: where something lying at
+    // p takes the storage it owns.
+    static cMemPool* GetPoolFromPtrOrFallback(void const* p);
     // The global size scale: 1.0.
     static float GetSizeScale() { return 1.0f; }
     // The global pool (16,384 bytes from the MEM2 heap), created on the first

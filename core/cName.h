@@ -20,7 +20,7 @@ public:
 
     // Sets the name from printf-style text cut to 19 characters; a null
     // format gives the empty name.
-    void Set(char const* pFormat, ...) __attribute__((format(printf, 2, 3)));
+    [[gnu::format(printf, 2, 3)]] void Set(char const* pFormat, ...);
 
     // The text, always terminated.
     char const* Get() const { return m_szText; }

@@ -10,8 +10,9 @@
 // local calendar time, counted from 2000-01-01 00:00:00.
 //
 // Functions named OSHost... exist only on this host: they are the test face
-// (an injectable clock, arena sizes, refused thread creation) and the
-// deterministic end of a parked host thread.
+// (an injectable clock, the arenas as made, refused thread creation) and the
+// deterministic end of a parked host thread. The arena sizes can be set
+// through the environment (see OSInit).
 #include <pthread.h>
 
 #include <cstdint>
@@ -95,6 +96,7 @@ constexpr OSPriority OS_PRIORITY_MAX = 31;
 constexpr OSPriority OS_PRIORITY_DEFAULT = 16;
 
 // Thread attribute: nobody joins the thread; its record is free when it ends.
+// Recorded only: on the host every thread is ended by OSHostReleaseThread.
 constexpr uint16_t OS_THREAD_ATTR_DETACH = 1;
 
 using OSThreadStartFunction = void* (*)(void* pParam);
