@@ -32,17 +32,25 @@ cBase* NewRecord(cMemPool* pPool, cBase* pOwner)
 // is filled, and the surplus is stepped over so that the fields after it are
 // read from their own bytes. A count or length of 0 or less reads nothing.
 
-// Moves nBytes through the block's content; false (the file failed, the
-// position unchanged) when they run past the block's end.
-bool Skip(cReadBlock& block, uint64_t nBytes)
+// Whether nBytes more bytes lie inside the block's content; when they do
+// not, the file fails.
+bool Fits(cReadBlock& block, uint64_t nBytes)
 {
     cFile& file = block.GetFile();
-    uint64_t const nEnd = uint64_t{file.GetCurrentPos()} + nBytes;
-    if (nEnd > block.GetEndOffset()) {
-        file.SetFailed();
+    if (uint64_t{file.GetCurrentPos()} + nBytes <= block.GetEndOffset())
+        return true;
+    file.SetFailed();
+    return false;
+}
+
+// Moves nBytes through the block's content; false (the position unchanged)
+// when they run past the block's end.
+bool Skip(cReadBlock& block, uint64_t nBytes)
+{
+    if (!Fits(block, nBytes))
         return false;
-    }
-    file.SetCurrentPos(static_cast<unsigned int>(nEnd));
+    cFile& file = block.GetFile();
+    file.SetCurrentPos(static_cast<unsigned int>(file.GetCurrentPos() + nBytes));
     return true;
 }
 
@@ -54,12 +62,8 @@ bool ReadClamped(cReadBlock& block, int nStored, int nCapacity, T* pField)
 {
     if (nStored <= 0)
         return true;
-    cFile& file = block.GetFile();
-    uint64_t const nBytes = uint64_t{sizeof(T)} * static_cast<unsigned int>(nStored);
-    if (uint64_t{file.GetCurrentPos()} + nBytes > block.GetEndOffset()) {
-        file.SetFailed();
+    if (!Fits(block, uint64_t{sizeof(T)} * static_cast<unsigned int>(nStored)))
         return false;
-    }
     int const nKept = nStored < nCapacity ? nStored : nCapacity;
     block.Read(nKept, pField);
     return Skip(block, uint64_t{sizeof(T)} * static_cast<unsigned int>(nStored - nKept));

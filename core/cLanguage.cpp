@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <iterator>
 
 constinit cLanguage::cLanguages cLanguage::s_languages[2] = {cLanguages_English, cLanguages_English};
 constinit cListSubscriber* cLanguage::s_pSubscribers[gcSubscription_Count] = {};

@@ -63,7 +63,7 @@ void BuildFilenameIn(char const* pDataDir, cType const* pType, cGUID const& guid
 void WritePath(cWriteBlock& block, char const* pPath)
 {
     cStr const path("%s", pPath);
-    block.Write(cStr::s_nSize, path.m_sText);
+    path.Write(block);
 }
 
 // The dependency block of a file written for target platform 0: the objects

@@ -1,6 +1,8 @@
 #include "core/cStr.h"
 
 #include "core/cFormatW.h"
+#include "core/cReadBlock.h"
+#include "core/cWriteBlock.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -145,8 +147,6 @@ int AtoI(Char const* pText)
 }
 
 } // namespace
-
-cStr::cStr() : m_sText{} {}
 
 cStr::cStr(char const* pFormat, ...) : m_sText{}
 {
@@ -325,4 +325,12 @@ int cItoA(int nValue, char16_t* pDest)
     }
     *p = 0;
     return static_cast<int>(p - pDest);
+}
+
+void cStr::Write(cWriteBlock& block) const { block.Write(s_nSize, m_sText); }
+
+void cStr::Read(cReadBlock& block)
+{
+    block.Read(s_nSize, m_sText);
+    m_sText[s_nSize - 1] = 0;
 }

@@ -18,6 +18,9 @@ constexpr char16_t cWiden(char c) { return static_cast<char16_t>(static_cast<sig
 // Plain ASCII folding: only 'A' to 'Z' change, by adding 32.
 constexpr unsigned cFoldCase(unsigned c) { return c >= 'A' && c <= 'Z' ? c + 32u : c; }
 
+class cReadBlock;
+class cWriteBlock;
+
 // A value of 256 narrow characters, filled printf-style; index 255 is zero
 // after every formatting operation, so it holds at most 255 characters.
 class cStr {
@@ -26,8 +29,8 @@ public:
 
     char m_sText[s_nSize];
 
-    // The empty text.
-    cStr();
+    // The empty text; constant, so that static texts need no initialiser.
+    constexpr cStr() : m_sText{} {}
     // The formatted text; empty when pFormat is null.
     [[gnu::format(printf, 2, 3)]] explicit cStr(char const* pFormat, ...);
 
@@ -39,6 +42,12 @@ public:
 
     char const* Get() const { return m_sText; }
     char* Get() { return m_sText; }
+
+    // The file form: all 256 bytes of the buffer, the text and its terminator
+    // followed by whatever the buffer held. Read terminates the text at the
+    // last byte whatever the file says.
+    void Write(cWriteBlock& block) const;
+    void Read(cReadBlock& block);
 };
 
 // Characters before the terminator; 0 for null.

@@ -83,12 +83,3 @@ mTriangle::mTriColPos mTriangle::FindClosestPoint(mVec3 const& p, mVec3 const& q
         return kVertex2;
     return kFace;
 }
-
-void mVec3::MakeNormal(mVec3 const& a, mVec3 const& b, mVec3 const& c)
-{
-    mVec3 ab, bc;
-    ab.Sub(b, a);
-    bc.Sub(c, b);
-    Cross(ab, bc);
-    Normalize();
-}

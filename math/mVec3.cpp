@@ -80,3 +80,12 @@ void mVec3::SetHP(float h, float p)
     float const sp = mSin(b), cp = mCos(b);
     Set(-cp * sh, cp * ch, sp);
 }
+
+void mVec3::MakeNormal(mVec3 const& a, mVec3 const& b, mVec3 const& c)
+{
+    mVec3 ab, bc;
+    ab.Sub(b, a);
+    bc.Sub(c, b);
+    Cross(ab, bc);
+    Normalize();
+}

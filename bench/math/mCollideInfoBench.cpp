@@ -13,6 +13,7 @@
 #include "math/mSphere.h"
 #include "math/mTriangle.h"
 #include "tests/fixtures/SweepReference.h"
+#include "tests/fixtures/TriangleBuilder.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ constexpr int kMoves = 16;
 constexpr float kRadius = 0.5f;
 constexpr int kReferenceSteps = 256;
 
-mTriangle MakeTriangle(mVec3 const& a, mVec3 const& b, mVec3 const& c)
-{
-    mTriangle t;
-    t.v[0] = a;
-    t.v[1] = b;
-    t.v[2] = c;
-    t.plane.normal.MakeNormal(a, b, c);
-    t.plane.dist = t.plane.normal.Dot(a);
-    t.mask = 0x3f;
-    return t;
-}
 
 struct Scene {
     std::vector<mTriangle> triangles;

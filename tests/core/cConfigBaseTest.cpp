@@ -265,6 +265,35 @@ TEST_F(ConfigTest, StoredRecordOfTheSameClassIsReadIntoTheSameObject)
     ExpectSameFields(*pStored, *pHeld);
 }
 
+TEST_F(ConfigTest, DamagedRecordLeavesTheEnclosingBlockReadable)
+{
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("container.bin"));
+        cWriteBlock block(file, 1);
+        block.WriteBase(Make<cConfigWii>());
+        block.Write(0xC0FFEEu);
+        block.End();
+        file.Close(false);
+    }
+    // The record starts at 24, after the container's header and the type id.
+    std::vector<uint8_t> bytes = m_disc.GetFile("container.bin");
+    PutU32(bytes, 16 + kLanguageCount, 0x7FFFFFFF);
+    m_disc.PutFile("container.bin", bytes);
+
+    cBase* pMember = Make<cConfigWii>();
+    cFile file;
+    ASSERT_TRUE(file.Open("container.bin"));
+    {
+        cReadBlock block(file, 1, true);
+        EXPECT_FALSE(block.ReadBase(TestRecordPool(), nullptr, pMember));
+        unsigned int nAfter = 0;
+        block.Read(nAfter);
+        EXPECT_EQ(nAfter, 0xC0FFEEu) << "the value after the record is read from its own bytes";
+    }
+    file.Close(false);
+}
+
 TEST_F(ConfigTest, WrongVersionAtAnyLevelSkipsTheWholeRecord)
 {
     for (size_t nOffset : {kWiiVersion, kGCVersion, kBaseVersion}) {
@@ -294,7 +323,7 @@ TEST_F(ConfigTest, SurplusCountsAreSkippedAndTextsTerminated)
         content.U8(i % 2 ? 0 : 7);
     for (int i = 0; i < 14; ++i)
         content.U32(static_cast<uint32_t>(100 + i));
-    content.U32(0xBEBEBEBE);
+    content.Pad4().U32(0xBEBEBEBE);  // the content starts at 44, a multiple of 4
     size_t const nBaseSize = 12 + content.Size();
     BigEndianBytes gc;
     gc.U32(5).Bytes({'X', 'Y', 'Z', '1', '2'});

@@ -4,6 +4,7 @@
 #include "core/cFileSystem.h"
 #include "core/cReadBlock.h"
 #include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/TestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,35 @@ TEST_F(FileTest, InitializeTakesTheCommandLineAndEmptiesTheDataFolder)
     EXPECT_STREQ(cFile::s_dataDir.Get(), "");
     EXPECT_FALSE(DVDHostGetAutoFatalMessaging());
     s_sCommandLine = pPrevious;
+}
+
+TEST_F(FileTest, WrittenObjectListEntersEachObjectOnce)
+{
+    TestRecord objects[40];
+    cFile file;
+    ASSERT_TRUE(file.Create("plain.bin"));
+    EXPECT_FALSE(file.EnterWrittenObject(&objects[0])); // no list without the setting
+    EXPECT_EQ(file.GetWrittenObjects(), nullptr);
+    file.Close(false);
+
+    cFile::s_bWriteObjectList = true;
+    ASSERT_TRUE(file.Create("listed.bin"));
+    cFile::s_bWriteObjectList = false;
+    EXPECT_EQ(file.GetNumWrittenObjects(), 0);
+    // More objects than the list first holds: it grows and keeps the order.
+    for (TestRecord& object : objects)
+        EXPECT_TRUE(file.EnterWrittenObject(&object));
+    EXPECT_FALSE(file.EnterWrittenObject(&objects[7]));
+    ASSERT_EQ(file.GetNumWrittenObjects(), 40);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(file.GetWrittenObjects()[i], &objects[i]);
+    file.Close(false);
+    // The list lasts until the file is opened or created again.
+    EXPECT_EQ(file.GetNumWrittenObjects(), 40);
+    ASSERT_TRUE(file.Open("listed.bin"));
+    EXPECT_EQ(file.GetNumWrittenObjects(), 0);
+    EXPECT_EQ(file.GetWrittenObjects(), nullptr);
+    file.Close(false);
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "core/cRand.h"
+#include "tests/fixtures/AssertCatcher.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestObjects.h"
+#include "tests/fixtures/TestRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -150,6 +155,13 @@ TEST(cNamedTest, CopiesTakeTheNameOnly)
     std::fill(std::begin(buffer), std::end(buffer), 'x');
     assigned.GetName(buffer);
     EXPECT_STREQ(buffer, "Barrel");
+
+    // A source that is not a named object is a programmer error.
+    TestRecord record;
+    AssertCatcher asserts;
+    assigned.AssignCopy(&record);
+    EXPECT_EQ(asserts.Count(), 1);
+    EXPECT_STREQ(assigned.GetName(), "Barrel");
 }
 
 TEST(cNamedTest, NewCreatesInThePoolOrGivesNull)

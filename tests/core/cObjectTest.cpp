@@ -6,6 +6,7 @@
 #include "core/cLanguage.h"
 #include "core/cManager.h"
 #include "core/cMemPool.h"
+#include "core/cRand.h"
 #include "core/cStr.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestObjects.h"
@@ -221,19 +222,24 @@ TEST_F(ObjectTest, SaveWritesTheObjectFileAndLoadReadsIt)
     EXPECT_EQ(info.m_nBlockSize, 0x1234u);
 }
 
-TEST_F(ObjectTest, EverySaveTakesANewStamp)
+TEST_F(ObjectTest, SaveStampIsTheLowHalfOfAFreshGUIDsSecondWord)
 {
     TestDisc disc;
     TestFileObject object;
     Prepare(object);
-    std::vector<uint16_t> stamps;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
+        // The next GUID the random source gives, without taking it.
+        uint32_t const nCounter = nIRandCounter.load();
+        cGUID const next = cGUID::Generate();
+        nIRandCounter.store(nCounter);
         ASSERT_TRUE(object.Save());
-        stamps.push_back(object.GetSaveStamp());
+        EXPECT_EQ(object.GetSaveStamp(), static_cast<uint16_t>(next.m_nSecond));
+        std::vector<uint8_t> const bytes = disc.GetFile(kFilePath);
+        ASSERT_GE(bytes.size(), 40u);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 36, bytes.begin() + 40),
+                  (std::vector<uint8_t>{0, 0, static_cast<uint8_t>(next.m_nSecond >> 8),
+                                        static_cast<uint8_t>(next.m_nSecond)}));
     }
-    // Four random 16-bit stamps: a repeat here is a stamp that did not change.
-    std::sort(stamps.begin(), stamps.end());
-    EXPECT_EQ(std::adjacent_find(stamps.begin(), stamps.end()), stamps.end());
 }
 
 TEST_F(ObjectTest, SaveWritesNothingForANotLoadedObjectOrAReadOnlyDisc)
@@ -281,7 +287,7 @@ TEST_F(ObjectTest, FileNamesWithPlatformAndLanguageFolders)
         {"", false, true, 2, "/TestFiles/fre/0000001A0000002B.tfo"},
         {"", true, true, 2, "/TestFiles/gc/fre/0000001A0000002B.tfo"},
         {"", false, true, 11, "/TestFiles/rus/0000001A0000002B.tfo"},
-        {"", false, true, 12, "/TestFiles/???/0000001A0000002B.tfo"},
+        {"", false, true, 12, "/TestFiles/\?\?\?/0000001A0000002B.tfo"},
         {"data", true, true, 0, "data/TestFiles/gc/eng/0000001A0000002B.tfo"},
     };
     for (Case const& c : cases) {
@@ -312,7 +318,7 @@ TEST_F(ObjectTest, LocalizedFileNamesAndNamesFromGUIDs)
     EXPECT_STREQ(name.Get(), "/TestFactories/fre/0000001A0000002B.loc");
     cLanguage::s_languages[0] = static_cast<cLanguage::cLanguages>(12);
     cObject::GetLocalizedFilename(TestObjectFactory::Type(), kGuid, &name);
-    EXPECT_STREQ(name.Get(), "/TestFactories/???/0000001A0000002B.loc");
+    EXPECT_STREQ(name.Get(), "/TestFactories/\?\?\?/0000001A0000002B.loc");
 
     cName guidName;
     EXPECT_TRUE(cObject::GetNameFromGUID(kGuid, nullptr, true, true, &guidName));
@@ -327,9 +333,8 @@ TEST_F(ObjectTest, LoadOfAMissingOrForeignFileChangesNothing)
     object.SetFlags(cObject::FLAG_FROM_PACK);
     EXPECT_FALSE(object.Load());
 
-    BigEndianBytes foreign = ObjectFile(7, 0x0060, 1, 0, 0);
-    foreign.Get(); // the header's platform id made 0 below
-    std::vector<uint8_t> bytes = foreign.Get();
+    // A sound object file whose header carries platform id 0.
+    std::vector<uint8_t> bytes = ObjectFile(7, 0x0060, 1, 0, 0).Get();
     bytes[7] = 0;
     disc.PutFile(kFilePath, bytes);
     EXPECT_FALSE(object.Load());
@@ -370,7 +375,7 @@ TEST_F(ObjectTest, DamagedObjectFilesFailCleanly)
         {"cut before the outer end marker", 176, -1},
         {"outer begin marker", 8, 0x00},
         {"outer end offset past the file", 13, 0xFF},
-        {"header end offset before its header", 15, 0x18},
+        {"header end offset before its header", 27, 0x18},
         {"record end offset past the outer block", 97, 0x01},
         {"record end marker", 172, 0x00},
         {"named end offset misaligned", 123, 0x9D},
@@ -407,10 +412,9 @@ TEST_F(ObjectTest, FileInfoOfMissingDamagedAndOldHeaders)
 
     // A header of version 1 has no block size: the caller's value stays.
     BigEndianBytes old;
-    old.FileHeader().U32(0xBBBBBBBB).U32(100).U32(1);
+    old.FileHeader().U32(0xBBBBBBBB).U32(88).U32(1);
     old.U32(0xBBBBBBBB).U32(84).U32(1).U32(32).U32(0x00015678).U32(0x1A).U32(0x2B);
-    CrateName(old).U32(801).U32(9).U32(0xBEBEBEBE);
-    old.U32(0xBBBBBBBB).U32(96).U32(1).U32(0xBEBEBEBE).U32(0xBEBEBEBE);
+    CrateName(old).U32(801).U32(9).U32(0xBEBEBEBE).U32(0xBEBEBEBE);
     disc.PutFile(kFilePath, old);
     cObject::cFileInfo oldInfo;
     oldInfo.m_nBlockSize = 0xDEAD;

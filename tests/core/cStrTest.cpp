@@ -1,8 +1,15 @@
 #include "core/cStr.h"
 
+#include "core/cFile.h"
+#include "core/cReadBlock.h"
+#include "core/cWriteBlock.h"
+#include "tests/fixtures/TestDisc.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -227,4 +234,41 @@ TEST(cStr, FormatsIntoAFixedText)
     EXPECT_EQ(std::string(t.Get()), long250 + "01234");
     t.Set(nullptr);
     EXPECT_EQ(std::string(t.Get()), "");
+}
+
+// The file form is the whole 256-byte buffer inside a block: the text, its
+// terminator and whatever followed it, with no count. A stored text that
+// fills all 256 bytes is cut at the last one on reading.
+TEST(cStrFileForm, IsTheWholeBufferAndReadsBackTerminated)
+{
+    TestDisc disc;
+    cStr text("Crate");
+    text.m_sText[100] = 'x'; // bytes after the terminator travel as they are
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("s.bin"));
+        cWriteBlock block(file, 1);
+        text.Write(block);
+        block.End();
+        file.Close(false);
+    }
+    std::vector<uint8_t> bytes = disc.GetFile("s.bin");
+    ASSERT_EQ(bytes.size(), 8u + 12u + 256u + 4u + 4u);
+    std::vector<uint8_t> expected(256, 0);
+    std::memcpy(expected.data(), "Crate", 5);
+    expected[100] = 'x';
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 20));
+
+    std::vector<uint8_t> full = bytes;
+    std::fill(full.begin() + 20, full.begin() + 20 + 256, 'a');
+    disc.PutFile("f.bin", full);
+    cFile file;
+    ASSERT_TRUE(file.Open("f.bin"));
+    cStr read;
+    {
+        cReadBlock block(file, 1, true);
+        read.Read(block);
+    }
+    EXPECT_EQ(cStrLength(read.Get()), 255);
+    EXPECT_FALSE(file.HasFailed());
 }

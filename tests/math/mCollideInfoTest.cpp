@@ -10,6 +10,7 @@
 #include "math/mTriangle.h"
 #include "tests/fixtures/MathApprox.h"
 #include "tests/fixtures/SweepReference.h"
+#include "tests/fixtures/TriangleBuilder.h"
 
 namespace ref = sweep_reference;
 
@@ -33,22 +34,11 @@ mBox Box(mVec3 const& min, mVec3 const& max)
     return b;
 }
 
-mTriangle Triangle(mVec3 const& a, mVec3 const& b, mVec3 const& c, unsigned int mask = 0x3f)
-{
-    mTriangle t;
-    t.v[0] = a;
-    t.v[1] = b;
-    t.v[2] = c;
-    t.plane.normal.MakeNormal(a, b, c);
-    t.plane.dist = t.plane.normal.Dot(a);
-    t.mask = mask;
-    return t;
-}
 
 // The right triangle (0,0,0), (4,0,0), (0,4,0), normal +z.
 mTriangle Ground(unsigned int mask = 0x3f)
 {
-    return Triangle({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, mask);
+    return MakeTriangle({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, mask);
 }
 
 mVec3 Unit(mVec3 v)
@@ -676,7 +666,7 @@ TEST(mSphereCollideProperty, TriangleAgreesWithReferenceWhereMeantTo)
     Rng rng(404);
     int exact[3] = {}, laterEdge = 0, clears = 0, embedded = 0, ignoredBack = 0;
     for (int i = 0; i < 6000; ++i) {
-        mTriangle const tri = Triangle(rng.Vec(-4, 4), rng.Vec(-4, 4), rng.Vec(-4, 4), 0x3f);
+        mTriangle const tri = MakeTriangle(rng.Vec(-4, 4), rng.Vec(-4, 4), rng.Vec(-4, 4), 0x3f);
         mVec3 area;
         {
             mVec3 e1, e2;

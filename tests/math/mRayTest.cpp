@@ -8,6 +8,7 @@
 #include "math/mSphere.h"
 #include "math/mTriangle.h"
 #include "tests/fixtures/MathApprox.h"
+#include "tests/fixtures/TriangleBuilder.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ mBox Box(mVec3 const& min, mVec3 const& max)
     return b;
 }
 
-mTriangle Triangle(mVec3 const& a, mVec3 const& b, mVec3 const& c)
-{
-    mTriangle t;
-    t.v[0] = a;
-    t.v[1] = b;
-    t.v[2] = c;
-    t.plane.normal.MakeNormal(a, b, c);
-    t.plane.dist = t.plane.normal.Dot(a);
-    t.mask = 0x3f;
-    return t;
-}
 
 } // namespace
 
@@ -302,7 +292,7 @@ TEST(mRayCapsule, ZeroAxisIsASphere)
 TEST(mRayTriangle, FrontAndBackFaces)
 {
     // Normal +z.
-    mTriangle const t = Triangle({0, 0, 0}, {4, 0, 0}, {0, 4, 0});
+    mTriangle const t = MakeTriangle({0, 0, 0}, {4, 0, 0}, {0, 4, 0});
     mRay const fromAbove = Ray({1, 2, 5}, {0, 0, -1}, 10);
     mRay const fromBelow = Ray({1, 2, -5}, {0, 0, 1}, 10);
 
@@ -337,10 +327,10 @@ TEST(mRayTriangle, NearestOfManyAndItsIndex)
     // Four triangles stacked along z under a ray going down; 1 and 2 lie in
     // the same plane at the same distance: the later one is reported.
     mTriangle const tris[4] = {
-        Triangle({0, 0, -3}, {4, 0, -3}, {0, 4, -3}),
-        Triangle({0, 0, -1}, {4, 0, -1}, {0, 4, -1}),
-        Triangle({-1, -1, -1}, {5, -1, -1}, {-1, 5, -1}),
-        Triangle({10, 10, 0}, {14, 10, 0}, {10, 14, 0}), // off to the side
+        MakeTriangle({0, 0, -3}, {4, 0, -3}, {0, 4, -3}),
+        MakeTriangle({0, 0, -1}, {4, 0, -1}, {0, 4, -1}),
+        MakeTriangle({-1, -1, -1}, {5, -1, -1}, {-1, 5, -1}),
+        MakeTriangle({10, 10, 0}, {14, 10, 0}, {10, 14, 0}), // off to the side
     };
     mRay const ray = Ray({1, 1, 5}, {0, 0, -1}, 100);
     mRayTriHit hit;
