@@ -3,7 +3,7 @@
 char const s_sTimeStamp[] = __DATE__ " " __TIME__;
 char const s_sBuildTime[] = __TIME__;
 
-uint32_t s_nBuildId = cBuildIdFromTime(s_sBuildTime);
+constinit uint32_t s_nBuildId = cBuildIdFromTime(__TIME__);
 
 char const sBuildInfo[] = "VCSBuildInfo:                                        ";
 static_assert(sizeof(sBuildInfo) == 13 + 40 + 1, "the prefix and a 40-character field");
@@ -14,15 +14,6 @@ char const* const s_platformNames[] = {"pc", "gc", "xbox", "ps2", "psp", "pcr", 
 constexpr unsigned int kPlatformCount = sizeof(s_platformNames) / sizeof(s_platformNames[0]);
 
 }  // namespace
-
-uint32_t cBuildIdFromTime(char const* sTime) {
-    static constexpr int kDigitPositions[] = {0, 1, 3, 4, 6, 7};  // hh:mm:ss
-    uint32_t nId = 0;
-    for (int i : kDigitPositions) {
-        nId = nId * 10 + static_cast<uint32_t>(sTime[i] - '0');
-    }
-    return nId | 1u;
-}
 
 char const* cGetBuildDateTime() { return s_sTimeStamp; }
 

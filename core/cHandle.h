@@ -13,7 +13,10 @@
 #include <cstdint>
 
 class cInStream;
+class cMemPool;
 class cOutStream;
+class cReadBlock;
+class cWriteBlock;
 
 class cHandle {
 public:
@@ -51,6 +54,26 @@ public:
     // The object's name: "( Unnamed )" when it is empty, "<none>" for the
     // null handle, "[???]" for a handle that does not resolve.
     char const* GetName() const;
+
+    // File form inside a block, the reference record (its layout and the
+    // rules that embed the referenced object's record are in
+    // cHandleRecord.cpp): the object's class, GUID, block size and name, or
+    // FF FF FF FF for a handle that does not resolve. The object counts as
+    // in the same pool when it shares this handle's pool.
+    void Write(cWriteBlock& block) const;
+    // The same for a temporary handle standing for one that pHolder holds:
+    // the object counts as in the same pool when it shares pHolder's.
+    void Write(cWriteBlock& block, void const* pHolder) const;
+    // Reads a reference record and resolves it in the factory of pPool:
+    // finds the object (also in the parent factories), loads it (from its
+    // inline record or its own file) or creates a placeholder. The handle,
+    // which the caller passes as 0, takes the object's handle; it is left
+    // as it was when nothing resolves. A stored type id of 1,024 or more is
+    // damage: the file fails and the rest of the enclosing block is skipped.
+    void Read(cReadBlock& block, cMemPool* pPool);
+    // Read into a throw-away handle, with every effect of Read; this handle
+    // does not change.
+    void SkipRead(cReadBlock& block, cMemPool* pPool);
 
     // Stream form: the key of the object the handle resolves to, 0 for none.
     void Write(cOutStream& stream) const;

@@ -200,6 +200,15 @@ cMemPool* cMemPool::AllocGlobalPool()
     return s_pGlobalPool;
 }
 
+namespace {
+
+// Start-up makes the global pool unless an earlier static initialiser has;
+// its allocation is normally the run's first, which brings up the heaps.
+[[maybe_unused]] cMemPool* const s_pGlobalPoolAtStartUp =
+    cMemPool::s_pGlobalPool ? cMemPool::s_pGlobalPool : cMemPool::AllocGlobalPool();
+
+} // namespace
+
 bool cMemPool::SetValue(cGUID const& key, void* pValue)
 {
     for (int i = 0; i < m_nValueCount; ++i) {

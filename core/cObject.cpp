@@ -134,7 +134,7 @@ cObject::~cObject()
         return;
     cBase* pOwner = GetOwner();
     if (pOwner && pOwner->IsA(cGroup::Type()))
-        LeaveRing(static_cast<cGroup*>(pOwner)->m_pMembers, this, &cObject::m_groupLinks);
+        static_cast<cGroup*>(pOwner)->RemoveMember(this);
     cManager::Remove(this);
 }
 

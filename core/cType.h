@@ -7,9 +7,10 @@
 // A record counts as registered when the id stored in it equals its index, so
 // a blank record is free, except record 0 (id 0 is never used for a class).
 //
-// The table is constant-initialised static storage: classes register from
-// static initialisers of any source file, in any order, and the table has no
-// constructor of its own that could run after them and wipe their records.
+// The records of the system's classes are constant data (core/cTypeTable):
+// they hold their parent, folder, extension and flags before any code runs,
+// and a class's registration only adds its creation function. Ids that no
+// class of the system uses stay free for classes registered at run time.
 #include <cstdint>
 
 class cBase;
@@ -30,13 +31,23 @@ public:
 
     // A blank record: id 0, no names, no creation function, no parent.
     constexpr cType() = default;
+    // A registered record as the class table holds it, without a creation
+    // function; fields in their stored order.
+    constexpr cType(uint32_t nFlags, uint32_t nTypeId, char const* pClassName, char const* pShortName,
+                    char const* pDataDir, char const* pFileExt, cType const* pParent)
+        : m_nFlags(nFlags), m_nTypeId(nTypeId), m_pClassName(pClassName), m_pShortName(pShortName),
+          m_pDataDir(pDataDir), m_pFileExt(pFileExt), m_pParent(pParent)
+    {
+    }
 
-    // Registers the type id if it is free (the first registration of an id
-    // wins) and returns its record (record 0, unchanged, for an id of 1,024
-    // or more, which no class uses); the arguments are class name, short name
-    // (only cBase gives them), type id, parent record, creation function, data
-    // folder and file extension (null: the parent's) and flags (0: the
-    // parent's).
+    // Registers a class and returns its record; the arguments are class name,
+    // short name (only cBase gives them), type id, parent record, creation
+    // function, data folder and file extension (null: the parent's) and flags
+    // (0: the parent's). A free id is filled from the arguments. An id that is
+    // registered already (every class of the table is) keeps its values and
+    // gains the creation function if it has none yet; the values given must
+    // be the record's (asserted). Id 0 returns the blank record 0 unchanged,
+    // and an id of 1,024 or more asserts and returns it too.
     static cType const* InitializeType(char const* pClassName, char const* pShortName, unsigned int nTypeId,
                                  cType const* pParent, cNewFunc pNewFunc, char const* pDataDir,
                                  char const* pFileExt, unsigned int nFlags);
@@ -63,7 +74,7 @@ public:
     // The registry: s_nNumTypes records indexed by type id. Ids read from
     // data files are tested against s_nNumTypes before the table is indexed.
     static cType* s_types;
-    // Set by the first registration.
+    // True from the start: the table is ready before any code runs.
     static bool s_bInitialized;
 
 private:

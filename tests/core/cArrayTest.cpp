@@ -1,11 +1,13 @@
 #include "core/cArray.h"
 
 #include "core/cFile.h"
+#include "core/cHandle.h"
 #include "core/cMemPool.h"
 #include "core/cOutStream.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
 #include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/TestObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -520,6 +522,61 @@ TEST_F(ArrayFileTest, StorageThatCannotBeHadFailsTheRead)
     }
     EXPECT_EQ(nValue, 0x12345678u);
     delete pArray;
+}
+
+// Arrays of handle arrays: each handle is cleared, then read as a reference
+// record resolved in the factory of the pool that holds its slot.
+TEST_F(ArrayFileTest, HandleArraysClearEachHandleBeforeItsRecord)
+{
+    // One inner array of two null references.
+    Open(Block(BigEndianBytes().U32(1).U32(2).U32(0xFFFFFFFF).U32(0xFFFFFFFF)));
+    auto* pLists = Make<cArray<cArray<cHandle>>>();
+    cHandle stale;
+    stale.m_nHandle = 0x00030005;
+    ASSERT_TRUE(pLists->SetSize(1, cArray<cHandle>()));
+    ASSERT_TRUE((*pLists)[0].SetSize(2, stale));
+    {
+        cReadBlock block(m_file, 1, true);
+        pLists->Read(block);
+    }
+    EXPECT_FALSE(m_file.HasFailed());
+    ASSERT_EQ((*pLists)[0].GetSize(), 2);
+    EXPECT_EQ((*pLists)[0][0].m_nHandle, 0u);
+    EXPECT_EQ((*pLists)[0][1].m_nHandle, 0u);
+    delete pLists;
+}
+
+TEST_F(ArrayFileTest, HandleArraysRoundTripThroughTheFactoryOfTheirPool)
+{
+    TestObjectFactory* pFactory = TestObjectFactory::Create(&m_pool);
+    ASSERT_NE(pFactory, nullptr);
+    cObject* pObject = pFactory->CreateObject(TestObject::Type(), cGUID(0x6A000001, 7), false, 0, true);
+    ASSERT_NE(pObject, nullptr);
+
+    auto* pLists = Make<cArray<cArray<cHandle>>>();
+    ASSERT_TRUE(pLists->SetSize(2, cArray<cHandle>()));
+    ASSERT_TRUE((*pLists)[0].SetSize(2, cHandle(pObject)));
+    (*pLists)[0][1] = cHandle();
+    Written([&](cFile& file) {
+        cWriteBlock block(file, 1);
+        pLists->Write(block);
+    });
+
+    auto* pRead = Make<cArray<cArray<cHandle>>>();
+    ASSERT_TRUE(m_file.Open("a.bin"));
+    {
+        cReadBlock block(m_file, 1, true);
+        pRead->Read(block);
+    }
+    EXPECT_FALSE(m_file.HasFailed());
+    ASSERT_EQ(pRead->GetSize(), 2);
+    ASSERT_EQ((*pRead)[0].GetSize(), 2);
+    EXPECT_EQ((*pRead)[0][0].Get(), pObject);
+    EXPECT_EQ((*pRead)[0][1].m_nHandle, 0u);
+    EXPECT_EQ((*pRead)[1].GetSize(), 0);
+    delete pRead;
+    delete pLists;
+    delete pFactory;
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@ TEST(cBuildInfo, BuildIdIsTheTimeAsADecimalNumberWithBit0Set) {
     Case const cases[] = {
         {"12:34:57", 123457},  // odd: the number itself
         {"12:34:56", 123457},  // even: the number plus one
+        {"10:00:00", 100001},
         {"00:00:00", 1},
         {"23:59:58", 235959},
         {"09:05:10", 90511},

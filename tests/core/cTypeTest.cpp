@@ -8,13 +8,19 @@
 #include <string_view>
 
 // Records registered here stay for the whole test binary, so every test uses
-// ids of its own (990 to 999) from the range the class table leaves free.
+// ids of its own (990 to 999) from the range the class table leaves free, or
+// a table record whose class is not part of this build.
 
 namespace {
 
 cBase* FakeNew(cMemPool*, cBase*)
 {
     return nullptr;
+}
+
+cBase* OtherNew(cMemPool*, cBase* pOwner)
+{
+    return pOwner;
 }
 
 std::string_view Text(char const* p)
@@ -43,8 +49,12 @@ TEST(cType, FirstRegistrationOfAnIdWins)
 {
     cType const* pFirst =
         cType::InitializeType(nullptr, nullptr, 990, cBase::Type(), FakeNew, "Textures", "txr", 5);
-    cType const* pSecond =
-        cType::InitializeType("other", "o", 990, nullptr, nullptr, "Meshes", "msh", 2);
+    // The same class registering again (its Type() from another path) is
+    // quiet; another class with the same id is a programmer error.
+    EXPECT_EQ(cType::InitializeType(nullptr, nullptr, 990, cBase::Type(), nullptr, "Textures", "txr", 5), pFirst);
+    AssertCatcher asserts;
+    cType const* pSecond = cType::InitializeType("other", "o", 990, nullptr, OtherNew, "Meshes", "msh", 2);
+    EXPECT_EQ(asserts.Count(), 1);
     ASSERT_EQ(pFirst, pSecond);
     EXPECT_EQ(pFirst, &cType::s_types[990]);
     EXPECT_EQ(pFirst->GetTypeId(), 990u);
@@ -54,6 +64,63 @@ TEST(cType, FirstRegistrationOfAnIdWins)
     EXPECT_EQ(Text(pFirst->GetDataDir()), "Textures");
     EXPECT_EQ(Text(pFirst->GetFileExt()), "txr");
     EXPECT_EQ(pFirst->GetFlags(), 5u);
+}
+
+// eHeightmapShape (743) is a class of the table under eShape (551); its code
+// is not part of this build, so no registration has reached it before.
+TEST(cType, ATableRecordGainsItsCreationFunctionAndNothingElse)
+{
+    cType const* pShape = &cType::s_types[551];
+    cType const& record = cType::s_types[743];
+    ASSERT_EQ(record.GetTypeId(), 743u);
+    ASSERT_EQ(record.GetNewFunc(), nullptr);
+
+    cType const* pRecord = cType::InitializeType(nullptr, nullptr, 743, pShape, FakeNew, nullptr, nullptr, 0);
+    EXPECT_EQ(pRecord, &record);
+    EXPECT_EQ(record.GetNewFunc(), &FakeNew);
+    // The first creation function stays.
+    cType::InitializeType(nullptr, nullptr, 743, pShape, OtherNew, nullptr, nullptr, 0);
+    EXPECT_EQ(record.GetNewFunc(), &FakeNew);
+    EXPECT_EQ(record.GetParentType(), pShape);
+    EXPECT_EQ(record.GetDataDir(), nullptr);
+    EXPECT_EQ(record.GetFlags(), 0u);
+}
+
+// A registration that disagrees with the table asserts, and the record keeps
+// the table's values. Table rows: gcLValue 109 under gcValue 108 (flags 128,
+// inherited), eTextureMap 12 under eTexture 10 ("Textures", "txr", 5).
+TEST(cType, ARegistrationThatDiffersFromTheTableAsserts)
+{
+    cType const* pValue = &cType::s_types[108];
+    cType const* pTexture = &cType::s_types[10];
+    struct Case {
+        char const* pWhat;
+        unsigned int nId;
+        cType const* pParent;
+        char const* pDir;
+        char const* pExt;
+        unsigned int nFlags;
+        int nAsserts;
+    };
+    Case const cases[] = {
+        {"inherits everything", 109, pValue, nullptr, nullptr, 0, 0},
+        {"passes the inherited values itself", 12, pTexture, "Textures", "txr", 5, 0},
+        {"another parent", 109, cBase::Type(), nullptr, nullptr, 0, 1},
+        {"other flags", 109, pValue, nullptr, nullptr, 4, 1},
+        {"another folder", 12, pTexture, "Meshes", nullptr, 0, 1},
+        {"an empty extension, not none", 12, pTexture, nullptr, "", 0, 1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        AssertCatcher asserts;
+        cType const* pRecord = cType::InitializeType(nullptr, nullptr, c.nId, c.pParent, nullptr, c.pDir, c.pExt, c.nFlags);
+        EXPECT_EQ(asserts.Count(), c.nAsserts);
+        EXPECT_EQ(pRecord, &cType::s_types[c.nId]);
+    }
+    EXPECT_EQ(cType::s_types[109].GetParentType(), pValue);
+    EXPECT_EQ(cType::s_types[109].GetFlags(), 128u);
+    EXPECT_EQ(Text(cType::s_types[12].GetDataDir()), "Textures");
+    EXPECT_EQ(Text(cType::s_types[12].GetFileExt()), "txr");
 }
 
 TEST(cType, IdZeroIsNeverRegistered)

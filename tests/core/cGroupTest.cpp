@@ -1,0 +1,292 @@
+#include "core/cGroup.h"
+
+#include "core/cFile.h"
+#include "core/cHandle.h"
+#include "core/cManager.h"
+#include "core/cMemPool.h"
+#include "core/cTypedGroup.h"
+#include "core/cWriteBlock.h"
+#include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/TestObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr unsigned int kTextures = 11;
+constexpr unsigned int kEntities = 141;
+
+std::vector<cObject*> Ring(cGroup const& group)
+{
+    std::vector<cObject*> members;
+    if (cObject* pHead = group.GetMembers()) {
+        cObject* p = pHead;
+        do {
+            members.push_back(p);
+            p = p->GetGroupLinks().m_pNext;
+        } while (p != pHead);
+    }
+    return members;
+}
+
+// What a lookup must answer: the first member in ring order with the GUID.
+cObject* FirstInRing(cGroup const& group, cGUID guid)
+{
+    for (cObject* p : Ring(group))
+        if (p->GetGUID().m_nFirst == guid.m_nFirst && p->GetGUID().m_nSecond == guid.m_nSecond)
+            return p;
+    return nullptr;
+}
+
+class GroupTest : public testing::Test {
+protected:
+    void SetUp() override { m_pFactory = TestFactory::Create(&m_pool, {kTextures, kEntities}); }
+    void TearDown() override { delete m_pFactory; }
+
+    cGroup& Textures() const { return *m_pFactory->Group(0); }
+    cGroup& Entities() const { return *m_pFactory->Group(1); }
+
+    TestEntity* NewEntity(cMemPool* pPool) { return static_cast<TestEntity*>(TestEntity::New(pPool, nullptr)); }
+
+    cDynamicMemPool m_pool{"GroupTest", 1024 * 1024, 0};
+    TestFactory* m_pFactory = nullptr;
+};
+
+TEST_F(GroupTest, AddedObjectsJoinTheRingWithTheirFlags)
+{
+    struct Case {
+        bool bInternal;
+        bool bPlatform;
+        bool bKeep;
+        uint16_t nFlags;
+    };
+    Case const cases[] = {
+        {false, false, false, 0},
+        {false, true, false, cObject::FLAG_PLATFORM},
+        {false, false, true, cObject::FLAG_KEEP},
+        {true, false, false, cObject::FLAG_KEEP},
+        {true, true, false, cObject::FLAG_PLATFORM | cObject::FLAG_KEEP},
+    };
+    std::vector<cObject*> added[2];
+    uint32_t n = 0;
+    for (Case const& c : cases) {
+        cGroup& group = c.bInternal ? Entities() : Textures();
+        cObject* pObject = c.bInternal ? static_cast<cObject*>(NewEntity(&m_pool))
+                                       : static_cast<cObject*>(TestTexture::New(&m_pool, nullptr));
+        cGUID const guid(0x100 + ++n, 1);
+        ASSERT_TRUE(group.AddObject(pObject, guid, c.bPlatform, c.bKeep));
+        added[c.bInternal].push_back(pObject);
+        EXPECT_EQ(pObject->GetFlags(), c.nFlags);
+        EXPECT_EQ(pObject->GetOwner(), &group);
+        EXPECT_EQ(pObject->GetGUID().m_nFirst, guid.m_nFirst);
+        EXPECT_EQ(cHandle(pObject).Get(), pObject);
+        EXPECT_EQ(group.FindObject(guid), pObject);
+    }
+    EXPECT_EQ(Ring(Textures()), added[0]);
+    EXPECT_EQ(Ring(Entities()), added[1]);
+}
+
+TEST_F(GroupTest, CopyTakesTheStateAndTheFlagsUnderANewGUID)
+{
+    auto* pSource = static_cast<TestTexture*>(TestTexture::New(&m_pool, nullptr));
+    ASSERT_TRUE(Textures().AddObject(pSource, cGUID(0x201, 1), true, true));
+    pSource->m_nValue = 17;
+    pSource->SetFlags(static_cast<uint16_t>(pSource->GetFlags() | cObject::FLAG_MAP_RECORD));
+
+    auto* pCopy = static_cast<TestTexture*>(Textures().CopyObject(pSource, cGUID(0x202, 1), &m_pool));
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_EQ(pCopy->GetType(), TestTexture::Type());
+    EXPECT_EQ(pCopy->m_nValue, 17u);
+    EXPECT_EQ(pCopy->GetGUID().m_nFirst, 0x202u);
+    EXPECT_EQ(pCopy->GetFlags(), cObject::FLAG_PLATFORM | cObject::FLAG_KEEP | cObject::FLAG_MAP_RECORD);
+    EXPECT_EQ(Ring(Textures()), (std::vector<cObject*>{pSource, pCopy}));
+    // A class without a creation function cannot be copied.
+    EXPECT_EQ(Textures().CreateObject(TestTextureBase::Type(), cGUID(0x203, 1), &m_pool, false, false), nullptr);
+}
+
+// With every slot of the manager in use a new member is refused and the
+// ring stays as it was.
+TEST_F(GroupTest, AFullManagerLeavesTheRingAsItWas)
+{
+    TestEntity* pFirst = static_cast<TestEntity*>(
+        Entities().CreateObject(TestEntity::Type(), cGUID(0x301, 1), &m_pool, false, false));
+    ASSERT_NE(pFirst, nullptr);
+    std::vector<TestObject*> fillers;
+    for (uint32_t i = 0;; ++i) {
+        auto* pObject = static_cast<TestObject*>(TestObject::New(TestObjectPool(), nullptr));
+        pObject->SetGUID(cGUID(0x7D000000 + i, 0x5EED));
+        if (!cManager::Add(pObject)) {
+            delete pObject;
+            break;
+        }
+        fillers.push_back(pObject);
+    }
+    int const nDestroyed = TestEntity::s_nDestroyed;
+    EXPECT_EQ(Entities().CreateObject(TestEntity::Type(), cGUID(0x302, 1), &m_pool, false, false), nullptr);
+    EXPECT_EQ(TestEntity::s_nDestroyed, nDestroyed + 1);
+    TestEntity* pRefused = NewEntity(&m_pool);
+    EXPECT_FALSE(Entities().AddObject(pRefused, cGUID(0x303, 1), false, false));
+    EXPECT_EQ(pRefused->GetHandle(), 0u);
+    EXPECT_EQ(Ring(Entities()), (std::vector<cObject*>{pFirst}));
+    EXPECT_EQ(Entities().FindObject(cGUID(0x303, 1)), nullptr);
+    delete pRefused;
+    for (TestObject* pObject : fillers)
+        delete pObject;
+}
+
+// Random additions and deletions over a few GUIDs, many of them repeated:
+// every lookup answers the first member in ring order, through the index of
+// a group in a pool and along the ring of a group in none.
+TEST_F(GroupTest, LookupAnswersTheFirstMemberInRingOrder)
+{
+    gcEntityGroup unpooled(nullptr);
+    cGroup* groups[] = {&Entities(), &unpooled};
+    std::mt19937 random(12345);
+    std::vector<cObject*> members[2];
+    auto guidOf = [](uint32_t n) { return cGUID(0x400 + n, 0x400 - n); };
+    for (int step = 0; step < 3000; ++step) {
+        uint32_t const nGuid = random() % 40;
+        bool const bAdd = members[0].size() < 12 || random() % 3 != 0;
+        size_t const nVictim = members[0].empty() ? 0 : random() % members[0].size();
+        for (int g = 0; g < 2; ++g) {
+            if (bAdd) {
+                cObject* pObject = NewEntity(&m_pool);
+                ASSERT_TRUE(groups[g]->AddObject(pObject, guidOf(nGuid), false, false));
+                members[g].push_back(pObject);
+            } else {
+                delete members[g][nVictim];
+                members[g].erase(members[g].begin() + static_cast<std::ptrdiff_t>(nVictim));
+            }
+        }
+        for (uint32_t n = 0; n < 40; n += 7)
+            for (int g = 0; g < 2; ++g)
+                ASSERT_EQ(groups[g]->FindObject(guidOf(n)), FirstInRing(*groups[g], guidOf(n)))
+                    << "step " << step << " group " << g;
+    }
+    EXPECT_EQ(Ring(Entities()), members[0]);
+}
+
+// The index is taken from the group's pool outside the block of the object
+// being loaded: it neither counts in that object's block size nor goes with
+// that object when it is deleted.
+TEST_F(GroupTest, IndexStaysOutsideTheBlocksOfLoadedObjects)
+{
+    TestDisc disc;
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("e.bin"));
+        TestEntity record(nullptr);
+        for (int i = 0; i < 40; ++i)
+            record.Write(file);
+        file.Close(false);
+    }
+    cFile file;
+    ASSERT_TRUE(file.Open("e.bin"));
+    std::vector<cObject*> loaded;
+    for (uint32_t i = 0; i < 40; ++i) {
+        cObject* pObject = m_pFactory->LoadObject(TestEntity::Type(), cGUID(0x500 + i, 1), 4096, &file, false);
+        ASSERT_NE(pObject, nullptr);
+        EXPECT_EQ(pObject->GetFlags() & cObject::FLAG_NOT_LOADED, 0);
+        loaded.push_back(pObject);
+    }
+    file.Close(false);
+    for (cObject* pObject : loaded)
+        EXPECT_EQ(pObject->GetBlockSize(), loaded[0]->GetBlockSize());
+    // The loads that built the index (the eighth member) and grew it.
+    for (size_t i : {32u, 16u, 8u, 7u}) {
+        delete loaded[i];
+        loaded.erase(loaded.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (cObject* pObject : loaded)
+        EXPECT_EQ(Entities().FindObject(pObject->GetGUID()), pObject);
+}
+
+// A pool reset runs no destructors: the index, in the group's pool, goes
+// with it, and nothing of it was taken from elsewhere.
+TEST_F(GroupTest, PoolResetTakesTheIndexWithTheGroup)
+{
+    cDynamicMemPool pool("GroupTest.reset", 512 * 1024, 0);
+    cMemAllocator const* pFallback = cMemPool::GetFallbackPool()->GetAllocator();
+    unsigned int const nFallbackUsed = pFallback->GetUsedSize();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TestFactory* pFactory = TestFactory::Create(&pool, {kEntities});
+        std::vector<cObject*> members;
+        for (uint32_t i = 0; i < 300; ++i)
+            members.push_back(pFactory->CreateObject(TestEntity::Type(), cGUID(0x600 + i, 2), false, 0, false));
+        for (uint32_t i = 0; i < 300; ++i)
+            ASSERT_EQ(pFactory->Group(0)->FindObject(cGUID(0x600 + i, 2)), members[i]);
+        EXPECT_EQ(pFallback->GetUsedSize(), nFallbackUsed);
+        // The game unregisters what it releases; the memory goes at once.
+        for (cObject* pMember : members)
+            cManager::Remove(pMember);
+        pool.SetFactory(nullptr);
+        pool.GetAllocator()->Reset();
+    }
+}
+
+// A group whose pool cannot give the index finds its members along the
+// ring.
+TEST_F(GroupTest, LookupWithoutAnIndexWalksTheRing)
+{
+    cStaticMemPool tiny("GroupTest.tiny", 1024, 0);
+    cGroup* pGroup = static_cast<cGroup*>(gcEntityGroup::New(&tiny, nullptr));
+    ASSERT_NE(pGroup, nullptr);
+    while (tiny.GetAllocator()->Malloc(16, 4, __FILE__, __LINE__)) {
+    }
+    std::vector<cObject*> members;
+    for (uint32_t i = 0; i < 64; ++i) {
+        cObject* pObject = NewEntity(&m_pool);
+        ASSERT_TRUE(pGroup->AddObject(pObject, cGUID(0x700 + i % 50, 3), false, false));
+        members.push_back(pObject);
+    }
+    for (uint32_t i = 0; i < 50; ++i)
+        EXPECT_EQ(pGroup->FindObject(cGUID(0x700 + i, 3)), members[i]);
+    delete members[3];
+    EXPECT_EQ(pGroup->FindObject(cGUID(0x703, 3)), members[53]);
+    delete pGroup;
+}
+
+// Only members kept with the group are written; reading a record keeps
+// what it resolves with the group.
+TEST_F(GroupTest, RecordHoldsTheKeptMembers)
+{
+    TestDisc disc;
+    FileSettings settings;
+    cFile::s_bWriteObjectList = true;
+    cObject* pKept = m_pFactory->CreateObject(TestTexture::Type(), cGUID(0x801, 4), false, 0, true);
+    ASSERT_NE(m_pFactory->CreateObject(TestTexture::Type(), cGUID(0x802, 4), false, 0, false), nullptr);
+    ASSERT_TRUE(pKept->Save());
+    cObject* pEntity = m_pFactory->CreateObject(TestEntity::Type(), cGUID(0x803, 4), false, 0, false);
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("g.bin"));
+        Textures().Write(file);
+        Entities().Write(file);
+        file.Close(false);
+    }
+    cDynamicMemPool pool("GroupTest.read", 256 * 1024, 0);
+    TestFactory* pReader = TestFactory::Create(&pool, {kTextures, kEntities});
+    cFile file;
+    ASSERT_TRUE(file.Open("g.bin"));
+    EXPECT_TRUE(pReader->Group(0)->Read(file, &pool));
+    EXPECT_TRUE(pReader->Group(1)->Read(file, &pool));
+    EXPECT_FALSE(file.HasFailed());
+    file.Close(false);
+
+    std::vector<cObject*> textures = Ring(*pReader->Group(0));
+    ASSERT_EQ(textures.size(), 1u);
+    EXPECT_EQ(textures[0]->GetGUID().m_nFirst, pKept->GetGUID().m_nFirst);
+    EXPECT_EQ(textures[0]->GetFlags(), cObject::FLAG_KEEP | cObject::FLAG_LOADED);
+    std::vector<cObject*> entities = Ring(*pReader->Group(1));
+    ASSERT_EQ(entities.size(), 1u);
+    EXPECT_EQ(entities[0]->GetGUID().m_nFirst, pEntity->GetGUID().m_nFirst);
+    EXPECT_EQ(entities[0]->GetFlags(), cObject::FLAG_KEEP | cObject::FLAG_LOADED);
+    delete pReader;
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "core/cBase.h"
+#include "core/cType.h"
+#include "core/cTypeTable.h"
+#include "core/nwMsgType.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string_view>
+
+// This binary links every library and registers no class of its own: the
+// registry is what the program finds when its entry point runs.
+
+namespace {
+
+// Classes whose code is not part of the build yet. Take a class off the list
+// when its code arrives: the test then wants its creation function, which a
+// registration dropped by the linker would not bring.
+std::set<std::string_view> const s_notBuiltYet = {
+    "eConfigWii", "eDynamicLightHeightmapMtl", "eTexture", "eTextureMap", "eRenderTarget", "eMesh", "eMaterial",
+    "eGeomMtl", "eModelMtl", "eStaticMesh", "eGeom", "eDynamicGeom", "ePath", "eStaticGeom", "eOnePassModelMtl",
+    "eDynamicMesh", "eStaticModel", "eStaticModelTemplate", "eGeomTemplate", "eStaticGeomTemplate",
+    "eDynamicGeomTemplate", "eMaterialSet", "eGeomMtlSet", "eModelMtlSet", "eSoundData", "eSpriteMtlSet",
+    "eSoundDataMap", "eCameraEffectLayer", "eDynamicModelTemplate", "eDynamicModel", "eAnimation",
+    "eParticleSystem", "eParticleSystemTemplate", "eParticleSystemMtl", "eStandardParticleSystemMtl",
+    "eGeomTrail", "eGeomTrailTemplate", "eGeomTrailMtl", "eStandardGeomTrailMtl", "eVolume", "eSurface",
+    "eSurfaceSet", "eSprite", "eSpriteMtl", "eFont", "eStandardSpriteMtl", "ePoint", "eSkin", "eTexCoordGen",
+    "eDynamicModelLookAtTemplate", "eTwoPassModelMtl", "eStaticLight", "eStaticPointLight", "eStaticSpotLight",
+    "eStaticSurfaceLight", "eStaticSkyLight", "eStaticSunLight", "eHeightmapMtl", "eStandardHeightmapMtl",
+    "eLightEmitModelMtl", "eHeightmapTemplate", "eHeightmap", "eShadow", "eShadowTemplate", "eProjector",
+    "eProjectorTemplate", "eDynamicLight", "eDynamicLightTemplate", "eExtrudedShadowVolumeModelMtl", "eSound",
+    "eProjectedModelMtl", "eProjectedHeightmapMtl", "eDynamicLightModelMtl", "eCameraEffect", "eSpriteFilter",
+    "gcGame", "gcMap", "gcRegion", "gcStaticInstance", "gcEvent", "gcExpression", "gcAction", "gcValue",
+    "gcLValue", "gcValUnaryOp", "gcValBinaryOp", "gcValTrinaryOp", "gcDoLog", "gcValNumber", "gcDoFunction",
+    "gcFunction", "gcDoEvaluation", "gcDoReturn", "gcDoSetValue", "gcVariable", "gcConstant",
+    "gcDoEntityAssignPath", "gcSurface", "gcUICheckBox", "eSilhouetteModelMtl", "gcUIDialog", "gcUIGeom",
+    "gcUIGeomTemplate", "gcUIWidget", "gcUIWidgetGroup", "gcUIWidgetList", "gcString", "gcValControllerState",
+    "gcDoUIShowDialog", "gcEntity", "gcEntityTemplate", "gcValUIChecked", "gcValUIPosition", "gcValUISize",
+    "gcValUIEnabled", "gcValUIVisible", "gcValUIOpacity", "gcValUITexCoord", "gcValUITextParam", "gcValUIVar",
+    "gcEntityController", "gcEntityControllerTemplate", "gcTrigger", "gcValVariable", "gcValConstant",
+    "gcValEventVar", "gcEntityGeomConfig", "gcEntitySoundConfig", "gcEntityRumbleConfig", "gcUserStrings",
+    "gcValEntityPathDirection", "gcDoDecalSpawn", "gcDesiredCamera", "gcDoPlayerSetEntity",
+    "gcDoPlayerSetViewport", "gcDoViewportSetConfig", "gcEnumerationEntry", "gcEnumeration", "gcNamedSet",
+    "gcFloatSet", "gcBoolSet", "gcEntityAnimationConfig", "gcEntityAnimationConfigSet", "gcDoLoadMap",
+    "gcRegionBase", "gcDoLoadRegionSet", "gcState", "gcStateMachine", "gcCreatureControllerTemplate",
+    "gcCreatureController", "gcBipedControllerTemplate", "gcBipedController", "gcPCBipedControllerTemplate",
+    "gcPCBipedController", "gcPlayer", "gcUIMarqueeControl", "gcDoEntitySendMessage", "gcDoEntityPlayAnimation",
+    "gcDoChangeState", "gcDoEntityActivate", "eNavMesh", "gcGameGlobals", "gcStateFunction",
+    "gcDoStateFunction", "gcValCameraFollowEntity3rdVariable", "gcValEntityControllerVariable",
+    "gcDoEntitySetScale", "gcValCameraValue", "gcValCaseRange", "gcStateHandler", "gcValEntityVariable",
+    "gcValEntityHasVariables", "gcValEntityConstant", "gcValEntityHasConstants", "gcDoSwitch", "gcDoSwitchCase",
+    "gcValBipedControllerVariable", "gcStateHandlerBase", "gcStateDefaultHandler", "gcDoEntityMoveToPoint",
+    "gcTimer", "gcDoTimerActivate", "gcDoEntitySpawn", "gcDynamicModelConfig", "gcDynamicModelController",
+    "gcValEntityPathDistance", "gcValEntityIsValid", "gcValEntityDistance", "gcDoUISetOrigin",
+    "gcDoStatsTrackingOp", "gcValStatsTracking", "gcStatsTrackingStrings", "gcFormatString",
+    "gcDesiredTableTemplate", "gcDoUISetFont", "gcUI", "gcViewport", "gcValEntityDirection",
+    "gcProjectileControllerTemplate", "gcProjectileController", "gcSimpleControllerTemplate",
+    "gcSimpleController", "gcDoBreak", "gcDoSetEventObject", "gcNetworkConfigStrings", "gcDoPlay2dSound",
+    "gcValNavMeshDirection", "gcDoTriggerActivate", "gcLightingConfig", "gcDoUISetText", "gcRegionSet",
+    "gcLobbyAccountStrings", "gcNPCBipedControllerTemplate", "gcNPCBipedController",
+    "gcStationaryControllerTemplate", "gcStationaryController", "gcPartialEntityControllerTemplate",
+    "gcPartialEntityController", "gcPartialBodyControllerTemplate", "gcPartialBodyController",
+    "gcDoEntityActivatePartialController", "gcDoEntitySendPartialControllerMessage",
+    "gcDoEntityPlayPartialBodyAnimation", "gcLookAtControllerTemplate", "gcLookAtController",
+    "gcValLookAtControllerVariable", "gcValEntityTimeSince", "gcValEntityHasAnimation",
+    "gcValEntityHasTimeSince", "gcRegionSetGroup", "gcStreamedCinematicConfigGroup", "gcMessageHandler",
+    "gcValStateTimer", "gcDoEntityCastRay", "gcValRandomNumber", "gcDoEntitySetLookAtTarget", "gcStringTable",
+    "gcDoEntitySetPrimaryController", "eReflectionModelMtl", "eReflectionTexture", "gcDoLobbyScoreboardOp",
+    "gcValLobbyScoreboardInfo", "gcLobbyScoreboardStrings", "gcValLobbyScoreboardRowInfo",
+    "gcLobbyScoreboardRowStrings", "eShadowFillModelMtl", "gcDesiredObject", "gcDesiredEntity",
+    "gcDesiredTrigger", "gcDesiredTimer", "gcObjectRelationship", "gcEntityRelationship",
+    "gcValObjectHasCategory", "gcDoEntitySetSkin", "eVirtualTexture", "gcDoEntityForEach",
+    "gcValEntityVelocity", "gcDoSetObjectRelationship", "eFrameBufferTexture", "eRefractionModelMtl",
+    "eTextureFilter", "eFilteredTexture", "eBlurFilter", "gcDesiredPath", "gcValObjectHasRelation",
+    "gcValObjectCompare", "gcRigidBodyControllerTemplate", "gcRigidBodyController", "gcEntityAttack",
+    "gcEntityAttackHelper", "gcEntityAttackSet", "gcDoEntityAttack", "gcDoEntityPartialBodyAttack",
+    "gcValNetworkState", "gcDoPlayerAssignController", "gcDoEntitySetCollisionMask", "gcDesiredPoint",
+    "gcDoEntityPlaySound", "gcDoUISetTextSprite", "gcDoUISetFocus", "gcDoPlayMovie", "gcDesiredEventParams",
+    "gcDoSetEventEnumParam", "gcValEnumerationEntry", "gcDoEntityAttach", "gcDoEntityFindAttachedBase",
+    "gcValEntityIsActive", "gcDoEntityFindAttached", "gcDoEntityForEachAttached", "gcDoUIFade", "gcVoiceOver",
+    "gcCinematic", "gcCinematicEvent", "gcExternalVariable", "gcValExternalVariable", "gcCinematicInstance",
+    "gcDoPlayCinematic", "gcStreamedCinematic", "gcValEntityScreenValue", "gcDesiredUIDialog",
+    "gcDesiredSprite", "gcDoUISetSprite", "gcStringValue", "gcStringLValue", "gcLobbyConfigStrings",
+    "gcUIEditBox", "gcDoUIEditBoxOp", "gcAnimationEvent", "gcUIControlString", "gcStringTableValue",
+    "gcDoSetStringValue", "gcDoLobbyOp", "gcValLobbyConnectionStatus", "gcLobbyGameStrings", "gcValLobbyInfo",
+    "gcValLobbyGameInfo", "gcDoEntityBipedSetShape", "gcDoLobbyConfigureGame", "gcLobbyUserStrings",
+    "gcLoadingScreen", "gcValMapLoading", "eWeatherEffectTemplate", "eWeatherEffect", "eWeatherEffectMtl",
+    "eStandardWeatherEffectMtl", "eWeatherSystem", "gcEntityCustomAnimation", "eDecalSystem",
+    "eLensFlareSprite", "eLensFlare", "gcDoQueryNavMesh", "gcValLobbySessionStatus",
+    "gcValEntityIsLocallyControlled", "gcValRigidBodyControllerVariable", "gcAnimationEvents",
+    "gcDoObjectForEachRelationship", "gcDesiredEnumerationEntry", "gcDesiredEntityTemplate", "gcDoSaveGameOp",
+    "gcDoNetworkOp", "gcLanguageStrings", "gcFlyingControllerTemplate", "gcFlyingController",
+    "gcNPCFlyingControllerTemplate", "gcNPCFlyingController", "gcValFlyingControllerVariable", "gcGameSettings",
+    "gcValGameSetting", "gcSaveGameSubscriber", "gcValSaveGame", "gcValEntityIsAttacking", "gcConfiguration",
+    "eCameraEffectGeom", "eLightGrid", "eSkyGeomTemplate", "gcValObjectIsValid", "gcDoUISetState",
+    "gcStreamedCinematicConfig", "gcDoEntitySubGeomOp", "gcValMemCardStatus", "gcDoEntityApplyRigidBodyImpulse",
+    "gcLobbyFriendStrings", "gcValLobbyFriendInfo", "gcDoLobbyFriendOp", "gcValCameraIsValid",
+    "gcValHasPartialController", "gcValEntityPrimaryController", "gcValLobbyUserInfo", "gcDoLobbyUserOp",
+    "gcGameStrings", "gcEntityCustomAttack", "gcDesiredCustomAttack", "gcDesiredStringTable", "gcDoWhile",
+    "gcDoUIWidgetForEach", "eGeomCurveTemplate", "eGeomCurve", "gcSubGeomController", "gcGeomCurveConfig",
+    "gcGeomCurveController", "gcDoEntitySetGeomCurveTarget", "eSky", "eMultiSphereShape", "gcDoPlayerWarp",
+    "gcValCinematicInfo", "gcDoUIListOp", "gcDoConsoleOp", "gcValConsoleInfo", "gcPlayerStrings",
+    "gcValEntitySoundFrequency", "eBumpOffsetMap", "gcValLobbyOptions", "eMaterialXboxSettings",
+    "gcDesiredUIWidget", "gcShadowConfig", "gcShadowController", "gcValStringCompare", "gcStringSet",
+    "gcProfileString", "gcProfileSubscriber", "gcValLobbyStatus", "gcValUIListInfo", "gcDoLobbyMailOp",
+    "gcValLobbyMailInfo", "gcProfile", "gcLobbyMailStrings", "gcParticleSystemController",
+    "gcParticleSystemConfig", "gcDoUISetTextColor", "gcDoEntitySetAttractor", "gcDesiredSoundData",
+    "gcDoSetEventObjectArray", "gcValHeadset", "gcDesiredCustomAnimation", "gcUITextControl", "gcUIControl",
+    "gcDoUISendMessage", "gcGenericSubscriber", "gcDoUIEffect", "gcUIButton", "gcEntityTemplateRelationship",
+    "gcValEntityPartialControllerVariable", "gcValPointValue", "gcExternalCinematic", "gcValDriveStatus",
+    "gcDoMouseOp", "gcValKeyboardState", "gcValMouseState", "gcValStringIndex", "gcDoInputOp", "gcDesiredSkin",
+    "eShadowVolumeModelMtl", "eShadowVolumeTexture", "gcDesiredString", "gcTableTemplate", "gcValTableEntry",
+    "gcTableString", "gcDoTableQuery", "eRoom", "ePortal", "gcRoomInstance", "eRoomSet", "gcDesiredPortal",
+    "gcDoPortalActivate", "eShape", "eSphereShape", "eBoxShape", "eCapsuleShape", "eCylinderShape",
+    "eMeshShape", "eCompoundShape", "eConvexHullShape", "ePhysicsControllerTemplate",
+    "eSimulatedControllerTemplate", "eRigidBodyControllerTemplate", "ePhysicsController",
+    "eSimulatedController", "eRigidBodyController", "eRoomEnvironment", "eBipedControllerTemplate",
+    "eBipedController", "eKeyframedControllerTemplate", "eKeyframedController", "gcVehicleControllerTemplate",
+    "gcVehicleController", "ePhysicsControllerConfig", "eSimulatedControllerConfig",
+    "eRigidBodyControllerConfig", "eBipedControllerConfig", "gcTableColumn", "gcTableColumnByte",
+    "gcTableColumnShort", "gcTableColumnFloat", "gcTableColumnStringTable", "gcTableColumnStringBuffer",
+    "gcTableColumnGUID", "gcValTableInfo", "eWaterFilter", "gcDoObjectLoad", "gcEventString",
+    "eProjectedDynamicMtl", "gcDoCameraOp", "gcValEntityIsInFluid", "gcDoCameraMode", "gcDoCameraLookFromPoint",
+    "gcDoCameraFollowEntity", "gcDoCameraLookFromEntityNode", "gcValCameraVariable", "gcGeomTrailController",
+    "gcGeomTrailConfig", "eGeomWakeTemplate", "eGeomWake", "eDynamicFluidTemplate", "eDynamicFluid", "eBspTree",
+    "eFluidVolume", "ePhysicsConstraintConfig", "eBodyWorldConstraintConfig", "eSimulatedConstraint",
+    "eBodyWorldConstraint", "ePhysicsMotorConfig", "eSimulatedMotor", "eSimpleMotor", "eSimpleMotorConfig",
+    "gcDoPhysicsOp", "eKeyframedControllerConfig", "gcDoEntitySetOpacity", "gcDoEntitySetNetOwner",
+    "gcValEntityTemplateVariable", "gcDoEntityRumbleOp", "gcDoStoreOp", "gcDoEntityResetOrientation",
+    "gcDateTimeString", "gcValStoreInfo", "eBloomFilter", "eStandardShaderModelMtl", "eDynamicPointLight",
+    "e3WayLight", "gcDoUserOp", "gcValUserStatus", "eConfigBase", "nwConfigBase", "gcConfig",
+    "gcDoStateParentHandler", "eSurfaceProperty", "eSurfacePropertyTable", "gcDesiredEnumeration",
+    "eTriangleShape", "eHeightmapShape",
+};
+
+} // namespace
+
+TEST(StartUp, ExactlyTheClassTableIsRegistered)
+{
+    unsigned int nRegistered = 0;
+    for (unsigned int nId = 1; nId < cType::s_nNumTypes; ++nId)
+        nRegistered += cType::s_types[nId].GetTypeId() == nId;
+    EXPECT_EQ(nRegistered, 582u);
+    EXPECT_EQ(nRegistered, cGetTypeTableRows().size());
+    for (unsigned int nId = 744; nId < cType::s_nNumTypes; ++nId)
+        EXPECT_EQ(cType::s_types[nId].GetTypeId(), 0u) << nId;
+
+    cType const& blank = cType::s_types[0];
+    EXPECT_EQ(blank.GetTypeId(), 0u);
+    EXPECT_EQ(blank.GetParentType(), nullptr);
+    EXPECT_EQ(blank.GetNewFunc(), nullptr);
+    EXPECT_EQ(blank.GetDataDir(), nullptr);
+    EXPECT_EQ(blank.GetFlags(), 0u);
+
+    cType const& root = cType::s_types[1];
+    EXPECT_EQ(cBase::Type(), &root);
+    EXPECT_STREQ(root.GetClassName(), "cBase");
+    EXPECT_STREQ(root.GetShortName(), "Base");
+    EXPECT_EQ(root.GetParentType(), nullptr);
+    EXPECT_EQ(root.GetNewFunc(), nullptr);
+}
+
+TEST(StartUp, EveryBuiltClassHasRegisteredItsCreationFunction)
+{
+    std::set<std::string_view> listed;
+    for (cTypeTableRow const& row : cGetTypeTableRows()) {
+        SCOPED_TRACE(row.m_pClassName);
+        bool const bNotBuilt = s_notBuiltYet.count(row.m_pClassName) != 0;
+        if (bNotBuilt)
+            listed.insert(row.m_pClassName);
+        cNewFunc const pNew = cType::s_types[row.m_nTypeId].GetNewFunc();
+        if (!row.m_bNew)
+            EXPECT_EQ(pNew, nullptr) << "the class passes a creation function it has not";
+        else if (bNotBuilt)
+            EXPECT_EQ(pNew, nullptr) << "the class is built: take it off the list";
+        else
+            EXPECT_NE(pNew, nullptr) << "the class did not register (dropped by the linker?)";
+    }
+    // Every name of the list is a class of the table.
+    EXPECT_EQ(listed, s_notBuiltYet);
+}
+
+TEST(StartUp, TheGameMessageTypesAreTheOnlyMessageEntries)
+{
+    unsigned int nEntries = 0;
+    for (unsigned int nId = 0; nId < nwMsgType::s_nNumTypes; ++nId) {
+        nwMsgType const& entry = nwMsgType::s_types[nId];
+        if (nId != 0 && entry.GetId() == nId) {
+            ++nEntries;
+            EXPECT_TRUE(std::string_view(entry.GetName()).starts_with("gcMsg")) << nId;
+            // No message class is built yet: a message of this type is dropped.
+            EXPECT_EQ(nwMsgType::FindReceivable(nId), nullptr) << nId;
+        }
+    }
+    EXPECT_EQ(nEntries, 27u);
+}
