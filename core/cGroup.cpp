@@ -233,12 +233,14 @@ cObject* cGroup::FindObject(cGUID const& guid) const
         }
         return pFound ? pFound->m_pObject : nullptr;
     }
-    cObject* pFound = nullptr;
-    ForEachMember(m_pMembers, [&](cObject* pMember) {
-        if (!pFound && SameGUID(pMember->GetGUID(), guid))
-            pFound = pMember;
-    });
-    return pFound;
+    if (cObject* pMember = m_pMembers) {
+        do {
+            if (SameGUID(pMember->GetGUID(), guid))
+                return pMember;
+            pMember = pMember->m_groupLinks.m_pNext;
+        } while (pMember != m_pMembers);
+    }
+    return nullptr;
 }
 
 void cGroup::RemoveAll()

@@ -37,6 +37,9 @@ public:
     cGroup(cBase* pOwner, bool bInternal);
     // Deletes every member, then releases the index.
     ~cGroup() override;
+    // Members belong to one group: groups are copied through Copy, and the
+    // copy starts empty (see the concrete groups' AssignCopy).
+    cGroup& operator=(cGroup const&) = delete;
 
     cType const* GetType() const override;
     // The group record (see above).

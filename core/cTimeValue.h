@@ -14,7 +14,7 @@ public:
     int32_t m_nTicks;
 
     // A time of nTicks ticks.
-    cTimeValue(int nTicks) : m_nTicks(nTicks) {}
+    constexpr cTimeValue(int nTicks) : m_nTicks(nTicks) {}
 
     cTimeValue& operator=(cTimeValue const& other) = default;
     // Adds the ticks, wrapping as 32-bit integers do.

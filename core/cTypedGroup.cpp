@@ -33,6 +33,12 @@ bool SameText(char const* pA, char const* pB)
 
 cType const* cTypedGroupRegister(cTypedGroupInfo const& info, cNewFunc pNew)
 {
+    // The row repeats the managed class's registration values; a class
+    // registered with others is a programmer error in one of the two.
+    if (cType const* pManaged = cTypedGroupManagedType(info))
+        cAssert(SameText(pManaged->GetDataDir(), info.m_pDataDirectory) &&
+                SameText(pManaged->GetFileExt(), info.m_pFileExtension) &&
+                ((pManaged->GetFlags() & cType::s_nExternalFlag) != 0) == info.m_bExternal);
     return cType::InitializeType(nullptr, nullptr, info.m_nTypeId, cGroup::Type(), pNew, nullptr, nullptr,
                                  kGroupTypeFlags);
 }
@@ -40,14 +46,7 @@ cType const* cTypedGroupRegister(cTypedGroupInfo const& info, cNewFunc pNew)
 cType const* cTypedGroupManagedType(cTypedGroupInfo const& info)
 {
     cType const* pType = &cType::s_types[info.m_nManagedTypeId];
-    if (pType->GetTypeId() != info.m_nManagedTypeId)
-        return nullptr;
-    // The row repeats the managed class's registration values; a class
-    // registered with others is a programmer error in one of the two.
-    cAssert(SameText(pType->GetDataDir(), info.m_pDataDirectory) &&
-            SameText(pType->GetFileExt(), info.m_pFileExtension) &&
-            ((pType->GetFlags() & cType::s_nExternalFlag) != 0) == info.m_bExternal);
-    return pType;
+    return pType->GetTypeId() == info.m_nManagedTypeId ? pType : nullptr;
 }
 
 void cTypedGroupWrite(cGroup const& group, cFile& file)

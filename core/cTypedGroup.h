@@ -6,11 +6,11 @@
 // aliases of the template at the end of this file.
 //
 // A group class finds its managed class in the type registry by id, so it
-// names no class of the layers above the core: the managed class registers
-// itself (with its creation function) from its own layer's start-up
-// registration, and until it has, GetManagedType answers null. The group's
-// folder, extension and external flag come from its row, which holds the
-// managed class's registration values.
+// names no class of the layers above the core (the managed class adds its
+// creation function to its record when it registers); GetManagedType
+// answers null only for an id without a record. The group's folder,
+// extension and external flag come from its row, which repeats the managed
+// class's registration values (checked when the group class registers).
 //
 // Block form, inside a factory's groups section (after the presence byte
 // and the group's type id): a block of version 1 holding the cGroup block
@@ -98,7 +98,7 @@ constexpr int cFindTypedGroupRow(unsigned int nTypeId)
 // Registers a group class: parent cGroup, creation function pNew, no folder,
 // no extension, flags 8.
 cType const* cTypedGroupRegister(cTypedGroupInfo const& info, cNewFunc pNew);
-// The managed class's registry record; null until that class registers.
+// The managed class's registry record; null when the id has none.
 cType const* cTypedGroupManagedType(cTypedGroupInfo const& info);
 // The typed block around the cGroup block.
 void cTypedGroupWrite(cGroup const& group, cFile& file);

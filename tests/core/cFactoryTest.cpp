@@ -195,6 +195,22 @@ TEST_F(FactoryTest, LoadObjectRecordsTheOutcome)
     delete pFactory;
 }
 
+// A factory record of another version is refused and passed over.
+TEST_F(FactoryTest, FactoryRecordOfAnotherVersionIsPassedOver)
+{
+    BigEndianBytes bytes;
+    bytes.FileHeader().U32(0xBBBBBBBB).U32(24).U32(2).U32(0x12345678).U32(0xBEBEBEBE).U32(0x5EE5EE5E);
+    m_disc.PutFile("f.bin", bytes);
+    TestFactory* pFactory = TestFactory::Create(&m_pool, {kEntities});
+    cFile file;
+    ASSERT_TRUE(file.Open("f.bin"));
+    EXPECT_FALSE(pFactory->cFactory::Read(file, &m_pool));
+    EXPECT_EQ(file.GetCurrentPos(), 28u);
+    EXPECT_FALSE(file.HasFailed());
+    file.Close(false);
+    delete pFactory;
+}
+
 TEST_F(FactoryTest, DeleteGroupsClearsEverySlot)
 {
     TestFactory* pFactory = TestFactory::Create(&m_pool, {kTextures, 0, kEntities});

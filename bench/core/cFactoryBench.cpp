@@ -1,0 +1,215 @@
+// Loading a factory file of 800 and of 8,000 objects: the time must grow
+// linearly with the number of objects. Every object is an internal entity
+// whose record sits inline in the factory's entity group and which refers
+// to the entity before it, so the load looks up every member by GUID twice
+// (its group record, the reference to it). Items are objects: the time per
+// item is the load time per object; the complexity line fits the times of
+// both sizes to a multiple of N.
+#include "core/cFactory.h"
+#include "core/cFile.h"
+#include "core/cFileSystem.h"
+#include "core/cGroup.h"
+#include "core/cHandle.h"
+#include "core/cManager.h"
+#include "core/cMemPool.h"
+#include "core/cReadBlock.h"
+#include "core/cTypedGroup.h"
+#include "core/cWriteBlock.h"
+#include "sdk/dvd.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Stands in for the entity class (its id and registration values), so
+// that the entity group manages it.
+class BenchEntity : public cObject {
+public:
+    static cType const* s_pType;
+    static cType const* Type()
+    {
+        if (!s_pType)
+            s_pType = cType::InitializeType(nullptr, nullptr, 140, cObject::Type(), New, "Entities", "ent", 0);
+        return s_pType;
+    }
+    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) BenchEntity(pOwner); }
+
+    explicit BenchEntity(cBase* pOwner) : cObject(pOwner) {}
+    cType const* GetType() const override { return Type(); }
+    void AssignCopy(cBase const*) override {}
+    void Write(cFile& file) const override
+    {
+        cWriteBlock block(file, 1);
+        cObject::Write(file);
+        m_previous.Write(block);
+        block.Write(m_nValue);
+    }
+    bool Read(cFile& file, cMemPool* pPool) override
+    {
+        cReadBlock block(file, 1, true);
+        if (block.GetVersion() != 1 || !cObject::Read(file, pPool)) {
+            block.Skip();
+            return false;
+        }
+        m_previous = cHandle();
+        m_previous.Read(block, pPool);
+        block.Read(m_nValue);
+        return true;
+    }
+
+    cHandle m_previous;
+    unsigned int m_nValue = 0;
+};
+cType const* BenchEntity::s_pType = nullptr;
+
+// A factory with an entity group; its record holds the factory record and
+// the groups section.
+class BenchFactory : public cFactory {
+public:
+    static cType const* s_pType;
+    static cType const* Type()
+    {
+        if (!s_pType)
+            s_pType = cType::InitializeType(nullptr, nullptr, 821, cFactory::Type(), nullptr, "Factories", "fac",
+                                            cType::s_nExternalFlag);
+        return s_pType;
+    }
+
+    explicit BenchFactory(cMemPool* pPool) : cFactory(nullptr), m_pPool(pPool)
+    {
+        m_nFactoryFlags = s_nEmbedInPacksFlag;
+        m_nMarkMask = s_nDefaultMarkMask;
+        m_pGroups[0] = static_cast<cGroup*>(gcEntityGroup::New(pPool, this));
+        pPool->SetFactory(this);
+    }
+    ~BenchFactory() override
+    {
+        DeleteGroups();
+        m_pPool->SetFactory(nullptr);
+    }
+
+    cType const* GetType() const override { return Type(); }
+    void AssignCopy(cBase const*) override {}
+    cGroup** GetGroups(int* pCount) override
+    {
+        *pCount = 1;
+        return m_pGroups;
+    }
+    void Write(cFile& file) const override
+    {
+        cWriteBlock block(file, 1);
+        cFactory::Write(file);
+        WriteGroups(block);
+    }
+    bool Read(cFile& file, cMemPool* pPool) override
+    {
+        cReadBlock block(file, 1, true);
+        if (block.GetVersion() != 1 || !cFactory::Read(file, pPool)) {
+            block.Skip();
+            return false;
+        }
+        ReadGroups(block, pPool);
+        return true;
+    }
+
+private:
+    cMemPool* m_pPool;
+    cGroup* m_pGroups[1] = {};
+};
+cType const* BenchFactory::s_pType = nullptr;
+
+[[maybe_unused]] cType const* const s_pRegistered[] = {BenchEntity::Type(), BenchFactory::Type()};
+
+cMemPool* BenchPool()
+{
+    static cDynamicMemPool s_pool("Factory bench", 16u << 20, 0);
+    return &s_pool;
+}
+
+// The disc (and writable root) of these benchmarks, set before each.
+std::filesystem::path const& BenchDisc()
+{
+    static std::filesystem::path const s_dir = [] {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("factory-bench." + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        return dir;
+    }();
+    DVDHostSetRoot(s_dir.c_str());
+    DVDHostSetWritableRoot(s_dir.c_str());
+    return s_dir;
+}
+
+struct BenchDiscRemover {
+    ~BenchDiscRemover()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(BenchDisc(), ec);
+    }
+} s_remover;
+
+cGUID FactoryGuid(int nObjects)
+{
+    return cGUID(0xFAC70000 + static_cast<uint32_t>(nObjects), 1);
+}
+
+// Writes the factory file of nObjects entities.
+void WriteFactory(int nObjects)
+{
+    bool const bList = cFile::s_bWriteObjectList;
+    // Inline records need the written-object list.
+    cFile::s_bWriteObjectList = true;
+    BenchFactory* pFactory = new (BenchPool()) BenchFactory(BenchPool());
+    pFactory->SetGUID(FactoryGuid(nObjects));
+    BenchEntity* pPrevious = nullptr;
+    for (int i = 0; i < nObjects; ++i) {
+        auto* pEntity = static_cast<BenchEntity*>(pFactory->CreateObject(
+            BenchEntity::Type(), cGUID(0xE0000000 + static_cast<uint32_t>(i), 0x5EED), false, 0, false));
+        pEntity->m_nValue = static_cast<unsigned int>(i);
+        pEntity->m_previous = cHandle(pPrevious);
+        pPrevious = pEntity;
+    }
+    pFactory->Save();
+    delete pFactory;
+    cFile::s_bWriteObjectList = bList;
+}
+
+int CountRegistered()
+{
+    int n = 0;
+    for (cObject* p = cManager::GetFirst(); p; p = cManager::GetNext(p))
+        ++n;
+    return n;
+}
+
+void BM_cFactory_Load(benchmark::State& state)
+{
+    int const nObjects = static_cast<int>(state.range(0));
+    BenchDisc();
+    int const nBefore = CountRegistered();
+    if (nBefore + nObjects > cManager::s_nNumSlots) {
+        state.SkipWithError("the object manager has no room for the factory");
+        return;
+    }
+    WriteFactory(nObjects);
+    for (auto _ : state) {
+        BenchFactory* pFactory = new (BenchPool()) BenchFactory(BenchPool());
+        pFactory->SetGUID(FactoryGuid(nObjects));
+        bool const bLoaded = pFactory->Load();
+        state.PauseTiming();
+        if (!bLoaded || CountRegistered() - nBefore != nObjects)
+            state.SkipWithError("the factory did not load");
+        delete pFactory;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * nObjects);
+    state.SetComplexityN(nObjects);
+}
+BENCHMARK(BM_cFactory_Load)->Arg(800)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+} // namespace
