@@ -290,10 +290,10 @@ void cArray<T>::Read(cReadBlock& block)
         block.Read(n, this->GetData());
     } else {
         cFile const& file = block.GetFile();
-        // A file that failed before this array cannot tell of a new failure;
-        // the count is bounded by the block either way.
-        bool const bFailedBefore = file.HasFailed();
-        for (int i = 0; i < n && (bFailedBefore || !file.HasFailed()); ++i) {
+        // The count is bounded by the block; an element that fails the file
+        // ends the loop.
+        uint32_t const nFailures = file.GetFailureCount();
+        for (int i = 0; i < n && file.GetFailureCount() == nFailures; ++i) {
             T& element = (*this)[i];
             if constexpr (requires(cMemPool* pPool) { element.Read(block, pPool); }) {
                 // Records that resolve into the pool of their slot (handles)

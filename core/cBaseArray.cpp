@@ -151,10 +151,10 @@ void cBaseArray::Read(cReadBlock& block)
     }
     cMemPool* pPool = cMemPool::GetPoolFromPtrOrFallback(this);
     cFile const& file = block.GetFile();
-    // A file that failed before this array cannot tell of a new failure;
-    // the count is bounded by the block either way.
-    bool const bFailedBefore = file.HasFailed();
-    for (int i = 0; i < n && (bFailedBefore || !file.HasFailed()); ++i)
+    // The count is bounded by the block; a member that fails the file ends
+    // the loop.
+    uint32_t const nFailures = file.GetFailureCount();
+    for (int i = 0; i < n && file.GetFailureCount() == nFailures; ++i)
         block.ReadBase(pPool, m_pOwner, m_ppData[i]);
 }
 

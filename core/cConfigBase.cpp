@@ -89,6 +89,7 @@ bool ReadText(cReadBlock& block, cStr& text)
 template <class ReadContent>
 bool ReadLevel(cFile& file, ReadContent readContent)
 {
+    uint32_t const nFailures = file.GetFailureCount();
     {
         cReadBlock block(file, 1, true);
         if (block.GetVersion() != 1 || !readContent(block)) {
@@ -96,7 +97,7 @@ bool ReadLevel(cFile& file, ReadContent readContent)
             return false;
         }
     }
-    return !file.HasFailed();
+    return file.GetFailureCount() == nFailures;
 }
 
 }  // namespace

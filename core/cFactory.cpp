@@ -199,9 +199,9 @@ cObject* cFactory::LoadObject(cType const* pType, cGUID const& guid, unsigned in
         bRead = false;
     } else {
         // A damaged record can fail the file after its reader has returned
-        // (its blocks close later); a file that failed before cannot tell.
-        bool const bFailedBefore = pFile->HasFailed();
-        bRead = pObject->Read(*pFile, pPool) && (bFailedBefore || !pFile->HasFailed());
+        // (its blocks close later).
+        uint32_t const nFailures = pFile->GetFailureCount();
+        bRead = pObject->Read(*pFile, pPool) && pFile->GetFailureCount() == nFailures;
     }
     pObject->SetLoadResult(bRead);
     pObject->SetBlockSize(block.GetSize());
@@ -249,10 +249,10 @@ void cFactory::ReadGroups(cReadBlock& block, cMemPool* pPool)
     block.Read(nStored);
     if (!file.IsPack() && !m_bGroupsEmptied)
         RemoveAllMembers();
-    bool const bFailedBefore = file.HasFailed();
+    uint32_t const nFailures = file.GetFailureCount();
     int p = 0;
     for (int i = 0; i < nStored; ++i) {
-        if (!bFailedBefore && file.HasFailed())
+        if (file.GetFailureCount() != nFailures)
             return;
         // Every entry takes a byte at least: a count beyond the block's end
         // is damage.

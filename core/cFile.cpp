@@ -37,7 +37,7 @@ cFile::cFile()
       m_nNumWrittenObjects(0),
       m_ppWrittenObjects(nullptr),
       m_nMaxWrittenObjects(0),
-      m_bFailed(false),
+      m_nFailures(0),
       m_pReadBlock(nullptr)
 {
 }
@@ -49,7 +49,7 @@ bool cFile::Open(char const* pName)
     cAssert(!m_pHandle);
     ReleaseWrittenObjects();
     m_name.Set("%s", pName ? pName : "");
-    m_bFailed = false;
+    m_nFailures = 0;
     m_pReadBlock = nullptr;
     m_pHandle = cFileSystem::Open(pName);
     if (!m_pHandle)
@@ -71,7 +71,7 @@ bool cFile::Create(char const* pName)
     cAssert(!m_pHandle);
     cBuildPath(pName);
     m_name.Set("%s", pName ? pName : "");
-    m_bFailed = false;
+    m_nFailures = 0;
     m_pReadBlock = nullptr;
     m_pHandle = cFileSystem::Create(pName);
     OnCreated();
@@ -97,7 +97,7 @@ void cFile::Close(bool bReadTrailer)
         return;
     // The failure state outlives the handle; the trailer is not part of it
     // (readers never look at it, and a file may end without one).
-    m_bFailed = HasFailed();
+    m_nFailures = GetFailureCount();
     if (!m_bOpenForRead)
         WriteWord(m_pHandle, s_nTrailer);
     else if (bReadTrailer)
@@ -118,9 +118,9 @@ void cFile::OnCreated() {}
 
 void cFile::OnClosed() {}
 
-bool cFile::HasFailed() const { return m_bFailed || (m_pHandle && cFileSystem::HasFailed(m_pHandle)); }
+uint32_t cFile::GetFailureCount() const { return m_nFailures + (m_pHandle ? m_pHandle->GetFailureCount() : 0); }
 
-void cFile::SetFailed() { m_bFailed = true; }
+void cFile::SetFailed() { ++m_nFailures; }
 
 bool cFile::EnterWrittenObject(cBase* pObject)
 {

@@ -10,8 +10,10 @@
 // file, or a block whose markers or end offset do not hold (cReadBlock), sets
 // a sticky failure state that lasts until the file is opened or created
 // again, also after Close. Readers that loop for a stored count or until a
-// terminator test it on every turn; a class whose members' blocks close after
-// its Read has returned tests it to learn of their failure.
+// terminator test it on every turn. A class whose members' blocks close after
+// its Read has returned notes GetFailureCount before it reads and compares
+// afterwards: that tells of its own failures even in a file that failed
+// earlier, so the sound records after a damaged one still read as sound.
 #include "core/cStr.h"
 
 #include <cstdint>
@@ -76,9 +78,12 @@ public:
     void OnClosed();
 
     // Whether the failure state is set (see above).
-    bool HasFailed() const;
-    // Sets the failure state.
+    bool HasFailed() const { return GetFailureCount() != 0; }
+    // Records a failure: sets the failure state.
     void SetFailed();
+    // The failures recorded since the last Open or Create (the file's own
+    // and its handle's reads past the end); it only grows until then.
+    uint32_t GetFailureCount() const;
 
     // The open handle, null while closed.
     cFileHandle* GetHandle() const { return m_pHandle; }
@@ -112,8 +117,9 @@ private:
     cBase** m_ppWrittenObjects;
     // Entries the list's array holds.
     int32_t m_nMaxWrittenObjects;
-    // The failure state of this file's reads and blocks.
-    bool m_bFailed;
+    // Failures of this file's blocks, and those of its handle taken over
+    // when it closed.
+    uint32_t m_nFailures;
     // The innermost read block open on this file (its bounds hold nested
     // blocks and reads); null outside every block.
     cReadBlock* m_pReadBlock;

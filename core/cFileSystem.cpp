@@ -35,7 +35,7 @@ cBufferedFile::cBufferedFile()
       m_nBufferOffsets{0, 0},
       m_pWriteFile(nullptr),
       m_nWritePos(0),
-      m_bFailed(false)
+      m_nFailures(0)
 {
 }
 
@@ -44,7 +44,7 @@ bool cBufferedFile::Open(char const* pPath)
     if (!DVDOpen(pPath, &m_fileInfo))
         return false;
     m_bOpen = true;
-    m_bFailed = false;
+    m_nFailures = 0;
     m_nCurrent = 0;
     cMemAllocator* pAllocator = cFileSystemPlatform::GetFileMemPool().GetAllocator();
     for (void*& pBuffer : m_pBuffers)
@@ -61,7 +61,7 @@ bool cBufferedFile::Create(char const* pPath)
     if (!m_pWriteFile)
         return false;
     m_bOpen = true;
-    m_bFailed = false;
+    m_nFailures = 0;
     m_nWritePos = 0;
     return true;
 }
@@ -92,7 +92,7 @@ void cBufferedFile::Close()
     }
     FreeBuffers();
     m_bOpen = false;
-    m_bFailed = false;
+    m_nFailures = 0;
     m_nBufferOffsets[0] = m_nBufferOffsets[1] = 0;
     m_nCurrent = 0;
     m_nPos = 0;
@@ -119,7 +119,7 @@ unsigned int cBufferedFile::Read(void* pDest, unsigned int nCount)
     }
     if (nHave < nCount) {
         std::memset(pOut, 0, nCount - nHave);
-        m_bFailed = true;
+        ++m_nFailures;
     }
     return nHave;
 }
@@ -159,7 +159,7 @@ void cBufferedFile::FillBuffer(int nIndex)
         // The kit refused the read (it cannot start its worker): the block's
         // bytes are unknown, so they read as zeros and the file fails.
         std::memset(m_pBuffers[nIndex], 0, nLength);
-        m_bFailed = true;
+        ++m_nFailures;
     }
 }
 
@@ -191,7 +191,7 @@ void cBufferedFile::SetFilePos(unsigned int nPos)
         return;
     if (nPos > GetSize()) {
         nPos = GetSize();
-        m_bFailed = true;
+        ++m_nFailures;
     }
     if (nPos - m_nBufferOffsets[m_nCurrent] < s_nBufferSize) {
         m_nPos = nPos - m_nBufferOffsets[m_nCurrent];

@@ -72,8 +72,10 @@ public:
     static void CheckDVDStatus();
 
     bool IsOpen() const { return m_bOpen; }
-    bool HasFailed() const { return m_bFailed; }
-    void SetFailed() { m_bFailed = true; }
+    bool HasFailed() const { return m_nFailures != 0; }
+    void SetFailed() { ++m_nFailures; }
+    // Failures recorded since the last Open, Create or Close.
+    uint32_t GetFailureCount() const { return m_nFailures; }
 
 private:
     // Gives back the buffers that are held.
@@ -89,8 +91,8 @@ private:
     // position in bytes.
     DVDHostWriteFile* m_pWriteFile;
     uint32_t m_nWritePos;
-    // Set by a read or seek past the end; cleared by Open, Create and Close.
-    bool m_bFailed;
+    // Reads and seeks past the end since the last Open, Create or Close.
+    uint32_t m_nFailures;
 };
 
 // A handle slot: a buffered file and its path.

@@ -89,20 +89,19 @@ void AddFlags(cObject* pObject, uint16_t nFlags)
 bool ReadHandleList(cReadBlock& block, cMemPool* pPool, uint16_t nFlag)
 {
     cFile const& file = block.GetFile();
-    // Reads past a damaged block's end give zeros, which end the list; a
-    // file that failed before this list cannot tell of a new failure.
-    bool const bFailedBefore = file.HasFailed();
+    // Reads past a damaged block's end give zeros, which end the list.
+    uint32_t const nFailures = file.GetFailureCount();
     for (;;) {
         unsigned char nMore = 0;
         block.Read(nMore);
-        if (nMore == 0 || (!bFailedBefore && file.HasFailed()))
+        if (nMore == 0 || file.GetFailureCount() != nFailures)
             break;
         cHandle handle;
         handle.Read(block, pPool);
         if (cObject* pObject = handle.Get())
             AddFlags(pObject, nFlag);
     }
-    return bFailedBefore || !file.HasFailed();
+    return file.GetFailureCount() == nFailures;
 }
 
 } // namespace

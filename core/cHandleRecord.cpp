@@ -119,7 +119,7 @@ void cHandle::Write(cWriteBlock& block, void const* pHolder) const
 void cHandle::Read(cReadBlock& block, cMemPool* pPool)
 {
     cFile& file = block.GetFile();
-    bool const bFailedBefore = file.HasFailed();
+    uint32_t const nFailures = file.GetFailureCount();
     short nTypeId = 0;
     unsigned short nVersion = 0;
     block.Read(nTypeId);
@@ -144,7 +144,7 @@ void cHandle::Read(cReadBlock& block, cMemPool* pPool)
         name.Read(block);
     unsigned char nEmbed = 0;
     block.Read(nEmbed);
-    if (!bFailedBefore && file.HasFailed())
+    if (file.GetFailureCount() != nFailures)
         return;
 
     cFactory* pFactory = pPool ? pPool->GetFactory() : nullptr;

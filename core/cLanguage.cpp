@@ -234,6 +234,7 @@ void cLanguageSubscriber::Write(cFile& file) const
 
 bool cLanguageSubscriber::Read(cFile& file, cMemPool* pPool)
 {
+    uint32_t const nFailures = file.GetFailureCount();
     {
         cReadBlock block(file, 1, true);
         if (block.GetVersion() != 1 || !cListSubscriber::Read(file, pPool)) {
@@ -242,7 +243,7 @@ bool cLanguageSubscriber::Read(cFile& file, cMemPool* pPool)
         }
     }
     // The block's checks end when it closes.
-    return !file.HasFailed();
+    return file.GetFailureCount() == nFailures;
 }
 
 void cLanguageSubscriber::AssignCopy(cBase const* pSource)

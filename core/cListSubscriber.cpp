@@ -64,6 +64,7 @@ void cListSubscriber::Write(cFile& file) const
 
 bool cListSubscriber::Read(cFile& file, cMemPool*)
 {
+    uint32_t const nFailures = file.GetFailureCount();
     {
         cReadBlock block(file, 1, true);
         if (block.GetVersion() != 1) {
@@ -72,7 +73,7 @@ bool cListSubscriber::Read(cFile& file, cMemPool*)
         }
     }
     // The block's checks end when it closes.
-    return !file.HasFailed();
+    return file.GetFailureCount() == nFailures;
 }
 
 void cListSubscriber::GetName(char* pBuffer) const

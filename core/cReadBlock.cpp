@@ -203,9 +203,10 @@ void cReadBlock::CreateBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject)
 
 bool cReadBlock::ReadBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject)
 {
+    uint32_t const nFailures = m_pFile->GetFailureCount();
     CreateBase(pPool, pOwner, rpObject);
     bool bRead = !rpObject || rpObject->Read(*m_pFile, pPool);
-    return bRead && !m_pFile->HasFailed();
+    return bRead && m_pFile->GetFailureCount() == nFailures;
 }
 
 void cReadBlock::SkipBase()

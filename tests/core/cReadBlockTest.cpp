@@ -379,3 +379,34 @@ TEST_F(ReadBlockTest, EveryTruncationAndCorruptedByteReadsWithoutHarm)
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged member fails its own read; the sound member after it still
+// reports success although the file's failure state stays set.
+TEST_F(ReadBlockTest, AMemberAfterADamagedOneReadsAsSound)
+{
+    BigEndianBytes b;
+    Header(b, 68);
+    b.U32(TestRecord::s_nTypeId);
+    Header(b, 40).U32(5).U32(0xDEADBEEF); // wrong end marker
+    b.U32(TestRecord::s_nTypeId);
+    Header(b, 64).U32(7).U32(0xBEBEBEBE);
+    b.U32(0xBEBEBEBE);
+    Open(b);
+    cBase* pFirst = nullptr;
+    cBase* pSecond = nullptr;
+    {
+        cReadBlock block(m_file, 1, true);
+        EXPECT_FALSE(block.ReadBase(TestRecordPool(), nullptr, pFirst));
+        EXPECT_TRUE(block.ReadBase(TestRecordPool(), nullptr, pSecond));
+    }
+    EXPECT_TRUE(m_file.HasFailed());
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_EQ(static_cast<TestRecord*>(pSecond)->m_nValue, 7u);
+    EXPECT_EQ(m_file.GetCurrentPos(), 72u);
+    delete pFirst;
+    delete pSecond;
+}
+
+} // namespace
