@@ -44,7 +44,7 @@ private:
 
 enum class cLengthModifier { kNone, kChar, kShort, kLong, kLongLong, kMax, kSize, kPtrDiff, kLongDouble };
 
-struct cSpec {
+struct cConversion {
     char m_sFlags[6] = {};
     int m_nFlags = 0;
     bool m_bLeft = false;
@@ -65,26 +65,26 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Prints text of nLength characters taken by get(i), padded to the width.
 template <typename Get>
-void PutPadded(cSink& sink, cSpec const& spec, int nLength, Get get)
+void PutPadded(cSink& sink, cConversion const& fmt, int nLength, Get get)
 {
-    if (!spec.m_bLeft)
-        sink.Pad(spec.m_nWidth - nLength, u' ');
+    if (!fmt.m_bLeft)
+        sink.Pad(fmt.m_nWidth - nLength, u' ');
     for (int i = 0; i < nLength; ++i)
         sink.Put(get(i));
-    if (spec.m_bLeft)
-        sink.Pad(spec.m_nWidth - nLength, u' ');
+    if (fmt.m_bLeft)
+        sink.Pad(fmt.m_nWidth - nLength, u' ');
 }
 
-// Numbers go through the C library's narrow formatting with the same spec;
+// Numbers go through the C library's narrow formatting with the same conversion;
 // its output is plain ASCII.
 template <typename T>
-void PutNumber(cSink& sink, cSpec const& spec, char const* pLength, char cConv, T value)
+void PutNumber(cSink& sink, cConversion const& fmt, char const* pLength, char cConv, T value)
 {
     char format[24];
     int n = 0;
     format[n++] = '%';
-    for (int i = 0; i < spec.m_nFlags; ++i)
-        format[n++] = spec.m_sFlags[i];
+    for (int i = 0; i < fmt.m_nFlags; ++i)
+        format[n++] = fmt.m_sFlags[i];
     format[n++] = '*';
     format[n++] = '.';
     format[n++] = '*';
@@ -94,8 +94,8 @@ void PutNumber(cSink& sink, cSpec const& spec, char const* pLength, char cConv, 
     format[n] = 0;
 
     char text[4096];
-    int const nWidth = spec.m_bLeft ? -spec.m_nWidth : spec.m_nWidth;
-    int nLength = std::snprintf(text, sizeof text, format, nWidth, spec.m_nPrecision, value);
+    int const nWidth = fmt.m_bLeft ? -fmt.m_nWidth : fmt.m_nWidth;
+    int nLength = std::snprintf(text, sizeof text, format, nWidth, fmt.m_nPrecision, value);
     if (nLength < 0)
         return;
     bool const bCut = nLength >= static_cast<int>(sizeof text);
@@ -134,50 +134,50 @@ int cFormatW(char16_t* pDest, int nSize, char16_t const* pFormat, va_list args)
             continue;
         }
         char16_t const* const pStart = p++;
-        cSpec spec;
+        cConversion fmt;
         for (;; ++p) {
             char16_t const c = *p;
             if (c != u'-' && c != u'+' && c != u' ' && c != u'#' && c != u'0')
                 break;
             if (c == u'-')
-                spec.m_bLeft = true;
-            else if (spec.m_nFlags < 5)
-                spec.m_sFlags[spec.m_nFlags++] = static_cast<char>(c);
+                fmt.m_bLeft = true;
+            else if (fmt.m_nFlags < 5)
+                fmt.m_sFlags[fmt.m_nFlags++] = static_cast<char>(c);
         }
         if (*p == u'*') {
             int const w = va_arg(args, int);
-            spec.m_bLeft = spec.m_bLeft || w < 0;
-            spec.m_nWidth = w < 0 ? (w < -100000 ? 100000 : -w) : (w > 100000 ? 100000 : w);
+            fmt.m_bLeft = fmt.m_bLeft || w < 0;
+            fmt.m_nWidth = w < 0 ? (w < -100000 ? 100000 : -w) : (w > 100000 ? 100000 : w);
             ++p;
         } else {
             for (; IsDigit(*p); ++p)
-                spec.m_nWidth = AddDigit(spec.m_nWidth, *p);
+                fmt.m_nWidth = AddDigit(fmt.m_nWidth, *p);
         }
         if (*p == u'.') {
             ++p;
             if (*p == u'*') {
                 int const prec = va_arg(args, int);
-                spec.m_nPrecision = prec < 0 ? -1 : (prec > 100000 ? 100000 : prec);
+                fmt.m_nPrecision = prec < 0 ? -1 : (prec > 100000 ? 100000 : prec);
                 ++p;
             } else {
-                spec.m_nPrecision = 0;
+                fmt.m_nPrecision = 0;
                 for (; IsDigit(*p); ++p)
-                    spec.m_nPrecision = AddDigit(spec.m_nPrecision, *p);
+                    fmt.m_nPrecision = AddDigit(fmt.m_nPrecision, *p);
             }
         }
         switch (*p) {
         case u'h':
-            spec.m_cLengthModifier = p[1] == u'h' ? (++p, cLengthModifier::kChar) : cLengthModifier::kShort;
+            fmt.m_cLengthModifier = p[1] == u'h' ? (++p, cLengthModifier::kChar) : cLengthModifier::kShort;
             ++p;
             break;
         case u'l':
-            spec.m_cLengthModifier = p[1] == u'l' ? (++p, cLengthModifier::kLongLong) : cLengthModifier::kLong;
+            fmt.m_cLengthModifier = p[1] == u'l' ? (++p, cLengthModifier::kLongLong) : cLengthModifier::kLong;
             ++p;
             break;
-        case u'j': spec.m_cLengthModifier = cLengthModifier::kMax; ++p; break;
-        case u'z': spec.m_cLengthModifier = cLengthModifier::kSize; ++p; break;
-        case u't': spec.m_cLengthModifier = cLengthModifier::kPtrDiff; ++p; break;
-        case u'L': spec.m_cLengthModifier = cLengthModifier::kLongDouble; ++p; break;
+        case u'j': fmt.m_cLengthModifier = cLengthModifier::kMax; ++p; break;
+        case u'z': fmt.m_cLengthModifier = cLengthModifier::kSize; ++p; break;
+        case u't': fmt.m_cLengthModifier = cLengthModifier::kPtrDiff; ++p; break;
+        case u'L': fmt.m_cLengthModifier = cLengthModifier::kLongDouble; ++p; break;
         default: break;
         }
 
@@ -186,7 +186,7 @@ int cFormatW(char16_t* pDest, int nSize, char16_t const* pFormat, va_list args)
         case u'd':
         case u'i': {
             long long v;
-            switch (spec.m_cLengthModifier) {
+            switch (fmt.m_cLengthModifier) {
             case cLengthModifier::kChar: v = static_cast<signed char>(va_arg(args, int)); break;
             case cLengthModifier::kShort: v = static_cast<short>(va_arg(args, int)); break;
             case cLengthModifier::kLong: v = va_arg(args, long); break;
@@ -196,7 +196,7 @@ int cFormatW(char16_t* pDest, int nSize, char16_t const* pFormat, va_list args)
             case cLengthModifier::kPtrDiff: v = va_arg(args, ptrdiff_t); break;
             default: v = va_arg(args, int); break;
             }
-            PutNumber(sink, spec, "ll", 'd', v);
+            PutNumber(sink, fmt, "ll", 'd', v);
             break;
         }
         case u'u':
@@ -204,7 +204,7 @@ int cFormatW(char16_t* pDest, int nSize, char16_t const* pFormat, va_list args)
         case u'x':
         case u'X': {
             unsigned long long v;
-            switch (spec.m_cLengthModifier) {
+            switch (fmt.m_cLengthModifier) {
             case cLengthModifier::kChar: v = static_cast<unsigned char>(va_arg(args, unsigned)); break;
             case cLengthModifier::kShort: v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
             case cLengthModifier::kLong: v = va_arg(args, unsigned long); break;
@@ -214,32 +214,32 @@ int cFormatW(char16_t* pDest, int nSize, char16_t const* pFormat, va_list args)
             case cLengthModifier::kPtrDiff: v = static_cast<unsigned long long>(va_arg(args, ptrdiff_t)); break;
             default: v = va_arg(args, unsigned); break;
             }
-            PutNumber(sink, spec, "ll", static_cast<char>(conv), v);
+            PutNumber(sink, fmt, "ll", static_cast<char>(conv), v);
             break;
         }
         case u'e': case u'E': case u'f': case u'F':
         case u'g': case u'G': case u'a': case u'A':
-            if (spec.m_cLengthModifier == cLengthModifier::kLongDouble)
-                PutNumber(sink, spec, "L", static_cast<char>(conv), va_arg(args, long double));
+            if (fmt.m_cLengthModifier == cLengthModifier::kLongDouble)
+                PutNumber(sink, fmt, "L", static_cast<char>(conv), va_arg(args, long double));
             else
-                PutNumber(sink, spec, "", static_cast<char>(conv), va_arg(args, double));
+                PutNumber(sink, fmt, "", static_cast<char>(conv), va_arg(args, double));
             break;
         case u'p':
-            PutNumber(sink, spec, "", 'p', va_arg(args, void*));
+            PutNumber(sink, fmt, "", 'p', va_arg(args, void*));
             break;
         case u'c': {
             int const v = va_arg(args, int);
-            char16_t const c = spec.m_cLengthModifier == cLengthModifier::kLong ? static_cast<char16_t>(v)
+            char16_t const c = fmt.m_cLengthModifier == cLengthModifier::kLong ? static_cast<char16_t>(v)
                                                                 : cWiden(static_cast<char>(v));
-            PutPadded(sink, spec, 1, [c](int) { return c; });
+            PutPadded(sink, fmt, 1, [c](int) { return c; });
             break;
         }
         case u's': {
             char const* narrow;
-            if (spec.m_cLengthModifier == cLengthModifier::kLong) {
+            if (fmt.m_cLengthModifier == cLengthModifier::kLong) {
                 char16_t const* wide = va_arg(args, char16_t const*);
                 if (wide) {
-                    PutPadded(sink, spec, LengthUpTo(wide, spec.m_nPrecision), [wide](int i) { return wide[i]; });
+                    PutPadded(sink, fmt, LengthUpTo(wide, fmt.m_nPrecision), [wide](int i) { return wide[i]; });
                     break;
                 }
                 narrow = kNull;
@@ -248,7 +248,7 @@ int cFormatW(char16_t* pDest, int nSize, char16_t const* pFormat, va_list args)
                 if (!narrow)
                     narrow = kNull;
             }
-            PutPadded(sink, spec, LengthUpTo(narrow, spec.m_nPrecision),
+            PutPadded(sink, fmt, LengthUpTo(narrow, fmt.m_nPrecision),
                       [narrow](int i) { return cWiden(narrow[i]); });
             break;
         }
@@ -259,8 +259,8 @@ int cFormatW(char16_t* pDest, int nSize, char16_t const* pFormat, va_list args)
             sink.Put(u'%');
             break;
         default:
-            // Unknown: print the spec as written; a format ending inside a
-            // spec ends the text.
+            // Unknown: print the fmt as written; a format ending inside a
+            // fmt ends the text.
             for (char16_t const* q = pStart; q < p; ++q)
                 sink.Put(*q);
             if (!*p)
