@@ -17,6 +17,18 @@
 
 namespace {
 
+// Fills a contact of a sphere that already overlaps the obstacle: centre at
+// position, t as the query defines it (0 for a sweep, the depth for an
+// overlap test), the touched point and the outward normal there.
+void SetEmbedded(mCollideHit* hit, mVec3 const& position, float t, mVec3 const& point, mVec3 const& normal)
+{
+    hit->embedded = true;
+    hit->position = position;
+    hit->t = t;
+    hit->point = point;
+    hit->normal = normal;
+}
+
 // Box faces in the order -x, +x, -y, +y, -z, +z: the face with outward
 // normal -e_i lies on the plane at distance -min_i, the face with +e_i on
 // the plane at distance max_i.
@@ -196,11 +208,7 @@ bool mSphere::Collide(mCollideInfo const& move, mBox const& box, mCollideHit* hi
             mVec3 v;
             v.Sub(c, q);
             if (v.Normalize() <= r + mTOLERANCE) {
-                hit->embedded = true;
-                hit->position = c;
-                hit->t = 0.0f;
-                hit->point = q;
-                hit->normal = v;
+                SetEmbedded(hit, c, 0.0f, q, v);
                 return true;
             }
         }
@@ -231,11 +239,7 @@ bool mSphere::Collide(mCollideInfo const& move, mBox const& box, mCollideHit* hi
     float depth;
     mVec3 point;
     if (FaceOfLeastPenetration(c, box, &n, &depth, &point)) {
-        hit->embedded = true;
-        hit->position = c;
-        hit->t = 0.0f;
-        hit->point = point;
-        hit->normal = n;
+        SetEmbedded(hit, c, 0.0f, point, n);
         return true;
     }
 
@@ -313,11 +317,7 @@ bool mSphere::Collide(mCollideInfo const& move, mTriangle const& tri, mCollideHi
         mVec3 v;
         v.Sub(c, closest);
         if (v.Normalize() <= r + mTOLERANCE) {
-            hit->embedded = true;
-            hit->position = c;
-            hit->t = 0.0f;
-            hit->point = closest;
-            hit->normal = v;
+            SetEmbedded(hit, c, 0.0f, closest, v);
             return true;
         }
     } else {
@@ -451,11 +451,7 @@ bool mSphere::CalcEmbeddedContact(mBox const& box, mCollideHit* hit) const
         float const l = v.Normalize();
         if (l >= r)
             continue;
-        hit->embedded = true;
-        hit->position = c;
-        hit->t = r - l;
-        hit->point = q;
-        hit->normal = v;
+        SetEmbedded(hit, c, r - l, q, v);
         return true;
     }
     mVec3 n;
@@ -463,11 +459,7 @@ bool mSphere::CalcEmbeddedContact(mBox const& box, mCollideHit* hit) const
     mVec3 point;
     if (!FaceOfLeastPenetration(c, box, &n, &depth, &point))
         return false;
-    hit->embedded = true;
-    hit->position = c;
-    hit->t = r + depth;
-    hit->point = point;
-    hit->normal = n;
+    SetEmbedded(hit, c, r + depth, point, n);
     return true;
 }
 
@@ -493,10 +485,6 @@ bool mSphere::CalcEmbeddedContact(mTriangle const& tri, mCollideHit* hit, mTrian
     float const l = v.Normalize();
     if (l >= r)
         return false;
-    hit->embedded = true;
-    hit->position = c;
-    hit->t = r - l;
-    hit->point = closest;
-    hit->normal = v;
+    SetEmbedded(hit, c, r - l, closest, v);
     return true;
 }
