@@ -11,7 +11,7 @@
 //     and `static cNewFunc GetNewFunc();` returning it (null when abstract);
 //   - a file-local static initialiser in X's source calling X::Type(), so
 //     that files can create X by id before anything names it.
-#include "core/cMemPool.h"
+#include "core/cPoolObject.h"
 #include "core/cType.h"
 
 #include <type_traits>

@@ -1,5 +1,7 @@
 #include "core/cBasePtr.h"
 
+#include "core/cMemPool.h"
+
 cBasePtr::cBasePtr(cBase* pOwner) : m_nWord(reinterpret_cast<uintptr_t>(pOwner) | 1) {}
 
 cBasePtr::~cBasePtr()

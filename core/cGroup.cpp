@@ -5,6 +5,7 @@
 #include "core/cHandle.h"
 #include "core/cManager.h"
 #include "core/cMemBlockAllocation.h"
+#include "core/cMemPool.h"
 #include "core/cObject.h"
 #include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
