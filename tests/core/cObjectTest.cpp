@@ -140,10 +140,8 @@ TEST_F(ObjectTest, ReadMasksTheStoredFlagsOverTheOthers)
 TEST_F(ObjectTest, ReadRefusesOtherVersionsAtEitherLevel)
 {
     TestDisc disc;
-    for (uint32_t nVersion : {0u, 3u}) {
-        BigEndianBytes bytes;
-        bytes.FileHeader();
-        ObjectRecord(bytes, nVersion, 0x0060);
+    // The record is refused, the file left after it, the object untouched.
+    auto expectRefused = [&disc](BigEndianBytes const& bytes) {
         disc.PutFile("record.bin", bytes);
         TestObject object;
         cFile file;
@@ -152,20 +150,19 @@ TEST_F(ObjectTest, ReadRefusesOtherVersionsAtEitherLevel)
         EXPECT_EQ(file.GetCurrentPos(), bytes.Size());
         file.Close(false);
         EXPECT_EQ(object.GetFlags(), 0);
+        EXPECT_STREQ(object.GetName(), "");
+    };
+    for (uint32_t nVersion : {0u, 3u}) {
+        BigEndianBytes bytes;
+        bytes.FileHeader();
+        ObjectRecord(bytes, nVersion, 0x0060);
+        expectRefused(bytes);
     }
     // A named record of version 2 inside the object record.
     BigEndianBytes bytes;
     bytes.FileHeader().U32(0xBBBBBBBB).U32(68).U32(2).U32(0xBBBBBBBB).U32(60).U32(2);
     CrateName(bytes).U32(0xBEBEBEBE).U16(0x0060).U16(0).U32(0xBEBEBEBE);
-    disc.PutFile("record.bin", bytes);
-    TestObject object;
-    cFile file;
-    ASSERT_TRUE(file.Open("record.bin"));
-    EXPECT_FALSE(object.cObject::Read(file, nullptr));
-    EXPECT_EQ(file.GetCurrentPos(), bytes.Size());
-    file.Close(false);
-    EXPECT_EQ(object.GetFlags(), 0);
-    EXPECT_STREQ(object.GetName(), "");
+    expectRefused(bytes);
 }
 
 // The object file of a TestFileObject named "Crate" with kGuid, stored

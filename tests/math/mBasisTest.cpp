@@ -294,30 +294,16 @@ TEST(mBasis, ProductsAndAliasing)
     mBasis const b = {{0.0f, 1.0f, 2.0f}, {1.0f, 0.0f, 1.0f}, {2.0f, -1.0f, 0.0f}};
     // a*b worked by hand.
     mBasis const ab = {{2.0f, 1.0f, 4.0f}, {-1.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 6.0f}};
-    mBasis r;
-    r.Xform(a, b);
-    EXPECT_TRUE(ExactlyEqual(r, ab));
-    r = a;
-    r.Xform(r, b);
-    EXPECT_TRUE(ExactlyEqual(r, ab));
-    r = b;
-    r.Xform(a, r);
-    EXPECT_TRUE(ExactlyEqual(r, ab));
+    ExpectAliasSafe([](mBasis& r, mBasis const& x, mBasis const& y) { r.Xform(x, y); }, a, b, ab, ExactlyEqual);
 
     // a * transpose(b) by hand.
     mBasis const abt = {{2.0f, 1.0f, 0.0f}, {-1.0f, -1.0f, -1.0f}, {2.0f, 4.0f, 6.0f}};
-    r.XformInv(a, b);
-    EXPECT_TRUE(ExactlyEqual(r, abt));
-    r = a;
-    r.XformInv(r, b);
-    EXPECT_TRUE(ExactlyEqual(r, abt));
-    r = b;
-    r.XformInv(a, r);
-    EXPECT_TRUE(ExactlyEqual(r, abt));
+    ExpectAliasSafe([](mBasis& r, mBasis const& x, mBasis const& y) { r.XformInv(x, y); }, a, b, abt, ExactlyEqual);
 
     // XformInv undoes Xform for an orthonormal b.
     mBasis const o = HPR(40.0f, -20.0f, 75.0f);
     mBasis const h = HPR(-10.0f, 60.0f, 5.0f);
+    mBasis r;
     r.Xform(h, o);
     r.XformInv(r, o);
     EXPECT_TRUE(BasisNear(r, h));

@@ -478,6 +478,23 @@ Reference Classify(mCollideInfo const& move, Gap gap)
     return r;
 }
 
+// A sweep that the reference sees reaching the obstacle: the hit is the first
+// contact, not embedded, with the sphere touching the obstacle at the point;
+// offSurface(point) is how far the point lies from the obstacle's surface.
+template <class OffSurface>
+void ExpectFirstContact(bool hits, mCollideHit const& hit, Reference const& want, float r, OffSurface offSurface,
+                        int i)
+{
+    if (!hits) {
+        ADD_FAILURE() << "no hit where the reference touches, case " << i;
+        return;
+    }
+    EXPECT_FALSE(hit.embedded) << i;
+    EXPECT_NEAR(hit.t, want.t, kTol) << i;
+    EXPECT_NEAR(offSurface(hit.point), 0.0f, kTol) << i;
+    EXPECT_NEAR(ref::Dist(hit.position, hit.point), r, kTol) << i;
+}
+
 } // namespace
 
 TEST(mSphereCollideProperty, SphereAgreesWithReference)
@@ -511,11 +528,9 @@ TEST(mSphereCollideProperty, SphereAgreesWithReference)
         Reference const want = Classify(move, gap);
         if (want.contact) {
             ++contacts;
-            ASSERT_TRUE(hits) << i;
-            EXPECT_FALSE(hit.embedded) << i;
-            EXPECT_NEAR(hit.t, want.t, kTol) << i;
-            EXPECT_NEAR(ref::Dist(hit.point, obstacle.GetCenter()), obstacle.GetRadius(), kTol) << i;
-            EXPECT_NEAR(ref::Dist(hit.position, hit.point), r, kTol) << i;
+            ExpectFirstContact(hits, hit, want, r, [&](mVec3 const& p) {
+                return ref::Dist(p, obstacle.GetCenter()) - obstacle.GetRadius();
+            }, i);
         } else if (want.clear) {
             ++clears;
             EXPECT_FALSE(hits) << i;
@@ -563,11 +578,7 @@ TEST(mSphereCollideProperty, CapsuleAgreesWithReference)
         Reference const want = Classify(move, gap);
         if (want.contact) {
             ++contacts;
-            ASSERT_TRUE(hits) << i;
-            EXPECT_FALSE(hit.embedded) << i;
-            EXPECT_NEAR(hit.t, want.t, kTol) << i;
-            EXPECT_NEAR(axisDist(hit.point), cap.radius, kTol) << i;
-            EXPECT_NEAR(ref::Dist(hit.position, hit.point), r, kTol) << i;
+            ExpectFirstContact(hits, hit, want, r, [&](mVec3 const& p) { return axisDist(p) - cap.radius; }, i);
         } else if (want.clear) {
             ++clears;
             EXPECT_FALSE(hits) << i;
@@ -628,14 +639,11 @@ TEST(mSphereCollideProperty, BoxAgreesWithReference)
         Reference const want = Classify(move, gap);
         if (want.contact) {
             ++contacts;
-            ASSERT_TRUE(hits) << i;
-            EXPECT_FALSE(hit.embedded) << i;
-            EXPECT_NEAR(hit.t, want.t, kTol) << i;
+            ExpectFirstContact(hits, hit, want, r,
+                               [&](mVec3 const& p) { return ref::Dist(p, ref::ClosestOnBox(box, p)); }, i);
             mVec3 expectPos;
             expectPos.AddScaled(move.start, move.dir, hit.t);
             EXPECT_TRUE(VecNear(hit.position, expectPos, kTol)) << i;
-            EXPECT_NEAR(ref::Dist(hit.point, ref::ClosestOnBox(box, hit.point)), 0.0f, kTol) << i;
-            EXPECT_NEAR(ref::Dist(hit.position, hit.point), r, kTol) << i;
             ref::Feature f;
             ref::ClosestOnBox(box, ref::Lerp(move.start, move.end, want.t / move.length), &f);
             ++firstOn[f];

@@ -1,5 +1,7 @@
 #include "math/mMatrix4.h"
 
+#include "tests/fixtures/MathApprox.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,16 +25,8 @@ bool Same(mMatrix4 const& a, mMatrix4 const& b)
 
 TEST(mMatrix4, ProductAndAliasing)
 {
-    mMatrix4 r;
-    r.Xform(kA, kB);
-    EXPECT_TRUE(Same(r, kAB));
-    r = kA;
-    r.Xform(r, kB);
-    EXPECT_TRUE(Same(r, kAB));
-    r = kB;
-    r.Xform(kA, r);
-    EXPECT_TRUE(Same(r, kAB));
-    r = kA;
+    ExpectAliasSafe([](mMatrix4& r, mMatrix4 const& x, mMatrix4 const& y) { r.Xform(x, y); }, kA, kB, kAB, Same);
+    mMatrix4 r = kA;
     r.Xform(r, r);
     mMatrix4 sq;
     sq.Xform(kA, kA);
