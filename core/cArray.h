@@ -173,8 +173,9 @@ T* cArrayBase<T>::Allocate(int n) const
     if (nBytes > UINT32_MAX)
         return nullptr;
     cMemAllocator* pAllocator = cMemPool::GetPoolFromPtrOrFallback(this)->GetAllocator();
-    void* pBlock =
-        pAllocator ? pAllocator->Malloc(static_cast<unsigned int>(nBytes), GetAlignment(), __FILE__, __LINE__) : nullptr;
+    void* pBlock = pAllocator
+        ? pAllocator->Malloc(static_cast<unsigned int>(nBytes), GetAlignment(), __FILE__, __LINE__)
+        : nullptr;
     if (!pBlock)
         return nullptr;
     unsigned char* pFirst = static_cast<unsigned char*>(pBlock) + s_nPrefix;
@@ -251,7 +252,8 @@ cArrayBase<T>& cArrayBase<T>::operator=(cArrayBase const& source)
 // Elements whose block form is one call for the whole run (the scalars of
 // cWriteBlock and cReadBlock).
 template <class T>
-concept cArrayRunForm = requires(cWriteBlock& w, cReadBlock& r, int n, T* p) {
+concept cArrayRunForm = requires(cWriteBlock& w, cReadBlock& r, int n, T* p)
+{
     w.Write(n, static_cast<T const*>(p));
     r.Read(n, p);
 };
@@ -295,7 +297,7 @@ void cArray<T>::Read(cReadBlock& block)
         uint32_t const nFailures = file.GetFailureCount();
         for (int i = 0; i < n && file.GetFailureCount() == nFailures; ++i) {
             T& element = (*this)[i];
-            if constexpr (requires(cMemPool* pPool) { element.Read(block, pPool); }) {
+            if constexpr (requires(cMemPool * pPool) { element.Read(block, pPool); }) {
                 // Records that resolve into the pool of their slot (handles)
                 // start cleared: they are assigned only when they resolve.
                 element = T();

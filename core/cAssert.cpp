@@ -17,10 +17,7 @@ constinit std::atomic<cAssertHandler> s_pAssertHandler{nullptr};
 
 } // namespace
 
-cAssertHandler cSetAssertHandler(cAssertHandler pHandler)
-{
-    return s_pAssertHandler.exchange(pHandler);
-}
+cAssertHandler cSetAssertHandler(cAssertHandler pHandler) { return s_pAssertHandler.exchange(pHandler); }
 
 void cAssertFailed(char const* pExpr, char const* pFile, int nLine)
 {

@@ -16,10 +16,7 @@ cType const* cBase::Type()
     return s_pType;
 }
 
-cType const* cBase::GetType() const
-{
-    return Type();
-}
+cType const* cBase::GetType() const { return Type(); }
 
 cBase* cBase::Copy(cMemPool* pPool, cBase* pOwner) const
 {
@@ -32,17 +29,11 @@ cBase* cBase::Copy(cMemPool* pPool, cBase* pOwner) const
 
 void cBase::Write(cFile&) const {}
 
-bool cBase::Read(cFile&, cMemPool*)
-{
-    return true;
-}
+bool cBase::Read(cFile&, cMemPool*) { return true; }
 
 void cBase::Reset(cMemPool*, bool) {}
 
-void cBase::GetName(char* pBuffer) const
-{
-    pBuffer[0] = '\0';
-}
+void cBase::GetName(char* pBuffer) const { pBuffer[0] = '\0'; }
 
 void cBase::OnMemPoolReset(cMemPool const*, unsigned int) {}
 

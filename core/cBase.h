@@ -63,8 +63,8 @@ public:
     virtual void OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags);
     // Slot 11: the reference walk. Calls pVisitor(pFrom, this, pData) when a
     // visitor is given; mark mask first, walk flags last.
-    virtual void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*),
-                                 void* pData, unsigned int nFlags);
+    virtual void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                                 unsigned int nFlags);
     // Slot 12: copies the state of pSource, an object of the same class.
     // Every concrete class implements it.
     virtual void AssignCopy(cBase const* pSource) = 0;

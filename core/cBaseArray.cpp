@@ -21,7 +21,7 @@ uint32_t& CountOf(cBase** ppData)
     return *reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(ppData) - sizeof(uint32_t));
 }
 
-}  // namespace
+} // namespace
 
 cBaseArray::~cBaseArray() { RemoveAll(); }
 
@@ -35,8 +35,8 @@ cBase** cBaseArray::Allocate(int n) const
     if (nBytes > UINT32_MAX)
         return nullptr;
     cMemAllocator* pAllocator = cMemPool::GetPoolFromPtrOrFallback(this)->GetAllocator();
-    void* pBlock = pAllocator ? pAllocator->Malloc(static_cast<unsigned int>(nBytes), alignof(cBase*), nullptr, 0)
-                              : nullptr;
+    void* pBlock =
+        pAllocator ? pAllocator->Malloc(static_cast<unsigned int>(nBytes), alignof(cBase*), nullptr, 0) : nullptr;
     if (!pBlock)
         return nullptr;
     unsigned char* pFirst = static_cast<unsigned char*>(pBlock) + kPrefix;

@@ -4,10 +4,7 @@
 
 cBasePtr::cBasePtr(cBase* pOwner) : m_nWord(reinterpret_cast<uintptr_t>(pOwner) | 1) {}
 
-cBasePtr::~cBasePtr()
-{
-    Clear();
-}
+cBasePtr::~cBasePtr() { Clear(); }
 
 cBase* cBasePtr::GetOwner() const
 {

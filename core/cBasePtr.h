@@ -33,11 +33,8 @@ public:
     // that a pointer to a derived class matches it exactly instead of tying
     // with the built-in comparison through the conversion above.
     template <class T>
-        requires std::is_base_of_v<cBase, std::remove_cv_t<T>>
-    bool operator!=(T* pObject) const
-    {
-        return static_cast<cBase const*>(*this) != static_cast<cBase const*>(pObject);
-    }
+    requires std::is_base_of_v<cBase, std::remove_cv_t<T>>
+    bool operator!=(T* pObject) const { return static_cast<cBase const*>(*this) != static_cast<cBase const*>(pObject); }
 
     // The held object's owner, or the remembered one when empty.
     cBase* GetOwner() const;

@@ -13,7 +13,7 @@ namespace {
 char const* const s_platformNames[] = {"pc", "gc", "xbox", "ps2", "psp", "pcr", "ps3", "x360", "wii"};
 constexpr unsigned int kPlatformCount = sizeof(s_platformNames) / sizeof(s_platformNames[0]);
 
-}  // namespace
+} // namespace
 
 char const* cGetBuildDateTime() { return s_sTimeStamp; }
 
@@ -23,6 +23,7 @@ char const* cGetBuildInfo() { return sBuildInfo + 13; }
 
 uint32_t cGetCurrentPlatform() { return 1; }
 
-char const* cGetPlatformName(unsigned int nPlatform) {
+char const* cGetPlatformName(unsigned int nPlatform)
+{
     return nPlatform < kPlatformCount ? s_platformNames[nPlatform] : nullptr;
 }

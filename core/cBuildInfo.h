@@ -18,8 +18,9 @@ extern char const sBuildInfo[];
 // A build id from a build time "hh:mm:ss": the six digits as one decimal
 // number, with bit 0 set. A constant expression, so that s_nBuildId is
 // constant-initialised and no static initialiser can read it unset.
-constexpr uint32_t cBuildIdFromTime(char const* sTime) {
-    constexpr int kDigitPositions[] = {0, 1, 3, 4, 6, 7};  // hh:mm:ss
+constexpr uint32_t cBuildIdFromTime(char const* sTime)
+{
+    constexpr int kDigitPositions[] = {0, 1, 3, 4, 6, 7}; // hh:mm:ss
     uint32_t nId = 0;
     for (int i : kDigitPositions) {
         nId = nId * 10 + static_cast<uint32_t>(sTime[i] - '0');

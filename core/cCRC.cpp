@@ -28,10 +28,7 @@ constexpr tSlices MakeSlices()
 
 constexpr tSlices kSlices = MakeSlices();
 
-inline uint32_t Step(uint32_t r, uint32_t byte)
-{
-    return (r >> 8) ^ kSlices[0][(r ^ byte) & 0xFFu];
-}
+inline uint32_t Step(uint32_t r, uint32_t byte) { return (r >> 8) ^ kSlices[0][(r ^ byte) & 0xFFu]; }
 
 // Eight bytes at p as a little-endian word.
 inline uint64_t LoadLE64(uint8_t const* p)
@@ -72,8 +69,8 @@ unsigned int cCRC::Calc(void const* pData, int nStartBit, int nEndBit, unsigned 
             w = (w >> shift) | (static_cast<uint64_t>(p[8]) << (64 - shift));
         w ^= r;
         r = kSlices[7][w & 0xFF] ^ kSlices[6][(w >> 8) & 0xFF] ^ kSlices[5][(w >> 16) & 0xFF] ^
-            kSlices[4][(w >> 24) & 0xFF] ^ kSlices[3][(w >> 32) & 0xFF] ^
-            kSlices[2][(w >> 40) & 0xFF] ^ kSlices[1][(w >> 48) & 0xFF] ^ kSlices[0][w >> 56];
+            kSlices[4][(w >> 24) & 0xFF] ^ kSlices[3][(w >> 32) & 0xFF] ^ kSlices[2][(w >> 40) & 0xFF] ^
+            kSlices[1][(w >> 48) & 0xFF] ^ kSlices[0][w >> 56];
         p += 8;
         nGroups -= 8;
     }

@@ -12,18 +12,20 @@ namespace {
 // characters and folded to lower case.
 constexpr int kWorkSize = 256;
 
-void FoldToLowerCase(char* pText) {
+void FoldToLowerCase(char* pText)
+{
     for (; *pText != '\0'; ++pText) {
         *pText = static_cast<char>(cFoldCase(static_cast<unsigned char>(*pText)));
     }
 }
 
 // The value after a counting match; pAfterKey is the character after the key.
-void ReadValue(char const* pAfterKey, char (&sValue)[kWorkSize]) {
+void ReadValue(char const* pAfterKey, char (&sValue)[kWorkSize])
+{
     int nLength = 0;
     char const* p = pAfterKey;
     if (*p != '\0') {
-        ++p;  // the one separator
+        ++p; // the one separator
         while (*p == ' ') {
             ++p;
         }
@@ -37,9 +39,10 @@ void ReadValue(char const* pAfterKey, char (&sValue)[kWorkSize]) {
     sValue[nLength] = '\0';
 }
 
-}  // namespace
+} // namespace
 
-bool cGetCommandLineValue(char const* sKey, cStr* pValue) {
+bool cGetCommandLineValue(char const* sKey, cStr* pValue)
+{
     if (s_sCommandLine == nullptr) {
         return false;
     }
@@ -64,8 +67,7 @@ bool cGetCommandLineValue(char const* sKey, cStr* pValue) {
             return false;
         }
         char const cAfter = pMatch[nKeyLength];
-        if (pMatch != pLine && pMatch[-1] == '/' &&
-            (cAfter == '\0' || cAfter == ' ' || cAfter == '=')) {
+        if (pMatch != pLine && pMatch[-1] == '/' && (cAfter == '\0' || cAfter == ' ' || cAfter == '=')) {
             if (pValue != nullptr) {
                 char sValue[kWorkSize];
                 ReadValue(pMatch + nKeyLength, sValue);
@@ -74,7 +76,7 @@ bool cGetCommandLineValue(char const* sKey, cStr* pValue) {
             return true;
         }
         if (*pMatch == '\0') {
-            return false;  // an empty key, at the end of the line
+            return false; // an empty key, at the end of the line
         }
         pLine = pMatch + 1;
     }

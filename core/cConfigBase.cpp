@@ -69,10 +69,7 @@ bool ReadClamped(cReadBlock& block, int nStored, int nCapacity, T* pField)
     return Skip(block, uint64_t{sizeof(T)} * static_cast<unsigned int>(nStored - nKept));
 }
 
-bool ReadInt(cReadBlock& block, int& nValue)
-{
-    return ReadClamped(block, 1, 1, &nValue);
-}
+bool ReadInt(cReadBlock& block, int& nValue) { return ReadClamped(block, 1, 1, &nValue); }
 
 // A whole 256-byte text buffer, terminated whatever the file holds.
 bool ReadText(cReadBlock& block, cStr& text)
@@ -100,7 +97,7 @@ bool ReadLevel(cFile& file, ReadContent readContent)
     return file.GetFailureCount() == nFailures;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // cConfigBase
@@ -112,10 +109,7 @@ cType const* cConfigBase::Type()
     return s_pType;
 }
 
-cBase* cConfigBase::New(cMemPool* pPool, cBase* pOwner)
-{
-    return NewRecord<cConfigBase>(pPool, pOwner);
-}
+cBase* cConfigBase::New(cMemPool* pPool, cBase* pOwner) { return NewRecord<cConfigBase>(pPool, pOwner); }
 
 cConfigBase::cConfigBase(cBase* pOwner)
     : cBase(pOwner), m_sCompanyName("%s", "Cobalt Lantern Studio"), m_sTitle("%s", "Quasar Quarry Roundabout Cup")
@@ -126,15 +120,9 @@ cConfigBase::cConfigBase(cBase* pOwner)
     }
 }
 
-cConfigBase::~cConfigBase()
-{
-    s_pInstance = nullptr;
-}
+cConfigBase::~cConfigBase() { s_pInstance = nullptr; }
 
-cType const* cConfigBase::GetType() const
-{
-    return Type();
-}
+cType const* cConfigBase::GetType() const { return Type(); }
 
 void cConfigBase::Write(cFile& file) const
 {
@@ -153,8 +141,8 @@ bool cConfigBase::Read(cFile& file, cMemPool*)
         // The voice languages are stored only for a positive count; the
         // reader steps over nothing else.
         return ReadText(block, m_sCompanyName) && ReadText(block, m_sTitle) && ReadInt(block, nCount) &&
-               ReadClamped(block, nCount, s_nNumLanguages, m_bTextLanguageSupported) &&
-               ReadClamped(block, nCount, s_nNumLanguages, m_nVoiceLanguage);
+            ReadClamped(block, nCount, s_nNumLanguages, m_bTextLanguageSupported) &&
+            ReadClamped(block, nCount, s_nNumLanguages, m_nVoiceLanguage);
     });
 }
 
@@ -179,10 +167,7 @@ cType const* cConfigGC::Type()
     return s_pType;
 }
 
-cBase* cConfigGC::New(cMemPool* pPool, cBase* pOwner)
-{
-    return NewRecord<cConfigGC>(pPool, pOwner);
-}
+cBase* cConfigGC::New(cMemPool* pPool, cBase* pOwner) { return NewRecord<cConfigGC>(pPool, pOwner); }
 
 cConfigGC::cConfigGC(cBase* pOwner) : cConfigBase(pOwner)
 {
@@ -191,10 +176,7 @@ cConfigGC::cConfigGC(cBase* pOwner) : cConfigBase(pOwner)
         cStrCopy(pCode, "KZVE", s_nGameCodeSize);
 }
 
-cType const* cConfigGC::GetType() const
-{
-    return Type();
-}
+cType const* cConfigGC::GetType() const { return Type(); }
 
 void cConfigGC::Write(cFile& file) const
 {
@@ -254,15 +236,9 @@ cType const* cConfigWii::Type()
     return s_pType;
 }
 
-cBase* cConfigWii::New(cMemPool* pPool, cBase* pOwner)
-{
-    return NewRecord<cConfigWii>(pPool, pOwner);
-}
+cBase* cConfigWii::New(cMemPool* pPool, cBase* pOwner) { return NewRecord<cConfigWii>(pPool, pOwner); }
 
-cType const* cConfigWii::GetType() const
-{
-    return Type();
-}
+cType const* cConfigWii::GetType() const { return Type(); }
 
 void cConfigWii::Write(cFile& file) const
 {

@@ -28,10 +28,7 @@ uint8_t const* Bytes(cDynamicMemTag const* pTag) { return reinterpret_cast<uint8
 
 uint32_t SizeOf(cDynamicMemTag const* pTag) { return (pTag->m_nSizeWord >> 1) & ~3u; }
 
-void SetSize(cDynamicMemTag* pTag, uint32_t nSize)
-{
-    pTag->m_nSizeWord = (nSize << 1) | (pTag->m_nSizeWord & 7);
-}
+void SetSize(cDynamicMemTag* pTag, uint32_t nSize) { pTag->m_nSizeWord = (nSize << 1) | (pTag->m_nSizeWord & 7); }
 
 // The next tag begins 4 + size bytes after this one.
 cDynamicMemTag* NextTag(cDynamicMemTag* pTag)
@@ -97,8 +94,7 @@ uintptr_t AlignUp(uintptr_t n, uintptr_t nAlign) { return (n + nAlign - 1) / nAl
 
 } // namespace
 
-cDynamicMemAllocator::cDynamicMemAllocator(char const* pName, unsigned int nSize, unsigned int nFlags,
-                                           void* pMemory)
+cDynamicMemAllocator::cDynamicMemAllocator(char const* pName, unsigned int nSize, unsigned int nFlags, void* pMemory)
     : cMemAllocator(pName, nFlags, 1.05f), m_pBins{}, m_nBinMap{}, m_nUsedBytes(0), m_pLastChunk(nullptr),
       m_pCurrentBlock(nullptr), m_nBlockThread(kNoThread)
 {

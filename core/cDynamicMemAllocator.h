@@ -92,12 +92,12 @@ public:
 #if ENGINE_DEBUG
     // What the boundary-tag walk found.
     struct Census {
-        char const* m_pError;       // null when every invariant holds
+        char const* m_pError; // null when every invariant holds
         unsigned int m_nFreeChunks;
         unsigned int m_nUsedChunks; // the sentinel not counted
         unsigned int m_nFreeBytes;  // payload bytes of the free chunks
         unsigned int m_nLargestFree;
-        unsigned int m_nTailFree;   // payload of a free chunk before the sentinel, else 0
+        unsigned int m_nTailFree; // payload of a free chunk before the sentinel, else 0
     };
     // Debug validator: walks every chunk from the base to the sentinel and
     // checks the tags (sizes inside the arena, free and previous-free bits,

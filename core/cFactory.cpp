@@ -54,10 +54,7 @@ void ForEachContained(cFactory& factory, F f)
             f(ppContained[i]);
 }
 
-bool IsExternal(cType const* pType)
-{
-    return (pType->GetFlags() & cType::s_nExternalFlag) != 0;
-}
+bool IsExternal(cType const* pType) { return (pType->GetFlags() & cType::s_nExternalFlag) != 0; }
 
 } // namespace
 
@@ -78,10 +75,7 @@ cFactory& cFactory::operator=(cFactory const& source)
     return *this;
 }
 
-cType const* cFactory::GetType() const
-{
-    return Type();
-}
+cType const* cFactory::GetType() const { return Type(); }
 
 void cFactory::Write(cFile& file) const
 {
@@ -100,8 +94,8 @@ bool cFactory::Read(cFile& file, cMemPool* pPool)
     return true;
 }
 
-void cFactory::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*),
-                               void* pData, unsigned int nFlags)
+void cFactory::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                               unsigned int nFlags)
 {
     cObject::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
     ForEachGroup(*this, [&](cGroup* pGroup) { cVisitReference(nMask, this, pGroup, pVisitor, pData, nFlags); });
@@ -134,10 +128,7 @@ bool cFactory::Load()
     return bLoaded;
 }
 
-bool cFactory::AllowParentCreate() const
-{
-    return false;
-}
+bool cFactory::AllowParentCreate() const { return false; }
 
 cFactory** cFactory::GetContainedFactories(int* pCount)
 {
@@ -177,8 +168,7 @@ cObject* cFactory::FindObject(cType const* pType, cGUID const& guid, bool bParen
     return pParent ? pParent->FindObject(pType, guid, true) : nullptr;
 }
 
-cObject* cFactory::LoadObject(cType const* pType, cGUID const& guid, unsigned int nBlockSize, cFile* pFile,
-                              bool bKeep)
+cObject* cFactory::LoadObject(cType const* pType, cGUID const& guid, unsigned int nBlockSize, cFile* pFile, bool bKeep)
 {
     cGroup* pGroup = FindGroup(pType);
     if (!pGroup)

@@ -21,7 +21,7 @@ void WriteWord(cFileHandle* pHandle, uint32_t n)
     cFileSystem::Write(pHandle, b, 4);
 }
 
-}  // namespace
+} // namespace
 
 bool cFile::s_bWritePack = false;
 bool cFile::s_bWritePackLocalized = false;
@@ -30,15 +30,8 @@ bool cFile::s_bWriteObjectList = false;
 cStr cFile::s_dataDir;
 
 cFile::cFile()
-    : m_pHandle(nullptr),
-      m_bOpenForRead(false),
-      m_bPack(false),
-      m_bPackLocalized(false),
-      m_nNumWrittenObjects(0),
-      m_ppWrittenObjects(nullptr),
-      m_nMaxWrittenObjects(0),
-      m_nFailures(0),
-      m_pReadBlock(nullptr)
+    : m_pHandle(nullptr), m_bOpenForRead(false), m_bPack(false), m_bPackLocalized(false), m_nNumWrittenObjects(0),
+      m_ppWrittenObjects(nullptr), m_nMaxWrittenObjects(0), m_nFailures(0), m_pReadBlock(nullptr)
 {
 }
 

@@ -22,20 +22,14 @@ constexpr unsigned int kFileMemPoolFlags = 0x5;
 
 uint32_t RoundUp32(uint32_t n) { return (n + 31) & ~31u; }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // cBufferedFile
 
 cBufferedFile::cBufferedFile()
-    : m_pBuffers{nullptr, nullptr},
-      m_bOpen(false),
-      m_nCurrent(0),
-      m_nPos(0),
-      m_nBufferOffsets{0, 0},
-      m_pWriteFile(nullptr),
-      m_nWritePos(0),
-      m_nFailures(0)
+    : m_pBuffers{nullptr, nullptr}, m_bOpen(false), m_nCurrent(0), m_nPos(0), m_nBufferOffsets{0, 0},
+      m_pWriteFile(nullptr), m_nWritePos(0), m_nFailures(0)
 {
 }
 
@@ -154,8 +148,8 @@ void cBufferedFile::FillBuffer(int nIndex)
     if (nOffset >= m_fileInfo.length)
         return;
     uint32_t nLength = std::min(RoundUp32(m_fileInfo.length - nOffset), s_nBufferSize);
-    if (!DVDReadAsyncPrio(&m_fileInfo, m_pBuffers[nIndex], static_cast<int32_t>(nLength),
-                          static_cast<int32_t>(nOffset), nullptr, kReadPriority)) {
+    if (!DVDReadAsyncPrio(&m_fileInfo, m_pBuffers[nIndex], static_cast<int32_t>(nLength), static_cast<int32_t>(nOffset),
+                          nullptr, kReadPriority)) {
         // The kit refused the read (it cannot start its worker): the block's
         // bytes are unknown, so they read as zeros and the file fails.
         std::memset(m_pBuffers[nIndex], 0, nLength);
@@ -336,27 +330,16 @@ cFileSystem::cFileStatus cFileSystem::GetFileStatus()
 {
     cFileStatus status;
     switch (DVDGetDriveStatus()) {
-    case DVD_STATE_RETRY:
-        status = cFileStatus_Retry;
-        break;
-    case DVD_STATE_NO_DISK:
-        status = cFileStatus_NoDisc;
-        break;
-    case DVD_STATE_COVER_OPEN:
-        status = cFileStatus_CoverOpen;
-        break;
-    case DVD_STATE_WRONG_DISK:
-        status = cFileStatus_WrongDisc;
-        break;
+    case DVD_STATE_RETRY: status = cFileStatus_Retry; break;
+    case DVD_STATE_NO_DISK: status = cFileStatus_NoDisc; break;
+    case DVD_STATE_COVER_OPEN: status = cFileStatus_CoverOpen; break;
+    case DVD_STATE_WRONG_DISK: status = cFileStatus_WrongDisc; break;
     case DVD_STATE_FATAL_ERROR:
         status = cFileStatus_Fatal;
         cDisableReset();
         break;
-    case DVD_STATE_BUSY:
-        return s_driveStatus;
-    default:
-        status = cFileStatus_Ready;
-        break;
+    case DVD_STATE_BUSY: return s_driveStatus;
+    default: status = cFileStatus_Ready; break;
     }
     s_driveStatus = status;
     return status;

@@ -113,11 +113,11 @@ class cFileSystem {
 public:
     // The drive's state as the game sees it.
     enum cFileStatus : int32_t {
-        cFileStatus_Retry = 0,      // the disc was not readable; the drive retries
+        cFileStatus_Retry = 0, // the disc was not readable; the drive retries
         cFileStatus_NoDisc = 1,
         cFileStatus_CoverOpen = 2,
         cFileStatus_WrongDisc = 3,
-        cFileStatus_Fatal = 4,      // also disables reset
+        cFileStatus_Fatal = 4, // also disables reset
         cFileStatus_Ready = 5,
     };
 

@@ -174,10 +174,22 @@ int cFormatW(char16_t* pDest, int nSize, char16_t const* pFormat, va_list args)
             fmt.m_cLengthModifier = p[1] == u'l' ? (++p, cLengthModifier::kLongLong) : cLengthModifier::kLong;
             ++p;
             break;
-        case u'j': fmt.m_cLengthModifier = cLengthModifier::kMax; ++p; break;
-        case u'z': fmt.m_cLengthModifier = cLengthModifier::kSize; ++p; break;
-        case u't': fmt.m_cLengthModifier = cLengthModifier::kPtrDiff; ++p; break;
-        case u'L': fmt.m_cLengthModifier = cLengthModifier::kLongDouble; ++p; break;
+        case u'j':
+            fmt.m_cLengthModifier = cLengthModifier::kMax;
+            ++p;
+            break;
+        case u'z':
+            fmt.m_cLengthModifier = cLengthModifier::kSize;
+            ++p;
+            break;
+        case u't':
+            fmt.m_cLengthModifier = cLengthModifier::kPtrDiff;
+            ++p;
+            break;
+        case u'L':
+            fmt.m_cLengthModifier = cLengthModifier::kLongDouble;
+            ++p;
+            break;
         default: break;
         }
 
@@ -217,20 +229,24 @@ int cFormatW(char16_t* pDest, int nSize, char16_t const* pFormat, va_list args)
             PutNumber(sink, fmt, "ll", static_cast<char>(conv), v);
             break;
         }
-        case u'e': case u'E': case u'f': case u'F':
-        case u'g': case u'G': case u'a': case u'A':
+        case u'e':
+        case u'E':
+        case u'f':
+        case u'F':
+        case u'g':
+        case u'G':
+        case u'a':
+        case u'A':
             if (fmt.m_cLengthModifier == cLengthModifier::kLongDouble)
                 PutNumber(sink, fmt, "L", static_cast<char>(conv), va_arg(args, long double));
             else
                 PutNumber(sink, fmt, "", static_cast<char>(conv), va_arg(args, double));
             break;
-        case u'p':
-            PutNumber(sink, fmt, "", 'p', va_arg(args, void*));
-            break;
+        case u'p': PutNumber(sink, fmt, "", 'p', va_arg(args, void*)); break;
         case u'c': {
             int const v = va_arg(args, int);
             char16_t const c = fmt.m_cLengthModifier == cLengthModifier::kLong ? static_cast<char16_t>(v)
-                                                                : cWiden(static_cast<char>(v));
+                                                                               : cWiden(static_cast<char>(v));
             PutPadded(sink, fmt, 1, [c](int) { return c; });
             break;
         }
@@ -248,16 +264,11 @@ int cFormatW(char16_t* pDest, int nSize, char16_t const* pFormat, va_list args)
                 if (!narrow)
                     narrow = kNull;
             }
-            PutPadded(sink, fmt, LengthUpTo(narrow, fmt.m_nPrecision),
-                      [narrow](int i) { return cWiden(narrow[i]); });
+            PutPadded(sink, fmt, LengthUpTo(narrow, fmt.m_nPrecision), [narrow](int i) { return cWiden(narrow[i]); });
             break;
         }
-        case u'n':
-            (void)va_arg(args, void*);
-            break;
-        case u'%':
-            sink.Put(u'%');
-            break;
+        case u'n': (void)va_arg(args, void*); break;
+        case u'%': sink.Put(u'%'); break;
         default:
             // Unknown: print the fmt as written; a format ending inside a
             // fmt ends the text.

@@ -25,15 +25,9 @@ void cGUID::GetText(char* pText) const
     std::snprintf(pText, 17, "%08X%08X", static_cast<unsigned int>(m_nFirst), static_cast<unsigned int>(m_nSecond));
 }
 
-void cGUID::Write(cWriteBlock& block) const
-{
-    block.Write(*this);
-}
+void cGUID::Write(cWriteBlock& block) const { block.Write(*this); }
 
-void cGUID::Read(cReadBlock& block)
-{
-    block.Read(*this);
-}
+void cGUID::Read(cReadBlock& block) { block.Read(*this); }
 
 void cGUID::Write(cOutStream& stream) const
 {

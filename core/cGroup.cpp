@@ -53,10 +53,7 @@ void ForEachMember(cObject* pHead, F f)
     }
 }
 
-bool SameGUID(cGUID const& a, cGUID const& b)
-{
-    return a.m_nFirst == b.m_nFirst && a.m_nSecond == b.m_nSecond;
-}
+bool SameGUID(cGUID const& a, cGUID const& b) { return a.m_nFirst == b.m_nFirst && a.m_nSecond == b.m_nSecond; }
 
 // The home slot of a GUID in an index of nCapacity slots (a power of two).
 uint32_t HomeSlot(cGUID const& guid, uint32_t nCapacity)
@@ -128,10 +125,7 @@ cGroup::~cGroup()
     IndexRelease();
 }
 
-cType const* cGroup::GetType() const
-{
-    return Type();
-}
+cType const* cGroup::GetType() const { return Type(); }
 
 void cGroup::Write(cFile& file) const
 {
@@ -243,10 +237,7 @@ cObject* cGroup::FindObject(cGUID const& guid) const
     return nullptr;
 }
 
-void cGroup::RemoveAll()
-{
-    ForEachMember(m_pMembers, DestroyMember);
-}
+void cGroup::RemoveAll() { ForEachMember(m_pMembers, DestroyMember); }
 
 void cGroup::ClearVisitedReferences(unsigned int nMask)
 {

@@ -43,10 +43,7 @@ constexpr unsigned short kBlockSizeVersion = 1;
 constexpr short kNullTypeId = -1;
 constexpr unsigned short kNullVersion = 0xFFFF;
 
-bool IsExternal(cType const* pType)
-{
-    return (pType->GetFlags() & cType::s_nExternalFlag) != 0;
-}
+bool IsExternal(cType const* pType) { return (pType->GetFlags() & cType::s_nExternalFlag) != 0; }
 
 // Whether objects of the pool's factory may be embedded into packs written
 // from other pools; a pool without a factory does not allow it.
@@ -99,17 +96,11 @@ void WriteRecord(cWriteBlock& block, cObject* pObject, cMemPool const* pHolderPo
 
 // Steps over the referenced object's inline record: its header, to its end
 // offset, its end marker.
-void SkipInlineRecord(cFile& file)
-{
-    cReadBlock(file, 0, true).Skip();
-}
+void SkipInlineRecord(cFile& file) { cReadBlock(file, 0, true).Skip(); }
 
 } // namespace
 
-void cHandle::Write(cWriteBlock& block) const
-{
-    WriteRecord(block, Get(), cMemPool::GetPoolFromPtr(this));
-}
+void cHandle::Write(cWriteBlock& block) const { WriteRecord(block, Get(), cMemPool::GetPoolFromPtr(this)); }
 
 void cHandle::Write(cWriteBlock& block, void const* pHolder) const
 {

@@ -10,10 +10,10 @@
 
 class cInStream {
 public:
-    uint8_t const* m_pBuffer;    // the caller's buffer, read only, not owned
-    int32_t m_nSize;             // number of readable bytes
-    int32_t m_nBitPos;           // next bit to read, from the buffer's start
-    bool m_bOverflow;            // sticky: set by the first read that passes the m_nSize bytes
+    uint8_t const* m_pBuffer; // the caller's buffer, read only, not owned
+    int32_t m_nSize;          // number of readable bytes
+    int32_t m_nBitPos;        // next bit to read, from the buffer's start
+    bool m_bOverflow;         // sticky: set by the first read that passes the m_nSize bytes
 
     // A stream over the nSize bytes at pBuffer, at bit 0.
     cInStream(void const* pBuffer, int nSize);

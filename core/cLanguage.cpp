@@ -34,7 +34,9 @@ struct LanguageNames {
 constexpr LanguageNames kNames[cLanguage::cLanguages_Count] = {
     {"English", "eng", "English"},
     {"Spanish", "spa", "Espa\xF1ol"},
-    {"French", "fre", "Fran\xE7" "ais"},  // split: a hex escape would swallow the "a"
+    {"French", "fre",
+     "Fran\xE7"
+     "ais"}, // split: a hex escape would swallow the "a"
     {"German", "ger", "Deutsch"},
     {"Dutch", "dut", "Nederlands"},
     {"Italian", "ita", "Italiano"},
@@ -73,7 +75,7 @@ void* LanguageItem(int nLanguage)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(nBits));
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // cLanguage
@@ -90,15 +92,9 @@ bool cLanguage::Initialize()
     return true;
 }
 
-void cLanguage::Uninitialize()
-{
-    PlatformUninitialize();
-}
+void cLanguage::Uninitialize() { PlatformUninitialize(); }
 
-bool cLanguage::PlatformInitialize()
-{
-    return true;
-}
+bool cLanguage::PlatformInitialize() { return true; }
 
 void cLanguage::PlatformUninitialize() {}
 
@@ -216,15 +212,9 @@ cType const* cLanguageSubscriber::Type()
     return s_pType;
 }
 
-cBase* cLanguageSubscriber::New(cMemPool* pPool, cBase* pOwner)
-{
-    return new (pPool) cLanguageSubscriber(pOwner);
-}
+cBase* cLanguageSubscriber::New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cLanguageSubscriber(pOwner); }
 
-cType const* cLanguageSubscriber::GetType() const
-{
-    return Type();
-}
+cType const* cLanguageSubscriber::GetType() const { return Type(); }
 
 void cLanguageSubscriber::Write(cFile& file) const
 {

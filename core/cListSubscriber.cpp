@@ -30,7 +30,7 @@ void ForEach(cListSubscriber*& rpHead, Handler pHandler)
     }
 }
 
-}  // namespace
+} // namespace
 
 cType const* cListSubscriber::Type()
 {
@@ -40,8 +40,8 @@ cType const* cListSubscriber::Type()
 }
 
 cListSubscriber::cListSubscriber(cBase* pOwner)
-    : cBase(pOwner), m_pPrev(nullptr), m_pNext(nullptr), m_bAttached(false), m_nSelected(-1),
-      m_nFirstVisible(-1), m_nCount(0), m_nNumVisible(0)
+    : cBase(pOwner), m_pPrev(nullptr), m_pNext(nullptr), m_bAttached(false), m_nSelected(-1), m_nFirstVisible(-1),
+      m_nCount(0), m_nNumVisible(0)
 {
 }
 
@@ -52,15 +52,9 @@ cListSubscriber::~cListSubscriber()
     cAssert(!m_bAttached && !m_pPrev && !m_pNext);
 }
 
-cType const* cListSubscriber::GetType() const
-{
-    return Type();
-}
+cType const* cListSubscriber::GetType() const { return Type(); }
 
-void cListSubscriber::Write(cFile& file) const
-{
-    cWriteBlock block(file, 1);
-}
+void cListSubscriber::Write(cFile& file) const { cWriteBlock block(file, 1); }
 
 bool cListSubscriber::Read(cFile& file, cMemPool*)
 {
@@ -76,20 +70,11 @@ bool cListSubscriber::Read(cFile& file, cMemPool*)
     return file.GetFailureCount() == nFailures;
 }
 
-void cListSubscriber::GetName(char* pBuffer) const
-{
-    cStrCopy(pBuffer, GetType()->GetShortName());
-}
+void cListSubscriber::GetName(char* pBuffer) const { cStrCopy(pBuffer, GetType()->GetShortName()); }
 
-bool cListSubscriber::IsModifiable() const
-{
-    return false;
-}
+bool cListSubscriber::IsModifiable() const { return false; }
 
-void cListSubscriber::Attach()
-{
-    m_bAttached = true;
-}
+void cListSubscriber::Attach() { m_bAttached = true; }
 
 void cListSubscriber::Detach()
 {
@@ -128,10 +113,7 @@ void cListSubscriber::OnRemoved(void* pItem)
     ShowSelection();
 }
 
-void cListSubscriber::OnCleared()
-{
-    ClearView();
-}
+void cListSubscriber::OnCleared() { ClearView(); }
 
 void cListSubscriber::Select(int nIndex)
 {

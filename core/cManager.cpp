@@ -24,10 +24,7 @@ int FindFreeSlot(std::atomic<cObject*> const* pSlots, int nBegin, int nEnd)
     return -1;
 }
 
-uint32_t KeyOf(cObject const* pObject)
-{
-    return cObjectKey(pObject->GetGUID()).m_nKey;
-}
+uint32_t KeyOf(cObject const* pObject) { return cObjectKey(pObject->GetGUID()).m_nKey; }
 
 } // namespace
 
@@ -96,10 +93,7 @@ cObject* cManager::FirstFrom(int nSlot)
     return nullptr;
 }
 
-cObject* cManager::GetFirst()
-{
-    return FirstFrom(0);
-}
+cObject* cManager::GetFirst() { return FirstFrom(0); }
 
 cObject* cManager::GetNext(cObject const* pObject)
 {

@@ -6,8 +6,7 @@
 #include "sdk/mem.h"
 
 cMemAllocator::cMemAllocator(char const* pName, unsigned int nFlags, float fSizeScale)
-    : m_nNominalSize(0), m_nCapacity(0), m_pBase(nullptr), m_nFlags(nFlags), m_pName(pName),
-      m_fSizeScale(fSizeScale)
+    : m_nNominalSize(0), m_nCapacity(0), m_pBase(nullptr), m_nFlags(nFlags), m_pName(pName), m_fSizeScale(fSizeScale)
 {
 }
 

@@ -3,8 +3,8 @@
 #include "core/cMemPool.h"
 
 cMemBlockAllocation::cMemBlockAllocation(cMemPool* pPool, unsigned int nSize, bool)
-    : m_pMemory(nullptr), m_nSize(nSize), m_nStopCount(0), m_bReserving(true), m_bFromAddress(false),
-      m_pPool(pPool), m_pPrevious(nullptr)
+    : m_pMemory(nullptr), m_nSize(nSize), m_nStopCount(0), m_bReserving(true), m_bFromAddress(false), m_pPool(pPool),
+      m_pPrevious(nullptr)
 {
     if (m_pPool != nullptr)
         m_pPrevious = m_pPool->GetAllocator()->BeginBlock(this);
@@ -24,12 +24,6 @@ cMemBlockAllocation::~cMemBlockAllocation()
         m_pPool->GetAllocator()->EndBlock(this, m_pPrevious);
 }
 
-cMemBlockSuspend::cMemBlockSuspend(cMemPool* pPool) : m_pPool(pPool)
-{
-    m_pPool->GetAllocator()->StopBlock(true);
-}
+cMemBlockSuspend::cMemBlockSuspend(cMemPool* pPool) : m_pPool(pPool) { m_pPool->GetAllocator()->StopBlock(true); }
 
-cMemBlockSuspend::~cMemBlockSuspend()
-{
-    m_pPool->GetAllocator()->StopBlock(false);
-}
+cMemBlockSuspend::~cMemBlockSuspend() { m_pPool->GetAllocator()->StopBlock(false); }

@@ -14,8 +14,8 @@
 
 namespace {
 
-constinit MEMHeapHandle s_hMainHeap = MEM_HEAP_INVALID_HANDLE;  // over the MEM2 arena
-constinit MEMHeapHandle s_hAuxHeap = MEM_HEAP_INVALID_HANDLE;   // over the MEM1 arena
+constinit MEMHeapHandle s_hMainHeap = MEM_HEAP_INVALID_HANDLE; // over the MEM2 arena
+constinit MEMHeapHandle s_hAuxHeap = MEM_HEAP_INVALID_HANDLE;  // over the MEM1 arena
 
 // Every heap block is asked for with alignment 4; the kit's heaps align
 // each block for any type whatever the request.

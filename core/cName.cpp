@@ -46,10 +46,7 @@ void cName::SetText(char const* pText)
     m_nHash = Hash(m_szText, m_nLength);
 }
 
-void cName::ZeroTail()
-{
-    std::memset(m_szText + m_nLength, 0, sizeof m_szText - m_nLength);
-}
+void cName::ZeroTail() { std::memset(m_szText + m_nLength, 0, sizeof m_szText - m_nLength); }
 
 bool cName::operator==(cName const& other) const
 {

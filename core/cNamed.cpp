@@ -31,15 +31,9 @@ cType const* cNamed::Type()
     return s_pType;
 }
 
-cBase* cNamed::New(cMemPool* pPool, cBase* pOwner)
-{
-    return new (pPool) cNamed(pOwner);
-}
+cBase* cNamed::New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cNamed(pOwner); }
 
-cType const* cNamed::GetType() const
-{
-    return Type();
-}
+cType const* cNamed::GetType() const { return Type(); }
 
 cNamed& cNamed::operator=(cNamed const& source)
 {
@@ -65,10 +59,7 @@ bool cNamed::Read(cFile& file, cMemPool*)
     return true;
 }
 
-void cNamed::GetName(char* pBuffer) const
-{
-    cStrCopy(pBuffer, m_name.Get());
-}
+void cNamed::GetName(char* pBuffer) const { cStrCopy(pBuffer, m_name.Get()); }
 
 void cNamed::AssignCopy(cBase const* pSource)
 {

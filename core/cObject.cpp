@@ -33,10 +33,7 @@ constexpr uint32_t kDependencyPlatform = 0;
 constexpr uint32_t kRawFileEntry = 0xFFFFFFFF;
 
 // Folder texts of classes without a folder or an extension are empty.
-char const* OrEmpty(char const* pText)
-{
-    return pText ? pText : "";
-}
+char const* OrEmpty(char const* pText) { return pText ? pText : ""; }
 
 // The folder of the current text language: "eng", "fre", ..., "???".
 char const* TextLanguageFolder()
@@ -123,10 +120,7 @@ cType const* cObject::Type()
     return s_pType;
 }
 
-cObject::cObject(cBase* pOwner)
-    : cNamed(pOwner), m_nFlags(0), m_nSaveStamp(0), m_nBlockSize(0), m_nHandle(0)
-{
-}
+cObject::cObject(cBase* pOwner) : cNamed(pOwner), m_nFlags(0), m_nSaveStamp(0), m_nBlockSize(0), m_nHandle(0) {}
 
 cObject::~cObject()
 {
@@ -145,10 +139,7 @@ cObject& cObject::operator=(cObject const& source)
     return *this;
 }
 
-cType const* cObject::GetType() const
-{
-    return Type();
-}
+cType const* cObject::GetType() const { return Type(); }
 
 cBase* cObject::Copy(cMemPool* pPool, cBase*) const
 {
@@ -255,15 +246,9 @@ bool cObject::Load()
 
 void cObject::GetExternalDependency(int, cFilename*) const {}
 
-int cObject::GetNumExternalDependencies() const
-{
-    return 0;
-}
+int cObject::GetNumExternalDependencies() const { return 0; }
 
-uint32_t cObject::GetUserData() const
-{
-    return 0;
-}
+uint32_t cObject::GetUserData() const { return 0; }
 
 void cObject::GetFilename(cStr* pName) const
 {
@@ -293,10 +278,7 @@ unsigned int cObject::WriteHeader(cFile& file)
     return nPos;
 }
 
-bool cObject::WasReferenceVisited(unsigned int nMask) const
-{
-    return (m_nFlags & nMask & FLAG_REFERENCE_MARKS) != 0;
-}
+bool cObject::WasReferenceVisited(unsigned int nMask) const { return (m_nFlags & nMask & FLAG_REFERENCE_MARKS) != 0; }
 
 void cObject::SetLoadResult(bool bLoaded)
 {
@@ -392,7 +374,7 @@ void cObject::SetGUID(cGUID const& guid)
     m_guid = guid;
 }
 
-void cObject::JoinRing(cObject*& rpHead, cObject* pObject, cRingLinks cObject::* pLinks)
+void cObject::JoinRing(cObject*& rpHead, cObject* pObject, cRingLinks cObject::*pLinks)
 {
     cRingLinks& links = pObject->*pLinks;
     if (!rpHead) {
@@ -408,7 +390,7 @@ void cObject::JoinRing(cObject*& rpHead, cObject* pObject, cRingLinks cObject::*
     (rpHead->*pLinks).m_pPrev = pObject;
 }
 
-void cObject::LeaveRing(cObject*& rpHead, cObject* pObject, cRingLinks cObject::* pLinks)
+void cObject::LeaveRing(cObject*& rpHead, cObject* pObject, cRingLinks cObject::*pLinks)
 {
     cRingLinks& links = pObject->*pLinks;
     if (!links.m_pNext || !links.m_pPrev)

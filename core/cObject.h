@@ -168,10 +168,10 @@ private:
 
     // Joins the ring at rpHead at its tail (a first member becomes the head
     // and its own neighbours), through the links named by pLinks.
-    static void JoinRing(cObject*& rpHead, cObject* pObject, cRingLinks cObject::* pLinks);
+    static void JoinRing(cObject*& rpHead, cObject* pObject, cRingLinks cObject::*pLinks);
     // Leaves the ring, when the object is in one: the head moves on when it
     // is the object, and a ring of one becomes empty.
-    static void LeaveRing(cObject*& rpHead, cObject* pObject, cRingLinks cObject::* pLinks);
+    static void LeaveRing(cObject*& rpHead, cObject* pObject, cRingLinks cObject::*pLinks);
 
     cGUID m_guid;
     uint16_t m_nFlags;

@@ -3,10 +3,7 @@
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 
-void cObjectKey::Write(cOutStream& stream) const
-{
-    stream.Write(static_cast<unsigned int>(m_nKey), 32, true);
-}
+void cObjectKey::Write(cOutStream& stream) const { stream.Write(static_cast<unsigned int>(m_nKey), 32, true); }
 
 void cObjectKey::Read(cInStream& stream)
 {

@@ -29,14 +29,8 @@ void MergeBits(uint8_t* pBuffer, int32_t nPos, uint32_t nValue, int nBitCount)
 } // namespace
 
 cOutStream::cOutStream(void* pBuffer, int nCapacity)
-    : m_pBuffer(static_cast<uint8_t*>(pBuffer)),
-      m_nCapacity(nCapacity),
-      m_nBitPos(0),
-      m_nCRC(0),
-      m_bCRCEnabled(false),
-      m_bSend(false),
-      m_bOverflow(false),
-      m_nCRCBitPos(0)
+    : m_pBuffer(static_cast<uint8_t*>(pBuffer)), m_nCapacity(nCapacity), m_nBitPos(0), m_nCRC(0), m_bCRCEnabled(false),
+      m_bSend(false), m_bOverflow(false), m_nCRCBitPos(0)
 {
 }
 
@@ -125,8 +119,7 @@ void cOutStream::Write(float fValue, int nIntBits, int nFracBits, bool bShortcut
     float const fScale = static_cast<float>(1u << nFracBits);
     // Round half away from zero with one rounding of the multiply-add; a
     // value beyond the 32-bit range saturates before it wraps to the width.
-    float const fRounded = fValue * fScale < 0.0f ? std::fma(fValue, fScale, -0.5f)
-                                                  : std::fma(fValue, fScale, 0.5f);
+    float const fRounded = fValue * fScale < 0.0f ? std::fma(fValue, fScale, -0.5f) : std::fma(fValue, fScale, 0.5f);
     int const nFixed = cFloatToInt(fRounded);
     if (bShortcut) {
         bool const bSmall = nFixed == 0 || nFixed == (1 << nFracBits);

@@ -12,14 +12,14 @@
 
 class cOutStream {
 public:
-    uint8_t* m_pBuffer;              // the caller's buffer, not owned
-    int32_t m_nCapacity;             // size of the buffer in bytes
-    int32_t m_nBitPos;               // next bit to write, from the buffer's start
-    mutable uint32_t m_nCRC;         // the CRC register (GetCRC brings it up to date)
-    bool m_bCRCEnabled;              // GetCRC folds new bits into m_nCRC only while set
-    bool m_bSend;                    // for the stream's users; no stream operation touches it
-    bool m_bOverflow;                // sticky: set by the first write that would pass the capacity
-    mutable int32_t m_nCRCBitPos;    // bit position up to which m_nCRC has been computed
+    uint8_t* m_pBuffer;           // the caller's buffer, not owned
+    int32_t m_nCapacity;          // size of the buffer in bytes
+    int32_t m_nBitPos;            // next bit to write, from the buffer's start
+    mutable uint32_t m_nCRC;      // the CRC register (GetCRC brings it up to date)
+    bool m_bCRCEnabled;           // GetCRC folds new bits into m_nCRC only while set
+    bool m_bSend;                 // for the stream's users; no stream operation touches it
+    bool m_bOverflow;             // sticky: set by the first write that would pass the capacity
+    mutable int32_t m_nCRCBitPos; // bit position up to which m_nCRC has been computed
 
     // A stream over nCapacity bytes at pBuffer; every other field zero or false.
     cOutStream(void* pBuffer, int nCapacity);

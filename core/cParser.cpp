@@ -41,10 +41,7 @@ constexpr char16_t kEmptyW[] = u"";
 
 } // namespace
 
-cParser::cParser(char const* pText, bool bIgnoreCase)
-    : m_bIgnoreCase(bIgnoreCase), m_pPos(pText ? pText : kEmpty)
-{
-}
+cParser::cParser(char const* pText, bool bIgnoreCase) : m_bIgnoreCase(bIgnoreCase), m_pPos(pText ? pText : kEmpty) {}
 
 bool cParser::Next(char const* pText, char const* pSkip, bool bAnchored)
 {

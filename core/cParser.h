@@ -5,8 +5,8 @@
 
 class cParser {
 public:
-    bool m_bIgnoreCase;        // Next folds case while matching
-    char const* m_pPos;        // the next unread character
+    bool m_bIgnoreCase; // Next folds case while matching
+    char const* m_pPos; // the next unread character
 
     // A cursor at the start of pText (a null text reads as empty).
     explicit cParser(char const* pText, bool bIgnoreCase = false);
@@ -25,8 +25,8 @@ public:
 
 class cParserW {
 public:
-    bool m_bIgnoreCase;        // kept for the narrow parser's shape; unused
-    char16_t const* m_pPos;    // the next unread character
+    bool m_bIgnoreCase;     // kept for the narrow parser's shape; unused
+    char16_t const* m_pPos; // the next unread character
 
     // A cursor at the start of pText (a null text reads as empty).
     explicit cParserW(char16_t const* pText, bool bIgnoreCase = false);

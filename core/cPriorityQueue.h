@@ -7,7 +7,10 @@
 // The heap order: a comes before b when a < b by T's less-than operator.
 struct cPriorityQueueCompare {
     template <class T>
-    static bool Compare(const T& a, const T& b) { return a < b; }
+    static bool Compare(const T& a, const T& b)
+    {
+        return a < b;
+    }
 };
 
 template <class T, int N, class TCompare>

@@ -16,7 +16,8 @@ namespace {
 // The draw number nIndex of the source with seed nSeed. All arithmetic wraps
 // at 32 bits. The constants are 790,753 and 1,376,317,711 (0x5208F10F); the
 // divisor of the last term is never 0 since bit 0 is set.
-uint32_t Noise(uint32_t nSeed, uint32_t nIndex) {
+uint32_t Noise(uint32_t nSeed, uint32_t nIndex)
+{
     uint32_t x = nSeed + 59u * (nIndex + nSeed);
     x ^= x << 13;
     uint32_t const nDivisor = ((nIndex + 1u) & 0xFFFFFu) | 1u;
@@ -27,7 +28,8 @@ uint32_t Noise(uint32_t nSeed, uint32_t nIndex) {
 enum : int { kUnseeded, kSeeding, kSeeded };
 std::atomic<int> s_nIRandSeedState{kUnseeded};
 
-void EnsureIRandSeeded() {
+void EnsureIRandSeeded()
+{
     if (s_nIRandSeedState.load(std::memory_order_acquire) == kSeeded) {
         return;
     }
@@ -43,9 +45,10 @@ void EnsureIRandSeeded() {
     }
 }
 
-}  // namespace
+} // namespace
 
-uint32_t cIRand() {
+uint32_t cIRand()
+{
     EnsureIRandSeeded();
     uint32_t const nIndex = nIRandCounter.fetch_add(1, std::memory_order_relaxed);
     return Noise(nIRandSeed.load(std::memory_order_relaxed), nIndex);
@@ -53,12 +56,14 @@ uint32_t cIRand() {
 
 uint32_t cRand() { return Noise(s_nRandSeed, s_nRandCounter++); }
 
-void cGetRandomSeed(unsigned int* pSeed, unsigned int* pCounter) {
+void cGetRandomSeed(unsigned int* pSeed, unsigned int* pCounter)
+{
     *pSeed = s_nRandSeed;
     *pCounter = s_nRandCounter;
 }
 
-void cSetRandomSeed(unsigned int nSeed, unsigned int nCounter) {
+void cSetRandomSeed(unsigned int nSeed, unsigned int nCounter)
+{
     s_nRandSeed = nSeed;
     s_nRandCounter = nCounter;
 }

@@ -46,7 +46,7 @@ void SkipBlock(cFile& file)
     block.Skip();
 }
 
-}  // namespace
+} // namespace
 
 cReadBlock::cReadBlock(cFile& file, unsigned int, bool)
     : m_pFile(&file), m_nEndOffset(0), m_nVersion(0), m_pOuter(file.m_pReadBlock), m_bSound(false)
@@ -71,8 +71,8 @@ cReadBlock::cReadBlock(cFile& file, unsigned int, bool)
     uint8_t header[kHeaderSize];
     cFileSystem::Read(file.GetHandle(), header, kHeaderSize);
     uint32_t nEndOffset = Word(header + 4);
-    if (Word(header) != cWriteBlock::s_nBeginMarker || nEndOffset % 4 != 0 ||
-        nEndOffset < nStart + kHeaderSize || uint64_t{nEndOffset} + kMarkerSize > nLimit) {
+    if (Word(header) != cWriteBlock::s_nBeginMarker || nEndOffset % 4 != 0 || nEndOffset < nStart + kHeaderSize ||
+        uint64_t{nEndOffset} + kMarkerSize > nLimit) {
         file.SetFailed();
         return;
     }

@@ -21,7 +21,7 @@
 // tree treats that as equal), by the key type's less-than operator.
 struct cRedBlackTreeCompare {
     template <class TKey>
-    static int Compare(const TKey& a, const TKey& b)
+    static int Compare(TKey const& a, TKey const& b)
     {
         if (a < b)
             return -1;
@@ -91,12 +91,9 @@ template <class TNode>
 class cFixedSizeAllocatorBase {
 public:
     // An allocator without a block: every request gives null.
-    cFixedSizeAllocatorBase()
-        : m_pNodes(nullptr), m_pFreeList(nullptr), m_nCapacity(0), m_nUsed(0), m_nLive(0)
-    {
-    }
-    cFixedSizeAllocatorBase(const cFixedSizeAllocatorBase&) = delete;
-    cFixedSizeAllocatorBase& operator=(const cFixedSizeAllocatorBase&) = delete;
+    cFixedSizeAllocatorBase() : m_pNodes(nullptr), m_pFreeList(nullptr), m_nCapacity(0), m_nUsed(0), m_nLive(0) {}
+    cFixedSizeAllocatorBase(cFixedSizeAllocatorBase const&) = delete;
+    cFixedSizeAllocatorBase& operator=(cFixedSizeAllocatorBase const&) = delete;
 
     // Gives the allocator nCapacity unused node slots at pNodes, which the
     // caller keeps alive for as long as the nodes are used.
@@ -185,19 +182,19 @@ public:
     // A read-only handle on one stored value; null is the end.
     class cConstIterator {
     public:
-        cConstIterator(const Node* pNode) : m_pNode(pNode) {}
+        cConstIterator(Node const* pNode) : m_pNode(pNode) {}
         // True when it points at a node.
         bool IsValid() const { return m_pNode != nullptr; }
 
     private:
-        const Node* m_pNode;
+        Node const* m_pNode;
     };
 
     // An empty tree.
     cRedBlackTree() : m_pRoot(nullptr), m_nCount(0) {}
     // Two trees never share nodes.
-    cRedBlackTree(const cRedBlackTree&) = delete;
-    cRedBlackTree& operator=(const cRedBlackTree&) = delete;
+    cRedBlackTree(cRedBlackTree const&) = delete;
+    cRedBlackTree& operator=(cRedBlackTree const&) = delete;
 
     // Adds a copy of value and returns its node. When an equal value is
     // stored: bReplace copies value over it and returns its node, else
@@ -245,13 +242,12 @@ private:
     static int Compare(const T& a, const T& b) { return TCompare::template Compare<TKey>(a, b); }
     void Rebalance(Node* pNode);
 #if ENGINE_DEBUG
-    int ValidateSubtree(const Node* pNode, int* pnVisited, const Node** ppPrevious) const;
+    int ValidateSubtree(Node const* pNode, int* pnVisited, Node const** ppPrevious) const;
 #endif
 };
 
 template <class T, class A, class K, class C>
-cRedBlackTreeNode<T>* cRedBlackTree<T, A, K, C>::Insert(const T& value, bool bReplace,
-                                                         bool bReturnExisting)
+cRedBlackTreeNode<T>* cRedBlackTree<T, A, K, C>::Insert(const T& value, bool bReplace, bool bReturnExisting)
 {
     bool bAdded;
     Node* pNode = InsertNode(value, bReplace, bReturnExisting, &bAdded);
@@ -261,8 +257,8 @@ cRedBlackTreeNode<T>* cRedBlackTree<T, A, K, C>::Insert(const T& value, bool bRe
 }
 
 template <class T, class A, class K, class C>
-cRedBlackTreeNode<T>* cRedBlackTree<T, A, K, C>::InsertNode(const T& value, bool bReplace,
-                                                             bool bReturnExisting, bool* pbAdded)
+cRedBlackTreeNode<T>* cRedBlackTree<T, A, K, C>::InsertNode(const T& value, bool bReplace, bool bReturnExisting,
+                                                            bool* pbAdded)
 {
     *pbAdded = false;
     if (!m_pRoot) {
@@ -420,7 +416,7 @@ bool cRedBlackTree<T, A, K, C>::Validate() const
     if (!m_pRoot->IsRoot() || m_pRoot->IsRed())
         return false;
     int nVisited = 0;
-    const Node* pPrevious = nullptr;
+    Node const* pPrevious = nullptr;
     return ValidateSubtree(m_pRoot, &nVisited, &pPrevious) > 0 && nVisited == m_nCount;
 }
 
@@ -429,14 +425,13 @@ bool cRedBlackTree<T, A, K, C>::Validate() const
 // is the node before pNode's subtree; *pnVisited stops it once it has seen
 // more nodes than the tree counts, which also ends a walk round a cycle.
 template <class T, class A, class K, class C>
-int cRedBlackTree<T, A, K, C>::ValidateSubtree(const Node* pNode, int* pnVisited,
-                                                 const Node** ppPrevious) const
+int cRedBlackTree<T, A, K, C>::ValidateSubtree(Node const* pNode, int* pnVisited, Node const** ppPrevious) const
 {
     if (!pNode)
         return 1;
     if (++*pnVisited > m_nCount)
         return -1;
-    for (const Node* pChild : {pNode->m_pLeft, pNode->m_pRight}) {
+    for (Node const* pChild : {pNode->m_pLeft, pNode->m_pRight}) {
         if (!pChild)
             continue;
         if (pChild->GetParent() != pNode || (pNode->IsRed() && pChild->IsRed()))

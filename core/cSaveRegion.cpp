@@ -10,7 +10,4 @@ static_assert(cSaveRegion::s_nSize == OS_SAVE_REGION_SIZE);
 // initialisation, whichever file's initialiser runs first.
 constinit uint8_t cSaveRegion::s_resetSaveRegion[s_nSize] = {};
 
-void cSaveRegion::HandleRestoreSaveRegion()
-{
-    std::memcpy(s_resetSaveRegion, OSHostGetSaveRegionMemory(), s_nSize);
-}
+void cSaveRegion::HandleRestoreSaveRegion() { std::memcpy(s_resetSaveRegion, OSHostGetSaveRegionMemory(), s_nSize); }

@@ -38,8 +38,7 @@ void Copy(To* pDest, From const* pSource)
         return;
     }
     // Narrowing stops where the converted character is zero.
-    while ((*pDest++ = Convert(*pSource++, To{})) != 0) {
-    }
+    while ((*pDest++ = Convert(*pSource++, To{})) != 0) {}
 }
 
 template <typename To, typename From>

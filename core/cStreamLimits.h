@@ -11,7 +11,7 @@
 inline int32_t cStreamSatPos(int64_t nPos)
 {
     return nPos > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                        : static_cast<int32_t>(nPos);
+                                                      : static_cast<int32_t>(nPos);
 }
 
 // Integer widths are 0 to 32 bits; anything else is a caller's mistake.

@@ -5,8 +5,8 @@
 
 class cStringBufferW {
 public:
-    char16_t* m_pPos;          // where the next character goes
-    char16_t* m_pEnd;          // one past the buffer's last character
+    char16_t* m_pPos; // where the next character goes
+    char16_t* m_pEnd; // one past the buffer's last character
 
     // A builder over nSize (at least 1) characters at pBuffer.
     cStringBufferW(char16_t* pBuffer, int nSize);

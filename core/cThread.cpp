@@ -8,12 +8,9 @@ OSPriority const cThread::s_threadPriority[3] = {31, 15, 1};
 bool s_bInPrimaryThread = cThread::InPrimary();
 
 cThread::cThread(cThreadPriority ePriority, unsigned int nStackSize, void*, unsigned int)
-    : m_pThread(nullptr),
-      m_ePriority(ePriority),
-      m_nStackSize(nStackSize),
-      m_thread{},
-      m_pStack(nullptr),
-      m_bRunning(false) {
+    : m_pThread(nullptr), m_ePriority(ePriority), m_nStackSize(nStackSize), m_thread{}, m_pStack(nullptr),
+      m_bRunning(false)
+{
     cHandleMemInit();
     if (ePriority < THREAD_PRIORITY_LOW || ePriority > THREAD_PRIORITY_HIGH) {
         cAssert(!"priority class outside s_threadPriority");
@@ -26,13 +23,14 @@ cThread::cThread(cThreadPriority ePriority, unsigned int nStackSize, void*, unsi
         }
     }
     m_thread = OSThread{};
-    if (OSCreateThread(&m_thread, ThreadFunc, this, static_cast<char*>(m_pStack) + nStackSize,
-                       nStackSize, s_threadPriority[ePriority], OS_THREAD_ATTR_DETACH)) {
+    if (OSCreateThread(&m_thread, ThreadFunc, this, static_cast<char*>(m_pStack) + nStackSize, nStackSize,
+                       s_threadPriority[ePriority], OS_THREAD_ATTR_DETACH)) {
         m_pThread = &m_thread;
     }
 }
 
-cThread::~cThread() {
+cThread::~cThread()
+{
     // The console leaves its thread suspended for ever; the host thread is
     // ended here, while everything it could touch still exists.
     if (m_pThread != nullptr) {
@@ -41,14 +39,16 @@ cThread::~cThread() {
     cPlatformFree(m_pStack, true);
 }
 
-void cThread::WaitForFinish() {
+void cThread::WaitForFinish()
+{
     while (m_bRunning.load()) {
         Yield();
     }
     WaitUntilParked();
 }
 
-void cThread::WaitUntilParked() const {
+void cThread::WaitUntilParked() const
+{
     // Host threads run truly in parallel: after Run the worker clears the
     // running flag, calls OnCompleted and only then parks. On the console it
     // parks before a main thread waiting at the same priority runs again;
@@ -61,17 +61,19 @@ void cThread::WaitUntilParked() const {
 
 void cThread::OnCompleted() {}
 
-void cThread::Start() {
+void cThread::Start()
+{
     if (m_pThread == nullptr) {
         return;
     }
-    WaitUntilParked();  // a resume sent before the worker parks would be lost
+    WaitUntilParked(); // a resume sent before the worker parks would be lost
     m_bRunning.store(true);
     OSCheckActiveThreads();
     OSResumeThread(m_pThread);
 }
 
-void cThread::Yield() {
+void cThread::Yield()
+{
     OSThread* const pSelf = OSGetCurrentThread();
     OSPriority const nPriority = OSGetThreadPriority(pSelf);
     OSSetThreadPriority(pSelf, OS_PRIORITY_MAX);
@@ -79,7 +81,8 @@ void cThread::Yield() {
     OSSetThreadPriority(pSelf, nPriority);
 }
 
-void* cThread::ThreadFunc(void* pArg) {
+void* cThread::ThreadFunc(void* pArg)
+{
     cThread* const pThread = static_cast<cThread*>(pArg);
     for (;;) {
         pThread->Run();
@@ -89,7 +92,8 @@ void* cThread::ThreadFunc(void* pArg) {
     }
 }
 
-bool cThread::InPrimary() {
+bool cThread::InPrimary()
+{
     static OSThread* const s_pPrimaryThreadId = OSGetCurrentThread();
     return OSGetCurrentThread() == s_pPrimaryThreadId;
 }

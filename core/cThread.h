@@ -16,9 +16,9 @@ class cThread {
 public:
     // Index into s_threadPriority.
     enum cThreadPriority {
-        THREAD_PRIORITY_LOW = 0,     // console priority 31, the lowest
-        THREAD_PRIORITY_NORMAL = 1,  // 15
-        THREAD_PRIORITY_HIGH = 2,    // 1
+        THREAD_PRIORITY_LOW = 0,    // console priority 31, the lowest
+        THREAD_PRIORITY_NORMAL = 1, // 15
+        THREAD_PRIORITY_HIGH = 2,   // 1
     };
 
     // Console priorities by class; a lower number is a higher priority.
@@ -68,11 +68,11 @@ private:
     // Yields until the thread is parked, waiting for its next Start.
     void WaitUntilParked() const;
 
-    OSThread* m_pThread;        // &m_thread once created, else null
+    OSThread* m_pThread; // &m_thread once created, else null
     cThreadPriority m_ePriority;
-    uint32_t m_nStackSize;      // bytes
+    uint32_t m_nStackSize; // bytes
     OSThread m_thread;
-    void* m_pStack;             // from the MEM1 heap; null when the size is 0
+    void* m_pStack; // from the MEM1 heap; null when the size is 0
     std::atomic<bool> m_bRunning;
 };
 

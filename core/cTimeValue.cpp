@@ -3,10 +3,10 @@
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 
-cTimeValue& cTimeValue::operator+=(cTimeValue other) {
+cTimeValue& cTimeValue::operator+=(cTimeValue other)
+{
     // Unsigned arithmetic: the wrap is defined there and gives the same bits.
-    m_nTicks = static_cast<int32_t>(static_cast<uint32_t>(m_nTicks) +
-                                    static_cast<uint32_t>(other.m_nTicks));
+    m_nTicks = static_cast<int32_t>(static_cast<uint32_t>(m_nTicks) + static_cast<uint32_t>(other.m_nTicks));
     return *this;
 }
 
@@ -14,7 +14,8 @@ float cTimeValue::GetSeconds() const { return static_cast<float>(m_nTicks) * SEC
 
 void cTimeValue::Write(cOutStream& out) const { out.Write(static_cast<int>(m_nTicks), 32, true); }
 
-void cTimeValue::Read(cInStream& in) {
+void cTimeValue::Read(cInStream& in)
+{
     int nTicks = 0;
     in.Read(nTicks, 32, true);
     m_nTicks = nTicks;

@@ -26,10 +26,7 @@ uint32_t EffectiveFlags(uint32_t nGiven, cType const* pParent)
     return nGiven ? nGiven : (pParent ? pParent->GetFlags() : 0);
 }
 
-bool SameText(char const* pA, char const* pB)
-{
-    return pA == pB || (pA && pB && std::strcmp(pA, pB) == 0);
-}
+bool SameText(char const* pA, char const* pB) { return pA == pB || (pA && pB && std::strcmp(pA, pB) == 0); }
 
 // True when a registration of an id that has its record already passes the
 // record's own parent, folder, extension and flags: two classes with one id,
@@ -38,15 +35,15 @@ bool SameText(char const* pA, char const* pB)
                                     char const* pFileExt, uint32_t nFlags)
 {
     return record.GetParentType() == pParent && SameText(record.GetDataDir(), EffectiveDataDir(pDataDir, pParent)) &&
-           SameText(record.GetFileExt(), EffectiveFileExt(pFileExt, pParent)) &&
-           record.GetFlags() == EffectiveFlags(nFlags, pParent);
+        SameText(record.GetFileExt(), EffectiveFileExt(pFileExt, pParent)) &&
+        record.GetFlags() == EffectiveFlags(nFlags, pParent);
 }
 
 } // namespace
 
 cType const* cType::InitializeType(char const* pClassName, char const* pShortName, unsigned int nTypeId,
-                                   cType const* pParent, cNewFunc pNewFunc, char const* pDataDir,
-                                   char const* pFileExt, unsigned int nFlags)
+                                   cType const* pParent, cNewFunc pNewFunc, char const* pDataDir, char const* pFileExt,
+                                   unsigned int nFlags)
 {
     cAssert(nTypeId < s_nNumTypes);
     if (nTypeId >= s_nNumTypes || nTypeId == 0)

@@ -49,8 +49,8 @@ public:
     // be the record's (asserted). Id 0 returns the blank record 0 unchanged,
     // and an id of 1,024 or more asserts and returns it too.
     static cType const* InitializeType(char const* pClassName, char const* pShortName, unsigned int nTypeId,
-                                 cType const* pParent, cNewFunc pNewFunc, char const* pDataDir,
-                                 char const* pFileExt, unsigned int nFlags);
+                                       cType const* pParent, cNewFunc pNewFunc, char const* pDataDir,
+                                       char const* pFileExt, unsigned int nFlags);
 
     // Fills this record from the same arguments, inheriting from the parent
     // what they leave out.

@@ -24,10 +24,7 @@ std::array<cType const*, sizeof...(I)> RegisterAll(std::index_sequence<I...>)
 
 [[maybe_unused]] auto const s_registered = RegisterAll(std::make_index_sequence<s_nNumTypedGroups>());
 
-bool SameText(char const* pA, char const* pB)
-{
-    return pA && pB && std::strcmp(pA, pB) == 0;
-}
+bool SameText(char const* pA, char const* pB) { return pA && pB && std::strcmp(pA, pB) == 0; }
 
 } // namespace
 

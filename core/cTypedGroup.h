@@ -38,50 +38,50 @@ struct cTypedGroupInfo {
 // managed id plus one (31 manages 32, 136 manages 284).
 inline constexpr cTypedGroupInfo s_typedGroupTable[] = {
     // Engine groups.
-    {47, 46, "Animations", "anm", true},              // eAnimationGroup
-    {433, 97, "CameraEffects", "cfx", true},          // eCameraEffectGroup
-    {65, 64, "Fonts", "fnt", true},                   // eFontGroup
-    {31, 32, "GeomTemplates", "gt", true},            // eGeomTemplateGroup
-    {412, 411, "LensFlares", "lfl", true},            // eLensFlareGroup
-    {17, 16, "Materials", "mtl", true},               // eMaterialGroup
-    {40, 35, "MaterialSets", "ms", true},             // eMaterialSetGroup
-    {15, 14, "Meshes", "msh", true},                  // eMeshGroup
-    {197, 196, "NavMeshes", "nav", false},            // eNavMeshGroup
-    {25, 24, "Paths", "pth", false},                  // ePathGroup
-    {68, 67, "Points", "pnt", false},                 // ePointGroup
-    {543, 542, "Portals", "prt", true},               // ePortalGroup
-    {566, 565, "RoomEnvironments", "re", false},      // eRoomEnvironmentGroup
-    {541, 540, "Rooms", "rm", true},                  // eRoomGroup
-    {547, 546, "RoomSets", "rst", true},              // eRoomSetGroup
-    {70, 69, "Skins", "skn", true},                   // eSkinGroup
-    {474, 473, "Skies", "sky", false},                // eSkyGroup
-    {39, 38, "Sounds", "snd", true},                  // eSoundDataGroup
-    {62, 61, "Sprites", "spr", true},                 // eSpriteGroup
-    {80, 74, "StaticLight", "lit", false},            // eStaticLightGroup (the folder is singular)
-    {58, 57, "Surfaces", "srf", true},                // eSurfaceGroup
-    {697, 696, "SurfaceProperties", "spt", true},     // eSurfacePropertyTableGroup
-    {60, 59, "SurfaceSets", "ss", true},              // eSurfaceSetGroup
-    {11, 10, "Textures", "txr", true},                // eTextureGroup
+    {47, 46, "Animations", "anm", true},          // eAnimationGroup
+    {433, 97, "CameraEffects", "cfx", true},      // eCameraEffectGroup
+    {65, 64, "Fonts", "fnt", true},               // eFontGroup
+    {31, 32, "GeomTemplates", "gt", true},        // eGeomTemplateGroup
+    {412, 411, "LensFlares", "lfl", true},        // eLensFlareGroup
+    {17, 16, "Materials", "mtl", true},           // eMaterialGroup
+    {40, 35, "MaterialSets", "ms", true},         // eMaterialSetGroup
+    {15, 14, "Meshes", "msh", true},              // eMeshGroup
+    {197, 196, "NavMeshes", "nav", false},        // eNavMeshGroup
+    {25, 24, "Paths", "pth", false},              // ePathGroup
+    {68, 67, "Points", "pnt", false},             // ePointGroup
+    {543, 542, "Portals", "prt", true},           // ePortalGroup
+    {566, 565, "RoomEnvironments", "re", false},  // eRoomEnvironmentGroup
+    {541, 540, "Rooms", "rm", true},              // eRoomGroup
+    {547, 546, "RoomSets", "rst", true},          // eRoomSetGroup
+    {70, 69, "Skins", "skn", true},               // eSkinGroup
+    {474, 473, "Skies", "sky", false},            // eSkyGroup
+    {39, 38, "Sounds", "snd", true},              // eSoundDataGroup
+    {62, 61, "Sprites", "spr", true},             // eSpriteGroup
+    {80, 74, "StaticLight", "lit", false},        // eStaticLightGroup (the folder is singular)
+    {58, 57, "Surfaces", "srf", true},            // eSurfaceGroup
+    {697, 696, "SurfaceProperties", "spt", true}, // eSurfacePropertyTableGroup
+    {60, 59, "SurfaceSets", "ss", true},          // eSurfaceSetGroup
+    {11, 10, "Textures", "txr", true},            // eTextureGroup
     // Game-framework groups.
-    {360, 355, "Cinematics", "cin", false},           // gcCinematicGroup
-    {124, 123, "Constants", "k", true},               // gcConstantGroup
-    {407, 406, "CustomAnimations", "can", true},      // gcEntityCustomAnimationGroup
-    {462, 461, "CustomAttacks", "cat", true},         // gcEntityCustomAttackGroup
-    {141, 140, "Entities", "ent", false},             // gcEntityGroup
-    {143, 142, "EntityTemplates", "et", true},        // gcEntityTemplateGroup
-    {172, 171, "Enumerations", "enu", true},          // gcEnumerationGroup
-    {522, 521, "Cinematics", "ecn", true},            // gcExternalCinematicGroup (shares the folder)
-    {359, 357, "External Variables", "ekv", true},    // gcExternalVariableGroup (the folder has a blank)
-    {117, 116, "Functions", "fn", true},              // gcFunctionGroup
-    {545, 544, "RoomInstances", "rmi", false},        // gcRoomInstanceGroup
-    {183, 182, "StateMachines", "sm", true},          // gcStateMachineGroup
-    {104, 103, "StaticInstances", "sti", false},      // gcStaticInstanceGroup
-    {136, 284, "StringTables", "stb", true},          // gcStringTableGroup
-    {535, 534, "TableTemplates", "tt", true},         // gcTableTemplateGroup
-    {222, 221, "Timers", "tim", false},               // gcTimerGroup
-    {156, 155, "Triggers", "trg", false},             // gcTriggerGroup
-    {139, 129, "Dialogs", "dlg", true},               // gcUIDialogGroup
-    {122, 121, "Variables", "kv", false},             // gcVariableGroup
+    {360, 355, "Cinematics", "cin", false},        // gcCinematicGroup
+    {124, 123, "Constants", "k", true},            // gcConstantGroup
+    {407, 406, "CustomAnimations", "can", true},   // gcEntityCustomAnimationGroup
+    {462, 461, "CustomAttacks", "cat", true},      // gcEntityCustomAttackGroup
+    {141, 140, "Entities", "ent", false},          // gcEntityGroup
+    {143, 142, "EntityTemplates", "et", true},     // gcEntityTemplateGroup
+    {172, 171, "Enumerations", "enu", true},       // gcEnumerationGroup
+    {522, 521, "Cinematics", "ecn", true},         // gcExternalCinematicGroup (shares the folder)
+    {359, 357, "External Variables", "ekv", true}, // gcExternalVariableGroup (the folder has a blank)
+    {117, 116, "Functions", "fn", true},           // gcFunctionGroup
+    {545, 544, "RoomInstances", "rmi", false},     // gcRoomInstanceGroup
+    {183, 182, "StateMachines", "sm", true},       // gcStateMachineGroup
+    {104, 103, "StaticInstances", "sti", false},   // gcStaticInstanceGroup
+    {136, 284, "StringTables", "stb", true},       // gcStringTableGroup
+    {535, 534, "TableTemplates", "tt", true},      // gcTableTemplateGroup
+    {222, 221, "Timers", "tim", false},            // gcTimerGroup
+    {156, 155, "Triggers", "trg", false},          // gcTriggerGroup
+    {139, 129, "Dialogs", "dlg", true},            // gcUIDialogGroup
+    {122, 121, "Variables", "kv", false},          // gcVariableGroup
 };
 inline constexpr int s_nNumTypedGroups = static_cast<int>(sizeof(s_typedGroupTable) / sizeof(s_typedGroupTable[0]));
 

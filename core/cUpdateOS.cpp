@@ -27,45 +27,21 @@ void cSetResetPowerCallbacks()
     OSSetPowerCallback(cPowerCallback);
 }
 
-void cResetCallback()
-{
-    s_bResetPressed.store(true);
-}
+void cResetCallback() { s_bResetPressed.store(true); }
 
-void cPowerCallback()
-{
-    s_bPowerPressed.store(true);
-}
+void cPowerCallback() { s_bPowerPressed.store(true); }
 
-void cForceRestart()
-{
-    s_bResetPressed.store(true);
-}
+void cForceRestart() { s_bResetPressed.store(true); }
 
-void cForceShutdown()
-{
-    s_bPowerPressed.store(true);
-}
+void cForceShutdown() { s_bPowerPressed.store(true); }
 
-void cForceSysMenu()
-{
-    s_bSysMenu.store(true);
-}
+void cForceSysMenu() { s_bSysMenu.store(true); }
 
-void cForceDataMenu()
-{
-    s_bDataMenu.store(true);
-}
+void cForceDataMenu() { s_bDataMenu.store(true); }
 
-void cDisableReset()
-{
-    s_bResetDisabled.store(true);
-}
+void cDisableReset() { s_bResetDisabled.store(true); }
 
-bool cCheckPowerButton()
-{
-    return s_bPowerPressed.load();
-}
+bool cCheckPowerButton() { return s_bPowerPressed.load(); }
 
 cResetNotify cSetResetNotify(cResetNotify pNotify)
 {
@@ -115,55 +91,25 @@ void cHandleReset()
     OSRestart(1);
 }
 
-void cHandleShutdown()
-{
-    OSShutdownSystem();
-}
+void cHandleShutdown() { OSShutdownSystem(); }
 
-void cHandleSysMenu()
-{
-    OSReturnToMenu();
-}
+void cHandleSysMenu() { OSReturnToMenu(); }
 
-void cHandleDataMenu()
-{
-    OSReturnToDataManager();
-}
+void cHandleDataMenu() { OSReturnToDataManager(); }
 
-void cQuitApp()
-{
-    s_bQuit = true;
-}
+void cQuitApp() { s_bQuit = true; }
 
-void cRestartApp(bool bRestart)
-{
-    s_bAppRestart = bRestart;
-}
+void cRestartApp(bool bRestart) { s_bAppRestart = bRestart; }
 
-bool cIsAppRestarting()
-{
-    return s_bAppRestart;
-}
+bool cIsAppRestarting() { return s_bAppRestart; }
 
-void cRestartedApp(bool bRestarted)
-{
-    s_bAppRestarted = bRestarted;
-}
+void cRestartedApp(bool bRestarted) { s_bAppRestarted = bRestarted; }
 
-bool cIsAppRestarted()
-{
-    return s_bAppRestarted;
-}
+bool cIsAppRestarted() { return s_bAppRestarted; }
 
-void cSetAppQuickStarted(bool bQuickStarted)
-{
-    s_bAppQuickStarted = bQuickStarted;
-}
+void cSetAppQuickStarted(bool bQuickStarted) { s_bAppQuickStarted = bQuickStarted; }
 
-bool cIsAppQuickStarted()
-{
-    return s_bAppQuickStarted;
-}
+bool cIsAppQuickStarted() { return s_bAppQuickStarted; }
 
 void cSetFlag(unsigned int& nFlags, unsigned int nMask, bool bSet)
 {

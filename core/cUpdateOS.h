@@ -14,10 +14,10 @@
 // The request kinds that the reset notification receives, in the order in
 // which pending requests are carried out.
 enum cResetRequest : int {
-    cResetRequest_Reset = 0,     // cHandleReset
-    cResetRequest_PowerOff = 1,  // cHandleShutdown
-    cResetRequest_SysMenu = 2,   // cHandleSysMenu
-    cResetRequest_DataMenu = 3,  // cHandleDataMenu
+    cResetRequest_Reset = 0,    // cHandleReset
+    cResetRequest_PowerOff = 1, // cHandleShutdown
+    cResetRequest_SysMenu = 2,  // cHandleSysMenu
+    cResetRequest_DataMenu = 3, // cHandleDataMenu
 };
 
 using cResetNotify = void (*)(int nRequest);
@@ -26,18 +26,18 @@ using cResetNotify = void (*)(int nRequest);
 // atomic: the button callbacks run in signal context (interrupt context on
 // the console), and the disc status check sets s_bResetDisabled from the movie
 // player's read callback.
-extern std::atomic<bool> s_bResetPressed;   // restart the program
-extern std::atomic<bool> s_bPowerPressed;   // switch the console off
-extern std::atomic<bool> s_bSysMenu;        // return to the system menu
-extern std::atomic<bool> s_bDataMenu;       // open the data manager
-extern std::atomic<bool> s_bResetDisabled;  // no request is carried out any more
-extern cResetNotify s_resetNotify;          // the game's notification; null: none
-extern bool s_bQuit;                        // a quit request; nothing reads it
+extern std::atomic<bool> s_bResetPressed;  // restart the program
+extern std::atomic<bool> s_bPowerPressed;  // switch the console off
+extern std::atomic<bool> s_bSysMenu;       // return to the system menu
+extern std::atomic<bool> s_bDataMenu;      // open the data manager
+extern std::atomic<bool> s_bResetDisabled; // no request is carried out any more
+extern cResetNotify s_resetNotify;         // the game's notification; null: none
+extern bool s_bQuit;                       // a quit request; nothing reads it
 
 // Application flags of the game's own soft restart and quick start.
-extern bool s_bAppRestart;       // the game is to run again
-extern bool s_bAppRestarted;     // the current run follows a soft restart
-extern bool s_bAppQuickStarted;  // a quick start was asked for
+extern bool s_bAppRestart;      // the game is to run again
+extern bool s_bAppRestarted;    // the current run follows a soft restart
+extern bool s_bAppQuickStarted; // a quick start was asked for
 
 // Installs cResetCallback and cPowerCallback as the OS's button callbacks.
 void cSetResetPowerCallbacks();

@@ -57,7 +57,7 @@ void PutArray(cFile& file, int nCount, T const* pValues)
     }
 }
 
-}  // namespace
+} // namespace
 
 cWriteBlock::cWriteBlock(cFile& file, unsigned int nVersion) : m_pFile(&file), m_nEndOffsetPos(0), m_bEnded(false)
 {

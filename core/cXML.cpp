@@ -73,7 +73,7 @@ bool ReadIndex(cParser& parser, int* pnIndex)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Pool strings

@@ -5,8 +5,7 @@
 #include "core/cAssert.h"
 #include "math/mVec3.h"
 
-void mBSpline::Interpolate(int segment, float t, mVec3 const* points, int count, int stride,
-                           mVec3* out)
+void mBSpline::Interpolate(int segment, float t, mVec3 const* points, int count, int stride, mVec3* out)
 {
     constexpr float kSixth = 0.16666667f;
     float const t2 = t * t;
@@ -21,8 +20,7 @@ void mBSpline::Interpolate(int segment, float t, mVec3 const* points, int count,
     Interpolate(segment, weights, points, count, stride, out);
 }
 
-void mBSpline::Interpolate(int segment, float const* weights, mVec3 const* points, int count,
-                           int stride, mVec3* out)
+void mBSpline::Interpolate(int segment, float const* weights, mVec3 const* points, int count, int stride, mVec3* out)
 {
     cAssert(count > 0);
     if (count <= 0)

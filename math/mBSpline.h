@@ -11,9 +11,7 @@ struct mBSpline {
     // *out = the curve at t in segment; count points (at least one), each
     // stride bytes after the previous one, so they may sit inside larger
     // records. out may be one of the points. No points: asserts, out untouched.
-    static void Interpolate(int segment, float t, mVec3 const* points, int count, int stride,
-                            mVec3* out);
+    static void Interpolate(int segment, float t, mVec3 const* points, int count, int stride, mVec3* out);
     // The same with the four weights given in place of t.
-    static void Interpolate(int segment, float const* weights, mVec3 const* points, int count,
-                            int stride, mVec3* out);
+    static void Interpolate(int segment, float const* weights, mVec3 const* points, int count, int stride, mVec3* out);
 };

@@ -9,10 +9,7 @@ namespace {
 constexpr mVec3 mBasis::*s_rows[3] = {&mBasis::right, &mBasis::forward, &mBasis::up};
 
 // Element M[i][j]: component j of row i.
-float Elem(mBasis const& b, int i, int j)
-{
-    return (b.*s_rows[i])[j];
-}
+float Elem(mBasis const& b, int i, int j) { return (b.*s_rows[i])[j]; }
 
 void SetIdentity(mBasis* b)
 {
@@ -24,15 +21,11 @@ void SetIdentity(mBasis* b)
 // v.x*R + v.y*F + v.z*U of basis b.
 mVec3 RowTimes(mVec3 const& v, mBasis const& b)
 {
-    return mVec3(v.x * b.right.x + v.y * b.forward.x + v.z * b.up.x,
-                 v.x * b.right.y + v.y * b.forward.y + v.z * b.up.y,
+    return mVec3(v.x * b.right.x + v.y * b.forward.x + v.z * b.up.x, v.x * b.right.y + v.y * b.forward.y + v.z * b.up.y,
                  v.x * b.right.z + v.y * b.forward.z + v.z * b.up.z);
 }
 
-float Degrees(float radians)
-{
-    return radians * mRAD_TO_DEG;
-}
+float Degrees(float radians) { return radians * mRAD_TO_DEG; }
 
 } // namespace
 
@@ -140,8 +133,7 @@ void mBasis::GetQuat(mQuat* q) const
     int const j = next[i];
     int const k = next[j];
     float* const c[3] = {&q->x, &q->y, &q->z};
-    float const s =
-        mSqrt(Elem(*this, i, i) - (Elem(*this, j, j) + Elem(*this, k, k)) + 1.0f);
+    float const s = mSqrt(Elem(*this, i, i) - (Elem(*this, j, j) + Elem(*this, k, k)) + 1.0f);
     float const f = std::fabs(s) <= mTOLERANCE ? 0.0f : 0.5f / s;
     *c[i] = 0.5f * s;
     q->w = f * (Elem(*this, k, j) - Elem(*this, j, k));
@@ -202,7 +194,4 @@ void mBasis::XformInv(mBasis const& a, mBasis const& b)
 
 // The row product of the basis: the one place a vector is carried through a
 // basis, used by the basis product above and by every frame transform.
-void mVec3::XformVec(mVec3 const& v, mOCS const& f)
-{
-    *this = RowTimes(v, f);
-}
+void mVec3::XformVec(mVec3 const& v, mOCS const& f) { *this = RowTimes(v, f); }

@@ -6,10 +6,7 @@
 
 namespace {
 
-bool IsEmpty(mBox const& b)
-{
-    return b.min.x > b.max.x && b.min.y > b.max.y && b.min.z > b.max.z;
-}
+bool IsEmpty(mBox const& b) { return b.min.x > b.max.x && b.min.y > b.max.y && b.min.z > b.max.z; }
 
 void SetCanonicalEmpty(mBox* b)
 {

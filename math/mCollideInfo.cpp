@@ -115,10 +115,7 @@ constexpr int s_edgeList[12][2] = {{0, 2}, {2, 6}, {6, 4}, {4, 0}, {0, 1}, {1, 5
 
 // Whether part is one of the parts the triangle's mask lets be collided
 // with (the face always may).
-bool PartAllowed(mTriangle const& tri, unsigned int part)
-{
-    return (part & ((tri.mask << 1) | 1u)) != 0;
-}
+bool PartAllowed(mTriangle const& tri, unsigned int part) { return (part & ((tri.mask << 1) | 1u)) != 0; }
 
 } // namespace
 

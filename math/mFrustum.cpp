@@ -14,10 +14,7 @@ void SetPlane(mPlane* p, float nx, float ny, float nz, float d)
 
 // Full field of view (degrees) from a side plane's normal y, the sine of the
 // half angle.
-float FullAngle(float sinHalf)
-{
-    return 2.0f * mAsin(mClamp<float>(sinHalf, -1.0f, 1.0f)) * mRAD_TO_DEG;
-}
+float FullAngle(float sinHalf) { return 2.0f * mAsin(mClamp<float>(sinHalf, -1.0f, 1.0f)) * mRAD_TO_DEG; }
 
 } // namespace
 
@@ -35,8 +32,7 @@ void mFrustum::SetFOV(float hfov, float vfov, float nearDist, float farDist)
     SetPlane(&planes[kBottom], 0.0f, sb, cb, 0.0f);
 }
 
-void mFrustum::SetOrtho(float nearDist, float farDist, float left, float right, float top,
-                        float bottom)
+void mFrustum::SetOrtho(float nearDist, float farDist, float left, float right, float top, float bottom)
 {
     SetPlane(&planes[kNear], 0.0f, 1.0f, 0.0f, nearDist);
     SetPlane(&planes[kFar], 0.0f, -1.0f, 0.0f, -farDist);
@@ -52,8 +48,7 @@ void mFrustum::GetFOV(float* hfov, float* vfov) const
     *vfov = FullAngle(planes[kTop].normal.y);
 }
 
-void mFrustum::GetOrtho(float* nearDist, float* farDist, float* left, float* right, float* top,
-                        float* bottom) const
+void mFrustum::GetOrtho(float* nearDist, float* farDist, float* left, float* right, float* top, float* bottom) const
 {
     *nearDist = planes[kNear].dist;
     *farDist = -planes[kFar].dist;
@@ -63,8 +58,8 @@ void mFrustum::GetOrtho(float* nearDist, float* farDist, float* left, float* rig
     *bottom = planes[kBottom].dist;
 }
 
-void mFrustum::GetPerspective(float* nearDist, float* farDist, float* left, float* right,
-                              float* top, float* bottom) const
+void mFrustum::GetPerspective(float* nearDist, float* farDist, float* left, float* right, float* top,
+                              float* bottom) const
 {
     float const n = planes[kNear].dist;
     // Where each side plane crosses the near plane (y = n): n * (-y) / x for

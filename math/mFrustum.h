@@ -33,18 +33,15 @@ struct mFrustum {
     // view (degrees) and the near and far distances.
     void SetFOV(float hfov, float vfov, float nearDist, float farDist);
     // Box volume; left and right bound X, top and bottom bound Z.
-    void SetOrtho(float nearDist, float farDist, float left, float right, float top,
-                  float bottom);
+    void SetOrtho(float nearDist, float farDist, float left, float right, float top, float bottom);
     // Full horizontal and vertical fields of view read back from the side
     // planes (degrees).
     void GetFOV(float* hfov, float* vfov) const;
     // The six values of a box volume read back.
-    void GetOrtho(float* nearDist, float* farDist, float* left, float* right, float* top,
-                  float* bottom) const;
+    void GetOrtho(float* nearDist, float* farDist, float* left, float* right, float* top, float* bottom) const;
     // Near and far distances and the window the side planes cut from the
     // near plane (left and bottom negative for a centred volume).
-    void GetPerspective(float* nearDist, float* farDist, float* left, float* right, float* top,
-                        float* bottom) const;
+    void GetPerspective(float* nearDist, float* farDist, float* left, float* right, float* top, float* bottom) const;
     // The eight corners: index bit 0 takes right (else left), bit 1 top (else
     // bottom), bit 2 far (else near). A corner whose planes meet in no single
     // point is left as it was.

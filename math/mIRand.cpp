@@ -17,15 +17,9 @@ static_assert(std::bit_cast<uint32_t>(kDrawScale) == 0x2F7FFFFDu);
 
 } // namespace
 
-float mIRand()
-{
-    return static_cast<float>(cIRand()) * kDrawScale;
-}
+float mIRand() { return static_cast<float>(cIRand()) * kDrawScale; }
 
-float mIRandTol()
-{
-    return 1.0f - 2.0f * mIRand();
-}
+float mIRandTol() { return 1.0f - 2.0f * mIRand(); }
 
 int mIRandIntRange(int a, int b)
 {

@@ -54,10 +54,7 @@ constexpr T mClamp(T x, T lo, T hi)
 
 // Nearest integer, halves away from zero: x + 0.5 (or x - 0.5 below zero)
 // truncated, with the sum rounded to float first, so mRound(0.49999997f) is 1.
-inline int mRound(float x)
-{
-    return cFloatToInt(x < 0.0f ? x - 0.5f : x + 0.5f);
-}
+inline int mRound(float x) { return cFloatToInt(x < 0.0f ? x - 0.5f : x + 0.5f); }
 
 // True when |x| <= tolerance.
 inline bool mApproxZero(float x, float tolerance) { return std::fabs(x) <= tolerance; }

@@ -37,8 +37,7 @@ void mQuat::Slerp(mQuat const& a, mQuat const& b, float t)
         k0 = 1.0f - t;
         k1 = t;
     }
-    mQuat const r = {k0 * a.x + k1 * e.x, k0 * a.y + k1 * e.y, k0 * a.z + k1 * e.z,
-                     k0 * a.w + k1 * e.w};
+    mQuat const r = {k0 * a.x + k1 * e.x, k0 * a.y + k1 * e.y, k0 * a.z + k1 * e.z, k0 * a.w + k1 * e.w};
     *this = r;
 }
 

@@ -15,15 +15,11 @@ namespace {
 
 // How far the tests with a hit record search: the length, or 1,000,000 for
 // a negative length (an unbounded ray).
-float SearchLimit(float length)
-{
-    return length < 0.0f ? mRAY_UNBOUNDED : length;
-}
+float SearchLimit(float length) { return length < 0.0f ? mRAY_UNBOUNDED : length; }
 
 bool InBox(mVec3 const& p, mBox const& b)
 {
-    return b.min.x <= p.x && p.x <= b.max.x && b.min.y <= p.y && p.y <= b.max.y &&
-           b.min.z <= p.z && p.z <= b.max.z;
+    return b.min.x <= p.x && p.x <= b.max.x && b.min.y <= p.y && p.y <= b.max.y && b.min.z <= p.z && p.z <= b.max.z;
 }
 
 // Slab method: narrows [*tmin, *tmax] to the distances at which the ray is
@@ -64,8 +60,7 @@ bool ClipToSlabs(mRay const& ray, mBox const& b, float* tmin, float* tmax, int* 
 // One triangle of the ray-triangle tests. Records the hit in *hit when it is
 // no further than hit->t (a hit at exactly hit->t replaces the one before);
 // the normal is left unnormalised for the caller.
-bool RecordTriangle(mRay const& ray, mVec3 const& v0, mVec3 const& v1, mVec3 const& v2, bool twoSided,
-                    mRayTriHit* hit)
+bool RecordTriangle(mRay const& ray, mVec3 const& v0, mVec3 const& v1, mVec3 const& v2, bool twoSided, mRayTriHit* hit)
 {
     mVec3 e1, e2, p, t, q;
     e1.Sub(v1, v0);
@@ -209,8 +204,7 @@ bool mRay::Intersect(mBox const& b, mRayVolHit* hit, bool* startInside) const
     return true;
 }
 
-bool mRay::Intersect(mCapsule const& c, mRayVolHit* hit, bool* startInside, mVec3* axisPoint,
-                     bool sideOnly) const
+bool mRay::Intersect(mCapsule const& c, mRayVolHit* hit, bool* startInside, mVec3* axisPoint, bool sideOnly) const
 {
     mVec3 u;
     u.Sub(c.b, c.a);
@@ -307,8 +301,8 @@ bool mRay::Intersect(mTriangle const* tris, int count, bool twoSided, mRayTriHit
     return found;
 }
 
-bool mRay::Intersect(mVec3 const* verts, unsigned short const* indices, unsigned int count,
-                     bool twoSided, mRayTriHit* hit) const
+bool mRay::Intersect(mVec3 const* verts, unsigned short const* indices, unsigned int count, bool twoSided,
+                     mRayTriHit* hit) const
 {
     hit->t = SearchLimit(length);
     bool found = false;

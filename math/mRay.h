@@ -55,14 +55,13 @@ struct mRay {
     // false. *axisPoint receives the point of the axis nearest the origin, or
     // on a hit the axis point the normal points away from. sideOnly leaves out
     // the two end spheres.
-    bool Intersect(mCapsule const& c, mRayVolHit* hit, bool* startInside, mVec3* axisPoint,
-                   bool sideOnly) const;
+    bool Intersect(mCapsule const& c, mRayVolHit* hit, bool* startInside, mVec3* axisPoint, bool sideOnly) const;
     // Nearest hit among count triangles of an array; back faces count when
     // twoSided. hit->index is the triangle's position in the array.
     bool Intersect(mTriangle const* tris, int count, bool twoSided, mRayTriHit* hit) const;
     // Nearest hit among count triangles given by 16-bit vertex indices, three
     // per triangle; hit->index is the position of the triangle's first index
     // (3k for triangle k).
-    bool Intersect(mVec3 const* verts, unsigned short const* indices, unsigned int count,
-                   bool twoSided, mRayTriHit* hit) const;
+    bool Intersect(mVec3 const* verts, unsigned short const* indices, unsigned int count, bool twoSided,
+                   mRayTriHit* hit) const;
 };

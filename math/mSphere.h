@@ -36,8 +36,7 @@ public:
     bool Collide(mCollideInfo const& move, mBox const& box, mCollideHit* hit) const;
     // part receives the part of the triangle touched, and may be written even
     // when the result is false.
-    bool Collide(mCollideInfo const& move, mTriangle const& tri, mCollideHit* hit,
-                 mTriangle::mTriColPos* part) const;
+    bool Collide(mCollideInfo const& move, mTriangle const& tri, mCollideHit* hit, mTriangle::mTriColPos* part) const;
 
     // Overlaps: true when this sphere already overlaps the obstacle, with the
     // push-out normal, the contact point and the depth in hit.t. Defined in

@@ -10,17 +10,17 @@ struct mTriangle {
     // by one and setting bit 0 gives the parts that may be collided with.
     enum mTriColPos {
         kFace = 1,
-        kEdge01 = 2,  // edge v0-v1
-        kEdge12 = 4,  // edge v1-v2
-        kEdge20 = 8,  // edge v2-v0
+        kEdge01 = 2, // edge v0-v1
+        kEdge12 = 4, // edge v1-v2
+        kEdge20 = 8, // edge v2-v0
         kVertex0 = 16,
         kVertex1 = 32,
         kVertex2 = 64,
         kDegenerate = 255, // no weights exist: no result
     };
 
-    mVec3 v[3];        // v0, v1, v2, counter-clockwise seen from the normal's side
-    mPlane plane;      // the triangle's plane
+    mVec3 v[3];   // v0, v1, v2, counter-clockwise seen from the normal's side
+    mPlane plane; // the triangle's plane
     // Feature mask: bits 0, 1, 2 make edges v0-v1, v1-v2, v2-v0 collidable,
     // bits 3, 4, 5 vertices v0, v1, v2.
     unsigned int mask;

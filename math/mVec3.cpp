@@ -2,40 +2,25 @@
 
 #include "math/mMath.h"
 
-void mVec3::Sub(mVec3 const& a, mVec3 const& b)
-{
-    Set(a.x - b.x, a.y - b.y, a.z - b.z);
-}
+void mVec3::Sub(mVec3 const& a, mVec3 const& b) { Set(a.x - b.x, a.y - b.y, a.z - b.z); }
 
-void mVec3::AddScaled(mVec3 const& v, float s)
-{
-    Set(x + v.x * s, y + v.y * s, z + v.z * s);
-}
+void mVec3::AddScaled(mVec3 const& v, float s) { Set(x + v.x * s, y + v.y * s, z + v.z * s); }
 
-void mVec3::AddScaled(mVec3 const& a, mVec3 const& b, float s)
-{
-    Set(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s);
-}
+void mVec3::AddScaled(mVec3 const& a, mVec3 const& b, float s) { Set(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s); }
 
 void mVec3::AddScaled(mVec3 const& a, float s, mVec3 const& b, float t)
 {
     Set(a.x * s + b.x * t, a.y * s + b.y * t, a.z * s + b.z * t);
 }
 
-void mVec3::Scale(float s)
-{
-    Set(x * s, y * s, z * s);
-}
+void mVec3::Scale(float s) { Set(x * s, y * s, z * s); }
 
 void mVec3::Cross(mVec3 const& a, mVec3 const& b)
 {
     Set(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
-float mVec3::Dot(mVec3 const& v) const
-{
-    return x * v.x + y * v.y + z * v.z;
-}
+float mVec3::Dot(mVec3 const& v) const { return x * v.x + y * v.y + z * v.z; }
 
 float mVec3::Distance(mVec3 const& v) const
 {

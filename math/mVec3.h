@@ -26,7 +26,12 @@ struct mVec3 {
     mVec3() = default;
     mVec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
-    void Set(float x_, float y_, float z_) { x = x_; y = y_; z = z_; }
+    void Set(float x_, float y_, float z_)
+    {
+        x = x_;
+        y = y_;
+        z = z_;
+    }
     void Set(mVec3 const& v) { *this = v; }
 
     // Component 0, 1 or 2; the index is not checked.

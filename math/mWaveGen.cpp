@@ -8,19 +8,13 @@ namespace {
 float Shape(int type, float f)
 {
     switch (type) {
-    case mWaveGen::kSine:
-        return mSin(360.0f * f * mDEG_TO_RAD);
-    case mWaveGen::kTriangle:
-        return f < 0.5f ? 4.0f * f - 1.0f : 3.0f - 4.0f * f;
-    case mWaveGen::kSquare:
-        return f < 0.5f ? 1.0f : -1.0f;
+    case mWaveGen::kSine: return mSin(360.0f * f * mDEG_TO_RAD);
+    case mWaveGen::kTriangle: return f < 0.5f ? 4.0f * f - 1.0f : 3.0f - 4.0f * f;
+    case mWaveGen::kSquare: return f < 0.5f ? 1.0f : -1.0f;
     case mWaveGen::kRampUp:
-    case mWaveGen::kRampUpToo:
-        return f;
-    case mWaveGen::kRampDown:
-        return 1.0f - f;
-    default:
-        return 0.0f;
+    case mWaveGen::kRampUpToo: return f;
+    case mWaveGen::kRampDown: return 1.0f - f;
+    default: return 0.0f;
     }
 }
 

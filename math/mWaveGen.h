@@ -12,13 +12,13 @@ struct mWaveGen {
     // Wave types: the shape s of the fractional cycle f; the value is
     // base + amplitude * s (types 0 and 1 give base and base + amplitude).
     enum : int {
-        kConstant = 0, // base
-        kFull = 1,     // base + amplitude
-        kSine = 2,     // sin(360 f degrees)
-        kTriangle = 3, // 4f - 1 below f = 0.5, else 3 - 4f
-        kSquare = 4,   // 1 below f = 0.5, else -1
-        kRampUp = 5,   // f
-        kRampDown = 6, // 1 - f
+        kConstant = 0,  // base
+        kFull = 1,      // base + amplitude
+        kSine = 2,      // sin(360 f degrees)
+        kTriangle = 3,  // 4f - 1 below f = 0.5, else 3 - 4f
+        kSquare = 4,    // 1 below f = 0.5, else -1
+        kRampUp = 5,    // f
+        kRampDown = 6,  // 1 - f
         kRampUpToo = 7, // f, as kRampUp
     };
 

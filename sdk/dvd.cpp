@@ -36,8 +36,8 @@ constexpr int kNumPrios = DVD_PRIO_LOWEST + 1;
 // reached through Drive() so that it exists before any caller's statics use it.
 struct DriveState {
     std::mutex mutex;
-    std::condition_variable wake;      // the worker waits for a command
-    std::condition_variable finished;  // DVDCancel waits for the active command
+    std::condition_variable wake;     // the worker waits for a command
+    std::condition_variable finished; // DVDCancel waits for the active command
     std::deque<DVDCommandBlock*> queue[kNumPrios];
     DVDCommandBlock* pActive = nullptr;
     bool bActiveCancelled = false;
@@ -46,8 +46,8 @@ struct DriveState {
     int32_t nInjected = DVD_STATE_END;
     uint32_t nDelayMicroseconds = 0;
     bool bAutoFatalMessaging = true;
-    fs::path root;          // canonical; empty until DVDInit or DVDHostSetRoot
-    fs::path writableRoot;  // canonical; empty while writing is off
+    fs::path root;         // canonical; empty until DVDInit or DVDHostSetRoot
+    fs::path writableRoot; // canonical; empty while writing is off
     std::map<std::string, int32_t> entries;
 
     ~DriveState()
@@ -283,7 +283,7 @@ bool StartWorkerLocked(DriveState& d)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void DVDInit()
 {
@@ -345,12 +345,12 @@ bool DVDClose(DVDFileInfo* pInfo)
     return true;
 }
 
-bool DVDReadAsyncPrio(DVDFileInfo* pInfo, void* pAddr, int32_t nLength, int32_t nOffset,
-                      DVDCallback callback, int32_t nPrio)
+bool DVDReadAsyncPrio(DVDFileInfo* pInfo, void* pAddr, int32_t nLength, int32_t nOffset, DVDCallback callback,
+                      int32_t nPrio)
 {
-    if (!pInfo || pInfo->hostFd < 0 || !pAddr || reinterpret_cast<uintptr_t>(pAddr) % 32 != 0 ||
-        nLength <= 0 || nLength % 32 != 0 || nOffset < 0 || nOffset % 4 != 0 ||
-        static_cast<uint32_t>(nOffset) >= pInfo->length || nPrio < DVD_PRIO_HIGHEST || nPrio > DVD_PRIO_LOWEST)
+    if (!pInfo || pInfo->hostFd < 0 || !pAddr || reinterpret_cast<uintptr_t>(pAddr) % 32 != 0 || nLength <= 0 ||
+        nLength % 32 != 0 || nOffset < 0 || nOffset % 4 != 0 || static_cast<uint32_t>(nOffset) >= pInfo->length ||
+        nPrio < DVD_PRIO_HIGHEST || nPrio > DVD_PRIO_LOWEST)
         return false;
     DriveState& d = Drive();
     std::lock_guard lock(d.mutex);
@@ -438,8 +438,7 @@ DVDHostWriteFile* DVDHostCreate(char const* pPath)
     if (ec || !IsInside(root, folder) || !fs::is_directory(folder, ec))
         return nullptr;
     // O_NOFOLLOW: the last component must not be a link, which could point out.
-    int fd = open((folder / relPath.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                  0644);
+    int fd = open((folder / relPath.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return nullptr;
     struct stat st;

@@ -22,13 +22,13 @@
 // States of a command block (DVDGetCommandBlockStatus) and of the drive
 // (DVDGetDriveStatus).
 constexpr int32_t DVD_STATE_FATAL_ERROR = -1;
-constexpr int32_t DVD_STATE_END = 0;         // idle: the last command completed or none was issued
-constexpr int32_t DVD_STATE_BUSY = 1;        // a command is being carried out
-constexpr int32_t DVD_STATE_WAITING = 2;     // queued behind another command or a drive problem
+constexpr int32_t DVD_STATE_END = 0;     // idle: the last command completed or none was issued
+constexpr int32_t DVD_STATE_BUSY = 1;    // a command is being carried out
+constexpr int32_t DVD_STATE_WAITING = 2; // queued behind another command or a drive problem
 constexpr int32_t DVD_STATE_NO_DISK = 4;
 constexpr int32_t DVD_STATE_COVER_OPEN = 5;
 constexpr int32_t DVD_STATE_WRONG_DISK = 6;
-constexpr int32_t DVD_STATE_RETRY = 11;      // the disc could not be read; the drive retries
+constexpr int32_t DVD_STATE_RETRY = 11; // the disc could not be read; the drive retries
 
 // Read priorities, highest first.
 constexpr int32_t DVD_PRIO_HIGHEST = 0;
@@ -44,9 +44,9 @@ using DVDCallback = void (*)(int32_t nResult, DVDFileInfo* pInfo);
 // flight; the caller polls the state.
 struct DVDCommandBlock {
     std::atomic<int32_t> state{DVD_STATE_END};
-    void* pAddr = nullptr;      // destination, 32-byte aligned
-    uint32_t nLength = 0;       // bytes, a multiple of 32
-    uint32_t nOffset = 0;       // file offset in bytes, a multiple of 4
+    void* pAddr = nullptr; // destination, 32-byte aligned
+    uint32_t nLength = 0;  // bytes, a multiple of 32
+    uint32_t nOffset = 0;  // file offset in bytes, a multiple of 4
     int32_t nPrio = 0;
     DVDCallback callback = nullptr;
     DVDFileInfo* pInfo = nullptr;
@@ -55,8 +55,8 @@ struct DVDCommandBlock {
 // An open disc file: its command block and its length.
 struct DVDFileInfo {
     DVDCommandBlock cb;
-    uint32_t length = 0;        // the file's size in bytes
-    int hostFd = -1;            // the host file, -1 while closed
+    uint32_t length = 0; // the file's size in bytes
+    int hostFd = -1;     // the host file, -1 while closed
 };
 
 // Prepares the drive. Later calls do nothing. When no disc root was set, the
@@ -89,8 +89,8 @@ bool DVDClose(DVDFileInfo* pInfo);
 // positive multiple of 32, nOffset is negative or not a multiple of 4, the
 // read starts past the file's end rounded up to 32, or the priority is out of
 // range.
-bool DVDReadAsyncPrio(DVDFileInfo* pInfo, void* pAddr, int32_t nLength, int32_t nOffset,
-                      DVDCallback callback, int32_t nPrio);
+bool DVDReadAsyncPrio(DVDFileInfo* pInfo, void* pAddr, int32_t nLength, int32_t nOffset, DVDCallback callback,
+                      int32_t nPrio);
 
 // The state of a command block: DVD_STATE_END once its command completed or
 // was cancelled, or when none was issued; DVD_STATE_WAITING while queued;

@@ -9,16 +9,16 @@ namespace {
 
 constexpr uintptr_t kAlign = alignof(std::max_align_t);
 
-constexpr uint32_t kUsedMagic = 0x55534544;  // "USED"
-constexpr uint32_t kFreeMagic = 0x46524545;  // "FREE"
+constexpr uint32_t kUsedMagic = 0x55534544; // "USED"
+constexpr uint32_t kFreeMagic = 0x46524545; // "FREE"
 
 // The header before every block. Headers sit on kAlign boundaries and are a
 // multiple of kAlign long, so every payload is aligned for any type.
 struct alignas(kAlign) Block {
     uint32_t nMagic;
-    uint32_t nPad;  // used blocks: bytes of alignment gap before this header
-    size_t nSize;   // payload bytes after the header
-    Block* pNext;   // free blocks: the next free block, in address order
+    uint32_t nPad; // used blocks: bytes of alignment gap before this header
+    size_t nSize;  // payload bytes after the header
+    Block* pNext;  // free blocks: the next free block, in address order
 };
 
 constexpr size_t kHeader = sizeof(Block);
@@ -49,11 +49,11 @@ bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 struct MEMiHeapHead {
     uint16_t nOptions;
-    uint8_t* pRangeStart;  // what the creator handed over
+    uint8_t* pRangeStart; // what the creator handed over
     uint32_t nRangeSize;
-    uint8_t* pBegin;       // first block header
-    uint8_t* pEnd;         // end of the last block
-    Block* pFree;          // free blocks in address order
+    uint8_t* pBegin; // first block header
+    uint8_t* pEnd;   // end of the last block
+    Block* pFree;    // free blocks in address order
     std::mutex lock;
 };
 
@@ -131,8 +131,8 @@ void MEMFreeToExpHeap(MEMHeapHandle hHeap, void* pMemory)
     uint8_t* const pBlock = static_cast<uint8_t*>(pMemory);
     std::lock_guard<std::mutex> guard(hHeap->lock);
     Block* pUsed = reinterpret_cast<Block*>(pBlock - kHeader);
-    bool const bInside = pBlock >= hHeap->pBegin + kHeader && pBlock < hHeap->pEnd &&
-                         reinterpret_cast<uintptr_t>(pBlock) % kAlign == 0;
+    bool const bInside =
+        pBlock >= hHeap->pBegin + kHeader && pBlock < hHeap->pEnd && reinterpret_cast<uintptr_t>(pBlock) % kAlign == 0;
     if (!bInside || pUsed->nMagic != kUsedMagic) {
         std::fprintf(stderr, "MEMFreeToExpHeap: %p was not handed out by heap %p\n", pMemory,
                      static_cast<void*>(hHeap));

@@ -24,7 +24,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-struct MEMiHeapHead;  // lives at the start of the heap's range; private to the kit
+struct MEMiHeapHead; // lives at the start of the heap's range; private to the kit
 using MEMHeapHandle = MEMiHeapHead*;
 
 constexpr MEMHeapHandle MEM_HEAP_INVALID_HANDLE = nullptr;

@@ -18,13 +18,13 @@ struct OSHostThread {
     OSThread* pRecord;
     OSThreadStartFunction pFunc;
     void* pParam;
-    bool bRelease;  // OSHostReleaseThread asks the thread to end
+    bool bRelease; // OSHostReleaseThread asks the thread to end
 };
 
 namespace {
 
 constexpr uint32_t kBusClock = 243000000;
-constexpr int64_t kTimerClock = kBusClock / 4;  // time base ticks per second
+constexpr int64_t kTimerClock = kBusClock / 4; // time base ticks per second
 constexpr int64_t kSecondsPerDay = 86400;
 
 // One lock for every thread record, one condition for every parked thread:
@@ -45,17 +45,17 @@ public:
 // thread's entry, so the thread's function is left without running further.
 struct ReleaseUnwind {};
 
-int32_t g_nActiveThreads = 0;  // kit threads that have not ended (kit lock)
+int32_t g_nActiveThreads = 0; // kit threads that have not ended (kit lock)
 std::atomic<bool> g_bRefuseThreads{false};
 
 // Threads the kit did not create get a record of their own.
-thread_local constinit OSThread tl_adoptedThread = {
-    OS_PRIORITY_DEFAULT, 0, 0, nullptr, 0, nullptr};
+thread_local constinit OSThread tl_adoptedThread = {OS_PRIORITY_DEFAULT, 0, 0, nullptr, 0, nullptr};
 thread_local constinit OSThread* tl_pCurrentThread = nullptr;
 
 // Parks the calling thread while its suspend count is above 0. Called with
 // the kit lock held; the lock is held again on return.
-void ParkLocked(OSThread* pSelf) {
+void ParkLocked(OSThread* pSelf)
+{
     while (pSelf->suspendCount > 0) {
         if (pSelf->pHost != nullptr && pSelf->pHost->bRelease) {
             pthread_mutex_unlock(&g_kitLock);
@@ -65,7 +65,8 @@ void ParkLocked(OSThread* pSelf) {
     }
 }
 
-void* HostThreadEntry(void* pArg) {
+void* HostThreadEntry(void* pArg)
+{
     OSHostThread* pHost = static_cast<OSHostThread*>(pArg);
     tl_pCurrentThread = pHost->pRecord;
     try {
@@ -81,9 +82,7 @@ void* HostThreadEntry(void* pArg) {
     return nullptr;
 }
 
-bool IsValidPriority(OSPriority nPriority) {
-    return nPriority >= OS_PRIORITY_MIN && nPriority <= OS_PRIORITY_MAX;
-}
+bool IsValidPriority(OSPriority nPriority) { return nPriority >= OS_PRIORITY_MIN && nPriority <= OS_PRIORITY_MAX; }
 
 // ---------------------------------------------------------------------------
 // Arenas (kit lock)
@@ -101,7 +100,8 @@ bool g_bInitialized = false;
 
 // The arena size an environment variable asks for, or nNominal when it is
 // unset or not a number from 1 to 0xFFFFFFFF.
-uint32_t ArenaSizeFromEnvironment(char const* sName, uint32_t nNominal) {
+uint32_t ArenaSizeFromEnvironment(char const* sName, uint32_t nNominal)
+{
     char const* const sValue = std::getenv(sName);
     if (sValue == nullptr || *sValue == '\0') {
         return nNominal;
@@ -115,23 +115,25 @@ uint32_t ArenaSizeFromEnvironment(char const* sName, uint32_t nNominal) {
     return static_cast<uint32_t>(nValue);
 }
 
-void CreateArena(Arena& arena, char const* sSizeVariable) {
+void CreateArena(Arena& arena, char const* sSizeVariable)
+{
     arena.nSize = ArenaSizeFromEnvironment(sSizeVariable, arena.nSize) & ~31u;
     // The C heap, not operator new: OSInit runs inside the first allocation
     // of the run, before any pool could serve one.
     arena.pBlock = arena.nSize != 0 ? std::aligned_alloc(32, arena.nSize) : nullptr;
     arena.nSize = arena.pBlock != nullptr ? arena.nSize : 0;
     arena.pLo = arena.pBlock;
-    arena.pHi = arena.pBlock != nullptr ? static_cast<char*>(arena.pBlock) + arena.nSize
-                                        : nullptr;
+    arena.pHi = arena.pBlock != nullptr ? static_cast<char*>(arena.pBlock) + arena.nSize : nullptr;
 }
 
-void* GetArenaBound(Arena const& arena, void* Arena::*pBound) {
+void* GetArenaBound(Arena const& arena, void* Arena::*pBound)
+{
     KitLockRef lock;
     return arena.*pBound;
 }
 
-void SetArenaLo(Arena& arena, void* pLo) {
+void SetArenaLo(Arena& arena, void* pLo)
+{
     KitLockRef lock;
     arena.pLo = pLo;
 }
@@ -141,7 +143,8 @@ void SetArenaLo(Arena& arena, void* pLo) {
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar
 // (month 1 to 12); exact for every year the time base can hold.
-constexpr int64_t DaysFromCivil(int64_t nYear, int64_t nMonth, int64_t nDay) {
+constexpr int64_t DaysFromCivil(int64_t nYear, int64_t nMonth, int64_t nDay)
+{
     nYear -= nMonth <= 2 ? 1 : 0;
     int64_t const nEra = (nYear >= 0 ? nYear : nYear - 399) / 400;
     int64_t const nYearOfEra = nYear - nEra * 400;
@@ -151,14 +154,14 @@ constexpr int64_t DaysFromCivil(int64_t nYear, int64_t nMonth, int64_t nDay) {
 }
 
 // The inverse of DaysFromCivil: year, month 1 to 12 and day 1 to 31.
-void CivilFromDays(int64_t nDays, int64_t& nYear, int64_t& nMonth, int64_t& nDay) {
+void CivilFromDays(int64_t nDays, int64_t& nYear, int64_t& nMonth, int64_t& nDay)
+{
     nDays += 719468;
     int64_t const nEra = (nDays >= 0 ? nDays : nDays - 146096) / 146097;
     int64_t const nDayOfEra = nDays - nEra * 146097;
-    int64_t const nYearOfEra =
-        (nDayOfEra - nDayOfEra / 1460 + nDayOfEra / 36524 - nDayOfEra / 146096) / 365;
+    int64_t const nYearOfEra = (nDayOfEra - nDayOfEra / 1460 + nDayOfEra / 36524 - nDayOfEra / 146096) / 365;
     int64_t const nDayOfYear = nDayOfEra - (365 * nYearOfEra + nYearOfEra / 4 - nYearOfEra / 100);
-    int64_t const nMonthIndex = (5 * nDayOfYear + 2) / 153;  // 0 is March
+    int64_t const nMonthIndex = (5 * nDayOfYear + 2) / 153; // 0 is March
     nDay = nDayOfYear - (153 * nMonthIndex + 2) / 5 + 1;
     nMonth = nMonthIndex < 10 ? nMonthIndex + 3 : nMonthIndex - 9;
     nYear = nYearOfEra + nEra * 400 + (nMonth <= 2 ? 1 : 0);
@@ -166,15 +169,14 @@ void CivilFromDays(int64_t nDays, int64_t& nYear, int64_t& nMonth, int64_t& nDay
 
 constexpr int64_t kEpochDays = DaysFromCivil(2000, 1, 1);
 
-int64_t FloorDiv(int64_t a, int64_t b) {
+int64_t FloorDiv(int64_t a, int64_t b)
+{
     int64_t const q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
 // Nanoseconds to time base ticks without overflow: the rate is 243/4000 per ns.
-OSTime NanosecondsToTicks(int64_t nNanoseconds) {
-    return nNanoseconds / 4000 * 243 + nNanoseconds % 4000 * 243 / 4000;
-}
+OSTime NanosecondsToTicks(int64_t nNanoseconds) { return nNanoseconds / 4000 * 243 + nNanoseconds % 4000 * 243 / 4000; }
 
 // Where the host clock's time base starts: the local calendar time at the
 // first use, paired with the steady clock at that moment.
@@ -183,43 +185,45 @@ struct HostClockStart {
     OSTime nTicksAtStart;
 };
 
-HostClockStart MakeHostClockStart() {
+HostClockStart MakeHostClockStart()
+{
     HostClockStart start;
     start.steadyStart = std::chrono::steady_clock::now();
     auto const wallNow = std::chrono::system_clock::now();
     std::time_t const nNow = std::chrono::system_clock::to_time_t(wallNow);
     std::tm local{};
     localtime_r(&nNow, &local);
-    int64_t const nDays =
-        DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) - kEpochDays;
-    int64_t const nSeconds =
-        nDays * kSecondsPerDay + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    int64_t const nDays = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) - kEpochDays;
+    int64_t const nSeconds = nDays * kSecondsPerDay + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     auto const subSecond = wallNow - std::chrono::system_clock::from_time_t(nNow);
     int64_t const nSubNs = std::chrono::duration_cast<std::chrono::nanoseconds>(subSecond).count();
     start.nTicksAtStart = nSeconds * kTimerClock + NanosecondsToTicks(nSubNs);
     return start;
 }
 
-HostClockStart const& GetHostClockStart() {
+HostClockStart const& GetHostClockStart()
+{
     static HostClockStart const start = MakeHostClockStart();
     return start;
 }
 
-OSTime HostTime() {
+OSTime HostTime()
+{
     HostClockStart const& start = GetHostClockStart();
     auto const elapsed = std::chrono::steady_clock::now() - start.steadyStart;
     return start.nTicksAtStart +
-           NanosecondsToTicks(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+        NanosecondsToTicks(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
 }
 
 std::atomic<OSTimeSource> g_pTimeSource{nullptr};
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Start-up and arenas
 
-void OSInit() {
+void OSInit()
+{
     GetHostClockStart();
     KitLockRef lock;
     if (g_bInitialized) {
@@ -237,12 +241,14 @@ void* OSGetMEM2ArenaLo() { return GetArenaBound(g_mem2, &Arena::pLo); }
 void* OSGetMEM2ArenaHi() { return GetArenaBound(g_mem2, &Arena::pHi); }
 void OSSetMEM2ArenaLo(void* pLo) { SetArenaLo(g_mem2, pLo); }
 
-OSHostArena OSHostGetMEM1Arena() {
+OSHostArena OSHostGetMEM1Arena()
+{
     KitLockRef lock;
     return {g_mem1.pBlock, g_mem1.nSize};
 }
 
-OSHostArena OSHostGetMEM2Arena() {
+OSHostArena OSHostGetMEM2Arena()
+{
     KitLockRef lock;
     return {g_mem2.pBlock, g_mem2.nSize};
 }
@@ -252,16 +258,16 @@ OSHostArena OSHostGetMEM2Arena() {
 
 uint32_t OSGetBusClock() { return kBusClock; }
 
-OSTime OSGetTime() {
+OSTime OSGetTime()
+{
     OSTimeSource const pSource = g_pTimeSource.load();
     return pSource != nullptr ? pSource() : HostTime();
 }
 
-OSTimeSource OSHostSetTimeSource(OSTimeSource pSource) {
-    return g_pTimeSource.exchange(pSource);
-}
+OSTimeSource OSHostSetTimeSource(OSTimeSource pSource) { return g_pTimeSource.exchange(pSource); }
 
-void OSTicksToCalendarTime(OSTime nTicks, OSCalendarTime* pTime) {
+void OSTicksToCalendarTime(OSTime nTicks, OSCalendarTime* pTime)
+{
     int64_t const nSeconds = FloorDiv(nTicks, kTimerClock);
     int64_t const nSubTicks = nTicks - nSeconds * kTimerClock;
     int64_t const nMicroseconds = nSubTicks * 1000000 / kTimerClock;
@@ -289,9 +295,9 @@ void OSTicksToCalendarTime(OSTime nTicks, OSCalendarTime* pTime) {
 // ---------------------------------------------------------------------------
 // Threads
 
-bool OSCreateThread(OSThread* pThread, OSThreadStartFunction pFunc, void* pParam,
-                    void* pStackBase, uint32_t nStackSize, OSPriority nPriority,
-                    uint16_t nAttribute) {
+bool OSCreateThread(OSThread* pThread, OSThreadStartFunction pFunc, void* pParam, void* pStackBase, uint32_t nStackSize,
+                    OSPriority nPriority, uint16_t nAttribute)
+{
     if (pFunc == nullptr || !IsValidPriority(nPriority) || g_bRefuseThreads.load()) {
         return false;
     }
@@ -321,7 +327,8 @@ bool OSCreateThread(OSThread* pThread, OSThreadStartFunction pFunc, void* pParam
     return true;
 }
 
-int32_t OSResumeThread(OSThread* pThread) {
+int32_t OSResumeThread(OSThread* pThread)
+{
     KitLockRef lock;
     int32_t const nPrevious = pThread->suspendCount;
     if (nPrevious > 0 && --pThread->suspendCount == 0) {
@@ -330,7 +337,8 @@ int32_t OSResumeThread(OSThread* pThread) {
     return nPrevious;
 }
 
-int32_t OSSuspendThread(OSThread* pThread) {
+int32_t OSSuspendThread(OSThread* pThread)
+{
     pthread_mutex_lock(&g_kitLock);
     int32_t const nPrevious = pThread->suspendCount++;
     if (pThread == OSGetCurrentThread()) {
@@ -340,28 +348,30 @@ int32_t OSSuspendThread(OSThread* pThread) {
     return nPrevious;
 }
 
-bool OSIsThreadSuspended(OSThread const* pThread) {
+bool OSIsThreadSuspended(OSThread const* pThread)
+{
     KitLockRef lock;
     return pThread->suspendCount > 0;
 }
 
-void OSYieldThread() {
+void OSYieldThread()
+{
     pthread_mutex_lock(&g_kitLock);
     ParkLocked(OSGetCurrentThread());
     pthread_mutex_unlock(&g_kitLock);
     sched_yield();
 }
 
-OSThread* OSGetCurrentThread() {
-    return tl_pCurrentThread != nullptr ? tl_pCurrentThread : &tl_adoptedThread;
-}
+OSThread* OSGetCurrentThread() { return tl_pCurrentThread != nullptr ? tl_pCurrentThread : &tl_adoptedThread; }
 
-OSPriority OSGetThreadPriority(OSThread const* pThread) {
+OSPriority OSGetThreadPriority(OSThread const* pThread)
+{
     KitLockRef lock;
     return pThread->priority;
 }
 
-bool OSSetThreadPriority(OSThread* pThread, OSPriority nPriority) {
+bool OSSetThreadPriority(OSThread* pThread, OSPriority nPriority)
+{
     if (!IsValidPriority(nPriority)) {
         return false;
     }
@@ -370,12 +380,14 @@ bool OSSetThreadPriority(OSThread* pThread, OSPriority nPriority) {
     return true;
 }
 
-int32_t OSCheckActiveThreads() {
+int32_t OSCheckActiveThreads()
+{
     KitLockRef lock;
     return g_nActiveThreads + 1;
 }
 
-void OSHostReleaseThread(OSThread* pThread) {
+void OSHostReleaseThread(OSThread* pThread)
+{
     OSHostThread* pHost = nullptr;
     {
         KitLockRef lock;
@@ -397,7 +409,8 @@ void OSHostRefuseThreads(bool bRefuse) { g_bRefuseThreads.store(bRefuse); }
 // ---------------------------------------------------------------------------
 // Mutexes
 
-void OSInitMutex(OSMutex* pMutex) {
+void OSInitMutex(OSMutex* pMutex)
+{
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);

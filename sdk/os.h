@@ -47,7 +47,7 @@ void OSSetMEM2ArenaLo(void* pLo);
 // and 0 before OSInit or when the host could not supply it.
 struct OSHostArena {
     void* pStart;
-    uint32_t nSize;  // bytes
+    uint32_t nSize; // bytes
 };
 OSHostArena OSHostGetMEM1Arena();
 OSHostArena OSHostGetMEM2Arena();
@@ -71,16 +71,16 @@ OSTimeSource OSHostSetTimeSource(OSTimeSource pSource);
 
 // A time base value broken down into the calendar (Gregorian, no time zone).
 struct OSCalendarTime {
-    int32_t sec;   // 0 to 59
-    int32_t min;   // 0 to 59
-    int32_t hour;  // 0 to 23
-    int32_t mday;  // day of the month, 1 to 31
-    int32_t mon;   // month, 0 (January) to 11
-    int32_t year;  // e.g. 2000
-    int32_t wday;  // day of the week, 0 (Sunday) to 6
-    int32_t yday;  // day of the year, 0 to 365
-    int32_t msec;  // 0 to 999
-    int32_t usec;  // 0 to 999
+    int32_t sec;  // 0 to 59
+    int32_t min;  // 0 to 59
+    int32_t hour; // 0 to 23
+    int32_t mday; // day of the month, 1 to 31
+    int32_t mon;  // month, 0 (January) to 11
+    int32_t year; // e.g. 2000
+    int32_t wday; // day of the week, 0 (Sunday) to 6
+    int32_t yday; // day of the year, 0 to 365
+    int32_t msec; // 0 to 999
+    int32_t usec; // 0 to 999
 };
 
 // Breaks a time base value (ticks since 2000-01-01 00:00:00) into the calendar.
@@ -101,26 +101,25 @@ constexpr uint16_t OS_THREAD_ATTR_DETACH = 1;
 
 using OSThreadStartFunction = void* (*)(void* pParam);
 
-struct OSHostThread;  // the kit's host side of a thread; private to the kit
+struct OSHostThread; // the kit's host side of a thread; private to the kit
 
 // A thread record. The caller owns the memory and may zero it before
 // OSCreateThread; the kit guards its fields with its own lock.
 struct OSThread {
     OSPriority priority;
-    int32_t suspendCount;  // > 0: the thread is parked
+    int32_t suspendCount; // > 0: the thread is parked
     uint16_t attribute;
-    void* pStackBase;      // top of the caller's stack (recorded only)
-    uint32_t nStackSize;   // bytes (recorded only)
-    OSHostThread* pHost;   // null for threads the kit did not create
+    void* pStackBase;    // top of the caller's stack (recorded only)
+    uint32_t nStackSize; // bytes (recorded only)
+    OSHostThread* pHost; // null for threads the kit did not create
 };
 
 // Creates a suspended thread that runs pFunc(pParam) on its first resume.
 // The host thread gets a host-sized stack of its own: the given stack is
 // recorded but not used. Returns false when the priority is outside 0 to 31,
 // pFunc is null or the host refuses a thread.
-bool OSCreateThread(OSThread* pThread, OSThreadStartFunction pFunc, void* pParam,
-                    void* pStackBase, uint32_t nStackSize, OSPriority nPriority,
-                    uint16_t nAttribute);
+bool OSCreateThread(OSThread* pThread, OSThreadStartFunction pFunc, void* pParam, void* pStackBase, uint32_t nStackSize,
+                    OSPriority nPriority, uint16_t nAttribute);
 
 // Lowers the suspend count; at 0 the thread runs (again). Returns the count
 // before the call; a thread that is not suspended is left as it is.

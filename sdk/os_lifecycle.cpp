@@ -82,10 +82,7 @@ void OSHostPressPowerButton()
         pCallback();
 }
 
-void* OSHostGetSaveRegionMemory()
-{
-    return g_saveRegion;
-}
+void* OSHostGetSaveRegionMemory() { return g_saveRegion; }
 
 void OSSetSaveRegion(void* pStart, void* pEnd)
 {
@@ -105,27 +102,12 @@ void OSRestart(uint32_t nResetCode)
     EndRun(OS_EXIT_RESTART);
 }
 
-void OSShutdownSystem()
-{
-    EndRun(OS_EXIT_SHUTDOWN);
-}
+void OSShutdownSystem() { EndRun(OS_EXIT_SHUTDOWN); }
 
-void OSReturnToMenu()
-{
-    EndRun(OS_EXIT_RETURN_TO_MENU);
-}
+void OSReturnToMenu() { EndRun(OS_EXIT_RETURN_TO_MENU); }
 
-void OSReturnToDataManager()
-{
-    EndRun(OS_EXIT_RETURN_TO_DATA_MANAGER);
-}
+void OSReturnToDataManager() { EndRun(OS_EXIT_RETURN_TO_DATA_MANAGER); }
 
-OSHostExitHandler OSHostSetExitHandler(OSHostExitHandler pHandler)
-{
-    return g_pExitHandler.exchange(pHandler);
-}
+OSHostExitHandler OSHostSetExitHandler(OSHostExitHandler pHandler) { return g_pExitHandler.exchange(pHandler); }
 
-uint32_t OSHostGetLastResetCode()
-{
-    return g_nLastResetCode.load();
-}
+uint32_t OSHostGetLastResetCode() { return g_nLastResetCode.load(); }

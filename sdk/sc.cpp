@@ -26,9 +26,16 @@ struct Setting {
     std::atomic<uint8_t>* pValue;
 };
 
-constexpr char const* kLanguageNames[] = {"japanese", "english", "german",  "french",
-                                          "spanish",  "italian", "dutch",   "simplified-chinese",
-                                          "traditional-chinese", "korean"};
+constexpr char const* kLanguageNames[] = {"japanese",
+                                          "english",
+                                          "german",
+                                          "french",
+                                          "spanish",
+                                          "italian",
+                                          "dutch",
+                                          "simplified-chinese",
+                                          "traditional-chinese",
+                                          "korean"};
 constexpr char const* kAspectNames[] = {"4:3", "16:9"};
 constexpr char const* kProgressiveNames[] = {"off", "on"};
 constexpr char const* kSoundNames[] = {"mono", "stereo", "surround"};
@@ -94,7 +101,7 @@ bool SetChecked(Setting const& setting, uint8_t n)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 uint8_t SCGetLanguage() { return s_nLanguage; }
 uint8_t SCGetAspectRatio() { return s_nAspectRatio; }

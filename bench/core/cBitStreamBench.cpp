@@ -14,8 +14,8 @@ namespace {
 
 struct Field {
     uint32_t value;
-    int width;    // 1 to 32
-    int kind;     // 0 unsigned, 1 unsigned with shortcut, 2 float, 3 fixed 14+10
+    int width; // 1 to 32
+    int kind;  // 0 unsigned, 1 unsigned with shortcut, 2 float, 3 fixed 14+10
 };
 
 constexpr int kFields = 4096;
@@ -84,10 +84,22 @@ void BM_cInStream_MixedRead(benchmark::State& state)
             unsigned u;
             float x;
             switch (f.kind) {
-            case 0: s.Read(u, f.width, false); sum += u; break;
-            case 1: s.Read(u, f.width, true); sum += u; break;
-            case 2: s.Read(x, false); sum += static_cast<uint32_t>(x); break;
-            default: s.Read(x, 14, 10, false); sum += static_cast<uint32_t>(x); break;
+            case 0:
+                s.Read(u, f.width, false);
+                sum += u;
+                break;
+            case 1:
+                s.Read(u, f.width, true);
+                sum += u;
+                break;
+            case 2:
+                s.Read(x, false);
+                sum += static_cast<uint32_t>(x);
+                break;
+            default:
+                s.Read(x, 14, 10, false);
+                sum += static_cast<uint32_t>(x);
+                break;
             }
         }
         benchmark::DoNotOptimize(sum);

@@ -151,10 +151,22 @@ void BM_PlainFread(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
 }
 
-}  // namespace
+} // namespace
 
 double Minimum(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
 
-BENCHMARK(BM_BlockWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BlockRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BlockWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BlockRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainFread)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);

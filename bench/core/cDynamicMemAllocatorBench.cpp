@@ -25,11 +25,11 @@
 namespace {
 
 constexpr int kOps = 200000;
-constexpr size_t kLiveTarget = 2000;  // about 14 MiB live at the mean size
+constexpr size_t kLiveTarget = 2000; // about 14 MiB live at the mean size
 
 // One step of the churn: allocate nSize bytes into slot nSlot, or free slot nSlot.
 struct Op {
-    uint32_t nSize;  // 0: a free
+    uint32_t nSize; // 0: a free
     uint32_t nSlot;
 };
 
@@ -43,7 +43,7 @@ Churn const& TheChurn()
     static Churn const churn = [] {
         Churn c{{}, 0};
         std::mt19937 rng(2024);
-        std::uniform_real_distribution<double> exponent(3.0, 16.0);  // 2^3 .. 2^16 bytes
+        std::uniform_real_distribution<double> exponent(3.0, 16.0); // 2^3 .. 2^16 bytes
         std::vector<uint32_t> live;
         std::vector<uint32_t> freeSlots;
         c.ops.reserve(kOps);
@@ -136,7 +136,10 @@ void BM_cDynamicMemAllocator_Churn(benchmark::State& state)
     if (census.m_pError != nullptr)
         state.SkipWithError(census.m_pError);
 }
-BENCHMARK(BM_cDynamicMemAllocator_Churn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+BENCHMARK(BM_cDynamicMemAllocator_Churn)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->ComputeStatistics("min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); });
 
 double GlibcFootprint()
@@ -181,7 +184,10 @@ void BM_glibc_malloc_Churn(benchmark::State& state)
     }
     Report(state, fLive, s_fFootprint);
 }
-BENCHMARK(BM_glibc_malloc_Churn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+BENCHMARK(BM_glibc_malloc_Churn)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->ComputeStatistics("min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); });
 
 } // namespace

@@ -153,10 +153,7 @@ struct BenchDiscRemover {
     }
 } s_remover;
 
-cGUID FactoryGuid(int nObjects)
-{
-    return cGUID(0xFAC70000 + static_cast<uint32_t>(nObjects), 1);
-}
+cGUID FactoryGuid(int nObjects) { return cGUID(0xFAC70000 + static_cast<uint32_t>(nObjects), 1); }
 
 // Writes the factory file of nObjects entities.
 void WriteFactory(int nObjects)

@@ -39,8 +39,8 @@ public:
 };
 cType const* BenchObject::s_pType = nullptr;
 
-constexpr int kLive = 4096;     // objects whose handles are resolved
-constexpr int kChurn = 2048;    // objects the other thread registers and removes
+constexpr int kLive = 4096;  // objects whose handles are resolved
+constexpr int kChurn = 2048; // objects the other thread registers and removes
 constexpr int kLookups = 1 << 16;
 
 cMemPool* BenchPool()
@@ -130,10 +130,7 @@ void ResolveAll(benchmark::State& state, std::vector<cHandle> const& lookups)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lookups.size()));
 }
 
-void BM_cManager_Get(benchmark::State& state)
-{
-    ResolveAll(state, Live().lookups);
-}
+void BM_cManager_Get(benchmark::State& state) { ResolveAll(state, Live().lookups); }
 
 void BM_cManager_GetWhileRegistering(benchmark::State& state)
 {
@@ -191,10 +188,7 @@ void BM_unordered_map_find_LockedWhileInserting(benchmark::State& state)
     state.counters["churn_rounds"] = static_cast<double>(other.Rounds());
 }
 
-double Minimum(std::vector<double> const& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
+double Minimum(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_cManager_Get)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", Minimum);
 BENCHMARK(BM_cManager_GetWhileRegistering)

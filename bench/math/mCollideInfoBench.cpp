@@ -22,7 +22,6 @@ constexpr int kMoves = 16;
 constexpr float kRadius = 0.5f;
 constexpr int kReferenceSteps = 256;
 
-
 struct Scene {
     std::vector<mTriangle> triangles;
     std::vector<mCollideInfo> moves;
@@ -43,8 +42,7 @@ struct Scene {
                 triangles.push_back(MakeTriangle(at(x, y), at(x + 1, y + 1), at(x, y + 1)));
             }
         // Falling, slanted movements that land somewhere on the mesh.
-        std::uniform_real_distribution<float> px(3.0f, kCellsX - 3.0f), py(3.0f, kCellsY - 3.0f),
-            step(-3.0f, 3.0f);
+        std::uniform_real_distribution<float> px(3.0f, kCellsX - 3.0f), py(3.0f, kCellsY - 3.0f), step(-3.0f, 3.0f);
         for (int i = 0; i < kMoves; ++i) {
             mCollideInfo m;
             m.start.Set(px(rng), py(rng), 4.0f);
@@ -105,15 +103,9 @@ void Run(benchmark::State& state, SweepFn sweep)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.moves.size() * s.triangles.size()));
 }
 
-void BM_SweepTriangles(benchmark::State& state)
-{
-    Run(state, SweepAll);
-}
+void BM_SweepTriangles(benchmark::State& state) { Run(state, SweepAll); }
 
-void BM_SweepTrianglesReference(benchmark::State& state)
-{
-    Run(state, ReferenceAll);
-}
+void BM_SweepTrianglesReference(benchmark::State& state) { Run(state, ReferenceAll); }
 
 void MinOfRepetitions(benchmark::internal::Benchmark* b)
 {

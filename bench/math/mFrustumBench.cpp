@@ -26,8 +26,8 @@ struct Scene {
     {
         frustum.SetFOV(90.0f, 60.0f, 1.0f, 1000.0f);
         std::mt19937 rng(1);
-        std::uniform_real_distribution<float> x(-1200.0f, 1200.0f), y(-200.0f, 1200.0f),
-            z(-600.0f, 600.0f), size(0.5f, 40.0f);
+        std::uniform_real_distribution<float> x(-1200.0f, 1200.0f), y(-200.0f, 1200.0f), z(-600.0f, 600.0f),
+            size(0.5f, 40.0f);
         for (int i = 0; i < kVolumes; ++i) {
             mVec3 const c(x(rng), y(rng), z(rng));
             float const r = size(rng);
@@ -67,8 +67,7 @@ void BM_ClipSphere(benchmark::State& state)
 void BM_ClipSphereReference(benchmark::State& state)
 {
     Scene const& s = TheScene();
-    Run(state, s.spheres,
-        [&](mSphere const& v) { return ReferenceClip(s.frustum, v, mFrustum::kClipStart); });
+    Run(state, s.spheres, [&](mSphere const& v) { return ReferenceClip(s.frustum, v, mFrustum::kClipStart); });
 }
 
 void BM_ClipBox(benchmark::State& state)
@@ -80,8 +79,7 @@ void BM_ClipBox(benchmark::State& state)
 void BM_ClipBoxReference(benchmark::State& state)
 {
     Scene const& s = TheScene();
-    Run(state, s.boxes,
-        [&](mBox const& v) { return ReferenceClip(s.frustum, v, mFrustum::kClipStart); });
+    Run(state, s.boxes, [&](mBox const& v) { return ReferenceClip(s.frustum, v, mFrustum::kClipStart); });
 }
 
 void MinOfRepetitions(benchmark::internal::Benchmark* b)

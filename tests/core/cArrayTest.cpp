@@ -101,7 +101,8 @@ protected:
 // Storage
 
 template <class T>
-class ArrayLayoutTest : public testing::Test {};
+class ArrayLayoutTest : public testing::Test {
+};
 
 struct alignas(16) Wide {
     double m_a, m_b;
@@ -294,7 +295,7 @@ TEST(cArrayFallback, ArrayOutsideEveryPoolUsesTheFallbackPool)
     EXPECT_EQ(cMemPool::GetFallbackPool(), pFallback);
     unsigned int const nBefore = pFallback->GetAllocator()->GetUsedSize();
     {
-        cArray<cArray<char>> array;  // on the stack
+        cArray<cArray<char>> array; // on the stack
         Fill(array, {"abc", "de"});
         EXPECT_EQ(cMemPool::GetPoolFromPtr(array.GetData()), pFallback);
         EXPECT_EQ(cMemPool::GetPoolFromPtr(array[0].GetData()), pFallback);
@@ -360,10 +361,7 @@ BigEndianBytes Block(BigEndianBytes content, uint32_t nStart = 8)
 // The three arrays of the layout test, as stored: shorts, texts, words.
 BigEndianBytes StoredArrays()
 {
-    return BigEndianBytes()
-        .U32(2).U16(1).U16(0xFFFE)
-        .U32(2).U32(2).Bytes({'a', 'b'}).U32(0)
-        .U32(1).U32(0xDEADBEEF);
+    return BigEndianBytes().U32(2).U16(1).U16(0xFFFE).U32(2).U32(2).Bytes({'a', 'b'}).U32(0).U32(1).U32(0xDEADBEEF);
 }
 
 TEST_F(ArrayFileTest, BlockFormIsTheCountThenEachElement)
@@ -437,7 +435,7 @@ struct DamagedArray {
     char const* m_pName;
     enum { INTS, WORDS, TEXTS } m_nKind;
     BigEndianBytes m_content;
-    std::vector<std::string> m_texts;  // what the array of texts holds afterwards
+    std::vector<std::string> m_texts; // what the array of texts holds afterwards
 };
 
 TEST_F(ArrayFileTest, DamagedArrayFailsCleanly)
@@ -451,8 +449,10 @@ TEST_F(ArrayFileTest, DamagedArrayFailsCleanly)
         {"words beyond the block", DamagedArray::WORDS, BigEndianBytes().U32(2).U32(5), {"old"}},
         {"huge outer count", DamagedArray::TEXTS, BigEndianBytes().U32(0x20000000).U32(0), {"old"}},
         {"negative inner count", DamagedArray::TEXTS, BigEndianBytes().U32(1).U32(0xFFFFFFFB), {"old"}},
-        {"inner count beyond the block", DamagedArray::TEXTS,
-         BigEndianBytes().U32(2).U32(1).Bytes({'a'}).U32(0x7FFFFFF0).Bytes({'b', 'c'}), {"a", ""}},
+        {"inner count beyond the block",
+         DamagedArray::TEXTS,
+         BigEndianBytes().U32(2).U32(1).Bytes({'a'}).U32(0x7FFFFFF0).Bytes({'b', 'c'}),
+         {"a", ""}},
     };
     for (DamagedArray const& c : cases) {
         SCOPED_TRACE(c.m_pName);
@@ -647,4 +647,4 @@ TEST_F(ArrayTest, DamagedStreamCountsFailTheStream)
     }
 }
 
-}  // namespace
+} // namespace

@@ -297,4 +297,4 @@ TEST_F(BaseArrayFileTest, DamagedCountsFailCleanly)
     }
 }
 
-}  // namespace
+} // namespace

@@ -151,13 +151,14 @@ TEST_F(cBaseTest, TypeTestsFollowTheParentChain)
 {
     cTestLeaf* pLeaf = Make<cTestLeaf>();
     cBase* pObject = pLeaf;
-    struct Case { cType const* pType; bool bIsA; bool bIsExactlyA; };
+    struct Case {
+        cType const* pType;
+        bool bIsA;
+        bool bIsExactlyA;
+    };
     Case const cases[] = {
-        {cTestLeaf::Type(), true, true},
-        {cTestNode::Type(), true, false},  // the parent: IsA but not exactly
-        {cBase::Type(), true, false},
-        {cTestOther::Type(), false, false},
-        {nullptr, false, false},
+        {cTestLeaf::Type(), true, true}, {cTestNode::Type(), true, false}, // the parent: IsA but not exactly
+        {cBase::Type(), true, false},    {cTestOther::Type(), false, false}, {nullptr, false, false},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(pObject->IsA(c.pType), c.bIsA);
@@ -190,9 +191,9 @@ TEST_F(cBaseTest, GetFirstOwnerStartsAboveTheObject)
     cTestLeaf* pLeaf = Make<cTestLeaf>(pNode);
     cTestNode* pNode2 = Make<cTestNode>(pLeaf);
 
-    EXPECT_EQ(pNode2->GetFirstOwner(cTestNode::Type()), pLeaf);  // the nearest, a derived type
+    EXPECT_EQ(pNode2->GetFirstOwner(cTestNode::Type()), pLeaf); // the nearest, a derived type
     EXPECT_EQ(pNode2->GetFirstOwner(cTestOther::Type()), pRoot);
-    EXPECT_EQ(pLeaf->GetFirstOwner(cTestLeaf::Type()), nullptr);  // never the object itself
+    EXPECT_EQ(pLeaf->GetFirstOwner(cTestLeaf::Type()), nullptr); // never the object itself
     EXPECT_EQ(pNode2->GetFirstOwner(cBase::Type()), pLeaf);
     EXPECT_EQ(pNode2->GetFirstOwner(nullptr), nullptr);
     EXPECT_EQ(pRoot->GetFirstOwner(cBase::Type()), nullptr);
@@ -234,7 +235,7 @@ TEST_F(cBaseTest, CopyOfAFullPoolGivesNone)
     int nCopies = 0;
     while (cBase* pCopy = pNode->Copy(&tiny, nullptr)) {
         ++nCopies;
-        pCopy->~cBase();  // the bump pool frees nothing: end the object, keep the block
+        pCopy->~cBase(); // the bump pool frees nothing: end the object, keep the block
         ASSERT_LT(nCopies, 256);
     }
     EXPECT_GT(nCopies, 0);
@@ -247,7 +248,7 @@ TEST_F(cBaseTest, PlainOperationsOfTheRoot)
     cTestAbstract* pObject = new (&m_pool) cTestAbstract(pOwner);
     cTestAbstract other(nullptr);
 
-    *pObject = other;  // assignment copies nothing, the owner stays
+    *pObject = other; // assignment copies nothing, the owner stays
     EXPECT_EQ(pObject->GetOwner(), pOwner);
 
     char name[8] = "garbage";
@@ -260,7 +261,7 @@ TEST_F(cBaseTest, PlainOperationsOfTheRoot)
     pObject->VisitReferences(0x0200, pOwner, RecordVisit, seen, 0);
     EXPECT_EQ(seen[0], pOwner);
     EXPECT_EQ(seen[1], pObject);
-    pObject->VisitReferences(0x0200, pOwner, nullptr, nullptr, 0);  // no visitor: nothing to call
+    pObject->VisitReferences(0x0200, pOwner, nullptr, nullptr, 0); // no visitor: nothing to call
 
     delete pObject;
     delete pOwner;
@@ -282,7 +283,7 @@ TEST_F(cBasePtrTest, IsOneWordThatRemembersItsOwnerWhenEmpty)
     EXPECT_FALSE(pHolder->m_child != pNode);
     EXPECT_TRUE(pHolder->m_child != nullptr);
     EXPECT_EQ(pHolder->m_child.GetOwner(), pHolder);
-    delete pHolder;  // deletes the held node with it
+    delete pHolder; // deletes the held node with it
 }
 
 TEST_F(cBasePtrTest, AssignmentMakesADeepCopyInThePointersPool)
@@ -301,9 +302,9 @@ TEST_F(cBasePtrTest, AssignmentMakesADeepCopyInThePointersPool)
     EXPECT_NE(pCopy, pLeaf);
     EXPECT_TRUE(pCopy->IsExactlyA(cTestLeaf::Type()));
     EXPECT_EQ(pCopy->m_nValue, 7);
-    EXPECT_EQ(pCopy->GetOwner(), pTarget);                      // the pointer's owner, not the source's
-    EXPECT_EQ(cMemPool::GetPoolFromPtr(pCopy), &m_pool);       // where the pointer lives
-    EXPECT_EQ(pSource->m_child.operator->(), pLeaf);           // the source keeps its object
+    EXPECT_EQ(pCopy->GetOwner(), pTarget);               // the pointer's owner, not the source's
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pCopy), &m_pool); // where the pointer lives
+    EXPECT_EQ(pSource->m_child.operator->(), pLeaf);     // the source keeps its object
 
     // A copy of the holder copies its child deeply too.
     cBase* pHolderCopy = pTarget->Copy(&m_pool, nullptr);
@@ -328,7 +329,7 @@ TEST_F(cBasePtrTest, AssigningAnEmptyPointerDeletesTheHeldObject)
     pTarget->m_child = pEmptySource->m_child;
     EXPECT_EQ(g_nLiveObjects, 0);
     EXPECT_EQ(static_cast<cBase*>(pTarget->m_child), nullptr);
-    EXPECT_EQ(pTarget->m_child.GetOwner(), pTarget);  // its own owner, not the source's
+    EXPECT_EQ(pTarget->m_child.GetOwner(), pTarget); // its own owner, not the source's
 
     delete pTarget;
     delete pEmptySource;
@@ -342,12 +343,12 @@ TEST_F(cBasePtrTest, AssignmentReplacesAnObjectOfAnotherClassAndIgnoresItself)
     pTarget->m_child.Set(pHeld);
     pSource->m_child.Set(Make<cTestLeaf>(pSource));
 
-    pTarget->m_child = pTarget->m_child;  // nothing happens
+    pTarget->m_child = pTarget->m_child; // nothing happens
     EXPECT_EQ(pTarget->m_child.operator->(), pHeld);
 
     pTarget->m_child = pSource->m_child;
     EXPECT_TRUE(pTarget->m_child->IsExactlyA(cTestLeaf::Type()));
-    EXPECT_EQ(g_nLiveObjects, 2);  // the old node went, the copy came
+    EXPECT_EQ(g_nLiveObjects, 2); // the old node went, the copy came
 
     pTarget->m_child.Set(nullptr);
     EXPECT_EQ(g_nLiveObjects, 1);

@@ -7,18 +7,16 @@
 
 namespace {
 
-TEST(cBuildInfo, BuildIdIsTheTimeAsADecimalNumberWithBit0Set) {
+TEST(cBuildInfo, BuildIdIsTheTimeAsADecimalNumberWithBit0Set)
+{
     struct Case {
         char const* sTime;
         uint32_t nId;
     };
     Case const cases[] = {
-        {"12:34:57", 123457},  // odd: the number itself
-        {"12:34:56", 123457},  // even: the number plus one
-        {"10:00:00", 100001},
-        {"00:00:00", 1},
-        {"23:59:58", 235959},
-        {"09:05:10", 90511},
+        {"12:34:57", 123457}, // odd: the number itself
+        {"12:34:56", 123457}, // even: the number plus one
+        {"10:00:00", 100001}, {"00:00:00", 1}, {"23:59:58", 235959}, {"09:05:10", 90511},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(cBuildIdFromTime(c.sTime), c.nId) << c.sTime;
@@ -27,7 +25,8 @@ TEST(cBuildInfo, BuildIdIsTheTimeAsADecimalNumberWithBit0Set) {
     EXPECT_EQ(cGetBuildId() & 1u, 1u);
 }
 
-TEST(cBuildInfo, TimeStampIsMonthDayYearAndTime) {
+TEST(cBuildInfo, TimeStampIsMonthDayYearAndTime)
+{
     std::string const sStamp = cGetBuildDateTime();
     ASSERT_EQ(sStamp.size(), 20u);
     std::string const sMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
@@ -40,13 +39,15 @@ TEST(cBuildInfo, TimeStampIsMonthDayYearAndTime) {
     EXPECT_EQ(std::strlen(s_sBuildTime), 8u);
 }
 
-TEST(cBuildInfo, BuildInfoIsTheBlankFieldAfterItsPrefix) {
+TEST(cBuildInfo, BuildInfoIsTheBlankFieldAfterItsPrefix)
+{
     EXPECT_EQ(std::strncmp(sBuildInfo, "VCSBuildInfo:", 13), 0);
     EXPECT_EQ(cGetBuildInfo(), sBuildInfo + 13);
     EXPECT_EQ(std::string(cGetBuildInfo()), std::string(40, ' '));
 }
 
-TEST(cBuildInfo, PlatformNumbersAndNames) {
+TEST(cBuildInfo, PlatformNumbersAndNames)
+{
     EXPECT_EQ(cGetCurrentPlatform(), 1u);
     EXPECT_STREQ(cGetPlatformName(cGetCurrentPlatform()), "gc");
     char const* const names[] = {"pc", "gc", "xbox", "ps2", "psp", "pcr", "ps3", "x360", "wii"};
@@ -57,4 +58,4 @@ TEST(cBuildInfo, PlatformNumbersAndNames) {
     EXPECT_EQ(cGetPlatformName(0xFFFFFFFFu), nullptr);
 }
 
-}  // namespace
+} // namespace

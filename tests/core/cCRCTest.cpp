@@ -26,8 +26,7 @@ std::vector<uint8_t> FoldedBytes(std::vector<uint8_t> const& data, int startBit,
 // zlib complements the register on entry and on exit; Calc only on exit.
 unsigned int ZlibFrom(unsigned int reg, std::vector<uint8_t> const& bytes)
 {
-    return static_cast<unsigned int>(
-        crc32(~reg & 0xFFFFFFFFu, bytes.data(), static_cast<uInt>(bytes.size())));
+    return static_cast<unsigned int>(crc32(~reg & 0xFFFFFFFFu, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
 } // namespace

@@ -21,25 +21,26 @@ struct Case {
     char const* sValue;
 };
 
-TEST_F(cCommandLineTest, FindsKeysAndTheirValues) {
+TEST_F(cCommandLineTest, FindsKeysAndTheirValues)
+{
     Case const cases[] = {
         {"game /MAP Level2 /connect", "map", true, "level2"},
         {"game /MAP Level2 /connect", "connect", true, ""},
-        {"game /MAP Level2 /connect", "conn", false, ""},    // followed by a letter
-        {"game /MAP Level2 /connect", "game", false, ""},    // no slash before it
-        {"game /MAP Level2 /connect", "MAP", true, "level2"},  // the key's case does not matter
+        {"game /MAP Level2 /connect", "conn", false, ""},     // followed by a letter
+        {"game /MAP Level2 /connect", "game", false, ""},     // no slash before it
+        {"game /MAP Level2 /connect", "MAP", true, "level2"}, // the key's case does not matter
         {"/server=Alpha Beta", "server", true, "alpha"},
-        {"/map /region1", "map", true, "/region1"},          // the next word, whatever it is
+        {"/map /region1", "map", true, "/region1"}, // the next word, whatever it is
         {"/name \"Two Words\" /x", "name", true, "two words"},
-        {"/name \"Two Words", "name", true, "two words"},     // an open quote runs to the end
+        {"/name \"Two Words", "name", true, "two words"}, // an open quote runs to the end
         {"/name \"\" /x", "name", true, ""},
-        {"/map     far", "map", true, "far"},                 // further blanks are skipped
+        {"/map     far", "map", true, "far"}, // further blanks are skipped
         {"/map= x", "map", true, "x"},
         {"/map ", "map", true, ""},
-        {"/mapx /map v", "map", true, "v"},                  // a match that does not count is skipped
-        {"x/map v", "map", true, "v"},                        // only the slash before it matters
-        {"map", "map", false, ""},                            // at the start of the line
-        {"/a /b", "", false, ""},                             // an empty key is never found
+        {"/mapx /map v", "map", true, "v"}, // a match that does not count is skipped
+        {"x/map v", "map", true, "v"},      // only the slash before it matters
+        {"map", "map", false, ""},          // at the start of the line
+        {"/a /b", "", false, ""},           // an empty key is never found
         {"", "map", false, ""},
     };
     for (Case const& c : cases) {
@@ -52,7 +53,8 @@ TEST_F(cCommandLineTest, FindsKeysAndTheirValues) {
     }
 }
 
-TEST_F(cCommandLineTest, WithoutACommandLineNothingIsFoundAndTheValueIsLeftAlone) {
+TEST_F(cCommandLineTest, WithoutACommandLineNothingIsFoundAndTheValueIsLeftAlone)
+{
     cStr value("stale");
     EXPECT_FALSE(cGetCommandLineValue("map", &value));
     EXPECT_STREQ(value.Get(), "stale");
@@ -60,7 +62,8 @@ TEST_F(cCommandLineTest, WithoutACommandLineNothingIsFoundAndTheValueIsLeftAlone
 
 // The search works on 255 characters of the line and of the key: what lies
 // beyond them is not seen, and nothing is written outside the working texts.
-TEST_F(cCommandLineTest, LongLinesAndKeysAreCutTo255Characters) {
+TEST_F(cCommandLineTest, LongLinesAndKeysAreCutTo255Characters)
+{
     std::string const sPadding(240, 'p');
     std::string const sNear = sPadding + " /near " + std::string(40, 'v');
     s_sCommandLine = sNear.c_str();
@@ -79,4 +82,4 @@ TEST_F(cCommandLineTest, LongLinesAndKeysAreCutTo255Characters) {
     EXPECT_FALSE(cGetCommandLineValue(sLongKey.c_str(), &value));
 }
 
-}  // namespace
+} // namespace

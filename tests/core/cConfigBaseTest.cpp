@@ -28,9 +28,9 @@ std::vector<uint8_t> FreshWiiFile()
 {
     BigEndianBytes b;
     b.FileHeader();
-    b.U32(0xBBBBBBBB).U32(660).U32(1);  // cConfigWii at 8
-    b.U32(0xBBBBBBBB).U32(656).U32(1);  // cConfigGC at 20
-    b.U32(0xBBBBBBBB).U32(620).U32(1);  // cConfigBase at 32
+    b.U32(0xBBBBBBBB).U32(660).U32(1); // cConfigWii at 8
+    b.U32(0xBBBBBBBB).U32(656).U32(1); // cConfigGC at 20
+    b.U32(0xBBBBBBBB).U32(620).U32(1); // cConfigBase at 32
     Text(b, "Cobalt Lantern Studio", 256);
     Text(b, "Quasar Quarry Roundabout Cup", 256);
     b.U32(12);
@@ -38,12 +38,12 @@ std::vector<uint8_t> FreshWiiFile()
         b.U8(i == 0 ? 1 : 0);
     for (int i = 0; i < 12; ++i)
         b.U32(static_cast<uint32_t>(i));
-    b.U32(0xBEBEBEBE);  // cConfigBase ends at 620
+    b.U32(0xBEBEBEBE); // cConfigBase ends at 620
     b.U32(3).Bytes({'Q', '7', 0}).U32(3).U32(5);
     for (int i = 0; i < 3; ++i)
         b.Bytes({'K', 'Z', 'V', 'E', 0});
-    b.Pad4().U32(0xBEBEBEBE);  // cConfigGC ends at 656
-    b.U32(0xBEBEBEBE);         // cConfigWii ends at 660
+    b.Pad4().U32(0xBEBEBEBE); // cConfigGC ends at 656
+    b.U32(0xBEBEBEBE);        // cConfigWii ends at 660
     b.U32(0xFEEFFEEF);
     return b.Get();
 }
@@ -73,7 +73,8 @@ void FillDistinct(cConfigBase& config, char cMark)
         pGC->m_sMakerCode[0] = cMark;
         pGC->m_sMakerCode[1] = '1';
         for (int i = 0; i < cConfigGC::s_nNumGameCodes; ++i) {
-            char const code[cConfigGC::s_nGameCodeSize] = {cMark, static_cast<char>('a' + i), '0', static_cast<char>('0' + i), 0};
+            char const code[cConfigGC::s_nGameCodeSize] = {cMark, static_cast<char>('a' + i), '0',
+                                                           static_cast<char>('0' + i), 0};
             std::memcpy(pGC->m_sGameCodes[i], code, sizeof code);
         }
     }
@@ -323,7 +324,7 @@ TEST_F(ConfigTest, SurplusCountsAreSkippedAndTextsTerminated)
         content.U8(i % 2 ? 0 : 7);
     for (int i = 0; i < 14; ++i)
         content.U32(static_cast<uint32_t>(100 + i));
-    content.Pad4().U32(0xBEBEBEBE);  // the content starts at 44, a multiple of 4
+    content.Pad4().U32(0xBEBEBEBE); // the content starts at 44, a multiple of 4
     size_t const nBaseSize = 12 + content.Size();
     BigEndianBytes gc;
     gc.U32(5).Bytes({'X', 'Y', 'Z', '1', '2'});
@@ -408,9 +409,9 @@ TEST_F(ConfigTest, DamagedRecordsFailCleanly)
 {
     struct Case {
         char const* pWhat;
-        size_t nOffset;  // where a word is replaced; 0 for none
+        size_t nOffset; // where a word is replaced; 0 for none
         uint32_t nValue;
-        size_t nTruncate;  // the file's size; 0 to keep it whole
+        size_t nTruncate; // the file's size; 0 to keep it whole
     } const cases[] = {
         {"truncated inside the record", 0, 0, 300},
         {"truncated before the last end marker", 0, 0, 662},
@@ -481,4 +482,4 @@ TEST_F(ConfigTest, AssignCopyTakesTheLevelsBothRecordsHave)
     EXPECT_EQ(cConfigBase::s_pInstance, pCopy);
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,7 @@ protected:
 
     cDynamicMemPool m_pool;
     cDynamicMemAllocator& m_alloc = static_cast<cDynamicMemAllocator&>(*m_pool.GetAllocator());
-    unsigned int const m_nFirst = m_alloc.GetCapacity() - 8;  // the one free chunk after Reset
+    unsigned int const m_nFirst = m_alloc.GetCapacity() - 8; // the one free chunk after Reset
 };
 
 TEST_F(DynamicPool, ResetMakesTheArenaOneFreeChunk)
@@ -59,7 +59,10 @@ TEST_F(DynamicPool, ResetMakesTheArenaOneFreeChunk)
 // slack on top of its size rounded up to 16 (the console's slack is 0).
 TEST_F(DynamicPool, DefaultAlignmentCostsTheHostSlack)
 {
-    struct Case { unsigned int nSize; unsigned int nUsed; };
+    struct Case {
+        unsigned int nSize;
+        unsigned int nUsed;
+    };
     Case const cases[] = {{1, 36}, {16, 36}, {17, 52}, {240, 260}, {256, 276}, {1000, 1028}};
     for (Case const& c : cases) {
         void* p = m_alloc.Malloc(c.nSize, 0, nullptr, 0);
@@ -76,13 +79,15 @@ TEST_F(DynamicPool, DefaultAlignmentCostsTheHostSlack)
 // 8 bytes or more); one of a + 8 or less is handed out whole.
 TEST_F(DynamicPool, SplitsOnlyWhenTheRestHoldsAChunk)
 {
-    struct Case { unsigned int nFirst, nSecond, nFreeChunks, nLargestFree; };
-    unsigned int const s = m_nFirst;  // a multiple of 8
+    struct Case {
+        unsigned int nFirst, nSecond, nFreeChunks, nLargestFree;
+    };
+    unsigned int const s = m_nFirst; // a multiple of 8
     Case const cases[] = {
-        {0, s - 8, 0, 0},          // chunk = a + 8: whole
-        {0, s - 16, 1, 12},        // a + 16: split, rest 12
-        {8, s - 12 - 12, 1, 8},    // after an 8-byte chunk the rest is s - 12 = a + 12: split, rest 8
-        {8, s - 12 - 8, 0, 0},     // rounded up to s - 16 = rest - 4: whole
+        {0, s - 8, 0, 0},       // chunk = a + 8: whole
+        {0, s - 16, 1, 12},     // a + 16: split, rest 12
+        {8, s - 12 - 12, 1, 8}, // after an 8-byte chunk the rest is s - 12 = a + 12: split, rest 8
+        {8, s - 12 - 8, 0, 0},  // rounded up to s - 16 = rest - 4: whole
     };
     for (Case const& c : cases) {
         m_alloc.Reset();
@@ -100,12 +105,15 @@ TEST_F(DynamicPool, SplitsOnlyWhenTheRestHoldsAChunk)
 // bytes belong to class 32 and first try the space after the last block.
 TEST_F(DynamicPool, SmallClassesServeTheirHeadFirst)
 {
-    struct Case { unsigned int nRequest; bool bTakesTheHole; };
+    struct Case {
+        unsigned int nRequest;
+        bool bTakesTheHole;
+    };
     Case const cases[] = {{256, true}, {264, false}, {8, true}};
     for (Case const& c : cases) {
         m_alloc.Reset();
         void* pHole = Data(c.nRequest);
-        ASSERT_NE(Data(8), nullptr);  // keeps the hole from merging
+        ASSERT_NE(Data(8), nullptr); // keeps the hole from merging
         m_alloc.FreeData(pHole);
         // The last block now lies before the big free rest.
         ASSERT_NE(Data(2000), nullptr);
@@ -182,7 +190,10 @@ TEST_F(DynamicPool, RandomChurnEndsAsOneFreeChunk)
 {
     for (unsigned int nSeed : {1u, 2u, 3u}) {
         std::mt19937 rng(nSeed);
-        struct Live { unsigned int nSize; uint8_t nFill; };
+        struct Live {
+            unsigned int nSize;
+            uint8_t nFill;
+        };
         std::map<uint8_t*, Live> live;
         auto check = [](uint8_t const* p, Live const& block) {
             for (unsigned int k = 0; k < block.nSize; ++k)
@@ -260,7 +271,7 @@ TEST_F(DynamicPoolDeathTest, SanitizerCatchesOverflowAndUseAfterFree)
     ASSERT_NE(p, nullptr);
     p[19] = 1;
     EXPECT_DEATH(p[20] = 1, "use-after-poison");
-    EXPECT_DEATH(p[400] = 1, "use-after-poison");  // inside the free rest of the arena
+    EXPECT_DEATH(p[400] = 1, "use-after-poison"); // inside the free rest of the arena
     m_alloc.Free(const_cast<uint8_t*>(p));
     EXPECT_DEATH(p[0] = 1, "use-after-poison");
 }

@@ -308,15 +308,30 @@ TEST_F(GroupsSectionTest, StoredGroupsAreMatchedByPosition)
         Guids second;
     };
     Case const cases[] = {
-        {"[A, X, B] into [A, B]", {kTextures, kPoints, kEntities}, {kTextures, kEntities}, false, false, textures,
+        {"[A, X, B] into [A, B]",
+         {kTextures, kPoints, kEntities},
+         {kTextures, kEntities},
+         false,
+         false,
+         textures,
          entities},
         {"[B] into [A, B]: B stays empty", {kEntities}, {kTextures, kEntities}, false, false, none, none},
-        {"more entries than groups", {kTextures, kEntities, kPoints}, {kTextures, kEntities}, false, false, textures,
+        {"more entries than groups",
+         {kTextures, kEntities, kPoints},
+         {kTextures, kEntities},
+         false,
+         false,
+         textures,
          entities},
         {"a null slot written", {0, kEntities}, {kTextures, kEntities}, false, false, none, entities},
         {"a null slot read", {kTextures, kEntities}, {0, kEntities}, false, false, none, none},
         {"groups in another pool", {kTextures, kEntities}, {kTextures, kEntities}, false, true, none, none},
-        {"a pack adds to the members", {kTextures, kEntities}, {kTextures, kEntities}, true, false, textures,
+        {"a pack adds to the members",
+         {kTextures, kEntities},
+         {kTextures, kEntities},
+         true,
+         false,
+         textures,
          Guids{0x99, 0x21, 0x22}},
     };
     for (Case const& c : cases) {

@@ -20,9 +20,12 @@ TEST_F(FastPool, AlignmentsOfFourOrLessGiveBlocksForAnyType)
 {
     EXPECT_EQ(m_alloc.Malloc(0, 4, nullptr, 0), nullptr);
     EXPECT_EQ(m_alloc.GetUsedSize(), 0u);
-    struct Case { int nAlign; uintptr_t nExpected; };
+    struct Case {
+        int nAlign;
+        uintptr_t nExpected;
+    };
     Case const cases[] = {{0, kAnyType}, {-8, kAnyType}, {1, kAnyType}, {2, kAnyType}, {3, kAnyType},
-                          {4, kAnyType}, {8, kAnyType}, {32, 32}, {64, 64}};
+                          {4, kAnyType}, {8, kAnyType},  {32, 32},      {64, 64}};
     for (Case const& c : cases) {
         unsigned int const nBefore = m_alloc.GetUsedSize();
         void* p = m_alloc.Malloc(5, c.nAlign, nullptr, 0);
@@ -47,7 +50,7 @@ TEST_F(FastPool, RefusesWhatPassesTheCapacityAndGrantsWhatFits)
     EXPECT_EQ(m_alloc.GetUsedSize(), 1024u);
     EXPECT_EQ(m_alloc.Malloc(1, 4, nullptr, 0), nullptr);
 
-    m_alloc.Free(pFirst);  // does nothing
+    m_alloc.Free(pFirst); // does nothing
     EXPECT_EQ(m_alloc.GetUsedSize(), 1024u);
     m_alloc.SetFlags(m_alloc.GetFlags() | cMemAllocator::FLAG_RETIRED);
     m_alloc.Reset();

@@ -160,14 +160,11 @@ TEST_F(FileSystemTest, PathsAreDiscPathsThatStayOnTheDisc)
     m_disc.PutFile("Data/file.bin", Pattern(10));
     struct Case {
         char const* pPath;
-        char const* pOpened;  // the slot's path; null: refused
+        char const* pOpened; // the slot's path; null: refused
     } const cases[] = {
-        {"Data/file.bin", "Data/file.bin"},
-        {"Data\\file.bin", "Data/file.bin"},  // backslashes count as slashes
-        {"\\Data\\file.bin", "/Data/file.bin"},
-        {"Data/../Data/file.bin", nullptr},
-        {"..\\Data\\file.bin", nullptr},
-        {"Data/missing.bin", nullptr},
+        {"Data/file.bin", "Data/file.bin"},     {"Data\\file.bin", "Data/file.bin"}, // backslashes count as slashes
+        {"\\Data\\file.bin", "/Data/file.bin"}, {"Data/../Data/file.bin", nullptr},
+        {"..\\Data\\file.bin", nullptr},        {"Data/missing.bin", nullptr},
     };
     for (Case const& c : cases) {
         cFileHandle* pHandle = cFileSystem::Open(c.pPath);
@@ -230,7 +227,7 @@ TEST_F(FileSystemTest, DriveStatusMapsToTheGamesStatus)
         {DVD_STATE_WRONG_DISK, cFileSystem::cFileStatus_WrongDisc},
         {DVD_STATE_END, cFileSystem::cFileStatus_Ready},
         {DVD_STATE_WAITING, cFileSystem::cFileStatus_Ready},
-        {DVD_STATE_BUSY, cFileSystem::cFileStatus_Ready},  // busy keeps the previous one
+        {DVD_STATE_BUSY, cFileSystem::cFileStatus_Ready}, // busy keeps the previous one
         {DVD_STATE_NO_DISK, cFileSystem::cFileStatus_NoDisc},
         {DVD_STATE_BUSY, cFileSystem::cFileStatus_NoDisc},
         {DVD_STATE_FATAL_ERROR, cFileSystem::cFileStatus_Fatal},
@@ -336,4 +333,4 @@ TEST_F(FileSystemTest, CloseWhileTheNextBlockIsLoading)
     cFileSystem::Close(pHandle);
 }
 
-}  // namespace
+} // namespace

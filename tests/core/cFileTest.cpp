@@ -103,7 +103,9 @@ TEST_F(FileTest, FailureOutlivesCloseUntilTheNextOpen)
     cFile file;
     ASSERT_TRUE(file.Open("f.bin"));
     EXPECT_FALSE(file.HasFailed());
-    { cReadBlock block(file, 1, true); }
+    {
+        cReadBlock block(file, 1, true);
+    }
     EXPECT_TRUE(file.HasFailed());
     file.Close(true);
     EXPECT_TRUE(file.HasFailed());
@@ -155,4 +157,4 @@ TEST_F(FileTest, WrittenObjectListEntersEachObjectOnce)
     file.Close(false);
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,10 @@ Result Format(int size, char16_t const* format, ...)
 TEST(cFormatW, Conversions)
 {
     char16_t const smile[] = {0x263A, 0};
-    struct Case { Result got; std::u16string expected; };
+    struct Case {
+        Result got;
+        std::u16string expected;
+    };
     Case const cases[] = {
         {Format(64, u"plain"), u"plain"},
         {Format(64, u"%d|%5d|%-5d|%05d", 42, 42, 42, -42), u"42|   42|42   |-0042"},

@@ -21,7 +21,7 @@ class IRandAt {
 public:
     IRandAt(uint32_t nSeed, uint32_t nCounter)
     {
-        cIRand();  // the first draw takes the clock seed; it must not replace ours
+        cIRand(); // the first draw takes the clock seed; it must not replace ours
         m_nSeed = nIRandSeed.exchange(nSeed);
         m_nCounter = nIRandCounter.exchange(nCounter);
     }
@@ -42,7 +42,10 @@ private:
 
 TEST(cGUID, TextIsSixteenUpperCaseHexDigits)
 {
-    struct Case { cGUID guid; char const* pText; };
+    struct Case {
+        cGUID guid;
+        char const* pText;
+    };
     Case const cases[] = {
         {{0x1A, 0x2B}, "0000001A0000002B"},
         {{0, 0}, "0000000000000000"},
@@ -83,9 +86,12 @@ TEST(cGUID, GenerateNeverGivesTwoEqualWords)
 
 TEST(cGUID, StreamFormUsesTheShortcutPerWord)
 {
-    struct Case { cGUID guid; int nBits; };
+    struct Case {
+        cGUID guid;
+        int nBits;
+    };
     Case const cases[] = {
-        {{0, 1}, 4},                    // two shortcut words
+        {{0, 1}, 4}, // two shortcut words
         {{0x1A, 0}, 33 + 2},
         {{0x812D2B72, 0xB1E8A1F9}, 66},
     };
@@ -147,7 +153,7 @@ TEST(cGUID, BlockFormIsTwoBigEndianWords)
 TEST(cObjectKey, IsTheExclusiveOrOfTheWords)
 {
     EXPECT_EQ(cObjectKey(cGUID(0x1A, 0x2B)).m_nKey, 0x1Au ^ 0x2Bu);
-    EXPECT_EQ(cObjectKey(cGUID(0x55AA55AA, 0x55AA55AA)).m_nKey, 0u);  // equal words: the key of no object
+    EXPECT_EQ(cObjectKey(cGUID(0x55AA55AA, 0x55AA55AA)).m_nKey, 0u); // equal words: the key of no object
     EXPECT_EQ(cObjectKey().m_nKey, 0u);
 }
 

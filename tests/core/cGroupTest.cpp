@@ -112,8 +112,8 @@ TEST_F(GroupTest, CopyTakesTheStateAndTheFlagsUnderANewGUID)
 // ring stays as it was.
 TEST_F(GroupTest, AFullManagerLeavesTheRingAsItWas)
 {
-    TestEntity* pFirst = static_cast<TestEntity*>(
-        Entities().CreateObject(TestEntity::Type(), cGUID(0x301, 1), &m_pool, false, false));
+    TestEntity* pFirst =
+        static_cast<TestEntity*>(Entities().CreateObject(TestEntity::Type(), cGUID(0x301, 1), &m_pool, false, false));
     ASSERT_NE(pFirst, nullptr);
     std::vector<TestObject*> fillers;
     for (uint32_t i = 0;; ++i) {
@@ -236,8 +236,7 @@ TEST_F(GroupTest, LookupWithoutAnIndexWalksTheRing)
     cStaticMemPool tiny("GroupTest.tiny", 1024, 0);
     cGroup* pGroup = static_cast<cGroup*>(gcEntityGroup::New(&tiny, nullptr));
     ASSERT_NE(pGroup, nullptr);
-    while (tiny.GetAllocator()->Malloc(16, 4, __FILE__, __LINE__)) {
-    }
+    while (tiny.GetAllocator()->Malloc(16, 4, __FILE__, __LINE__)) {}
     std::vector<cObject*> members;
     for (uint32_t i = 0; i < 64; ++i) {
         cObject* pObject = NewEntity(&m_pool);

@@ -68,8 +68,7 @@ protected:
 
     TestEntity* Entity(TestFactory* pFactory, cGUID guid, char const* pName = "", uint32_t nValue = 0)
     {
-        auto* pEntity =
-            static_cast<TestEntity*>(pFactory->CreateObject(TestEntity::Type(), guid, false, 0, false));
+        auto* pEntity = static_cast<TestEntity*>(pFactory->CreateObject(TestEntity::Type(), guid, false, 0, false));
         EXPECT_NE(pEntity, nullptr);
         pEntity->SetName(MakeName(pName));
         pEntity->m_nValue = nValue;
@@ -77,8 +76,7 @@ protected:
     }
     TestTexture* Texture(TestFactory* pFactory, cGUID guid)
     {
-        auto* pTexture =
-            static_cast<TestTexture*>(pFactory->CreateObject(TestTexture::Type(), guid, false, 0, true));
+        auto* pTexture = static_cast<TestTexture*>(pFactory->CreateObject(TestTexture::Type(), guid, false, 0, true));
         EXPECT_NE(pTexture, nullptr);
         return pTexture;
     }
@@ -161,8 +159,15 @@ TEST_F(HandleRecordTest, RecordLayoutInAFileAndInAPack)
     pCrate->SetBlockSize(0x130);
     // Without a written-object list nothing is new, so nothing is embedded.
     BigEndianBytes record;
-    record.U16(140).U16(1).U32(0x1A).U32(0x2B).U32(0x130)
-        .U32(20).Bytes({'C', 'r', 'a', 't', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).U16(5).U16(0x09F1)
+    record.U16(140)
+        .U16(1)
+        .U32(0x1A)
+        .U32(0x2B)
+        .U32(0x130)
+        .U32(20)
+        .Bytes({'C', 'r', 'a', 't', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+        .U16(5)
+        .U16(0x09F1)
         .U8(0);
     EXPECT_EQ(Written([&](cWriteBlock& block) { cHandle(pCrate).Write(block); }), FileOf(record, false, kTrailer));
 
@@ -199,8 +204,8 @@ TEST_F(HandleRecordTest, EmbedRules)
         {"pack, external, other pool, embeddable", true, true, true, false, 1, 0, false, 1, true},
         {"pack, internal, other pool, embeddable", true, true, false, false, 1, 0, false, 0, false},
         {"file, localized, pack-localized off", false, true, false, true, 1, cObject::FLAG_LANGUAGE, false, 0, false},
-        {"file, language data, pack-localized off", false, true, false, true, 1, cObject::FLAG_LANGUAGE_DATA, false,
-         0, false},
+        {"file, language data, pack-localized off", false, true, false, true, 1, cObject::FLAG_LANGUAGE_DATA, false, 0,
+         false},
         {"file, localized, pack-localized on", false, true, false, true, 1, cObject::FLAG_LANGUAGE, true, 1, true},
     };
     uint32_t n = 0;
@@ -217,8 +222,7 @@ TEST_F(HandleRecordTest, EmbedRules)
                                        : Entity(pHome, cGUID(0x600 + n, 1));
         pObject->SetFlags(static_cast<uint16_t>(pObject->GetFlags() | c.nObjectFlags));
         // The record counts as held by the factory of m_pool.
-        std::vector<uint8_t> bytes =
-            Written([&](cWriteBlock& block) { cHandle(pObject).Write(block, m_pFactory); });
+        std::vector<uint8_t> bytes = Written([&](cWriteBlock& block) { cHandle(pObject).Write(block, m_pFactory); });
         size_t const nEmbedAt = 8 + 12 + 16 + (c.bPack ? 0 : 28);
         ASSERT_GT(bytes.size(), nEmbedAt);
         EXPECT_EQ(bytes[nEmbedAt], c.nEmbed);

@@ -13,7 +13,12 @@
 
 TEST(cInStream, IntegersExtendFromTheirWidth)
 {
-    struct Case { uint32_t bits; int width; int asSigned; unsigned asUnsigned; };
+    struct Case {
+        uint32_t bits;
+        int width;
+        int asSigned;
+        unsigned asUnsigned;
+    };
     Case const cases[] = {
         {0xD, 4, -3, 13},
         {0x80, 8, -128, 128},
@@ -78,10 +83,22 @@ TEST(cInStream, MixedRoundTrip)
     std::mt19937 rng(5);
     std::vector<uint8_t> buf(4096, 0);
     cOutStream out(buf.data(), static_cast<int>(buf.size()));
-    struct Op { int kind; int width; int frac; bool shortcut; uint32_t bits; float f; };
+    struct Op {
+        int kind;
+        int width;
+        int frac;
+        bool shortcut;
+        uint32_t bits;
+        float f;
+    };
     std::vector<Op> ops;
     while (out.m_nBitPos < 30000) {
-        Op op{static_cast<int>(rng() % 5), static_cast<int>(rng() % 33), 0, (rng() & 1) != 0, static_cast<uint32_t>(rng()), 0};
+        Op op{static_cast<int>(rng() % 5),
+              static_cast<int>(rng() % 33),
+              0,
+              (rng() & 1) != 0,
+              static_cast<uint32_t>(rng()),
+              0};
         if (rng() % 4 == 0)
             op.bits &= 1; // exercise the 0 and 1 shortcut
         switch (op.kind) {

@@ -34,15 +34,9 @@ constexpr L kChinese = cLanguage::cLanguages_Chinese;
 constexpr L kKorean = cLanguage::cLanguages_Korean;
 
 // A language item: the bits of a float in a pointer.
-void* ItemOf(float fValue)
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(std::bit_cast<uint32_t>(fValue)));
-}
+void* ItemOf(float fValue) { return reinterpret_cast<void*>(static_cast<uintptr_t>(std::bit_cast<uint32_t>(fValue))); }
 
-void* ItemOfBits(uint32_t nBits)
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(nBits));
-}
+void* ItemOfBits(uint32_t nBits) { return reinterpret_cast<void*>(static_cast<uintptr_t>(nBits)); }
 
 // Each test starts as a fresh program does: English console, no command
 // line, no configuration record, English text and voice, no subscribers.
@@ -101,8 +95,9 @@ TEST_F(LanguageTest, NamesOfEveryLanguage)
     } const cases[] = {
         {0, "English", "eng", "English"},
         {1, "Spanish", "spa", "Espa\xF1ol"},
-        {2, "French", "fre", "Fran\xE7"
-                             "ais"},
+        {2, "French", "fre",
+         "Fran\xE7"
+         "ais"},
         {3, "German", "ger", "Deutsch"},
         {4, "Dutch", "dut", "Nederlands"},
         {5, "Italian", "ita", "Italiano"},
@@ -135,8 +130,8 @@ TEST_F(LanguageTest, ConsoleCodesMapToLanguages)
         uint8_t nCode;
         L language;
     } const cases[] = {
-        {SC_LANG_JAPANESE, kJapanese}, {SC_LANG_ENGLISH, kEnglish},     {SC_LANG_GERMAN, kGerman},
-        {SC_LANG_FRENCH, kFrench},     {SC_LANG_SPANISH, kSpanish},     {SC_LANG_ITALIAN, kItalian},
+        {SC_LANG_JAPANESE, kJapanese}, {SC_LANG_ENGLISH, kEnglish},      {SC_LANG_GERMAN, kGerman},
+        {SC_LANG_FRENCH, kFrench},     {SC_LANG_SPANISH, kSpanish},      {SC_LANG_ITALIAN, kItalian},
         {SC_LANG_DUTCH, kDutch},       {SC_LANG_SIMP_CHINESE, kChinese}, {SC_LANG_TRAD_CHINESE, kChinese},
         {SC_LANG_KOREAN, kKorean},
     };
@@ -303,9 +298,9 @@ TEST_F(LanguageTest, StartUpFollowsAConfigurationReadFromDisc)
         L text;
         L voice;
     } const cases[] = {
-        {SC_LANG_FRENCH, kFrench, kGerman},   // supported, with the stored voice language
+        {SC_LANG_FRENCH, kFrench, kGerman}, // supported, with the stored voice language
         {SC_LANG_GERMAN, kGerman, kGerman},
-        {SC_LANG_ENGLISH, kFrench, kGerman},  // English is no longer supported: French is the lowest
+        {SC_LANG_ENGLISH, kFrench, kGerman}, // English is no longer supported: French is the lowest
     };
     for (Case const& c : cases) {
         ASSERT_TRUE(SCHostSetLanguage(c.nConsole));
@@ -370,16 +365,16 @@ TEST_F(LanguageSubscriberTest, ItemsAreSupportedLanguagesAsFloatBits)
         {std::bit_cast<uint32_t>(1.0f), 0},
         {std::bit_cast<uint32_t>(3.0f), 1},
         {std::bit_cast<uint32_t>(6.0f), 2},
-        {std::bit_cast<uint32_t>(6.75f), 2},    // truncated toward zero
-        {std::bit_cast<uint32_t>(2.0f), -1},    // Spanish is not supported
-        {std::bit_cast<uint32_t>(0.0f), -1},    // the null item
+        {std::bit_cast<uint32_t>(6.75f), 2}, // truncated toward zero
+        {std::bit_cast<uint32_t>(2.0f), -1}, // Spanish is not supported
+        {std::bit_cast<uint32_t>(0.0f), -1}, // the null item
         {std::bit_cast<uint32_t>(0.5f), -1},
         {std::bit_cast<uint32_t>(-1.0f), -1},
         {std::bit_cast<uint32_t>(13.0f), -1},
         {std::bit_cast<uint32_t>(3e9f), -1},
         {std::bit_cast<uint32_t>(-3e9f), -1},
-        {0x7F800000, -1},                       // infinity
-        {0x7FC00000, -1},                       // NaN
+        {0x7F800000, -1}, // infinity
+        {0x7FC00000, -1}, // NaN
     };
     for (Case const& c : cases)
         EXPECT_EQ(p->GetIndex(ItemOfBits(c.nBits)), c.nIndex) << std::bit_cast<float>(c.nBits);
@@ -518,7 +513,7 @@ TEST_F(LanguageFileTest, VoiceLanguageFoldersComeFirstThenTextThenNone)
         {{"Sounds/French/a.snd", "Other/a.snd"}, false, "/Sounds/a.snd"},
     };
     for (Case const& c : cases) {
-        TestDisc disc;  // a fresh disc per case
+        TestDisc disc; // a fresh disc per case
         for (std::string const& path : c.present)
             disc.PutFile(path, {1});
         Languages(kEnglish, kGerman);
@@ -535,7 +530,7 @@ TEST_F(LanguageFileTest, PathsStayInsideTheDisc)
     std::filesystem::create_directories(host.Path() / "disc" / "Sounds");
     std::ofstream(host.Path() / "outside.snd") << "x";
     std::ofstream(host.Path() / "disc" / "Sounds" / "inside.snd") << "x";
-    TestDisc disc;  // writing off again once the test ends
+    TestDisc disc; // writing off again once the test ends
     ASSERT_TRUE(DVDHostSetRoot((host.Path() / "disc").c_str()));
 
     cStr path;
@@ -545,4 +540,4 @@ TEST_F(LanguageFileTest, PathsStayInsideTheDisc)
     EXPECT_FALSE(cLanguage::FindLanguageFile(host.Path().c_str(), "outside.snd", &path));
 }
 
-}  // namespace
+} // namespace

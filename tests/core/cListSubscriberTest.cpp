@@ -30,10 +30,7 @@ public:
 
     static void* Item(int nIndex) { return reinterpret_cast<void*>(static_cast<uintptr_t>(nIndex + 1)); }
 
-    void AssignCopy(cBase const* pSource) override
-    {
-        CopyListState(*static_cast<TestSubscriber const*>(pSource));
-    }
+    void AssignCopy(cBase const* pSource) override { CopyListState(*static_cast<TestSubscriber const*>(pSource)); }
     void Attach() override
     {
         cListSubscriber::Attach();
@@ -121,22 +118,22 @@ TEST_F(ListSubscriberTest, SelectClampsAndScrollsTheSelectionIntoView)
         int nCount, nNumVisible, nFirstVisible, nSelect;
         int nSelected, nFirstAfter;
     } const cases[] = {
-        {3, 3, 0, 5, 2, 0},     // clamped to the last item
-        {3, 3, 0, -4, 0, 0},    // clamped to the first
-        {0, 3, 0, 1, -1, -1},   // an empty list selects nothing
-        {10, 4, 0, 6, 6, 3},    // below the last row: becomes the last row
-        {10, 4, 3, 1, 1, 1},    // above the first row: becomes the first row
-        {10, 4, 2, 3, 3, 2},    // in view: no scrolling
-        {5, 4, 3, 4, 4, 1},     // rows from 3 run past the end of the list
-        {2, 4, 0, 1, 1, 0},     // would start before the list: starts at 0
+        {3, 3, 0, 5, 2, 0},   // clamped to the last item
+        {3, 3, 0, -4, 0, 0},  // clamped to the first
+        {0, 3, 0, 1, -1, -1}, // an empty list selects nothing
+        {10, 4, 0, 6, 6, 3},  // below the last row: becomes the last row
+        {10, 4, 3, 1, 1, 1},  // above the first row: becomes the first row
+        {10, 4, 2, 3, 3, 2},  // in view: no scrolling
+        {5, 4, 3, 4, 4, 1},   // rows from 3 run past the end of the list
+        {2, 4, 0, 1, 1, 0},   // would start before the list: starts at 0
     };
     for (Case const& c : cases) {
         TestSubscriber s;
         s.SetView(c.nCount, c.nCount ? 0 : -1, c.nFirstVisible, c.nNumVisible);
         s.Select(c.nSelect);
         EXPECT_EQ(s.GetView(), (TestSubscriber::View{c.nCount, c.nSelected, c.nFirstAfter}))
-            << "count " << c.nCount << ", visible " << c.nNumVisible << ", first " << c.nFirstVisible
-            << ", Select(" << c.nSelect << ")";
+            << "count " << c.nCount << ", visible " << c.nNumVisible << ", first " << c.nFirstVisible << ", Select("
+            << c.nSelect << ")";
     }
 }
 
@@ -407,4 +404,4 @@ TEST_F(ListSubscriberFileTest, ReadRefusesOtherVersionsAndDamagedBlocks)
     }
 }
 
-}  // namespace
+} // namespace

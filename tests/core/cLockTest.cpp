@@ -18,10 +18,13 @@ public:
               lock.Lock();
               m_bHolds = true;
               lock.Unlock();
-          }) {}
+          })
+    {
+    }
     ~OtherThreadLocker() { m_thread.join(); }
 
-    bool GotItSoon() {
+    bool GotItSoon()
+    {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return m_bHolds;
     }
@@ -31,7 +34,8 @@ private:
     std::thread m_thread;
 };
 
-TEST(cLockRef, HoldsTheLockForItsScopeOnlyWhenAsked) {
+TEST(cLockRef, HoldsTheLockForItsScopeOnlyWhenAsked)
+{
     cLock lock;
     {
         std::optional<cLockRef> ref;
@@ -40,7 +44,9 @@ TEST(cLockRef, HoldsTheLockForItsScopeOnlyWhenAsked) {
         EXPECT_FALSE(other.GotItSoon());
         // Re-entry on the holding thread does not wait, and its end leaves
         // the first hold in place.
-        { cLockRef again(lock, true); }
+        {
+            cLockRef again(lock, true);
+        }
         EXPECT_FALSE(other.GotItSoon());
         ref.reset();
     }
@@ -54,16 +60,19 @@ TEST(cLockRef, HoldsTheLockForItsScopeOnlyWhenAsked) {
         // Asked not to lock, it must not unlock either: a hold taken by hand
         // survives its scope.
         lock.Lock();
-        { cLockRef ref(lock, false); }
+        {
+            cLockRef ref(lock, false);
+        }
         OtherThreadLocker other(lock);
         EXPECT_FALSE(other.GotItSoon());
         lock.Unlock();
     }
 }
 
-TEST(cLockRef, ExcludesOtherThreads) {
+TEST(cLockRef, ExcludesOtherThreads)
+{
     cLock lock;
-    long nCount = 0;  // guarded by the lock only
+    long nCount = 0; // guarded by the lock only
     auto const add = [&] {
         for (int i = 0; i < 100000; ++i) {
             cLockRef ref(lock, true);
@@ -77,4 +86,4 @@ TEST(cLockRef, ExcludesOtherThreads) {
     EXPECT_EQ(nCount, 200000);
 }
 
-}  // namespace
+} // namespace

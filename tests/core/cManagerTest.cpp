@@ -14,10 +14,7 @@
 namespace {
 
 // GUIDs whose keys no other test uses: a first word from 0x7E000000 up.
-cGUID UniqueGuid(uint32_t n)
-{
-    return cGUID(0x7E000000 + n, 0x00C0FFEE);
-}
+cGUID UniqueGuid(uint32_t n) { return cGUID(0x7E000000 + n, 0x00C0FFEE); }
 
 TestObject* MakeObject(cMemPool* pPool, cGUID const& guid)
 {
@@ -27,10 +24,7 @@ TestObject* MakeObject(cMemPool* pPool, cGUID const& guid)
     return pObject;
 }
 
-uint32_t SlotOf(cObject const* pObject)
-{
-    return pObject->GetHandle() & 0xFFFF;
-}
+uint32_t SlotOf(cObject const* pObject) { return pObject->GetHandle() & 0xFFFF; }
 
 int CountRegistered()
 {
@@ -82,8 +76,8 @@ protected:
     // The index of the fixture's object in a slot.
     size_t IndexInSlot(uint32_t nSlot) const
     {
-        auto it = std::find_if(m_objects.begin(), m_objects.end(),
-                               [&](TestObject const* p) { return SlotOf(p) == nSlot; });
+        auto it =
+            std::find_if(m_objects.begin(), m_objects.end(), [&](TestObject const* p) { return SlotOf(p) == nSlot; });
         EXPECT_NE(it, m_objects.end()) << "slot " << nSlot << " is not the test's";
         return static_cast<size_t>(it - m_objects.begin());
     }

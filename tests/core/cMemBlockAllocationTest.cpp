@@ -14,7 +14,10 @@ namespace {
 uintptr_t Address(void const* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // Where the next default-aligned block is carved after nOffset carved bytes.
-uintptr_t CarvedAt(void const* pMemory, unsigned int nOffset) { return (Address(pMemory) + nOffset + 15) & ~uintptr_t(15); }
+uintptr_t CarvedAt(void const* pMemory, unsigned int nOffset)
+{
+    return (Address(pMemory) + nOffset + 15) & ~uintptr_t(15);
+}
 
 // What one default-aligned allocation adds to a block's size on this host.
 constexpr unsigned int Carved(unsigned int nSize, unsigned int nAlign = 16) { return nAlign + cAlign16(nSize) - 4; }
@@ -46,7 +49,7 @@ TEST_F(BlockScope, PoolFormCarvesInOrderWithoutHeaders)
     EXPECT_EQ(Address(block.GetMemory()) % 16, 0u);
     EXPECT_EQ(block.GetSize(), 0u);
     unsigned int const nUsed = m_alloc.GetUsedSize();
-    EXPECT_EQ(nUsed, 1016u + 4u);  // one chunk for 1,000 + 12 bytes
+    EXPECT_EQ(nUsed, 1016u + 4u); // one chunk for 1,000 + 12 bytes
 
     void* p1 = Alloc(100);
     void* p2 = Alloc(30);
@@ -99,7 +102,7 @@ TEST_F(BlockScope, SuspendedBlockIsBypassedAndNotCounted)
     EXPECT_EQ(block.GetSize(), 0u);
     EXPECT_EQ(Alloc(16), block.GetMemory());
     EXPECT_EQ(block.GetSize(), Carved(16));
-    m_alloc.Free(pOutside);  // not in the block's chunk: an ordinary free
+    m_alloc.Free(pOutside); // not in the block's chunk: an ordinary free
     EXPECT_EQ(m_alloc.GetUsedSize(), nUsed);
 }
 
@@ -180,7 +183,7 @@ TEST_F(BlockScope, CarvingPastTheReservationFallsBackAndKeepsCounting)
     EXPECT_FALSE(InBlock(p3, block, nReserved));
     EXPECT_EQ(block.GetSize(), Carved(60) + Carved(60) + Carved(8));
     EXPECT_EQ(Census().m_nUsedChunks, 3u);
-    m_alloc.Free(p2);  // an ordinary chunk: freed even inside the scope
+    m_alloc.Free(p2); // an ordinary chunk: freed even inside the scope
     EXPECT_EQ(Census().m_nUsedChunks, 2u);
 }
 
@@ -220,7 +223,7 @@ TEST_F(BlockScope, AnotherThreadsBlockLeavesThisThreadOnTheNormalPath)
     });
     other.join();
     EXPECT_EQ(pTheirMemory, nullptr);
-    EXPECT_EQ(nTheirSize, 500u);  // never installed: still the size asked for
+    EXPECT_EQ(nTheirSize, 500u); // never installed: still the size asked for
     EXPECT_FALSE(InBlock(pTheirs, mine, 1000));
     EXPECT_EQ(Alloc(40), mine.GetMemory());
 }

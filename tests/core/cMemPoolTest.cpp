@@ -13,10 +13,7 @@
 
 namespace {
 
-bool InRange(void const* p, void const* pLo, void const* pHi)
-{
-    return p >= pLo && p < pHi;
-}
+bool InRange(void const* p, void const* pLo, void const* pHi) { return p >= pLo && p < pHi; }
 
 // ---------------------------------------------------------------------------
 // Console heaps
@@ -79,14 +76,17 @@ TEST(cAlign16, RoundsUpToSixteen)
 
 TEST(cMemPool, ArenaSizingFollowsTheScaleAndRounding)
 {
-    struct Case { bool bDynamic; unsigned int nAsked, nNominal, nCapacity; };
+    struct Case {
+        bool bDynamic;
+        unsigned int nAsked, nNominal, nCapacity;
+    };
     Case const cases[] = {
         {true, 132096, 132096, 138688}, // 1.05 x 132,096 = 138,700.8 -> 138,688
         {false, 16384, 16384, 16384},
-        {false, 1000, 768, 768},        // the nominal size is a multiple of 256
-        {true, 256, 256, 256},          // 268.8 -> 268 -> 256
-        {true, 4096, 4096, 4288},       // 4300.8 -> 4300 -> 4288
-        {false, 255, 0, 0},             // nothing left: no arena
+        {false, 1000, 768, 768},  // the nominal size is a multiple of 256
+        {true, 256, 256, 256},    // 268.8 -> 268 -> 256
+        {true, 4096, 4096, 4288}, // 4300.8 -> 4300 -> 4288
+        {false, 255, 0, 0},       // nothing left: no arena
     };
     for (Case const& c : cases) {
         std::string const name = "sizing " + std::to_string(c.nAsked);
@@ -112,7 +112,7 @@ TEST(cMemPool, ArenaComesFromTheHeapTheFlagsChoose)
 
 TEST(cMemPool, DestructionGivesTheArenaBackToItsHeap)
 {
-    constexpr unsigned int kBig = 16u << 20;  // most of the 24 MiB of MEM1
+    constexpr unsigned int kBig = 16u << 20; // most of the 24 MiB of MEM1
     {
         cStaticMemPool big("big", kBig, cMemAllocator::FLAG_MEM1);
         ASSERT_NE(big.GetAllocator()->GetBase(), nullptr);
@@ -155,8 +155,8 @@ TEST(cMemPool, NameHashIsTheCrc32OfTheStoredName)
         cStaticMemPool pool(pName, 0, 0);
         std::string const stored(pName, std::min<size_t>(std::strlen(pName), 31));
         EXPECT_STREQ(pool.GetName(), stored.c_str());
-        uLong const expected = crc32(crc32(0, Z_NULL, 0), reinterpret_cast<Bytef const*>(stored.data()),
-                                     uInt(stored.size()));
+        uLong const expected =
+            crc32(crc32(0, Z_NULL, 0), reinterpret_cast<Bytef const*>(stored.data()), uInt(stored.size()));
         EXPECT_EQ(pool.GetNameHash(), uint32_t(expected)) << pName;
     }
     cStaticMemPool renamed("before", 0, 0);
@@ -170,7 +170,7 @@ TEST(cMemPool, NameHashIsTheCrc32OfTheStoredName)
 
 class PoolRing : public ::testing::Test {
 protected:
-    static constexpr unsigned int kSize = 4096;  // fast pools: capacity = size
+    static constexpr unsigned int kSize = 4096; // fast pools: capacity = size
 
     std::vector<unsigned char> m_buffer = std::vector<unsigned char>(2 * kSize + 64);
     unsigned char* m_pArena = m_buffer.data() + (64 - reinterpret_cast<uintptr_t>(m_buffer.data()) % 64);
@@ -261,7 +261,7 @@ TEST(cMemPool, ValuesByKey)
     int slots[9];
     EXPECT_TRUE(pool.SetValue(cMemPool::s_videoPoolKey, &slots[0]));
     EXPECT_TRUE(pool.SetValue(cMemPool::s_audioPoolKey, &slots[1]));
-    EXPECT_TRUE(pool.SetValue(cMemPool::s_videoPoolKey, &slots[2]));  // replaces, adds no entry
+    EXPECT_TRUE(pool.SetValue(cMemPool::s_videoPoolKey, &slots[2])); // replaces, adds no entry
     EXPECT_TRUE(pool.GetValue(cMemPool::s_videoPoolKey, &pValue));
     EXPECT_EQ(pValue, &slots[2]);
     EXPECT_TRUE(pool.GetValue(cMemPool::s_audioPoolKey, &pValue));
@@ -317,7 +317,7 @@ TEST(cPoolObject, FullPoolYieldsNullAndConstructsNothing)
     EXPECT_EQ(made.size(), 256u / 64u);
     EXPECT_EQ(Pooled::s_nAlive, int(made.size()));
     for (Pooled* p : made)
-        delete p;  // frees nothing in a bump pool
+        delete p; // frees nothing in a bump pool
     EXPECT_EQ(Pooled::s_nAlive, 0);
 }
 

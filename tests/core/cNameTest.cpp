@@ -15,10 +15,7 @@
 namespace {
 
 // The raw 20 bytes of a name's text field.
-std::string TextBytes(cName const& name)
-{
-    return std::string(name.Get(), 20);
-}
+std::string TextBytes(cName const& name) { return std::string(name.Get(), 20); }
 
 cName Named(char const* pText)
 {
@@ -31,12 +28,13 @@ cName Named(char const* pText)
 
 TEST(cName, HashWeighsEvenPositionsSevenAndOddThree)
 {
-    struct Case { char const* pText; int nLength; unsigned int nHash; };
+    struct Case {
+        char const* pText;
+        int nLength;
+        unsigned int nHash;
+    };
     Case const cases[] = {
-        {"abc", 3, 1666},
-        {"ab", 2, 973},
-        {"ba", 2, 977},
-        {"\xE9", 1, 65375},  // a byte above 127 counts negatively
+        {"abc", 3, 1666}, {"ab", 2, 973}, {"ba", 2, 977}, {"\xE9", 1, 65375}, // a byte above 127 counts negatively
         {"", 0, 0},
     };
     for (Case const& c : cases) {
@@ -53,7 +51,7 @@ TEST(cName, SetFormatsAndCutsToNineteenCharacters)
     name.Set("%s%i", "Bone_", 12);
     EXPECT_STREQ(name.Get(), "Bone_12");
 
-    name.Set("%s", "ABCDEFGHIJKLMNOPQRSTUVWXY");  // 25 characters
+    name.Set("%s", "ABCDEFGHIJKLMNOPQRSTUVWXY"); // 25 characters
     EXPECT_EQ(name.GetLength(), 19);
     EXPECT_EQ(TextBytes(name), std::string("ABCDEFGHIJKLMNOPQRS") + '\0');
     EXPECT_EQ(name.GetHash(), Named("ABCDEFGHIJKLMNOPQRS").GetHash());
@@ -72,7 +70,7 @@ TEST(cName, SetFormatsAndCutsToNineteenCharacters)
 TEST(cName, EqualityChecksLengthHashThenWords)
 {
     EXPECT_TRUE(Named("ab") == Named("ab"));
-    EXPECT_FALSE(Named("ab") == Named("ba"));   // same length, hashes 973 and 977
+    EXPECT_FALSE(Named("ab") == Named("ba")); // same length, hashes 973 and 977
     EXPECT_FALSE(Named("ab") == Named("abc"));
     // "da" and "ah" have length 2 and hash 100 x 7 + 97 x 3 = 97 x 7 + 104 x 3
     // = 991: only the text tells them apart.
@@ -88,7 +86,7 @@ TEST(cName, StreamFormIsCountThenBytes)
     uint8_t buffer[32] = {};
     cOutStream out(buffer, sizeof buffer);
     Named("").Write(out);
-    EXPECT_EQ(out.m_nBitPos, 2);  // the shortcut for a count of 0
+    EXPECT_EQ(out.m_nBitPos, 2); // the shortcut for a count of 0
     Named("ab").Write(out);
     // 2 bits (1, 0), then flag 0 and count 2 in 16 bits, then 'a' and 'b'.
     EXPECT_EQ(out.m_nBitPos, 2 + 17 + 16);
@@ -122,7 +120,7 @@ TEST(cName, StreamReadKeepsNineteenOfALongerNameAndConsumesAll)
     in.Read(nMarker, 8, false);
     EXPECT_EQ(nMarker, 0x5A);
     EXPECT_EQ(name.GetLength(), 19);
-    EXPECT_STREQ(name.Get(), "abc%efghijklmnopqrs");  // taken as text, not as a format
+    EXPECT_STREQ(name.Get(), "abc%efghijklmnopqrs"); // taken as text, not as a format
     EXPECT_EQ(name.GetHash(), Named("abc%efghijklmnopqrs").GetHash());
 }
 
@@ -226,10 +224,16 @@ TEST(cNameBlock, StoredFieldsAreTakenAsTheyStand)
 TEST(cNameBlock, DamagedLengthIsClampedAndTheTextTerminated)
 {
     TestDisc disc;
-    std::string const full(20, 'Z');  // no zero byte anywhere in the text
+    std::string const full(20, 'Z'); // no zero byte anywhere in the text
     // bRecomputed: the hash is made to match the text; otherwise the stored
     // one stands, since the stored length is sound.
-    struct Case { char const* pWhat; std::string text; int16_t nLength; char const* pExpected; bool bRecomputed; };
+    struct Case {
+        char const* pWhat;
+        std::string text;
+        int16_t nLength;
+        char const* pExpected;
+        bool bRecomputed;
+    };
     Case const cases[] = {
         {"length past the text", full, 25, "ZZZZZZZZZZZZZZZZZZZ", true},
         {"length 20", full, 20, "ZZZZZZZZZZZZZZZZZZZ", true},
@@ -241,7 +245,7 @@ TEST(cNameBlock, DamagedLengthIsClampedAndTheTextTerminated)
         SCOPED_TRACE(c.pWhat);
         bool bFailed = true;
         cName const name = ReadName(disc, FileWithBlock(NameBytes(c.text, c.nLength, 0xBEEF)), &bFailed);
-        EXPECT_FALSE(bFailed);  // the block itself is sound
+        EXPECT_FALSE(bFailed); // the block itself is sound
         EXPECT_STREQ(name.Get(), c.pExpected);
         EXPECT_EQ(name.GetLength(), static_cast<int>(std::strlen(c.pExpected)));
         EXPECT_EQ(TextBytes(name).substr(name.GetLength()), std::string(20 - name.GetLength(), '\0'));

@@ -110,8 +110,7 @@ TEST_F(ObjectTest, ReadMasksTheStoredFlagsOverTheOthers)
         uint16_t nAfter;
     };
     Case const cases[] = {
-        {2, 0x0060, 0x0010, false, 0x0070},
-        {2, 0x0060, 0x0010, true, 0x0071},
+        {2, 0x0060, 0x0010, false, 0x0070}, {2, 0x0060, 0x0010, true, 0x0071},
         {2, 0x0040, 0x0030, false, 0x0050}, // a stored word without 0x0020 clears it
         {2, 0x0100, 0x0010, false, 0x0110}, // the stored word is ORed in whole
         {1, 0, 0x0060, false, 0x0060},      // version 1 stores no flags
@@ -168,8 +167,7 @@ TEST_F(ObjectTest, ReadRefusesOtherVersionsAtEitherLevel)
 // The object file of a TestFileObject named "Crate" with kGuid, stored
 // flags, value, user data and block size, as Save writes it for this
 // console.
-BigEndianBytes ObjectFile(uint16_t nStamp, uint16_t nStored, uint32_t nValue, uint32_t nUserData,
-                          uint32_t nBlockSize)
+BigEndianBytes ObjectFile(uint16_t nStamp, uint16_t nStored, uint32_t nValue, uint32_t nUserData, uint32_t nBlockSize)
 {
     BigEndianBytes b;
     b.FileHeader();
@@ -507,12 +505,8 @@ TEST_F(ObjectTest, WillBeDeletedByPoolOrByMarks)
         bool bDeleted;
     };
     Case const cases[] = {
-        {0x0800, 0x0800, true},
-        {0x0800 | 0x1000, 0x0800, false},
-        {0x0800 | 0x1000, 0x1800, true},
-        {0, 0x0800, false},
-        {0x0800, 0, false},
-        {0x0800 | 0x0010, 0x0800, true}, // bits outside the marks do not count
+        {0x0800, 0x0800, true}, {0x0800 | 0x1000, 0x0800, false}, {0x0800 | 0x1000, 0x1800, true}, {0, 0x0800, false},
+        {0x0800, 0, false},     {0x0800 | 0x0010, 0x0800, true}, // bits outside the marks do not count
     };
     for (Case const& c : cases) {
         TestObject object;

@@ -101,8 +101,7 @@ TEST(cOutStream, ShortcutForms)
         {"x0.0", [](cOutStream& s) { s.Write(0.0f, 2, 10, true); }, 2, {1, 1}},
         {"x0.0004", [](cOutStream& s) { s.Write(0.0004f, 2, 10, true); }, 2, {1, 1}},
         {"x-0.0004", [](cOutStream& s) { s.Write(-0.0004f, 2, 10, true); }, 2, {1, 1}},
-        {"x0.5", [](cOutStream& s) { s.Write(0.5f, 2, 10, true); }, 13,
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"x0.5", [](cOutStream& s) { s.Write(0.5f, 2, 10, true); }, 13, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
     };
     for (Case const& c : cases) {
         std::vector<uint8_t> buf(8, 0);
@@ -116,13 +115,15 @@ TEST(cOutStream, ShortcutForms)
 TEST(cOutStream, FixedPointRoundsHalfAwayFromZeroAndWraps)
 {
     float const nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case { float value; unsigned code; };
+    struct Case {
+        float value;
+        unsigned code;
+    };
     // 2 integer and 10 fraction bits: a 12-bit two's complement code.
     Case const cases[] = {
-        {0.5f, 0x200},          {-0.3f, 0xECD},         {1.9990234375f, 0x7FF},
-        {-2.0f, 0x800},         {2.0f, 0x800},          {0.00048828125f, 0x001},
-        {-0.00048828125f, 0xFFF}, {0.000488f, 0x000},   {nan, 0x000},
-        {1e12f, 0xFFF},         {-1e12f, 0x000},        // saturate, then wrap
+        {0.5f, 0x200}, {-0.3f, 0xECD},          {1.9990234375f, 0x7FF},   {-2.0f, 0x800},
+        {2.0f, 0x800}, {0.00048828125f, 0x001}, {-0.00048828125f, 0xFFF}, {0.000488f, 0x000},
+        {nan, 0x000},  {1e12f, 0xFFF},          {-1e12f, 0x000}, // saturate, then wrap
     };
     for (Case const& c : cases) {
         std::vector<uint8_t> buf(2, 0);
@@ -154,8 +155,8 @@ TEST(cOutStream, MixedWritesMatchABitModel)
     auto put = [&model](int pos, uint64_t value, int n) {
         for (int i = 0; i < n; ++i) {
             uint8_t const m = static_cast<uint8_t>(1u << ((pos + i) % 8));
-            model[(pos + i) / 8] = static_cast<uint8_t>(((value >> i) & 1) ? model[(pos + i) / 8] | m
-                                                                             : model[(pos + i) / 8] & ~m);
+            model[(pos + i) / 8] =
+                static_cast<uint8_t>(((value >> i) & 1) ? model[(pos + i) / 8] | m : model[(pos + i) / 8] & ~m);
         }
     };
 

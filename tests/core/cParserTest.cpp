@@ -37,15 +37,19 @@ TEST(cParser, ValueAnyCopiesUpToATerminator)
 
 TEST(cParser, NextAnchoredMatchesOnlyAtThePosition)
 {
-    struct Case { char const* input; char const* text; char const* skip; bool ignore; bool found; int pos; };
+    struct Case {
+        char const* input;
+        char const* text;
+        char const* skip;
+        bool ignore;
+        bool found;
+        int pos;
+    };
     Case const cases[] = {
-        {"amp;x", "amp;", nullptr, false, true, 4},
-        {"ampx", "amp;", nullptr, false, false, 0},
-        {"am", "amp;", nullptr, false, false, 0},     // the input ends first
-        {"  AMP;x", "amp;", " ", true, true, 6},
-        {"  AMP;x", "amp;", " ", false, false, 2},   // stays after the skip
-        {"xamp;", "amp;", nullptr, false, false, 0},
-        {"abc", "", nullptr, false, true, 0},
+        {"amp;x", "amp;", nullptr, false, true, 4},  {"ampx", "amp;", nullptr, false, false, 0},
+        {"am", "amp;", nullptr, false, false, 0},                                               // the input ends first
+        {"  AMP;x", "amp;", " ", true, true, 6},     {"  AMP;x", "amp;", " ", false, false, 2}, // stays after the skip
+        {"xamp;", "amp;", nullptr, false, false, 0}, {"abc", "", nullptr, false, true, 0},
     };
     for (Case const& c : cases) {
         cParser p(c.input, c.ignore);

@@ -13,7 +13,8 @@ namespace {
 
 // The formula written out independently, checked against the values below
 // (computed by hand from the formula, outside this code).
-uint32_t Reference(uint32_t nSeed, uint32_t nIndex) {
+uint32_t Reference(uint32_t nSeed, uint32_t nIndex)
+{
     uint64_t x = (nSeed + 59ull * (uint64_t{nIndex} + nSeed)) & 0xFFFFFFFFu;
     x = (x ^ (x << 13)) & 0xFFFFFFFFu;
     uint64_t const nPoly = (x * x * 15731u + 790753u) & 0xFFFFFFFFu;
@@ -27,7 +28,8 @@ struct SequenceCase {
     std::vector<uint32_t> expected;
 };
 
-TEST(cRand, DrawsTheSpecifiedSequenceForAGivenSeedAndCounter) {
+TEST(cRand, DrawsTheSpecifiedSequenceForAGivenSeedAndCounter)
+{
     SequenceCase const cases[] = {
         // Seed 0, counter 0: x is 0 and the divisor is 1, so the first draw
         // is the constant itself.
@@ -40,7 +42,7 @@ TEST(cRand, DrawsTheSpecifiedSequenceForAGivenSeedAndCounter) {
     };
     for (SequenceCase const& c : cases) {
         SCOPED_TRACE(c.nCounter);
-        for (int nPass = 0; nPass < 2; ++nPass) {  // re-seeding repeats the draws
+        for (int nPass = 0; nPass < 2; ++nPass) { // re-seeding repeats the draws
             cSetRandomSeed(c.nSeed, c.nCounter);
             for (uint32_t nExpected : c.expected) {
                 EXPECT_EQ(cRand(), nExpected);
@@ -57,7 +59,8 @@ TEST(cRand, DrawsTheSpecifiedSequenceForAGivenSeedAndCounter) {
     }
 }
 
-TEST(cRand, StateTakenMidwayRestoresTheFollowingDraws) {
+TEST(cRand, StateTakenMidwayRestoresTheFollowingDraws)
+{
     cSetRandomSeed(0xDEADBEEFu, 7);
     cRand();
     cRand();
@@ -72,7 +75,8 @@ TEST(cRand, StateTakenMidwayRestoresTheFollowingDraws) {
     EXPECT_EQ(cRand(), b);
 }
 
-TEST(cIRand, KeepsItsOwnStateApartFromCRand) {
+TEST(cIRand, KeepsItsOwnStateApartFromCRand)
+{
     cSetRandomSeed(0, 0);
     uint32_t const nIRandBefore = nIRandCounter;
     cIRand();
@@ -85,7 +89,8 @@ TEST(cIRand, KeepsItsOwnStateApartFromCRand) {
 }
 
 // Draws from several threads at once; returns every value drawn.
-std::vector<uint32_t> DrawTogether(int nThreads, int nDrawsEach) {
+std::vector<uint32_t> DrawTogether(int nThreads, int nDrawsEach)
+{
     std::vector<std::vector<uint32_t>> results(nThreads);
     std::atomic<bool> bGo{false};
     std::vector<std::thread> threads;
@@ -112,7 +117,8 @@ std::vector<uint32_t> DrawTogether(int nThreads, int nDrawsEach) {
 
 // Every draw took its own counter value: together the draws are exactly the
 // draws numbered nFirst to nFirst + count - 1 of the seed, none twice.
-bool AreConsecutiveDraws(std::vector<uint32_t> draws, uint32_t nSeed, uint32_t nFirst) {
+bool AreConsecutiveDraws(std::vector<uint32_t> draws, uint32_t nSeed, uint32_t nFirst)
+{
     std::vector<uint32_t> expected;
     for (size_t i = 0; i < draws.size(); ++i) {
         expected.push_back(Reference(nSeed, nFirst + static_cast<uint32_t>(i)));
@@ -122,9 +128,10 @@ bool AreConsecutiveDraws(std::vector<uint32_t> draws, uint32_t nSeed, uint32_t n
     return draws == expected;
 }
 
-TEST(cIRand, TwoThreadsDrawingAtOnceAdvanceTheCounterOncePerDraw) {
+TEST(cIRand, TwoThreadsDrawingAtOnceAdvanceTheCounterOncePerDraw)
+{
     constexpr int kDrawsEach = 20000;
-    cIRand();  // seeded before the race
+    cIRand(); // seeded before the race
     uint32_t const nFirst = nIRandCounter;
     std::vector<uint32_t> const draws = DrawTogether(2, kDrawsEach);
     EXPECT_EQ(nIRandCounter, nFirst + 2 * kDrawsEach);
@@ -134,7 +141,8 @@ TEST(cIRand, TwoThreadsDrawingAtOnceAdvanceTheCounterOncePerDraw) {
 // In a fresh process, where no draw has been made yet (unless the start-up
 // made some): threads racing for the first draw all draw with the one seed
 // taken from the calendar clock.
-TEST(cIRandDeathTest, ThreadsRacingForTheFirstDrawShareOneSeed) {
+TEST(cIRandDeathTest, ThreadsRacingForTheFirstDrawShareOneSeed)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -143,11 +151,11 @@ TEST(cIRandDeathTest, ThreadsRacingForTheFirstDrawShareOneSeed) {
             std::vector<uint32_t> const draws = DrawTogether(4, 1000);
             uint32_t const nAfter = static_cast<uint32_t>(std::time(nullptr));
             bool const bSeededNow = nFirst != 0 || (nIRandSeed >= nBefore && nIRandSeed <= nAfter);
-            bool const bOk = nIRandCounter == nFirst + 4000 && bSeededNow &&
-                             AreConsecutiveDraws(draws, nIRandSeed, nFirst);
+            bool const bOk =
+                nIRandCounter == nFirst + 4000 && bSeededNow && AreConsecutiveDraws(draws, nIRandSeed, nFirst);
             std::exit(bOk ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+} // namespace

@@ -136,7 +136,7 @@ TEST_F(ReadBlockTest, NullMembersAndUncreatableTypesYieldNull)
     Header(b, 112).U32(0xFFFFFFFF).U32(0xA1);
     for (uint32_t nId : {5000u, 1023u, 0u}) {
         b.U32(nId);
-        uint32_t nStart = static_cast<uint32_t>(b.Size()) + 8;  // after the file header
+        uint32_t nStart = static_cast<uint32_t>(b.Size()) + 8; // after the file header
         Header(b, nStart + 16).U32(0x99).U32(0xBEBEBEBE).U32(0xA1);
     }
     b.U32(0xBEBEBEBE);
@@ -299,12 +299,12 @@ TEST_F(ReadBlockTest, DamagedFilesFailCleanly)
 {
     struct Case {
         char const* pWhat;
-        size_t nTruncate;  // 0: keep the whole file
-        size_t nAt;        // where a word is replaced (0: nowhere)
+        size_t nTruncate; // 0: keep the whole file
+        size_t nAt;       // where a word is replaced (0: nowhere)
         uint32_t nWord;
-        bool bReadsA;      // record A reads as sound
-        bool bFails;       // the file's failure state is set
-        bool bReadsB;      // record B reads 0xC0FFEE afterwards
+        bool bReadsA; // record A reads as sound
+        bool bFails;  // the file's failure state is set
+        bool bReadsB; // record B reads 0xC0FFEE afterwards
     } const cases[] = {
         {"sound", 0, 0, 0, true, false, true},
         {"truncated in A's header", 14, 0, 0, false, true, false},
@@ -378,7 +378,7 @@ TEST_F(ReadBlockTest, EveryTruncationAndCorruptedByteReadsWithoutHarm)
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 

@@ -59,11 +59,11 @@ TEST(cRedBlackTree, InsertRebalancesToKnownShapes)
     };
     Case const cases[] = {
         {{1}, "1B"},
-        {{1, 2, 3}, "2B(1R,3R)"},             // right-right: one rotation at the grandparent
-        {{3, 2, 1}, "2B(1R,3R)"},             // left-left
-        {{1, 3, 2}, "2B(1R,3R)"},             // right-left: rotate at the parent first
-        {{3, 1, 2}, "2B(1R,3R)"},             // left-right
-        {{2, 1, 3, 4}, "2B(1B,3B(,4R))"},     // red uncle: recolour, root stays black
+        {{1, 2, 3}, "2B(1R,3R)"},         // right-right: one rotation at the grandparent
+        {{3, 2, 1}, "2B(1R,3R)"},         // left-left
+        {{1, 3, 2}, "2B(1R,3R)"},         // right-left: rotate at the parent first
+        {{3, 1, 2}, "2B(1R,3R)"},         // left-right
+        {{2, 1, 3, 4}, "2B(1B,3B(,4R))"}, // red uncle: recolour, root stays black
         {{4, 2, 6, 1, 3, 5, 7}, "4B(2B(1R,3R),6B(5R,7R))"},
         {{1, 2, 3, 4, 5}, "2B(1B,4B(3R,5R))"}, // recolour, then rotate below the root
         {{1, 2, 3, 4, 5, 6, 7, 8}, "4B(2R(1B,3B),6R(5B,7B(,8R)))"},
@@ -213,10 +213,9 @@ TEST(cRedBlackTree, RotationsKeepColoursAndLinks)
         char const* shape;
     };
     Case const cases[] = {
-        {4, true, "6B(4B(2B(1R,3R),5R),7R)"},  // at the root
-        {4, false, "2B(1R,4B(3R,6B(5R,7R)))"},
-        {2, false, "4B(1R(,2B(,3R)),6B(5R,7R))"}, // at a left child
-        {6, true, "4B(2B(1R,3R),7R(6B(5R,),))"}, // at a right child
+        {4, true, "6B(4B(2B(1R,3R),5R),7R)"},                                               // at the root
+        {4, false, "2B(1R,4B(3R,6B(5R,7R)))"},    {2, false, "4B(1R(,2B(,3R)),6B(5R,7R))"}, // at a left child
+        {6, true, "4B(2B(1R,3R),7R(6B(5R,),))"},                                            // at a right child
         {6, false, "4B(2B(1R,3R),5R(,6B(,7R)))"},
     };
     for (Case const& c : cases) {
@@ -272,15 +271,24 @@ TEST(cRedBlackTree, ValidateSeesEachKindOfDamage)
     Case const cases[] = {
         {"red root", [](SevenTree& f) { f.At(4)->SetRed(); }},
         // 2 and 6 red: every path still holds two black nodes, only red meets red.
-        {"red child of a red node", [](SevenTree& f) { f.At(2)->SetRed(); f.At(6)->SetRed(); }},
+        {"red child of a red node",
+         [](SevenTree& f) {
+             f.At(2)->SetRed();
+             f.At(6)->SetRed();
+         }},
         {"unequal black paths", [](SevenTree& f) { f.At(1)->SetBlack(); }},
-        {"values out of order", [](SevenTree& f) { f.At(1)->m_value = 3; f.At(3)->m_value = 1; }},
+        {"values out of order",
+         [](SevenTree& f) {
+             f.At(1)->m_value = 3;
+             f.At(3)->m_value = 1;
+         }},
         {"equal values", [](SevenTree& f) { f.At(5)->m_value = 6; }},
         {"parent link astray", [](SevenTree& f) { f.At(5)->SetParent(f.At(2)); }},
         {"root with a parent", [](SevenTree& f) { f.At(4)->SetParent(f.At(7)); }},
         {"cycle", [](SevenTree& f) { f.At(7)->m_pRight = f.At(6); }},
         // 5 and 7 cut off, 6 made red so that the black paths still agree.
-        {"nodes lost", [](SevenTree& f) {
+        {"nodes lost",
+         [](SevenTree& f) {
              IntNode* pSix = f.At(6);
              pSix->m_pLeft = pSix->m_pRight = nullptr;
              pSix->SetRed();

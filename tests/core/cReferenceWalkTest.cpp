@@ -141,9 +141,8 @@ TEST_F(ReferenceWalkTest, VisitorMeetsEveryReferenceAndEachObjectOnce)
     cGroup* pTextures = m_pMap->Group(0);
     cGroup* pEntities = m_pMap->Group(1);
     std::vector<Visit> const expected = {
-        {nullptr, m_pMap},   {m_pMap, pTextures}, {pTextures, pTexture}, {m_pMap, pEntities},
-        {pEntities, pFirst}, {pFirst, pTexture},  {pFirst, pSecond},     {pSecond, pFirst},
-        {pEntities, pSecond},
+        {nullptr, m_pMap},  {m_pMap, pTextures}, {pTextures, pTexture}, {m_pMap, pEntities},  {pEntities, pFirst},
+        {pFirst, pTexture}, {pFirst, pSecond},   {pSecond, pFirst},     {pEntities, pSecond},
     };
     for (unsigned int nMask : {0x1000u, 0x2000u}) {
         SCOPED_TRACE(nMask);
@@ -156,9 +155,15 @@ TEST_F(ReferenceWalkTest, VisitorMeetsEveryReferenceAndEachObjectOnce)
     // roots: the texture is reached through the entity only.
     std::vector<Visit> visits;
     m_pMap->VisitReferences(0x4000, nullptr, Record, &visits, s_nWalkForClean);
-    EXPECT_EQ(visits, (std::vector<Visit>{{nullptr, m_pMap}, {m_pMap, pTextures}, {m_pMap, pEntities},
-                                          {pEntities, pFirst}, {pFirst, pTexture}, {pFirst, pSecond},
-                                          {pSecond, pFirst}, {pEntities, pSecond}}));
+    EXPECT_EQ(visits,
+              (std::vector<Visit>{{nullptr, m_pMap},
+                                  {m_pMap, pTextures},
+                                  {m_pMap, pEntities},
+                                  {pEntities, pFirst},
+                                  {pFirst, pTexture},
+                                  {pFirst, pSecond},
+                                  {pSecond, pFirst},
+                                  {pEntities, pSecond}}));
 }
 
 // Only bits inside the reference marks are set or cleared, whatever the
@@ -177,10 +182,7 @@ TEST_F(ReferenceWalkTest, MasksTouchOnlyTheReferenceMarks)
 // allows is walked on a thread like the loader, which holds the depth.
 class WalkThread : public cThread {
 public:
-    explicit WalkThread(cFactory* pFactory)
-        : cThread(THREAD_PRIORITY_LOW, 0x8000, nullptr, 0), m_pFactory(pFactory)
-    {
-    }
+    explicit WalkThread(cFactory* pFactory) : cThread(THREAD_PRIORITY_LOW, 0x8000, nullptr, 0), m_pFactory(pFactory) {}
     void Run() override { m_pFactory->MarkForClean(0x0800); }
 
 private:

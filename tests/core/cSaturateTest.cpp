@@ -8,11 +8,18 @@
 TEST(cSaturate, TruncatesTowardZeroAndSaturates)
 {
     constexpr float inf = std::numeric_limits<float>::infinity();
-    struct Case { float x; int expected; };
+    struct Case {
+        float x;
+        int expected;
+    };
     Case const cases[] = {
-        {0.0f, 0},          {2.9f, 2},         {-2.9f, -2},
-        {3e9f, 2147483647}, {-3e9f, -2147483647 - 1},
-        {inf, 2147483647},  {-inf, -2147483647 - 1},
+        {0.0f, 0},
+        {2.9f, 2},
+        {-2.9f, -2},
+        {3e9f, 2147483647},
+        {-3e9f, -2147483647 - 1},
+        {inf, 2147483647},
+        {-inf, -2147483647 - 1},
         {std::numeric_limits<float>::quiet_NaN(), 0},
         {2147483520.0f, 2147483520}, // the largest float below 2^31 fits
     };

@@ -69,8 +69,7 @@ TEST(cSet, DestructionDeletesObjectsChildrenFirstAndFreesNodes)
         }
         EXPECT_EQ(CountingAllocator::s_nLive, 0);
         ASSERT_EQ(journal.deleted.size(), size_t(nObjects));
-        EXPECT_EQ(std::set<Helper const*>(journal.deleted.begin(), journal.deleted.end()).size(),
-                  size_t(nObjects));
+        EXPECT_EQ(std::set<Helper const*>(journal.deleted.begin(), journal.deleted.end()).size(), size_t(nObjects));
         // Walking the journal backwards, a parent always comes before its children.
         std::set<Helper const*> seen;
         for (auto it = journal.deleted.rbegin(); it != journal.deleted.rend(); ++it) {

@@ -25,7 +25,10 @@ TEST(cStrCopy, BoundedCopiesCutTerminateAndStayInside)
 {
     char const* const src = "abcdefghijklmnopqrst"; // 20 characters
     char16_t const* const wsrc = u"abcdefghijklmnopqrst";
-    struct Case { int n; std::string expected; };
+    struct Case {
+        int n;
+        std::string expected;
+    };
     Case const cases[] = {{8, "abcdefg"}, {1, ""}, {21, "abcdefghijklmnopqrst"}, {30, "abcdefghijklmnopqrst"}};
     for (Case const& c : cases) {
         std::vector<char> n2n(32, 'x'), w2n(32, 'x');
@@ -128,14 +131,18 @@ TEST(cStrFormat, NarrowFormsAndTheirBounds)
 
 TEST(cStrCompare, NullEmptyCaseAndUnsignedOrder)
 {
-    struct Case { char const* a; char const* b; bool ignore; int expected; };
+    struct Case {
+        char const* a;
+        char const* b;
+        bool ignore;
+        int expected;
+    };
     Case const cases[] = {
-        {nullptr, "", false, 0},   {"", nullptr, true, 0},   {nullptr, nullptr, false, 0},
-        {nullptr, "a", false, -1}, {"a", nullptr, false, 1}, {"abc", "abd", false, -1},
-        {"abd", "abc", false, 1},  {"abc", "abc", false, 0}, {"ABC", "abc", true, 0},
-        {"ABC", "abc", false, -1}, {"", "a", false, -1},     {"ab", "a", false, 1},
-        {"\xE9", "a", false, 1},   // unsigned: 0xE9 is above 'a'
-        {"a", "C", true, -2},      // ignoring case: the folded difference
+        {nullptr, "", false, 0},     {"", nullptr, true, 0},    {nullptr, nullptr, false, 0}, {nullptr, "a", false, -1},
+        {"a", nullptr, false, 1},    {"abc", "abd", false, -1}, {"abd", "abc", false, 1},     {"abc", "abc", false, 0},
+        {"ABC", "abc", true, 0},     {"ABC", "abc", false, -1}, {"", "a", false, -1},         {"ab", "a", false, 1},
+        {"\xE9", "a", false, 1}, // unsigned: 0xE9 is above 'a'
+        {"a", "C", true, -2},    // ignoring case: the folded difference
         {"[", "a", true, '[' - 'a'},
     };
     for (Case const& c : cases)
@@ -152,7 +159,13 @@ TEST(cStrCompare, NullEmptyCaseAndUnsignedOrder)
 
 TEST(cStrNCompare, CountsCharactersAndReturnsTheLastDifference)
 {
-    struct Case { char const* a; char const* b; int n; bool ignore; int expected; };
+    struct Case {
+        char const* a;
+        char const* b;
+        int n;
+        bool ignore;
+        int expected;
+    };
     Case const cases[] = {
         {"net_mode=lan", "net_mode", 8, false, 0},
         {"net_mode=lan", "net_mode", 9, false, '='},
@@ -170,12 +183,27 @@ TEST(cStrNCompare, CountsCharactersAndReturnsTheLastDifference)
 
 TEST(cAtoI, StrictDecimal)
 {
-    struct Case { char const* text; int expected; };
+    struct Case {
+        char const* text;
+        int expected;
+    };
     Case const cases[] = {
-        {"123", 123}, {"-42", -42}, {"0", 0},    {"12a", 0},         {" 5", 0},
-        {"-", 0},     {"", 0},      {nullptr, 0}, {"+5", 0},         {"1.5", 0},
-        {"--5", 0},   {"0x10", 0},  {"2147483647", 2147483647},     {"-2147483648", INT_MIN},
-        {"2147483648", INT_MIN},    {"4294967297", 1}, // wraps at 32 bits
+        {"123", 123},
+        {"-42", -42},
+        {"0", 0},
+        {"12a", 0},
+        {" 5", 0},
+        {"-", 0},
+        {"", 0},
+        {nullptr, 0},
+        {"+5", 0},
+        {"1.5", 0},
+        {"--5", 0},
+        {"0x10", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT_MIN},
+        {"2147483648", INT_MIN},
+        {"4294967297", 1}, // wraps at 32 bits
     };
     for (Case const& c : cases) {
         EXPECT_EQ(cAtoI(c.text), c.expected) << (c.text ? c.text : "null");
@@ -201,10 +229,12 @@ TEST(cAtoF, ConvertsAtMost254Characters)
 
 TEST(cItoA, WritesSignAndDigits)
 {
-    struct Case { int value; char16_t const* text; };
+    struct Case {
+        int value;
+        char16_t const* text;
+    };
     Case const cases[] = {
-        {-305, u"-305"}, {0, u"0"}, {7, u"7"}, {1000, u"1000"},
-        {INT_MAX, u"2147483647"}, {INT_MIN, u"-2147483648"},
+        {-305, u"-305"}, {0, u"0"}, {7, u"7"}, {1000, u"1000"}, {INT_MAX, u"2147483647"}, {INT_MIN, u"-2147483648"},
     };
     for (Case const& c : cases) {
         char16_t buf[16];

@@ -14,11 +14,13 @@ namespace {
 // A worker that records what each run saw.
 class CountingThread : public cThread {
 public:
-    explicit CountingThread(cThreadPriority ePriority = THREAD_PRIORITY_LOW,
-                            unsigned int nStackSize = 0x8000)
-        : cThread(ePriority, nStackSize, nullptr, 0) {}
+    explicit CountingThread(cThreadPriority ePriority = THREAD_PRIORITY_LOW, unsigned int nStackSize = 0x8000)
+        : cThread(ePriority, nStackSize, nullptr, 0)
+    {
+    }
 
-    void Run() override {
+    void Run() override
+    {
         m_pSeenThread = OSGetCurrentThread();
         m_nSeenPriority = OSGetThreadPriority(OSGetCurrentThread());
         m_bSeenPrimary = InPrimary();
@@ -37,7 +39,8 @@ public:
 
 // Waits like WaitForFinish, but gives up after a generous deadline, so that a
 // lost start fails the test instead of hanging it.
-bool FinishesInTime(cThread const& thread) {
+bool FinishesInTime(cThread const& thread)
+{
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (thread.IsRunning()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -48,7 +51,8 @@ bool FinishesInTime(cThread const& thread) {
     return true;
 }
 
-TEST(cThread, EachStartRunsRunOnceOnTheSameThread) {
+TEST(cThread, EachStartRunsRunOnceOnTheSameThread)
+{
     CountingThread thread;
     EXPECT_FALSE(thread.IsRunning());
     OSThread* pFirstSeen = nullptr;
@@ -71,25 +75,28 @@ TEST(cThread, EachStartRunsRunOnceOnTheSameThread) {
 // the gap open.
 class SlowToCompleteThread : public CountingThread {
 public:
-    void OnCompleted() override {
+    void OnCompleted() override
+    {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
         CountingThread::OnCompleted();
     }
 };
 
-TEST(cThread, AStartRightAfterTheRunEndsIsNeverLost) {
+TEST(cThread, AStartRightAfterTheRunEndsIsNeverLost)
+{
     SlowToCompleteThread thread;
     for (int nRun = 1; nRun <= 50; ++nRun) {
         thread.Start();
         ASSERT_TRUE(FinishesInTime(thread)) << "run " << nRun << " never finished";
     }
-    thread.WaitForFinish();  // and the last OnCompleted, before destruction
+    thread.WaitForFinish(); // and the last OnCompleted, before destruction
     EXPECT_EQ(thread.m_nRuns, 50);
     EXPECT_EQ(thread.m_nCompleted, 50);
-    EXPECT_TRUE(thread.m_bCompletedBeforeRun);  // each run began after the last OnCompleted
+    EXPECT_TRUE(thread.m_bCompletedBeforeRun); // each run began after the last OnCompleted
 }
 
-TEST(cThread, WaitForFinishReturnsAfterOnCompleted) {
+TEST(cThread, WaitForFinishReturnsAfterOnCompleted)
+{
     SlowToCompleteThread thread;
     for (int nRun = 1; nRun <= 3; ++nRun) {
         thread.Start();
@@ -98,14 +105,14 @@ TEST(cThread, WaitForFinishReturnsAfterOnCompleted) {
     }
 }
 
-TEST(cThread, PriorityClassesGiveTheConsolePriorities) {
+TEST(cThread, PriorityClassesGiveTheConsolePriorities)
+{
     struct Case {
         cThread::cThreadPriority ePriority;
         OSPriority nPriority;
     };
-    Case const cases[] = {{cThread::THREAD_PRIORITY_LOW, 31},
-                          {cThread::THREAD_PRIORITY_NORMAL, 15},
-                          {cThread::THREAD_PRIORITY_HIGH, 1}};
+    Case const cases[] = {
+        {cThread::THREAD_PRIORITY_LOW, 31}, {cThread::THREAD_PRIORITY_NORMAL, 15}, {cThread::THREAD_PRIORITY_HIGH, 1}};
     for (Case const& c : cases) {
         CountingThread thread(c.ePriority);
         thread.Start();
@@ -119,7 +126,8 @@ TEST(cThread, PriorityClassesGiveTheConsolePriorities) {
     EXPECT_FALSE(outside.IsRunning());
 }
 
-TEST(cThread, InPrimaryOnlyOnTheThreadThatAskedFirst) {
+TEST(cThread, InPrimaryOnlyOnTheThreadThatAskedFirst)
+{
     EXPECT_TRUE(s_bInPrimaryThread);
     EXPECT_TRUE(cThread::InPrimary());
     CountingThread thread;
@@ -128,7 +136,8 @@ TEST(cThread, InPrimaryOnlyOnTheThreadThatAskedFirst) {
     EXPECT_FALSE(thread.m_bSeenPrimary);
 }
 
-TEST(cThread, YieldLeavesTheCallersPriorityAsItWas) {
+TEST(cThread, YieldLeavesTheCallersPriorityAsItWas)
+{
     OSThread* const pSelf = OSGetCurrentThread();
     OSPriority const nOld = OSGetThreadPriority(pSelf);
     for (OSPriority nPriority : {0, 10, 31}) {
@@ -139,7 +148,8 @@ TEST(cThread, YieldLeavesTheCallersPriorityAsItWas) {
     OSSetThreadPriority(pSelf, nOld);
 }
 
-TEST(cThread, WithoutAConsoleThreadStartDoesNothing) {
+TEST(cThread, WithoutAConsoleThreadStartDoesNothing)
+{
     int32_t const nActiveBefore = OSCheckActiveThreads();
     {
         // The console refuses the thread.
@@ -161,7 +171,8 @@ TEST(cThread, WithoutAConsoleThreadStartDoesNothing) {
 
 // The stacks come from the MEM1 heap (24 MiB) and go back with the thread:
 // two 14 MiB stacks never fit at once, one after the other always does.
-TEST(cThread, StacksComeFromTheMEM1HeapAndGoBack) {
+TEST(cThread, StacksComeFromTheMEM1HeapAndGoBack)
+{
     unsigned int const nBigStack = 14u << 20;
     for (int nRound = 0; nRound < 2; ++nRound) {
         CountingThread first(cThread::THREAD_PRIORITY_LOW, nBigStack);
@@ -174,7 +185,8 @@ TEST(cThread, StacksComeFromTheMEM1HeapAndGoBack) {
     }
 }
 
-TEST(cThread, DestructionEndsTheHostThread) {
+TEST(cThread, DestructionEndsTheHostThread)
+{
     int32_t const nActiveBefore = OSCheckActiveThreads();
     {
         CountingThread neverStarted;
@@ -188,18 +200,19 @@ TEST(cThread, DestructionEndsTheHostThread) {
 
 // A static worker, as the audio streamer and the loader are, is destroyed at
 // exit after its last run: the process ends cleanly.
-TEST(cThreadDeathTest, AStaticThreadEndsCleanlyAtExit) {
+TEST(cThreadDeathTest, AStaticThreadEndsCleanlyAtExit)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             static CountingThread s_worker;
             s_worker.Start();
             s_worker.WaitForFinish();
-            s_worker.Start();  // left parked after its second run
+            s_worker.Start(); // left parked after its second run
             s_worker.WaitForFinish();
             std::exit(s_worker.m_nRuns == 2 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+} // namespace

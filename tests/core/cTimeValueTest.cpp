@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(cTimeValue, ConstantsAndSeconds) {
+TEST(cTimeValue, ConstantsAndSeconds)
+{
     EXPECT_EQ(cTimeValue::TICKS_PER_SECOND, 600);
     EXPECT_EQ(std::bit_cast<uint32_t>(cTimeValue::SECONDS_PER_TICK), 0x3ADA740Eu);
 
@@ -25,7 +26,8 @@ TEST(cTimeValue, ConstantsAndSeconds) {
     }
 }
 
-TEST(cTimeValue, AddsWithThe32BitWrap) {
+TEST(cTimeValue, AddsWithThe32BitWrap)
+{
     cTimeValue t(INT_MAX);
     t += cTimeValue(1);
     EXPECT_EQ(static_cast<int>(t), INT_MIN);
@@ -38,7 +40,8 @@ TEST(cTimeValue, AddsWithThe32BitWrap) {
 
 // 0 and 1 take the shortcut's two bits (flag 1, then the value); any other
 // value the flag 0 and 32 bits, least significant first.
-TEST(cTimeValue, StreamsWithTheTwoValueShortcut) {
+TEST(cTimeValue, StreamsWithTheTwoValueShortcut)
+{
     uint8_t buffer[8];
     std::memset(buffer, 0, sizeof(buffer));
     cOutStream out(buffer, sizeof(buffer));
@@ -61,7 +64,8 @@ TEST(cTimeValue, StreamsWithTheTwoValueShortcut) {
     EXPECT_FALSE(in.m_bOverflow);
 }
 
-TEST(cTimeValue, ExtremesRoundTrip) {
+TEST(cTimeValue, ExtremesRoundTrip)
+{
     int const values[] = {2, 600, -600, INT_MAX, INT_MIN};
     for (int nValue : values) {
         uint8_t buffer[5] = {};
@@ -75,4 +79,4 @@ TEST(cTimeValue, ExtremesRoundTrip) {
     }
 }
 
-}  // namespace
+} // namespace

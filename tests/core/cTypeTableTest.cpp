@@ -16,10 +16,7 @@
 
 namespace {
 
-std::string_view Text(char const* p)
-{
-    return p ? std::string_view(p) : std::string_view("<null>");
-}
+std::string_view Text(char const* p) { return p ? std::string_view(p) : std::string_view("<null>"); }
 
 cTypeTableRow const* FindRow(std::string_view name)
 {
@@ -37,10 +34,7 @@ std::map<unsigned int, cTypeTableRow const*> RowsById()
     return rows;
 }
 
-bool IsFileBacked(cTypeTableRow const& row)
-{
-    return row.m_pDataDir || row.m_pFileExt;
-}
+bool IsFileBacked(cTypeTableRow const& row) { return row.m_pDataDir || row.m_pFileExt; }
 
 bool DerivesFrom(std::map<unsigned int, cTypeTableRow const*> const& rows, cTypeTableRow const& row,
                  unsigned int nAncestorId)
@@ -68,9 +62,9 @@ TEST(cTypeTable, EveryRowIsARegisteredRecordWithItsParentInTheTable)
     unsigned int nPrevious = 0;
     for (cTypeTableRow const& row : rows) {
         SCOPED_TRACE(row.m_pClassName);
-        EXPECT_GT(row.m_nTypeId, nPrevious);  // ascending, so no id twice
+        EXPECT_GT(row.m_nTypeId, nPrevious); // ascending, so no id twice
         nPrevious = row.m_nTypeId;
-        ASSERT_LT(row.m_nTypeId, 744u);       // the ids in use end at 743
+        ASSERT_LT(row.m_nTypeId, 744u); // the ids in use end at 743
 
         cType const& record = cType::s_types[row.m_nTypeId];
         EXPECT_EQ(record.GetTypeId(), row.m_nTypeId);
@@ -156,12 +150,21 @@ TEST(cTypeTable, TypedGroupsCarryFlag8)
 
 TEST(cTypeTable, ScriptValuesAndTheStatedActionsCarryFlag128)
 {
-    std::set<std::string_view> const actions = {
-        "gcDoFunction", "gcDoEntitySendMessage", "gcDoEntityPlayAnimation", "gcDoStateFunction",
-        "gcDoStatsTrackingOp", "gcDoPlay2dSound", "gcDoEntitySendPartialControllerMessage",
-        "gcDoEntityPlayPartialBodyAnimation", "gcDoEntityCastRay", "gcDoEntityAttack",
-        "gcDoEntityPartialBodyAttack", "gcDoPlayerAssignController", "gcDoEntityPlaySound",
-        "gcDoQueryNavMesh", "gcDoStateParentHandler"};
+    std::set<std::string_view> const actions = {"gcDoFunction",
+                                                "gcDoEntitySendMessage",
+                                                "gcDoEntityPlayAnimation",
+                                                "gcDoStateFunction",
+                                                "gcDoStatsTrackingOp",
+                                                "gcDoPlay2dSound",
+                                                "gcDoEntitySendPartialControllerMessage",
+                                                "gcDoEntityPlayPartialBodyAnimation",
+                                                "gcDoEntityCastRay",
+                                                "gcDoEntityAttack",
+                                                "gcDoEntityPartialBodyAttack",
+                                                "gcDoPlayerAssignController",
+                                                "gcDoEntityPlaySound",
+                                                "gcDoQueryNavMesh",
+                                                "gcDoStateParentHandler"};
     ASSERT_EQ(actions.size(), 15u);
     cTypeTableRow const* pValue = FindRow("gcValue");
     cTypeTableRow const* pAction = FindRow("gcAction");
@@ -179,7 +182,7 @@ TEST(cTypeTable, ScriptValuesAndTheStatedActionsCarryFlag128)
             EXPECT_EQ(row.m_nParentId, pAction->m_nTypeId);
         }
     }
-    EXPECT_EQ(nValues, 92);  // gcValue and its 91 descendants
+    EXPECT_EQ(nValues, 92); // gcValue and its 91 descendants
 }
 
 TEST(cTypeTable, TheOtherFlagsAsStated)
@@ -224,7 +227,7 @@ TEST(cTypeTable, SpotRows)
         bool bNew;
     };
     Case const cases[] = {
-        {12, "eTextureMap", 10, "Textures", "txr", 5, true},   // folder and extension from its parent
+        {12, "eTextureMap", 10, "Textures", "txr", 5, true},    // folder and extension from its parent
         {109, "gcLValue", 108, "<null>", "<null>", 128, false}, // flags from gcValue
         {198, "gcGameGlobals", 5, "", "", 0, true},             // empty texts, not none
         {92, "eExtrudedShadowVolumeModelMtl", 531, "Materials", "mtl", 5, true},

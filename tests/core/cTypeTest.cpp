@@ -13,20 +13,11 @@
 
 namespace {
 
-cBase* FakeNew(cMemPool*, cBase*)
-{
-    return nullptr;
-}
+cBase* FakeNew(cMemPool*, cBase*) { return nullptr; }
 
-cBase* OtherNew(cMemPool*, cBase* pOwner)
-{
-    return pOwner;
-}
+cBase* OtherNew(cMemPool*, cBase* pOwner) { return pOwner; }
 
-std::string_view Text(char const* p)
-{
-    return p ? std::string_view(p) : std::string_view("<null>");
-}
+std::string_view Text(char const* p) { return p ? std::string_view(p) : std::string_view("<null>"); }
 
 } // namespace
 
@@ -47,8 +38,7 @@ TEST(cType, BaseRecordSurvivesStartUp)
 
 TEST(cType, FirstRegistrationOfAnIdWins)
 {
-    cType const* pFirst =
-        cType::InitializeType(nullptr, nullptr, 990, cBase::Type(), FakeNew, "Textures", "txr", 5);
+    cType const* pFirst = cType::InitializeType(nullptr, nullptr, 990, cBase::Type(), FakeNew, "Textures", "txr", 5);
     // The same class registering again (its Type() from another path) is
     // quiet; another class with the same id is a programmer error.
     EXPECT_EQ(cType::InitializeType(nullptr, nullptr, 990, cBase::Type(), nullptr, "Textures", "txr", 5), pFirst);
@@ -113,7 +103,8 @@ TEST(cType, ARegistrationThatDiffersFromTheTableAsserts)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pWhat);
         AssertCatcher asserts;
-        cType const* pRecord = cType::InitializeType(nullptr, nullptr, c.nId, c.pParent, nullptr, c.pDir, c.pExt, c.nFlags);
+        cType const* pRecord =
+            cType::InitializeType(nullptr, nullptr, c.nId, c.pParent, nullptr, c.pDir, c.pExt, c.nFlags);
         EXPECT_EQ(asserts.Count(), c.nAsserts);
         EXPECT_EQ(pRecord, &cType::s_types[c.nId]);
     }
@@ -153,13 +144,18 @@ TEST(cType, FolderExtensionAndFlagsAreInheritedWhenNotGiven)
     cType const* pLValue = cType::InitializeType(nullptr, nullptr, 995, pValue, nullptr, nullptr, nullptr, 0);
     cType const* pEmpty = cType::InitializeType(nullptr, nullptr, 996, pTextures, nullptr, "", "", 0);
 
-    struct Case { cType const* pType; char const* pDir; char const* pExt; uint32_t nFlags; };
+    struct Case {
+        cType const* pType;
+        char const* pDir;
+        char const* pExt;
+        uint32_t nFlags;
+    };
     Case const cases[] = {
         {pMap, "Textures", "txr", 5},
-        {pOwnFlags, "Textures", "tx2", 2},  // given flags replace the parent's, they are not merged
+        {pOwnFlags, "Textures", "tx2", 2}, // given flags replace the parent's, they are not merged
         {pValue, "<null>", "<null>", 0x80},
         {pLValue, "<null>", "<null>", 0x80},
-        {pEmpty, "", "", 5},                // an empty text is given, not inherited
+        {pEmpty, "", "", 5}, // an empty text is given, not inherited
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pType->GetTypeId());

@@ -14,10 +14,7 @@
 
 namespace {
 
-std::string Text(char const* p)
-{
-    return p ? p : "<null>";
-}
+std::string Text(char const* p) { return p ? p : "<null>"; }
 
 // The group type ids, managed type ids and external flags of the 43 group
 // classes, as the group table of the type registry gives them: the typed
@@ -84,8 +81,7 @@ TEST(cTypedGroup, NewOnAFullPoolGivesNull)
 {
     cStaticMemPool pool("cTypedGroupTest.full", 1024, 0);
     cMemAllocator* pAllocator = pool.GetAllocator();
-    while (pAllocator->Malloc(16, 4, __FILE__, __LINE__)) {
-    }
+    while (pAllocator->Malloc(16, 4, __FILE__, __LINE__)) {}
     EXPECT_EQ(eTextureGroup::New(&pool, nullptr), nullptr);
     EXPECT_EQ(gcEntityGroup::GetNewFunc()(&pool, nullptr), nullptr);
 }
@@ -109,9 +105,16 @@ TEST_F(TypedGroupFileTest, BlockOfAnEmptyGroup)
     // which holds the closing byte 0 only.
     BigEndianBytes expected;
     expected.FileHeader()
-        .U32(0xBBBBBBBB).U32(40).U32(1)
-        .U32(0xBBBBBBBB).U32(36).U32(2).Bytes({0, 0, 0, 0}).U32(0xBEBEBEBE)
-        .U32(0xBEBEBEBE).U32(0xFEEFFEEF);
+        .U32(0xBBBBBBBB)
+        .U32(40)
+        .U32(1)
+        .U32(0xBBBBBBBB)
+        .U32(36)
+        .U32(2)
+        .Bytes({0, 0, 0, 0})
+        .U32(0xBEBEBEBE)
+        .U32(0xBEBEBEBE)
+        .U32(0xFEEFFEEF);
     EXPECT_EQ(m_disc.GetFile("g.bin"), expected.Get());
 }
 
@@ -128,9 +131,16 @@ TEST_F(TypedGroupFileTest, OtherVersionsAreRefusedAndPassedOver)
         SCOPED_TRACE(testing::Message() << c.nTypedVersion << "/" << c.nGroupVersion);
         BigEndianBytes bytes;
         bytes.FileHeader()
-            .U32(0xBBBBBBBB).U32(40).U32(c.nTypedVersion)
-            .U32(0xBBBBBBBB).U32(36).U32(c.nGroupVersion).Bytes({0, 0, 0, 0}).U32(0xBEBEBEBE)
-            .U32(0xBEBEBEBE).U32(0x5EE5EE5E);
+            .U32(0xBBBBBBBB)
+            .U32(40)
+            .U32(c.nTypedVersion)
+            .U32(0xBBBBBBBB)
+            .U32(36)
+            .U32(c.nGroupVersion)
+            .Bytes({0, 0, 0, 0})
+            .U32(0xBEBEBEBE)
+            .U32(0xBEBEBEBE)
+            .U32(0x5EE5EE5E);
         m_disc.PutFile("g.bin", bytes);
 
         TestFactory* pFactory = TestFactory::Create(&m_pool, {141});

@@ -16,10 +16,7 @@ namespace {
 
 std::vector<int> g_notified;
 
-void RecordNotify(int nRequest)
-{
-    g_notified.push_back(nRequest);
-}
+void RecordNotify(int nRequest) { g_notified.push_back(nRequest); }
 
 // What the game's notification does after silencing the console: the handler
 // of the request kind.
@@ -38,17 +35,14 @@ std::vector<int> g_driveErrors;
 void RecordDriveError(cFileSystem::cFileStatus status)
 {
     g_driveErrors.push_back(status);
-    g_notified.push_back(-1);  // marks the order of the two reports
+    g_notified.push_back(-1); // marks the order of the two reports
 }
 
 struct RunEnded {
     int nExitCode;
 };
 
-void ThrowRunEnded(int nExitCode)
-{
-    throw RunEnded{nExitCode};
-}
+void ThrowRunEnded(int nExitCode) { throw RunEnded{nExitCode}; }
 
 // The request state lives for the whole run and nothing clears it; each test
 // starts from the state of a fresh program and leaves it so.
@@ -63,7 +57,8 @@ protected:
 
     static void Clear()
     {
-        for (std::atomic<bool>* pFlag : {&s_bResetPressed, &s_bPowerPressed, &s_bSysMenu, &s_bDataMenu, &s_bResetDisabled})
+        for (std::atomic<bool>* pFlag :
+             {&s_bResetPressed, &s_bPowerPressed, &s_bSysMenu, &s_bDataMenu, &s_bResetDisabled})
             pFlag->store(false);
         s_resetNotify = nullptr;
         s_bQuit = false;
@@ -77,11 +72,29 @@ protected:
 
 TEST_F(cUpdateOSTest, FirstPendingRequestIsCarriedOutInOrder)
 {
-    struct Case { void (*pRaise)(); int nRequest; };
+    struct Case {
+        void (*pRaise)();
+        int nRequest;
+    };
     Case const cases[] = {
-        {[] { cForceDataMenu(); cForceSysMenu(); cPowerCallback(); cResetCallback(); }, cResetRequest_Reset},
-        {[] { cForceDataMenu(); cForceShutdown(); cForceSysMenu(); }, cResetRequest_PowerOff},
-        {[] { cForceDataMenu(); cForceSysMenu(); }, cResetRequest_SysMenu},
+        {[] {
+             cForceDataMenu();
+             cForceSysMenu();
+             cPowerCallback();
+             cResetCallback();
+         },
+         cResetRequest_Reset},
+        {[] {
+             cForceDataMenu();
+             cForceShutdown();
+             cForceSysMenu();
+         },
+         cResetRequest_PowerOff},
+        {[] {
+             cForceDataMenu();
+             cForceSysMenu();
+         },
+         cResetRequest_SysMenu},
         {[] { cForceDataMenu(); }, cResetRequest_DataMenu},
         {[] { cForceRestart(); }, cResetRequest_Reset},
     };
@@ -97,7 +110,7 @@ TEST_F(cUpdateOSTest, FirstPendingRequestIsCarriedOutInOrder)
 TEST_F(cUpdateOSTest, NothingPendingCallsNothing)
 {
     cSetResetNotify(RecordNotify);
-    cQuitApp();  // noted, but not a request
+    cQuitApp(); // noted, but not a request
     EXPECT_TRUE(s_bQuit);
     EXPECT_FALSE(cCheckResetState());
     EXPECT_TRUE(cUpdateOS());
@@ -115,7 +128,7 @@ TEST_F(cUpdateOSTest, DisabledResetHoldsEveryRequest)
     EXPECT_FALSE(cCheckResetState());
     EXPECT_TRUE(cUpdateOS());
     EXPECT_TRUE(g_notified.empty());
-    EXPECT_TRUE(cCheckPowerButton());  // the requests stay noted
+    EXPECT_TRUE(cCheckPowerButton()); // the requests stay noted
 }
 
 TEST_F(cUpdateOSTest, DetachedNotificationHoldsARequestUntilItIsBack)
@@ -125,7 +138,7 @@ TEST_F(cUpdateOSTest, DetachedNotificationHoldsARequestUntilItIsBack)
     cResetNotify const pKept = cSetResetNotify(nullptr);
     EXPECT_EQ(pKept, &RecordNotify);
     cPowerCallback();
-    EXPECT_TRUE(cCheckResetState());  // reported, not carried out
+    EXPECT_TRUE(cCheckResetState()); // reported, not carried out
     EXPECT_TRUE(g_notified.empty());
 
     EXPECT_EQ(cSetResetNotify(pKept), nullptr);
@@ -143,9 +156,12 @@ TEST_F(cUpdateOSTest, PollReportsADriveThatIsNotReadyBeforeTheRequests)
     cSetResetNotify(RecordNotify);
 
     EXPECT_TRUE(cUpdateOS());
-    EXPECT_TRUE(g_driveErrors.empty());  // a ready drive is not reported
+    EXPECT_TRUE(g_driveErrors.empty()); // a ready drive is not reported
 
-    struct Case { int32_t nDriveState; int nStatus; };
+    struct Case {
+        int32_t nDriveState;
+        int nStatus;
+    };
     Case const cases[] = {
         {DVD_STATE_COVER_OPEN, cFileSystem::cFileStatus_CoverOpen},
         {DVD_STATE_NO_DISK, cFileSystem::cFileStatus_NoDisc},
@@ -170,7 +186,7 @@ TEST_F(cUpdateOSTest, PollReportsADriveThatIsNotReadyBeforeTheRequests)
     EXPECT_TRUE(s_bResetDisabled.load());
 
     DVDHostSetDriveStatus(DVD_STATE_END);
-    cFileSystem::GetFileStatus();  // back to ready for the tests that follow
+    cFileSystem::GetFileStatus(); // back to ready for the tests that follow
     cFileSystem::s_errorNotify = pPrevious;
 }
 
@@ -190,7 +206,10 @@ TEST_F(cUpdateOSTest, ButtonsOfTheHostReachTheRequestFlags)
 
 TEST_F(cUpdateOSTest, EachRequestEndsTheRunWithItsExitCode)
 {
-    struct Case { void (*pRaise)(); int nExitCode; };
+    struct Case {
+        void (*pRaise)();
+        int nExitCode;
+    };
     Case const cases[] = {
         {cForceRestart, OS_EXIT_RESTART},
         {cForceShutdown, OS_EXIT_SHUTDOWN},
@@ -203,7 +222,7 @@ TEST_F(cUpdateOSTest, EachRequestEndsTheRunWithItsExitCode)
                 cSetResetNotify(HandleNotify);
                 c.pRaise();
                 cUpdateOS();
-                std::_Exit(99);  // not reached
+                std::_Exit(99); // not reached
             },
             ::testing::ExitedWithCode(c.nExitCode), "");
     }

@@ -62,12 +62,10 @@ TEST_F(WriteBlockTest, BlockStartsAtTheNextMultipleOfFour)
         ASSERT_EQ(file.GetCurrentPos(), 13u);
         cWriteBlock block(file, 1);
     });
-    EXPECT_EQ(bytes, FileOf(BigEndianBytes()
-                                .Bytes({'a', 'b', 'c', 'd', 'e', 0, 0, 0})
-                                .U32(0xBBBBBBBB)
-                                .U32(28)
-                                .U32(1)
-                                .U32(0xBEBEBEBE)));
+    EXPECT_EQ(
+        bytes,
+        FileOf(
+            BigEndianBytes().Bytes({'a', 'b', 'c', 'd', 'e', 0, 0, 0}).U32(0xBBBBBBBB).U32(28).U32(1).U32(0xBEBEBEBE)));
 }
 
 TEST_F(WriteBlockTest, NestedBlocksEndAtStartPlus28And32)
@@ -80,16 +78,17 @@ TEST_F(WriteBlockTest, NestedBlocksEndAtStartPlus28And32)
         }
         EXPECT_EQ(file.GetCurrentPos(), 8u + 32u);
     });
-    EXPECT_EQ(bytes, FileOf(BigEndianBytes()
-                                .U32(0xBBBBBBBB)
-                                .U32(8 + 32)
-                                .U32(1)
-                                .U32(0xBBBBBBBB)
-                                .U32(8 + 28)
-                                .U32(1)
-                                .U32(0x01020304)
-                                .U32(0xBEBEBEBE)
-                                .U32(0xBEBEBEBE)));
+    EXPECT_EQ(bytes,
+              FileOf(BigEndianBytes()
+                         .U32(0xBBBBBBBB)
+                         .U32(8 + 32)
+                         .U32(1)
+                         .U32(0xBBBBBBBB)
+                         .U32(8 + 28)
+                         .U32(1)
+                         .U32(0x01020304)
+                         .U32(0xBEBEBEBE)
+                         .U32(0xBEBEBEBE)));
 }
 
 TEST_F(WriteBlockTest, ValuesAreBigEndianFieldByField)
@@ -154,18 +153,19 @@ TEST_F(WriteBlockTest, PolymorphicMembersAreTypeIdThenBlock)
         block.WriteBase(nullptr);
         block.WriteBase(&record);
     });
-    EXPECT_EQ(bytes, FileOf(BigEndianBytes()
-                                .U32(0xBBBBBBBB)
-                                .U32(48)
-                                .U32(1)
-                                .U32(0xFFFFFFFF)
-                                .U32(TestRecord::s_nTypeId)
-                                .U32(0xBBBBBBBB)
-                                .U32(44)
-                                .U32(1)
-                                .U32(0x55)
-                                .U32(0xBEBEBEBE)
-                                .U32(0xBEBEBEBE)));
+    EXPECT_EQ(bytes,
+              FileOf(BigEndianBytes()
+                         .U32(0xBBBBBBBB)
+                         .U32(48)
+                         .U32(1)
+                         .U32(0xFFFFFFFF)
+                         .U32(TestRecord::s_nTypeId)
+                         .U32(0xBBBBBBBB)
+                         .U32(44)
+                         .U32(1)
+                         .U32(0x55)
+                         .U32(0xBEBEBEBE)
+                         .U32(0xBEBEBEBE)));
 }
 
 TEST_F(WriteBlockTest, EndActsOnce)
@@ -192,4 +192,4 @@ TEST_F(WriteBlockTest, AFileThatCannotBeWrittenGetsNothing)
     EXPECT_FALSE(std::filesystem::exists(m_disc.Path() / "t.bin"));
 }
 
-}  // namespace
+} // namespace

@@ -163,8 +163,8 @@ TEST_F(XMLTest, NamesLongerThanAPoolStringAreRefusedNotMerged)
     std::string const first = std::string(31, 'n') + "1";
     std::string const second = std::string(31, 'n') + "2";
     std::string const veryLong(100, 'v');
-    for (std::string const& path : {first, second, veryLong, longest + "." + first, longest + "@" + first,
-                                    longest + "[@" + first + "=\"1\"]"}) {
+    for (std::string const& path :
+         {first, second, veryLong, longest + "." + first, longest + "@" + first, longest + "[@" + first + "=\"1\"]"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Doc().Find(path.c_str(), true), nullptr);
         EXPECT_FALSE(Doc().SetText(path.c_str(), "x", true));
@@ -246,4 +246,4 @@ TEST(cXML, AllocationFailureMarksTheDocumentInvalid)
     EXPECT_FALSE(pDoc->IsValid()) << "for good";
 }
 
-}  // namespace
+} // namespace

@@ -27,10 +27,7 @@ nwMsg* OtherNew(nwMsgBuffer&)
     return nullptr;
 }
 
-std::string_view Text(char const* p)
-{
-    return p ? std::string_view(p) : std::string_view("<null>");
-}
+std::string_view Text(char const* p) { return p ? std::string_view(p) : std::string_view("<null>"); }
 
 } // namespace
 

@@ -9,12 +9,10 @@
 namespace {
 
 mVec3 const kPoints[5] = {
-    {0.0f, 0.0f, 0.0f}, {6.0f, 0.0f, 12.0f}, {12.0f, 6.0f, -6.0f}, {18.0f, 0.0f, 0.0f},
-    {24.0f, -12.0f, 6.0f},
+    {0.0f, 0.0f, 0.0f}, {6.0f, 0.0f, 12.0f}, {12.0f, 6.0f, -6.0f}, {18.0f, 0.0f, 0.0f}, {24.0f, -12.0f, 6.0f},
 };
 
-mVec3 Spline(int segment, float t, mVec3 const* points = kPoints, int count = 5,
-             int stride = sizeof(mVec3))
+mVec3 Spline(int segment, float t, mVec3 const* points = kPoints, int count = 5, int stride = sizeof(mVec3))
 {
     mVec3 out;
     mBSpline::Interpolate(segment, t, points, count, stride, &out);
@@ -32,8 +30,7 @@ mVec3 Knot(mVec3 const& a, mVec3 const& b, mVec3 const& c)
 TEST(mBSpline, SegmentStartsAndClampedEnds)
 {
     EXPECT_TRUE(VecNear(Spline(3, 0.0f), Knot(kPoints[1], kPoints[2], kPoints[3])));
-    EXPECT_TRUE(VecNear(Spline(2, 1.0f), Knot(kPoints[1], kPoints[2], kPoints[3])))
-        << "segments join";
+    EXPECT_TRUE(VecNear(Spline(2, 1.0f), Knot(kPoints[1], kPoints[2], kPoints[3]))) << "segments join";
     // The curve runs into the first and last points.
     EXPECT_TRUE(VecNear(Spline(0, 0.0f), kPoints[0]));
     EXPECT_TRUE(VecNear(Spline(5, 1.0f), kPoints[4], 2e-5f));

@@ -34,12 +34,8 @@ mBox Box(mVec3 const& min, mVec3 const& max)
     return b;
 }
 
-
 // The right triangle (0,0,0), (4,0,0), (0,4,0), normal +z.
-mTriangle Ground(unsigned int mask = 0x3f)
-{
-    return MakeTriangle({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, mask);
-}
+mTriangle Ground(unsigned int mask = 0x3f) { return MakeTriangle({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, mask); }
 
 mVec3 Unit(mVec3 v)
 {
@@ -451,10 +447,7 @@ struct Rng {
     mVec3 Vec(float lo, float hi) { return mVec3((*this)(lo, hi), (*this)(lo, hi), (*this)(lo, hi)); }
 };
 
-mVec3 Add(mVec3 const& a, mVec3 const& b)
-{
-    return mVec3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
+mVec3 Add(mVec3 const& a, mVec3 const& b) { return mVec3(a.x + b.x, a.y + b.y, a.z + b.z); }
 
 // What the reference says about one movement.
 struct Reference {
@@ -482,8 +475,7 @@ Reference Classify(mCollideInfo const& move, Gap gap)
 // contact, not embedded, with the sphere touching the obstacle at the point;
 // offSurface(point) is how far the point lies from the obstacle's surface.
 template <class OffSurface>
-void ExpectFirstContact(bool hits, mCollideHit const& hit, Reference const& want, float r, OffSurface offSurface,
-                        int i)
+void ExpectFirstContact(bool hits, mCollideHit const& hit, Reference const& want, float r, OffSurface offSurface, int i)
 {
     if (!hits) {
         ADD_FAILURE() << "no hit where the reference touches, case " << i;
@@ -505,7 +497,8 @@ TEST(mSphereCollideProperty, SphereAgreesWithReference)
         mSphere const obstacle(rng.Vec(-2, 2), rng(0.2f, 2));
         float const r = rng(0.2f, 1.5f);
         float const reach = i % 4 ? 6.0f : 2.0f;
-        mCollideInfo const move = Move(Add(obstacle.GetCenter(), rng.Vec(-reach, reach)), Add(obstacle.GetCenter(), rng.Vec(-3, 3)));
+        mCollideInfo const move =
+            Move(Add(obstacle.GetCenter(), rng.Vec(-reach, reach)), Add(obstacle.GetCenter(), rng.Vec(-3, 3)));
         mSphere const s(move.start, r);
         auto gap = [&](mVec3 const& p) { return ref::Dist(p, obstacle.GetCenter()) - obstacle.GetRadius() - r; };
         mCollideHit hit;
@@ -528,9 +521,9 @@ TEST(mSphereCollideProperty, SphereAgreesWithReference)
         Reference const want = Classify(move, gap);
         if (want.contact) {
             ++contacts;
-            ExpectFirstContact(hits, hit, want, r, [&](mVec3 const& p) {
-                return ref::Dist(p, obstacle.GetCenter()) - obstacle.GetRadius();
-            }, i);
+            ExpectFirstContact(
+                hits, hit, want, r,
+                [&](mVec3 const& p) { return ref::Dist(p, obstacle.GetCenter()) - obstacle.GetRadius(); }, i);
         } else if (want.clear) {
             ++clears;
             EXPECT_FALSE(hits) << i;
@@ -578,7 +571,8 @@ TEST(mSphereCollideProperty, CapsuleAgreesWithReference)
         Reference const want = Classify(move, gap);
         if (want.contact) {
             ++contacts;
-            ExpectFirstContact(hits, hit, want, r, [&](mVec3 const& p) { return axisDist(p) - cap.radius; }, i);
+            ExpectFirstContact(
+                hits, hit, want, r, [&](mVec3 const& p) { return axisDist(p) - cap.radius; }, i);
         } else if (want.clear) {
             ++clears;
             EXPECT_FALSE(hits) << i;
@@ -639,8 +633,8 @@ TEST(mSphereCollideProperty, BoxAgreesWithReference)
         Reference const want = Classify(move, gap);
         if (want.contact) {
             ++contacts;
-            ExpectFirstContact(hits, hit, want, r,
-                               [&](mVec3 const& p) { return ref::Dist(p, ref::ClosestOnBox(box, p)); }, i);
+            ExpectFirstContact(
+                hits, hit, want, r, [&](mVec3 const& p) { return ref::Dist(p, ref::ClosestOnBox(box, p)); }, i);
             mVec3 expectPos;
             expectPos.AddScaled(move.start, move.dir, hit.t);
             EXPECT_TRUE(VecNear(hit.position, expectPos, kTol)) << i;
@@ -753,9 +747,9 @@ TEST(mSphereCollideProperty, TriangleAgreesWithReferenceWhereMeantTo)
         }
         ++exact[first];
         EXPECT_NEAR(hit.t, want.t, kTol) << i;
-        mTriangle::mTriColPos const expectPart = first == ref::kFace   ? mTriangle::kFace
-                                                 : first == ref::kEdge ? static_cast<mTriangle::mTriColPos>(2 << index)
-                                                                       : static_cast<mTriangle::mTriColPos>(16 << index);
+        mTriangle::mTriColPos const expectPart = first == ref::kFace ? mTriangle::kFace
+            : first == ref::kEdge                                    ? static_cast<mTriangle::mTriColPos>(2 << index)
+                                                                     : static_cast<mTriangle::mTriColPos>(16 << index);
         EXPECT_EQ(part, expectPart) << i;
     }
     for (int n : exact)

@@ -112,8 +112,7 @@ TEST(mFrustum, ClipBox)
         {Box({-1.0f, -1000.0f, -1.0f}, {1.0f, -900.0f, 1.0f}), kAll, kAll},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(f.Clip(c.b, c.mask), c.expected)
-            << "box " << c.b.min << '-' << c.b.max << " mask " << c.mask;
+        EXPECT_EQ(f.Clip(c.b, c.mask), c.expected) << "box " << c.b.min << '-' << c.b.max << " mask " << c.mask;
 }
 
 TEST(mFrustum, ClipAgreesWithAllPlanesReference)

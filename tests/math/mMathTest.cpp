@@ -12,11 +12,18 @@ TEST(mRound, HalvesAwayFromZeroAfterFloatAddition)
         float x;
         int expected;
     } const cases[] = {
-        {2.5f, 3},          {-2.5f, -3}, {-0.4f, 0}, {0.4f, 0}, {1.49f, 1}, {-1.5f, -2},
+        {2.5f, 3},
+        {-2.5f, -3},
+        {-0.4f, 0},
+        {0.4f, 0},
+        {1.49f, 1},
+        {-1.5f, -2},
         // 0.49999997 + 0.5 rounds to 1.0f before the truncation.
-        {0.49999997f, 1},   {-0.49999997f, -1},
+        {0.49999997f, 1},
+        {-0.49999997f, -1},
         // Out of range and NaN saturate instead of being undefined.
-        {3.0e9f, INT_MAX},  {-3.0e9f, INT_MIN},
+        {3.0e9f, INT_MAX},
+        {-3.0e9f, INT_MIN},
         {std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (Case const& c : cases)
@@ -28,7 +35,7 @@ TEST(mAdjustHeading, OneCorrectionOnly)
     struct Case {
         float h, expected;
     } const cases[] = {
-        {190.0f, -170.0f}, {-190.0f, 170.0f}, {180.0f, 180.0f}, {-180.0f, -180.0f},
+        {190.0f, -170.0f}, {-190.0f, 170.0f}, {180.0f, 180.0f},   {-180.0f, -180.0f},
         {540.0f, 180.0f},  {600.0f, 240.0f},  {-600.0f, -240.0f}, {0.0f, 0.0f},
     };
     for (Case const& c : cases)
@@ -40,14 +47,16 @@ TEST(mClamp, LowerBoundTestedFirst)
     struct Case {
         float x, lo, hi, expected;
     } const cases[] = {
-        {5.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.5f, 0.0f, 1.0f, 0.5f},
+        {5.0f, 0.0f, 1.0f, 1.0f},
+        {0.0f, 0.0f, 1.0f, 0.0f},
+        {0.5f, 0.0f, 1.0f, 0.5f},
         {-3.0f, 0.0f, 1.0f, 0.0f},
         // lo > hi: lo for x <= lo, hi for everything above.
-        {0.5f, 2.0f, 1.0f, 2.0f}, {3.0f, 2.0f, 1.0f, 1.0f},
+        {0.5f, 2.0f, 1.0f, 2.0f},
+        {3.0f, 2.0f, 1.0f, 1.0f},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(mClamp<float>(c.x, c.lo, c.hi), c.expected)
-            << c.x << " in [" << c.lo << ", " << c.hi << "]";
+        EXPECT_EQ(mClamp<float>(c.x, c.lo, c.hi), c.expected) << c.x << " in [" << c.lo << ", " << c.hi << "]";
 }
 
 TEST(mApproxZero, ToleranceIsInclusive)

@@ -122,8 +122,8 @@ TEST(mOCS, AffineInverseOfScaledShearedAndSingularFrames)
     mOCS scaled = {{{2.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 2.0f}}, {4.0f, -6.0f, 8.0f}};
     mOCS inv;
     inv.AffineInverse(scaled);
-    EXPECT_TRUE(FrameNear(inv, {{{0.5f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.5f}},
-                                {-2.0f, 3.0f, -4.0f}}, 0.0f));
+    EXPECT_TRUE(
+        FrameNear(inv, {{{0.5f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.5f}}, {-2.0f, 3.0f, -4.0f}}, 0.0f));
 
     // A sheared, non-uniformly scaled frame inverts fully.
     mOCS const sheared = {{{1.0f, 2.0f, 0.0f}, {0.0f, 3.0f, 1.0f}, {1.0f, 0.0f, 4.0f}}, {1.0f, 1.0f, 1.0f}};

@@ -27,10 +27,7 @@ mBasis QuatBasis(mQuat const& q)
     return b;
 }
 
-bool ExactlyEqual(mQuat const& a, mQuat const& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-}
+bool ExactlyEqual(mQuat const& a, mQuat const& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
 } // namespace
 

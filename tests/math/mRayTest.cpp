@@ -26,7 +26,6 @@ mBox Box(mVec3 const& min, mVec3 const& max)
     return b;
 }
 
-
 } // namespace
 
 // --- spheres --------------------------------------------------------------
@@ -41,10 +40,10 @@ TEST(mRaySphere, LengthsAndStarts)
         char const* name;
         mRay ray;
         mSphere s;
-        bool reaches;   // the yes-or-no test
-        bool hits;      // the test with a hit record
-        bool inside;    // its start-inside output
-        float t;        // hit distance when hits
+        bool reaches; // the yes-or-no test
+        bool hits;    // the test with a hit record
+        bool inside;  // its start-inside output
+        float t;      // hit distance when hits
     } const cases[] = {
         {"ahead within the length", {o, fwd, 20}, near, true, true, false, 9},
         {"ahead beyond the length", {o, fwd, 5}, near, false, false, false, 0},
@@ -161,9 +160,12 @@ TEST(mRayBox, HitNormalIsTheFaceEntered)
     struct Case {
         mVec3 origin, dir, normal;
     } const cases[] = {
-        {{-5, 0.2f, 0.3f}, {1, 0, 0}, {-1, 0, 0}}, {{5, 0.2f, 0.3f}, {-1, 0, 0}, {1, 0, 0}},
-        {{0.2f, -5, 0.3f}, {0, 1, 0}, {0, -1, 0}}, {{0.2f, 5, 0.3f}, {0, -1, 0}, {0, 1, 0}},
-        {{0.2f, 0.3f, -5}, {0, 0, 1}, {0, 0, -1}}, {{0.2f, 0.3f, 5}, {0, 0, -1}, {0, 0, 1}},
+        {{-5, 0.2f, 0.3f}, {1, 0, 0}, {-1, 0, 0}},
+        {{5, 0.2f, 0.3f}, {-1, 0, 0}, {1, 0, 0}},
+        {{0.2f, -5, 0.3f}, {0, 1, 0}, {0, -1, 0}},
+        {{0.2f, 5, 0.3f}, {0, -1, 0}, {0, 1, 0}},
+        {{0.2f, 0.3f, -5}, {0, 0, 1}, {0, 0, -1}},
+        {{0.2f, 0.3f, 5}, {0, 0, -1}, {0, 0, 1}},
         // Slanted: the axis on which the entry distance was raised last.
         {{0.5f, 4, 0.5f}, {0.1f, -1, -0.2f}, {0, 1, 0}},
         {{-3, 1.5f, 0}, {1, -0.5f, 0}, {-1, 0, 0}},
@@ -231,7 +233,14 @@ TEST(mRayCapsule, SideEndsAndStarts)
         {"side", Ray({-5, 0, 2}, {1, 0, 0}, 10), false, true, false, 4, {-1, 0, 0}, {0, 0, 2}},
         {"side, slanted", Ray({0, -5, 2}, {0, 1, 0.1f}, 10), false, true, false, 4.0199504f, {0, -1, 0}, {0, 0, 2.4f}},
         {"end sphere B from above", Ray({0, 0, 9}, {0, 0, -1}, 10), false, true, false, 4, {0, 0, 1}, {0, 0, 4}},
-        {"end sphere A from below", Ray({0.6f, 0, -5}, {0, 0, 1}, 10), false, true, false, 4.2f, {0.6f, 0, -0.8f}, {0, 0, 0}},
+        {"end sphere A from below",
+         Ray({0.6f, 0, -5}, {0, 0, 1}, 10),
+         false,
+         true,
+         false,
+         4.2f,
+         {0.6f, 0, -0.8f},
+         {0, 0, 0}},
         {"end sphere, side only", Ray({0, 0, 9}, {0, 0, -1}, 10), true, false, false, 0, {}, {}},
         {"side beyond the length", Ray({-5, 0, 2}, {1, 0, 0}, 3.9f), false, false, false, 0, {}, {}},
         {"length 0", Ray({-5, 0, 2}, {1, 0, 0}, 0), false, false, false, 0, {}, {}},
@@ -327,8 +336,7 @@ TEST(mRayTriangle, NearestOfManyAndItsIndex)
     // Four triangles stacked along z under a ray going down; 1 and 2 lie in
     // the same plane at the same distance: the later one is reported.
     mTriangle const tris[4] = {
-        MakeTriangle({0, 0, -3}, {4, 0, -3}, {0, 4, -3}),
-        MakeTriangle({0, 0, -1}, {4, 0, -1}, {0, 4, -1}),
+        MakeTriangle({0, 0, -3}, {4, 0, -3}, {0, 4, -3}), MakeTriangle({0, 0, -1}, {4, 0, -1}, {0, 4, -1}),
         MakeTriangle({-1, -1, -1}, {5, -1, -1}, {-1, 5, -1}),
         MakeTriangle({10, 10, 0}, {14, 10, 0}, {10, 14, 0}), // off to the side
     };

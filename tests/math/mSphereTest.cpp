@@ -25,9 +25,9 @@ TEST(mSphere, ContainsOtherSphere)
 {
     struct Case {
         char const* name;
-        float r;       // this radius, centred at the origin
-        mVec3 c;       // other centre
-        float o;       // other radius
+        float r; // this radius, centred at the origin
+        mVec3 c; // other centre
+        float o; // other radius
         mVolume::mContainment expect;
     } const cases[] = {
         {"radius 0 is never contained", 5, {0, 0, 0}, 0, mVolume::kOutside},

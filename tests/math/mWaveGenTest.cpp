@@ -46,8 +46,7 @@ TEST(mWaveGen, WaveTypeTable)
     for (Case const& c : cases) {
         mWaveGen const w = {10.0f, 2.0f, c.phase, c.frequency, c.type};
         EXPECT_NEAR(w.Calculate(c.time), c.expected, 1e-5f)
-            << "type " << c.type << " phase " << c.phase << " frequency " << c.frequency
-            << " time " << c.time;
+            << "type " << c.type << " phase " << c.phase << " frequency " << c.frequency << " time " << c.time;
     }
 }
 

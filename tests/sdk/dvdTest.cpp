@@ -80,7 +80,9 @@ TEST_F(DVDTest, PathsStayInsideTheRoot)
     m_disc.PutFile("Data/file.bin", Pattern(64));
     TempDir outside;
     std::filesystem::path secret = outside.Path() / "secret.bin";
-    { std::ofstream(secret) << "secret"; }
+    {
+        std::ofstream(secret) << "secret";
+    }
     std::filesystem::create_symlink(secret, m_disc.Path() / "Data" / "out.bin");
     std::filesystem::create_symlink(outside.Path(), m_disc.Path() / "Linked");
     std::filesystem::create_symlink(m_disc.Path() / "Data" / "file.bin", m_disc.Path() / "in.bin");
@@ -90,21 +92,21 @@ TEST_F(DVDTest, PathsStayInsideTheRoot)
         bool bFound;
     } const cases[] = {
         {"Data/file.bin", true},
-        {"/Data/file.bin", true},         // a leading slash names the disc root
+        {"/Data/file.bin", true}, // a leading slash names the disc root
         {"Data//./file.bin", true},
-        {"in.bin", true},                 // a link that stays inside the root
+        {"in.bin", true}, // a link that stays inside the root
         {"Data/../Data/file.bin", false},
         {"../file.bin", false},
         {"Data/..", false},
         {"..", false},
-        {secret.c_str(), false},          // an absolute host path is a disc path
-        {"Data/out.bin", false},          // a link out of the root
-        {"Linked/secret.bin", false},     // a folder link out of the root
+        {secret.c_str(), false},      // an absolute host path is a disc path
+        {"Data/out.bin", false},      // a link out of the root
+        {"Linked/secret.bin", false}, // a folder link out of the root
         {"", false},
         {"/", false},
-        {"Data", false},                  // a folder is not a file
+        {"Data", false}, // a folder is not a file
         {"Data/missing.bin", false},
-        {"data/file.bin", false},         // paths are case-sensitive
+        {"data/file.bin", false}, // paths are case-sensitive
     };
     for (Case const& c : cases) {
         DVDFileInfo info;
@@ -159,8 +161,8 @@ TEST_F(DVDTest, InjectedDriveStatusHoldsReadsBack)
     auto pBuffer = std::make_unique<Buffer>();
 
     EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
-    for (int32_t nState : {DVD_STATE_RETRY, DVD_STATE_NO_DISK, DVD_STATE_COVER_OPEN, DVD_STATE_WRONG_DISK,
-                           DVD_STATE_FATAL_ERROR}) {
+    for (int32_t nState :
+         {DVD_STATE_RETRY, DVD_STATE_NO_DISK, DVD_STATE_COVER_OPEN, DVD_STATE_WRONG_DISK, DVD_STATE_FATAL_ERROR}) {
         DVDHostSetDriveStatus(nState);
         EXPECT_EQ(DVDGetDriveStatus(), nState);
     }
@@ -191,12 +193,13 @@ TEST_F(DVDTest, HigherPriorityReadsGoFirst)
     for (int i = 0; i < 3; ++i) {
         reads[i].nId = i;
         ASSERT_TRUE(DVDOpen("a.bin", &reads[i].info));
-        ASSERT_TRUE(DVDReadAsyncPrio(&reads[i].info, pBuffers[i].bytes, 64, 0,
-                                     [](int32_t nResult, DVDFileInfo* pInfo) {
-                                         EXPECT_EQ(nResult, 64);
-                                         s_order.push_back(reinterpret_cast<Read*>(pInfo)->nId);
-                                     },
-                                     prios[i]));
+        ASSERT_TRUE(DVDReadAsyncPrio(
+            &reads[i].info, pBuffers[i].bytes, 64, 0,
+            [](int32_t nResult, DVDFileInfo* pInfo) {
+                EXPECT_EQ(nResult, 64);
+                s_order.push_back(reinterpret_cast<Read*>(pInfo)->nId);
+            },
+            prios[i]));
     }
     DVDHostSetDriveStatus(DVD_STATE_END);
     for (Read& r : reads)
@@ -260,7 +263,7 @@ TEST_F(DVDTest, CloseWithAReadInFlightCancelsIt)
         DVDHostSetReadDelay(20000);
         ASSERT_TRUE(DVDReadAsyncPrio(&info, pBuffer->bytes, 0x8000, 0, nullptr, 2));
         EXPECT_TRUE(DVDClose(&info));
-    }  // the buffer is freed here: the sanitizer build catches a late write
+    } // the buffer is freed here: the sanitizer build catches a late write
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_EQ(DVDGetCommandBlockStatus(&info.cb), DVD_STATE_END);
 }
@@ -319,4 +322,4 @@ TEST_F(DVDTest, RootMustBeAFolder)
     EXPECT_TRUE(DVDHostGetAutoFatalMessaging());
 }
 
-}  // namespace
+} // namespace

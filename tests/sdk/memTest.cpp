@@ -57,7 +57,10 @@ TEST_F(ExpHeap, RefusesBadRequests)
 
 TEST_F(ExpHeap, AlignsEveryBlockForAnyTypeOrMore)
 {
-    struct Case { int nAlign; uintptr_t nExpected; };
+    struct Case {
+        int nAlign;
+        uintptr_t nExpected;
+    };
     Case const cases[] = {{1, kAlign}, {4, kAlign}, {16, 16}, {32, 32}, {256, 256}, {4096, 4096}};
     std::vector<void*> blocks;
     for (Case const& c : cases) {
@@ -98,7 +101,10 @@ TEST_F(ExpHeap, ExhaustsThenGrantsWhatStillFits)
 TEST_F(ExpHeap, RandomChurnKeepsBlocksApartAndMergesBack)
 {
     std::mt19937 rng(7);
-    struct Live { size_t nSize; uint8_t nFill; };
+    struct Live {
+        size_t nSize;
+        uint8_t nFill;
+    };
     std::map<uint8_t*, Live> live;
     for (int i = 0; i < 4000; ++i) {
         if (live.empty() || rng() % 3 != 0) {

@@ -16,7 +16,8 @@ constexpr std::time_t kUnixTimeOf2000 = 946684800;
 
 // Yields until the condition holds; the kit's threads are real host threads.
 template <typename Condition>
-void YieldUntil(Condition condition) {
+void YieldUntil(Condition condition)
+{
     while (!condition()) {
         std::this_thread::yield();
     }
@@ -27,24 +28,22 @@ void YieldUntil(Condition condition) {
 
 struct CalendarCase {
     OSTime nTicks;
-    OSCalendarTime expected;  // sec, min, hour, mday, mon, year, wday, yday, msec, usec
+    OSCalendarTime expected; // sec, min, hour, mday, mon, year, wday, yday, msec, usec
 };
 
-TEST(OSCalendar, BreaksDownKnownDates) {
+TEST(OSCalendar, BreaksDownKnownDates)
+{
     CalendarCase const cases[] = {
         {0, {0, 0, 0, 1, 0, 2000, 6, 0, 0, 0}},
         // Leap day of a leap century, then the day after it.
-        {59 * kTicksPerDay + (12 * 3600 + 34 * 60 + 56) * kTicksPerSecond,
-         {56, 34, 12, 29, 1, 2000, 2, 59, 0, 0}},
+        {59 * kTicksPerDay + (12 * 3600 + 34 * 60 + 56) * kTicksPerSecond, {56, 34, 12, 29, 1, 2000, 2, 59, 0, 0}},
         {60 * kTicksPerDay, {0, 0, 0, 1, 2, 2000, 3, 60, 0, 0}},
         // 2001 is not a leap year: 1 March is day 59.
         {(366 + 59) * kTicksPerDay, {0, 0, 0, 1, 2, 2001, 4, 59, 0, 0}},
         // Last second of a leap year: day 365.
-        {9131 * kTicksPerDay + 86399 * kTicksPerSecond,
-         {59, 59, 23, 31, 11, 2024, 2, 365, 0, 0}},
+        {9131 * kTicksPerDay + 86399 * kTicksPerSecond, {59, 59, 23, 31, 11, 2024, 2, 365, 0, 0}},
         // Sub-second parts: 1.5 s plus 1 ms, and 61 ticks (just over 1 us).
-        {kTicksPerSecond + kTicksPerSecond / 2 + kTicksPerSecond / 1000,
-         {1, 0, 0, 1, 0, 2000, 6, 0, 501, 0}},
+        {kTicksPerSecond + kTicksPerSecond / 2 + kTicksPerSecond / 1000, {1, 0, 0, 1, 0, 2000, 6, 0, 501, 0}},
         {61, {0, 0, 0, 1, 0, 2000, 6, 0, 0, 1}},
         // Before 2000: one tick back is the last microsecond of 1999.
         {-1, {59, 59, 23, 31, 11, 1999, 5, 364, 999, 999}},
@@ -69,12 +68,12 @@ TEST(OSCalendar, BreaksDownKnownDates) {
 
 // The C library's UTC breakdown is the oracle for whole seconds over a wide
 // span (1970 to about 2100), both sides of 2000.
-TEST(OSCalendar, AgreesWithTheCLibraryOverManyYears) {
+TEST(OSCalendar, AgreesWithTheCLibraryOverManyYears)
+{
     std::srand(7);
     for (int i = 0; i < 20000; ++i) {
         int64_t const nSeconds =
-            (static_cast<int64_t>(std::rand()) * 4 % (int64_t{130} * 365 * 86400)) -
-            int64_t{30} * 365 * 86400;
+            (static_cast<int64_t>(std::rand()) * 4 % (int64_t{130} * 365 * 86400)) - int64_t{30} * 365 * 86400;
         std::time_t const nUnix = static_cast<std::time_t>(kUnixTimeOf2000 + nSeconds);
         std::tm expected{};
         gmtime_r(&nUnix, &expected);
@@ -97,7 +96,8 @@ TEST(OSCalendar, AgreesWithTheCLibraryOverManyYears) {
 OSTime s_nFakeTime = 0;
 OSTime FakeClock() { return s_nFakeTime; }
 
-TEST(OSTime, InjectedClockReplacesTheHostClockUntilRemoved) {
+TEST(OSTime, InjectedClockReplacesTheHostClockUntilRemoved)
+{
     s_nFakeTime = 12345;
     EXPECT_EQ(OSHostSetTimeSource(FakeClock), nullptr);
     EXPECT_EQ(OSGetTime(), 12345);
@@ -107,7 +107,8 @@ TEST(OSTime, InjectedClockReplacesTheHostClockUntilRemoved) {
     EXPECT_GT(OSGetTime(), 0);
 }
 
-TEST(OSTime, HostClockCountsAQuarterOfTheBusClockFromTheLocalCalendar) {
+TEST(OSTime, HostClockCountsAQuarterOfTheBusClockFromTheLocalCalendar)
+{
     EXPECT_EQ(OSGetBusClock() / 4, kTicksPerSecond);
 
     // The time base, read as a calendar date, is the host's local time.
@@ -142,10 +143,11 @@ TEST(OSTime, HostClockCountsAQuarterOfTheBusClockFromTheLocalCalendar) {
 
 // The heaps may have taken the arenas during start-up already (lo moved up to
 // hi); the arenas as made are the test face's.
-TEST(OSArena, InitGivesTwoSeparateAlignedArenasOfTheNominalSizes) {
+TEST(OSArena, InitGivesTwoSeparateAlignedArenasOfTheNominalSizes)
+{
     OSInit();
     OSHostArena const mem1 = OSHostGetMEM1Arena();
-    OSInit();  // a second call changes nothing
+    OSInit(); // a second call changes nothing
     OSHostArena const mem2 = OSHostGetMEM2Arena();
     EXPECT_EQ(OSHostGetMEM1Arena().pStart, mem1.pStart);
     ASSERT_NE(mem1.pStart, nullptr);
@@ -167,7 +169,8 @@ TEST(OSArena, InitGivesTwoSeparateAlignedArenasOfTheNominalSizes) {
 
 // Run in a fresh process with the sizes in its environment: they count from
 // the first OSInit on, whenever start-up makes it. Lo can then be handed over.
-TEST(OSArenaDeathTest, EnvironmentSizesShapeTheArenasAndLoCanBeHandedOver) {
+TEST(OSArenaDeathTest, EnvironmentSizesShapeTheArenasAndLoCanBeHandedOver)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         char const* sMem1;
@@ -176,8 +179,8 @@ TEST(OSArenaDeathTest, EnvironmentSizesShapeTheArenasAndLoCanBeHandedOver) {
         uint32_t nMem2;
     };
     Case const cases[] = {
-        {"4100", "0x2000", 4096, 8192},                  // rounded down to 32
-        {"-5", "lots", OS_MEM1_ARENA_SIZE, OS_MEM2_ARENA_SIZE},  // not sizes: ignored
+        {"4100", "0x2000", 4096, 8192},                         // rounded down to 32
+        {"-5", "lots", OS_MEM1_ARENA_SIZE, OS_MEM2_ARENA_SIZE}, // not sizes: ignored
         {"0", "0x100000000", OS_MEM1_ARENA_SIZE, OS_MEM2_ARENA_SIZE},
     };
     for (Case const& c : cases) {
@@ -194,9 +197,9 @@ TEST(OSArenaDeathTest, EnvironmentSizesShapeTheArenasAndLoCanBeHandedOver) {
                 OSSetMEM1ArenaLo(pHi1);
                 OSSetMEM2ArenaLo(pHi2);
                 bool const bOk = mem1.nSize == c.nMem1 && mem2.nSize == c.nMem2 &&
-                                 pHi1 == static_cast<char*>(mem1.pStart) + c.nMem1 &&
-                                 pHi2 == static_cast<char*>(mem2.pStart) + c.nMem2 &&
-                                 OSGetMEM1ArenaLo() == pHi1 && OSGetMEM2ArenaLo() == pHi2;
+                    pHi1 == static_cast<char*>(mem1.pStart) + c.nMem1 &&
+                    pHi2 == static_cast<char*>(mem2.pStart) + c.nMem2 && OSGetMEM1ArenaLo() == pHi1 &&
+                    OSGetMEM2ArenaLo() == pHi2;
                 std::exit(bOk ? 0 : 1);
             },
             testing::ExitedWithCode(0), "");
@@ -217,7 +220,8 @@ struct Worker {
     std::atomic<OSPriority> nSeenPriority{-1};
     std::atomic<bool> bPastSuspend{false};
 
-    static void* Main(void* pParam) {
+    static void* Main(void* pParam)
+    {
         Worker* pWorker = static_cast<Worker*>(pParam);
         for (;;) {
             pWorker->pSeenSelf = OSGetCurrentThread();
@@ -228,13 +232,15 @@ struct Worker {
         }
     }
 
-    bool Create(OSPriority nPriority = 31) {
+    bool Create(OSPriority nPriority = 31)
+    {
         return OSCreateThread(&thread, Main, this, nullptr, 0, nPriority, OS_THREAD_ATTR_DETACH);
     }
     ~Worker() { OSHostReleaseThread(&thread); }
 };
 
-TEST(OSThreads, ACreatedThreadWaitsForItsResumeAndRunsOncePerResume) {
+TEST(OSThreads, ACreatedThreadWaitsForItsResumeAndRunsOncePerResume)
+{
     int32_t const nActiveBefore = OSCheckActiveThreads();
     Worker worker;
     ASSERT_TRUE(worker.Create(20));
@@ -255,7 +261,8 @@ TEST(OSThreads, ACreatedThreadWaitsForItsResumeAndRunsOncePerResume) {
     EXPECT_FALSE(OSIsThreadSuspended(pSelf));
 }
 
-TEST(OSThreads, ReleaseEndsAParkedThreadWhereItStands) {
+TEST(OSThreads, ReleaseEndsAParkedThreadWhereItStands)
+{
     int32_t const nActiveBefore = OSCheckActiveThreads();
     {
         Worker worker;
@@ -282,12 +289,14 @@ TEST(OSThreads, ReleaseEndsAParkedThreadWhereItStands) {
     EXPECT_EQ(OSCheckActiveThreads(), nActiveBefore);
 }
 
-void* EndAtOnce(void* pParam) {
+void* EndAtOnce(void* pParam)
+{
     *static_cast<std::atomic<bool>*>(pParam) = true;
     return nullptr;
 }
 
-TEST(OSThreads, AThreadWhoseFunctionReturnsEndsAndIsCleanedUpOnRelease) {
+TEST(OSThreads, AThreadWhoseFunctionReturnsEndsAndIsCleanedUpOnRelease)
+{
     int32_t const nActiveBefore = OSCheckActiveThreads();
     OSThread thread{};
     std::atomic<bool> bRan{false};
@@ -299,7 +308,8 @@ TEST(OSThreads, AThreadWhoseFunctionReturnsEndsAndIsCleanedUpOnRelease) {
     EXPECT_EQ(thread.pHost, nullptr);
 }
 
-TEST(OSThreads, CreationIsRefusedForBadArgumentsAndOnRequest) {
+TEST(OSThreads, CreationIsRefusedForBadArgumentsAndOnRequest)
+{
     struct Case {
         char const* pName;
         OSThreadStartFunction pFunc;
@@ -319,7 +329,7 @@ TEST(OSThreads, CreationIsRefusedForBadArgumentsAndOnRequest) {
         OSThread thread{};
         EXPECT_FALSE(OSCreateThread(&thread, c.pFunc, nullptr, nullptr, 0, c.nPriority, 0));
         EXPECT_EQ(thread.pHost, nullptr);
-        OSHostReleaseThread(&thread);  // harmless on a record that never started
+        OSHostReleaseThread(&thread); // harmless on a record that never started
     }
     OSHostRefuseThreads(false);
     EXPECT_EQ(OSCheckActiveThreads(), nActiveBefore);
@@ -329,7 +339,8 @@ TEST(OSThreads, CreationIsRefusedForBadArgumentsAndOnRequest) {
     }
 }
 
-TEST(OSThreads, ThreadsTheKitDidNotCreateHaveRecordsOfTheirOwn) {
+TEST(OSThreads, ThreadsTheKitDidNotCreateHaveRecordsOfTheirOwn)
+{
     OSThread* const pMain = OSGetCurrentThread();
     EXPECT_EQ(OSGetCurrentThread(), pMain);
     OSThread* pOther = nullptr;
@@ -353,13 +364,15 @@ TEST(OSThreads, ThreadsTheKitDidNotCreateHaveRecordsOfTheirOwn) {
 
 // A host thread cannot be stopped from outside: suspending a running thread
 // parks it at its next yield, and it goes on after the resume.
-TEST(OSThreads, SuspendingAnotherThreadParksItAtItsNextYield) {
+TEST(OSThreads, SuspendingAnotherThreadParksItAtItsNextYield)
+{
     struct Spinner {
         OSThread thread{};
         std::atomic<bool> bSuspendAsked{false};
         std::atomic<int> nTurnsAfterAsk{0};
         std::atomic<bool> bStop{false};
-        static void* Main(void* pParam) {
+        static void* Main(void* pParam)
+        {
             Spinner* p = static_cast<Spinner*>(pParam);
             while (!p->bStop) {
                 if (p->bSuspendAsked) {
@@ -388,7 +401,8 @@ TEST(OSThreads, SuspendingAnotherThreadParksItAtItsNextYield) {
 // ---------------------------------------------------------------------------
 // Mutexes
 
-TEST(OSMutexes, TheOwnerMayLockAgainAndOthersWaitForTheLastUnlock) {
+TEST(OSMutexes, TheOwnerMayLockAgainAndOthersWaitForTheLastUnlock)
+{
     OSMutex mutex;
     OSInitMutex(&mutex);
     OSLockMutex(&mutex);
@@ -409,10 +423,11 @@ TEST(OSMutexes, TheOwnerMayLockAgainAndOthersWaitForTheLastUnlock) {
     EXPECT_TRUE(bOtherHolds);
 }
 
-TEST(OSMutexes, ExcludeEachOtherAcrossThreads) {
+TEST(OSMutexes, ExcludeEachOtherAcrossThreads)
+{
     OSMutex mutex;
     OSInitMutex(&mutex);
-    long nCount = 0;  // guarded by the mutex only
+    long nCount = 0; // guarded by the mutex only
     auto const add = [&] {
         for (int i = 0; i < 100000; ++i) {
             OSLockMutex(&mutex);
@@ -427,4 +442,4 @@ TEST(OSMutexes, ExcludeEachOtherAcrossThreads) {
     EXPECT_EQ(nCount, 200000);
 }
 
-}  // namespace
+} // namespace

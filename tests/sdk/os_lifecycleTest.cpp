@@ -13,15 +13,9 @@ namespace {
 std::atomic<int> g_nResets{0};
 std::atomic<int> g_nPowers{0};
 
-void CountReset()
-{
-    ++g_nResets;
-}
+void CountReset() { ++g_nResets; }
 
-void CountPower()
-{
-    ++g_nPowers;
-}
+void CountPower() { ++g_nPowers; }
 
 // Thrown by the exit handler below, so that a test sees the end of a run
 // without the process ending.
@@ -36,10 +30,7 @@ struct RunEnded {
     int nExitCode;
 };
 
-void ThrowRunEnded(int nExitCode)
-{
-    throw RunEnded{nExitCode};
-}
+void ThrowRunEnded(int nExitCode) { throw RunEnded{nExitCode}; }
 
 } // namespace
 
@@ -51,9 +42,9 @@ TEST_F(OSLifeCycle, ButtonPressesReachTheInstalledCallbacks)
         {
             g_nResets = 0;
             g_nPowers = 0;
-            OSHostPressResetButton();  // no callback yet: nothing happens
-            bool const bNoPrevious = OSSetResetCallback(CountReset) == nullptr &&
-                                     OSSetPowerCallback(CountPower) == nullptr;
+            OSHostPressResetButton(); // no callback yet: nothing happens
+            bool const bNoPrevious =
+                OSSetResetCallback(CountReset) == nullptr && OSSetPowerCallback(CountPower) == nullptr;
             OSHostPressResetButton();
             OSHostPressPowerButton();
             OSHostPressPowerButton();
@@ -95,7 +86,10 @@ TEST_F(OSLifeCycle, EachEndOfARunHasItsOwnExitCode)
 TEST_F(OSLifeCycle, ExitHandlerObservesTheEndWithoutEndingTheProcess)
 {
     OSHostExitHandler const pPrevious = OSHostSetExitHandler(ThrowRunEnded);
-    struct Case { void (*pEnd)(); int nExitCode; };
+    struct Case {
+        void (*pEnd)();
+        int nExitCode;
+    };
     Case const cases[] = {
         {[] { OSRestart(7); }, OS_EXIT_RESTART},
         {[] { OSShutdownSystem(); }, OS_EXIT_SHUTDOWN},
@@ -121,7 +115,7 @@ TEST_F(OSLifeCycle, SaveRegionIsTheKitsOwnMemory)
     ASSERT_NE(pMemory, nullptr);
     unsigned char saved[OS_SAVE_REGION_SIZE];
     std::memcpy(saved, pMemory, sizeof saved);
-    std::memset(pMemory, 0xA5, OS_SAVE_REGION_SIZE);  // the whole size is ours to use
+    std::memset(pMemory, 0xA5, OS_SAVE_REGION_SIZE); // the whole size is ours to use
 
     void* pStart = nullptr;
     void* pEnd = nullptr;

@@ -11,8 +11,8 @@
 
 namespace {
 
-char const* const kEnvNames[] = {"ENGINE_SC_FILE", "ENGINE_SC_LANGUAGE", "ENGINE_SC_ASPECT",
-                                 "ENGINE_SC_PROGRESSIVE", "ENGINE_SC_SOUND"};
+char const* const kEnvNames[] = {"ENGINE_SC_FILE", "ENGINE_SC_LANGUAGE", "ENGINE_SC_ASPECT", "ENGINE_SC_PROGRESSIVE",
+                                 "ENGINE_SC_SOUND"};
 
 struct Settings {
     uint8_t nLanguage, nAspect, nProgressive, nSound;
@@ -56,8 +56,8 @@ protected:
 
 TEST_F(SCTest, DefaultsAreEnglish4x3InterlacedStereo)
 {
-    EXPECT_EQ(Current(), (Settings{SC_LANG_ENGLISH, SC_ASPECT_RATIO_4x3, SC_PROGRESSIVE_MODE_OFF,
-                                   SC_SOUND_MODE_STEREO}));
+    EXPECT_EQ(Current(),
+              (Settings{SC_LANG_ENGLISH, SC_ASPECT_RATIO_4x3, SC_PROGRESSIVE_MODE_OFF, SC_SOUND_MODE_STEREO}));
     EXPECT_TRUE(Load({}));
     EXPECT_EQ(Current(), (Settings{1, 0, 0, 1}));
 }
@@ -74,7 +74,7 @@ TEST_F(SCTest, CommandLineValuesByNameOrNumber)
         {{"--sc-language=9"}, {SC_LANG_KOREAN, 0, 0, 1}, true},
         {{"--sc-aspect=16:9", "--sc-progressive=on", "--sc-sound=MONO"}, {1, 1, 1, 0}, true},
         {{"--sc-sound=2"}, {1, 0, 0, SC_SOUND_MODE_SURROUND}, true},
-        {{"/map", "level1", "--other"}, {1, 0, 0, 1}, true},  // not settings: left alone
+        {{"/map", "level1", "--other"}, {1, 0, 0, 1}, true}, // not settings: left alone
         {{"--sc-language=klingon", "--sc-aspect=1"}, {1, 1, 0, 1}, false},
         {{"--sc-language=10"}, {1, 0, 0, 1}, false},
         {{"--sc-language="}, {1, 0, 0, 1}, false},
@@ -148,4 +148,4 @@ TEST_F(SCTest, TestFaceSetsValuesWithinTheirRanges)
     EXPECT_EQ(Current(), (Settings{1, 0, 0, 1}));
 }
 
-}  // namespace
+} // namespace
