@@ -9,12 +9,7 @@
 
 #include <cstdio>
 
-constinit cType const* cNamed::s_pType = nullptr;
-
 namespace {
-
-// Start-up registration: files can create named objects by id.
-[[maybe_unused]] cType const* const s_pNamedRegistered = cNamed::Type();
 
 // Characters of the base text that a generated name keeps, leaving room for
 // the two digits within the name's 19.
@@ -22,18 +17,7 @@ constexpr int kGeneratedBaseLength = 17;
 
 } // namespace
 
-cType const* cNamed::Type()
-{
-    if (!s_pType) {
-        cType const* pParent = cBase::Type();
-        s_pType = cType::InitializeType(nullptr, nullptr, 2, pParent, New, nullptr, nullptr, 0);
-    }
-    return s_pType;
-}
-
-cBase* cNamed::New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cNamed(pOwner); }
-
-cType const* cNamed::GetType() const { return Type(); }
+C_TYPE_DEFINE(cNamed, cBase, .m_nTypeId = 2);
 
 cNamed& cNamed::operator=(cNamed const& source)
 {

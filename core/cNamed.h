@@ -5,14 +5,11 @@
 // a named record is 44 bytes with its block frame.
 #include "core/cBase.h"
 #include "core/cName.h"
+#include "core/cTypeRegistration.h"
 
 class cNamed : public cBase {
-public:
-    static cType const* s_pType;
     // Type id 2, parent cBase, created by New, no folder, no extension, flags 0.
-    static cType const* Type();
-    static cBase* New(cMemPool* pPool, cBase* pOwner);
-    static cNewFunc GetNewFunc() { return New; }
+    C_TYPE(cNamed)
 
     // An empty name.
     explicit cNamed(cBase* pOwner = nullptr) : cBase(pOwner) {}
@@ -21,7 +18,6 @@ public:
     // Copies the name only; the owner stays.
     cNamed& operator=(cNamed const& source);
 
-    cType const* GetType() const override;
     // The named record: a block of version 1 holding the name.
     void Write(cFile& file) const override;
     // Reads the named record: version 1 gives the name, OnNameChanged and
