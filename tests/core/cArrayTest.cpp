@@ -354,8 +354,8 @@ BigEndianBytes Block(BigEndianBytes content, uint32_t nStart = 8)
 {
     content.Pad4();
     BigEndianBytes bytes;
-    bytes.U32(0xBBBBBBBB).U32(nStart + 12 + uint32_t(content.Size())).U32(1);
-    return Append(bytes, content).U32(0xBEBEBEBE);
+    bytes.BlockBegin(nStart + 12 + uint32_t(content.Size()), 1);
+    return Append(bytes, content).BlockEnd();
 }
 
 // The three arrays of the layout test, as stored: shorts, texts, words.
@@ -380,7 +380,7 @@ TEST_F(ArrayFileTest, BlockFormIsTheCountThenEachElement)
         pWords->Write(block);
     });
     BigEndianBytes expected;
-    Append(expected.FileHeader(), Block(StoredArrays())).U32(0xFEEFFEEF);
+    Append(expected.FileHeader(), Block(StoredArrays())).FileTrailer();
     EXPECT_EQ(bytes, expected.Get());
     delete pWords;
     delete pTexts;

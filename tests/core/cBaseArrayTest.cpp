@@ -168,7 +168,7 @@ TEST(cBaseArrayFallback, ArrayAndPointerOutsideEveryPoolUseTheFallbackPool)
 // A TestRecord as a polymorphic member whose type id is at nStart.
 BigEndianBytes& StoredRecord(BigEndianBytes& bytes, uint32_t nStart, uint32_t nValue)
 {
-    return bytes.U32(TestRecord::s_nTypeId).U32(0xBBBBBBBB).U32(nStart + 20).U32(1).U32(nValue).U32(0xBEBEBEBE);
+    return bytes.U32(TestRecord::s_nTypeId).BlockBegin(nStart + 20, 1).U32(nValue).BlockEnd();
 }
 
 class BaseArrayFileTest : public BaseArrayTest {
@@ -202,9 +202,9 @@ protected:
 BigEndianBytes StoredPair()
 {
     BigEndianBytes bytes;
-    bytes.U32(0xBBBBBBBB).U32(52).U32(1).U32(2);
+    bytes.BlockBegin(52, 1).U32(2);
     StoredRecord(bytes, 24, 7);
-    return bytes.U32(0xFFFFFFFF).U32(0xBEBEBEBE);
+    return bytes.U32(0xFFFFFFFF).BlockEnd();
 }
 
 TEST_F(BaseArrayFileTest, BlockFormIsTheCountThenEachSlotAsAPolymorphicMember)
@@ -226,7 +226,7 @@ TEST_F(BaseArrayFileTest, BlockFormIsTheCountThenEachSlotAsAPolymorphicMember)
     expected.FileHeader();
     for (uint8_t b : pair.Get())
         expected.U8(b);
-    expected.U32(0xFEEFFEEF);
+    expected.FileTrailer();
     EXPECT_EQ(m_disc.GetFile("b.bin"), expected.Get());
     delete pHolder;
 }
@@ -278,9 +278,9 @@ TEST_F(BaseArrayFileTest, DamagedCountsFailCleanly)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.m_pName);
         BigEndianBytes bytes;
-        bytes.U32(0xBBBBBBBB).U32(48).U32(1).U32(c.m_nCount);
-        StoredRecord(bytes, 24, 9).U32(0xBEBEBEBE);
-        bytes.U32(0xBBBBBBBB).U32(68).U32(1).U32(0x12345678).U32(0xBEBEBEBE);
+        bytes.BlockBegin(48, 1).U32(c.m_nCount);
+        StoredRecord(bytes, 24, 9).BlockEnd();
+        bytes.BlockBegin(68, 1).U32(0x12345678).BlockEnd();
         Open(bytes);
         ArrayHolder* pHolder = NewHolder();
         pHolder->m_records.Add(NewRecord(&m_pool, 1));

@@ -28,9 +28,9 @@ std::vector<uint8_t> FreshWiiFile()
 {
     BigEndianBytes b;
     b.FileHeader();
-    b.U32(0xBBBBBBBB).U32(660).U32(1); // cConfigWii at 8
-    b.U32(0xBBBBBBBB).U32(656).U32(1); // cConfigGC at 20
-    b.U32(0xBBBBBBBB).U32(620).U32(1); // cConfigBase at 32
+    b.BlockBegin(660, 1); // cConfigWii at 8
+    b.BlockBegin(656, 1); // cConfigGC at 20
+    b.BlockBegin(620, 1); // cConfigBase at 32
     Text(b, "Cobalt Lantern Studio", 256);
     Text(b, "Quasar Quarry Roundabout Cup", 256);
     b.U32(12);
@@ -38,13 +38,13 @@ std::vector<uint8_t> FreshWiiFile()
         b.U8(i == 0 ? 1 : 0);
     for (int i = 0; i < 12; ++i)
         b.U32(static_cast<uint32_t>(i));
-    b.U32(0xBEBEBEBE); // cConfigBase ends at 620
+    b.BlockEnd(); // cConfigBase ends at 620
     b.U32(3).Bytes({'Q', '7', 0}).U32(3).U32(5);
     for (int i = 0; i < 3; ++i)
         b.Bytes({'K', 'Z', 'V', 'E', 0});
-    b.Pad4().U32(0xBEBEBEBE); // cConfigGC ends at 656
-    b.U32(0xBEBEBEBE);        // cConfigWii ends at 660
-    b.U32(0xFEEFFEEF);
+    b.Pad4().BlockEnd(); // cConfigGC ends at 656
+    b.BlockEnd();        // cConfigWii ends at 660
+    b.FileTrailer();
     return b.Get();
 }
 
@@ -324,7 +324,7 @@ TEST_F(ConfigTest, SurplusCountsAreSkippedAndTextsTerminated)
         content.U8(i % 2 ? 0 : 7);
     for (int i = 0; i < 14; ++i)
         content.U32(static_cast<uint32_t>(100 + i));
-    content.Pad4().U32(0xBEBEBEBE); // the content starts at 44, a multiple of 4
+    content.Pad4().BlockEnd(); // the content starts at 44, a multiple of 4
     size_t const nBaseSize = 12 + content.Size();
     BigEndianBytes gc;
     gc.U32(5).Bytes({'X', 'Y', 'Z', '1', '2'});
@@ -338,14 +338,14 @@ TEST_F(ConfigTest, SurplusCountsAreSkippedAndTextsTerminated)
     uint32_t const nGCEnd = nBaseEnd + 4 + uint32_t(gc.Size());
     BigEndianBytes file;
     file.FileHeader();
-    file.U32(0xBBBBBBBB).U32(nGCEnd + 4).U32(1);
-    file.U32(0xBBBBBBBB).U32(nGCEnd).U32(1);
-    file.U32(0xBBBBBBBB).U32(nBaseEnd).U32(1);
+    file.BlockBegin(nGCEnd + 4, 1);
+    file.BlockBegin(nGCEnd, 1);
+    file.BlockBegin(nBaseEnd, 1);
     std::vector<uint8_t> bytes = file.Get();
     bytes.insert(bytes.end(), content.Get().begin(), content.Get().end());
     bytes.insert(bytes.end(), gc.Get().begin(), gc.Get().end());
     BigEndianBytes tail;
-    tail.U32(0xBEBEBEBE).U32(0xBEBEBEBE);
+    tail.BlockEnd().BlockEnd();
     bytes.insert(bytes.end(), tail.Get().begin(), tail.Get().end());
 
     cConfigWii* pRecord = Make<cConfigWii>();
@@ -373,17 +373,17 @@ TEST_F(ConfigTest, ShortCountsFillOnlyWhatIsStored)
         // code, one game code of four characters without a terminator.
         BigEndianBytes b;
         b.FileHeader();
-        b.U32(0xBBBBBBBB).U32(0).U32(1);
-        b.U32(0xBBBBBBBB).U32(0).U32(1);
-        b.U32(0xBBBBBBBB).U32(0).U32(1);
+        b.BlockBegin(0, 1);
+        b.BlockBegin(0, 1);
+        b.BlockBegin(0, 1);
         Text(b, "Co", 256);
         Text(b, "Ti", 256);
         b.U32(3).Bytes({0, 1, 1}).U32(9).U32(8).U32(7).Pad4();
         size_t nBaseEnd = b.Size();
-        b.U32(0xBEBEBEBE);
+        b.BlockEnd();
         b.U32(1).Bytes({'Z'}).U32(1).U32(4).Bytes({'W', 'X', 'Y', 'Z'}).Pad4();
         size_t nGCEnd = b.Size();
-        b.U32(0xBEBEBEBE).U32(0xBEBEBEBE);
+        b.BlockEnd().BlockEnd();
         bytes = b.Get();
         PutU32(bytes, 12, uint32_t(nGCEnd + 4));
         PutU32(bytes, 24, uint32_t(nGCEnd));

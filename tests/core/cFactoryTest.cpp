@@ -199,7 +199,7 @@ TEST_F(FactoryTest, LoadObjectRecordsTheOutcome)
 TEST_F(FactoryTest, FactoryRecordOfAnotherVersionIsPassedOver)
 {
     BigEndianBytes bytes;
-    bytes.FileHeader().U32(0xBBBBBBBB).U32(24).U32(2).U32(0x12345678).U32(0xBEBEBEBE).U32(0x5EE5EE5E);
+    bytes.FileHeader().BlockBegin(24, 2).U32(0x12345678).BlockEnd().U32(0x5EE5EE5E);
     m_disc.PutFile("f.bin", bytes);
     TestFactory* pFactory = TestFactory::Create(&m_pool, {kEntities});
     cFile file;
@@ -360,7 +360,7 @@ TEST_F(GroupsSectionTest, DamagedCountsFailCleanly)
         SCOPED_TRACE(c.pWhat);
         // Two null slots stored, then the block's end.
         BigEndianBytes bytes;
-        bytes.FileHeader().U32(0xBBBBBBBB).U32(28).U32(1).U32(c.nCount).U8(0).U8(0).Pad4().U32(0xBEBEBEBE);
+        bytes.FileHeader().BlockBegin(28, 1).U32(c.nCount).U8(0).U8(0).Pad4().BlockEnd();
         m_disc.PutFile("s.bin", bytes);
         TestFactory* pReader = TestFactory::Create(&m_pool, {kTextures, kEntities});
         AddEntity(pReader, cGUID(0x99, 2));

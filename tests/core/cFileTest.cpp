@@ -34,7 +34,7 @@ TEST_F(FileTest, OpenChecksSignatureAndPlatform)
         {"pack", BigEndianBytes().FileHeader(0xFAAFFAAF, 8), true, true},
         {"other platform", BigEndianBytes().FileHeader(0xFBBFFBBF, 1), false, false},
         {"other signature", BigEndianBytes().FileHeader(0xFBBFFBBE, 8), false, false},
-        {"trailer as signature", BigEndianBytes().FileHeader(0xFEEFFEEF, 8), false, false},
+        {"trailer as signature", BigEndianBytes().FileHeader(kFileTrailer, 8), false, false},
         {"shorter than the header", BigEndianBytes().U32(0xFBBFFBBF).U16(0), false, false},
         {"empty", {}, false, false},
     };
@@ -73,7 +73,7 @@ TEST_F(FileTest, CreateWritesHeaderAndCloseTheTrailer)
         EXPECT_EQ(file.IsPackLocalized(), c.bLocalized);
         EXPECT_EQ(file.GetCurrentPos(), 8u);
         file.Close(false);
-        EXPECT_EQ(m_disc.GetFile("Out/Sub/f.bin"), BigEndianBytes().FileHeader(c.nSignature, 8).U32(0xFEEFFEEF).Get());
+        EXPECT_EQ(m_disc.GetFile("Out/Sub/f.bin"), BigEndianBytes().FileHeader(c.nSignature, 8).FileTrailer().Get());
 
         cFile reread;
         ASSERT_TRUE(reread.Open("Out/Sub/f.bin"));

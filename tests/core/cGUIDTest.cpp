@@ -133,7 +133,7 @@ TEST(cGUID, BlockFormIsTwoBigEndianWords)
         out.Close(false);
     }
     BigEndianBytes expected;
-    expected.FileHeader().U32(0xBBBBBBBB).U32(28).U32(1).U32(0x1A).U32(0x812D2B72).U32(0xBEBEBEBE);
+    expected.FileHeader().BlockBegin(28, 1).U32(0x1A).U32(0x812D2B72).BlockEnd();
     std::vector<uint8_t> const written = disc.GetFile("guid.bin");
     ASSERT_GE(written.size(), expected.Size());
     EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + expected.Size()), expected.Get());

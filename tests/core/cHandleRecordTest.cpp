@@ -21,7 +21,6 @@ namespace {
 
 constexpr unsigned int kTextures = 11;
 constexpr unsigned int kEntities = 141;
-constexpr uint32_t kTrailer = 0xFEEFFEEF;
 
 cName MakeName(char const* pText)
 {
@@ -116,11 +115,11 @@ protected:
         content.Pad4();
         BigEndianBytes b;
         b.FileHeader(bPack ? 0xFAAFFAAF : 0xFBBFFBBF);
-        b.U32(0xBBBBBBBB).U32(static_cast<uint32_t>(20 + content.Size())).U32(1);
+        b.BlockBegin(static_cast<uint32_t>(20 + content.Size()), 1);
         std::vector<uint8_t> bytes = b.Get();
         bytes.insert(bytes.end(), content.Get().begin(), content.Get().end());
         BigEndianBytes tail;
-        tail.U32(0xBEBEBEBE).U32(nAfter);
+        tail.BlockEnd().U32(nAfter);
         bytes.insert(bytes.end(), tail.Get().begin(), tail.Get().end());
         return bytes;
     }
@@ -142,7 +141,7 @@ TEST_F(HandleRecordTest, NullAndStaleHandlesAreFourBytesOfOnes)
         cHandle().Write(block);
         stale.Write(block);
     });
-    EXPECT_EQ(bytes, FileOf(BigEndianBytes().U32(0xFFFFFFFF).U32(0xFFFFFFFF), false, kTrailer));
+    EXPECT_EQ(bytes, FileOf(BigEndianBytes().U32(0xFFFFFFFF).U32(0xFFFFFFFF), false, kFileTrailer));
 
     Read(bytes, [&](cFile& file, cReadBlock& block) {
         cHandle handle;
@@ -169,13 +168,14 @@ TEST_F(HandleRecordTest, RecordLayoutInAFileAndInAPack)
         .U16(5)
         .U16(0x09F1)
         .U8(0);
-    EXPECT_EQ(Written([&](cWriteBlock& block) { cHandle(pCrate).Write(block); }), FileOf(record, false, kTrailer));
+    EXPECT_EQ(Written([&](cWriteBlock& block) { cHandle(pCrate).Write(block); }), FileOf(record, false, kFileTrailer));
 
     // A pack stores no name: 28 bytes fewer.
     cFile::s_bWritePack = true;
     BigEndianBytes packRecord;
     packRecord.U16(140).U16(1).U32(0x1A).U32(0x2B).U32(0x130).U8(0);
-    EXPECT_EQ(Written([&](cWriteBlock& block) { cHandle(pCrate).Write(block); }), FileOf(packRecord, true, kTrailer));
+    EXPECT_EQ(Written([&](cWriteBlock& block) { cHandle(pCrate).Write(block); }),
+              FileOf(packRecord, true, kFileTrailer));
 }
 
 // The writer's embed byte, and whether the object's own record follows it.
@@ -422,7 +422,7 @@ TEST_F(HandleRecordTest, TypeIdBeyondTheRegistryFailsTheEnclosingRecord)
     for (uint16_t nTypeId : {uint16_t{1024}, uint16_t{0x7FFF}}) {
         SCOPED_TRACE(nTypeId);
         BigEndianBytes inner;
-        inner.U32(0xBBBBBBBB).U32(0).U32(1);
+        inner.BlockBegin(0, 1);
         RecordBytes(inner, nTypeId, 1, cGUID(0xD1, 8), 0, "Far", 1);
         inner.U32(0x12345678).U32(0x12345678).Pad4();
         // The inner block's end offset: 20 (outer header) + its size.
@@ -435,7 +435,7 @@ TEST_F(HandleRecordTest, TypeIdBeyondTheRegistryFailsTheEnclosingRecord)
         BigEndianBytes content;
         for (uint8_t byte : innerBytes)
             content.U8(byte);
-        content.U32(0xBEBEBEBE).U32(0x7777);
+        content.BlockEnd().U32(0x7777);
 
         Read(FileOf(content), [&](cFile& file, cReadBlock& outer) {
             {

@@ -459,9 +459,9 @@ TEST_F(LanguageSubscriberTest, StoredFormNestsTheListSubscriberBlock)
     }
     BigEndianBytes expected;
     expected.FileHeader();
-    expected.U32(0xBBBBBBBB).U32(36).U32(1);
-    expected.U32(0xBBBBBBBB).U32(32).U32(1).U32(0xBEBEBEBE);
-    expected.U32(0xBEBEBEBE).U32(0xFEEFFEEF);
+    expected.BlockBegin(36, 1);
+    expected.BlockBegin(32, 1).BlockEnd();
+    expected.BlockEnd().FileTrailer();
     std::vector<uint8_t> const good = expected.Get();
     EXPECT_EQ(disc.GetFile("s.bin"), good);
 

@@ -363,7 +363,7 @@ TEST_F(ListSubscriberFileTest, StoredFormIsAnEmptyVersionOneBlock)
         file.Close(false);
     }
     BigEndianBytes expected;
-    expected.FileHeader().U32(0xBBBBBBBB).U32(20).U32(1).U32(0xBEBEBEBE).U32(0xFEEFFEEF);
+    expected.FileHeader().BlockBegin(20, 1).BlockEnd().FileTrailer();
     EXPECT_EQ(m_disc.GetFile("s.bin"), expected.Get());
 
     TestSubscriber s;
@@ -383,12 +383,10 @@ TEST_F(ListSubscriberFileTest, ReadRefusesOtherVersionsAndDamagedBlocks)
         // Where the file is left; 0 where the block could not be trusted.
         unsigned int nPosAfter;
     } const cases[] = {
-        {"version 2 with content", BigEndianBytes().FileHeader().U32(0xBBBBBBBB).U32(24).U32(2).U32(7).U32(0xBEBEBEBE),
-         28},
-        {"a wrong end marker", BigEndianBytes().FileHeader().U32(0xBBBBBBBB).U32(20).U32(1).U32(0xBEBEBEBF), 24},
-        {"an end offset past the file", BigEndianBytes().FileHeader().U32(0xBBBBBBBB).U32(400).U32(1).U32(0xBEBEBEBE),
-         0},
-        {"a truncated header", BigEndianBytes().FileHeader().U32(0xBBBBBBBB).U32(20), 0},
+        {"version 2 with content", BigEndianBytes().FileHeader().BlockBegin(24, 2).U32(7).BlockEnd(), 28},
+        {"a wrong end marker", BigEndianBytes().FileHeader().BlockBegin(20, 1).U32(0xBEBEBEBF), 24},
+        {"an end offset past the file", BigEndianBytes().FileHeader().BlockBegin(400, 1).BlockEnd(), 0},
+        {"a truncated header", BigEndianBytes().FileHeader().U32(kBlockBeginMarker).U32(20), 0},
     };
     for (Case const& c : cases) {
         m_disc.PutFile("s.bin", c.bytes);

@@ -148,11 +148,11 @@ namespace {
 std::vector<uint8_t> FileWithBlock(std::vector<uint8_t> const& content)
 {
     BigEndianBytes bytes;
-    bytes.FileHeader().U32(0xBBBBBBBB).U32(static_cast<uint32_t>(20 + content.size())).U32(1);
+    bytes.FileHeader().BlockBegin(static_cast<uint32_t>(20 + content.size()), 1);
     std::vector<uint8_t> all = bytes.Get();
     all.insert(all.end(), content.begin(), content.end());
     BigEndianBytes tail;
-    tail.U32(0xBEBEBEBE);
+    tail.BlockEnd();
     all.insert(all.end(), tail.Get().begin(), tail.Get().end());
     return all;
 }

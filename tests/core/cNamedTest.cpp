@@ -61,10 +61,10 @@ TEST(cNamedTest, RecordOfCrateIs44BytesAndReadsBack)
     // "Crate" hashes to 67x7 + 114x3 + 97x7 + 116x3 + 101x7 = 2,545.
     BigEndianBytes expected;
     expected.FileHeader();
-    expected.U32(0xBBBBBBBB).U32(8 + 12 + 28).U32(1);
+    expected.BlockBegin(8 + 12 + 28, 1);
     expected.U32(20).Bytes({'C', 'r', 'a', 't', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     expected.U16(5).U16(0x09F1);
-    expected.U32(0xBEBEBEBE).U32(0xFEEFFEEF);
+    expected.BlockEnd().FileTrailer();
     EXPECT_EQ(disc.GetFile("named.bin"), expected.Get());
 
     CountingNamed read;
@@ -82,9 +82,9 @@ TEST(cNamedTest, RecordOfAnotherVersionIsSkipped)
 {
     TestDisc disc;
     BigEndianBytes bytes;
-    bytes.FileHeader().U32(0xBBBBBBBB).U32(8 + 12 + 28).U32(2);
+    bytes.FileHeader().BlockBegin(8 + 12 + 28, 2);
     bytes.U32(20).Bytes({'N', 'e', 'w', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).U16(3).U16(0);
-    bytes.U32(0xBEBEBEBE).U32(0x12345678);
+    bytes.BlockEnd().U32(0x12345678);
     disc.PutFile("v2.bin", bytes);
 
     CountingNamed named;

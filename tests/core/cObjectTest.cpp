@@ -39,12 +39,12 @@ BigEndianBytes& ObjectRecord(BigEndianBytes& b, uint32_t nVersion, uint16_t nSto
     uint32_t const nStart = static_cast<uint32_t>(b.Size());
     uint32_t const nNamedEnd = nStart + 12 + 12 + 28;
     uint32_t const nEnd = nNamedEnd + 4 + (nVersion >= 2 ? 4 : 0);
-    b.U32(0xBBBBBBBB).U32(nEnd).U32(nVersion);
-    b.U32(0xBBBBBBBB).U32(nNamedEnd).U32(1);
-    CrateName(b).U32(0xBEBEBEBE);
+    b.BlockBegin(nEnd, nVersion);
+    b.BlockBegin(nNamedEnd, 1);
+    CrateName(b).BlockEnd();
     if (nVersion >= 2)
         b.U16(nStored).U16(0);
-    return b.U32(0xBEBEBEBE);
+    return b.BlockEnd();
 }
 
 cName MakeName(char const* pText)
@@ -96,7 +96,7 @@ TEST_F(ObjectTest, RecordStoresOnlyTheEditableAndMapFlags)
 
     BigEndianBytes expected;
     expected.FileHeader();
-    ObjectRecord(expected, 2, 0x0060).U32(0xFEEFFEEF);
+    ObjectRecord(expected, 2, 0x0060).FileTrailer();
     EXPECT_EQ(disc.GetFile("record.bin"), expected.Get());
 }
 
@@ -159,8 +159,8 @@ TEST_F(ObjectTest, ReadRefusesOtherVersionsAtEitherLevel)
     }
     // A named record of version 2 inside the object record.
     BigEndianBytes bytes;
-    bytes.FileHeader().U32(0xBBBBBBBB).U32(68).U32(2).U32(0xBBBBBBBB).U32(60).U32(2);
-    CrateName(bytes).U32(0xBEBEBEBE).U16(0x0060).U16(0).U32(0xBEBEBEBE);
+    bytes.FileHeader().BlockBegin(68, 2).BlockBegin(60, 2);
+    CrateName(bytes).BlockEnd().U16(0x0060).U16(0).BlockEnd();
     expectRefused(bytes);
 }
 
@@ -171,16 +171,16 @@ BigEndianBytes ObjectFile(uint16_t nStamp, uint16_t nStored, uint32_t nValue, ui
 {
     BigEndianBytes b;
     b.FileHeader();
-    b.U32(0xBBBBBBBB).U32(176).U32(1);
-    b.U32(0xBBBBBBBB).U32(88).U32(2);
+    b.BlockBegin(176, 1);
+    b.BlockBegin(88, 2);
     b.U32(32).U32(nStamp).U32(0x1A).U32(0x2B);
     CrateName(b).U32(801).U32(nUserData).U32(nBlockSize);
-    b.U32(0xBEBEBEBE);
-    b.U32(0xBBBBBBBB).U32(172).U32(1);
+    b.BlockEnd();
+    b.BlockBegin(172, 1);
     ObjectRecord(b, 2, nStored);
-    b.U32(nValue).U32(0xBEBEBEBE);
-    b.U32(0xBEBEBEBE);
-    return b.U32(0xFEEFFEEF);
+    b.U32(nValue).BlockEnd();
+    b.BlockEnd();
+    return b.FileTrailer();
 }
 
 TEST_F(ObjectTest, SaveWritesTheObjectFileAndLoadReadsIt)
@@ -407,9 +407,9 @@ TEST_F(ObjectTest, FileInfoOfMissingDamagedAndOldHeaders)
 
     // A header of version 1 has no block size: the caller's value stays.
     BigEndianBytes old;
-    old.FileHeader().U32(0xBBBBBBBB).U32(88).U32(1);
-    old.U32(0xBBBBBBBB).U32(84).U32(1).U32(32).U32(0x00015678).U32(0x1A).U32(0x2B);
-    CrateName(old).U32(801).U32(9).U32(0xBEBEBEBE).U32(0xBEBEBEBE);
+    old.FileHeader().BlockBegin(88, 1);
+    old.BlockBegin(84, 1).U32(32).U32(0x00015678).U32(0x1A).U32(0x2B);
+    CrateName(old).U32(801).U32(9).BlockEnd().BlockEnd();
     disc.PutFile(kFilePath, old);
     cObject::cFileInfo oldInfo;
     oldInfo.m_nBlockSize = 0xDEAD;
@@ -446,11 +446,11 @@ TEST_F(ObjectTest, FilesForPlatformZeroEndWithTheDependencyBlock)
         return b;
     };
     BigEndianBytes block;
-    block.U32(0xBBBBBBBB).U32(996).U32(1).U32(3);
+    block.BlockBegin(996, 1).U32(3);
     path(block.U32(801).U32(0x1A).U32(0x2B), "./TestFiles/0000001A0000002B.tfo");
     path(block.U32(0xFFFFFFFF).U32(0).U32(0), "./Raw/0000001A_0.raw");
     path(block.U32(0xFFFFFFFF).U32(0).U32(0), "./Raw/0000001A_1.raw");
-    block.U32(0xBEBEBEBE);
+    block.BlockEnd();
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 176, bytes.begin() + 1000), block.Get());
     // The header's first field holds where the dependency block's writer
     // began; the outer block closes after the dependency block.
@@ -477,7 +477,7 @@ TEST_F(ObjectTest, DependencyBlockWithoutAWrittenObjectListIsEmpty)
     ASSERT_TRUE(object.Save());
     std::vector<uint8_t> const bytes = disc.GetFile(kFilePath);
     BigEndianBytes block;
-    block.U32(0xBBBBBBBB).U32(192).U32(1).U32(0).U32(0xBEBEBEBE);
+    block.BlockBegin(192, 1).U32(0).BlockEnd();
     ASSERT_EQ(bytes.size(), 176u + 20u + 4u + 4u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 176, bytes.begin() + 196), block.Get());
 }

@@ -33,15 +33,12 @@ protected:
     cFile m_file;
 };
 
-BigEndianBytes& Header(BigEndianBytes& b, uint32_t nEnd, uint32_t nVersion = 1)
-{
-    return b.U32(0xBBBBBBBB).U32(nEnd).U32(nVersion);
-}
+BigEndianBytes& Header(BigEndianBytes& b, uint32_t nEnd, uint32_t nVersion = 1) { return b.BlockBegin(nEnd, nVersion); }
 
 TEST_F(ReadBlockTest, EmptyBlockConsumesItsEndMarker)
 {
     BigEndianBytes b;
-    Header(b, 20).U32(0xBEBEBEBE);
+    Header(b, 20).BlockEnd();
     Open(b);
     {
         cReadBlock block(m_file, 1, true);
@@ -60,7 +57,7 @@ TEST_F(ReadBlockTest, ValuesDecodeAsStored)
     b.Bytes({2, 0xFE, 200}).U16(0xFFFE).U16(0xBEEF).U16(0x00E9).U32(0xFFFFFFFE).U32(0xDEADBEEF);
     b.U32(0x3F800000).U32(0x1A).U32(0x2B);
     b.Bytes({0, 7}).U16(1).U16(0xFFFF).U16('H').U16(0x20AC).U32(0xBF000000).U32(7).U32(0xFFFFFFF9);
-    b.Pad4().U32(0xBEBEBEBE);
+    b.Pad4().BlockEnd();
     Open(b);
     {
         cReadBlock block(m_file, 2, true);
@@ -120,7 +117,7 @@ TEST_F(ReadBlockTest, ValuesDecodeAsStored)
 TEST_F(ReadBlockTest, UnknownVersionIsSkippedToEndOffsetPlusFour)
 {
     BigEndianBytes b;
-    Header(b, 32, 7).U32(1).U32(2).U32(3).U32(0xBEBEBEBE);
+    Header(b, 32, 7).U32(1).U32(2).U32(3).BlockEnd();
     Open(b);
     TestRecord record;
     EXPECT_FALSE(record.Read(m_file, TestRecordPool()));
@@ -137,9 +134,9 @@ TEST_F(ReadBlockTest, NullMembersAndUncreatableTypesYieldNull)
     for (uint32_t nId : {5000u, 1023u, 0u}) {
         b.U32(nId);
         uint32_t nStart = static_cast<uint32_t>(b.Size()) + 8; // after the file header
-        Header(b, nStart + 16).U32(0x99).U32(0xBEBEBEBE).U32(0xA1);
+        Header(b, nStart + 16).U32(0x99).BlockEnd().U32(0xA1);
     }
-    b.U32(0xBEBEBEBE);
+    b.BlockEnd();
     Open(b);
     {
         cReadBlock block(m_file, 1, true);
@@ -161,7 +158,7 @@ TEST_F(ReadBlockTest, SkipBaseStepsOverMembers)
 {
     BigEndianBytes b;
     Header(b, 52).U32(0xFFFFFFFF).U32(TestRecord::s_nTypeId);
-    Header(b, 44).U32(0x55).U32(0xBEBEBEBE).U32(0xA1).U32(0xBEBEBEBE);
+    Header(b, 44).U32(0x55).BlockEnd().U32(0xA1).BlockEnd();
     Open(b);
     {
         cReadBlock block(m_file, 1, true);
@@ -217,8 +214,8 @@ TEST_F(ReadBlockTest, ReadsStopAtTheBlocksEnd)
 {
     // One u32 of content and a sibling block after it.
     BigEndianBytes b;
-    Header(b, 24).U32(0x11).U32(0xBEBEBEBE);
-    Header(b, 44).U32(0x22).U32(0xBEBEBEBE);
+    Header(b, 24).U32(0x11).BlockEnd();
+    Header(b, 44).U32(0x22).BlockEnd();
     Open(b);
     {
         cReadBlock block(m_file, 1, true);
@@ -251,8 +248,8 @@ BigEndianBytes SoundFile()
     BigEndianBytes b;
     b.FileHeader();
     Header(b, 56).U32(2).U32(11).U32(22).U32(TestRecord::s_nTypeId);
-    Header(b, 52).U32(0x55).U32(0xBEBEBEBE).U32(0xBEBEBEBE);
-    Header(b, 76).U32(0xC0FFEE).U32(0xBEBEBEBE);
+    Header(b, 52).U32(0x55).BlockEnd().BlockEnd();
+    Header(b, 76).U32(0xC0FFEE).BlockEnd();
     return b;
 }
 
@@ -391,8 +388,8 @@ TEST_F(ReadBlockTest, AMemberAfterADamagedOneReadsAsSound)
     b.U32(TestRecord::s_nTypeId);
     Header(b, 40).U32(5).U32(0xDEADBEEF); // wrong end marker
     b.U32(TestRecord::s_nTypeId);
-    Header(b, 64).U32(7).U32(0xBEBEBEBE);
-    b.U32(0xBEBEBEBE);
+    Header(b, 64).U32(7).BlockEnd();
+    b.BlockEnd();
     Open(b);
     cBase* pFirst = nullptr;
     cBase* pSecond = nullptr;

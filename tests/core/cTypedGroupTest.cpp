@@ -104,17 +104,7 @@ TEST_F(TypedGroupFileTest, BlockOfAnEmptyGroup)
     // The typed block (version 1) around the group record (version 2),
     // which holds the closing byte 0 only.
     BigEndianBytes expected;
-    expected.FileHeader()
-        .U32(0xBBBBBBBB)
-        .U32(40)
-        .U32(1)
-        .U32(0xBBBBBBBB)
-        .U32(36)
-        .U32(2)
-        .Bytes({0, 0, 0, 0})
-        .U32(0xBEBEBEBE)
-        .U32(0xBEBEBEBE)
-        .U32(0xFEEFFEEF);
+    expected.FileHeader().BlockBegin(40, 1).BlockBegin(36, 2).Bytes({0, 0, 0, 0}).BlockEnd().BlockEnd().FileTrailer();
     EXPECT_EQ(m_disc.GetFile("g.bin"), expected.Get());
 }
 
@@ -131,15 +121,11 @@ TEST_F(TypedGroupFileTest, OtherVersionsAreRefusedAndPassedOver)
         SCOPED_TRACE(testing::Message() << c.nTypedVersion << "/" << c.nGroupVersion);
         BigEndianBytes bytes;
         bytes.FileHeader()
-            .U32(0xBBBBBBBB)
-            .U32(40)
-            .U32(c.nTypedVersion)
-            .U32(0xBBBBBBBB)
-            .U32(36)
-            .U32(c.nGroupVersion)
+            .BlockBegin(40, c.nTypedVersion)
+            .BlockBegin(36, c.nGroupVersion)
             .Bytes({0, 0, 0, 0})
-            .U32(0xBEBEBEBE)
-            .U32(0xBEBEBEBE)
+            .BlockEnd()
+            .BlockEnd()
             .U32(0x5EE5EE5E);
         m_disc.PutFile("g.bin", bytes);
 

@@ -32,7 +32,7 @@ protected:
         std::vector<uint8_t> bytes = file.Get();
         bytes.insert(bytes.end(), content.Get().begin(), content.Get().end());
         BigEndianBytes trailer;
-        trailer.U32(0xFEEFFEEF);
+        trailer.FileTrailer();
         bytes.insert(bytes.end(), trailer.Get().begin(), trailer.Get().end());
         return bytes;
     }
@@ -43,7 +43,7 @@ protected:
 TEST_F(WriteBlockTest, EmptyBlockAtEightIsSixteenBytes)
 {
     std::vector<uint8_t> bytes = Written([](cFile& file) { cWriteBlock block(file, 1); });
-    EXPECT_EQ(bytes, FileOf(BigEndianBytes().U32(0xBBBBBBBB).U32(20).U32(1).U32(0xBEBEBEBE)));
+    EXPECT_EQ(bytes, FileOf(BigEndianBytes().BlockBegin(20, 1).BlockEnd()));
 }
 
 TEST_F(WriteBlockTest, OneBoolIsPaddedToTwentyBytes)
@@ -52,7 +52,7 @@ TEST_F(WriteBlockTest, OneBoolIsPaddedToTwentyBytes)
         cWriteBlock block(file, 3);
         block.Write(true);
     });
-    EXPECT_EQ(bytes, FileOf(BigEndianBytes().U32(0xBBBBBBBB).U32(24).U32(3).Bytes({1, 0, 0, 0}).U32(0xBEBEBEBE)));
+    EXPECT_EQ(bytes, FileOf(BigEndianBytes().BlockBegin(24, 3).Bytes({1, 0, 0, 0}).BlockEnd()));
 }
 
 TEST_F(WriteBlockTest, BlockStartsAtTheNextMultipleOfFour)
@@ -62,10 +62,7 @@ TEST_F(WriteBlockTest, BlockStartsAtTheNextMultipleOfFour)
         ASSERT_EQ(file.GetCurrentPos(), 13u);
         cWriteBlock block(file, 1);
     });
-    EXPECT_EQ(
-        bytes,
-        FileOf(
-            BigEndianBytes().Bytes({'a', 'b', 'c', 'd', 'e', 0, 0, 0}).U32(0xBBBBBBBB).U32(28).U32(1).U32(0xBEBEBEBE)));
+    EXPECT_EQ(bytes, FileOf(BigEndianBytes().Bytes({'a', 'b', 'c', 'd', 'e', 0, 0, 0}).BlockBegin(28, 1).BlockEnd()));
 }
 
 TEST_F(WriteBlockTest, NestedBlocksEndAtStartPlus28And32)
@@ -78,17 +75,9 @@ TEST_F(WriteBlockTest, NestedBlocksEndAtStartPlus28And32)
         }
         EXPECT_EQ(file.GetCurrentPos(), 8u + 32u);
     });
-    EXPECT_EQ(bytes,
-              FileOf(BigEndianBytes()
-                         .U32(0xBBBBBBBB)
-                         .U32(8 + 32)
-                         .U32(1)
-                         .U32(0xBBBBBBBB)
-                         .U32(8 + 28)
-                         .U32(1)
-                         .U32(0x01020304)
-                         .U32(0xBEBEBEBE)
-                         .U32(0xBEBEBEBE)));
+    EXPECT_EQ(
+        bytes,
+        FileOf(BigEndianBytes().BlockBegin(8 + 32, 1).BlockBegin(8 + 28, 1).U32(0x01020304).BlockEnd().BlockEnd()));
 }
 
 TEST_F(WriteBlockTest, ValuesAreBigEndianFieldByField)
@@ -118,11 +107,11 @@ TEST_F(WriteBlockTest, ValuesAreBigEndianFieldByField)
         block.Write(0, ints);
     });
     BigEndianBytes content;
-    content.U32(0xBBBBBBBB).U32(72).U32(2);
+    content.BlockBegin(72, 2);
     content.Bytes({0, 0xFE, 200}).U16(0xFFFE).U16(0xBEEF).U16(0x00E9).U32(0xFFFFFFFE).U32(0xDEADBEEF);
     content.U32(0x3F800000).U32(0x1A).U32(0x2B);
     content.Bytes({1, 0}).U16(1).U16(0xFFFF).U16('H').U16(0x20AC).U32(0xBF000000).U32(7).U32(0xFFFFFFF9);
-    content.Pad4().U32(0xBEBEBEBE);
+    content.Pad4().BlockEnd();
     ASSERT_EQ(content.Size(), 72u - 8u + 4u);
     EXPECT_EQ(bytes, FileOf(content));
 }
@@ -137,10 +126,10 @@ TEST_F(WriteBlockTest, LongArraysAreWrittenWhole)
         block.Write(1000, values.data());
     });
     BigEndianBytes content;
-    content.U32(0xBBBBBBBB).U32(20 + 4000).U32(1);
+    content.BlockBegin(20 + 4000, 1);
     for (int v : values)
         content.U32(static_cast<uint32_t>(v));
-    content.U32(0xBEBEBEBE);
+    content.BlockEnd();
     EXPECT_EQ(bytes, FileOf(content));
 }
 
@@ -155,17 +144,13 @@ TEST_F(WriteBlockTest, PolymorphicMembersAreTypeIdThenBlock)
     });
     EXPECT_EQ(bytes,
               FileOf(BigEndianBytes()
-                         .U32(0xBBBBBBBB)
-                         .U32(48)
-                         .U32(1)
+                         .BlockBegin(48, 1)
                          .U32(0xFFFFFFFF)
                          .U32(TestRecord::s_nTypeId)
-                         .U32(0xBBBBBBBB)
-                         .U32(44)
-                         .U32(1)
+                         .BlockBegin(44, 1)
                          .U32(0x55)
-                         .U32(0xBEBEBEBE)
-                         .U32(0xBEBEBEBE)));
+                         .BlockEnd()
+                         .BlockEnd()));
 }
 
 TEST_F(WriteBlockTest, EndActsOnce)
@@ -175,7 +160,7 @@ TEST_F(WriteBlockTest, EndActsOnce)
         block.End();
         block.End();
     });
-    EXPECT_EQ(bytes, FileOf(BigEndianBytes().U32(0xBBBBBBBB).U32(20).U32(1).U32(0xBEBEBEBE)));
+    EXPECT_EQ(bytes, FileOf(BigEndianBytes().BlockBegin(20, 1).BlockEnd()));
 }
 
 TEST_F(WriteBlockTest, AFileThatCannotBeWrittenGetsNothing)
