@@ -1,5 +1,6 @@
 // Bit-stream write and read throughput for a mix of widths (1 to 32 bits,
 // with and without the shortcut, floats and fixed point) at every alignment.
+#include "bench/BenchHelpers.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 
@@ -54,8 +55,6 @@ std::vector<uint8_t>& Buffer()
     return buf;
 }
 
-double Min(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
-
 void BM_cOutStream_MixedWrite(benchmark::State& state)
 {
     std::vector<uint8_t>& buf = Buffer();
@@ -69,7 +68,7 @@ void BM_cOutStream_MixedWrite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFields);
     state.SetBytesProcessed(state.iterations() * ((bits + 7) / 8));
 }
-BENCHMARK(BM_cOutStream_MixedWrite)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", Min);
+BENCHMARK(BM_cOutStream_MixedWrite)->Apply(MinOfRuns);
 
 void BM_cInStream_MixedRead(benchmark::State& state)
 {
@@ -107,6 +106,6 @@ void BM_cInStream_MixedRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFields);
     state.SetBytesProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_cInStream_MixedRead)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", Min);
+BENCHMARK(BM_cInStream_MixedRead)->Apply(MinOfRuns);
 
 } // namespace

@@ -4,51 +4,24 @@
 //
 // A record: a version-1 block holding a u32, a float and a nested version-1
 // block of a short, a bool and a GUID (52 bytes with headers and padding).
+#include "bench/BenchHelpers.h"
 #include "core/cFile.h"
-#include "core/cFileSystem.h"
 #include "core/cGUID.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
-#include "sdk/dvd.h"
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kRecords = 100000;
 constexpr char const* kFileName = "records.bin";
-
-// A host folder that is the disc and the writable root for the whole run.
-std::filesystem::path const& BenchDisc()
-{
-    static std::filesystem::path const s_dir = [] {
-        std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("block-bench." + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        DVDHostSetRoot(dir.c_str());
-        DVDHostSetWritableRoot(dir.c_str());
-        cFileSystem::Initialize(nullptr);
-        return dir;
-    }();
-    return s_dir;
-}
-
-struct BenchDiscRemover {
-    ~BenchDiscRemover()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(BenchDisc(), ec);
-    }
-} s_remover;
 
 void WriteRecords()
 {
@@ -94,7 +67,7 @@ uint64_t ReadRecords()
 // The baseline: the same bytes with fread, 32 KiB at a time.
 uint64_t FreadRecords()
 {
-    std::FILE* p = std::fopen((BenchDisc() / kFileName).c_str(), "rb");
+    std::FILE* p = std::fopen((BenchDisc().Path() / kFileName).c_str(), "rb");
     std::vector<unsigned char> buffer(0x8000);
     uint64_t nSum = 0;
     size_t n;
@@ -104,7 +77,7 @@ uint64_t FreadRecords()
     return nSum;
 }
 
-uint64_t FileBytes() { return std::filesystem::file_size(BenchDisc() / kFileName); }
+uint64_t FileBytes() { return std::filesystem::file_size(BenchDisc().Path() / kFileName); }
 
 // The fastest of a few fread passes, in seconds.
 double FreadSeconds()
@@ -153,20 +126,6 @@ void BM_PlainFread(benchmark::State& state)
 
 } // namespace
 
-double Minimum(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
-
-BENCHMARK(BM_BlockWrite)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Minimum)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_BlockRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Minimum)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainFread)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Minimum)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BlockWrite)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockRead)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFread)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 // cCRC::Calc against zlib's crc32 over the same 1 MiB, in one binary.
+#include "bench/BenchHelpers.h"
 #include "core/cCRC.h"
 
 #include <benchmark/benchmark.h>
@@ -34,12 +35,7 @@ void BM_cCRC_Calc(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 // From a byte boundary, and from bit 3 (every byte taken through a shift).
-BENCHMARK(BM_cCRC_Calc)
-    ->Arg(0)
-    ->Arg(3)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(BM_cCRC_Calc)->Apply(MinOfRuns)->Arg(0)->Arg(3);
 
 void BM_zlib_crc32(benchmark::State& state)
 {
@@ -48,9 +44,6 @@ void BM_zlib_crc32(benchmark::State& state)
         benchmark::DoNotOptimize(crc32(0, p, kBytes));
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
-BENCHMARK(BM_zlib_crc32)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(BM_zlib_crc32)->Apply(MinOfRuns);
 
 } // namespace

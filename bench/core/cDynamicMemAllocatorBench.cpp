@@ -10,6 +10,7 @@
 //   free_chunks, frag   (dynamic only) free chunks inside the footprint, and
 //                 1 - largest free chunk / free bytes (0: all free space in
 //                 one piece).
+#include "bench/BenchHelpers.h"
 #include "core/cDynamicMemAllocator.h"
 #include "core/cMemPool.h"
 
@@ -136,11 +137,7 @@ void BM_cDynamicMemAllocator_Churn(benchmark::State& state)
     if (census.m_pError != nullptr)
         state.SkipWithError(census.m_pError);
 }
-BENCHMARK(BM_cDynamicMemAllocator_Churn)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(BM_cDynamicMemAllocator_Churn)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
 
 double GlibcFootprint()
 {
@@ -184,10 +181,6 @@ void BM_glibc_malloc_Churn(benchmark::State& state)
     }
     Report(state, fLive, s_fFootprint);
 }
-BENCHMARK(BM_glibc_malloc_Churn)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(BM_glibc_malloc_Churn)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
 
 } // namespace

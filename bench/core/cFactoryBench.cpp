@@ -5,9 +5,9 @@
 // (its group record, the reference to it). Items are objects: the time per
 // item is the load time per object; the complexity line fits the times of
 // both sizes to a multiple of N.
+#include "bench/BenchHelpers.h"
 #include "core/cFactory.h"
 #include "core/cFile.h"
-#include "core/cFileSystem.h"
 #include "core/cGroup.h"
 #include "core/cHandle.h"
 #include "core/cManager.h"
@@ -16,14 +16,8 @@
 #include "core/cTypeRegistration.h"
 #include "core/cTypedGroup.h"
 #include "core/cWriteBlock.h"
-#include "sdk/dvd.h"
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
 
 namespace {
 
@@ -114,28 +108,6 @@ cMemPool* BenchPool()
     static cDynamicMemPool s_pool("Factory bench", 16u << 20, 0);
     return &s_pool;
 }
-
-// The disc (and writable root) of these benchmarks, set before each.
-std::filesystem::path const& BenchDisc()
-{
-    static std::filesystem::path const s_dir = [] {
-        std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("factory-bench." + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    DVDHostSetRoot(s_dir.c_str());
-    DVDHostSetWritableRoot(s_dir.c_str());
-    return s_dir;
-}
-
-struct BenchDiscRemover {
-    ~BenchDiscRemover()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(BenchDisc(), ec);
-    }
-} s_remover;
 
 cGUID FactoryGuid(int nObjects) { return cGUID(0xFAC70000 + static_cast<uint32_t>(nObjects), 1); }
 

@@ -4,6 +4,7 @@
 // mutex while another thread inserts and erases, as a map shared with the
 // loader thread would have to be. Items are lookups: the time per item is
 // the time per Get.
+#include "bench/BenchHelpers.h"
 #include "core/cHandle.h"
 #include "core/cManager.h"
 #include "core/cMemPool.h"
@@ -181,19 +182,9 @@ void BM_unordered_map_find_LockedWhileInserting(benchmark::State& state)
     state.counters["churn_rounds"] = static_cast<double>(other.Rounds());
 }
 
-double Minimum(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
-
-BENCHMARK(BM_cManager_Get)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", Minimum);
-BENCHMARK(BM_cManager_GetWhileRegistering)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", Minimum)
-    ->UseRealTime();
-BENCHMARK(BM_unordered_map_find)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", Minimum);
-BENCHMARK(BM_unordered_map_find_LockedWhileInserting)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", Minimum)
-    ->UseRealTime();
+BENCHMARK(BM_cManager_Get)->Apply(MinOfRuns);
+BENCHMARK(BM_cManager_GetWhileRegistering)->Apply(MinOfRuns)->UseRealTime();
+BENCHMARK(BM_unordered_map_find)->Apply(MinOfRuns);
+BENCHMARK(BM_unordered_map_find_LockedWhileInserting)->Apply(MinOfRuns)->UseRealTime();
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchHelpers.h"
 #include "math/mCollideInfo.h"
 #include "math/mSphere.h"
 #include "math/mTriangle.h"
@@ -107,13 +108,7 @@ void BM_SweepTriangles(benchmark::State& state) { Run(state, SweepAll); }
 
 void BM_SweepTrianglesReference(benchmark::State& state) { Run(state, ReferenceAll); }
 
-void MinOfRepetitions(benchmark::internal::Benchmark* b)
-{
-    b->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics(
-        "min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); });
-}
-
 } // namespace
 
-BENCHMARK(BM_SweepTriangles)->Apply(MinOfRepetitions);
-BENCHMARK(BM_SweepTrianglesReference)->Apply(MinOfRepetitions);
+BENCHMARK(BM_SweepTriangles)->Apply(MinOfRuns);
+BENCHMARK(BM_SweepTrianglesReference)->Apply(MinOfRuns);

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchHelpers.h"
 #include "math/mBox.h"
 #include "math/mFrustum.h"
 #include "math/mSphere.h"
@@ -82,15 +83,9 @@ void BM_ClipBoxReference(benchmark::State& state)
     Run(state, s.boxes, [&](mBox const& v) { return ReferenceClip(s.frustum, v, mFrustum::kClipStart); });
 }
 
-void MinOfRepetitions(benchmark::internal::Benchmark* b)
-{
-    b->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics(
-        "min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); });
-}
-
 } // namespace
 
-BENCHMARK(BM_ClipSphere)->Apply(MinOfRepetitions);
-BENCHMARK(BM_ClipSphereReference)->Apply(MinOfRepetitions);
-BENCHMARK(BM_ClipBox)->Apply(MinOfRepetitions);
-BENCHMARK(BM_ClipBoxReference)->Apply(MinOfRepetitions);
+BENCHMARK(BM_ClipSphere)->Apply(MinOfRuns);
+BENCHMARK(BM_ClipSphereReference)->Apply(MinOfRuns);
+BENCHMARK(BM_ClipBox)->Apply(MinOfRuns);
+BENCHMARK(BM_ClipBoxReference)->Apply(MinOfRuns);
