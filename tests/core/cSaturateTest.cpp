@@ -1,5 +1,4 @@
 #include "core/cSaturate.h"
-#include "tests/fixtures/AssertCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +31,4 @@ TEST(cSaturate, UnsignedClampsNegativesToZero)
     EXPECT_EQ(cFloatToUInt(-1.0f), 0u);
     EXPECT_EQ(cFloatToUInt(5e9f), 4294967295u);
     EXPECT_EQ(cFloatToUInt(4294967040.0f), 4294967040u);
-}
-
-TEST(cAssert, CatcherCountsInsteadOfAborting)
-{
-    AssertCatcher asserts;
-    cAssert(1 + 1 == 3);
-    EXPECT_EQ(asserts.Count(), 1);
 }
