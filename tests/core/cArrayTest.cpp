@@ -6,6 +6,7 @@
 #include "core/cOutStream.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestObjects.h"
 
@@ -117,7 +118,7 @@ TYPED_TEST(ArrayLayoutTest, CountWordSitsBeforeAlignedElements)
     static_assert(sizeof(cArray<TypeParam>) == sizeof(void*), "an array is one pointer wide");
     cDynamicMemPool pool("cArrayLayoutTest", 16 * 1024, 0);
     unsigned int const nEmpty = pool.GetAllocator()->GetUsedSize();
-    cArray<TypeParam>* pArray = new (&pool) cArray<TypeParam>();
+    auto pArray = Own(new (&pool) cArray<TypeParam>());
     for (int n : {1, 3, 2}) {
         ASSERT_TRUE(pArray->SetSize(n, TypeParam{}));
         void const* pData = pArray->GetData();
@@ -126,38 +127,37 @@ TYPED_TEST(ArrayLayoutTest, CountWordSitsBeforeAlignedElements)
         EXPECT_EQ(pArray->GetSize(), n);
         EXPECT_EQ(cMemPool::GetPoolFromPtr(pData), &pool);
     }
-    delete pArray;
+    pArray.reset();
     EXPECT_EQ(pool.GetAllocator()->GetUsedSize(), nEmpty) << "block or array object not given back";
 }
 
 TEST_F(ArrayTest, ReservedCountBitsAreMaskedOff)
 {
-    cArray<int>* pArray = Make<cArray<int>>();
+    auto pArray = Own(Make<cArray<int>>());
     ASSERT_TRUE(pArray->SetSize(3, 5));
     uint32_t nWord = HeaderWord(pArray->GetData()) | 0xC0000000u;
     std::memcpy(reinterpret_cast<unsigned char*>(pArray->GetData()) - 4, &nWord, 4);
     EXPECT_EQ(pArray->GetSize(), 3);
-    delete pArray;
 }
 
 TEST_F(ArrayTest, NewArrayIsEmptyWithoutStorage)
 {
     unsigned int const nBefore = Used();
-    cArray<Counted>* pArray = Make<cArray<Counted>>();
+    auto pArray = Own(Make<cArray<Counted>>());
     EXPECT_EQ(pArray->GetSize(), 0);
     EXPECT_EQ(pArray->GetData(), nullptr);
     pArray->RemoveAll();
     EXPECT_EQ(pArray->GetData(), nullptr);
     EXPECT_EQ(pArray->Allocate(0), nullptr);
     EXPECT_EQ(pArray->Allocate(-1), nullptr);
-    delete pArray;
+    pArray.reset();
     EXPECT_EQ(Used(), nBefore);
 }
 
 TEST_F(ArrayTest, SetSizeKeepsCopiesAndFills)
 {
     unsigned int const nBefore = Used();
-    cArray<Counted>* pArray = Make<cArray<Counted>>();
+    auto pArray = Own(Make<cArray<Counted>>());
     ASSERT_TRUE(pArray->SetSize(2, Counted(1)));
     (*pArray)[1].m_nValue = 2;
     EXPECT_EQ(Counted::s_nLive, 2);
@@ -184,21 +184,21 @@ TEST_F(ArrayTest, SetSizeKeepsCopiesAndFills)
     EXPECT_EQ(pArray->GetSize(), 0);
     EXPECT_EQ(pArray->GetData(), nullptr);
     EXPECT_EQ(Counted::s_nLive, 0);
-    delete pArray;
+    pArray.reset();
     EXPECT_EQ(Used(), nBefore);
 }
 
 TEST_F(ArrayTest, FailedSetSizeLeavesTheArrayAsItWas)
 {
     cDynamicMemPool small("cArrayTest.small", 4 * 1024, 0);
-    cArray<Counted>* pArray = Make<cArray<Counted>>(&small);
+    auto pArray = Own(Make<cArray<Counted>>(&small));
     ASSERT_TRUE(pArray->SetSize(3, Counted(4)));
     Counted const* pData = pArray->GetData();
 
     struct Huge {
         char m_bytes[4096];
     };
-    cArray<Huge>* pHuge = Make<cArray<Huge>>(&small);
+    auto pHuge = Own(Make<cArray<Huge>>(&small));
     for (int n : {2000, cArrayBase<Counted>::s_nMaxSize + 1}) {
         EXPECT_FALSE(pArray->SetSize(n, Counted(1))) << n;
         EXPECT_EQ(pArray->GetData(), pData);
@@ -207,8 +207,6 @@ TEST_F(ArrayTest, FailedSetSizeLeavesTheArrayAsItWas)
     // More bytes than an allocation can ask for.
     EXPECT_FALSE(pHuge->SetSize(cArrayBase<Huge>::s_nMaxSize, Huge()));
     EXPECT_EQ(pHuge->GetSize(), 0);
-    delete pHuge;
-    delete pArray;
 }
 
 // ---------------------------------------------------------------------------
@@ -217,8 +215,8 @@ TEST_F(ArrayTest, FailedSetSizeLeavesTheArrayAsItWas)
 TEST_F(ArrayTest, AssignmentReusesStorageOfEqualSize)
 {
     cDynamicMemPool other("cArrayTest.other", 16 * 1024, 0);
-    cArray<int>* pSource = Make<cArray<int>>(&other);
-    cArray<int>* pTarget = Make<cArray<int>>();
+    auto pSource = Own(Make<cArray<int>>(&other));
+    auto pTarget = Own(Make<cArray<int>>());
     Fill(*pSource, {1, 2, 3});
     Fill(*pTarget, {7, 8, 9});
 
@@ -237,25 +235,21 @@ TEST_F(ArrayTest, AssignmentReusesStorageOfEqualSize)
     EXPECT_EQ(Elements(*pTarget), (std::vector<int>{4, 5}));
     EXPECT_EQ(cMemPool::GetPoolFromPtr(pTarget->GetData()), &m_pool);
 
-    cArray<int>* pEmpty = Make<cArray<int>>(&other);
+    auto pEmpty = Own(Make<cArray<int>>(&other));
     *pTarget = *pEmpty;
     EXPECT_EQ(pTarget->GetData(), nullptr);
 
     // The copy constructor takes the pool of the new array object.
-    cArray<int>* pCopy = new (&m_pool) cArray<int>(*pSource);
+    auto pCopy = Own(new (&m_pool) cArray<int>(*pSource));
     EXPECT_EQ(Elements(*pCopy), (std::vector<int>{4, 5}));
     EXPECT_EQ(cMemPool::GetPoolFromPtr(pCopy->GetData()), &m_pool);
-    delete pCopy;
-    delete pEmpty;
-    delete pTarget;
-    delete pSource;
 }
 
 TEST_F(ArrayTest, ArrayOfArraysReallocatesOnlyTheInnerArrayThatDiffers)
 {
     cDynamicMemPool other("cArrayTest.other", 16 * 1024, 0);
-    auto* pSource = Make<cArray<cArray<char>>>(&other);
-    auto* pTarget = Make<cArray<cArray<char>>>();
+    auto pSource = Own(Make<cArray<cArray<char>>>(&other));
+    auto pTarget = Own(Make<cArray<cArray<char>>>());
     Fill(*pSource, {"ab", "cde", "f"});
     Fill(*pTarget, {"xy", "z", "w"});
     char const* pInner0 = (*pTarget)[0].GetData();
@@ -272,16 +266,14 @@ TEST_F(ArrayTest, ArrayOfArraysReallocatesOnlyTheInnerArrayThatDiffers)
 
     // A deep copy puts the inner storage where the inner array objects lie:
     // in the pool of the outer storage.
-    auto* pCopy = new (&m_pool) cArray<cArray<char>>(*pSource);
+    auto pCopy = Own(new (&m_pool) cArray<cArray<char>>(*pSource));
     EXPECT_EQ(Texts(*pCopy), Texts(*pSource));
     for (int i = 0; i < pCopy->GetSize(); ++i) {
         EXPECT_NE((*pCopy)[i].GetData(), (*pSource)[i].GetData());
         EXPECT_EQ(cMemPool::GetPoolFromPtr((*pCopy)[i].GetData()), &m_pool);
     }
-    delete pSource;
+    pSource.reset();
     EXPECT_EQ(Texts(*pCopy), (std::vector<std::string>{"ab", "cde", "f"}));
-    delete pCopy;
-    delete pTarget;
 }
 
 // ---------------------------------------------------------------------------
@@ -366,9 +358,9 @@ BigEndianBytes StoredArrays()
 
 TEST_F(ArrayFileTest, BlockFormIsTheCountThenEachElement)
 {
-    auto* pShorts = Make<cArray<short>>();
-    auto* pTexts = Make<cArray<cArray<char>>>();
-    auto* pWords = Make<cArray<unsigned int>>();
+    auto pShorts = Own(Make<cArray<short>>());
+    auto pTexts = Own(Make<cArray<cArray<char>>>());
+    auto pWords = Own(Make<cArray<unsigned int>>());
     Fill(*pShorts, {1, -2});
     Fill(*pTexts, {"ab", ""});
     Fill(*pWords, {0xDEADBEEFu});
@@ -382,17 +374,14 @@ TEST_F(ArrayFileTest, BlockFormIsTheCountThenEachElement)
     BigEndianBytes expected;
     Append(expected.FileHeader(), Block(StoredArrays())).FileTrailer();
     EXPECT_EQ(bytes, expected.Get());
-    delete pWords;
-    delete pTexts;
-    delete pShorts;
 }
 
 TEST_F(ArrayFileTest, ReadSizesEachArrayFromItsStoredCount)
 {
     Open(Block(StoredArrays()));
-    auto* pShorts = Make<cArray<short>>();
-    auto* pTexts = Make<cArray<cArray<char>>>();
-    auto* pWords = Make<cArray<unsigned int>>();
+    auto pShorts = Own(Make<cArray<short>>());
+    auto pTexts = Own(Make<cArray<cArray<char>>>());
+    auto pWords = Own(Make<cArray<unsigned int>>());
     Fill(*pTexts, {"old", "longer", "more"});
     Fill(*pWords, {1, 2, 3});
     {
@@ -407,15 +396,12 @@ TEST_F(ArrayFileTest, ReadSizesEachArrayFromItsStoredCount)
     EXPECT_EQ((*pTexts)[1].GetData(), nullptr) << "an empty inner array has no storage";
     EXPECT_EQ(Elements(*pWords), (std::vector<unsigned int>{0xDEADBEEF}));
     EXPECT_EQ(cMemPool::GetPoolFromPtr(pTexts->GetData()), &m_pool);
-    delete pWords;
-    delete pTexts;
-    delete pShorts;
 }
 
 TEST_F(ArrayFileTest, CountZeroEmptiesTheArrayAndReadsNothingElse)
 {
     Open(Block(BigEndianBytes().U32(0).U32(0x12345678)));
-    auto* pArray = Make<cArray<float>>();
+    auto pArray = Own(Make<cArray<float>>());
     Fill(*pArray, {1.0f, 2.0f});
     unsigned int nAfter = 0;
     {
@@ -426,7 +412,6 @@ TEST_F(ArrayFileTest, CountZeroEmptiesTheArrayAndReadsNothingElse)
     EXPECT_EQ(pArray->GetData(), nullptr);
     EXPECT_EQ(nAfter, 0x12345678u);
     EXPECT_FALSE(m_file.HasFailed());
-    delete pArray;
 }
 
 // Damaged arrays: each fails the file, skips the rest of its block and
@@ -461,9 +446,9 @@ TEST_F(ArrayFileTest, DamagedArrayFailsCleanly)
         Append(file, Block(BigEndianBytes().U32(0x12345678), nNext));
         Open(file);
 
-        auto* pInts = Make<cArray<int>>();
-        auto* pWords = Make<cArray<unsigned int>>();
-        auto* pTexts = Make<cArray<cArray<char>>>();
+        auto pInts = Own(Make<cArray<int>>());
+        auto pWords = Own(Make<cArray<unsigned int>>());
+        auto pTexts = Own(Make<cArray<cArray<char>>>());
         Fill(*pInts, {4, 5});
         Fill(*pWords, {6});
         Fill(*pTexts, {"old"});
@@ -486,9 +471,9 @@ TEST_F(ArrayFileTest, DamagedArrayFailsCleanly)
             block.Read(nValue);
         }
         EXPECT_EQ(nValue, 0x12345678u) << "the rest of the file stays readable";
-        delete pTexts;
-        delete pWords;
-        delete pInts;
+        pTexts.reset();
+        pWords.reset();
+        pInts.reset();
         m_file.Close(false);
     }
 }
@@ -506,7 +491,7 @@ TEST_F(ArrayFileTest, StorageThatCannotBeHadFailsTheRead)
     Open(file);
 
     cDynamicMemPool small("cArrayTest.small", 4 * 1024, 0);
-    auto* pArray = Make<cArray<int>>(&small);
+    auto pArray = Own(Make<cArray<int>>(&small));
     Fill(*pArray, {1, 2, 3});
     {
         cReadBlock block(m_file, 1, true);
@@ -521,7 +506,6 @@ TEST_F(ArrayFileTest, StorageThatCannotBeHadFailsTheRead)
         block.Read(nValue);
     }
     EXPECT_EQ(nValue, 0x12345678u);
-    delete pArray;
 }
 
 // Arrays of handle arrays: each handle is cleared, then read as a reference
@@ -530,7 +514,7 @@ TEST_F(ArrayFileTest, HandleArraysClearEachHandleBeforeItsRecord)
 {
     // One inner array of two null references.
     Open(Block(BigEndianBytes().U32(1).U32(2).U32(0xFFFFFFFF).U32(0xFFFFFFFF)));
-    auto* pLists = Make<cArray<cArray<cHandle>>>();
+    auto pLists = Own(Make<cArray<cArray<cHandle>>>());
     cHandle stale;
     stale.m_nHandle = 0x00030005;
     ASSERT_TRUE(pLists->SetSize(1, cArray<cHandle>()));
@@ -543,17 +527,16 @@ TEST_F(ArrayFileTest, HandleArraysClearEachHandleBeforeItsRecord)
     ASSERT_EQ((*pLists)[0].GetSize(), 2);
     EXPECT_EQ((*pLists)[0][0].m_nHandle, 0u);
     EXPECT_EQ((*pLists)[0][1].m_nHandle, 0u);
-    delete pLists;
 }
 
 TEST_F(ArrayFileTest, HandleArraysRoundTripThroughTheFactoryOfTheirPool)
 {
-    TestObjectFactory* pFactory = TestObjectFactory::Create(&m_pool);
+    auto pFactory = Own(TestObjectFactory::Create(&m_pool));
     ASSERT_NE(pFactory, nullptr);
     cObject* pObject = pFactory->CreateObject(TestObject::Type(), cGUID(0x6A000001, 7), false, 0, true);
     ASSERT_NE(pObject, nullptr);
 
-    auto* pLists = Make<cArray<cArray<cHandle>>>();
+    auto pLists = Own(Make<cArray<cArray<cHandle>>>());
     ASSERT_TRUE(pLists->SetSize(2, cArray<cHandle>()));
     ASSERT_TRUE((*pLists)[0].SetSize(2, cHandle(pObject)));
     (*pLists)[0][1] = cHandle();
@@ -562,7 +545,7 @@ TEST_F(ArrayFileTest, HandleArraysRoundTripThroughTheFactoryOfTheirPool)
         pLists->Write(block);
     });
 
-    auto* pRead = Make<cArray<cArray<cHandle>>>();
+    auto pRead = Own(Make<cArray<cArray<cHandle>>>());
     ASSERT_TRUE(m_file.Open("a.bin"));
     {
         cReadBlock block(m_file, 1, true);
@@ -574,9 +557,6 @@ TEST_F(ArrayFileTest, HandleArraysRoundTripThroughTheFactoryOfTheirPool)
     EXPECT_EQ((*pRead)[0][0].Get(), pObject);
     EXPECT_EQ((*pRead)[0][1].m_nHandle, 0u);
     EXPECT_EQ((*pRead)[1].GetSize(), 0);
-    delete pRead;
-    delete pLists;
-    delete pFactory;
 }
 
 // ---------------------------------------------------------------------------
@@ -597,7 +577,7 @@ TEST_F(ArrayTest, StreamFormReadsCountsAndCharactersWithTheShortcut)
     out.Write(0, 32, true);
     EXPECT_EQ(std::vector<uint8_t>(written, written + (out.m_nBitPos + 7) / 8), stored);
 
-    auto* pTexts = Make<cArray<cArray<char>>>();
+    auto pTexts = Own(Make<cArray<cArray<char>>>());
     Fill(*pTexts, {"x", "y", "z"});
     cInStream in(stored.data(), int(stored.size()));
     pTexts->Read(in);
@@ -615,7 +595,6 @@ TEST_F(ArrayTest, StreamFormReadsCountsAndCharactersWithTheShortcut)
     pTexts->Read(highIn);
     ASSERT_EQ(Texts(*pTexts).size(), 1u);
     EXPECT_EQ(Text((*pTexts)[0]), std::string(1, char(0xE9)));
-    delete pTexts;
 }
 
 TEST_F(ArrayTest, DamagedStreamCountsFailTheStream)
@@ -636,14 +615,14 @@ TEST_F(ArrayTest, DamagedStreamCountsFailTheStream)
         cOutStream out(bytes, sizeof bytes);
         for (int n : c.m_counts)
             out.Write(n, 32, true);
-        auto* pTexts = Make<cArray<cArray<char>>>();
+        auto pTexts = Own(Make<cArray<cArray<char>>>());
         Fill(*pTexts, {"old"});
         cInStream in(bytes, sizeof bytes);
         pTexts->Read(in);
         EXPECT_TRUE(in.m_bOverflow);
         EXPECT_EQ(in.m_nBitPos, int(sizeof bytes) * 8) << "the rest of the message is not read";
         EXPECT_EQ(Texts(*pTexts), (std::vector<std::string>{"old"}));
-        delete pTexts;
+        pTexts.reset();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 
@@ -52,7 +53,7 @@ protected:
 TEST_F(BaseArrayTest, SlotsArePointerAlignedAfterTheCountWord)
 {
     static_assert(sizeof(cBaseArray) == 2 * sizeof(void*), "data and owner");
-    ArrayHolder* pHolder = NewHolder();
+    auto pHolder = Own(NewHolder());
     for (int n : {1, 2, 5}) {
         ASSERT_TRUE(pHolder->m_records.SetSize(n));
         void const* pData = &static_cast<cBaseArray&>(pHolder->m_records)[0];
@@ -63,18 +64,17 @@ TEST_F(BaseArrayTest, SlotsArePointerAlignedAfterTheCountWord)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(pData) % alignof(cBase*), 0u);
         EXPECT_EQ(cMemPool::GetPoolFromPtr(pData), &m_pool);
     }
-    delete pHolder;
 }
 
 TEST_F(BaseArrayTest, SetAndAddGiveTheArraysOwnerAndDeleteWhatTheyReplace)
 {
-    ArrayHolder* pHolder = NewHolder();
+    auto pHolder = Own(NewHolder());
     cBaseArrayT<TestRecord*>& records = pHolder->m_records;
     TestRecord* pFirst = NewRecord(&m_pool, 1);
     ASSERT_TRUE(records.Add(pFirst));
     ASSERT_TRUE(records.Add(nullptr));
     EXPECT_EQ(records.GetSize(), 2);
-    EXPECT_EQ(pFirst->GetOwner(), pHolder);
+    EXPECT_EQ(pFirst->GetOwner(), pHolder.get());
 
     records.Set(0, pFirst);
     EXPECT_EQ(TestRecord::s_nDestroyed, 0) << "storing the object a slot holds keeps it";
@@ -83,19 +83,19 @@ TEST_F(BaseArrayTest, SetAndAddGiveTheArraysOwnerAndDeleteWhatTheyReplace)
     TestRecord* pSecond = NewRecord(&m_pool, 2);
     records.Set(0, pSecond);
     EXPECT_EQ(TestRecord::s_nDestroyed, 1);
-    EXPECT_EQ(pSecond->GetOwner(), pHolder);
+    EXPECT_EQ(pSecond->GetOwner(), pHolder.get());
     records.Set(1, NewRecord(&m_pool, 3));
     EXPECT_EQ(Values(records), (std::vector<uint32_t>{2, 3}));
 
     records.Set(1, nullptr);
     EXPECT_EQ(TestRecord::s_nDestroyed, 2);
-    delete pHolder;
+    pHolder.reset();
     EXPECT_EQ(TestRecord::s_nDestroyed, 3) << "the array deletes what it holds";
 }
 
 TEST_F(BaseArrayTest, SetSizeKeepsSlotsAndDeletesTheSurplus)
 {
-    ArrayHolder* pHolder = NewHolder();
+    auto pHolder = Own(NewHolder());
     cBaseArrayT<TestRecord*>& records = pHolder->m_records;
     for (uint32_t n : {1u, 2u, 3u})
         records.Add(NewRecord(&m_pool, n));
@@ -108,17 +108,16 @@ TEST_F(BaseArrayTest, SetSizeKeepsSlotsAndDeletesTheSurplus)
     EXPECT_EQ(records.GetSize(), 0);
     EXPECT_EQ(TestRecord::s_nDestroyed, 3);
     records.RemoveAll();
-    delete pHolder;
 }
 
 TEST_F(BaseArrayTest, AssignmentCopiesEveryElementIntoTheTargetsPool)
 {
     cDynamicMemPool other("cBaseArrayTest.other", 16 * 1024, 0);
-    ArrayHolder* pSource = NewHolder(&other);
+    auto pSource = Own(NewHolder(&other));
     pSource->m_records.Add(NewRecord(&other, 7));
     pSource->m_records.Add(nullptr);
     pSource->m_records.Add(NewRecord(&other, 9));
-    ArrayHolder* pTarget = NewHolder();
+    auto pTarget = Own(NewHolder());
     pTarget->m_records.Add(NewRecord(&m_pool, 1));
 
     pTarget->m_records = pSource->m_records;
@@ -127,15 +126,14 @@ TEST_F(BaseArrayTest, AssignmentCopiesEveryElementIntoTheTargetsPool)
     for (int i : {0, 2}) {
         TestRecord* pCopy = pTarget->m_records[i];
         EXPECT_NE(pCopy, pSource->m_records[i]);
-        EXPECT_EQ(pCopy->GetOwner(), pTarget);
+        EXPECT_EQ(pCopy->GetOwner(), pTarget.get());
         EXPECT_EQ(cMemPool::GetPoolFromPtr(pCopy), &m_pool);
     }
     pTarget->m_records = pTarget->m_records;
     EXPECT_EQ(Values(pTarget->m_records), (std::vector<uint32_t>{7, 0, 9})) << "self-assignment changes nothing";
 
-    delete pSource;
+    pSource.reset();
     EXPECT_EQ(Values(pTarget->m_records), (std::vector<uint32_t>{7, 0, 9}));
-    delete pTarget;
 }
 
 TEST(cBaseArrayFallback, ArrayAndPointerOutsideEveryPoolUseTheFallbackPool)
@@ -209,7 +207,7 @@ BigEndianBytes StoredPair()
 
 TEST_F(BaseArrayFileTest, BlockFormIsTheCountThenEachSlotAsAPolymorphicMember)
 {
-    ArrayHolder* pHolder = NewHolder();
+    auto pHolder = Own(NewHolder());
     pHolder->m_records.Add(NewRecord(&m_pool, 7));
     pHolder->m_records.Add(nullptr);
     {
@@ -228,13 +226,12 @@ TEST_F(BaseArrayFileTest, BlockFormIsTheCountThenEachSlotAsAPolymorphicMember)
         expected.U8(b);
     expected.FileTrailer();
     EXPECT_EQ(m_disc.GetFile("b.bin"), expected.Get());
-    delete pHolder;
 }
 
 TEST_F(BaseArrayFileTest, ReadResizesAndReadsElementsOfTheStoredClassInPlace)
 {
     Open(StoredPair());
-    ArrayHolder* pHolder = NewHolder();
+    auto pHolder = Own(NewHolder());
     TestRecord* pKept = NewRecord(&m_pool, 1);
     pHolder->m_records.Add(pKept);
     pHolder->m_records.Add(NewRecord(&m_pool, 2));
@@ -247,20 +244,19 @@ TEST_F(BaseArrayFileTest, ReadResizesAndReadsElementsOfTheStoredClassInPlace)
     EXPECT_EQ(Values(pHolder->m_records), (std::vector<uint32_t>{7, 0}));
     EXPECT_EQ(pHolder->m_records[0], pKept) << "an element of the stored class is read in place";
     EXPECT_EQ(TestRecord::s_nDestroyed, 2) << "the surplus and the emptied slot";
-    delete pHolder;
+    pHolder.reset();
 
     // A new element is created in the array's pool, owned by its owner.
     m_file.Close(false);
     Open(StoredPair());
-    pHolder = NewHolder();
+    pHolder.reset(NewHolder());
     {
         cReadBlock block(m_file, 1, true);
         pHolder->m_records.Read(block);
     }
     ASSERT_NE(pHolder->m_records[0], nullptr);
-    EXPECT_EQ(pHolder->m_records[0]->GetOwner(), pHolder);
+    EXPECT_EQ(pHolder->m_records[0]->GetOwner(), pHolder.get());
     EXPECT_EQ(cMemPool::GetPoolFromPtr(pHolder->m_records[0]), &m_pool);
-    delete pHolder;
 }
 
 TEST_F(BaseArrayFileTest, DamagedCountsFailCleanly)
@@ -282,7 +278,7 @@ TEST_F(BaseArrayFileTest, DamagedCountsFailCleanly)
         StoredRecord(bytes, 24, 9).BlockEnd();
         bytes.BlockBegin(68, 1).U32(0x12345678).BlockEnd();
         Open(bytes);
-        ArrayHolder* pHolder = NewHolder();
+        auto pHolder = Own(NewHolder());
         pHolder->m_records.Add(NewRecord(&m_pool, 1));
         {
             cReadBlock block(m_file, 1, true);
@@ -292,7 +288,7 @@ TEST_F(BaseArrayFileTest, DamagedCountsFailCleanly)
         EXPECT_EQ(m_file.GetCurrentPos(), 52u) << "the damaged block is skipped whole";
         EXPECT_EQ(Values(pHolder->m_records), (std::vector<uint32_t>{1}));
         EXPECT_EQ(ReadNextBlock(), 0x12345678u);
-        delete pHolder;
+        pHolder.reset();
         m_file.Close(false);
     }
 }

@@ -3,6 +3,7 @@
 #include "core/cBasePtr.h"
 #include "core/cMemPool.h"
 #include "core/cTypeRegistration.h"
+#include "tests/fixtures/Owned.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +107,8 @@ TEST_F(cBaseTest, StartUpRegisteredTheTestClassesAncestorsFirst)
 
 TEST_F(cBaseTest, TypeTestsFollowTheParentChain)
 {
-    cTestLeaf* pLeaf = Make<cTestLeaf>();
-    cBase* pObject = pLeaf;
+    auto pLeaf = Own(Make<cTestLeaf>());
+    cBase* pObject = pLeaf.get();
     struct Case {
         cType const* pType;
         bool bIsA;
@@ -121,74 +122,69 @@ TEST_F(cBaseTest, TypeTestsFollowTheParentChain)
         EXPECT_EQ(pObject->IsA(c.pType), c.bIsA);
         EXPECT_EQ(pObject->IsExactlyA(c.pType), c.bIsExactlyA);
     }
-    delete pObject;
 }
 
 TEST_F(cBaseTest, DcastTestsTheTypeAndToleratesNull)
 {
-    cTestLeaf* pLeaf = Make<cTestLeaf>();
-    cTestOther* pOther = Make<cTestOther>();
-    cBase* pLeafBase = pLeaf;
-    cBase const* pConstLeaf = pLeaf;
+    auto pLeaf = Own(Make<cTestLeaf>());
+    auto pOther = Own(Make<cTestOther>());
+    cBase* pLeafBase = pLeaf.get();
+    cBase const* pConstLeaf = pLeaf.get();
 
-    EXPECT_EQ(dcast<cTestNode*>(pLeafBase), pLeaf);
-    EXPECT_EQ(dcast<cTestLeaf*>(pLeafBase), pLeaf);
-    EXPECT_EQ(dcast<cTestNode const*>(pConstLeaf), pLeaf);
-    EXPECT_EQ(dcast<cTestNode*>(static_cast<cBase*>(pOther)), nullptr);
+    EXPECT_EQ(dcast<cTestNode*>(pLeafBase), pLeaf.get());
+    EXPECT_EQ(dcast<cTestLeaf*>(pLeafBase), pLeaf.get());
+    EXPECT_EQ(dcast<cTestNode const*>(pConstLeaf), pLeaf.get());
+    EXPECT_EQ(dcast<cTestNode*>(static_cast<cBase*>(pOther.get())), nullptr);
     EXPECT_EQ(dcast<cTestNode*>(static_cast<cBase*>(nullptr)), nullptr);
-    delete pLeaf;
-    delete pOther;
+    pLeaf.reset();
+    pOther.reset();
 }
 
 TEST_F(cBaseTest, GetFirstOwnerStartsAboveTheObject)
 {
     // other (root) <- node <- leaf <- node2
-    cTestOther* pRoot = Make<cTestOther>();
-    cTestNode* pNode = Make<cTestNode>(pRoot);
-    cTestLeaf* pLeaf = Make<cTestLeaf>(pNode);
-    cTestNode* pNode2 = Make<cTestNode>(pLeaf);
+    auto pRoot = Own(Make<cTestOther>());
+    auto pNode = Own(Make<cTestNode>(pRoot.get()));
+    auto pLeaf = Own(Make<cTestLeaf>(pNode.get()));
+    auto pNode2 = Own(Make<cTestNode>(pLeaf.get()));
 
-    EXPECT_EQ(pNode2->GetFirstOwner(cTestNode::Type()), pLeaf); // the nearest, a derived type
-    EXPECT_EQ(pNode2->GetFirstOwner(cTestOther::Type()), pRoot);
+    EXPECT_EQ(pNode2->GetFirstOwner(cTestNode::Type()), pLeaf.get()); // the nearest, a derived type
+    EXPECT_EQ(pNode2->GetFirstOwner(cTestOther::Type()), pRoot.get());
     EXPECT_EQ(pLeaf->GetFirstOwner(cTestLeaf::Type()), nullptr); // never the object itself
-    EXPECT_EQ(pNode2->GetFirstOwner(cBase::Type()), pLeaf);
+    EXPECT_EQ(pNode2->GetFirstOwner(cBase::Type()), pLeaf.get());
     EXPECT_EQ(pNode2->GetFirstOwner(nullptr), nullptr);
     EXPECT_EQ(pRoot->GetFirstOwner(cBase::Type()), nullptr);
-    delete pNode2;
-    delete pLeaf;
-    delete pNode;
-    delete pRoot;
 }
 
 TEST_F(cBaseTest, CopyCreatesTheSameClassInTheGivenPoolAndOwner)
 {
     cDynamicMemPool otherPool("cBaseTest.copies", 16 * 1024, 0);
-    cTestOther* pOwner = Make<cTestOther>();
-    cTestLeaf* pLeaf = Make<cTestLeaf>();
+    auto pOwner = Own(Make<cTestOther>());
+    auto pLeaf = Own(Make<cTestLeaf>());
     pLeaf->m_nValue = 42;
 
-    cBase* pCopy = pLeaf->Copy(&otherPool, pOwner);
+    auto pCopy = Own(pLeaf->Copy(&otherPool, pOwner.get()));
     ASSERT_NE(pCopy, nullptr);
-    EXPECT_NE(pCopy, pLeaf);
+    EXPECT_NE(pCopy.get(), pLeaf.get());
     EXPECT_TRUE(pCopy->IsExactlyA(cTestLeaf::Type()));
-    EXPECT_EQ(static_cast<cTestLeaf*>(pCopy)->m_nValue, 42);
-    EXPECT_EQ(pCopy->GetOwner(), pOwner);
-    EXPECT_EQ(cMemPool::GetPoolFromPtr(pCopy), &otherPool);
+    EXPECT_EQ(static_cast<cTestLeaf*>(pCopy.get())->m_nValue, 42);
+    EXPECT_EQ(pCopy->GetOwner(), pOwner.get());
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pCopy.get()), &otherPool);
 
     // A class without a creation function gives no copy.
-    cTestAbstract* pAbstract = new (&m_pool) cTestAbstract(nullptr);
+    auto pAbstract = Own(new (&m_pool) cTestAbstract(nullptr));
     EXPECT_EQ(pAbstract->Copy(&m_pool, nullptr), nullptr);
 
-    delete pCopy;
-    delete pLeaf;
-    delete pOwner;
-    delete pAbstract;
+    pCopy.reset();
+    pLeaf.reset();
+    pOwner.reset();
+    pAbstract.reset();
 }
 
 TEST_F(cBaseTest, CopyOfAFullPoolGivesNone)
 {
     cStaticMemPool tiny("cBaseTest.tiny", 256, 0);
-    cTestNode* pNode = Make<cTestNode>();
+    auto pNode = Own(Make<cTestNode>());
     int nCopies = 0;
     while (cBase* pCopy = pNode->Copy(&tiny, nullptr)) {
         ++nCopies;
@@ -196,17 +192,16 @@ TEST_F(cBaseTest, CopyOfAFullPoolGivesNone)
         ASSERT_LT(nCopies, 256);
     }
     EXPECT_GT(nCopies, 0);
-    delete pNode;
 }
 
 TEST_F(cBaseTest, PlainOperationsOfTheRoot)
 {
-    cTestOther* pOwner = Make<cTestOther>();
-    cTestAbstract* pObject = new (&m_pool) cTestAbstract(pOwner);
+    auto pOwner = Own(Make<cTestOther>());
+    auto pObject = Own(new (&m_pool) cTestAbstract(pOwner.get()));
     cTestAbstract other(nullptr);
 
     *pObject = other; // assignment copies nothing, the owner stays
-    EXPECT_EQ(pObject->GetOwner(), pOwner);
+    EXPECT_EQ(pObject->GetOwner(), pOwner.get());
 
     char name[8] = "garbage";
     pObject->GetName(name);
@@ -215,13 +210,10 @@ TEST_F(cBaseTest, PlainOperationsOfTheRoot)
     EXPECT_EQ(pObject->GetProperties(), nullptr);
 
     cBase* seen[2] = {};
-    pObject->VisitReferences(0x0200, pOwner, RecordVisit, seen, 0);
-    EXPECT_EQ(seen[0], pOwner);
-    EXPECT_EQ(seen[1], pObject);
-    pObject->VisitReferences(0x0200, pOwner, nullptr, nullptr, 0); // no visitor: nothing to call
-
-    delete pObject;
-    delete pOwner;
+    pObject->VisitReferences(0x0200, pOwner.get(), RecordVisit, seen, 0);
+    EXPECT_EQ(seen[0], pOwner.get());
+    EXPECT_EQ(seen[1], pObject.get());
+    pObject->VisitReferences(0x0200, pOwner.get(), nullptr, nullptr, 0); // no visitor: nothing to call
 }
 
 TEST_F(cBasePtrTest, IsOneWordThatRemembersItsOwnerWhenEmpty)
@@ -246,12 +238,12 @@ TEST_F(cBasePtrTest, IsOneWordThatRemembersItsOwnerWhenEmpty)
 TEST_F(cBasePtrTest, AssignmentMakesADeepCopyInThePointersPool)
 {
     cDynamicMemPool sourcePool("cBaseTest.source", 16 * 1024, 0);
-    cTestHolder* pSource = static_cast<cTestHolder*>(cTestHolder::New(&sourcePool, nullptr));
-    cTestLeaf* pLeaf = static_cast<cTestLeaf*>(cTestLeaf::New(&sourcePool, pSource));
+    auto pSource = Own(static_cast<cTestHolder*>(cTestHolder::New(&sourcePool, nullptr)));
+    cTestLeaf* pLeaf = static_cast<cTestLeaf*>(cTestLeaf::New(&sourcePool, pSource.get()));
     pLeaf->m_nValue = 7;
     pSource->m_child.Set(pLeaf);
 
-    cTestHolder* pTarget = Make<cTestHolder>();
+    auto pTarget = Own(Make<cTestHolder>());
     pTarget->m_child = pSource->m_child;
 
     cTestNode* pCopy = pTarget->m_child.operator->();
@@ -259,46 +251,42 @@ TEST_F(cBasePtrTest, AssignmentMakesADeepCopyInThePointersPool)
     EXPECT_NE(pCopy, pLeaf);
     EXPECT_TRUE(pCopy->IsExactlyA(cTestLeaf::Type()));
     EXPECT_EQ(pCopy->m_nValue, 7);
-    EXPECT_EQ(pCopy->GetOwner(), pTarget);               // the pointer's owner, not the source's
+    EXPECT_EQ(pCopy->GetOwner(), pTarget.get());         // the pointer's owner, not the source's
     EXPECT_EQ(cMemPool::GetPoolFromPtr(pCopy), &m_pool); // where the pointer lives
     EXPECT_EQ(pSource->m_child.operator->(), pLeaf);     // the source keeps its object
 
     // A copy of the holder copies its child deeply too.
-    cBase* pHolderCopy = pTarget->Copy(&m_pool, nullptr);
-    cTestNode* pGrandCopy = static_cast<cTestHolder*>(pHolderCopy)->m_child.operator->();
+    auto pHolderCopy = Own(pTarget->Copy(&m_pool, nullptr));
+    cTestNode* pGrandCopy = static_cast<cTestHolder*>(pHolderCopy.get())->m_child.operator->();
     ASSERT_NE(pGrandCopy, nullptr);
     EXPECT_NE(pGrandCopy, pCopy);
-    EXPECT_EQ(pGrandCopy->GetOwner(), pHolderCopy);
+    EXPECT_EQ(pGrandCopy->GetOwner(), pHolderCopy.get());
     EXPECT_EQ(pGrandCopy->m_nValue, 7);
-
-    delete pHolderCopy;
-    delete pTarget;
-    delete pSource;
 }
 
 TEST_F(cBasePtrTest, AssigningAnEmptyPointerDeletesTheHeldObject)
 {
-    cTestHolder* pTarget = Make<cTestHolder>();
-    cTestHolder* pEmptySource = Make<cTestHolder>();
-    pTarget->m_child.Set(Make<cTestNode>(pTarget));
+    auto pTarget = Own(Make<cTestHolder>());
+    auto pEmptySource = Own(Make<cTestHolder>());
+    pTarget->m_child.Set(Make<cTestNode>(pTarget.get()));
     ASSERT_EQ(g_nLiveObjects, 1);
 
     pTarget->m_child = pEmptySource->m_child;
     EXPECT_EQ(g_nLiveObjects, 0);
     EXPECT_EQ(static_cast<cBase*>(pTarget->m_child), nullptr);
-    EXPECT_EQ(pTarget->m_child.GetOwner(), pTarget); // its own owner, not the source's
+    EXPECT_EQ(pTarget->m_child.GetOwner(), pTarget.get()); // its own owner, not the source's
 
-    delete pTarget;
-    delete pEmptySource;
+    pTarget.reset();
+    pEmptySource.reset();
 }
 
 TEST_F(cBasePtrTest, AssignmentReplacesAnObjectOfAnotherClassAndIgnoresItself)
 {
-    cTestHolder* pTarget = Make<cTestHolder>();
-    cTestHolder* pSource = Make<cTestHolder>();
-    cTestNode* pHeld = Make<cTestNode>(pTarget);
+    auto pTarget = Own(Make<cTestHolder>());
+    auto pSource = Own(Make<cTestHolder>());
+    cTestNode* pHeld = Make<cTestNode>(pTarget.get());
     pTarget->m_child.Set(pHeld);
-    pSource->m_child.Set(Make<cTestLeaf>(pSource));
+    pSource->m_child.Set(Make<cTestLeaf>(pSource.get()));
 
     pTarget->m_child = pTarget->m_child; // nothing happens
     EXPECT_EQ(pTarget->m_child.operator->(), pHeld);
@@ -309,7 +297,7 @@ TEST_F(cBasePtrTest, AssignmentReplacesAnObjectOfAnotherClassAndIgnoresItself)
 
     pTarget->m_child.Set(nullptr);
     EXPECT_EQ(g_nLiveObjects, 1);
-    EXPECT_EQ(pTarget->m_child.GetOwner(), pTarget);
-    delete pTarget;
-    delete pSource;
+    EXPECT_EQ(pTarget->m_child.GetOwner(), pTarget.get());
+    pTarget.reset();
+    pSource.reset();
 }

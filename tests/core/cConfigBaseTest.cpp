@@ -3,6 +3,7 @@
 #include "core/cFile.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 
@@ -196,12 +197,12 @@ TEST_F(ConfigTest, FreshRecordHoldsTheDefaultsAndIsCurrent)
 
 TEST_F(ConfigTest, DestroyingAnyRecordClearsTheCurrentOne)
 {
-    cBase* pFirst = cConfigWii::New(TestRecordPool(), nullptr);
-    cBase* pSecond = cConfigBase::New(TestRecordPool(), nullptr);
-    EXPECT_EQ(cConfigBase::s_pInstance, pSecond) << "the record created last is current";
-    delete pFirst;
+    auto pFirst = Own(cConfigWii::New(TestRecordPool(), nullptr));
+    auto pSecond = Own(cConfigBase::New(TestRecordPool(), nullptr));
+    EXPECT_EQ(cConfigBase::s_pInstance, pSecond.get()) << "the record created last is current";
+    pFirst.reset();
     EXPECT_EQ(cConfigBase::s_pInstance, nullptr) << "cleared although it pointed to the other record";
-    delete pSecond;
+    pSecond.reset();
     EXPECT_EQ(cConfigBase::s_pInstance, nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "core/cWriteBlock.h"
 #include "sdk/dvd.h"
 #include "tests/fixtures/AssertCatcher.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
 #include "tests/fixtures/TestObjects.h"
@@ -92,10 +93,10 @@ protected:
 // factory allows it, in a parent; objects are found in parents either way.
 TEST_F(FactoryTest, GroupsAndObjectsOfParentFactories)
 {
-    TestFactory* pMap = TestFactory::Create(&m_pool, {kTextures, kEntities});
-    TestFactory* pRegion = TestFactory::Create(&m_otherPool, {kEntities}, pMap);
-    EXPECT_EQ(pRegion->GetParentFactory(), pMap);
-    EXPECT_EQ(cFactory::GetParentFactory(pMap->Group(0)), pMap);
+    auto pMap = Own(TestFactory::Create(&m_pool, {kTextures, kEntities}));
+    auto pRegion = Own(TestFactory::Create(&m_otherPool, {kEntities}, pMap.get()));
+    EXPECT_EQ(pRegion->GetParentFactory(), pMap.get());
+    EXPECT_EQ(cFactory::GetParentFactory(pMap->Group(0)), pMap.get());
     EXPECT_EQ(pMap->GetParentFactory(), nullptr);
 
     EXPECT_EQ(pMap->FindGroup(TestTexture::Type()), pMap->Group(0));
@@ -105,7 +106,7 @@ TEST_F(FactoryTest, GroupsAndObjectsOfParentFactories)
     EXPECT_EQ(pRegion->FindGroup(TestEntity::Type()), pRegion->Group(0));
     EXPECT_EQ(pRegion->FindGroup(TestTexture::Type()), nullptr);
 
-    TestTexture* pTexture = AddTexture(pMap, cGUID(0x11, 1));
+    TestTexture* pTexture = AddTexture(pMap.get(), cGUID(0x11, 1));
     EXPECT_EQ(pRegion->CreateObject(TestTexture::Type(), cGUID(0x12, 1), false, 0, false), nullptr);
     EXPECT_EQ(pRegion->FindObject(TestTexture::Type(), cGUID(0x11, 1), true), pTexture);
     EXPECT_EQ(pRegion->FindObject(TestTexture::Type(), cGUID(0x11, 1), false), nullptr);
@@ -116,9 +117,6 @@ TEST_F(FactoryTest, GroupsAndObjectsOfParentFactories)
     ASSERT_NE(pCreated, nullptr);
     EXPECT_EQ(pCreated->GetOwner(), pMap->Group(0));
     EXPECT_EQ(pCreated->GetFlags() & (cObject::FLAG_LOADED | cObject::FLAG_NOT_LOADED), 0);
-
-    delete pRegion;
-    delete pMap;
 }
 
 // What a load leaves on the object: FLAG_LOADED always, FLAG_NOT_LOADED
@@ -126,8 +124,8 @@ TEST_F(FactoryTest, GroupsAndObjectsOfParentFactories)
 // the file being read.
 TEST_F(FactoryTest, LoadObjectRecordsTheOutcome)
 {
-    TestFactory* pWriter = TestFactory::Create(&m_otherPool, {kTextures, kEntities});
-    AddTexture(pWriter, cGUID(0x21, 1), 5)->Save();
+    auto pWriter = Own(TestFactory::Create(&m_otherPool, {kTextures, kEntities}));
+    AddTexture(pWriter.get(), cGUID(0x21, 1), 5)->Save();
     {
         TestEntity record(nullptr);
         record.m_nValue = 9;
@@ -136,7 +134,7 @@ TEST_F(FactoryTest, LoadObjectRecordsTheOutcome)
         record.Write(file);
         file.Close(false);
     }
-    delete pWriter;
+    pWriter.reset();
     std::vector<uint8_t> const good = m_disc.GetFile("e.bin");
     std::vector<uint8_t> badVersion = good;
     badVersion[19] = 9;
@@ -163,7 +161,7 @@ TEST_F(FactoryTest, LoadObjectRecordsTheOutcome)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pWhat);
-        TestFactory* pFactory = TestFactory::Create(&m_pool, {kTextures, kEntities});
+        auto pFactory = Own(TestFactory::Create(&m_pool, {kTextures, kEntities}));
         cFile file;
         if (c.pFile) {
             m_disc.PutFile("e.bin", *c.pFile);
@@ -181,18 +179,17 @@ TEST_F(FactoryTest, LoadObjectRecordsTheOutcome)
             EXPECT_EQ(pEntity->m_nValue, c.nValue);
         }
         file.Close(false);
-        delete pFactory;
+        pFactory.reset();
     }
     // An internal class without a file has no record to read: a caller's
     // error, and a failed load.
-    TestFactory* pFactory = TestFactory::Create(&m_pool, {kEntities});
+    auto pFactory = Own(TestFactory::Create(&m_pool, {kEntities}));
     AssertCatcher asserts;
     cObject* pObject = pFactory->LoadObject(TestEntity::Type(), cGUID(0x40, 1), 0, nullptr, false);
     EXPECT_EQ(asserts.Count(), 1);
     ASSERT_NE(pObject, nullptr);
     EXPECT_NE(pObject->GetFlags() & cObject::FLAG_NOT_LOADED, 0);
     EXPECT_EQ(pFactory->LoadObject(TestTexture::Type(), cGUID(0x41, 1), 0, nullptr, false), nullptr);
-    delete pFactory;
 }
 
 // A factory record of another version is refused and passed over.
@@ -201,20 +198,19 @@ TEST_F(FactoryTest, FactoryRecordOfAnotherVersionIsPassedOver)
     BigEndianBytes bytes;
     bytes.FileHeader().BlockBegin(24, 2).U32(0x12345678).BlockEnd().U32(0x5EE5EE5E);
     m_disc.PutFile("f.bin", bytes);
-    TestFactory* pFactory = TestFactory::Create(&m_pool, {kEntities});
+    auto pFactory = Own(TestFactory::Create(&m_pool, {kEntities}));
     cFile file;
     ASSERT_TRUE(file.Open("f.bin"));
     EXPECT_FALSE(pFactory->cFactory::Read(file, &m_pool));
     EXPECT_EQ(file.GetCurrentPos(), 28u);
     EXPECT_FALSE(file.HasFailed());
     file.Close(false);
-    delete pFactory;
 }
 
 TEST_F(FactoryTest, DeleteGroupsClearsEverySlot)
 {
-    TestFactory* pFactory = TestFactory::Create(&m_pool, {kTextures, 0, kEntities});
-    AddEntity(pFactory, cGUID(0x51, 1));
+    auto pFactory = Own(TestFactory::Create(&m_pool, {kTextures, 0, kEntities}));
+    AddEntity(pFactory.get(), cGUID(0x51, 1));
     int const nDestroyed = TestEntity::s_nDestroyed;
     pFactory->DeleteGroups();
     EXPECT_EQ(TestEntity::s_nDestroyed, nDestroyed + 1);
@@ -224,19 +220,17 @@ TEST_F(FactoryTest, DeleteGroupsClearsEverySlot)
     for (int i = 0; i < nCount; ++i)
         EXPECT_EQ(ppGroups[i], nullptr);
     pFactory->DeleteGroups();
-    delete pFactory;
 }
 
 TEST_F(FactoryTest, RenamingNamesThePool)
 {
     cDynamicMemPool pool("Unnamed", 64 * 1024, 0);
-    TestFactory* pFactory = TestFactory::Create(&pool, {});
+    auto pFactory = Own(TestFactory::Create(&pool, {}));
     pFactory->GenerateName("Level");
     EXPECT_STREQ(pool.GetName(), pFactory->GetName());
     char const* pName = pFactory->GetName();
     EXPECT_EQ(pool.GetNameHash(),
               crc32(0, reinterpret_cast<Bytef const*>(pName), static_cast<uInt>(std::strlen(pName))));
-    delete pFactory;
 }
 
 // The groups section, written by one factory and read by another: stored
@@ -337,14 +331,14 @@ TEST_F(GroupsSectionTest, StoredGroupsAreMatchedByPosition)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pWhat);
         Write(c.written, c.bPack);
-        TestFactory* pReader = TestFactory::Create(&m_pool, c.read);
+        auto pReader = Own(TestFactory::Create(&m_pool, c.read));
         if (pReader->Group(1))
-            AddEntity(pReader, cGUID(0x99, 2))->SetBlockSize(0);
+            AddEntity(pReader.get(), cGUID(0x99, 2))->SetBlockSize(0);
         cDynamicMemPool elsewhere("GroupsSectionTest.elsewhere", 64 * 1024, 0);
-        Read(pReader, c.bOtherPool ? &elsewhere : &m_pool);
+        Read(pReader.get(), c.bOtherPool ? &elsewhere : &m_pool);
         EXPECT_EQ(GuidsOf(pReader->Group(0)), c.first);
         EXPECT_EQ(GuidsOf(pReader->Group(1)), c.second);
-        delete pReader;
+        pReader.reset();
     }
 }
 
@@ -362,8 +356,8 @@ TEST_F(GroupsSectionTest, DamagedCountsFailCleanly)
         BigEndianBytes bytes;
         bytes.FileHeader().BlockBegin(28, 1).U32(c.nCount).U8(0).U8(0).Pad4().BlockEnd();
         m_disc.PutFile("s.bin", bytes);
-        TestFactory* pReader = TestFactory::Create(&m_pool, {kTextures, kEntities});
-        AddEntity(pReader, cGUID(0x99, 2));
+        auto pReader = Own(TestFactory::Create(&m_pool, {kTextures, kEntities}));
+        AddEntity(pReader.get(), cGUID(0x99, 2));
         cFile file;
         ASSERT_TRUE(file.Open("s.bin"));
         {
@@ -375,7 +369,7 @@ TEST_F(GroupsSectionTest, DamagedCountsFailCleanly)
         EXPECT_EQ(file.HasFailed(), c.bFails);
         EXPECT_EQ(GuidsOf(pReader->Group(1)), std::vector<uint32_t>{});
         file.Close(false);
-        delete pReader;
+        pReader.reset();
     }
 }
 
@@ -395,15 +389,15 @@ void WriteLevel()
     // object list.
     cFile::s_bWriteObjectList = true;
     cDynamicMemPool pool("Level writer", 512 * 1024, 0);
-    TestFactory* pLevel = TestFactory::Create(&pool, {kTextures, kEntities});
+    auto pLevel = Own(TestFactory::Create(&pool, {kTextures, kEntities}));
     pLevel->SetGUID(kLevel);
     pLevel->SetName(MakeName("Level"));
-    TestTexture* pUsed = AddTexture(pLevel, kUsedTexture, 101);
+    TestTexture* pUsed = AddTexture(pLevel.get(), kUsedTexture, 101);
     pUsed->SetName(MakeName("Used"));
-    TestTexture* pUnused = AddTexture(pLevel, kUnusedTexture, 102);
+    TestTexture* pUnused = AddTexture(pLevel.get(), kUnusedTexture, 102);
     pUnused->SetName(MakeName("Unused"));
-    TestEntity* pFirst = AddEntity(pLevel, kFirstEntity, 201);
-    TestEntity* pSecond = AddEntity(pLevel, kSecondEntity, 202);
+    TestEntity* pFirst = AddEntity(pLevel.get(), kFirstEntity, 201);
+    TestEntity* pSecond = AddEntity(pLevel.get(), kSecondEntity, 202);
     pFirst->SetName(MakeName("First"));
     pFirst->m_texture = cHandle(pUsed);
     pFirst->m_other = cHandle(pSecond);
@@ -411,7 +405,6 @@ void WriteLevel()
     EXPECT_TRUE(pUsed->Save());
     EXPECT_TRUE(pUnused->Save());
     EXPECT_TRUE(pLevel->Save());
-    delete pLevel;
 }
 
 constexpr char const* kLevelPath = "Factories/0001E7E100000100.fac";
@@ -458,7 +451,7 @@ TEST(FactoryFileReader, ReadsTheLevelResolvesItsHandlesAndCleans)
     EXPECT_EQ(cManager::GetFirst(), nullptr);
     ASSERT_TRUE(DVDHostSetRoot(pDisc));
     cDynamicMemPool pool("Level reader", 512 * 1024, 0);
-    TestFactory* pLevel = TestFactory::Create(&pool, {kTextures, kEntities});
+    auto pLevel = Own(TestFactory::Create(&pool, {kTextures, kEntities}));
     pLevel->SetGUID(kLevel);
     ASSERT_TRUE(pLevel->Load());
     EXPECT_TRUE(pLevel->m_bLastRead);
@@ -490,7 +483,6 @@ TEST(FactoryFileReader, ReadsTheLevelResolvesItsHandlesAndCleans)
     EXPECT_EQ(pLevel->FindObject(TestTexture::Type(), kUnusedTexture, false), nullptr);
     EXPECT_EQ(pLevel->FindObject(TestTexture::Type(), kUsedTexture, false), pUsed);
     EXPECT_EQ(pFirst->m_texture.Get(), pUsed);
-    delete pLevel;
 }
 
 // Every truncation and every flipped byte of the level's file: the load
@@ -504,11 +496,11 @@ TEST_F(FactoryTest, DamagedLevelFilesFailCleanly)
     ASSERT_GT(good.size(), 100u);
     auto load = [&](std::vector<uint8_t> const& bytes) {
         m_disc.PutFile(kLevelPath, bytes);
-        TestFactory* pLevel = TestFactory::Create(&m_pool, {kTextures, kEntities});
+        auto pLevel = Own(TestFactory::Create(&m_pool, {kTextures, kEntities}));
         pLevel->SetGUID(kLevel);
         bool const bLoaded = pLevel->Load();
         pLevel->Clean(false);
-        delete pLevel;
+        pLevel.reset();
         return bLoaded;
     };
     EXPECT_TRUE(load(good));
@@ -533,11 +525,11 @@ TEST_F(FactoryTest, LoadKeepsTheLocalizedObjects)
 {
     cFile::s_bWriteObjectList = true;
     {
-        TestFactory* pWriter = TestFactory::Create(&m_otherPool, {kTextures, kEntities});
+        auto pWriter = Own(TestFactory::Create(&m_otherPool, {kTextures, kEntities}));
         pWriter->SetGUID(kLevel);
-        TestEntity* pLocal = AddEntity(pWriter, cGUID(0xC1, 1), 55);
+        TestEntity* pLocal = AddEntity(pWriter.get(), cGUID(0xC1, 1), 55);
         pLocal->SetFlags(static_cast<uint16_t>(pLocal->GetFlags() | cObject::FLAG_LANGUAGE));
-        TestEntity* pMain = AddEntity(pWriter, cGUID(0xC2, 1), 66);
+        TestEntity* pMain = AddEntity(pWriter.get(), cGUID(0xC2, 1), 66);
         pMain->m_other = cHandle(pLocal);
         // The factory's own file: the localized entity is not embedded.
         ASSERT_TRUE(pWriter->Save());
@@ -559,12 +551,12 @@ TEST_F(FactoryTest, LoadKeepsTheLocalizedObjects)
             block.Write(static_cast<unsigned char>(0));
         }
         file.Close(false);
-        delete pWriter;
+        pWriter.reset();
     }
 
-    TestFactory* pLevel = TestFactory::Create(&m_pool, {kTextures, kEntities});
+    auto pLevel = Own(TestFactory::Create(&m_pool, {kTextures, kEntities}));
     pLevel->SetGUID(kLevel);
-    AddEntity(pLevel, cGUID(0x99, 1));
+    AddEntity(pLevel.get(), cGUID(0x99, 1));
     ASSERT_TRUE(pLevel->Load());
     EXPECT_EQ(GuidsOf(pLevel->Group(1)), (std::vector<uint32_t>{0xC1, 0xC2}));
     auto* pLocal = static_cast<TestEntity*>(pLevel->FindObject(TestEntity::Type(), cGUID(0xC1, 1), false));
@@ -573,7 +565,6 @@ TEST_F(FactoryTest, LoadKeepsTheLocalizedObjects)
     EXPECT_EQ(pLocal->m_nValue, 55u);
     EXPECT_EQ(pLocal->GetFlags(), cObject::FLAG_KEEP | cObject::FLAG_LOADED | cObject::FLAG_LANGUAGE);
     EXPECT_EQ(pMain->m_other.Get(), pLocal);
-    delete pLevel;
 }
 
 } // namespace

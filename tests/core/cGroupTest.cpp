@@ -6,6 +6,7 @@
 #include "core/cMemPool.h"
 #include "core/cTypedGroup.h"
 #include "core/cWriteBlock.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
 #include "tests/fixtures/TestObjects.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,27 +117,22 @@ TEST_F(GroupTest, AFullManagerLeavesTheRingAsItWas)
     TestEntity* pFirst =
         static_cast<TestEntity*>(Entities().CreateObject(TestEntity::Type(), cGUID(0x301, 1), &m_pool, false, false));
     ASSERT_NE(pFirst, nullptr);
-    std::vector<TestObject*> fillers;
+    std::vector<Owned<TestObject>> fillers;
     for (uint32_t i = 0;; ++i) {
-        auto* pObject = static_cast<TestObject*>(TestObject::New(TestObjectPool(), nullptr));
+        auto pObject = Own(static_cast<TestObject*>(TestObject::New(TestObjectPool(), nullptr)));
         pObject->SetGUID(cGUID(0x7D000000 + i, 0x5EED));
-        if (!cManager::Add(pObject)) {
-            delete pObject;
+        if (!cManager::Add(pObject.get()))
             break;
-        }
-        fillers.push_back(pObject);
+        fillers.push_back(std::move(pObject));
     }
     int const nDestroyed = TestEntity::s_nDestroyed;
     EXPECT_EQ(Entities().CreateObject(TestEntity::Type(), cGUID(0x302, 1), &m_pool, false, false), nullptr);
     EXPECT_EQ(TestEntity::s_nDestroyed, nDestroyed + 1);
-    TestEntity* pRefused = NewEntity(&m_pool);
-    EXPECT_FALSE(Entities().AddObject(pRefused, cGUID(0x303, 1), false, false));
+    auto pRefused = Own(NewEntity(&m_pool));
+    EXPECT_FALSE(Entities().AddObject(pRefused.get(), cGUID(0x303, 1), false, false));
     EXPECT_EQ(pRefused->GetHandle(), 0u);
     EXPECT_EQ(Ring(Entities()), (std::vector<cObject*>{pFirst}));
     EXPECT_EQ(Entities().FindObject(cGUID(0x303, 1)), nullptr);
-    delete pRefused;
-    for (TestObject* pObject : fillers)
-        delete pObject;
 }
 
 // Random additions and deletions over a few GUIDs, many of them repeated:
@@ -234,7 +231,7 @@ TEST_F(GroupTest, PoolResetTakesTheIndexWithTheGroup)
 TEST_F(GroupTest, LookupWithoutAnIndexWalksTheRing)
 {
     cStaticMemPool tiny("GroupTest.tiny", 1024, 0);
-    cGroup* pGroup = static_cast<cGroup*>(gcEntityGroup::New(&tiny, nullptr));
+    auto pGroup = Own(static_cast<cGroup*>(gcEntityGroup::New(&tiny, nullptr)));
     ASSERT_NE(pGroup, nullptr);
     while (tiny.GetAllocator()->Malloc(16, 4, __FILE__, __LINE__)) {}
     std::vector<cObject*> members;
@@ -247,7 +244,6 @@ TEST_F(GroupTest, LookupWithoutAnIndexWalksTheRing)
         EXPECT_EQ(pGroup->FindObject(cGUID(0x700 + i, 3)), members[i]);
     delete members[3];
     EXPECT_EQ(pGroup->FindObject(cGUID(0x703, 3)), members[53]);
-    delete pGroup;
 }
 
 // Only members kept with the group are written; reading a record keeps
@@ -269,7 +265,7 @@ TEST_F(GroupTest, RecordHoldsTheKeptMembers)
         file.Close(false);
     }
     cDynamicMemPool pool("GroupTest.read", 256 * 1024, 0);
-    TestFactory* pReader = TestFactory::Create(&pool, {kTextures, kEntities});
+    auto pReader = Own(TestFactory::Create(&pool, {kTextures, kEntities}));
     cFile file;
     ASSERT_TRUE(file.Open("g.bin"));
     EXPECT_TRUE(pReader->Group(0)->Read(file, &pool));
@@ -285,7 +281,6 @@ TEST_F(GroupTest, RecordHoldsTheKeptMembers)
     ASSERT_EQ(entities.size(), 1u);
     EXPECT_EQ(entities[0]->GetGUID().m_nFirst, pEntity->GetGUID().m_nFirst);
     EXPECT_EQ(entities[0]->GetFlags(), cObject::FLAG_KEEP | cObject::FLAG_LOADED);
-    delete pReader;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/cStr.h"
 #include "sdk/dvd.h"
 #include "sdk/sc.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
@@ -275,7 +276,7 @@ TEST_F(LanguageTest, StartUpFollowsAConfigurationReadFromDisc)
 {
     TestDisc disc;
     {
-        cConfigWii* pStored = static_cast<cConfigWii*>(cConfigWii::New(TestRecordPool(), nullptr));
+        auto pStored = Own(static_cast<cConfigWii*>(cConfigWii::New(TestRecordPool(), nullptr)));
         for (int i = 0; i < cConfigBase::s_nNumLanguages; ++i)
             pStored->m_bTextLanguageSupported[i] = i == kGerman || i == kFrench;
         pStored->m_nVoiceLanguage[kFrench] = kGerman;
@@ -283,7 +284,7 @@ TEST_F(LanguageTest, StartUpFollowsAConfigurationReadFromDisc)
         ASSERT_TRUE(file.Create("config.bin"));
         pStored->Write(file);
         file.Close(false);
-        delete pStored;
+        pStored.reset();
     }
     // The record the game creates holds the defaults until the file is read.
     Support({kEnglish});

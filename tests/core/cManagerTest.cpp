@@ -2,6 +2,7 @@
 
 #include "core/cHandle.h"
 #include "core/cMemPool.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestObjects.h"
 
 #include <gtest/gtest.h>
@@ -253,25 +254,26 @@ TEST(cManagerThreadTest, ResolutionRacingRegistrationNeverYieldsAnotherObject)
     constexpr int kStable = 64;
     constexpr int kChurn = 60000;
     constexpr int kWindow = 256;
-    std::vector<TestObject*> stable;
+    // Deleted when the test ends, after the loader thread has been joined.
+    std::vector<Owned<TestObject>> stable;
     for (int i = 0; i < kStable; ++i) {
-        stable.push_back(MakeObject(&pool, UniqueGuid(0x20000 + i)));
-        ASSERT_TRUE(cManager::Add(stable.back()));
+        stable.push_back(Own(MakeObject(&pool, UniqueGuid(0x20000 + i))));
+        ASSERT_TRUE(cManager::Add(stable.back().get()));
     }
-    std::vector<TestObject*> churn;
+    std::vector<Owned<TestObject>> churn;
     for (int i = 0; i < kChurn; ++i)
-        churn.push_back(MakeObject(&pool, UniqueGuid(0x30000 + i)));
+        churn.push_back(Own(MakeObject(&pool, UniqueGuid(0x30000 + i))));
     std::vector<std::atomic<uint32_t>> published(kChurn);
     std::atomic<int> nPublished{0};
     std::atomic<bool> bDone{false};
 
     std::thread loader([&] {
         for (int i = 0; i < kChurn; ++i) {
-            cManager::Add(churn[i]);
+            cManager::Add(churn[i].get());
             published[i].store(churn[i]->GetHandle(), std::memory_order_release);
             nPublished.store(i + 1, std::memory_order_release);
             if (i >= kWindow)
-                cManager::Remove(churn[i - kWindow]);
+                cManager::Remove(churn[i - kWindow].get());
         }
         bDone.store(true);
     });
@@ -290,18 +292,13 @@ TEST(cManagerThreadTest, ResolutionRacingRegistrationNeverYieldsAnotherObject)
             if (pObject && pObject->GetHandle() != nHandle)
                 ++nWrong;
         }
-        TestObject const* pStable = stable[nProbe % kStable];
+        TestObject const* pStable = stable[nProbe % kStable].get();
         if (cHandle(pStable).Get() != pStable)
             ++nStableLost;
     }
     loader.join();
     EXPECT_EQ(nWrong, 0);
     EXPECT_EQ(nStableLost, 0);
-
-    for (TestObject* pObject : churn)
-        delete pObject;
-    for (TestObject* pObject : stable)
-        delete pObject;
 }
 
 } // namespace

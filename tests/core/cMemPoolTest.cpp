@@ -2,6 +2,7 @@
 
 #include "sdk/os.h"
 #include "tests/fixtures/AssertCatcher.h"
+#include "tests/fixtures/Owned.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -353,11 +354,11 @@ TEST(cPoolObject, DeleteInsideARetiredPoolReachesNoHeap)
 TEST(cPoolObject, PoolsThemselvesLiveInPools)
 {
     cDynamicMemPool parent("parent", 4096, 0);
-    cMemPool* pChild = new (&parent) cStaticMemPool("child", 512, 0);
+    auto pChild = Own(new (&parent) cStaticMemPool("child", 512, 0));
     ASSERT_NE(pChild, nullptr);
-    EXPECT_EQ(cMemPool::GetPoolFromPtr(pChild), &parent);
-    EXPECT_EQ(cMemPool::GetPoolFromPtr(pChild->GetAllocator()->GetBase()), pChild);
-    delete pChild;
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pChild.get()), &parent);
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pChild->GetAllocator()->GetBase()), pChild.get());
+    pChild.reset();
     EXPECT_EQ(parent.GetAllocator()->GetUsedSize(), 0u);
 }
 

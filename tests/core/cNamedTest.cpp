@@ -4,6 +4,7 @@
 #include "core/cMemPool.h"
 #include "core/cRand.h"
 #include "tests/fixtures/AssertCatcher.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestObjects.h"
 #include "tests/fixtures/TestRecords.h"
@@ -167,13 +168,13 @@ TEST(cNamedTest, CopiesTakeTheNameOnly)
 TEST(cNamedTest, NewCreatesInThePoolOrGivesNull)
 {
     cNamed owner;
-    cBase* pNamed = cNamed::New(TestObjectPool(), &owner);
+    auto pNamed = Own(cNamed::New(TestObjectPool(), &owner));
     ASSERT_NE(pNamed, nullptr);
     EXPECT_TRUE(pNamed->IsExactlyA(cNamed::Type()));
     EXPECT_EQ(pNamed->GetOwner(), &owner);
-    EXPECT_EQ(cMemPool::GetPoolFromPtr(pNamed), TestObjectPool());
-    EXPECT_STREQ(static_cast<cNamed*>(pNamed)->GetName(), "");
-    delete pNamed;
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pNamed.get()), TestObjectPool());
+    EXPECT_STREQ(static_cast<cNamed*>(pNamed.get())->GetName(), "");
+    pNamed.reset();
 
     cStaticMemPool noMemory;
     EXPECT_EQ(cNamed::New(&noMemory, &owner), nullptr);

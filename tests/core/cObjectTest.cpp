@@ -8,6 +8,7 @@
 #include "core/cMemPool.h"
 #include "core/cRand.h"
 #include "core/cStr.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestObjects.h"
 #include "tests/fixtures/TestRecords.h"
@@ -522,17 +523,16 @@ TEST_F(ObjectTest, WillBeDeletedByPoolOrByMarks)
 
     // Inside the arena of the pool being reset, unless the pool is retired.
     cDynamicMemPool pool("Reset pool", 64 * 1024, 0);
-    cBase* pObject = TestObject::New(&pool, nullptr);
+    auto pObject = Own(TestObject::New(&pool, nullptr));
     ASSERT_NE(pObject, nullptr);
-    EXPECT_TRUE(cObject::WillBeDeleted(pObject, &pool, 0));
-    EXPECT_FALSE(cObject::WillBeDeleted(pObject, TestObjectPool(), 0));
+    EXPECT_TRUE(cObject::WillBeDeleted(pObject.get(), &pool, 0));
+    EXPECT_FALSE(cObject::WillBeDeleted(pObject.get(), TestObjectPool(), 0));
     cMemAllocator* pAllocator = pool.GetAllocator();
     pAllocator->SetFlags(pAllocator->GetFlags() | cMemAllocator::FLAG_RETIRED);
-    EXPECT_FALSE(cObject::WillBeDeleted(pObject, &pool, 0));
+    EXPECT_FALSE(cObject::WillBeDeleted(pObject.get(), &pool, 0));
     pAllocator->SetFlags(pAllocator->GetFlags() & ~cMemAllocator::FLAG_RETIRED);
     pAllocator->SetFlags(pAllocator->GetFlags() | cMemAllocator::FLAG_THREAD_SAFE);
-    EXPECT_TRUE(cObject::WillBeDeleted(pObject, &pool, 0));
-    delete pObject;
+    EXPECT_TRUE(cObject::WillBeDeleted(pObject.get(), &pool, 0));
 }
 
 void RecordVisit(cBase* pFrom, cBase* pTo, void* pData)
@@ -551,8 +551,8 @@ TEST_F(ObjectTest, VisitMarksRegisteredObjectsInsideTheMarkBitsOnly)
     ASSERT_EQ(visits.size(), 1u);
     EXPECT_EQ(visits[0], (std::pair<cBase*, cBase*>{&owner, &unregistered}));
 
-    cBase* pRegistered = TestObject::New(TestObjectPool(), nullptr);
-    TestObject& registered = *static_cast<TestObject*>(pRegistered);
+    auto pRegistered = Own(TestObject::New(TestObjectPool(), nullptr));
+    TestObject& registered = *static_cast<TestObject*>(pRegistered.get());
     registered.SetGUID(cGUID(0x51, 0x52));
     registered.SetFlags(0x0011);
     ASSERT_TRUE(cManager::Add(&registered));
@@ -563,7 +563,6 @@ TEST_F(ObjectTest, VisitMarksRegisteredObjectsInsideTheMarkBitsOnly)
     registered.SetFlags(0x0411);
     EXPECT_FALSE(registered.WasReferenceVisited(0x0800));
     EXPECT_TRUE(registered.WasReferenceVisited(0x0C00));
-    delete pRegistered;
 }
 
 TEST_F(ObjectTest, AssignmentCopiesTheNameAndTheMapFlagOnly)
@@ -670,21 +669,21 @@ TEST_F(ObjectInFactoryTest, CopyIsMadeByThePoolsFactoryUnderANewGUID)
 TEST_F(ObjectInFactoryTest, DestructionLeavesTheGroupRingAndTheManager)
 {
     cGroup* pGroup = m_pFactory->ObjectGroup();
-    TestObject* pA = Add(pGroup, cGUID(0x71, 1));
-    TestObject* pB = Add(pGroup, cGUID(0x72, 1));
-    TestObject* pC = Add(pGroup, cGUID(0x73, 1));
-    EXPECT_EQ(Ring(pGroup), (std::vector<cObject*>{pA, pB, pC}));
+    auto pA = Own(Add(pGroup, cGUID(0x71, 1)));
+    auto pB = Own(Add(pGroup, cGUID(0x72, 1)));
+    auto pC = Own(Add(pGroup, cGUID(0x73, 1)));
+    EXPECT_EQ(Ring(pGroup), (std::vector<cObject*>{pA.get(), pB.get(), pC.get()}));
     // An internal group keeps every member.
     EXPECT_EQ(pA->GetFlags(), cObject::FLAG_KEEP);
-    cHandle const handleA(pA);
+    cHandle const handleA(pA.get());
 
-    delete pA;
-    EXPECT_EQ(Ring(pGroup), (std::vector<cObject*>{pB, pC}));
+    pA.reset();
+    EXPECT_EQ(Ring(pGroup), (std::vector<cObject*>{pB.get(), pC.get()}));
     EXPECT_EQ(handleA.Get(), nullptr);
     EXPECT_EQ(cManager::Find(cObjectKey(cGUID(0x71, 1))), nullptr);
-    delete pC;
-    EXPECT_EQ(Ring(pGroup), (std::vector<cObject*>{pB}));
-    delete pB;
+    pC.reset();
+    EXPECT_EQ(Ring(pGroup), (std::vector<cObject*>{pB.get()}));
+    pB.reset();
     EXPECT_EQ(pGroup->GetMembers(), nullptr);
 
     // The group's destruction deletes the members it still has.

@@ -3,6 +3,7 @@
 #include "core/cFile.h"
 #include "core/cGUID.h"
 #include "core/cWriteBlock.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 
@@ -398,12 +399,12 @@ TEST_F(ReadBlockTest, AMemberAfterADamagedOneReadsAsSound)
         EXPECT_FALSE(block.ReadBase(TestRecordPool(), nullptr, pFirst));
         EXPECT_TRUE(block.ReadBase(TestRecordPool(), nullptr, pSecond));
     }
+    Owned<cBase> const pFirstOwned(pFirst);
+    Owned<cBase> const pSecondOwned(pSecond);
     EXPECT_TRUE(m_file.HasFailed());
     ASSERT_NE(pSecond, nullptr);
     EXPECT_EQ(static_cast<TestRecord*>(pSecond)->m_nValue, 7u);
     EXPECT_EQ(m_file.GetCurrentPos(), 72u);
-    delete pFirst;
-    delete pSecond;
 }
 
 } // namespace

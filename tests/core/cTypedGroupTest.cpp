@@ -4,6 +4,7 @@
 #include "core/cMemPool.h"
 #include "core/cObject.h"
 #include "core/cReadBlock.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
 
@@ -40,14 +41,14 @@ TEST(cTypedGroup, EveryGroupClassIsRegisteredAndAgreesWithItsManagedClass)
         EXPECT_EQ((managed.GetFlags() & cType::s_nExternalFlag) != 0, row.m_bExternal);
 
         // Created through its record, as a factory file names it.
-        cGroup* pGroup = static_cast<cGroup*>(record.GetNewFunc()(&pool, nullptr));
+        auto pGroup = Own(static_cast<cGroup*>(record.GetNewFunc()(&pool, nullptr)));
         ASSERT_NE(pGroup, nullptr);
         EXPECT_EQ(pGroup->GetType(), &record);
         EXPECT_EQ(pGroup->GetManagedType(), &managed);
         EXPECT_EQ(pGroup->IsInternal(), !row.m_bExternal);
         EXPECT_EQ(pGroup->IsManagedTypeExternal(), row.m_bExternal);
         EXPECT_EQ(pGroup->GetMembers(), nullptr);
-        delete pGroup;
+        pGroup.reset();
     }
 }
 
@@ -129,7 +130,7 @@ TEST_F(TypedGroupFileTest, OtherVersionsAreRefusedAndPassedOver)
             .U32(0x5EE5EE5E);
         m_disc.PutFile("g.bin", bytes);
 
-        TestFactory* pFactory = TestFactory::Create(&m_pool, {141});
+        auto pFactory = Own(TestFactory::Create(&m_pool, {141}));
         cObject* pMember = pFactory->CreateObject(TestEntity::Type(), cGUID(0x31, 1), false, 0, false);
         ASSERT_NE(pMember, nullptr);
         cFile file;
@@ -139,28 +140,28 @@ TEST_F(TypedGroupFileTest, OtherVersionsAreRefusedAndPassedOver)
         EXPECT_FALSE(file.HasFailed());
         EXPECT_EQ(pFactory->Group(0)->GetMembers(), pMember);
         file.Close(false);
-        delete pFactory;
+        pFactory.reset();
     }
 }
 
 // A group and its copy do not share members: each deletes its own.
 TEST_F(TypedGroupFileTest, CopyStartsEmpty)
 {
-    TestFactory* pFactory = TestFactory::Create(&m_pool, {141});
+    auto pFactory = Own(TestFactory::Create(&m_pool, {141}));
     cGroup* pGroup = pFactory->Group(0);
     ASSERT_NE(pFactory->CreateObject(TestEntity::Type(), cGUID(0x41, 1), false, 0, false), nullptr);
     ASSERT_NE(pFactory->CreateObject(TestEntity::Type(), cGUID(0x42, 1), false, 0, false), nullptr);
 
-    cGroup* pCopy = static_cast<cGroup*>(pGroup->Copy(&m_pool, pFactory));
+    auto pCopy = Own(static_cast<cGroup*>(pGroup->Copy(&m_pool, pFactory.get())));
     ASSERT_NE(pCopy, nullptr);
     EXPECT_EQ(pCopy->GetType(), pGroup->GetType());
     EXPECT_EQ(pCopy->GetMembers(), nullptr);
     EXPECT_TRUE(pCopy->IsInternal());
 
     int const nDestroyed = TestEntity::s_nDestroyed;
-    delete pCopy;
+    pCopy.reset();
     EXPECT_EQ(TestEntity::s_nDestroyed, nDestroyed);
-    delete pFactory;
+    pFactory.reset();
     EXPECT_EQ(TestEntity::s_nDestroyed, nDestroyed + 2);
 }
 
