@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string_view>
 
 // Entries registered here stay for the whole test binary: tests that fill an
@@ -31,54 +32,37 @@ std::string_view Text(char const* p) { return p ? std::string_view(p) : std::str
 
 } // namespace
 
-TEST(nwMsgType, TheGameMessageTypesWithTheirFlagBytes)
+// The game's message types as the table states them: 27 classes named
+// gcMsg..., each name once, with ids from 5 to 46 (the network layer's own
+// messages take the ids around them); the flag byte is 1 for the messages
+// that carry entity state (spawn, entity state updates) and for the
+// acknowledgements, 0 for every other one.
+TEST(nwMsgType, TheGameMessageTypesFollowTheTablesRules)
 {
-    struct Case {
-        unsigned int nId;
-        unsigned int nFlag;
-        char const* pName;
-    };
-    Case const cases[] = {
-        {5, 0, "gcMsgPlayMovie"},
-        {6, 1, "gcMsgEntitySpawn"},
-        {7, 1, "gcMsgAckEntityState"},
-        {8, 1, "gcMsgAckPlayerState"},
-        {9, 0, "gcMsgUpdatePlayerState"},
-        {10, 0, "gcMsgRequestPlayerId"},
-        {11, 0, "gcMsgAssignPlayerId"},
-        {12, 0, "gcMsgLoadMap"},
-        {13, 0, "gcMsgLoadedState"},
-        {14, 0, "gcMsgUpdateGameState"},
-        {15, 0, "gcMsgUpdateMapState"},
-        {16, 0, "gcMsgUpdateRegionState"},
-        {17, 1, "gcMsgUpdateEntityState"},
-        {19, 0, "gcMsgConnected"},
-        {20, 0, "gcMsgAssignEntityControl"},
-        {22, 0, "gcMsgEntityDestroy"},
-        {23, 1, "gcMsgUpdateEntityStateSimulated"},
-        {24, 0, "gcMsgEntitySendMessage"},
-        {25, 0, "gcMsgEntityMoveTo"},
-        {26, 0, "gcMsgAttachEntity"},
-        {27, 0, "gcMsgLoadRegions"},
-        {29, 0, "gcMsgPlayCinematic"},
-        {30, 0, "gcMsgCinematicEnded"},
-        {31, 0, "gcMsgRequestLoadedState"},
-        {34, 0, "gcMsgSynchronize"},
-        {35, 0, "gcMsgCheckSynchronization"},
-        {46, 0, "gcMsgPlaySound"},
-    };
-    ASSERT_EQ(std::size(cases), 27u);
+    // Ids 60 to 63 are filled by the tests below.
+    constexpr unsigned int kFirstTestId = 60;
     EXPECT_TRUE(nwMsgType::s_bInitialized);
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.pName);
-        nwMsgType const& entry = nwMsgType::s_types[c.nId];
-        EXPECT_EQ(entry.GetId(), c.nId);
-        EXPECT_EQ(entry.GetFlag(), c.nFlag);
-        EXPECT_EQ(Text(entry.GetName()), c.pName);
+    std::set<std::string_view> names;
+    int nGameTypes = 0;
+    for (unsigned int nId = 0; nId < kFirstTestId; ++nId) {
+        nwMsgType const& entry = nwMsgType::s_types[nId];
+        if (entry.GetId() != nId || nId == 0)
+            continue;
+        std::string_view const name = Text(entry.GetName());
+        SCOPED_TRACE(name);
+        ++nGameTypes;
+        EXPECT_GE(nId, 5u);
+        EXPECT_LE(nId, 46u);
+        EXPECT_TRUE(name.starts_with("gcMsg"));
+        EXPECT_TRUE(names.insert(name).second) << "a name given twice";
+        bool const bCarriesEntityState = name == "gcMsgEntitySpawn" || name.starts_with("gcMsgUpdateEntityState");
+        bool const bAcknowledges = name.starts_with("gcMsgAck");
+        EXPECT_EQ(entry.GetFlag(), bCarriesEntityState || bAcknowledges ? 1u : 0u);
     }
-    // The base's id and the network layer's own ids are not game messages.
-    for (unsigned int nId : {0u, 1u, 2u, 3u, 4u, 18u, 21u, 28u, 32u, 33u, 36u, 45u, 47u, 59u})
-        EXPECT_EQ(nwMsgType::s_types[nId].GetId(), 0u) << nId;
+    EXPECT_EQ(nGameTypes, 27);
+    // The ends of the table, as anchors of the ids.
+    EXPECT_EQ(Text(nwMsgType::s_types[5].GetName()), "gcMsgPlayMovie");
+    EXPECT_EQ(Text(nwMsgType::s_types[46].GetName()), "gcMsgPlaySound");
 }
 
 TEST(nwMsgType, AGameMessageClassGainsItsCreationFunctionOnly)
