@@ -1,7 +1,6 @@
 #include "math/mBasis.h"
 
 #include "math/mMath.h"
-#include "math/mOCS.h"
 #include "math/mQuat.h"
 
 namespace {
@@ -16,13 +15,6 @@ void SetIdentity(mBasis* b)
     b->right.Set(1.0f, 0.0f, 0.0f);
     b->forward.Set(0.0f, 1.0f, 0.0f);
     b->up.Set(0.0f, 0.0f, 1.0f);
-}
-
-// v.x*R + v.y*F + v.z*U of basis b.
-mVec3 RowTimes(mVec3 const& v, mBasis const& b)
-{
-    return mVec3(v.x * b.right.x + v.y * b.forward.x + v.z * b.up.x, v.x * b.right.y + v.y * b.forward.y + v.z * b.up.y,
-                 v.x * b.right.z + v.y * b.forward.z + v.z * b.up.z);
 }
 
 float Degrees(float radians) { return radians * mRAD_TO_DEG; }
@@ -174,9 +166,9 @@ void mBasis::Orthonormalize()
 
 void mBasis::Xform(mBasis const& a, mBasis const& b)
 {
-    mVec3 const r = RowTimes(a.right, b);
-    mVec3 const f = RowTimes(a.forward, b);
-    mVec3 const u = RowTimes(a.up, b);
+    mVec3 const r = math_detail::RowTimes(a.right, b);
+    mVec3 const f = math_detail::RowTimes(a.forward, b);
+    mVec3 const u = math_detail::RowTimes(a.up, b);
     right = r;
     forward = f;
     up = u;
@@ -191,7 +183,3 @@ void mBasis::XformInv(mBasis const& a, mBasis const& b)
     forward = f;
     up = u;
 }
-
-// The row product of the basis: the one place a vector is carried through a
-// basis, used by the basis product above and by every frame transform.
-void mVec3::XformVec(mVec3 const& v, mOCS const& f) { *this = RowTimes(v, f); }

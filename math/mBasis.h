@@ -44,3 +44,15 @@ struct mBasis {
     // this = a * transpose(b): a expressed in b's local frame (b orthonormal).
     void XformInv(mBasis const& a, mBasis const& b);
 };
+
+namespace math_detail {
+
+// v.x*R + v.y*F + v.z*U of basis b: the one place a vector is carried
+// through a basis, used by the basis product and by every frame transform.
+inline mVec3 RowTimes(mVec3 const& v, mBasis const& b)
+{
+    return mVec3(v.x * b.right.x + v.y * b.forward.x + v.z * b.up.x, v.x * b.right.y + v.y * b.forward.y + v.z * b.up.y,
+                 v.x * b.right.z + v.y * b.forward.z + v.z * b.up.z);
+}
+
+} // namespace math_detail

@@ -4,20 +4,6 @@
 
 #include "math/mMath.h"
 
-void mVec3::Xform(mVec3 const& v, mOCS const& f)
-{
-    mVec3 p;
-    p.XformVec(v, f);
-    AddScaled(p, f.position, 1.0f);
-}
-
-void mVec3::XformInv(mVec3 const& v, mOCS const& f)
-{
-    mVec3 d;
-    d.Sub(v, f.position);
-    Set(d.Dot(f.right), d.Dot(f.forward), d.Dot(f.up));
-}
-
 void mOCS::Xform(mOCS const& a, mOCS const& b)
 {
     mVec3 p;

@@ -17,3 +17,22 @@ struct mOCS : mBasis {
     // the position -src.position. src may be this frame.
     void AffineInverse(mOCS const& src);
 };
+
+// The frame transforms of mVec3, inline for the loops of culling and
+// collision that carry points between frames.
+
+inline void mVec3::XformVec(mVec3 const& v, mOCS const& f) { *this = math_detail::RowTimes(v, f); }
+
+inline void mVec3::Xform(mVec3 const& v, mOCS const& f)
+{
+    mVec3 p;
+    p.XformVec(v, f);
+    AddScaled(p, f.position, 1.0f);
+}
+
+inline void mVec3::XformInv(mVec3 const& v, mOCS const& f)
+{
+    mVec3 d;
+    d.Sub(v, f.position);
+    Set(d.Dot(f.right), d.Dot(f.forward), d.Dot(f.up));
+}

@@ -102,12 +102,22 @@ struct Clip {
     }
 };
 
+// The reference runs behind a call of its own, as Clip does for every
+// caller outside math/: inlined into the loop of the pass, the reference
+// alone would keep the six planes in registers across the volumes and fold
+// the start mask in, which measures the call and not the culling.
+template <class Volume>
+[[gnu::noinline]] unsigned int CalledReferenceClip(mFrustum const& f, Volume const& v, unsigned int mask)
+{
+    return ReferenceClip(f, v, mask);
+}
+
 struct Reference {
     mFrustum const& frustum;
     template <class Volume>
     unsigned int operator()(Volume const& v) const
     {
-        return ReferenceClip(frustum, v, mFrustum::kClipStart);
+        return CalledReferenceClip(frustum, v, mFrustum::kClipStart);
     }
 };
 
