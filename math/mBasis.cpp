@@ -10,13 +10,6 @@ constexpr mVec3 mBasis::*s_rows[3] = {&mBasis::right, &mBasis::forward, &mBasis:
 // Element M[i][j]: component j of row i.
 float Elem(mBasis const& b, int i, int j) { return (b.*s_rows[i])[j]; }
 
-void SetIdentity(mBasis* b)
-{
-    b->right.Set(1.0f, 0.0f, 0.0f);
-    b->forward.Set(0.0f, 1.0f, 0.0f);
-    b->up.Set(0.0f, 0.0f, 1.0f);
-}
-
 float Degrees(float radians) { return radians * mRAD_TO_DEG; }
 
 } // namespace
@@ -24,7 +17,7 @@ float Degrees(float radians) { return radians * mRAD_TO_DEG; }
 void mBasis::SetH(float h)
 {
     if (h == 0.0f) {
-        SetIdentity(this);
+        *this = Identity();
         return;
     }
     float const a = h * mDEG_TO_RAD;
@@ -37,7 +30,7 @@ void mBasis::SetH(float h)
 void mBasis::SetHP(float h, float p)
 {
     if (h == 0.0f && p == 0.0f) {
-        SetIdentity(this);
+        *this = Identity();
         return;
     }
     float const a = h * mDEG_TO_RAD, b = p * mDEG_TO_RAD;
@@ -51,7 +44,7 @@ void mBasis::SetHP(float h, float p)
 void mBasis::SetHPR(float h, float p, float r)
 {
     if (h == 0.0f && p == 0.0f && r == 0.0f) {
-        SetIdentity(this);
+        *this = Identity();
         return;
     }
     float const a = h * mDEG_TO_RAD, b = p * mDEG_TO_RAD, c = r * mDEG_TO_RAD;

@@ -12,6 +12,10 @@ struct mBasis {
     mVec3 forward; // row 1, F
     mVec3 up;      // row 2, U
 
+    // The shared identity basis, rows (1, 0, 0), (0, 1, 0), (0, 0, 1): a
+    // constant, in place before any initialiser runs.
+    static mBasis const& Identity();
+
     // Every operation writing the basis reads its operands first, so an
     // operand may be this basis itself.
 
@@ -47,6 +51,8 @@ struct mBasis {
 
 namespace math_detail {
 
+inline constexpr mBasis kIdentityBasis = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+
 // v.x*R + v.y*F + v.z*U of basis b: the one place a vector is carried
 // through a basis, used by the basis product and by every frame transform.
 inline mVec3 RowTimes(mVec3 const& v, mBasis const& b)
@@ -56,3 +62,5 @@ inline mVec3 RowTimes(mVec3 const& v, mBasis const& b)
 }
 
 } // namespace math_detail
+
+inline mBasis const& mBasis::Identity() { return math_detail::kIdentityBasis; }

@@ -25,9 +25,7 @@ void mOCS::AffineInverse(mOCS const& src)
     if (std::fabs(det) <= mTOLERANCE) {
         // Singular basis: no inversion is attempted.
         mVec3 const p(-src.position.x, -src.position.y, -src.position.z);
-        right.Set(1.0f, 0.0f, 0.0f);
-        forward.Set(0.0f, 1.0f, 0.0f);
-        up.Set(0.0f, 0.0f, 1.0f);
+        mBasis::operator=(mBasis::Identity());
         position = p;
         return;
     }

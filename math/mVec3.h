@@ -30,7 +30,7 @@ struct mVec3 {
     float x, y, z;
 
     mVec3() = default;
-    mVec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+    constexpr mVec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
     void Set(float x_, float y_, float z_)
     {
