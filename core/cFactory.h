@@ -102,11 +102,14 @@ public:
     // loads it from its own file. The object is flagged FLAG_LOADED, and
     // FLAG_NOT_LOADED when it could not be read (also a failed inline read);
     // its block size becomes the bytes the block counted. Null when no group
-    // manages the type or the object cannot be created.
+    // manages the type or the object cannot be created (the block is given
+    // back).
     cObject* LoadObject(cType const* pType, cGUID const& guid, unsigned int nBlockSize, cFile* pFile, bool bKeep);
-    // Creates an empty object in its group (inside a block allocation of
-    // nBlockSize bytes when that is not 0); neither read nor flagged loaded.
-    // Null when no group manages the type or it cannot be created.
+    // Creates an empty object in its group, inside a block allocation of
+    // nBlockSize bytes when that is not 0, else outside any block the caller
+    // has current (in ordinary chunks); neither read nor flagged loaded.
+    // Null when no group manages the type or it cannot be created (the block
+    // is given back).
     cObject* CreateObject(cType const* pType, cGUID const& guid, bool bPlatform, unsigned int nBlockSize, bool bKeep);
     // A copy of pSource under guid, made by the group of its class; null
     // when no group manages the class or the copy cannot be made.

@@ -30,8 +30,9 @@ constexpr uint32_t kIndexMaxCapacity = 1u << 24;
 constexpr uint32_t kNeverRetry = UINT32_MAX;
 
 // Deletes an object inside a block scope of its own memory block, so that
-// everything it allocated in that block goes with it.
-void DestroyMember(cObject* pObject)
+// everything it allocated in that block goes with it (and the block, when
+// the object was the first thing carved from it).
+void DestroyMember(cBase* pObject)
 {
     cMemBlockAllocation scope(pObject, false);
     delete pObject;
@@ -73,7 +74,7 @@ cObject* NewMember(cType const* pType, cMemPool* pPool, cGroup* pGroup)
     cBase* pNewBase = pNew ? pNew(pPool, pGroup) : nullptr;
     cObject* pObject = dcast<cObject*>(pNewBase);
     if (pNewBase && !pObject)
-        delete pNewBase;
+        DestroyMember(pNewBase);
     return pObject;
 }
 
