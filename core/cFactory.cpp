@@ -151,6 +151,8 @@ cFactory** cFactory::GetContainedFactories(int* pCount)
 
 void cFactory::Clean(bool bKeep)
 {
+    // No member comes or goes between the marking and the deleting.
+    cLockRef lock(m_groupLock, true);
     ClearVisitedReferences(cObject::FLAG_REFERENCE_MARKS);
     MarkForClean(m_nMarkMask);
     DeleteMarkedForClean(m_nMarkMask, bKeep);
