@@ -36,6 +36,7 @@
 // group under the lock the clean holds.
 #include "core/cLock.h"
 #include "core/cObject.h"
+#include "core/cTypeRegistration.h"
 
 #include <cstdint>
 
@@ -51,10 +52,8 @@ public:
     // The mark mask every concrete factory starts with.
     static constexpr uint32_t s_nDefaultMarkMask = 0x0800;
 
-    static cType const* s_pType;
     // Type id 5, parent cObject, abstract.
-    static cType const* Type();
-    static cNewFunc GetNewFunc() { return nullptr; }
+    C_ABSTRACT_TYPE(cFactory)
 
     // No constructor of its own: a concrete factory sets both fields in
     // its constructor.
@@ -65,7 +64,6 @@ public:
     // Copies the cObject part, then both fields.
     cFactory& operator=(cFactory const& source);
 
-    cType const* GetType() const override;
     // The factory record: a block of version 1 holding the cObject record.
     void Write(cFile& file) const override;
     // Reads the factory record: version 1 only; another version, or a
