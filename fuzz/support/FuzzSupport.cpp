@@ -85,9 +85,23 @@ std::string const& FuzzDisc::Folder()
     return s_folder;
 }
 
+namespace {
+
+// A disc path names a file below the disc root, with or without its leading
+// slash; nothing else may be written.
+fs::path HostPath(std::string const& discPath)
+{
+    fs::path const relative = fs::path(discPath).relative_path();
+    for (fs::path const& part : relative)
+        FuzzCheck(part != "..", "a disc path leaves the disc");
+    return Disc().m_path / relative;
+}
+
+} // namespace
+
 void FuzzDisc::Put(std::string const& discPath, uint8_t const* pData, size_t nSize)
 {
-    fs::path const p = Disc().m_path / discPath;
+    fs::path const p = HostPath(discPath);
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -97,8 +111,14 @@ void FuzzDisc::Put(std::string const& discPath, uint8_t const* pData, size_t nSi
 
 FuzzBytes FuzzDisc::Get(std::string const& discPath)
 {
-    std::ifstream in(Disc().m_path / discPath, std::ios::binary);
+    std::ifstream in(HostPath(discPath), std::ios::binary);
     return FuzzBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void FuzzDisc::Remove(std::string const& discPath)
+{
+    std::error_code ec;
+    fs::remove(HostPath(discPath), ec);
 }
 
 void FuzzDisc::Clear()

@@ -42,6 +42,8 @@ public:
     }
     // The bytes of a disc file; empty when there is none.
     static FuzzBytes Get(std::string const& discPath);
+    // Removes one disc file, when there is one.
+    static void Remove(std::string const& discPath);
     // Removes everything below the disc root; the root stays.
     static void Clear();
 };
