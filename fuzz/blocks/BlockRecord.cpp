@@ -26,42 +26,23 @@ void WithScalarType(eBlockField e, F f)
 {
     switch (e) {
     case eBlockField::Bool:
-    case eBlockField::BoolRun:
-        f(bool{});
-        break;
+    case eBlockField::BoolRun: f(bool{}); break;
     case eBlockField::Char:
-    case eBlockField::CharRun:
-        f(char{});
-        break;
+    case eBlockField::CharRun: f(char{}); break;
     case eBlockField::UChar:
-    case eBlockField::UCharRun:
-        f(static_cast<unsigned char>(0));
-        break;
+    case eBlockField::UCharRun: f(static_cast<unsigned char>(0)); break;
     case eBlockField::Short:
-    case eBlockField::ShortRun:
-        f(short{});
-        break;
+    case eBlockField::ShortRun: f(short{}); break;
     case eBlockField::UShort:
-    case eBlockField::UShortRun:
-        f(static_cast<unsigned short>(0));
-        break;
+    case eBlockField::UShortRun: f(static_cast<unsigned short>(0)); break;
     case eBlockField::WideChar:
-    case eBlockField::WideCharRun:
-        f(char16_t{});
-        break;
+    case eBlockField::WideCharRun: f(char16_t{}); break;
     case eBlockField::Int:
-    case eBlockField::IntRun:
-        f(int{});
-        break;
-    case eBlockField::UInt:
-        f(0u);
-        break;
+    case eBlockField::IntRun: f(int{}); break;
+    case eBlockField::UInt: f(0u); break;
     case eBlockField::Float:
-    case eBlockField::FloatRun:
-        f(float{});
-        break;
-    default:
-        break;
+    case eBlockField::FloatRun: f(float{}); break;
+    default: break;
     }
 }
 
@@ -147,47 +128,23 @@ void FuzzBlockRecord::Write(cFile& file) const
             continue;
         }
         switch (e) {
-        case eBlockField::Guid:
-            block.Write(pField->m_guid);
-            break;
-        case eBlockField::Text:
-            pField->m_text.Write(block);
-            break;
-        case eBlockField::Name:
-            pField->m_name.Write(block);
-            break;
-        case eBlockField::UCharArray:
-            pField->m_uchars.Write(block);
-            break;
-        case eBlockField::ShortArray:
-            pField->m_shorts.Write(block);
-            break;
-        case eBlockField::WideCharArray:
-            pField->m_wides.Write(block);
-            break;
-        case eBlockField::FloatArray:
-            pField->m_floats.Write(block);
-            break;
-        case eBlockField::NameArray:
-            pField->m_names.Write(block);
-            break;
-        case eBlockField::TextArrays:
-            pField->m_texts.Write(block);
-            break;
-        case eBlockField::Objects:
-            m_objects.Write(block);
-            break;
+        case eBlockField::Guid: block.Write(pField->m_guid); break;
+        case eBlockField::Text: pField->m_text.Write(block); break;
+        case eBlockField::Name: pField->m_name.Write(block); break;
+        case eBlockField::UCharArray: pField->m_uchars.Write(block); break;
+        case eBlockField::ShortArray: pField->m_shorts.Write(block); break;
+        case eBlockField::WideCharArray: pField->m_wides.Write(block); break;
+        case eBlockField::FloatArray: pField->m_floats.Write(block); break;
+        case eBlockField::NameArray: pField->m_names.Write(block); break;
+        case eBlockField::TextArrays: pField->m_texts.Write(block); break;
+        case eBlockField::Objects: m_objects.Write(block); break;
         case eBlockField::Member:
-        case eBlockField::SkippedMember:
-            block.WriteBase(m_pMember);
-            break;
+        case eBlockField::SkippedMember: block.WriteBase(m_pMember); break;
         case eBlockField::Nested:
             if (pField->m_pNested)
                 pField->m_pNested->Write(file);
             break;
-        default:
-            WithScalarType(e, [&](auto zero) { block.Write(FromBits<decltype(zero)>(pField->m_nBits)); });
-            break;
+        default: WithScalarType(e, [&](auto zero) { block.Write(FromBits<decltype(zero)>(pField->m_nBits)); }); break;
         }
     }
     block.Write(static_cast<unsigned char>(eBlockField::End));
@@ -241,42 +198,18 @@ bool FuzzBlockRecord::Read(cFile& file, cMemPool* pPool)
             continue;
         }
         switch (e) {
-        case eBlockField::Guid:
-            block.Read(pField->m_guid);
-            break;
-        case eBlockField::Text:
-            pField->m_text.Read(block);
-            break;
-        case eBlockField::Name:
-            pField->m_name.Read(block);
-            break;
-        case eBlockField::UCharArray:
-            pField->m_uchars.Read(block);
-            break;
-        case eBlockField::ShortArray:
-            pField->m_shorts.Read(block);
-            break;
-        case eBlockField::WideCharArray:
-            pField->m_wides.Read(block);
-            break;
-        case eBlockField::FloatArray:
-            pField->m_floats.Read(block);
-            break;
-        case eBlockField::NameArray:
-            pField->m_names.Read(block);
-            break;
-        case eBlockField::TextArrays:
-            pField->m_texts.Read(block);
-            break;
-        case eBlockField::Objects:
-            m_objects.Read(block);
-            break;
-        case eBlockField::Member:
-            bRead = block.ReadBase(pPool, this, m_pMember) && bRead;
-            break;
-        case eBlockField::SkippedMember:
-            block.SkipBase();
-            break;
+        case eBlockField::Guid: block.Read(pField->m_guid); break;
+        case eBlockField::Text: pField->m_text.Read(block); break;
+        case eBlockField::Name: pField->m_name.Read(block); break;
+        case eBlockField::UCharArray: pField->m_uchars.Read(block); break;
+        case eBlockField::ShortArray: pField->m_shorts.Read(block); break;
+        case eBlockField::WideCharArray: pField->m_wides.Read(block); break;
+        case eBlockField::FloatArray: pField->m_floats.Read(block); break;
+        case eBlockField::NameArray: pField->m_names.Read(block); break;
+        case eBlockField::TextArrays: pField->m_texts.Read(block); break;
+        case eBlockField::Objects: m_objects.Read(block); break;
+        case eBlockField::Member: bRead = block.ReadBase(pPool, this, m_pMember) && bRead; break;
+        case eBlockField::SkippedMember: block.SkipBase(); break;
         case eBlockField::Nested:
             pField->m_pNested = new (pPool) FuzzBlockRecord(this);
             bRead = pField->m_pNested && pField->m_pNested->Read(file, pPool) && bRead;

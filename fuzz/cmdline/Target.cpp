@@ -24,7 +24,7 @@ namespace {
 constexpr size_t kWorkLength = 255;
 
 // The keys the game and the core read.
-constexpr char const* kGameKeys[] = {"map",      "connect",  "region0",         "region1", "regionSetGroup",
+constexpr char const* kGameKeys[] = {"map",       "connect",   "region0",         "region1",  "regionSetGroup",
                                      "regionSet", "cinematic", "max_connections", "net_mode", "server",
                                      "language"};
 

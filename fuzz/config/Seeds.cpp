@@ -33,7 +33,8 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         char const* m_pName;
         cNewFunc m_pNew;
     };
-    for (Class const& c : {Class{"wii", cConfigWii::New}, Class{"gc", cConfigGC::New}, Class{"base", cConfigBase::New}}) {
+    for (Class const& c :
+         {Class{"wii", cConfigWii::New}, Class{"gc", cConfigGC::New}, Class{"base", cConfigBase::New}}) {
         cBase* pRecord = c.m_pNew(&pool, nullptr);
         seeds.Add(c.m_pName, Container(pRecord, pSubscriber));
         delete pRecord;

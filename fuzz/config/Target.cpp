@@ -55,8 +55,8 @@ void ExerciseRecord(cConfigBase& config)
                       std::memcmp(pCopied->m_sTitle.Get(), config.m_sTitle.Get(), cStr::s_nSize) == 0 &&
                       std::memcmp(pCopied->m_bTextLanguageSupported, config.m_bTextLanguageSupported,
                                   sizeof config.m_bTextLanguageSupported) == 0 &&
-                      std::memcmp(pCopied->m_nVoiceLanguage, config.m_nVoiceLanguage,
-                                  sizeof config.m_nVoiceLanguage) == 0,
+                      std::memcmp(pCopied->m_nVoiceLanguage, config.m_nVoiceLanguage, sizeof config.m_nVoiceLanguage) ==
+                          0,
                   "a copy of the record holds other fields");
     }
     delete pCopy;

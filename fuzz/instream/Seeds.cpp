@@ -79,14 +79,26 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         longName.Set("NineteenCharacters!");
         s.Add(K::Name, 0, 0, [&](cOutStream& o) { name.Write(o); })
             .Add(K::Name, 0, 0, [&](cOutStream& o) { longName.Write(o); })
-            .Add(K::Guid, 0, 0, [](cOutStream& o) { cGUID{0x1A, 0x2B}.Write(o); })
-            .Add(K::ObjectKey, 0, 0, [](cOutStream& o) { cObjectKey(cGUID{0x12345678, 0x9ABCDEF0}).Write(o); })
+            .Add(K::Guid, 0, 0,
+                 [](cOutStream& o) {
+                     cGUID{0x1A, 0x2B}.Write(o);
+                 })
+            .Add(K::ObjectKey, 0, 0,
+                 [](cOutStream& o) {
+                     cObjectKey(cGUID{0x12345678, 0x9ABCDEF0}).Write(o);
+                 })
             .Add(K::Handle, 0, 0,
-                 [](cOutStream& o) { cObjectKey(cGUID{kStreamObjectGuids[0][0], kStreamObjectGuids[0][1]}).Write(o); })
+                 [](cOutStream& o) {
+                     cObjectKey(cGUID{kStreamObjectGuids[0][0], kStreamObjectGuids[0][1]}).Write(o);
+                 })
             .Add(K::Handle, 0, 0,
-                 [](cOutStream& o) { cObjectKey(cGUID{kStreamObjectGuids[1][0], kStreamObjectGuids[1][1]}).Write(o); })
+                 [](cOutStream& o) {
+                     cObjectKey(cGUID{kStreamObjectGuids[1][0], kStreamObjectGuids[1][1]}).Write(o);
+                 })
             .Add(K::Handle, 0, 0,
-                 [](cOutStream& o) { cObjectKey(cGUID{kStreamObjectGuids[2][0], kStreamObjectGuids[2][1]}).Write(o); })
+                 [](cOutStream& o) {
+                     cObjectKey(cGUID{kStreamObjectGuids[2][0], kStreamObjectGuids[2][1]}).Write(o);
+                 })
             .Add(K::TimeValue, 0, 0, [](cOutStream& o) { cTimeValue(600).Write(o); })
             .Add(K::TimeValue, 0, 0, [](cOutStream& o) { cTimeValue(-1).Write(o); })
             .Add(K::CrcSection, 0x80, 0, Nothing);

@@ -36,8 +36,8 @@ inline int StepWidth(sStreamStep const& step) { return step.m_nParam1 % 33; }
 inline bool StepShortcut(sStreamStep const& step)
 {
     return step.m_eKind == eStreamStep::Fixed ? (step.m_nParam2 >> 7) != 0
-           : step.m_eKind == eStreamStep::Float ? (step.m_nParam1 & 1) != 0
-                                                : (step.m_nParam2 & 1) != 0;
+        : step.m_eKind == eStreamStep::Float  ? (step.m_nParam1 & 1) != 0
+                                              : (step.m_nParam2 & 1) != 0;
 }
 inline int StepFracBits(sStreamStep const& step) { return (step.m_nParam2 & 31) % 31; }
 inline int StepIntBits(sStreamStep const& step)
@@ -49,6 +49,5 @@ inline int StepIntBits(sStreamStep const& step)
 
 // GUIDs of the objects that the target registers, so that handles and keys
 // in a stream can resolve: the first two are loaded, the third is not.
-inline constexpr uint32_t kStreamObjectGuids[3][2] = {{0x00000001, 0x00000000},
-                                                      {0x12345678, 0x9ABCDEF0},
-                                                      {0x0000BEEF, 0x00000001}};
+inline constexpr uint32_t kStreamObjectGuids[3][2] = {
+    {0x00000001, 0x00000000}, {0x12345678, 0x9ABCDEF0}, {0x0000BEEF, 0x00000001}};

@@ -412,9 +412,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     FuzzPoolCheck check(*cMemPool::GetFallbackPool());
     StreamRun run(s_registered, bytes);
     for (size_t i = 0; i + 3 <= program.size() && i < 3 * 64; i += 3) {
-        sStreamStep const step{static_cast<eStreamStep>(static_cast<uint8_t>(program[i]) %
-                                                        static_cast<uint8_t>(eStreamStep::Count)),
-                               static_cast<uint8_t>(program[i + 1]), static_cast<uint8_t>(program[i + 2])};
+        sStreamStep const step{
+            static_cast<eStreamStep>(static_cast<uint8_t>(program[i]) % static_cast<uint8_t>(eStreamStep::Count)),
+            static_cast<uint8_t>(program[i + 1]), static_cast<uint8_t>(program[i + 2])};
         run.Step(step);
     }
     run.CheckSection(0x80);

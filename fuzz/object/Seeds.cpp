@@ -65,8 +65,9 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         object.SetFlags(cObject::FLAG_PLATFORM | cObject::FLAG_LANGUAGE | cObject::FLAG_NOT_EDITABLE);
         cLanguage::s_languages[0] = cLanguage::cLanguages_French;
         seeds.Add("platform-french",
-                  Input(Saved(object), kFuzzObjectFileObject | kFuzzObjectPlatform | kFuzzObjectLanguage |
-                                           (cLanguage::cLanguages_French << 4)));
+                  Input(Saved(object),
+                        kFuzzObjectFileObject | kFuzzObjectPlatform | kFuzzObjectLanguage |
+                            (cLanguage::cLanguages_French << 4)));
         cLanguage::s_languages[0] = savedLanguage;
     }
     {
@@ -74,8 +75,8 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         // the texture and to itself.
         cFile::s_bWriteObjectList = true;
         TestFactory* pFactory = TestFactory::Create(&pool, {11, 141});
-        auto* pTexture = static_cast<TestTexture*>(
-            pFactory->CreateObject(TestTexture::Type(), cGUID{0x7E1, 0x200}, false, 0, true));
+        auto* pTexture =
+            static_cast<TestTexture*>(pFactory->CreateObject(TestTexture::Type(), cGUID{0x7E1, 0x200}, false, 0, true));
         pTexture->SetName(Named("Stone"));
         auto* pEntity =
             static_cast<TestEntity*>(pFactory->CreateObject(TestEntity::Type(), kFuzzObjectGuid, false, 0, true));
@@ -84,8 +85,8 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         pEntity->m_other = cHandle(pEntity);
         pEntity->m_nValue = 42;
         seeds.Add("entity", Input(Saved(*pEntity), kFuzzObjectEntity));
-        auto* pOwnTexture = static_cast<TestTexture*>(
-            pFactory->CreateObject(TestTexture::Type(), kFuzzObjectGuid, false, 0, true));
+        auto* pOwnTexture =
+            static_cast<TestTexture*>(pFactory->CreateObject(TestTexture::Type(), kFuzzObjectGuid, false, 0, true));
         pOwnTexture->m_nValue = 9;
         seeds.Add("texture", Input(Saved(*pOwnTexture), kFuzzObjectTexture));
         delete pFactory;

@@ -92,9 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
                       "HasAttribute and Find disagree");
             break;
         }
-        case GetText:
-            pDoc->GetText(path.c_str());
-            break;
+        case GetText: pDoc->GetText(path.c_str()); break;
         case SetText:
         case SetTextCreate: {
             bool const bSet = pDoc->SetText(path.c_str(), text.c_str(), eOp == SetTextCreate);
@@ -111,9 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             break;
         }
         case HasAttribute:
-        case QueryCount:
-            pDoc->HasAttribute(path.c_str());
-            break;
+        case QueryCount: pDoc->HasAttribute(path.c_str()); break;
         }
     }
     WalkRing(pDoc->GetRoot(), cXML::NODE_ELEMENT, 0);
