@@ -2,15 +2,12 @@
 // The root of every persistent object, the type tests built on the registry's
 // parent links, and the cast that uses them.
 //
-// Per-class registration pattern (every persistent class X follows it):
-//   - `static cType const* s_pType;` constant-initialised to null;
-//   - `static cType const* Type();` registers X on first use: the parent's
-//     Type() first, then cType::InitializeType with X's values;
-//   - `cType const* GetType() const override;` returns Type();
-//   - for a class created by type id, `static cBase* New(cMemPool*, cBase*);`
-//     and `static cNewFunc GetNewFunc();` returning it (null when abstract);
-//   - a file-local static initialiser in X's source calling X::Type(), so
-//     that files can create X by id before anything names it.
+// Every persistent class below cBase registers through the helper of
+// core/cTypeRegistration.h: `C_TYPE(X)` (or `C_ABSTRACT_TYPE(X)`,
+// `C_TYPE_CUSTOM_NEW(X)`) in the class body and
+// `C_TYPE_DEFINE(X, Parent, .m_nTypeId = N, ...)` once in its source; that
+// header says what they give. cBase itself is the root: it registers by hand
+// with the only class names of the registry ("cBase", "Base") and no parent.
 #include "core/cPoolObject.h"
 #include "core/cType.h"
 

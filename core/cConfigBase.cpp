@@ -6,15 +6,9 @@
 
 #include <cstring>
 
-constinit cType const* cConfigBase::s_pType = nullptr;
-constinit cType const* cConfigGC::s_pType = nullptr;
-constinit cType const* cConfigWii::s_pType = nullptr;
 constinit cConfigBase* cConfigBase::s_pInstance = nullptr;
 
 namespace {
-
-// Start-up registration: the records exist before anything names the classes.
-[[maybe_unused]] cType const* const s_pConfigRegistered = cConfigWii::Type();
 
 // The creation function of each record class: the new record becomes the
 // current one.
@@ -102,12 +96,7 @@ bool ReadLevel(cFile& file, ReadContent readContent)
 // ---------------------------------------------------------------------------
 // cConfigBase
 
-cType const* cConfigBase::Type()
-{
-    if (!s_pType)
-        s_pType = cType::InitializeType(nullptr, nullptr, 650, cBase::Type(), New, nullptr, nullptr, 0);
-    return s_pType;
-}
+C_TYPE_DEFINE(cConfigBase, cBase, .m_nTypeId = 650);
 
 cBase* cConfigBase::New(cMemPool* pPool, cBase* pOwner) { return NewRecord<cConfigBase>(pPool, pOwner); }
 
@@ -121,8 +110,6 @@ cConfigBase::cConfigBase(cBase* pOwner)
 }
 
 cConfigBase::~cConfigBase() { s_pInstance = nullptr; }
-
-cType const* cConfigBase::GetType() const { return Type(); }
 
 void cConfigBase::Write(cFile& file) const
 {
@@ -160,12 +147,7 @@ void cConfigBase::AssignCopy(cBase const* pSource)
 // ---------------------------------------------------------------------------
 // cConfigGC
 
-cType const* cConfigGC::Type()
-{
-    if (!s_pType)
-        s_pType = cType::InitializeType(nullptr, nullptr, 655, cConfigBase::Type(), New, nullptr, nullptr, 0);
-    return s_pType;
-}
+C_TYPE_DEFINE(cConfigGC, cConfigBase, .m_nTypeId = 655);
 
 cBase* cConfigGC::New(cMemPool* pPool, cBase* pOwner) { return NewRecord<cConfigGC>(pPool, pOwner); }
 
@@ -175,8 +157,6 @@ cConfigGC::cConfigGC(cBase* pOwner) : cConfigBase(pOwner)
     for (char* pCode : m_sGameCodes)
         cStrCopy(pCode, "KZVE", s_nGameCodeSize);
 }
-
-cType const* cConfigGC::GetType() const { return Type(); }
 
 void cConfigGC::Write(cFile& file) const
 {
@@ -229,16 +209,9 @@ void cConfigGC::AssignCopy(cBase const* pSource)
 // ---------------------------------------------------------------------------
 // cConfigWii
 
-cType const* cConfigWii::Type()
-{
-    if (!s_pType)
-        s_pType = cType::InitializeType(nullptr, nullptr, 658, cConfigGC::Type(), New, nullptr, nullptr, 0);
-    return s_pType;
-}
+C_TYPE_DEFINE(cConfigWii, cConfigGC, .m_nTypeId = 658);
 
 cBase* cConfigWii::New(cMemPool* pPool, cBase* pOwner) { return NewRecord<cConfigWii>(pPool, pOwner); }
-
-cType const* cConfigWii::GetType() const { return Type(); }
 
 void cConfigWii::Write(cFile& file) const
 {

@@ -20,6 +20,7 @@
 // them from the file, fills at most the fixed fields and steps over the rest.
 #include "core/cBase.h"
 #include "core/cStr.h"
+#include "core/cTypeRegistration.h"
 
 #include <cstdint>
 
@@ -28,13 +29,10 @@ public:
     // Languages that the tables hold, indexed by language (cLanguage).
     static constexpr int s_nNumLanguages = 12;
 
-    static cType const* s_pType;
-    // Type id 650 under cBase; no folder, extension or flags.
-    static cType const* Type();
-    // A record with the defaults, made the current one; null (the current
-    // record unchanged) when the pool has no memory.
-    static cBase* New(cMemPool* pPool, cBase* pOwner);
-    static cNewFunc GetNewFunc() { return New; }
+    // Type id 650 under cBase; no folder, extension or flags. New makes a
+    // record with the defaults the current one; null (the current record
+    // unchanged) when the pool has no memory.
+    C_TYPE_CUSTOM_NEW(cConfigBase)
 
     // The current record; null when there is none.
     static cConfigBase* s_pInstance;
@@ -45,7 +43,6 @@ public:
     // Clears s_pInstance.
     ~cConfigBase() override;
 
-    cType const* GetType() const override;
     // The cConfigBase block.
     void Write(cFile& file) const override;
     // Reads the cConfigBase block; false for another version (the file then
@@ -68,16 +65,12 @@ public:
     static constexpr int s_nNumGameCodes = 3;
     static constexpr int s_nGameCodeSize = 5;
 
-    static cType const* s_pType;
-    // Type id 655 under cConfigBase.
-    static cType const* Type();
-    static cBase* New(cMemPool* pPool, cBase* pOwner);
-    static cNewFunc GetNewFunc() { return New; }
+    // Type id 655 under cConfigBase; New makes the new record the current one.
+    C_TYPE_CUSTOM_NEW(cConfigGC)
 
     // The defaults of cConfigBase, maker code "Q7", three game codes "KZVE".
     explicit cConfigGC(cBase* pOwner);
 
-    cType const* GetType() const override;
     // The cConfigGC block, holding the cConfigBase block.
     void Write(cFile& file) const override;
     // Reads the cConfigGC block; false (the file then after it) for another
@@ -93,15 +86,11 @@ public:
 
 class cConfigWii : public cConfigGC {
 public:
-    static cType const* s_pType;
-    // Type id 658 under cConfigGC.
-    static cType const* Type();
-    static cBase* New(cMemPool* pPool, cBase* pOwner);
-    static cNewFunc GetNewFunc() { return New; }
+    // Type id 658 under cConfigGC; New makes the new record the current one.
+    C_TYPE_CUSTOM_NEW(cConfigWii)
 
     explicit cConfigWii(cBase* pOwner) : cConfigGC(pOwner) {}
 
-    cType const* GetType() const override;
     // The cConfigWii block, holding the cConfigGC block.
     void Write(cFile& file) const override;
     // Reads the cConfigWii block; false (the file then after it) for another

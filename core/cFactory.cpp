@@ -12,11 +12,7 @@
 
 #include <optional>
 
-constinit cType const* cFactory::s_pType = nullptr;
-
 namespace {
-
-[[maybe_unused]] cType const* const s_pFactoryRegistered = cFactory::Type();
 
 constexpr unsigned int kFactoryVersion = 1;
 
@@ -58,14 +54,7 @@ bool IsExternal(cType const* pType) { return (pType->GetFlags() & cType::s_nExte
 
 } // namespace
 
-cType const* cFactory::Type()
-{
-    if (!s_pType) {
-        cType const* pParent = cObject::Type();
-        s_pType = cType::InitializeType(nullptr, nullptr, 5, pParent, nullptr, nullptr, nullptr, 0);
-    }
-    return s_pType;
-}
+C_TYPE_DEFINE(cFactory, cObject, .m_nTypeId = 5);
 
 cFactory& cFactory::operator=(cFactory const& source)
 {
@@ -74,8 +63,6 @@ cFactory& cFactory::operator=(cFactory const& source)
     m_nMarkMask = source.m_nMarkMask;
     return *this;
 }
-
-cType const* cFactory::GetType() const { return Type(); }
 
 void cFactory::Write(cFile& file) const
 {

@@ -25,6 +25,7 @@
 // header, then one block of (byte not 0, group part) pairs ended by a byte
 // 0; each group part is cGroup::ReadLocalized's block.
 #include "core/cObject.h"
+#include "core/cTypeRegistration.h"
 
 #include <cstdint>
 
@@ -40,10 +41,8 @@ public:
     // The mark mask every concrete factory starts with.
     static constexpr uint32_t s_nDefaultMarkMask = 0x0800;
 
-    static cType const* s_pType;
     // Type id 5, parent cObject, abstract.
-    static cType const* Type();
-    static cNewFunc GetNewFunc() { return nullptr; }
+    C_ABSTRACT_TYPE(cFactory)
 
     // No constructor of its own: a concrete factory sets both fields in
     // its constructor.
@@ -54,7 +53,6 @@ public:
     // Copies the cObject part, then both fields.
     cFactory& operator=(cFactory const& source);
 
-    cType const* GetType() const override;
     // The factory record: a block of version 1 holding the cObject record.
     void Write(cFile& file) const override;
     // Reads the factory record: version 1 only; another version, or a

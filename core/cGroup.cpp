@@ -13,11 +13,7 @@
 
 #include <cstring>
 
-constinit cType const* cGroup::s_pType = nullptr;
-
 namespace {
-
-[[maybe_unused]] cType const* const s_pGroupRegistered = cGroup::Type();
 
 constexpr unsigned int kGroupVersion = 2;
 // Groups this small are searched along the ring; the index starts with
@@ -104,14 +100,7 @@ bool ReadHandleList(cReadBlock& block, cMemPool* pPool, uint16_t nFlag)
 
 } // namespace
 
-cType const* cGroup::Type()
-{
-    if (!s_pType) {
-        cType const* pParent = cBase::Type();
-        s_pType = cType::InitializeType(nullptr, nullptr, 4, pParent, nullptr, nullptr, nullptr, 0);
-    }
-    return s_pType;
-}
+C_TYPE_DEFINE(cGroup, cBase, .m_nTypeId = 4);
 
 cGroup::cGroup(cBase* pOwner, bool bInternal)
     : cBase(pOwner), m_bInternal(bInternal), m_pMembers(nullptr), m_pIndex(nullptr), m_nIndexCapacity(0),
@@ -124,8 +113,6 @@ cGroup::~cGroup()
     RemoveAll();
     IndexRelease();
 }
-
-cType const* cGroup::GetType() const { return Type(); }
 
 void cGroup::Write(cFile& file) const
 {

@@ -19,6 +19,7 @@
 // the ring instead. Either way a lookup answers the first member in ring
 // order that has the GUID.
 #include "core/cBase.h"
+#include "core/cTypeRegistration.h"
 
 #include <cstdint>
 
@@ -27,10 +28,8 @@ struct cGUID;
 
 class cGroup : public cBase {
 public:
-    static cType const* s_pType;
     // Type id 4, parent cBase, abstract.
-    static cType const* Type();
-    static cNewFunc GetNewFunc() { return nullptr; }
+    C_ABSTRACT_TYPE(cGroup)
 
     // Owned by its factory; bInternal is true when the managed class is not
     // external, as the concrete group's creation function finds it.
@@ -41,7 +40,6 @@ public:
     // copy starts empty (see the concrete groups' AssignCopy).
     cGroup& operator=(cGroup const&) = delete;
 
-    cType const* GetType() const override;
     // The group record (see above).
     void Write(cFile& file) const override;
     // Reads a group record: every handle it holds is resolved in the factory

@@ -17,12 +17,8 @@
 
 constinit cLanguage::cLanguages cLanguage::s_languages[2] = {cLanguages_English, cLanguages_English};
 constinit cListSubscriber* cLanguage::s_pSubscribers[gcSubscription_Count] = {};
-constinit cType const* cLanguageSubscriber::s_pType = nullptr;
 
 namespace {
-
-// Start-up registration: the record exists before anything names the class.
-[[maybe_unused]] cType const* const s_pLanguageSubscriberRegistered = cLanguageSubscriber::Type();
 
 struct LanguageNames {
     char const* pName;
@@ -205,16 +201,7 @@ bool cLanguage::FindLanguageFile(char const* pFolder, char const* pFileName, cSt
 // ---------------------------------------------------------------------------
 // cLanguageSubscriber
 
-cType const* cLanguageSubscriber::Type()
-{
-    if (!s_pType)
-        s_pType = cType::InitializeType(nullptr, nullptr, 239, cListSubscriber::Type(), New, nullptr, nullptr, 0);
-    return s_pType;
-}
-
-cBase* cLanguageSubscriber::New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cLanguageSubscriber(pOwner); }
-
-cType const* cLanguageSubscriber::GetType() const { return Type(); }
+C_TYPE_DEFINE(cLanguageSubscriber, cListSubscriber, .m_nTypeId = 239);
 
 void cLanguageSubscriber::Write(cFile& file) const
 {

@@ -10,6 +10,7 @@
 // Without a configuration record no language is supported and every text
 // language has voice language 0. Main thread only; nothing is locked.
 #include "core/cListSubscriber.h"
+#include "core/cTypeRegistration.h"
 
 #include <cstdint>
 
@@ -98,16 +99,12 @@ public:
 // (English is 1.0, bits 0x3F800000); null is the bits of 0.0.
 class cLanguageSubscriber : public cListSubscriber {
 public:
-    static cType const* s_pType;
-    // Type id 239 under cListSubscriber.
-    static cType const* Type();
-    // A detached subscriber; null when the pool has no memory.
-    static cBase* New(cMemPool* pPool, cBase* pOwner);
-    static cNewFunc GetNewFunc() { return New; }
+    // Type id 239 under cListSubscriber; New gives a detached subscriber,
+    // null when the pool has no memory.
+    C_TYPE(cLanguageSubscriber)
 
     explicit cLanguageSubscriber(cBase* pOwner) : cListSubscriber(pOwner) {}
 
-    cType const* GetType() const override;
     // A block of version 1 holding the cListSubscriber block.
     void Write(cFile& file) const override;
     // Reads that block; false (the file then after it) for another version

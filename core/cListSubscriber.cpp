@@ -6,12 +6,7 @@
 #include "core/cStr.h"
 #include "core/cWriteBlock.h"
 
-constinit cType const* cListSubscriber::s_pType = nullptr;
-
 namespace {
-
-// Start-up registration: the record exists before anything names the class.
-[[maybe_unused]] cType const* const s_pListSubscriberRegistered = cListSubscriber::Type();
 
 // Calls pHandler on every subscriber of the ring. The next subscriber is
 // taken before each call, so a handler may detach its own subscriber; the
@@ -32,12 +27,7 @@ void ForEach(cListSubscriber*& rpHead, Handler pHandler)
 
 } // namespace
 
-cType const* cListSubscriber::Type()
-{
-    if (!s_pType)
-        s_pType = cType::InitializeType(nullptr, nullptr, 391, cBase::Type(), nullptr, nullptr, nullptr, 0);
-    return s_pType;
-}
+C_TYPE_DEFINE(cListSubscriber, cBase, .m_nTypeId = 391);
 
 cListSubscriber::cListSubscriber(cBase* pOwner)
     : cBase(pOwner), m_pPrev(nullptr), m_pNext(nullptr), m_bAttached(false), m_nSelected(-1), m_nFirstVisible(-1),
@@ -51,8 +41,6 @@ cListSubscriber::~cListSubscriber()
     // freed memory; the owner detaches it before destroying it.
     cAssert(!m_bAttached && !m_pPrev && !m_pNext);
 }
-
-cType const* cListSubscriber::GetType() const { return Type(); }
 
 void cListSubscriber::Write(cFile& file) const { cWriteBlock block(file, 1); }
 

@@ -14,20 +14,18 @@
 // A subscriber does not detach itself when it is destroyed: its owner
 // detaches it first (asserted).
 #include "core/cBase.h"
+#include "core/cTypeRegistration.h"
 
 class cListSubscriber : public cBase {
 public:
-    static cType const* s_pType;
     // Type id 391 under cBase; abstract, so no creation function.
-    static cType const* Type();
-    static cNewFunc GetNewFunc() { return nullptr; }
+    C_ABSTRACT_TYPE(cListSubscriber)
 
     // Detached, with nothing selected or visible and no items.
     explicit cListSubscriber(cBase* pOwner);
     // Asserts that the owner has detached the subscriber.
     ~cListSubscriber() override;
 
-    cType const* GetType() const override;
     // An empty block of version 1.
     void Write(cFile& file) const override;
     // Reads that block: false for another version (the file is then after

@@ -14,11 +14,7 @@
 #include "core/cStr.h"
 #include "core/cWriteBlock.h"
 
-constinit cType const* cObject::s_pType = nullptr;
-
 namespace {
-
-[[maybe_unused]] cType const* const s_pObjectRegistered = cObject::Type();
 
 // Versions of the records and blocks of an object file.
 constexpr unsigned int kObjectVersion = 2;
@@ -111,14 +107,7 @@ void WriteDependencies(cFile& file, unsigned int nHeaderPos)
 
 } // namespace
 
-cType const* cObject::Type()
-{
-    if (!s_pType) {
-        cType const* pParent = cNamed::Type();
-        s_pType = cType::InitializeType(nullptr, nullptr, 3, pParent, nullptr, nullptr, nullptr, 0);
-    }
-    return s_pType;
-}
+C_TYPE_DEFINE(cObject, cNamed, .m_nTypeId = 3);
 
 cObject::cObject(cBase* pOwner) : cNamed(pOwner), m_nFlags(0), m_nSaveStamp(0), m_nBlockSize(0), m_nHandle(0) {}
 
@@ -138,8 +127,6 @@ cObject& cObject::operator=(cObject const& source)
     m_nFlags |= source.m_nFlags & FLAG_MAP_RECORD;
     return *this;
 }
-
-cType const* cObject::GetType() const { return Type(); }
 
 cBase* cObject::Copy(cMemPool* pPool, cBase*) const
 {

@@ -18,6 +18,7 @@
 #include "core/cGUID.h"
 #include "core/cName.h"
 #include "core/cNamed.h"
+#include "core/cTypeRegistration.h"
 
 #include <cstdint>
 
@@ -62,10 +63,8 @@ public:
         cObject* m_pPrev = nullptr;
     };
 
-    static cType const* s_pType;
     // Type id 3, parent cNamed, abstract, no folder, no extension, flags 0.
-    static cType const* Type();
-    static cNewFunc GetNewFunc() { return nullptr; }
+    C_ABSTRACT_TYPE(cObject)
 
     // Owned by pOwner; empty name, null GUID, every other field 0.
     explicit cObject(cBase* pOwner);
@@ -75,7 +74,6 @@ public:
     // Copies the name and adds the source's FLAG_MAP_RECORD; nothing else.
     cObject& operator=(cObject const& source);
 
-    cType const* GetType() const override;
     // A copy made by the factory of pPool (its factory link) under a new
     // GUID, in that factory's group for the class; pOwner is not used. Null
     // when pPool is null or has no factory, or the factory cannot copy.

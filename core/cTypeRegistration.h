@@ -34,43 +34,43 @@ struct cTypeInfo {
 // Registers the class of info under pParent with its creation function.
 inline cType const* cRegisterType(cTypeInfo const& info, cType const* pParent, cNewFunc pNewFunc)
 {
-    return cType::InitializeType(nullptr, nullptr, info.m_nTypeId, pParent, pNewFunc, info.m_pDataDir,
-                                 info.m_pFileExt, info.m_nFlags);
+    return cType::InitializeType(nullptr, nullptr, info.m_nTypeId, pParent, pNewFunc, info.m_pDataDir, info.m_pFileExt,
+                                 info.m_nFlags);
 }
 
-#define C_TYPE_MEMBERS_()              \
-public:                                \
-    static cType const* s_pType;       \
-    static cType const* Type();        \
+#define C_TYPE_MEMBERS_()                                                                                              \
+public:                                                                                                                \
+    static cType const* s_pType;                                                                                       \
+    static cType const* Type();                                                                                        \
     cType const* GetType() const override;
 
-#define C_TYPE(X)                                                                        \
-    C_TYPE_MEMBERS_()                                                                    \
-    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) X(pOwner); } \
+#define C_TYPE(X)                                                                                                      \
+    C_TYPE_MEMBERS_()                                                                                                  \
+    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) X(pOwner); }                                \
     static cNewFunc GetNewFunc() { return New; }
 
-#define C_TYPE_CUSTOM_NEW(X)                           \
-    C_TYPE_MEMBERS_()                                  \
-    static cBase* New(cMemPool* pPool, cBase* pOwner); \
+#define C_TYPE_CUSTOM_NEW(X)                                                                                           \
+    C_TYPE_MEMBERS_()                                                                                                  \
+    static cBase* New(cMemPool* pPool, cBase* pOwner);                                                                 \
     static cNewFunc GetNewFunc() { return New; }
 
-#define C_ABSTRACT_TYPE(X) \
-    C_TYPE_MEMBERS_()      \
+#define C_ABSTRACT_TYPE(X)                                                                                             \
+    C_TYPE_MEMBERS_()                                                                                                  \
     static cNewFunc GetNewFunc() { return nullptr; }
 
 #define C_TYPE_CONCAT2_(a, b) a##b
 #define C_TYPE_CONCAT_(a, b) C_TYPE_CONCAT2_(a, b)
 
-#define C_TYPE_DEFINE(X, Parent, ...)                                                                     \
-    constinit cType const* X::s_pType = nullptr;                                                          \
-    cType const* X::Type()                                                                                \
-    {                                                                                                     \
-        if (!s_pType)                                                                                     \
-            s_pType = cRegisterType(cTypeInfo{__VA_ARGS__}, Parent::Type(), X::GetNewFunc());             \
-        return s_pType;                                                                                   \
-    }                                                                                                     \
-    cType const* X::GetType() const { return Type(); }                                                    \
-    namespace {                                                                                           \
-    [[maybe_unused]] cType const* const C_TYPE_CONCAT_(s_pTypeRegistered, __LINE__) = X::Type();          \
-    }                                                                                                     \
+#define C_TYPE_DEFINE(X, Parent, ...)                                                                                  \
+    constinit cType const* X::s_pType = nullptr;                                                                       \
+    cType const* X::Type()                                                                                             \
+    {                                                                                                                  \
+        if (!s_pType)                                                                                                  \
+            s_pType = cRegisterType(cTypeInfo{__VA_ARGS__}, Parent::Type(), X::GetNewFunc());                          \
+        return s_pType;                                                                                                \
+    }                                                                                                                  \
+    cType const* X::GetType() const { return Type(); }                                                                 \
+    namespace {                                                                                                        \
+    [[maybe_unused]] cType const* const C_TYPE_CONCAT_(s_pTypeRegistered, __LINE__) = X::Type();                       \
+    }                                                                                                                  \
     static_assert(true, "")

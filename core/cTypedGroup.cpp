@@ -2,6 +2,7 @@
 
 #include "core/cAssert.h"
 #include "core/cReadBlock.h"
+#include "core/cTypeRegistration.h"
 #include "core/cWriteBlock.h"
 
 #include <array>
@@ -36,8 +37,7 @@ cType const* cTypedGroupRegister(cTypedGroupInfo const& info, cNewFunc pNew)
         cAssert(SameText(pManaged->GetDataDir(), info.m_pDataDirectory) &&
                 SameText(pManaged->GetFileExt(), info.m_pFileExtension) &&
                 ((pManaged->GetFlags() & cType::s_nExternalFlag) != 0) == info.m_bExternal);
-    return cType::InitializeType(nullptr, nullptr, info.m_nTypeId, cGroup::Type(), pNew, nullptr, nullptr,
-                                 kGroupTypeFlags);
+    return cRegisterType({.m_nTypeId = info.m_nTypeId, .m_nFlags = kGroupTypeFlags}, cGroup::Type(), pNew);
 }
 
 cType const* cTypedGroupManagedType(cTypedGroupInfo const& info)

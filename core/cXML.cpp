@@ -47,6 +47,28 @@ void DeleteRing(cXML::cNode* pEntry)
     }
 }
 
+// The first node of the ring at pEntry, from the entry on, for which
+// matches(node) holds; null when none does.
+template <class Matches>
+cXML::cNode* FindInRing(cXML::cNode* pEntry, Matches matches)
+{
+    if (!pEntry)
+        return nullptr;
+    cXML::cNode* pNode = pEntry;
+    do {
+        if (matches(pNode))
+            return pNode;
+        pNode = pNode->m_pNext;
+    } while (pNode != pEntry);
+    return nullptr;
+}
+
+// The first node of the name in the ring at pEntry.
+cXML::cNode* FindNamed(cXML::cNode* pEntry, char const* pName)
+{
+    return FindInRing(pEntry, [pName](cXML::cNode const* pNode) { return IsSame(pNode->m_pName, pName); });
+}
+
 // Reads an index from just after its '[' to just past its ']'; false when
 // no ']' follows. Only digits make a number (no blanks, no sign, nothing
 // beyond an int's range): any other text is index 0.
@@ -170,58 +192,61 @@ cXML::cElement* cXML::FindElement(cElement* pParent, char const* pName, int nInd
     bool const bFilter = pFilterName && *pFilterName;
     if (!pName || IsTooLong(pName) || (bFilter && IsTooLong(pFilterName)))
         return nullptr;
-    char const* pValue = pFilterValue ? pFilterValue : "";
     cNode*& rpSiblings = pParent ? pParent->m_pChildren : m_pRoot;
+
+    if (bFilter) {
+        char const* pValue = pFilterValue ? pFilterValue : "";
+        if (cElement* pElement = FindFiltered(rpSiblings, pName, pFilterName, pValue))
+            return pElement;
+        return bCreate ? CreateFiltered(rpSiblings, pName, pFilterName, pValue) : nullptr;
+    }
 
     // Only siblings of the name count: the first one met heads the name and
     // lists the later ones.
-    cElement* pHead = nullptr;
-    long long nMissing = static_cast<long long>(nIndex) + 1;
-    if (cNode* pEntry = rpSiblings) {
-        cNode* pNode = pEntry;
-        do {
-            if (IsSame(pNode->m_pName, pName)) {
-                cElement* pElement = static_cast<cElement*>(pNode);
-                if (bFilter) {
-                    cAttribute const* pAttribute = FindAttribute(pElement, pFilterName, false);
-                    if (pAttribute && IsSame(pAttribute->m_pText ? pAttribute->m_pText : "", pValue))
-                        return pElement;
-                } else {
-                    if (nIndex == 0)
-                        return pElement;
-                    int const nNamesakes = pElement->m_namesakes.GetSize();
-                    if (nNamesakes >= nIndex)
-                        return pElement->m_namesakes[nIndex - 1];
-                    pHead = pElement;
-                    nMissing = nIndex - nNamesakes;
-                    break;
-                }
-            }
-            pNode = pNode->m_pNext;
-        } while (pNode != pEntry);
-    }
+    cElement* pHead = static_cast<cElement*>(FindNamed(rpSiblings, pName));
+    int const nFound = pHead ? pHead->m_namesakes.GetSize() + 1 : 0;
+    if (nIndex < nFound)
+        return nIndex == 0 ? pHead : pHead->m_namesakes[nIndex - 1];
     if (!bCreate)
         return nullptr;
+    return CreateNamesakes(rpSiblings, pName, pHead, static_cast<long long>(nIndex) + 1 - nFound);
+}
 
+cXML::cElement* cXML::FindFiltered(cNode* pSiblings, char const* pName, char const* pFilterName, char const* pValue)
+{
+    return static_cast<cElement*>(FindInRing(pSiblings, [&](cNode* pNode) {
+        if (!IsSame(pNode->m_pName, pName))
+            return false;
+        cAttribute const* pAttribute = FindAttribute(static_cast<cElement*>(pNode), pFilterName, false);
+        return pAttribute && IsSame(pAttribute->m_pText ? pAttribute->m_pText : "", pValue);
+    }));
+}
+
+cXML::cElement* cXML::CreateFiltered(cNode*& rpSiblings, char const* pName, char const* pFilterName, char const* pValue)
+{
     char const* pInterned = Intern(pName);
     if (!pInterned)
         return nullptr;
-    if (bFilter) {
-        // One element, in no namesake list, with the filter's attribute.
-        cElement* pElement = NewElement(pInterned, rpSiblings, nullptr);
-        if (!pElement)
-            return nullptr;
-        cAttribute* pAttribute = FindAttribute(pElement, pFilterName, true);
-        if (pAttribute && !pAttribute->SetText(pValue)) {
-            m_bValid = false;
-            // The element's only attribute: dropping it empties the ring.
-            pElement->m_pAttributes = nullptr;
-            delete pAttribute;
-        }
-        return pElement;
+    cElement* pElement = NewElement(pInterned, rpSiblings, nullptr);
+    if (!pElement)
+        return nullptr;
+    cAttribute* pAttribute = FindAttribute(pElement, pFilterName, true);
+    if (pAttribute && !pAttribute->SetText(pValue)) {
+        m_bValid = false;
+        // The element's only attribute: dropping it empties the ring.
+        pElement->m_pAttributes = nullptr;
+        delete pAttribute;
     }
+    return pElement;
+}
+
+cXML::cElement* cXML::CreateNamesakes(cNode*& rpSiblings, char const* pName, cElement* pHead, long long nCount)
+{
+    char const* pInterned = Intern(pName);
+    if (!pInterned)
+        return nullptr;
     cElement* pLast = nullptr;
-    for (long long i = 0; i < nMissing; ++i) {
+    for (long long i = 0; i < nCount; ++i) {
         pLast = NewElement(pInterned, rpSiblings, pHead);
         if (!pLast)
             return nullptr;
@@ -235,14 +260,8 @@ cXML::cAttribute* cXML::FindAttribute(cElement* pElement, char const* pName, boo
 {
     if (!pElement || !pName || IsTooLong(pName))
         return nullptr;
-    if (cNode* pEntry = pElement->m_pAttributes) {
-        cNode* pNode = pEntry;
-        do {
-            if (IsSame(pNode->m_pName, pName))
-                return static_cast<cAttribute*>(pNode);
-            pNode = pNode->m_pNext;
-        } while (pNode != pEntry);
-    }
+    if (cNode* pNode = FindNamed(pElement->m_pAttributes, pName))
+        return static_cast<cAttribute*>(pNode);
     if (!bCreate)
         return nullptr;
     char const* pInterned = Intern(pName);

@@ -162,6 +162,17 @@ private:
     // rpEntry; when pHead is given it first joins pHead's namesakes. Null
     // (and the document invalid) when it cannot be made.
     cElement* NewElement(char const* pName, cNode*& rpEntry, cElement* pHead);
+    // The stages of FindElement. The first element of the name among
+    // pSiblings whose attribute pFilterName has the text pValue; null when
+    // none has.
+    cElement* FindFiltered(cNode* pSiblings, char const* pName, char const* pFilterName, char const* pValue);
+    // A new element of the name at the end of the ring, in no namesake
+    // list, with the filter's attribute.
+    cElement* CreateFiltered(cNode*& rpSiblings, char const* pName, char const* pFilterName, char const* pValue);
+    // nCount new elements of the name at the end of the ring, joining the
+    // namesakes of pHead (or of the first of them when pHead is null); the
+    // last of them, or null when one cannot be made.
+    cElement* CreateNamesakes(cNode*& rpSiblings, char const* pName, cElement* pHead, long long nCount);
 
     cNode* m_pRoot;
     bool m_bValid;

@@ -30,13 +30,13 @@ constexpr int64_t kSecondsPerDay = 86400;
 // One lock for every thread record, one condition for every parked thread:
 // the kit runs a handful of threads, and a resume wakes them all to look at
 // their own suspend count.
-pthread_mutex_t g_kitLock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t g_wake = PTHREAD_COND_INITIALIZER;
+pthread_mutex_t s_kitLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t s_wake = PTHREAD_COND_INITIALIZER;
 
 class KitLockRef {
 public:
-    KitLockRef() { pthread_mutex_lock(&g_kitLock); }
-    ~KitLockRef() { pthread_mutex_unlock(&g_kitLock); }
+    KitLockRef() { pthread_mutex_lock(&s_kitLock); }
+    ~KitLockRef() { pthread_mutex_unlock(&s_kitLock); }
     KitLockRef(KitLockRef const&) = delete;
     KitLockRef& operator=(KitLockRef const&) = delete;
 };
@@ -45,8 +45,8 @@ public:
 // thread's entry, so the thread's function is left without running further.
 struct ReleaseUnwind {};
 
-int32_t g_nActiveThreads = 0; // kit threads that have not ended (kit lock)
-std::atomic<bool> g_bRefuseThreads{false};
+int32_t s_nActiveThreads = 0; // kit threads that have not ended (kit lock)
+std::atomic<bool> s_bRefuseThreads{false};
 
 // Threads the kit did not create get a record of their own.
 thread_local constinit OSThread tl_adoptedThread = {OS_PRIORITY_DEFAULT, 0, 0, nullptr, 0, nullptr};
@@ -58,10 +58,10 @@ void ParkLocked(OSThread* pSelf)
 {
     while (pSelf->suspendCount > 0) {
         if (pSelf->pHost != nullptr && pSelf->pHost->bRelease) {
-            pthread_mutex_unlock(&g_kitLock);
+            pthread_mutex_unlock(&s_kitLock);
             throw ReleaseUnwind{};
         }
-        pthread_cond_wait(&g_wake, &g_kitLock);
+        pthread_cond_wait(&s_wake, &s_kitLock);
     }
 }
 
@@ -70,15 +70,15 @@ void* HostThreadEntry(void* pArg)
     OSHostThread* pHost = static_cast<OSHostThread*>(pArg);
     tl_pCurrentThread = pHost->pRecord;
     try {
-        pthread_mutex_lock(&g_kitLock);
+        pthread_mutex_lock(&s_kitLock);
         ParkLocked(pHost->pRecord);
-        pthread_mutex_unlock(&g_kitLock);
+        pthread_mutex_unlock(&s_kitLock);
         pHost->pFunc(pHost->pParam);
     } catch (ReleaseUnwind const&) {
         // Released while parked: the function ends where it stood.
     }
     KitLockRef lock;
-    --g_nActiveThreads;
+    --s_nActiveThreads;
     return nullptr;
 }
 
@@ -94,9 +94,9 @@ struct Arena {
     void* pHi;
 };
 
-Arena g_mem1 = {nullptr, OS_MEM1_ARENA_SIZE, nullptr, nullptr};
-Arena g_mem2 = {nullptr, OS_MEM2_ARENA_SIZE, nullptr, nullptr};
-bool g_bInitialized = false;
+Arena s_mem1 = {nullptr, OS_MEM1_ARENA_SIZE, nullptr, nullptr};
+Arena s_mem2 = {nullptr, OS_MEM2_ARENA_SIZE, nullptr, nullptr};
+bool s_bInitialized = false;
 
 // The arena size an environment variable asks for, or nNominal when it is
 // unset or not a number from 1 to 0xFFFFFFFF.
@@ -215,7 +215,7 @@ OSTime HostTime()
         NanosecondsToTicks(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
 }
 
-std::atomic<OSTimeSource> g_pTimeSource{nullptr};
+std::atomic<OSTimeSource> s_pTimeSource{nullptr};
 
 } // namespace
 
@@ -226,31 +226,31 @@ void OSInit()
 {
     GetHostClockStart();
     KitLockRef lock;
-    if (g_bInitialized) {
+    if (s_bInitialized) {
         return;
     }
-    CreateArena(g_mem1, "ENGINE_MEM1_ARENA_SIZE");
-    CreateArena(g_mem2, "ENGINE_MEM2_ARENA_SIZE");
-    g_bInitialized = true;
+    CreateArena(s_mem1, "ENGINE_MEM1_ARENA_SIZE");
+    CreateArena(s_mem2, "ENGINE_MEM2_ARENA_SIZE");
+    s_bInitialized = true;
 }
 
-void* OSGetMEM1ArenaLo() { return GetArenaBound(g_mem1, &Arena::pLo); }
-void* OSGetMEM1ArenaHi() { return GetArenaBound(g_mem1, &Arena::pHi); }
-void OSSetMEM1ArenaLo(void* pLo) { SetArenaLo(g_mem1, pLo); }
-void* OSGetMEM2ArenaLo() { return GetArenaBound(g_mem2, &Arena::pLo); }
-void* OSGetMEM2ArenaHi() { return GetArenaBound(g_mem2, &Arena::pHi); }
-void OSSetMEM2ArenaLo(void* pLo) { SetArenaLo(g_mem2, pLo); }
+void* OSGetMEM1ArenaLo() { return GetArenaBound(s_mem1, &Arena::pLo); }
+void* OSGetMEM1ArenaHi() { return GetArenaBound(s_mem1, &Arena::pHi); }
+void OSSetMEM1ArenaLo(void* pLo) { SetArenaLo(s_mem1, pLo); }
+void* OSGetMEM2ArenaLo() { return GetArenaBound(s_mem2, &Arena::pLo); }
+void* OSGetMEM2ArenaHi() { return GetArenaBound(s_mem2, &Arena::pHi); }
+void OSSetMEM2ArenaLo(void* pLo) { SetArenaLo(s_mem2, pLo); }
 
 OSHostArena OSHostGetMEM1Arena()
 {
     KitLockRef lock;
-    return {g_mem1.pBlock, g_mem1.nSize};
+    return {s_mem1.pBlock, s_mem1.nSize};
 }
 
 OSHostArena OSHostGetMEM2Arena()
 {
     KitLockRef lock;
-    return {g_mem2.pBlock, g_mem2.nSize};
+    return {s_mem2.pBlock, s_mem2.nSize};
 }
 
 // ---------------------------------------------------------------------------
@@ -260,11 +260,11 @@ uint32_t OSGetBusClock() { return kBusClock; }
 
 OSTime OSGetTime()
 {
-    OSTimeSource const pSource = g_pTimeSource.load();
+    OSTimeSource const pSource = s_pTimeSource.load();
     return pSource != nullptr ? pSource() : HostTime();
 }
 
-OSTimeSource OSHostSetTimeSource(OSTimeSource pSource) { return g_pTimeSource.exchange(pSource); }
+OSTimeSource OSHostSetTimeSource(OSTimeSource pSource) { return s_pTimeSource.exchange(pSource); }
 
 void OSTicksToCalendarTime(OSTime nTicks, OSCalendarTime* pTime)
 {
@@ -298,7 +298,7 @@ void OSTicksToCalendarTime(OSTime nTicks, OSCalendarTime* pTime)
 bool OSCreateThread(OSThread* pThread, OSThreadStartFunction pFunc, void* pParam, void* pStackBase, uint32_t nStackSize,
                     OSPriority nPriority, uint16_t nAttribute)
 {
-    if (pFunc == nullptr || !IsValidPriority(nPriority) || g_bRefuseThreads.load()) {
+    if (pFunc == nullptr || !IsValidPriority(nPriority) || s_bRefuseThreads.load()) {
         return false;
     }
     OSHostThread* pHost = static_cast<OSHostThread*>(std::calloc(1, sizeof(OSHostThread)));
@@ -323,7 +323,7 @@ bool OSCreateThread(OSThread* pThread, OSThreadStartFunction pFunc, void* pParam
         std::free(pHost);
         return false;
     }
-    ++g_nActiveThreads;
+    ++s_nActiveThreads;
     return true;
 }
 
@@ -332,19 +332,19 @@ int32_t OSResumeThread(OSThread* pThread)
     KitLockRef lock;
     int32_t const nPrevious = pThread->suspendCount;
     if (nPrevious > 0 && --pThread->suspendCount == 0) {
-        pthread_cond_broadcast(&g_wake);
+        pthread_cond_broadcast(&s_wake);
     }
     return nPrevious;
 }
 
 int32_t OSSuspendThread(OSThread* pThread)
 {
-    pthread_mutex_lock(&g_kitLock);
+    pthread_mutex_lock(&s_kitLock);
     int32_t const nPrevious = pThread->suspendCount++;
     if (pThread == OSGetCurrentThread()) {
         ParkLocked(pThread);
     }
-    pthread_mutex_unlock(&g_kitLock);
+    pthread_mutex_unlock(&s_kitLock);
     return nPrevious;
 }
 
@@ -356,9 +356,9 @@ bool OSIsThreadSuspended(OSThread const* pThread)
 
 void OSYieldThread()
 {
-    pthread_mutex_lock(&g_kitLock);
+    pthread_mutex_lock(&s_kitLock);
     ParkLocked(OSGetCurrentThread());
-    pthread_mutex_unlock(&g_kitLock);
+    pthread_mutex_unlock(&s_kitLock);
     sched_yield();
 }
 
@@ -383,7 +383,7 @@ bool OSSetThreadPriority(OSThread* pThread, OSPriority nPriority)
 int32_t OSCheckActiveThreads()
 {
     KitLockRef lock;
-    return g_nActiveThreads + 1;
+    return s_nActiveThreads + 1;
 }
 
 void OSHostReleaseThread(OSThread* pThread)
@@ -396,7 +396,7 @@ void OSHostReleaseThread(OSThread* pThread)
             return;
         }
         pHost->bRelease = true;
-        pthread_cond_broadcast(&g_wake);
+        pthread_cond_broadcast(&s_wake);
     }
     pthread_join(pHost->thread, nullptr);
     KitLockRef lock;
@@ -404,7 +404,7 @@ void OSHostReleaseThread(OSThread* pThread)
     std::free(pHost);
 }
 
-void OSHostRefuseThreads(bool bRefuse) { g_bRefuseThreads.store(bRefuse); }
+void OSHostRefuseThreads(bool bRefuse) { s_bRefuseThreads.store(bRefuse); }
 
 // ---------------------------------------------------------------------------
 // Mutexes

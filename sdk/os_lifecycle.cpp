@@ -12,18 +12,18 @@ namespace {
 
 // All of it is constant-initialised: a signal may arrive at any time, and the
 // heap set-up reads the save region during static initialisation.
-constinit std::atomic<OSResetCallback> g_pResetCallback{nullptr};
-constinit std::atomic<OSPowerCallback> g_pPowerCallback{nullptr};
+constinit std::atomic<OSResetCallback> s_pResetCallback{nullptr};
+constinit std::atomic<OSPowerCallback> s_pPowerCallback{nullptr};
 static_assert(std::atomic<OSResetCallback>::is_always_lock_free, "callbacks are read in signal context");
 
-constinit std::atomic<bool> g_bSignalsInstalled{false};
+constinit std::atomic<bool> s_bSignalsInstalled{false};
 
-alignas(32) constinit unsigned char g_saveRegion[OS_SAVE_REGION_SIZE] = {};
-constinit void* g_pSaveRegionStart = nullptr;
-constinit void* g_pSaveRegionEnd = nullptr;
+alignas(32) constinit unsigned char s_saveRegion[OS_SAVE_REGION_SIZE] = {};
+constinit void* s_pSaveRegionStart = nullptr;
+constinit void* s_pSaveRegionEnd = nullptr;
 
-constinit std::atomic<OSHostExitHandler> g_pExitHandler{nullptr};
-constinit std::atomic<uint32_t> g_nLastResetCode{0};
+constinit std::atomic<OSHostExitHandler> s_pExitHandler{nullptr};
+constinit std::atomic<uint32_t> s_nLastResetCode{0};
 
 extern "C" void HostButtonSignal(int nSignal)
 {
@@ -37,7 +37,7 @@ extern "C" void HostButtonSignal(int nSignal)
 // for the buttons keeps the host's default handling of its signals.
 void InstallSignalHandlers()
 {
-    if (g_bSignalsInstalled.exchange(true))
+    if (s_bSignalsInstalled.exchange(true))
         return;
     struct sigaction action = {};
     action.sa_handler = HostButtonSignal;
@@ -49,7 +49,7 @@ void InstallSignalHandlers()
 
 [[noreturn]] void EndRun(int nExitCode)
 {
-    if (OSHostExitHandler pHandler = g_pExitHandler.load())
+    if (OSHostExitHandler pHandler = s_pExitHandler.load())
         pHandler(nExitCode);
     std::exit(nExitCode);
 }
@@ -60,45 +60,45 @@ OSResetCallback OSSetResetCallback(OSResetCallback pCallback)
 {
     if (pCallback)
         InstallSignalHandlers();
-    return g_pResetCallback.exchange(pCallback);
+    return s_pResetCallback.exchange(pCallback);
 }
 
 OSPowerCallback OSSetPowerCallback(OSPowerCallback pCallback)
 {
     if (pCallback)
         InstallSignalHandlers();
-    return g_pPowerCallback.exchange(pCallback);
+    return s_pPowerCallback.exchange(pCallback);
 }
 
 void OSHostPressResetButton()
 {
-    if (OSResetCallback pCallback = g_pResetCallback.load())
+    if (OSResetCallback pCallback = s_pResetCallback.load())
         pCallback();
 }
 
 void OSHostPressPowerButton()
 {
-    if (OSPowerCallback pCallback = g_pPowerCallback.load())
+    if (OSPowerCallback pCallback = s_pPowerCallback.load())
         pCallback();
 }
 
-void* OSHostGetSaveRegionMemory() { return g_saveRegion; }
+void* OSHostGetSaveRegionMemory() { return s_saveRegion; }
 
 void OSSetSaveRegion(void* pStart, void* pEnd)
 {
-    g_pSaveRegionStart = pStart;
-    g_pSaveRegionEnd = pEnd;
+    s_pSaveRegionStart = pStart;
+    s_pSaveRegionEnd = pEnd;
 }
 
 void OSGetSaveRegion(void** ppStart, void** ppEnd)
 {
-    *ppStart = g_pSaveRegionStart;
-    *ppEnd = g_pSaveRegionEnd;
+    *ppStart = s_pSaveRegionStart;
+    *ppEnd = s_pSaveRegionEnd;
 }
 
 void OSRestart(uint32_t nResetCode)
 {
-    g_nLastResetCode.store(nResetCode);
+    s_nLastResetCode.store(nResetCode);
     EndRun(OS_EXIT_RESTART);
 }
 
@@ -108,6 +108,6 @@ void OSReturnToMenu() { EndRun(OS_EXIT_RETURN_TO_MENU); }
 
 void OSReturnToDataManager() { EndRun(OS_EXIT_RETURN_TO_DATA_MANAGER); }
 
-OSHostExitHandler OSHostSetExitHandler(OSHostExitHandler pHandler) { return g_pExitHandler.exchange(pHandler); }
+OSHostExitHandler OSHostSetExitHandler(OSHostExitHandler pHandler) { return s_pExitHandler.exchange(pHandler); }
 
-uint32_t OSHostGetLastResetCode() { return g_nLastResetCode.load(); }
+uint32_t OSHostGetLastResetCode() { return s_nLastResetCode.load(); }

@@ -13,6 +13,7 @@
 #include "core/cManager.h"
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
+#include "core/cTypeRegistration.h"
 #include "core/cTypedGroup.h"
 #include "core/cWriteBlock.h"
 #include "sdk/dvd.h"
@@ -30,17 +31,9 @@ namespace {
 // that the entity group manages it.
 class BenchEntity : public cObject {
 public:
-    static cType const* s_pType;
-    static cType const* Type()
-    {
-        if (!s_pType)
-            s_pType = cType::InitializeType(nullptr, nullptr, 140, cObject::Type(), New, "Entities", "ent", 0);
-        return s_pType;
-    }
-    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) BenchEntity(pOwner); }
+    C_TYPE(BenchEntity)
 
     explicit BenchEntity(cBase* pOwner) : cObject(pOwner) {}
-    cType const* GetType() const override { return Type(); }
     void AssignCopy(cBase const*) override {}
     void Write(cFile& file) const override
     {
@@ -65,20 +58,13 @@ public:
     cHandle m_previous;
     unsigned int m_nValue = 0;
 };
-cType const* BenchEntity::s_pType = nullptr;
+C_TYPE_DEFINE(BenchEntity, cObject, .m_nTypeId = 140, .m_pDataDir = "Entities", .m_pFileExt = "ent");
 
 // A factory with an entity group; its record holds the factory record and
 // the groups section.
 class BenchFactory : public cFactory {
 public:
-    static cType const* s_pType;
-    static cType const* Type()
-    {
-        if (!s_pType)
-            s_pType = cType::InitializeType(nullptr, nullptr, 821, cFactory::Type(), nullptr, "Factories", "fac",
-                                            cType::s_nExternalFlag);
-        return s_pType;
-    }
+    C_ABSTRACT_TYPE(BenchFactory)
 
     explicit BenchFactory(cMemPool* pPool) : cFactory(nullptr), m_pPool(pPool)
     {
@@ -93,7 +79,6 @@ public:
         m_pPool->SetFactory(nullptr);
     }
 
-    cType const* GetType() const override { return Type(); }
     void AssignCopy(cBase const*) override {}
     cGroup** GetGroups(int* pCount) override
     {
@@ -121,9 +106,8 @@ private:
     cMemPool* m_pPool;
     cGroup* m_pGroups[1] = {};
 };
-cType const* BenchFactory::s_pType = nullptr;
-
-[[maybe_unused]] cType const* const s_pRegistered[] = {BenchEntity::Type(), BenchFactory::Type()};
+C_TYPE_DEFINE(BenchFactory, cFactory, .m_nTypeId = 821, .m_pDataDir = "Factories", .m_pFileExt = "fac",
+              .m_nFlags = cType::s_nExternalFlag);
 
 cMemPool* BenchPool()
 {

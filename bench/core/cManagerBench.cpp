@@ -8,6 +8,7 @@
 #include "core/cManager.h"
 #include "core/cMemPool.h"
 #include "core/cObject.h"
+#include "core/cTypeRegistration.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,20 +25,12 @@ namespace {
 // The smallest concrete object class.
 class BenchObject : public cObject {
 public:
-    static cType const* s_pType;
-    static cType const* Type()
-    {
-        if (!s_pType)
-            s_pType = cType::InitializeType(nullptr, nullptr, 810, cObject::Type(), New, nullptr, nullptr, 0);
-        return s_pType;
-    }
-    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) BenchObject(pOwner); }
+    C_TYPE(BenchObject)
 
     explicit BenchObject(cBase* pOwner) : cObject(pOwner) {}
-    cType const* GetType() const override { return Type(); }
     void AssignCopy(cBase const*) override {}
 };
-cType const* BenchObject::s_pType = nullptr;
+C_TYPE_DEFINE(BenchObject, cObject, .m_nTypeId = 810);
 
 constexpr int kLive = 4096;  // objects whose handles are resolved
 constexpr int kChurn = 2048; // objects the other thread registers and removes

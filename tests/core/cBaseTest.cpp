@@ -2,6 +2,7 @@
 
 #include "core/cBasePtr.h"
 #include "core/cMemPool.h"
+#include "core/cTypeRegistration.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,10 @@ int g_nLiveObjects = 0;
 
 class cTestNode : public cBase {
 public:
-    static cType const* s_pType;
-    static cType const* Type()
-    {
-        if (!s_pType)
-            s_pType = cType::InitializeType(nullptr, nullptr, 980, cBase::Type(), New, nullptr, nullptr, 0);
-        return s_pType;
-    }
-    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cTestNode(pOwner); }
-    static cNewFunc GetNewFunc() { return New; }
+    C_TYPE(cTestNode)
 
     explicit cTestNode(cBase* pOwner) : cBase(pOwner) { ++g_nLiveObjects; }
     ~cTestNode() override { --g_nLiveObjects; }
-    cType const* GetType() const override { return Type(); }
     void AssignCopy(cBase const* pSource) override { m_nValue = static_cast<cTestNode const*>(pSource)->m_nValue; }
 
     int m_nValue = 0;
@@ -40,49 +32,25 @@ public:
 
 class cTestLeaf : public cTestNode {
 public:
-    static cType const* s_pType;
-    static cType const* Type()
-    {
-        if (!s_pType)
-            s_pType = cType::InitializeType(nullptr, nullptr, 981, cTestNode::Type(), New, nullptr, nullptr, 0);
-        return s_pType;
-    }
-    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cTestLeaf(pOwner); }
+    C_TYPE(cTestLeaf)
 
     explicit cTestLeaf(cBase* pOwner) : cTestNode(pOwner) {}
-    cType const* GetType() const override { return Type(); }
 };
 
 class cTestOther : public cBase {
 public:
-    static cType const* s_pType;
-    static cType const* Type()
-    {
-        if (!s_pType)
-            s_pType = cType::InitializeType(nullptr, nullptr, 982, cBase::Type(), New, nullptr, nullptr, 0);
-        return s_pType;
-    }
-    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cTestOther(pOwner); }
+    C_TYPE(cTestOther)
 
     explicit cTestOther(cBase* pOwner) : cBase(pOwner) { ++g_nLiveObjects; }
     ~cTestOther() override { --g_nLiveObjects; }
-    cType const* GetType() const override { return Type(); }
     void AssignCopy(cBase const*) override {}
 };
 
 class cTestHolder : public cBase {
 public:
-    static cType const* s_pType;
-    static cType const* Type()
-    {
-        if (!s_pType)
-            s_pType = cType::InitializeType(nullptr, nullptr, 983, cBase::Type(), New, nullptr, nullptr, 0);
-        return s_pType;
-    }
-    static cBase* New(cMemPool* pPool, cBase* pOwner) { return new (pPool) cTestHolder(pOwner); }
+    C_TYPE(cTestHolder)
 
     explicit cTestHolder(cBase* pOwner) : cBase(pOwner), m_child(this) {}
-    cType const* GetType() const override { return Type(); }
     void AssignCopy(cBase const* pSource) override { m_child = static_cast<cTestHolder const*>(pSource)->m_child; }
 
     cBasePtrT<cTestNode> m_child;
@@ -90,28 +58,17 @@ public:
 
 class cTestAbstract : public cBase {
 public:
-    static cType const* s_pType;
-    static cType const* Type()
-    {
-        if (!s_pType)
-            s_pType = cType::InitializeType(nullptr, nullptr, 984, cBase::Type(), nullptr, nullptr, nullptr, 0);
-        return s_pType;
-    }
+    C_ABSTRACT_TYPE(cTestAbstract)
 
     explicit cTestAbstract(cBase* pOwner) : cBase(pOwner) {}
-    cType const* GetType() const override { return Type(); }
     void AssignCopy(cBase const*) override {}
 };
 
-constinit cType const* cTestNode::s_pType = nullptr;
-constinit cType const* cTestLeaf::s_pType = nullptr;
-constinit cType const* cTestOther::s_pType = nullptr;
-constinit cType const* cTestHolder::s_pType = nullptr;
-constinit cType const* cTestAbstract::s_pType = nullptr;
-
-// Start-up registration. cTestLeaf first: its parent registers on the way.
-[[maybe_unused]] cType const* const s_pRegistered[] = {cTestLeaf::Type(), cTestOther::Type(), cTestHolder::Type(),
-                                                       cTestAbstract::Type()};
+C_TYPE_DEFINE(cTestNode, cBase, .m_nTypeId = 980);
+C_TYPE_DEFINE(cTestLeaf, cTestNode, .m_nTypeId = 981);
+C_TYPE_DEFINE(cTestOther, cBase, .m_nTypeId = 982);
+C_TYPE_DEFINE(cTestHolder, cBase, .m_nTypeId = 983);
+C_TYPE_DEFINE(cTestAbstract, cBase, .m_nTypeId = 984);
 
 class cBaseTest : public ::testing::Test {
 protected:
