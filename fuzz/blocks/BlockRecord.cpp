@@ -9,12 +9,9 @@
 #include <bit>
 #include <memory>
 
-cType const* FuzzBlockRecord::s_pType = nullptr;
+C_TYPE_DEFINE(FuzzBlockRecord, cBase, .m_nTypeId = FuzzBlockRecord::s_nTypeId);
 
 namespace {
-
-// Registered at start-up, so that files can create it by id.
-[[maybe_unused]] cType const* const s_pRegistered = FuzzBlockRecord::Type();
 
 constexpr unsigned int kVersion = 1;
 
@@ -67,15 +64,6 @@ T FromBits(uint32_t nBits)
 }
 
 } // namespace
-
-cType const* FuzzBlockRecord::Type()
-{
-    if (!s_pType)
-        s_pType = cType::InitializeType(nullptr, nullptr, s_nTypeId, cBase::Type(), New, nullptr, nullptr, 0);
-    return s_pType;
-}
-
-cBase* FuzzBlockRecord::New(cMemPool* pPool, cBase* pOwner) { return new (pPool) FuzzBlockRecord(pOwner); }
 
 FuzzBlockRecord::FuzzBlockRecord(cBase* pOwner) : cBase(pOwner), m_objects(this) {}
 

@@ -11,6 +11,7 @@
 #include "core/cGUID.h"
 #include "core/cName.h"
 #include "core/cStr.h"
+#include "core/cTypeRegistration.h"
 
 #include <cstdint>
 
@@ -51,18 +52,15 @@ enum class eBlockField : uint8_t {
 };
 
 class FuzzBlockRecord : public cBase {
-public:
+    C_TYPE(FuzzBlockRecord)
+
     static constexpr unsigned int s_nTypeId = 1010;
-    static cType const* s_pType;
-    static cType const* Type();
-    static cBase* New(cMemPool* pPool, cBase* pOwner);
 
     explicit FuzzBlockRecord(cBase* pOwner);
     ~FuzzBlockRecord() override;
     FuzzBlockRecord(FuzzBlockRecord const&) = delete;
     FuzzBlockRecord& operator=(FuzzBlockRecord const&) = delete;
 
-    cType const* GetType() const override { return Type(); }
     void Write(cFile& file) const override;
     bool Read(cFile& file, cMemPool* pPool) override;
     // A deep copy; members are copied with their own Copy.
