@@ -153,6 +153,10 @@ struct Registered {
                 m_pObjects[i]->SetFlags(static_cast<uint16_t>(m_pObjects[i]->GetFlags() | cObject::FLAG_LOADED));
         }
     }
+    // The objects leave the manager before their pool goes.
+    ~Registered() { delete m_pFactory; }
+    Registered(Registered const&) = delete;
+    Registered& operator=(Registered const&) = delete;
 };
 
 // The handle a stream key gives: a registered, loaded object with that key.
