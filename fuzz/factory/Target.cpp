@@ -10,6 +10,7 @@
 // walked again and deleted: the pools must be as they were and no object
 // may stay registered.
 #include "fuzz/factory/Level.h"
+#include "fuzz/support/FuzzKnownFaults.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cGroup.h"
@@ -82,44 +83,11 @@ void Walk(TestFactory& factory)
     }
 }
 
-// Known faults, mended elsewhere, that this target steps around until then
-// (fuzz/README.md lists them). Set FUZZ_FACTORY_KNOWN_FAULTS to 0 to fuzz
-// without the detour.
-#ifndef FUZZ_FACTORY_KNOWN_FAULTS
-#define FUZZ_FACTORY_KNOWN_FAULTS 1
-#endif
-
-// Whether the input holds something that reaches a known fault: a handle
-// record of the entity class (internal) with embed 0 and block size 0, whose
-// placeholder is carved into the block of the object being loaded; or a
-// record of the abstract texture class (10), whose failed creation keeps its
-// block reserved. Every byte offset counts, so no such record slips past.
-bool ReachesKnownFault(uint8_t const* pData, size_t nSize)
-{
-    auto u16 = [&](size_t i) { return static_cast<unsigned>(pData[i] << 8 | pData[i + 1]); };
-    auto u32 = [&](size_t i) { return u16(i) << 16 | u16(i + 2); };
-    for (size_t i = 0; i + 4 <= nSize; ++i) {
-        unsigned const nType = u16(i);
-        if (nType == TestTextureBase::s_nTypeId)
-            return true;
-        if (nType != TestEntity::s_nTypeId)
-            continue;
-        bool const bSized = u16(i + 2) >= 1;
-        size_t const nEmbed = i + 4 + 8 + (bSized ? 4 : 0) + 28;
-        bool const bZeroSize = !bSized || (i + 16 <= nSize && u32(i + 12) == 0);
-        // A pack stores no name: the embed byte may sit 28 bytes earlier.
-        for (size_t nAt : {nEmbed, nEmbed - 28})
-            if (bZeroSize && nAt < nSize && pData[nAt] == 0)
-                return true;
-    }
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
-    if (FUZZ_FACTORY_KNOWN_FAULTS && ReachesKnownFault(pData, nSize))
+    if (FuzzReachesKnownFault(pData, nSize, {TestTextureBase::Type(), TestEntity::Type()}, TestEntity::Type()))
         return 0;
     FuzzParts const parts(pData, nSize, kFuzzLevelParts);
     int const nRegistered = CountRegistered();
