@@ -10,7 +10,9 @@
 // exactly when it finds an attribute), and at the end the whole tree is
 // walked: every ring closes both ways, names hold at most 31 characters,
 // attributes have no children. The document lives in a pool of its own,
-// released after each input.
+// released after each input; the pool is small (a statistics document is),
+// so that a query of a huge index fills it quickly and the document turns
+// invalid, as on the console.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cMemPool.h"
@@ -60,7 +62,7 @@ int WalkRing(cXML::cNode const* pEntry, cXML::cNodeType nType, int nDepth)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
-    cDynamicMemPool pool("Fuzz XML", 64 * 1024, 0);
+    cDynamicMemPool pool("Fuzz XML", 16 * 1024, 0);
     cXML* pDoc = new (&pool) cXML(&pool);
     FuzzCheck(pDoc != nullptr, "the document cannot be made");
     std::string_view input(reinterpret_cast<char const*>(pData), nSize);
