@@ -25,6 +25,14 @@ if(ENGINE_SANITIZE)
   target_link_options(engine_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(engine_options INTERFACE ENGINE_SANITIZE=1)
 endif()
+if(ENGINE_TSAN)
+  if(ENGINE_SANITIZE)
+    message(FATAL_ERROR "ENGINE_TSAN and ENGINE_SANITIZE exclude each other: use two build folders")
+  endif()
+  target_compile_options(engine_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(engine_options INTERFACE -fsanitize=thread)
+  target_compile_definitions(engine_options INTERFACE ENGINE_TSAN=1)
+endif()
 # The fuzz build: every library carries libFuzzer's coverage instrumentation
 # and the address and undefined-behaviour checks; only the fuzz targets link
 # libFuzzer itself (fuzz/CMakeLists.txt).
@@ -76,22 +84,52 @@ function(engine_link target)
   engine_link_whole(${target} PRIVATE ${ARGN})
 endfunction()
 
-# engine_tests(<folder> <libraries>...)
-# One GoogleTest binary per source folder: tests/<folder>/*.cpp.
+# engine_tests(<folder> <libraries>... [THREADS <files>...])
+# GoogleTest binaries of one source folder, tests/<folder>/*.cpp: the files
+# named after THREADS (relative to the folder), whose tests start threads, make
+# <folder>_threads_tests, whose tests carry the ctest label `threads`; the
+# other files make <folder>_tests. Under ENGINE_TSAN only the threads binaries
+# are made, and the target threads_tests builds them all.
 function(engine_tests folder)
+  cmake_parse_arguments(ARG "" "" "THREADS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
-  if(NOT sources)
-    return()
+  set(thread_sources)
+  foreach(name IN LISTS ARG_THREADS)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${name})
+    if(NOT path IN_LIST sources)
+      message(FATAL_ERROR "engine_tests(${folder}): no test file ${name}")
+    endif()
+    list(REMOVE_ITEM sources ${path})
+    list(APPEND thread_sources ${path})
+  endforeach()
+  string(REPLACE "/" "_" stem "${folder}")
+  if(sources AND NOT ENGINE_TSAN)
+    engine_test_binary(${stem}_tests "" ${sources} LIBRARIES ${ARG_UNPARSED_ARGUMENTS})
   endif()
-  string(REPLACE "/" "_" target "${folder}_tests")
-  add_executable(${target} ${sources})
+  if(thread_sources)
+    engine_test_binary(${stem}_threads_tests threads ${thread_sources} LIBRARIES ${ARG_UNPARSED_ARGUMENTS})
+    if(NOT TARGET threads_tests)
+      add_custom_target(threads_tests)
+    endif()
+    add_dependencies(threads_tests ${stem}_threads_tests)
+  endif()
+endfunction()
+
+# engine_test_binary(<target> <label> <sources>... LIBRARIES <libraries>...)
+function(engine_test_binary target label)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${target} PRIVATE engine_options engine_test_support
     GTest::gtest_main GTest::gmock)
-  engine_link(${target} ${ARGN})
+  engine_link(${target} ${ARG_LIBRARIES})
+  set(properties ENVIRONMENT "ENGINE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  if(label)
+    list(APPEND properties LABELS ${label})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ENGINE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    PROPERTIES ${properties})
 endfunction()
 
 # engine_benchmarks(<folder> <libraries>...)

@@ -52,6 +52,19 @@ void ForEachContained(cFactory& factory, F f)
 
 bool IsExternal(cType const* pType) { return (pType->GetFlags() & cType::s_nExternalFlag) != 0; }
 
+// Ends the block scope of a creation that gave no object. A reservation that
+// nothing was carved from is given back (the address form frees its chunk);
+// one that the refused member was carved from went with that member when its
+// group destroyed it.
+void EndFailedBlock(std::optional<cMemBlockAllocation>& block)
+{
+    void* const pReserved = block && block->GetSize() == 0 ? block->GetMemory() : nullptr;
+    block.reset();
+    if (pReserved) {
+        cMemBlockAllocation release(pReserved, false);
+    }
+}
+
 } // namespace
 
 C_TYPE_DEFINE(cFactory, cObject, .m_nTypeId = 5);
@@ -125,6 +138,8 @@ cFactory** cFactory::GetContainedFactories(int* pCount)
 
 void cFactory::Clean(bool bKeep)
 {
+    // No member comes or goes between the marking and the deleting.
+    cLockRef lock(m_groupLock, true);
     ClearVisitedReferences(cObject::FLAG_REFERENCE_MARKS);
     MarkForClean(m_nMarkMask);
     DeleteMarkedForClean(m_nMarkMask, bKeep);
@@ -163,10 +178,12 @@ cObject* cFactory::LoadObject(cType const* pType, cGUID const& guid, unsigned in
     cMemPool* pPool = cMemPool::GetPoolFromPtr(pGroup);
     // The object and everything it allocates while it is read sit in one
     // block; the bytes it used are its block size for the next write.
-    cMemBlockAllocation block(pPool, nBlockSize, false);
+    std::optional<cMemBlockAllocation> block(std::in_place, pPool, nBlockSize, false);
     cObject* pObject = pGroup->CreateObject(pType, guid, pPool, false, bKeep);
-    if (!pObject)
+    if (!pObject) {
+        EndFailedBlock(block);
         return nullptr;
+    }
     bool bRead;
     if (!(pFile && pFile->IsPack()) && IsExternal(pType)) {
         bRead = pObject->Load();
@@ -181,7 +198,7 @@ cObject* cFactory::LoadObject(cType const* pType, cGUID const& guid, unsigned in
         bRead = pObject->Read(*pFile, pPool) && pFile->GetFailureCount() == nFailures;
     }
     pObject->SetLoadResult(bRead);
-    pObject->SetBlockSize(block.GetSize());
+    pObject->SetBlockSize(block->GetSize());
     return pObject;
 }
 
@@ -193,9 +210,19 @@ cObject* cFactory::CreateObject(cType const* pType, cGUID const& guid, bool bPla
         return nullptr;
     cMemPool* pPool = cMemPool::GetPoolFromPtr(pGroup);
     std::optional<cMemBlockAllocation> block;
+    // Without a recorded size the object takes ordinary chunks: it must not
+    // be carved from the block of an object being loaded meanwhile (a
+    // placeholder met in that object's record), whose deletion would free
+    // it under a live member.
+    std::optional<cMemBlockSuspend> suspend;
     if (nBlockSize != 0)
         block.emplace(pPool, nBlockSize, false);
-    return pGroup->CreateObject(pType, guid, pPool, bPlatform, bKeep);
+    else if (pPool)
+        suspend.emplace(pPool);
+    cObject* pObject = pGroup->CreateObject(pType, guid, pPool, bPlatform, bKeep);
+    if (!pObject)
+        EndFailedBlock(block);
+    return pObject;
 }
 
 cObject* cFactory::CopyObject(cObject const* pSource, cGUID const& guid)

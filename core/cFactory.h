@@ -24,6 +24,17 @@
 // Localized file (<data dir>/<class dir>/<language>/<GUID>.loc): the file
 // header, then one block of (byte not 0, group part) pairs ended by a byte
 // 0; each group part is cGroup::ReadLocalized's block.
+//
+// Threads: the loader thread searches a factory's groups (and, through the
+// parent chain, its parents') and adds members while the main thread adds
+// and removes members of the same groups. Every group operation that adds,
+// removes, searches or walks members holds the group lock of the factory
+// that owns the group, and a clean holds it throughout; a search of the
+// parents takes each parent's lock in turn, never two at once, so that a
+// clean (parent first, then its contained factories) cannot deadlock with
+// it. The lock is recursive: a member's destructor run by a clean leaves its
+// group under the lock the clean holds.
+#include "core/cLock.h"
 #include "core/cObject.h"
 #include "core/cTypeRegistration.h"
 
@@ -100,11 +111,14 @@ public:
     // loads it from its own file. The object is flagged FLAG_LOADED, and
     // FLAG_NOT_LOADED when it could not be read (also a failed inline read);
     // its block size becomes the bytes the block counted. Null when no group
-    // manages the type or the object cannot be created.
+    // manages the type or the object cannot be created (the block is given
+    // back).
     cObject* LoadObject(cType const* pType, cGUID const& guid, unsigned int nBlockSize, cFile* pFile, bool bKeep);
-    // Creates an empty object in its group (inside a block allocation of
-    // nBlockSize bytes when that is not 0); neither read nor flagged loaded.
-    // Null when no group manages the type or it cannot be created.
+    // Creates an empty object in its group, inside a block allocation of
+    // nBlockSize bytes when that is not 0, else outside any block the caller
+    // has current (in ordinary chunks); neither read nor flagged loaded.
+    // Null when no group manages the type or it cannot be created (the block
+    // is given back).
     cObject* CreateObject(cType const* pType, cGUID const& guid, bool bPlatform, unsigned int nBlockSize, bool bKeep);
     // A copy of pSource under guid, made by the group of its class; null
     // when no group manages the class or the copy cannot be made.
@@ -144,6 +158,9 @@ public:
     // (contained factories are not visited). Always true.
     bool CleanGroups(unsigned int nMask, bool bKeep);
 
+    // The lock of this factory's groups (see above).
+    cLock& GetGroupLock() const { return m_groupLock; }
+
     uint32_t GetFactoryFlags() const { return m_nFactoryFlags; }
     // The reference mark of this factory's clean pass (one of 0x0200 to
     // 0x8000); the map gives each region it loads its own.
@@ -163,4 +180,6 @@ private:
     // Set while Load reads the factory's own file after it emptied the
     // groups itself: ReadGroups then leaves the localized members alone.
     bool m_bGroupsEmptied = false;
+    // Held by the group operations on members (see above).
+    mutable cLock m_groupLock;
 };

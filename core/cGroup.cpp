@@ -1,5 +1,6 @@
 #include "core/cGroup.h"
 
+#include "core/cFactory.h"
 #include "core/cFile.h"
 #include "core/cGUID.h"
 #include "core/cHandle.h"
@@ -26,8 +27,9 @@ constexpr uint32_t kIndexMaxCapacity = 1u << 24;
 constexpr uint32_t kNeverRetry = UINT32_MAX;
 
 // Deletes an object inside a block scope of its own memory block, so that
-// everything it allocated in that block goes with it.
-void DestroyMember(cObject* pObject)
+// everything it allocated in that block goes with it (and the block, when
+// the object was the first thing carved from it).
+void DestroyMember(cBase* pObject)
 {
     cMemBlockAllocation scope(pObject, false);
     delete pObject;
@@ -49,6 +51,29 @@ void ForEachMember(cObject* pHead, F f)
     }
 }
 
+// Holds the group lock of the factory that owns a group for its scope; a
+// group outside any factory has no lock and is used by one thread.
+class cMembersLock {
+public:
+    explicit cMembersLock(cGroup const* pGroup)
+    {
+        cFactory const* pFactory = cFactory::GetParentFactory(pGroup);
+        m_pLock = pFactory ? &pFactory->GetGroupLock() : nullptr;
+        if (m_pLock)
+            m_pLock->Lock();
+    }
+    ~cMembersLock()
+    {
+        if (m_pLock)
+            m_pLock->Unlock();
+    }
+    cMembersLock(cMembersLock const&) = delete;
+    cMembersLock& operator=(cMembersLock const&) = delete;
+
+private:
+    cLock* m_pLock;
+};
+
 bool SameGUID(cGUID const& a, cGUID const& b) { return a.m_nFirst == b.m_nFirst && a.m_nSecond == b.m_nSecond; }
 
 // The home slot of a GUID in an index of nCapacity slots (a power of two).
@@ -69,7 +94,7 @@ cObject* NewMember(cType const* pType, cMemPool* pPool, cGroup* pGroup)
     cBase* pNewBase = pNew ? pNew(pPool, pGroup) : nullptr;
     cObject* pObject = dcast<cObject*>(pNewBase);
     if (pNewBase && !pObject)
-        delete pNewBase;
+        DestroyMember(pNewBase);
     return pObject;
 }
 
@@ -117,6 +142,7 @@ cGroup::~cGroup()
 void cGroup::Write(cFile& file) const
 {
     cWriteBlock block(file, kGroupVersion);
+    cMembersLock lock(this);
     ForEachMember(m_pMembers, [&](cObject* pMember) {
         if (!(pMember->GetFlags() & cObject::FLAG_KEEP))
             return;
@@ -153,6 +179,7 @@ void cGroup::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(
         pVisitor(pFrom, this, pData);
     if ((nFlags & s_nWalkForClean) && IsManagedTypeExternal())
         return;
+    cMembersLock lock(this);
     ForEachMember(m_pMembers,
                   [&](cObject* pMember) { cVisitReference(nMask, this, pMember, pVisitor, pData, nFlags); });
 }
@@ -185,6 +212,7 @@ cObject* cGroup::CopyObject(cObject const* pSource, cGUID const& guid, cMemPool*
 
 bool cGroup::AddObject(cObject* pObject, cGUID const& guid, bool bPlatform, bool bKeep)
 {
+    cMembersLock lock(this);
     cObject::JoinRing(m_pMembers, pObject, &cObject::m_groupLinks);
     pObject->m_guid = guid;
     pObject->SetOwner(this);
@@ -203,6 +231,9 @@ bool cGroup::AddObject(cObject* pObject, cGUID const& guid, bool bPlatform, bool
 
 cObject* cGroup::FindObject(cGUID const& guid) const
 {
+    // Under the lock: the index is never rebuilt (nor its table freed) while
+    // it is probed.
+    cMembersLock lock(this);
     if (m_pIndex) {
         // Repeated GUIDs: the member added first is first in the ring.
         cIndexEntry const* pFound = nullptr;
@@ -224,10 +255,15 @@ cObject* cGroup::FindObject(cGUID const& guid) const
     return nullptr;
 }
 
-void cGroup::RemoveAll() { ForEachMember(m_pMembers, DestroyMember); }
+void cGroup::RemoveAll()
+{
+    cMembersLock lock(this);
+    ForEachMember(m_pMembers, DestroyMember);
+}
 
 void cGroup::ClearVisitedReferences(unsigned int nMask)
 {
+    cMembersLock lock(this);
     uint16_t const nKeep = static_cast<uint16_t>(~(nMask & cObject::FLAG_REFERENCE_MARKS));
     ForEachMember(m_pMembers, [&](cObject* pMember) { pMember->m_nFlags &= nKeep; });
 }
@@ -236,6 +272,7 @@ bool cGroup::Clean(unsigned int nMask, bool bKeep)
 {
     if (!IsManagedTypeExternal())
         return true;
+    cMembersLock lock(this);
     uint16_t const nKeep = static_cast<uint16_t>(~(nMask & cObject::FLAG_REFERENCE_MARKS));
     ForEachMember(m_pMembers, [&](cObject* pMember) {
         if (!bKeep)
@@ -248,6 +285,7 @@ bool cGroup::Clean(unsigned int nMask, bool bKeep)
 
 void cGroup::RemoveMember(cObject* pObject)
 {
+    cMembersLock lock(this);
     cObject::cRingLinks const& links = pObject->m_groupLinks;
     if (!links.m_pNext || !links.m_pPrev)
         return;

@@ -18,6 +18,11 @@
 // it with the group; a group in no pool, or whose index cannot be had, walks
 // the ring instead. Either way a lookup answers the first member in ring
 // order that has the GUID.
+//
+// Threads: adding, removing, searching and walking the members hold the
+// group lock of the factory that owns the group (cFactory.h), so a lookup on
+// one thread never probes an index that another thread is rebuilding or has
+// freed. A group that no factory owns takes no lock.
 #include "core/cBase.h"
 #include "core/cTypeRegistration.h"
 

@@ -119,6 +119,9 @@ void cOutStream::Write(float fValue, int nIntBits, int nFracBits, bool bShortcut
     float const fScale = static_cast<float>(1u << nFracBits);
     // Round half away from zero with one rounding of the multiply-add; a
     // value beyond the 32-bit range saturates before it wraps to the width.
+    // The single rounding is the stream's arithmetic, which peers share: from
+    // 2^23 on the sum is a tie that rounds to even, so an odd integer moves
+    // one step away from zero (2^24 - 1 becomes 2^24, which wraps in 25 bits).
     float const fRounded = fValue * fScale < 0.0f ? std::fma(fValue, fScale, -0.5f) : std::fma(fValue, fScale, 0.5f);
     int const nFixed = cFloatToInt(fRounded);
     if (bShortcut) {
@@ -150,7 +153,13 @@ void cOutStream::WriteRaw(int nByteCount, void const* pSource)
 unsigned int cOutStream::GetCRC() const
 {
     if (m_bCRCEnabled && m_nCRCBitPos != m_nBitPos) {
-        m_nCRC = cCRC::Calc(m_pBuffer, m_nCRCBitPos, m_nBitPos, m_nCRC);
+        // An overflowed stream counts bits that were never written: the CRC
+        // stops at the buffer's end.
+        int64_t const nLimit = int64_t{m_nCapacity > 0 ? m_nCapacity : 0} * 8;
+        int32_t const nStart = static_cast<int32_t>(m_nCRCBitPos < nLimit ? m_nCRCBitPos : nLimit);
+        int32_t const nEnd = static_cast<int32_t>(m_nBitPos < nLimit ? m_nBitPos : nLimit);
+        if (nStart != nEnd)
+            m_nCRC = cCRC::Calc(m_pBuffer, nStart, nEnd, m_nCRC);
         m_nCRCBitPos = m_nBitPos;
     }
     return m_nCRC;

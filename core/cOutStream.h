@@ -44,7 +44,8 @@ public:
     void WriteRaw(int nByteCount, void const* pSource);
 
     // Brings m_nCRC up to m_nBitPos while m_bCRCEnabled is set, and returns
-    // it (when disabled, the last value computed).
+    // it (when disabled, the last value computed). Bits past the capacity
+    // (an overflowed stream) are not folded in.
     unsigned int GetCRC() const;
 
 private:

@@ -49,11 +49,13 @@ void SkipBlock(cFile& file)
 } // namespace
 
 cReadBlock::cReadBlock(cFile& file, unsigned int, bool)
-    : m_pFile(&file), m_nEndOffset(0), m_nVersion(0), m_pOuter(file.m_pReadBlock), m_bSound(false)
+    : m_pFile(&file), m_nEndOffset(0), m_nVersion(0), m_pOuter(file.m_pReadBlock),
+      m_nDepth(m_pOuter ? m_pOuter->m_nDepth + 1 : 1), m_bSound(false)
 {
     file.m_pReadBlock = this;
-    // Inside a block whose own header failed nothing can be trusted.
-    if (!file.GetHandle() || (m_pOuter && !m_pOuter->m_bSound)) {
+    // Inside a block whose own header failed nothing can be trusted; a block
+    // nested too deeply is refused before its reader could recurse further.
+    if (!file.GetHandle() || (m_pOuter && !m_pOuter->m_bSound) || m_nDepth > s_nMaxDepth) {
         file.SetFailed();
         return;
     }
@@ -178,14 +180,16 @@ void cReadBlock::Read(int nCount, char16_t* pValues) { ReadArray(nCount, pValues
 void cReadBlock::Read(int nCount, int* pValues) { ReadArray(nCount, pValues); }
 void cReadBlock::Read(int nCount, float* pValues) { ReadArray(nCount, pValues); }
 
-void cReadBlock::CreateBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject)
+void cReadBlock::CreateBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject) { Create(pPool, pOwner, rpObject); }
+
+bool cReadBlock::Create(cMemPool* pPool, cBase* pOwner, cBase*& rpObject)
 {
     unsigned int nTypeId;
     Read(nTypeId);
     if (nTypeId == cWriteBlock::s_nNullType) {
         delete rpObject;
         rpObject = nullptr;
-        return;
+        return true;
     }
     // The id is tested against the table before it is indexed.
     cType const* pType = cType::s_types && nTypeId < cType::s_nNumTypes ? &cType::s_types[nTypeId] : nullptr;
@@ -193,18 +197,25 @@ void cReadBlock::CreateBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject)
         SkipBlock(*m_pFile);
         delete rpObject;
         rpObject = nullptr;
-        return;
+        return true;
     }
     if (rpObject && rpObject->IsExactlyA(pType))
-        return;
+        return true;
     delete rpObject;
     rpObject = pType->GetNewFunc()(pPool, pOwner);
+    if (rpObject)
+        return true;
+    // No object to read the block: step over it, so that the holder's next
+    // field is read where it is stored.
+    SkipBlock(*m_pFile);
+    return false;
 }
 
 bool cReadBlock::ReadBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject)
 {
     uint32_t const nFailures = m_pFile->GetFailureCount();
-    CreateBase(pPool, pOwner, rpObject);
+    if (!Create(pPool, pOwner, rpObject))
+        return false;
     bool bRead = !rpObject || rpObject->Read(*m_pFile, pPool);
     return bRead && m_pFile->GetFailureCount() == nFailures;
 }

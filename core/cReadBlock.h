@@ -15,6 +15,11 @@
 // blocks around it stay readable. A read that would cross the block's end
 // reads zeros and sets the failure state. The reads of a block do not depend
 // on an earlier failure: a sound block after a damaged one reads as stored.
+//
+// Nesting is bounded: every polymorphic member and every inline object record
+// opens a block inside its holder's, and its reader recurses once per level,
+// so a block more than s_nMaxDepth levels deep fails as a damaged header does
+// (the loader thread's stack holds that many levels, not a file's worth).
 #include <cstdint>
 
 class cBase;
@@ -24,6 +29,9 @@ struct cGUID;
 
 class cReadBlock {
 public:
+    // The most blocks open at once on one file, the outermost counted.
+    static constexpr unsigned int s_nMaxDepth = 256;
+
     // Aligns the position to 4 and reads the header. The newest version the
     // caller knows and the flag (false when only a file's header information
     // is wanted) are not acted on: the caller compares GetVersion() itself.
@@ -70,10 +78,12 @@ public:
     // suitable object created in pPool and owned by pOwner: null for
     // 0xFFFFFFFF and for a class that cannot be created (its block is
     // skipped); the held object when it is exactly of the stored class; else
-    // a new one (the held one is deleted).
+    // a new one (the held one is deleted), or null with the block skipped
+    // when the creation function gives none.
     void CreateBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject);
-    // CreateBase, then the object's Read. False when that Read fails or the
-    // file's failure state is set afterwards.
+    // CreateBase, then the object's Read. False when that Read fails, when
+    // the creation function gives no object (a full pool: the stored block
+    // is skipped) or the file's failure state is set afterwards.
     bool ReadBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject);
     // Steps over a polymorphic member.
     void SkipBase();
@@ -83,6 +93,9 @@ public:
     void Read(T& value);
 
 private:
+    // CreateBase; false when the stored class's creation function gave no
+    // object (its block is skipped, as for a class that cannot be created).
+    bool Create(cMemPool* pPool, cBase* pOwner, cBase*& rpObject);
     // Reads nSize raw bytes of content, or zeros (see above).
     void ReadBytes(void* pDest, unsigned int nSize);
     // One value or an array of them, decoded from big-endian.
@@ -96,6 +109,8 @@ private:
     uint32_t m_nVersion;
     // The enclosing block on the same file, null for a block at the top.
     cReadBlock* m_pOuter;
+    // 1 for a block at the top, one more per enclosing block.
+    unsigned int m_nDepth;
     // The header passed its checks: the end offset can be trusted.
     bool m_bSound;
 };

@@ -1,7 +1,6 @@
 #include "math/mBasis.h"
 
 #include "math/mMath.h"
-#include "math/mOCS.h"
 #include "math/mQuat.h"
 
 namespace {
@@ -11,20 +10,6 @@ constexpr mVec3 mBasis::*s_rows[3] = {&mBasis::right, &mBasis::forward, &mBasis:
 // Element M[i][j]: component j of row i.
 float Elem(mBasis const& b, int i, int j) { return (b.*s_rows[i])[j]; }
 
-void SetIdentity(mBasis* b)
-{
-    b->right.Set(1.0f, 0.0f, 0.0f);
-    b->forward.Set(0.0f, 1.0f, 0.0f);
-    b->up.Set(0.0f, 0.0f, 1.0f);
-}
-
-// v.x*R + v.y*F + v.z*U of basis b.
-mVec3 RowTimes(mVec3 const& v, mBasis const& b)
-{
-    return mVec3(v.x * b.right.x + v.y * b.forward.x + v.z * b.up.x, v.x * b.right.y + v.y * b.forward.y + v.z * b.up.y,
-                 v.x * b.right.z + v.y * b.forward.z + v.z * b.up.z);
-}
-
 float Degrees(float radians) { return radians * mRAD_TO_DEG; }
 
 } // namespace
@@ -32,7 +17,7 @@ float Degrees(float radians) { return radians * mRAD_TO_DEG; }
 void mBasis::SetH(float h)
 {
     if (h == 0.0f) {
-        SetIdentity(this);
+        *this = Identity();
         return;
     }
     float const a = h * mDEG_TO_RAD;
@@ -45,7 +30,7 @@ void mBasis::SetH(float h)
 void mBasis::SetHP(float h, float p)
 {
     if (h == 0.0f && p == 0.0f) {
-        SetIdentity(this);
+        *this = Identity();
         return;
     }
     float const a = h * mDEG_TO_RAD, b = p * mDEG_TO_RAD;
@@ -59,7 +44,7 @@ void mBasis::SetHP(float h, float p)
 void mBasis::SetHPR(float h, float p, float r)
 {
     if (h == 0.0f && p == 0.0f && r == 0.0f) {
-        SetIdentity(this);
+        *this = Identity();
         return;
     }
     float const a = h * mDEG_TO_RAD, b = p * mDEG_TO_RAD, c = r * mDEG_TO_RAD;
@@ -174,9 +159,9 @@ void mBasis::Orthonormalize()
 
 void mBasis::Xform(mBasis const& a, mBasis const& b)
 {
-    mVec3 const r = RowTimes(a.right, b);
-    mVec3 const f = RowTimes(a.forward, b);
-    mVec3 const u = RowTimes(a.up, b);
+    mVec3 const r = math_detail::RowTimes(a.right, b);
+    mVec3 const f = math_detail::RowTimes(a.forward, b);
+    mVec3 const u = math_detail::RowTimes(a.up, b);
     right = r;
     forward = f;
     up = u;
@@ -191,7 +176,3 @@ void mBasis::XformInv(mBasis const& a, mBasis const& b)
     forward = f;
     up = u;
 }
-
-// The row product of the basis: the one place a vector is carried through a
-// basis, used by the basis product above and by every frame transform.
-void mVec3::XformVec(mVec3 const& v, mOCS const& f) { *this = RowTimes(v, f); }

@@ -12,6 +12,10 @@ struct mBasis {
     mVec3 forward; // row 1, F
     mVec3 up;      // row 2, U
 
+    // The shared identity basis, rows (1, 0, 0), (0, 1, 0), (0, 0, 1): a
+    // constant, in place before any initialiser runs.
+    static mBasis const& Identity();
+
     // Every operation writing the basis reads its operands first, so an
     // operand may be this basis itself.
 
@@ -44,3 +48,19 @@ struct mBasis {
     // this = a * transpose(b): a expressed in b's local frame (b orthonormal).
     void XformInv(mBasis const& a, mBasis const& b);
 };
+
+namespace math_detail {
+
+inline constexpr mBasis kIdentityBasis = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+
+// v.x*R + v.y*F + v.z*U of basis b: the one place a vector is carried
+// through a basis, used by the basis product and by every frame transform.
+inline mVec3 RowTimes(mVec3 const& v, mBasis const& b)
+{
+    return mVec3(v.x * b.right.x + v.y * b.forward.x + v.z * b.up.x, v.x * b.right.y + v.y * b.forward.y + v.z * b.up.y,
+                 v.x * b.right.z + v.y * b.forward.z + v.z * b.up.z);
+}
+
+} // namespace math_detail
+
+inline mBasis const& mBasis::Identity() { return math_detail::kIdentityBasis; }

@@ -2,11 +2,8 @@
 
 #include "math/mMath.h"
 #include "math/mOCS.h"
-#include "math/mSphere.h"
 
 namespace {
-
-bool IsEmpty(mBox const& b) { return b.min.x > b.max.x && b.min.y > b.max.y && b.min.z > b.max.z; }
 
 void SetCanonicalEmpty(mBox* b)
 {
@@ -36,9 +33,9 @@ void mBox::Extend(int count, mVec3 const* points, int stride)
 
 void mBox::Extend(mBox const& other)
 {
-    if (IsEmpty(other))
+    if (math_detail::IsEmpty(other))
         return;
-    if (IsEmpty(*this)) {
+    if (math_detail::IsEmpty(*this)) {
         *this = other;
         return;
     }
@@ -50,15 +47,9 @@ void mBox::Extend(mBox const& other)
     }
 }
 
-void mBox::GetCorners(mVec3* corners) const
-{
-    for (int i = 0; i < 8; ++i)
-        corners[i].Set((i & 4) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 1) ? max.z : min.z);
-}
-
 void mBox::XformInv(mBox const& b, mOCS const& f)
 {
-    if (IsEmpty(b)) {
+    if (math_detail::IsEmpty(b)) {
         SetCanonicalEmpty(this);
         return;
     }
@@ -70,24 +61,4 @@ void mBox::XformInv(mBox const& b, mOCS const& f)
         c.XformInv(c, f);
         Grow(this, c);
     }
-}
-
-mVolume::mContainment mBox::Contains(mSphere const& s) const
-{
-    if (IsEmpty(*this))
-        return mVolume::kOutside;
-    mVec3 const& c = s.GetCenter();
-    float d2 = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        if (c[i] < min[i]) {
-            float const d = c[i] - min[i];
-            d2 += d * d;
-        } else if (c[i] > max[i]) {
-            float const d = c[i] - max[i];
-            d2 += d * d;
-        }
-    }
-    if (d2 == 0.0f)
-        return mVolume::kInside;
-    return d2 <= s.GetRadiusSquared() ? mVolume::kOverlapping : mVolume::kOutside;
 }

@@ -3,13 +3,14 @@
 // when min exceeds max on all three axes; one or two inverted axes still
 // count as a box. The canonical empty box is min = +3.4028235e38 and
 // max = -3.4028235e38 on every axis, so that growing it by a first point
-// makes the box that point.
+// makes the box that point. The corner and containment tests that bounding
+// hierarchies call per node are defined inline at the end of this file.
 
+#include "math/mSphere.h"
 #include "math/mVec3.h"
 #include "math/mVolume.h"
 
 struct mOCS;
-class mSphere;
 
 struct mBox {
     mVec3 min;
@@ -34,3 +35,36 @@ struct mBox {
     // kOutside otherwise or when the box is empty.
     mVolume::mContainment Contains(mSphere const& s) const;
 };
+
+namespace math_detail {
+
+// Empty: min above max on all three axes.
+inline bool IsEmpty(mBox const& b) { return b.min.x > b.max.x && b.min.y > b.max.y && b.min.z > b.max.z; }
+
+} // namespace math_detail
+
+inline void mBox::GetCorners(mVec3* corners) const
+{
+    for (int i = 0; i < 8; ++i)
+        corners[i].Set((i & 4) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 1) ? max.z : min.z);
+}
+
+inline mVolume::mContainment mBox::Contains(mSphere const& s) const
+{
+    if (math_detail::IsEmpty(*this))
+        return mVolume::kOutside;
+    mVec3 const& c = s.GetCenter();
+    float d2 = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (c[i] < min[i]) {
+            float const d = c[i] - min[i];
+            d2 += d * d;
+        } else if (c[i] > max[i]) {
+            float const d = c[i] - max[i];
+            d2 += d * d;
+        }
+    }
+    if (d2 == 0.0f)
+        return mVolume::kInside;
+    return d2 <= s.GetRadiusSquared() ? mVolume::kOverlapping : mVolume::kOutside;
+}

@@ -113,9 +113,203 @@ bool SweepEdge(mVec3 const& c, float r, mVec3 const& d, mVec3 const& b, mVec3 co
 constexpr int s_edgeList[12][2] = {{0, 2}, {2, 6}, {6, 4}, {4, 0}, {0, 1}, {1, 5},
                                    {5, 7}, {7, 3}, {3, 1}, {3, 2}, {7, 6}, {5, 4}};
 
+// The edge from base to tip swept by the sphere; a contact nearer than
+// hit->t replaces the record (not embedded). True when it did.
+bool SweepEdgeIfNearer(mVec3 const& c, float r, mVec3 const& d, mVec3 const& base, mVec3 const& tip, mCollideHit* hit)
+{
+    mVec3 e;
+    e.Sub(tip, base);
+    mCollideHit candidate;
+    if (!(SweepEdge(c, r, d, base, e, &candidate) && candidate.t < hit->t))
+        return false;
+    candidate.embedded = false;
+    *hit = candidate;
+    return true;
+}
+
+// What the corner sweep found.
+enum class CornerContact { kNone, kSwept, kTouching };
+
+// The corner stage shared by boxes (their eight corners) and triangles (the
+// vertices their mask enables): corner k is tried when bit k of enabled is
+// set. A corner meets the sphere where a ray from the corner, cast back along
+// the movement, meets the sphere at the start. A contact nearer than hit->t
+// replaces the record, its normal (position - corner) left for the caller to
+// normalise once at the end: kSwept. A corner already inside the sphere ends
+// the sweep with a contact at the start, normalised and not flagged
+// embedded: kTouching. *index receives the corner of the record kept.
+CornerContact SweepCorners(mSphere const& sphere, mCollideInfo const& move, mVec3 const* corners, int count,
+                           unsigned int enabled, mCollideHit* hit, int* index)
+{
+    mVec3 const& c = sphere.GetCenter();
+    mVec3 const back(-move.dir.x, -move.dir.y, -move.dir.z);
+    CornerContact found = CornerContact::kNone;
+    for (int k = 0; k < count; ++k) {
+        if (!(enabled & (1u << k)))
+            continue;
+        mRay const ray{corners[k], back, move.length};
+        mRayVolHit rayHit;
+        bool cornerInside;
+        if (ray.Intersect(sphere, &rayHit, &cornerInside) && rayHit.t < hit->t) {
+            hit->position.AddScaled(c, move.dir, rayHit.t);
+            hit->t = rayHit.t;
+            hit->point = corners[k];
+            hit->normal.Sub(hit->position, corners[k]);
+            *index = k;
+            found = CornerContact::kSwept;
+        } else if (cornerInside) {
+            hit->position = c;
+            hit->t = 0.0f;
+            hit->point = corners[k];
+            hit->normal.Sub(c, corners[k]);
+            hit->normal.Normalize();
+            *index = k;
+            return CornerContact::kTouching;
+        }
+    }
+    return found;
+}
+
+// A sphere (c, r) that reaches the plane of a face at the start, q being the
+// point of the face nearest to it: true, embedded and touching at q, when q
+// lies within reach (with the contact slack).
+bool TouchesAtStart(mVec3 const& c, float r, mVec3 const& q, mCollideHit* hit)
+{
+    mVec3 v;
+    v.Sub(c, q);
+    if (!(v.Normalize() <= r + mTOLERANCE))
+        return false;
+    SetEmbedded(hit, c, 0.0f, q, v);
+    return true;
+}
+
+// p inside the box grown by tolerance on every side, bounds included.
+bool InGrownBox(mVec3 const& p, mBox const& box, float tolerance)
+{
+    return p.x >= box.min.x - tolerance && p.x <= box.max.x + tolerance && p.y >= box.min.y - tolerance &&
+        p.y <= box.max.y + tolerance && p.z >= box.min.z - tolerance && p.z <= box.max.z + tolerance;
+}
+
+// The sphere (c, r) crossing the box face with outward normal n on the plane
+// at dist: true with the contact when its leading point crosses the plane
+// within the movement, at a point of the face.
+bool CrossBoxFace(mVec3 const& c, float r, mCollideInfo const& move, mBox const& box, mVec3 const& n, float dist,
+                  mCollideHit* hit)
+{
+    float const nd = n.Dot(move.dir);
+    if (nd > mTOLERANCE_APPROACH || nd == 0.0f)
+        return false;
+    mVec3 lead;
+    lead.AddScaled(c, n, -r);
+    float const tau = (dist - n.Dot(lead)) / nd;
+    if (tau < 0.0f || tau > move.length)
+        return false;
+    mVec3 p;
+    p.AddScaled(lead, move.dir, tau);
+    if (!InGrownBox(p, box, mTOLERANCE))
+        return false;
+    hit->position.AddScaled(p, n, r);
+    hit->t = tau;
+    hit->point = p;
+    hit->normal = n;
+    return true;
+}
+
+// Face stage of the box sweep, faces in the order of BoxFace: true with the
+// contact when the sphere touches a face at the start or crosses one within
+// the movement.
+bool SweepBoxFaces(mVec3 const& c, float r, mCollideInfo const& move, mBox const& box, mCollideHit* hit)
+{
+    for (int face = 0; face < 6; ++face) {
+        mVec3 n;
+        float dist;
+        BoxFace(box, face, &n, &dist);
+        float const s = n.Dot(c) - dist;
+        if (s < 0.0f || move.length < s - r)
+            continue;
+        if (s <= r + mTOLERANCE) {
+            // Touching the face's plane at the start: embedded when the
+            // nearest point of the box is within reach.
+            mVec3 cs;
+            cs.AddScaled(c, n, -s);
+            if (TouchesAtStart(c, r, ClampIntoBox(cs, box), hit))
+                return true;
+        }
+        if (CrossBoxFace(c, r, move, box, n, dist, hit))
+            return true;
+    }
+    return false;
+}
+
+// Edge stage of the box sweep, over the corners of mBox::GetCorners: true
+// when an edge gave a contact nearer than hit->t (kept in *hit).
+bool SweepBoxEdges(mVec3 const& c, float r, mCollideInfo const& move, mVec3 const* corners, mCollideHit* hit)
+{
+    mVec3 d;
+    d.Sub(move.end, move.start);
+    bool found = false;
+    for (auto const& edge : s_edgeList)
+        found |= SweepEdgeIfNearer(c, r, d, corners[edge[1]], corners[edge[0]], hit);
+    return found;
+}
+
 // Whether part is one of the parts the triangle's mask lets be collided
 // with (the face always may).
 bool PartAllowed(mTriangle const& tri, unsigned int part) { return (part & ((tri.mask << 1) | 1u)) != 0; }
+
+// Face stage of the triangle sweep for a sphere (c, r) still clear of the
+// plane: its leading point cast along the movement against the face.
+bool SweepTriangleFace(mVec3 const& c, float r, mCollideInfo const& move, mTriangle const& tri, mCollideHit* hit)
+{
+    mVec3 const& n = tri.plane.normal;
+    mRay ray{c, move.dir, move.length};
+    ray.origin.AddScaled(n, -r);
+    mRayTriHit rayHit;
+    if (!ray.Intersect(&tri, 1, false, &rayHit))
+        return false;
+    hit->t = rayHit.t;
+    hit->position.AddScaled(c, move.dir, rayHit.t);
+    hit->point.AddScaled(hit->position, n, -r);
+    hit->normal.Sub(hit->position, hit->point);
+    hit->normal.Normalize();
+    return true;
+}
+
+// Edge stage of the triangle sweep, over the edges the mask enables (edge k
+// from vertex k to vertex k + 1): true with the nearest contact and its part.
+bool SweepTriangleEdges(mVec3 const& c, float r, mCollideInfo const& move, mTriangle const& tri, mCollideHit* hit,
+                        mTriangle::mTriColPos* part)
+{
+    mVec3 d;
+    d.Sub(move.end, move.start);
+    hit->t = move.length;
+    bool found = false;
+    for (int k = 0; k < 3; ++k) {
+        if (!(tri.mask & (1u << k)))
+            continue;
+        if (SweepEdgeIfNearer(c, r, d, tri.v[(k + 1) % 3], tri.v[k], hit)) {
+            *part = static_cast<mTriangle::mTriColPos>(mTriangle::kEdge01 << k);
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Vertex stage of the triangle sweep, over the vertices the mask enables:
+// true with the nearest contact and its part.
+bool SweepTriangleVertices(mSphere const& sphere, mCollideInfo const& move, mTriangle const& tri, mCollideHit* hit,
+                           mTriangle::mTriColPos* part)
+{
+    hit->t = move.length;
+    int k = 0;
+    CornerContact const found = SweepCorners(sphere, move, tri.v, 3, tri.mask >> 3, hit, &k);
+    if (found == CornerContact::kNone)
+        return false;
+    if (found == CornerContact::kSwept)
+        hit->normal.Normalize();
+    *part = static_cast<mTriangle::mTriColPos>(mTriangle::kVertex0 << k);
+    return true;
+}
 
 } // namespace
 
@@ -185,106 +379,37 @@ bool mSphere::Collide(mCollideInfo const& move, mCapsule const& capsule, mCollid
 
 bool mSphere::Collide(mCollideInfo const& move, mBox const& box, mCollideHit* hit) const
 {
-    mVec3 const& c = m_center;
-    float const r = m_radius;
     hit->embedded = false;
-
-    for (int face = 0; face < 6; ++face) {
-        mVec3 n;
-        float dist;
-        BoxFace(box, face, &n, &dist);
-        float const s = n.Dot(c) - dist;
-        if (s < 0.0f || move.length < s - r)
-            continue;
-        if (s <= r + mTOLERANCE) {
-            // Touching the face's plane at the start: embedded when the
-            // nearest point of the box is within reach.
-            mVec3 cs;
-            cs.AddScaled(c, n, -s);
-            mVec3 const q = ClampIntoBox(cs, box);
-            mVec3 v;
-            v.Sub(c, q);
-            if (v.Normalize() <= r + mTOLERANCE) {
-                SetEmbedded(hit, c, 0.0f, q, v);
-                return true;
-            }
-        }
-        float const nd = n.Dot(move.dir);
-        if (nd > mTOLERANCE_APPROACH || nd == 0.0f)
-            continue;
-        // Where the sphere's leading point crosses the face's plane.
-        mVec3 lead;
-        lead.AddScaled(c, n, -r);
-        float const tau = (dist - n.Dot(lead)) / nd;
-        if (tau < 0.0f || tau > move.length)
-            continue;
-        mVec3 p;
-        p.AddScaled(lead, move.dir, tau);
-        if (p.x >= box.min.x - mTOLERANCE && p.x <= box.max.x + mTOLERANCE && p.y >= box.min.y - mTOLERANCE &&
-            p.y <= box.max.y + mTOLERANCE && p.z >= box.min.z - mTOLERANCE && p.z <= box.max.z + mTOLERANCE) {
-            hit->position.AddScaled(p, n, r);
-            hit->t = tau;
-            hit->point = p;
-            hit->normal = n;
-            return true;
-        }
-    }
+    if (SweepBoxFaces(m_center, m_radius, move, box, hit))
+        return true;
 
     // No face reached from outside: a centre inside the box is pushed out
     // through its nearest face, already touching.
     mVec3 n;
     float depth;
     mVec3 point;
-    if (FaceOfLeastPenetration(c, box, &n, &depth, &point)) {
-        SetEmbedded(hit, c, 0.0f, point, n);
+    if (FaceOfLeastPenetration(m_center, box, &n, &depth, &point)) {
+        SetEmbedded(hit, m_center, 0.0f, point, n);
         return true;
     }
 
     mVec3 corners[8];
     box.GetCorners(corners);
-    mVec3 d;
-    d.Sub(move.end, move.start);
     hit->t = move.length;
-    bool found = false;
-    for (auto const& edge : s_edgeList) {
-        mVec3 e;
-        e.Sub(corners[edge[0]], corners[edge[1]]);
-        mCollideHit candidate;
-        if (SweepEdge(c, r, d, corners[edge[1]], e, &candidate) && candidate.t < hit->t) {
-            candidate.embedded = false;
-            *hit = candidate;
-            found = true;
-        }
-    }
-
-    // A corner meets the sphere where a ray from the corner, cast back
-    // along the movement, meets the sphere at the start.
-    mVec3 const back(-move.dir.x, -move.dir.y, -move.dir.z);
-    for (mVec3 const& corner : corners) {
-        mRay const ray{corner, back, move.length};
-        mRayVolHit rayHit;
-        bool cornerInside;
-        if (ray.Intersect(*this, &rayHit, &cornerInside) && rayHit.t < hit->t) {
-            hit->position.AddScaled(c, move.dir, rayHit.t);
-            hit->t = rayHit.t;
-            hit->point = corner;
-            hit->normal.Sub(hit->position, corner);
-            found = true;
-        } else if (cornerInside) {
-            // A corner already inside the sphere. With the centre outside the
-            // box the face tests catch this first; what they let through
-            // (rounding, inverted axes) ends here, not flagged embedded.
-            hit->position = c;
-            hit->t = 0.0f;
-            hit->point = corner;
-            hit->normal.Sub(c, corner);
-            hit->normal.Normalize();
-            return true;
-        }
-    }
-    if (found)
-        hit->normal.Normalize();
-    return found;
+    bool const edge = SweepBoxEdges(m_center, m_radius, move, corners, hit);
+    // A corner already inside the sphere: with the centre outside the box
+    // the face stage catches this first; what it lets through (rounding,
+    // inverted axes) ends here.
+    int k;
+    CornerContact const corner = SweepCorners(*this, move, corners, 8, 0xFFu, hit, &k);
+    if (corner == CornerContact::kTouching)
+        return true;
+    if (!edge && corner == CornerContact::kNone)
+        return false;
+    // An edge's normal is unit already and is normalised again here, as for
+    // a corner's.
+    hit->normal.Normalize();
+    return true;
 }
 
 bool mSphere::Collide(mCollideInfo const& move, mTriangle const& tri, mCollideHit* hit,
@@ -311,84 +436,17 @@ bool mSphere::Collide(mCollideInfo const& move, mTriangle const& tri, mCollideHi
         *part = tri.FindClosestPoint(move.start, q, &closest, &degenerate);
         if (degenerate || *part == 0 || !PartAllowed(tri, *part))
             return false;
-        mVec3 v;
-        v.Sub(c, closest);
-        if (v.Normalize() <= r + mTOLERANCE) {
-            SetEmbedded(hit, c, 0.0f, closest, v);
+        if (TouchesAtStart(c, r, closest, hit))
             return true;
-        }
-    } else {
-        // The face: the sphere's leading point cast along the movement.
-        mRay ray{c, move.dir, move.length};
-        ray.origin.AddScaled(n, -r);
-        mRayTriHit rayHit;
-        if (ray.Intersect(&tri, 1, false, &rayHit)) {
-            hit->t = rayHit.t;
-            hit->position.AddScaled(c, move.dir, rayHit.t);
-            hit->point.AddScaled(hit->position, n, -r);
-            hit->normal.Sub(hit->position, hit->point);
-            hit->normal.Normalize();
-            *part = mTriangle::kFace;
-            return true;
-        }
+    } else if (SweepTriangleFace(c, r, move, tri, hit)) {
+        *part = mTriangle::kFace;
+        return true;
     }
 
-    mVec3 d;
-    d.Sub(move.end, move.start);
-    if (tri.mask & 7u) {
-        hit->t = move.length;
-        bool found = false;
-        for (int k = 0; k < 3; ++k) {
-            if (!(tri.mask & (1u << k)))
-                continue;
-            int const j = (k + 1) % 3;
-            mVec3 e;
-            e.Sub(tri.v[k], tri.v[j]);
-            mCollideHit candidate;
-            if (SweepEdge(c, r, d, tri.v[j], e, &candidate) && candidate.t < hit->t) {
-                candidate.embedded = false;
-                *hit = candidate;
-                *part = static_cast<mTriangle::mTriColPos>(mTriangle::kEdge01 << k);
-                found = true;
-            }
-        }
-        if (found)
-            return true;
-    }
-    if (tri.mask & (7u << 3)) {
-        hit->t = move.length;
-        bool found = false;
-        mVec3 const back(-move.dir.x, -move.dir.y, -move.dir.z);
-        for (int k = 0; k < 3; ++k) {
-            if (!(tri.mask & (8u << k)))
-                continue;
-            // A vertex meets the sphere where a ray from the vertex, cast back
-            // along the movement, meets the sphere at the start.
-            mRay const ray{tri.v[k], back, move.length};
-            mRayVolHit rayHit;
-            bool vertexInside;
-            bool const reached = ray.Intersect(*this, &rayHit, &vertexInside);
-            if (!vertexInside && (!reached || rayHit.t >= hit->t))
-                continue;
-            if (vertexInside) {
-                // Already inside the sphere: a contact at the start, which is
-                // not flagged embedded.
-                hit->position = c;
-                hit->t = 0.0f;
-            } else {
-                hit->position.AddScaled(c, move.dir, rayHit.t);
-                hit->t = rayHit.t;
-            }
-            hit->point = tri.v[k];
-            hit->normal.Sub(hit->position, tri.v[k]);
-            hit->normal.Normalize();
-            *part = static_cast<mTriangle::mTriColPos>(mTriangle::kVertex0 << k);
-            if (vertexInside)
-                return true;
-            found = true;
-        }
-        return found;
-    }
+    if ((tri.mask & 7u) && SweepTriangleEdges(c, r, move, tri, hit, part))
+        return true;
+    if (tri.mask & (7u << 3))
+        return SweepTriangleVertices(*this, move, tri, hit, part);
     return false;
 }
 

@@ -4,20 +4,6 @@
 
 #include "math/mMath.h"
 
-void mVec3::Xform(mVec3 const& v, mOCS const& f)
-{
-    mVec3 p;
-    p.XformVec(v, f);
-    AddScaled(p, f.position, 1.0f);
-}
-
-void mVec3::XformInv(mVec3 const& v, mOCS const& f)
-{
-    mVec3 d;
-    d.Sub(v, f.position);
-    Set(d.Dot(f.right), d.Dot(f.forward), d.Dot(f.up));
-}
-
 void mOCS::Xform(mOCS const& a, mOCS const& b)
 {
     mVec3 p;
@@ -39,9 +25,7 @@ void mOCS::AffineInverse(mOCS const& src)
     if (std::fabs(det) <= mTOLERANCE) {
         // Singular basis: no inversion is attempted.
         mVec3 const p(-src.position.x, -src.position.y, -src.position.z);
-        right.Set(1.0f, 0.0f, 0.0f);
-        forward.Set(0.0f, 1.0f, 0.0f);
-        up.Set(0.0f, 0.0f, 1.0f);
+        mBasis::operator=(mBasis::Identity());
         position = p;
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A sphere: centre then radius, four floats. Also the moving volume of swept
 // collision: Collide sweeps this sphere along a movement against an obstacle
-// and CalcEmbeddedContact finds how an overlapping sphere is pushed out.
+// and CalcEmbeddedContact finds how an overlapping sphere is pushed out. The
+// containment test is defined inline at the end of this file.
 
 #include "math/mTriangle.h"
 #include "math/mVec3.h"
@@ -51,3 +52,20 @@ private:
     float m_radius;
 };
 static_assert(sizeof(mSphere) == 16, "mSphere is four floats: centre then radius");
+
+inline mVolume::mContainment mSphere::Contains(mSphere const& other) const
+{
+    float const r = m_radius;
+    float const o = other.m_radius;
+    if (o <= 0.0f)
+        return mVolume::kOutside;
+    mVec3 w;
+    w.Sub(other.m_center, m_center);
+    float const d2 = w.Dot(w);
+    if (d2 > (r + o) * (r + o))
+        return mVolume::kOutside;
+    // A sphere no larger than the other can only overlap it.
+    if (r - o <= 0.0f)
+        return mVolume::kOverlapping;
+    return d2 <= (r - o) * (r - o) ? mVolume::kInside : mVolume::kOverlapping;
+}

@@ -2,6 +2,12 @@
 // Vectors: mVec2 (screen and pointer positions), mVec3 (points, directions,
 // extents) and mVec4 (four-component values such as texture ranges).
 // Plain records: the default constructors leave every component undefined.
+// The arithmetic is defined inline at the end of this file (the frame
+// transforms at the end of math/mOCS.h): culling and collision call it in
+// their innermost loops, where a call per dot product costs more than the
+// product itself.
+
+#include "math/mMath.h"
 
 struct mOCS;
 
@@ -24,7 +30,7 @@ struct mVec3 {
     float x, y, z;
 
     mVec3() = default;
-    mVec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+    constexpr mVec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
     void Set(float x_, float y_, float z_)
     {
@@ -69,13 +75,16 @@ struct mVec3 {
     // this = (-cos p sin h, cos p cos h, sin p): heading h, pitch p (degrees).
     void SetHP(float h, float p);
 
+    // The frame transforms are defined in math/mOCS.h, which every caller
+    // includes to have a frame.
+
     // this = v as a point carried from frame f's local space to its parent.
-    void Xform(mVec3 const& v, mOCS const& f);
+    inline void Xform(mVec3 const& v, mOCS const& f);
     // this = v as a direction carried from f's local space to its parent.
-    void XformVec(mVec3 const& v, mOCS const& f);
+    inline void XformVec(mVec3 const& v, mOCS const& f);
     // this = v as a point carried from f's parent into its local space
     // (f's basis orthonormal).
-    void XformInv(mVec3 const& v, mOCS const& f);
+    inline void XformInv(mVec3 const& v, mOCS const& f);
 
     // this = unit normal of the triangle a, b, c: (b - a) x (c - b),
     // normalised (a degenerate triangle gives the zero vector).
@@ -100,3 +109,57 @@ struct mVec4 {
 private:
     static constexpr float mVec4::*s_components[4] = {&mVec4::x, &mVec4::y, &mVec4::z, &mVec4::w};
 };
+
+// Inline definitions of the arithmetic declared above.
+
+inline void mVec3::Sub(mVec3 const& a, mVec3 const& b) { Set(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+inline void mVec3::AddScaled(mVec3 const& v, float s) { Set(x + v.x * s, y + v.y * s, z + v.z * s); }
+
+inline void mVec3::AddScaled(mVec3 const& a, mVec3 const& b, float s)
+{
+    Set(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s);
+}
+
+inline void mVec3::AddScaled(mVec3 const& a, float s, mVec3 const& b, float t)
+{
+    Set(a.x * s + b.x * t, a.y * s + b.y * t, a.z * s + b.z * t);
+}
+
+inline void mVec3::Scale(float s) { Set(x * s, y * s, z * s); }
+
+inline void mVec3::Cross(mVec3 const& a, mVec3 const& b)
+{
+    Set(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+inline float mVec3::Dot(mVec3 const& v) const { return x * v.x + y * v.y + z * v.z; }
+
+inline float mVec3::Distance(mVec3 const& v) const
+{
+    float const dx = x - v.x;
+    float const dy = y - v.y;
+    float const dz = z - v.z;
+    return mSqrt(dx * dx + dy * dy + dz * dz);
+}
+
+inline float mVec3::Normalize()
+{
+    float const s = x * x + y * y + z * z;
+    if (s == 0.0f)
+        return 0.0f;
+    float const l = mSqrt(s);
+    // One division and three multiplications: the rounding of every stored
+    // normal depends on it.
+    Scale(1.0f / l);
+    return l;
+}
+
+inline void mVec3::MakeNormal(mVec3 const& a, mVec3 const& b, mVec3 const& c)
+{
+    mVec3 ab, bc;
+    ab.Sub(b, a);
+    bc.Sub(c, b);
+    Cross(ab, bc);
+    Normalize();
+}

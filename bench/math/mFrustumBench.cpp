@@ -1,8 +1,12 @@
 // Frustum culling of bounding spheres and boxes: mFrustum::Clip against the
 // plain all-planes reference, on one scene of volumes scattered in and around
 // a perspective view. Items are volumes culled; compare the minimum time of
-// the repetitions.
+// the repetitions. The Clip benchmarks also report speed_vs_ref: the time of
+// the reference divided by the time of Clip, each the fastest of many passes
+// over the scene taken in turn, so 1.0 or more means Clip is at least as
+// fast as its reference.
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -46,40 +50,101 @@ Scene const& TheScene()
     return scene;
 }
 
+// Passes of each side taken for the speed ratio.
+constexpr int kRatioPasses = 200;
+
+// Volumes of one pass over the scene that are not culled.
+template <class Volume, class ClipFn>
+unsigned int Pass(std::vector<Volume> const& volumes, ClipFn clip)
+{
+    unsigned int visible = 0;
+    for (Volume const& v : volumes)
+        visible += clip(v) != 0;
+    return visible;
+}
+
+template <class Volume, class ClipFn>
+double PassSeconds(std::vector<Volume> const& volumes, ClipFn clip)
+{
+    auto const t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(Pass(volumes, clip));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Reference time over clip time, the fastest pass of each; the two sides
+// alternate so that both see the same load of the machine.
+template <class Volume, class ClipFn, class ReferenceFn>
+double SpeedVsReference(std::vector<Volume> const& volumes, ClipFn clip, ReferenceFn reference)
+{
+    double clipSeconds = 1e9, referenceSeconds = 1e9;
+    for (int i = 0; i < kRatioPasses; ++i) {
+        clipSeconds = std::min(clipSeconds, PassSeconds(volumes, clip));
+        referenceSeconds = std::min(referenceSeconds, PassSeconds(volumes, reference));
+    }
+    return referenceSeconds / clipSeconds;
+}
+
 template <class Volume, class ClipFn>
 void Run(benchmark::State& state, std::vector<Volume> const& volumes, ClipFn clip)
 {
-    unsigned int visible = 0;
-    for (auto _ : state) {
-        for (Volume const& v : volumes)
-            visible += clip(v) != 0;
-        benchmark::DoNotOptimize(visible);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Pass(volumes, clip));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(volumes.size()));
 }
+
+// The two sides, from the start of a traversal.
+struct Clip {
+    mFrustum const& frustum;
+    template <class Volume>
+    unsigned int operator()(Volume const& v) const
+    {
+        return frustum.Clip(v, mFrustum::kClipStart);
+    }
+};
+
+// The reference runs behind a call of its own, as Clip does for every
+// caller outside math/: inlined into the loop of the pass, the reference
+// alone would keep the six planes in registers across the volumes and fold
+// the start mask in, which measures the call and not the culling.
+template <class Volume>
+[[gnu::noinline]] unsigned int CalledReferenceClip(mFrustum const& f, Volume const& v, unsigned int mask)
+{
+    return ReferenceClip(f, v, mask);
+}
+
+struct Reference {
+    mFrustum const& frustum;
+    template <class Volume>
+    unsigned int operator()(Volume const& v) const
+    {
+        return CalledReferenceClip(frustum, v, mFrustum::kClipStart);
+    }
+};
 
 void BM_ClipSphere(benchmark::State& state)
 {
     Scene const& s = TheScene();
-    Run(state, s.spheres, [&](mSphere const& v) { return s.frustum.Clip(v, mFrustum::kClipStart); });
+    Run(state, s.spheres, Clip{s.frustum});
+    state.counters["speed_vs_ref"] = SpeedVsReference(s.spheres, Clip{s.frustum}, Reference{s.frustum});
 }
 
 void BM_ClipSphereReference(benchmark::State& state)
 {
     Scene const& s = TheScene();
-    Run(state, s.spheres, [&](mSphere const& v) { return ReferenceClip(s.frustum, v, mFrustum::kClipStart); });
+    Run(state, s.spheres, Reference{s.frustum});
 }
 
 void BM_ClipBox(benchmark::State& state)
 {
     Scene const& s = TheScene();
-    Run(state, s.boxes, [&](mBox const& v) { return s.frustum.Clip(v, mFrustum::kClipStart); });
+    Run(state, s.boxes, Clip{s.frustum});
+    state.counters["speed_vs_ref"] = SpeedVsReference(s.boxes, Clip{s.frustum}, Reference{s.frustum});
 }
 
 void BM_ClipBoxReference(benchmark::State& state)
 {
     Scene const& s = TheScene();
-    Run(state, s.boxes, [&](mBox const& v) { return ReferenceClip(s.frustum, v, mFrustum::kClipStart); });
+    Run(state, s.boxes, Reference{s.frustum});
 }
 
 void MinOfRepetitions(benchmark::internal::Benchmark* b)

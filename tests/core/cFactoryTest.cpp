@@ -1,9 +1,11 @@
 #include "core/cFactory.h"
 
+#include "core/cDynamicMemAllocator.h"
 #include "core/cFile.h"
 #include "core/cGroup.h"
 #include "core/cHandle.h"
 #include "core/cManager.h"
+#include "core/cMemBlockAllocation.h"
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
 #include "core/cStr.h"
@@ -574,6 +576,65 @@ TEST_F(FactoryTest, LoadKeepsTheLocalizedObjects)
     EXPECT_EQ(pLocal->GetFlags(), cObject::FLAG_KEEP | cObject::FLAG_LOADED | cObject::FLAG_LANGUAGE);
     EXPECT_EQ(pMain->m_other.Get(), pLocal);
     delete pLevel;
+}
+
+// A level whose entity A, loaded inline in a block of its own, refers to
+// entity B, which the file does not hold (B is localized and its localized
+// file is missing) and whose recorded block size is 0: B's placeholder is
+// made while A's block is current, and must not be carved from it, so that
+// either can be deleted first.
+TEST_F(FactoryTest, APlaceholderMadeWhileAnObjectLoadsHasAChunkOfItsOwn)
+{
+    constexpr cGUID kA{0xA1, 0x400};
+    constexpr cGUID kB{0xB1, 0x400};
+    cFile::s_bWriteObjectList = true;
+    {
+        TestFactory* pWriter = TestFactory::Create(&m_otherPool, {kTextures, kEntities});
+        pWriter->SetGUID(kLevel);
+        TestEntity* pA = AddEntity(pWriter, kA, 1);
+        TestEntity* pB = AddEntity(pWriter, kB, 2);
+        pA->SetBlockSize(256);
+        pB->SetBlockSize(0);
+        pB->SetFlags(static_cast<uint16_t>(pB->GetFlags() | cObject::FLAG_LANGUAGE));
+        pA->m_other = cHandle(pB);
+        ASSERT_TRUE(pWriter->Save());
+        delete pWriter;
+    }
+    auto* pAllocator = static_cast<cDynamicMemAllocator*>(m_pool.GetAllocator());
+    for (bool bAFirst : {true, false}) {
+        SCOPED_TRACE(bAFirst ? "A deleted first" : "B deleted first");
+        unsigned int const nUsed = pAllocator->GetUsedSize();
+        TestFactory* pLevel = TestFactory::Create(&m_pool, {kTextures, kEntities});
+        pLevel->SetGUID(kLevel);
+        ASSERT_TRUE(pLevel->Load());
+        auto* pA = static_cast<TestEntity*>(pLevel->FindObject(TestEntity::Type(), kA, false));
+        auto* pB = static_cast<TestEntity*>(pLevel->FindObject(TestEntity::Type(), kB, false));
+        ASSERT_TRUE(pA && pB);
+        ASSERT_EQ(pA->m_other.Get(), pB);
+        EXPECT_NE(pB->GetFlags() & cObject::FLAG_NOT_LOADED, 0);
+        // Deleted as its group deletes a member: inside a scope of its own
+        // block, so that the whole chunk goes with it.
+        auto destroy = [](cObject* pObject) {
+            cMemBlockAllocation scope(pObject, false);
+            delete pObject;
+        };
+        cObject* const pFirst = bAFirst ? static_cast<cObject*>(pA) : pB;
+        cObject* const pSecond = bAFirst ? static_cast<cObject*>(pB) : pA;
+        cGUID const second = pSecond->GetGUID();
+        destroy(pFirst);
+        ASSERT_EQ(pAllocator->Validate().m_pError, nullptr);
+        // Whatever takes the memory that was freed must not be the survivor.
+        void* pReuse = pAllocator->Malloc(200, 4, __FILE__, __LINE__);
+        ASSERT_NE(pReuse, nullptr);
+        std::memset(pReuse, 0xCD, 200);
+        EXPECT_EQ(pSecond->GetGUID().m_nFirst, second.m_nFirst);
+        EXPECT_EQ(pLevel->FindObject(TestEntity::Type(), second, false), pSecond);
+        pAllocator->Free(pReuse);
+        destroy(pSecond);
+        ASSERT_EQ(pAllocator->Validate().m_pError, nullptr);
+        delete pLevel;
+        EXPECT_EQ(pAllocator->GetUsedSize(), nUsed);
+    }
 }
 
 } // namespace

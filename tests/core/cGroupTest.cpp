@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -286,6 +288,59 @@ TEST_F(GroupTest, RecordHoldsTheKeptMembers)
     EXPECT_EQ(entities[0]->GetGUID().m_nFirst, pEntity->GetGUID().m_nFirst);
     EXPECT_EQ(entities[0]->GetFlags(), cObject::FLAG_KEEP | cObject::FLAG_LOADED);
     delete pReader;
+}
+
+// The loader searches a map's groups through a region's parent chain while
+// the main thread creates and removes members of the same group: the ring
+// changes and the GUID index is rebuilt (and its old table freed) as the
+// group grows, under the searches. A member that stays is found every time.
+TEST(GroupThreads, SearchesThroughTheParentWhileMembersComeAndGo)
+{
+    constexpr uint32_t kMembers = 2000;
+    constexpr cGUID kResident{0x5E, 1};
+    for (int nRound = 0; nRound < 6; ++nRound) {
+        SCOPED_TRACE(nRound);
+        cDynamicMemPool mapPool("GroupThreads.map", 2u << 20, 0);
+        cDynamicMemPool regionPool("GroupThreads.region", 64u << 10, 0);
+        TestFactory* pMap = TestFactory::Create(&mapPool, {kTextures, kEntities});
+        TestFactory* pRegion = TestFactory::Create(&regionPool, {kEntities}, pMap);
+        cObject* pResident = pMap->CreateObject(TestEntity::Type(), kResident, false, 0, false);
+        ASSERT_NE(pResident, nullptr);
+        std::atomic<bool> bDone{false};
+        std::atomic<int> nMissed{0};
+        std::atomic<int> nSearches{0};
+        std::thread loader([&] {
+            for (uint32_t i = 0; !bDone.load(); ++i) {
+                if (pRegion->FindObject(TestEntity::Type(), kResident, true) != pResident)
+                    ++nMissed;
+                // Members that come and go: found or not, never a stale one.
+                if (cObject* pFound = pRegion->FindObject(TestEntity::Type(), cGUID(0x1000 + i % kMembers, 1), true))
+                    if (pFound->GetGUID().m_nFirst != 0x1000 + i % kMembers)
+                        ++nMissed;
+                ++nSearches;
+            }
+        });
+        std::vector<cObject*> members;
+        for (uint32_t i = 0; i < kMembers; ++i) {
+            members.push_back(pMap->CreateObject(TestEntity::Type(), cGUID(0x1000 + i, 1), false, 0, false));
+            ASSERT_NE(members.back(), nullptr);
+            // Every third member goes again at once, the rest at the end.
+            if (i % 3 == 2) {
+                delete members.back();
+                members.pop_back();
+            }
+        }
+        for (cObject* pMember : members)
+            delete pMember;
+        // The searcher has run meanwhile at least once more.
+        for (int nSeen = nSearches.load(); nSearches.load() < nSeen + 2;)
+            std::this_thread::yield();
+        bDone = true;
+        loader.join();
+        EXPECT_EQ(nMissed.load(), 0);
+        delete pRegion;
+        delete pMap;
+    }
 }
 
 } // namespace

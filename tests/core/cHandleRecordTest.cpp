@@ -4,12 +4,14 @@
 
 #include "core/cFile.h"
 #include "core/cGroup.h"
+#include "core/cManager.h"
 #include "core/cMemPool.h"
 #include "core/cName.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/TestObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -412,6 +414,67 @@ TEST_F(HandleRecordTest, InlineRecordsThatNothingTakesArePassedOver)
         handle.Read(block, &m_pool);
         EXPECT_EQ(handle.Get(), pTexture);
     });
+}
+
+// A reference whose object cannot be made (a class with a group but no
+// creation function, or an object manager without a free slot) reserves the
+// block its record asks for; the failed creation gives it back.
+TEST_F(HandleRecordTest, AFailedCreationGivesItsBlockBack)
+{
+    struct Case {
+        char const* pWhat;
+        bool bPack;
+        uint16_t nTypeId;
+        uint8_t nEmbed;
+        bool bFullManager;
+    };
+    Case const cases[] = {
+        {"file, abstract external class: loaded", false, 10, 1, false},
+        {"pack, abstract class: a placeholder", true, 10, 0, false},
+        {"pack, abstract class inline: loaded", true, 10, 1, false},
+        {"file, internal class, full manager: a placeholder", false, 140, 0, true},
+        {"pack, internal class inline, full manager: loaded", true, 140, 1, true},
+    };
+    uint32_t n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        BigEndianBytes content;
+        RecordBytes(content, c.nTypeId, 1, cGUID(0xF00 + ++n, 9), 4096, c.bPack ? nullptr : "Lost", c.nEmbed);
+        if (c.nEmbed == 1 && c.bPack) {
+            // The inline record that nothing will read: a block of one word.
+            content.Pad4();
+            uint32_t const nStart = static_cast<uint32_t>(content.Size()) + 20;
+            content.U32(0xBBBBBBBB).U32(nStart + 16).U32(1).U32(0x11).U32(0xBEBEBEBE);
+        }
+        content.U8(0x77);
+        std::vector<TestObject*> fillers;
+        while (c.bFullManager) {
+            auto* pObject = static_cast<TestObject*>(TestObject::New(TestObjectPool(), nullptr));
+            pObject->SetGUID(cGUID(0x7D000000 + static_cast<uint32_t>(fillers.size()), 0x5EED));
+            if (!cManager::Add(pObject)) {
+                delete pObject;
+                break;
+            }
+            fillers.push_back(pObject);
+        }
+        cDynamicMemPool pool("HandleRecordTest.failed", 64 * 1024, 0);
+        TestFactory* pFactory = TestFactory::Create(&pool, {kTextures, kEntities});
+        unsigned int const nUsed = pool.GetAllocator()->GetUsedSize();
+        Read(FileOf(content, c.bPack), [&](cFile& file, cReadBlock& block) {
+            cHandle handle;
+            handle.Read(block, &pool);
+            unsigned char nNext = 0;
+            block.Read(nNext);
+            EXPECT_EQ(nNext, 0x77);
+            EXPECT_FALSE(file.HasFailed());
+            EXPECT_EQ(handle.Get(), nullptr);
+        });
+        EXPECT_EQ(pool.GetAllocator()->GetUsedSize(), nUsed);
+        delete pFactory;
+        EXPECT_EQ(pool.GetAllocator()->GetUsedSize(), 0u);
+        for (TestObject* pObject : fillers)
+            delete pObject;
+    }
 }
 
 // No class can have an id of 1,024 or more, so whether a record follows is

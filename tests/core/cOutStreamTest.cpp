@@ -1,4 +1,5 @@
 #include "core/cCRC.h"
+#include "core/cInStream.h"
 #include "core/cOutStream.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,39 @@ TEST(cOutStream, FixedPointRoundsHalfAwayFromZeroAndWraps)
         s.Write(c.value, 2, 10, false);
         EXPECT_EQ(s.m_nBitPos, 12);
         EXPECT_EQ(buf[0] | (buf[1] << 8), static_cast<int>(c.code)) << c.value;
+    }
+}
+
+// The rounding is one single-precision multiply-add, as peers compute it:
+// from 2^23 on, where floats are whole numbers, adding one half is a tie
+// that rounds to even, so an odd integer moves one step away from zero and
+// 2^24 - 1 becomes 2^24, which wraps in 25 bits. Kept as it is: every
+// console writes these codes.
+TEST(cOutStream, FixedPointRoundingOfLargeMagnitudesIsTheSingleRoundedSum)
+{
+    struct Case {
+        float value;
+        uint32_t code; // 25 bits, no fraction
+        float readBack;
+    };
+    Case const cases[] = {
+        {8388608.0f, 0x0800000, 8388608.0f},    // 2^23, even: stays
+        {8388609.0f, 0x0800002, 8388610.0f},    // odd: one step up
+        {8388610.0f, 0x0800002, 8388610.0f},    // even: stays
+        {-8388609.0f, 0x17FFFFE, -8388610.0f},  // odd: one step down
+        {16777215.0f, 0x1000000, -16777216.0f}, // 2^24 - 1 becomes 2^24 and wraps
+        {8388607.0f, 0x07FFFFF, 8388607.0f},    // below 2^23 the half is exact
+    };
+    for (Case const& c : cases) {
+        uint8_t buf[4] = {};
+        cOutStream s(buf, 4);
+        s.Write(c.value, 25, 0, false);
+        uint32_t const code = buf[0] | buf[1] << 8 | buf[2] << 16 | uint32_t{buf[3]} << 24;
+        EXPECT_EQ(code, c.code) << c.value;
+        cInStream in(buf, 4);
+        float f = 0.0f;
+        in.Read(f, 25, 0, false);
+        EXPECT_EQ(f, c.readBack) << c.value;
     }
 }
 
@@ -269,4 +303,37 @@ TEST(cOutStream, CrcSectionFollowsTheWrites)
     s.Write(99u, 20, false);
     EXPECT_EQ(s.GetCRC(), end);
     EXPECT_EQ(s.m_nCRCBitPos, 60);
+}
+
+// An overflowed stream keeps counting bits past its buffer; its CRC covers
+// the buffer and never reads beyond it.
+TEST(cOutStream, CrcOfAnOverflowedStreamCoversTheCapacity)
+{
+    // The stream owns the first 16 bytes; the rest is other memory, which a
+    // CRC past the capacity would fold in.
+    std::vector<uint8_t> memory(160, 0xA5);
+    cOutStream s(memory.data(), 16);
+    s.m_bCRCEnabled = true;
+    std::vector<uint8_t> const bytes(160, 0x3C);
+    for (uint8_t b : bytes)
+        s.Write(static_cast<unsigned int>(b), 8, false);
+    EXPECT_TRUE(s.m_bOverflow);
+    EXPECT_EQ(s.m_nBitPos, 160 * 8);
+    unsigned int const crc = s.GetCRC();
+    EXPECT_EQ(crc, cCRC::Calc(memory.data(), 0, 16 * 8, 0));
+    EXPECT_EQ(s.m_nCRCBitPos, s.m_nBitPos);
+    // Further writes past the end add nothing to the register.
+    s.Write(1u, 8, false);
+    EXPECT_EQ(s.GetCRC(), crc);
+
+    // A buffer of exactly the capacity, so that a read past it is caught
+    // by the sanitizer build; a section starting mid-buffer covers its rest.
+    std::vector<uint8_t> exact(16, 0);
+    cOutStream t(exact.data(), 16);
+    t.Write(0x5u, 4, false);
+    t.m_nCRCBitPos = t.m_nBitPos;
+    t.m_bCRCEnabled = true;
+    for (int i = 0; i < 160; ++i)
+        t.Write(0x81u, 8, false);
+    EXPECT_EQ(t.GetCRC(), cCRC::Calc(exact.data(), 4, 16 * 8, 0));
 }

@@ -410,3 +410,80 @@ TEST_F(ReadBlockTest, AMemberAfterADamagedOneReadsAsSound)
 }
 
 } // namespace
+
+namespace {
+
+// A member whose creation gives no object (its pool has no memory left) is
+// passed over like a member of a class that cannot be created, and reported.
+TEST_F(ReadBlockTest, AMemberThatCannotBeAllocatedIsSkippedAndReported)
+{
+    BigEndianBytes b;
+    Header(b, 48).U32(TestRecord::s_nTypeId);
+    Header(b, 40).U32(0x55).U32(0xBEBEBEBE).U32(0xA1).U32(0xBEBEBEBE);
+    Open(b);
+    cStaticMemPool full("ReadBlockTest.full", 256, 0);
+    while (full.GetAllocator()->Malloc(16, 4, __FILE__, __LINE__)) {}
+    cBase* pMember = nullptr;
+    {
+        cReadBlock block(m_file, 1, true);
+        EXPECT_FALSE(block.ReadBase(&full, nullptr, pMember));
+        EXPECT_EQ(pMember, nullptr);
+        unsigned int nAfter = 0;
+        block.Read(nAfter);
+        EXPECT_EQ(nAfter, 0xA1u);
+    }
+    EXPECT_FALSE(m_file.HasFailed()) << "a full pool is not damage";
+    EXPECT_EQ(m_file.GetCurrentPos(), m_file.GetSize());
+}
+
+// A chain of nLevels holders, each one block (a value and the next holder as
+// a polymorphic member), the innermost holding no member; then a trailer.
+std::vector<uint8_t> NestedHolders(uint32_t nLevels)
+{
+    BigEndianBytes b;
+    b.FileHeader();
+    uint32_t const nFirst = 8;
+    uint32_t const nLastEnd = nFirst + 20 * nLevels;
+    for (uint32_t i = 0; i < nLevels; ++i) {
+        // Level i's end marker follows those of the levels inside it.
+        Header(b, nLastEnd + 4 * (nLevels - 1 - i)).U32(i);
+        b.U32(i + 1 < nLevels ? TestHolderRecord::s_nTypeId : 0xFFFFFFFF);
+    }
+    for (uint32_t i = 0; i < nLevels; ++i)
+        b.U32(0xBEBEBEBE);
+    b.U32(0x5EE5EE5E);
+    return b.Get();
+}
+
+// Nesting is bounded: a file at the limit reads, one level more fails as a
+// damaged file does, and a file far deeper fails without exhausting the
+// stack; the holder's next word is read where it is stored either way.
+TEST_F(ReadBlockTest, NestingDeeperThanTheLimitFailsCleanly)
+{
+    struct Case {
+        uint32_t nLevels;
+        bool bReads;
+    } const cases[] = {{cReadBlock::s_nMaxDepth, true}, {cReadBlock::s_nMaxDepth + 1, false}, {40000, false}};
+    // Room for every level, so that only the bound ends the recursion.
+    cDynamicMemPool pool("ReadBlockTest.nesting", 4u << 20, 0);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.nLevels);
+        m_disc.PutFile("n.bin", NestedHolders(c.nLevels));
+        cFile file;
+        ASSERT_TRUE(file.Open("n.bin"));
+        uint32_t nDepth = 0;
+        {
+            TestHolderRecord holder;
+            EXPECT_EQ(holder.Read(file, &pool), c.bReads);
+            EXPECT_EQ(file.HasFailed(), !c.bReads);
+            for (cBase const* p = &holder; p; p = static_cast<TestHolderRecord const*>(p)->m_pMember)
+                ++nDepth;
+        }
+        // Past the limit the innermost holder made is left unread.
+        EXPECT_EQ(nDepth, c.bReads ? c.nLevels : cReadBlock::s_nMaxDepth + 1);
+        EXPECT_EQ(file.GetCurrentPos(), file.GetSize() - 4) << "the reader stands after the outermost block";
+        file.Close(true);
+    }
+}
+
+} // namespace

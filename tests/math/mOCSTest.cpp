@@ -154,3 +154,25 @@ TEST(mOCS, AffineInverseOfScaledShearedAndSingularFrames)
         EXPECT_TRUE(FrameNear(inv, {kIdentity, {-1.0f, 2.0f, -3.0f}}, 0.0f)) << c.b;
     }
 }
+
+TEST(mOCS, SharedIdentityFrame)
+{
+    // One object for every caller: the exact identity basis at the origin.
+    mOCS const& id = mOCS::Identity();
+    EXPECT_EQ(&id, &mOCS::Identity());
+    EXPECT_TRUE(BasisNear(id, kIdentity, 0.0f));
+    EXPECT_TRUE(VecNear(id.position, mVec3(0.0f, 0.0f, 0.0f), 0.0f));
+    EXPECT_EQ(&mBasis::Identity(), &mBasis::Identity());
+    EXPECT_TRUE(BasisNear(mBasis::Identity(), kIdentity, 0.0f));
+
+    // Composing a frame with it, on either side, gives the frame back to the bit.
+    std::mt19937 rng(5);
+    for (int i = 0; i < 100; ++i) {
+        mOCS const f = RandomFrame(rng);
+        mOCS r;
+        r.Xform(f, id);
+        EXPECT_TRUE(FrameNear(r, f, 0.0f));
+        r.Xform(id, f);
+        EXPECT_TRUE(FrameNear(r, f, 0.0f));
+    }
+}

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -180,7 +181,13 @@ TEST_F(DVDTest, InjectedDriveStatusHoldsReadsBack)
 TEST_F(DVDTest, HigherPriorityReadsGoFirst)
 {
     m_disc.PutFile("a.bin", Pattern(64));
+    // Filled by the callbacks on the drive's worker thread.
+    static std::mutex s_orderLock;
     static std::vector<int> s_order;
+    auto order = [] {
+        std::lock_guard<std::mutex> lock(s_orderLock);
+        return s_order;
+    };
     s_order.clear();
     struct Read {
         DVDFileInfo info;
@@ -197,6 +204,7 @@ TEST_F(DVDTest, HigherPriorityReadsGoFirst)
             &reads[i].info, pBuffers[i].bytes, 64, 0,
             [](int32_t nResult, DVDFileInfo* pInfo) {
                 EXPECT_EQ(nResult, 64);
+                std::lock_guard<std::mutex> lock(s_orderLock);
                 s_order.push_back(reinterpret_cast<Read*>(pInfo)->nId);
             },
             prios[i]));
@@ -205,9 +213,9 @@ TEST_F(DVDTest, HigherPriorityReadsGoFirst)
     for (Read& r : reads)
         ASSERT_TRUE(WaitEnd(r.info.cb));
     // The callback runs after the state turns END: give the last one time.
-    for (int i = 0; i < 1000 && s_order.size() < 3; ++i)
+    for (int i = 0; i < 1000 && order().size() < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(s_order, (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(order(), (std::vector<int>{1, 2, 0}));
     for (Read& r : reads)
         DVDClose(&r.info);
 }
