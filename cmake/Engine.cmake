@@ -33,6 +33,22 @@ if(ENGINE_TSAN)
   target_link_options(engine_options INTERFACE -fsanitize=thread)
   target_compile_definitions(engine_options INTERFACE ENGINE_TSAN=1)
 endif()
+# The fuzz build: every library carries libFuzzer's coverage instrumentation
+# and the address and undefined-behaviour checks; only the fuzz targets link
+# libFuzzer itself (fuzz/CMakeLists.txt).
+if(ENGINE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ENGINE_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  if(ENGINE_SANITIZE)
+    message(FATAL_ERROR "ENGINE_FUZZ brings its own sanitizers: leave ENGINE_SANITIZE off")
+  endif()
+  target_compile_options(engine_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(engine_options INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(engine_options INTERFACE ENGINE_SANITIZE=1 ENGINE_FUZZ=1)
+endif()
 
 # engine_library(<name> [DEPENDS <libraries>...] [SYSTEM <host libraries>...])
 # Builds every .cpp of the calling folder into library <name>.
