@@ -50,12 +50,20 @@ if(ENGINE_FUZZ)
   target_compile_definitions(engine_options INTERFACE ENGINE_SANITIZE=1 ENGINE_FUZZ=1)
 endif()
 
-# engine_library(<name> [DEPENDS <libraries>...] [SYSTEM <host libraries>...])
-# Builds every .cpp of the calling folder into library <name>.
+# engine_library(<name> [FOLDERS <folders>...] [DEPENDS <libraries>...] [SYSTEM <host libraries>...])
+# Builds every .cpp of the calling folder, or of the named folders below it
+# (those that exist yet), into library <name>.
 function(engine_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;SYSTEM" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPENDS;SYSTEM" ${ARGN})
+  set(patterns)
+  if(ARG_FOLDERS)
+    foreach(folder IN LISTS ARG_FOLDERS)
+      list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.c)
+    endforeach()
+  else()
+    set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC engine_options ${ARG_SYSTEM})
