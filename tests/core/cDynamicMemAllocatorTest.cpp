@@ -38,6 +38,24 @@ protected:
 
     void* Data(unsigned int nRequest, int nAlign = 4) { return m_alloc.MallocData(nRequest, nAlign, nullptr, 0); }
 
+    // nSteps random steps, each a block of 1 to nMaxSize bytes (while fewer
+    // than nMaxLive are held) or a free of the latest; returns what is held.
+    std::vector<void*> StackChurn(unsigned int nSeed, int nSteps, size_t nMaxLive, unsigned int nMaxSize)
+    {
+        std::mt19937 rng(nSeed);
+        std::vector<void*> held;
+        for (int i = 0; i < nSteps; ++i) {
+            if (held.size() < nMaxLive && rng() % 2 == 0) {
+                if (void* p = m_alloc.Malloc(1 + rng() % nMaxSize, 4, nullptr, 0))
+                    held.push_back(p);
+            } else if (!held.empty()) {
+                m_alloc.Free(held.back());
+                held.pop_back();
+            }
+        }
+        return held;
+    }
+
     cDynamicMemPool m_pool;
     cDynamicMemAllocator& m_alloc = static_cast<cDynamicMemAllocator&>(*m_pool.GetAllocator());
     unsigned int const m_nFirst = m_alloc.GetCapacity() - 8; // the one free chunk after Reset
@@ -239,25 +257,45 @@ TEST_F(DynamicPool, RandomChurnEndsAsOneFreeChunk)
 
 TEST_F(DynamicPool, ThreadSafePoolTakesTwoThreadsAtOnce)
 {
-    m_alloc.SetFlags(m_alloc.GetFlags() | cMemAllocator::FLAG_THREAD_SAFE);
+    m_alloc.SetThreadSafe(true);
     auto churn = [this](unsigned int nSeed) {
-        std::mt19937 rng(nSeed);
-        std::vector<void*> mine;
-        for (int i = 0; i < 20000; ++i) {
-            if (mine.size() < 20 && rng() % 2 == 0) {
-                if (void* p = m_alloc.Malloc(1 + rng() % 500, 4, nullptr, 0))
-                    mine.push_back(p);
-            } else if (!mine.empty()) {
-                m_alloc.Free(mine.back());
-                mine.pop_back();
-            }
-        }
-        for (void* p : mine)
+        for (void* p : StackChurn(nSeed, 20000, 20, 500))
             m_alloc.Free(p);
     };
     std::thread other(churn, 11);
     churn(12);
     other.join();
+    ExpectOneFreeChunk();
+}
+
+// The hand-over rule: the owner makes the pool thread-safe before another
+// thread may use it and plain again after it has seen that thread done; no
+// other flag change can switch the locking on or off under a running
+// operation.
+TEST_F(DynamicPool, ThreadSafeHandOverIsTheOwnersCallOnly)
+{
+    unsigned int const nFlags = m_alloc.GetFlags();
+    m_alloc.SetFlags(nFlags | cMemAllocator::FLAG_THREAD_SAFE | cMemAllocator::FLAG_RETIRED);
+    EXPECT_FALSE(m_alloc.IsThreadSafe());
+    EXPECT_NE(m_alloc.GetFlags() & cMemAllocator::FLAG_RETIRED, 0u);
+    m_alloc.SetFlags(nFlags);
+
+    m_alloc.SetThreadSafe(true);
+    EXPECT_TRUE(m_alloc.IsThreadSafe());
+    m_alloc.SetFlags(nFlags & ~cMemAllocator::FLAG_THREAD_SAFE);
+    EXPECT_TRUE(m_alloc.IsThreadSafe());
+    auto churn = [this](unsigned int nSeed) { return StackChurn(nSeed, 5000, 16, 700); };
+    std::vector<void*> theirs;
+    std::thread loader([&] { theirs = churn(21); });
+    std::vector<void*> const mine = churn(22);
+    loader.join();
+    m_alloc.SetThreadSafe(false);
+    EXPECT_FALSE(m_alloc.IsThreadSafe());
+    // The owner's again: unlocked operations on its blocks and the loader's.
+    for (void* p : mine)
+        m_alloc.Free(p);
+    for (void* p : theirs)
+        m_alloc.Free(p);
     ExpectOneFreeChunk();
 }
 
