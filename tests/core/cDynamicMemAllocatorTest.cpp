@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -253,6 +254,70 @@ TEST_F(DynamicPool, RandomChurnEndsAsOneFreeChunk)
         }
         ExpectOneFreeChunk();
     }
+}
+
+// Every allocation decision of the free-list engine, pinned: a seeded churn
+// of mixed sizes (8 bytes to 64 KiB, log-uniform), alignments, small engine
+// requests that leave 8- and 12-byte fragments, frees of random live blocks
+// and requests that fail, on an arena at a fixed alignment. The offsets of
+// all blocks from the arena base (a failure counts as 0xFFFFFFFF) are
+// hashed in order with the census at the end. Whatever makes the engine
+// faster must leave every one of these numbers as it is.
+TEST(cDynamicMemAllocator, SeededChurnKeepsItsAddresses)
+{
+    constexpr unsigned int kArena = 3u << 20;
+    alignas(4096) static uint8_t s_memory[kArena * 11 / 10];
+    cDynamicMemPool pool("churn", kArena, 0, s_memory);
+    auto& alloc = static_cast<cDynamicMemAllocator&>(*pool.GetAllocator());
+    std::mt19937 rng(1140);
+    std::uniform_real_distribution<double> exponent(3.0, 16.0);
+    std::vector<void*> live;
+    std::vector<uint32_t> firstOffsets;
+    uint64_t nHash = 0xCBF29CE484222325u; // FNV-1a over the offsets' bytes
+    auto record = [&](uint32_t nOffset) {
+        for (int k = 0; k < 4; ++k)
+            nHash = (nHash ^ ((nOffset >> (8 * k)) & 0xFF)) * 0x100000001B3u;
+        if (firstOffsets.size() < 12)
+            firstOffsets.push_back(nOffset);
+    };
+    int nFailed = 0;
+    for (int i = 0; i < 40000; ++i) {
+        bool const bAlloc = live.empty() || (live.size() < 500 ? rng() % 4 != 0 : rng() % 2 == 0);
+        if (!bAlloc) {
+            size_t const k = rng() % live.size();
+            alloc.Free(live[k]);
+            live[k] = live.back();
+            live.pop_back();
+            continue;
+        }
+        void* p;
+        unsigned int const nKind = rng() % 8;
+        if (nKind == 0) {
+            p = alloc.MallocData(4 + 4 * (rng() % 16), 4, nullptr, 0);
+        } else {
+            unsigned int const nSize = std::min(65536u, unsigned(std::exp2(exponent(rng))));
+            int const nAlign = nKind == 1 ? 32 << (rng() % 4) : 4;
+            p = alloc.Malloc(nSize, nAlign, nullptr, 0);
+        }
+        if (p == nullptr) {
+            ++nFailed;
+            record(0xFFFFFFFF);
+            continue;
+        }
+        record(uint32_t(static_cast<uint8_t*>(p) - alloc.GetBase()));
+        live.push_back(p);
+    }
+    cDynamicMemAllocator::Census const census = alloc.Validate();
+    ASSERT_EQ(census.m_pError, nullptr) << census.m_pError;
+    std::vector<uint32_t> const expectedFirst = {16,    4944,  5440,  4944,  4992,  10288,
+                                                 10912, 12096, 12736, 29392, 30288, 5056};
+    EXPECT_EQ(firstOffsets, expectedFirst);
+    EXPECT_EQ(nFailed, 687);
+    EXPECT_EQ(live.size(), 517u);
+    EXPECT_EQ(census.m_nFreeChunks, 175u);
+    EXPECT_EQ(census.m_nLargestFree, 60236u);
+    EXPECT_EQ(alloc.GetUsedSize(), 2521208u);
+    EXPECT_EQ(nHash, 13505650708764610016u);
 }
 
 TEST_F(DynamicPool, ThreadSafePoolTakesTwoThreadsAtOnce)
