@@ -6,6 +6,7 @@
 #include "sdk/mem.h"
 #include "sdk/os.h"
 
+#include <algorithm>
 #include <bit>
 
 #if ENGINE_DEBUG
@@ -127,6 +128,51 @@ cMemBlockAllocation* cDynamicMemAllocator::CallersBlock() const
     return m_pCurrentBlock;
 }
 
+cDynamicMemAllocator::Reservation const* cDynamicMemAllocator::FindReservation(void const* p) const
+{
+    if (m_reservations.empty())
+        return nullptr;
+    uintptr_t const n = reinterpret_cast<uintptr_t>(p);
+    auto it = std::upper_bound(m_reservations.begin(), m_reservations.end(), n,
+                               [](uintptr_t nAddress, Reservation const& r) { return nAddress < r.m_nStart; });
+    if (it == m_reservations.begin())
+        return nullptr;
+    --it;
+    return n < it->m_nEnd ? &*it : nullptr;
+}
+
+void cDynamicMemAllocator::AddReservation(void* pMemory)
+{
+    cDynamicMemTag const* pTag = TagOfBlock(pMemory);
+    Reservation const reservation{reinterpret_cast<uintptr_t>(pMemory),
+                                  reinterpret_cast<uintptr_t>(Bytes(pTag) + 8 + SizeOf(pTag))};
+    auto it = std::upper_bound(m_reservations.begin(), m_reservations.end(), reservation.m_nStart,
+                               [](uintptr_t nAddress, Reservation const& r) { return nAddress < r.m_nStart; });
+    m_reservations.insert(it, reservation);
+}
+
+void cDynamicMemAllocator::ReleaseReservation(Reservation const* pReservation)
+{
+    Reservation const reservation = *pReservation;
+    m_reservations.erase(m_reservations.begin() + (pReservation - m_reservations.data()));
+    for (cMemBlockAllocation* pScope = m_pCurrentBlock; pScope != nullptr; pScope = pScope->m_pPrevious) {
+        uintptr_t const n = reinterpret_cast<uintptr_t>(pScope->m_pMemory);
+        if (n >= reservation.m_nStart && n < reservation.m_nEnd)
+            pScope->m_pMemory = nullptr;
+    }
+    FreeData(reinterpret_cast<void*>(reservation.m_nStart));
+}
+
+bool cDynamicMemAllocator::IsHeld(Reservation const& reservation, cMemBlockAllocation const* pExcept) const
+{
+    for (cMemBlockAllocation const* pScope = m_pCurrentBlock; pScope != nullptr; pScope = pScope->m_pPrevious) {
+        uintptr_t const n = reinterpret_cast<uintptr_t>(pScope->m_pMemory);
+        if (pScope != pExcept && n >= reservation.m_nStart && n < reservation.m_nEnd)
+            return true;
+    }
+    return false;
+}
+
 void cDynamicMemAllocator::Reset()
 {
     if (m_nNominalSize == 0)
@@ -140,6 +186,7 @@ void cDynamicMemAllocator::Reset()
     m_nFlags.fetch_and(~FLAG_RETIRED, std::memory_order_relaxed);
     m_nUsedBytes.store(0, std::memory_order_relaxed);
     m_pLastChunk = nullptr;
+    m_reservations.clear();
     if (m_pBase == nullptr)
         return;
     // One free chunk whose size word is the arena's first word (its
@@ -329,8 +376,9 @@ void* cDynamicMemAllocator::Malloc(unsigned int nSize, int nAlign, char const* p
             }
             if (pBlock->m_nSize == 0) {
                 // Nothing will ever be carved: the object itself does not fit.
-                FreeData(pMemory);
-                pBlock->m_pMemory = nullptr;
+                Reservation const* pReservation = FindReservation(pMemory);
+                cAssert(pReservation != nullptr);
+                ReleaseReservation(pReservation);
             }
         }
         pResult = MallocData(nRequest, int(nAlignment), pFile, nLine);
@@ -346,8 +394,18 @@ void* cDynamicMemAllocator::Malloc(unsigned int nSize, int nAlign, char const* p
 void cDynamicMemAllocator::Free(void* pBlock)
 {
     cLockRef lock(m_lock, IsThreadSafe());
+    if (Reservation const* pReservation = FindReservation(pBlock)) {
+        // Carved memory has no tag of its own: it goes with its reservation,
+        // which goes when the object at its start is freed outside every
+        // scope that holds it.
+        if (reinterpret_cast<uintptr_t>(pBlock) == pReservation->m_nStart && !IsHeld(*pReservation, nullptr))
+            ReleaseReservation(pReservation);
+        return;
+    }
     cMemBlockAllocation const* pCurrent = CallersBlock();
-    if (pCurrent != nullptr && pCurrent->m_bReserving && pCurrent->m_pMemory != nullptr) {
+    if (pCurrent != nullptr && pCurrent->m_bReserving && pCurrent->m_pMemory != nullptr &&
+        FindReservation(pCurrent->m_pMemory) == nullptr) {
+        // An address-form scope around an object in a chunk of its own.
         cDynamicMemTag* pHolder = TagOfBlock(pCurrent->m_pMemory);
         uint8_t const* p = static_cast<uint8_t const*>(pBlock);
         if (p >= Bytes(pHolder) && p < Bytes(NextTag(pHolder)))
@@ -368,9 +426,13 @@ cMemBlockAllocation* cDynamicMemAllocator::BeginBlock(cMemBlockAllocation* pBloc
         uint64_t const nRequest = uint64_t(pBlock->m_nSize) + 12;
         pBlock->m_pMemory =
             nRequest <= m_nCapacity ? MallocData(uint32_t(nRequest), 16, "BlockAllocation", 0) : nullptr;
+        if (pBlock->m_pMemory != nullptr)
+            AddReservation(pBlock->m_pMemory);
     }
     pBlock->m_nSize = 0;
     cMemBlockAllocation* pPrevious = m_pCurrentBlock;
+    // Recorded here, under the lock: other threads' frees walk the scopes.
+    pBlock->m_pPrevious = pPrevious;
     m_pCurrentBlock = pBlock;
     m_nBlockThread = nThread;
     return pPrevious;
@@ -381,8 +443,16 @@ void cDynamicMemAllocator::EndBlock(cMemBlockAllocation* pBlock, cMemBlockAlloca
     cLockRef lock(m_lock, IsThreadSafe());
     if (m_nBlockThread != CallingThread())
         return;
-    if (pBlock->m_bReserving && pBlock->m_bFromAddress)
-        FreeData(pBlock->m_pMemory);
+    if (pBlock->m_bReserving && pBlock->m_bFromAddress && pBlock->m_pMemory != nullptr) {
+        if (Reservation const* pReservation = FindReservation(pBlock->m_pMemory)) {
+            // The object that starts a reservation takes all of it; one
+            // carved from a reservation leaves its memory to that.
+            if (reinterpret_cast<uintptr_t>(pBlock->m_pMemory) == pReservation->m_nStart)
+                ReleaseReservation(pReservation);
+        } else {
+            FreeData(pBlock->m_pMemory);
+        }
+    }
     m_pCurrentBlock = pPrevious;
     if (pPrevious == nullptr)
         m_nBlockThread = kNoThread;

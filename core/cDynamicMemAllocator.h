@@ -17,7 +17,12 @@
 //
 // Block allocation: while a thread's cMemBlockAllocation is current, its
 // allocations are carved one after another from the chunk reserved for the
-// block, without headers; see cMemBlockAllocation.h.
+// block, without headers; see cMemBlockAllocation.h. Carved memory has no
+// tag, so the allocator keeps a sorted table of the live reservations: a
+// carved address freed outside its own scope (an array member resized after
+// the load, an object deleted while another thread's block is current) is
+// recognised by it and left to its chunk, which goes whole when the object
+// at the reservation's start is freed outside every scope holding it.
 //
 // In the sanitizer build the payload of every free chunk (but its link and
 // previous-size words), the unused tail of every block and the uncarved part
@@ -26,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The boundary tag of a dynamic arena chunk: three 32-bit words in memory.
 struct cDynamicMemTag {
@@ -63,15 +69,19 @@ public:
     // thread's current block when one is active and not suspended, else a
     // chunk of its own. Null for 0 bytes or when no chunk is large enough.
     void* Malloc(unsigned int nSize, int nAlign, char const* pFile, int nLine) override;
-    // Takes a block back; inside the calling thread's reserving block scope,
-    // addresses within the block's own chunk are ignored.
+    // Takes a block back. Ignored: inside the calling thread's reserving
+    // block scope, addresses within the block's own chunk; anywhere, carved
+    // addresses of a live reservation, and its first address while an open
+    // scope holds it. The first address of a reservation held by no scope
+    // (the object loaded in it) releases the whole reservation.
     void Free(void* pBlock) override;
     // Makes pBlock the calling thread's current block (reserving its chunk
     // for the pool form) and returns the previous one; null and nothing
     // installed while another thread's block is current.
     cMemBlockAllocation* BeginBlock(cMemBlockAllocation* pBlock) override;
-    // On the block's thread: frees the object's chunk for the address form,
-    // then makes pPrevious current.
+    // On the block's thread: for the address form frees the object's chunk
+    // (the whole reservation when the object starts one, nothing when it was
+    // carved from one), then makes pPrevious current.
     void EndBlock(cMemBlockAllocation* pBlock, cMemBlockAllocation* pPrevious) override;
     // Raises (true) or lowers (false) the stop count of the calling thread's
     // current block.
@@ -108,6 +118,22 @@ public:
 #endif
 
 private:
+    // A live block reservation: its block address and the end of its chunk's
+    // payload. Carved addresses lie in [m_nStart, m_nEnd).
+    struct Reservation {
+        uintptr_t m_nStart;
+        uintptr_t m_nEnd;
+    };
+
+    // The live reservation that holds p, null when none.
+    Reservation const* FindReservation(void const* p) const;
+    // Enters the chunk just reserved for a block at pMemory.
+    void AddReservation(void* pMemory);
+    // Frees a reservation's chunk, drops it from the table, and leaves every
+    // open scope that pointed into it without memory.
+    void ReleaseReservation(Reservation const* pReservation);
+    // Whether an open scope other than pExcept points into the reservation.
+    bool IsHeld(Reservation const& reservation, cMemBlockAllocation const* pExcept) const;
     // Takes a free chunk out of its list (walked from the head).
     void Unlink(cDynamicMemTag* pTag);
     // The tag a list link names, null for s_nNoLink, and back.
@@ -124,4 +150,7 @@ private:
     cMemBlockAllocation* m_pCurrentBlock;
     // The OSThread that began the current block, all bits set when none.
     uintptr_t m_nBlockThread;
+    // The live reservations in address order (host memory: a reservation
+    // count has no bound, and the table must not change the arena).
+    std::vector<Reservation> m_reservations;
 };

@@ -25,6 +25,10 @@ void cMemAllocator::StopBlock(bool) {}
 void cMemAllocator::AllocPoolMemory(unsigned int nSize, void* pMemory)
 {
     {
+        // The bounds are read by owner lookups of every thread under the
+        // pool-list lock: they change under it (pool list first, allocator
+        // second).
+        cLockRef listLock(cMemPool::GetLock(), true);
         cLockRef lock(m_lock, IsThreadSafe());
         cAssert(m_pBase == nullptr);
         // Sizing: the nominal size is a multiple of 256; the capacity is the
@@ -48,6 +52,7 @@ void cMemAllocator::AllocPoolMemory(unsigned int nSize, void* pMemory)
 void cMemAllocator::FreePoolMemory()
 {
     Reset();
+    cLockRef listLock(cMemPool::GetLock(), true);
     cLockRef lock(m_lock, IsThreadSafe());
     // The allocators poison parts of the arena in the sanitizer build; the
     // heap or the caller gets it back as plain memory.
@@ -57,6 +62,22 @@ void cMemAllocator::FreePoolMemory()
     m_pBase = nullptr;
     m_nNominalSize = 0;
     m_nCapacity = 0;
+}
+
+void cMemAllocator::SetThreadSafe(bool bThreadSafe)
+{
+    cLockRef lock(m_lock, true);
+    if (bThreadSafe)
+        m_nFlags.fetch_or(FLAG_THREAD_SAFE, std::memory_order_relaxed);
+    else
+        m_nFlags.fetch_and(~FLAG_THREAD_SAFE, std::memory_order_relaxed);
+}
+
+void cMemAllocator::SetFlags(unsigned int nFlags)
+{
+    unsigned int nOld = m_nFlags.load(std::memory_order_relaxed);
+    while (!m_nFlags.compare_exchange_weak(nOld, (nFlags & ~FLAG_THREAD_SAFE) | (nOld & FLAG_THREAD_SAFE),
+                                           std::memory_order_relaxed)) {}
 }
 
 bool cMemAllocator::Contains(void const* p) const

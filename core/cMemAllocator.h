@@ -64,6 +64,18 @@ public:
     void FreePoolMemory();
     // Whether FLAG_THREAD_SAFE is set: then every operation holds the lock.
     bool IsThreadSafe() const { return (GetFlags() & FLAG_THREAD_SAFE) != 0; }
+    // The only way to change FLAG_THREAD_SAFE after construction, and the
+    // rule that keeps one-thread pools lock-free without a race: the thread
+    // that owns the pool (the main thread) calls it, and only while no other
+    // thread uses the pool. It sets the flag before it hands the pool to
+    // another thread (the loader, before starting or signalling it) and
+    // clears it after it has seen that thread's work done (a join, or a
+    // completion flag that the other thread released and it acquired).
+    // Between the two calls every operation holds the allocator's lock;
+    // outside them no operation of another thread can overlap the owner's
+    // unlocked ones, since the hand-over itself orders them. The flag is
+    // changed under the lock, so an operation that holds it finishes first.
+    void SetThreadSafe(bool bThreadSafe);
 
     // nSize bytes from the console heap chosen by FLAG_MEM1 of nFlags,
     // creating the heaps on first use; null for 0 bytes or when exhausted.
@@ -81,9 +93,9 @@ public:
     bool Contains(void const* p) const;
     // The allocator flags (FLAG_...).
     unsigned int GetFlags() const { return m_nFlags.load(std::memory_order_relaxed); }
-    // Replaces the flags. The game layer sets FLAG_THREAD_SAFE (holding
-    // GetLock()) and FLAG_RETIRED this way.
-    void SetFlags(unsigned int nFlags) { m_nFlags.store(nFlags, std::memory_order_relaxed); }
+    // Replaces the flags but FLAG_THREAD_SAFE, which only SetThreadSafe
+    // changes. The game layer sets FLAG_RETIRED this way.
+    void SetFlags(unsigned int nFlags);
     // The owning pool's name (not copied).
     char const* GetName() const { return m_pName; }
     // The lock every operation holds while FLAG_THREAD_SAFE is set.

@@ -6,16 +6,20 @@ cMemBlockAllocation::cMemBlockAllocation(cMemPool* pPool, unsigned int nSize, bo
     : m_pMemory(nullptr), m_nSize(nSize), m_nStopCount(0), m_bReserving(true), m_bFromAddress(false), m_pPool(pPool),
       m_pPrevious(nullptr)
 {
+    // The allocator records the previous block in m_pPrevious itself, under
+    // its lock, when it installs this one.
     if (m_pPool != nullptr)
-        m_pPrevious = m_pPool->GetAllocator()->BeginBlock(this);
+        m_pPool->GetAllocator()->BeginBlock(this);
 }
 
 cMemBlockAllocation::cMemBlockAllocation(void* pObject, bool)
     : m_pMemory(pObject), m_nSize(0), m_nStopCount(0), m_bReserving(true), m_bFromAddress(true),
       m_pPool(cMemPool::GetPoolFromPtr(pObject)), m_pPrevious(nullptr)
 {
+    // The allocator records the previous block in m_pPrevious itself, under
+    // its lock, when it installs this one.
     if (m_pPool != nullptr)
-        m_pPrevious = m_pPool->GetAllocator()->BeginBlock(this);
+        m_pPool->GetAllocator()->BeginBlock(this);
 }
 
 cMemBlockAllocation::~cMemBlockAllocation()

@@ -132,6 +132,8 @@ void cMemPool::ReleaseArena()
     if (m_pAllocator == nullptr)
         return;
     m_pAllocator->FreePoolMemory();
+    // Owner lookups read the link under the pool-list lock.
+    cLockRef lock(GetLock(), true);
     m_pAllocator = nullptr;
 }
 

@@ -1,7 +1,11 @@
 // cDynamicMemAllocator against glibc malloc on one churn: mixed sizes from 8
 // bytes to 64 KiB (log-uniform), with frees of random live blocks, replayed
-// identically by both. Besides the time per operation, each reports what
-// the churn leaves behind before the survivors are freed:
+// identically by both. The argument says whether each block is written once
+// after its allocation, as real callers do (1), or never touched (0). The
+// dynamic run replays the same churn through glibc as well and reports
+// speed_vs_glibc, glibc's time over its own (the fastest of the runs each:
+// above 1 is faster than glibc). Besides the time per operation, each reports
+// what the churn leaves behind before the survivors are freed:
 //   live_MiB      bytes asked for by the live blocks;
 //   overhead      footprint / live - 1, where the footprint is the memory the
 //                 allocator holds up to its highest block in use (the dynamic
@@ -18,8 +22,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -91,9 +97,64 @@ void Report(benchmark::State& state, double fLive, double fFootprint)
     state.counters["overhead"] = fFootprint / fLive - 1.0;
 }
 
+double Seconds(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// What a caller does with a block it has just been given: fills it once.
+void WriteOnce(void* p, uint32_t nSize, bool bWrite)
+{
+    if (bWrite && p != nullptr)
+        std::memset(p, int(nSize & 0xFF), nSize);
+    benchmark::DoNotOptimize(p);
+}
+
+double GlibcFootprint()
+{
+    struct mallinfo2 const info = mallinfo2();
+    return double(info.arena) + double(info.hblkhd) - double(info.keepcost);
+}
+
+// glibc's footprint after the process's first replay, which starts from the
+// fresh process heap; later ones start from the heap the first one left.
+double s_fGlibcFootprint = -1;
+
+// One replay of the churn through glibc, with the survivors left in slots.
+// glibc runs with trimming off, so that its heap stays mapped between
+// replays as the dynamic arena does: neither side pays for page faults.
+void GlibcReplay(Churn const& churn, std::vector<void*>& slots, std::vector<uint32_t>& sizes, bool bWrite)
+{
+    bool const bFirst = s_fGlibcFootprint < 0;
+    if (bFirst)
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    double const fBefore = bFirst ? GlibcFootprint() : 0;
+    for (Op const& op : churn.ops) {
+        if (op.nSize != 0) {
+            slots[op.nSlot] = std::malloc(op.nSize);
+            sizes[op.nSlot] = op.nSize;
+            WriteOnce(slots[op.nSlot], op.nSize, bWrite);
+        } else {
+            std::free(slots[op.nSlot]);
+            slots[op.nSlot] = nullptr;
+        }
+    }
+    if (bFirst)
+        s_fGlibcFootprint = GlibcFootprint() - fBefore;
+}
+
+void GlibcFreeAll(std::vector<void*>& slots)
+{
+    for (void*& p : slots) {
+        std::free(p);
+        p = nullptr;
+    }
+}
+
 void BM_cDynamicMemAllocator_Churn(benchmark::State& state)
 {
     constexpr unsigned int kArena = 48u << 20;
+    bool const bWrite = state.range(0) != 0;
     // One arena for every repetition, touched once, as glibc's heap stays
     // mapped between repetitions: first-touch page faults are no part of it.
     static std::vector<uint8_t> s_memory(size_t(kArena) * 11 / 10, 0);
@@ -105,17 +166,21 @@ void BM_cDynamicMemAllocator_Churn(benchmark::State& state)
     cDynamicMemAllocator::Census census{};
     double fLive = 0;
     int nFailed = 0;
+    double fSeconds = 1e9;
     for (auto _ : state) {
+        auto const t0 = std::chrono::steady_clock::now();
         for (Op const& op : churn.ops) {
             if (op.nSize != 0) {
                 slots[op.nSlot] = alloc.Malloc(op.nSize, 4, nullptr, 0);
                 sizes[op.nSlot] = op.nSize;
                 nFailed += slots[op.nSlot] == nullptr;
+                WriteOnce(slots[op.nSlot], op.nSize, bWrite);
             } else if (slots[op.nSlot] != nullptr) {
                 alloc.Free(slots[op.nSlot]);
                 slots[op.nSlot] = nullptr;
             }
         }
+        fSeconds = std::min(fSeconds, Seconds(t0));
         state.PauseTiming();
         census = alloc.Validate();
         fLive = LiveBytes(slots, sizes);
@@ -126,6 +191,14 @@ void BM_cDynamicMemAllocator_Churn(benchmark::State& state)
         }
         state.ResumeTiming();
     }
+    // The baseline in the same process, as many runs.
+    double fGlibc = 1e9;
+    for (int i = 0; i < int(state.iterations()); ++i) {
+        auto const t0 = std::chrono::steady_clock::now();
+        GlibcReplay(churn, slots, sizes, bWrite);
+        fGlibc = std::min(fGlibc, Seconds(t0));
+        GlibcFreeAll(slots);
+    }
     double const fFootprint = double(alloc.GetCapacity() - 8) - census.m_nTailFree;
     Report(state, fLive, fFootprint);
     unsigned int const nInside = census.m_nFreeChunks - (census.m_nTailFree != 0 ? 1 : 0);
@@ -134,53 +207,28 @@ void BM_cDynamicMemAllocator_Churn(benchmark::State& state)
     state.counters["frag"] = census.m_nFreeBytes != 0 ? 1.0 - double(census.m_nLargestFree) / census.m_nFreeBytes : 0;
     state.counters["free_inside_MiB"] = double(nInsideBytes) / (1 << 20);
     state.counters["failed"] = nFailed;
+    state.counters["speed_vs_glibc"] = fGlibc / fSeconds;
     if (census.m_pError != nullptr)
         state.SkipWithError(census.m_pError);
 }
-BENCHMARK(BM_cDynamicMemAllocator_Churn)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cDynamicMemAllocator_Churn)->Arg(0)->Arg(1)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
 
-double GlibcFootprint()
-{
-    struct mallinfo2 const info = mallinfo2();
-    return double(info.arena) + double(info.hblkhd) - double(info.keepcost);
-}
-
-// glibc runs with trimming off, so that its heap stays mapped between
-// iterations as the dynamic arena does: neither side pays for page faults.
-// Its footprint is taken after the first churn, which starts from the fresh
-// process heap; later ones start from the heap the first one left.
 void BM_glibc_malloc_Churn(benchmark::State& state)
 {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    bool const bWrite = state.range(0) != 0;
     Churn const& churn = TheChurn();
     std::vector<void*> slots(churn.nSlots, nullptr);
     std::vector<uint32_t> sizes(churn.nSlots, 0);
-    static double s_fFootprint = -1;
-    double const fBefore = GlibcFootprint();
     double fLive = 0;
     for (auto _ : state) {
-        for (Op const& op : churn.ops) {
-            if (op.nSize != 0) {
-                slots[op.nSlot] = std::malloc(op.nSize);
-                sizes[op.nSlot] = op.nSize;
-                benchmark::DoNotOptimize(slots[op.nSlot]);
-            } else {
-                std::free(slots[op.nSlot]);
-                slots[op.nSlot] = nullptr;
-            }
-        }
+        GlibcReplay(churn, slots, sizes, bWrite);
         state.PauseTiming();
-        if (s_fFootprint < 0)
-            s_fFootprint = GlibcFootprint() - fBefore;
         fLive = LiveBytes(slots, sizes);
-        for (void*& p : slots) {
-            std::free(p);
-            p = nullptr;
-        }
+        GlibcFreeAll(slots);
         state.ResumeTiming();
     }
-    Report(state, fLive, s_fFootprint);
+    Report(state, fLive, s_fGlibcFootprint);
 }
-BENCHMARK(BM_glibc_malloc_Churn)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_glibc_malloc_Churn)->Arg(0)->Arg(1)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -37,6 +38,24 @@ protected:
     }
 
     void* Data(unsigned int nRequest, int nAlign = 4) { return m_alloc.MallocData(nRequest, nAlign, nullptr, 0); }
+
+    // nSteps random steps, each a block of 1 to nMaxSize bytes (while fewer
+    // than nMaxLive are held) or a free of the latest; returns what is held.
+    std::vector<void*> StackChurn(unsigned int nSeed, int nSteps, size_t nMaxLive, unsigned int nMaxSize)
+    {
+        std::mt19937 rng(nSeed);
+        std::vector<void*> held;
+        for (int i = 0; i < nSteps; ++i) {
+            if (held.size() < nMaxLive && rng() % 2 == 0) {
+                if (void* p = m_alloc.Malloc(1 + rng() % nMaxSize, 4, nullptr, 0))
+                    held.push_back(p);
+            } else if (!held.empty()) {
+                m_alloc.Free(held.back());
+                held.pop_back();
+            }
+        }
+        return held;
+    }
 
     cDynamicMemPool m_pool;
     cDynamicMemAllocator& m_alloc = static_cast<cDynamicMemAllocator&>(*m_pool.GetAllocator());
@@ -237,27 +256,111 @@ TEST_F(DynamicPool, RandomChurnEndsAsOneFreeChunk)
     }
 }
 
+// Every allocation decision of the free-list engine, pinned: a seeded churn
+// of mixed sizes (8 bytes to 64 KiB, log-uniform), alignments, small engine
+// requests that leave 8- and 12-byte fragments, frees of random live blocks
+// and requests that fail, on an arena at a fixed alignment. The offsets of
+// all blocks from the arena base (a failure counts as 0xFFFFFFFF) are
+// hashed in order with the census at the end. Whatever makes the engine
+// faster must leave every one of these numbers as it is.
+TEST(cDynamicMemAllocator, SeededChurnKeepsItsAddresses)
+{
+    constexpr unsigned int kArena = 3u << 20;
+    alignas(4096) static uint8_t s_memory[kArena * 11 / 10];
+    cDynamicMemPool pool("churn", kArena, 0, s_memory);
+    auto& alloc = static_cast<cDynamicMemAllocator&>(*pool.GetAllocator());
+    std::mt19937 rng(1140);
+    std::uniform_real_distribution<double> exponent(3.0, 16.0);
+    std::vector<void*> live;
+    std::vector<uint32_t> firstOffsets;
+    uint64_t nHash = 0xCBF29CE484222325u; // FNV-1a over the offsets' bytes
+    auto record = [&](uint32_t nOffset) {
+        for (int k = 0; k < 4; ++k)
+            nHash = (nHash ^ ((nOffset >> (8 * k)) & 0xFF)) * 0x100000001B3u;
+        if (firstOffsets.size() < 12)
+            firstOffsets.push_back(nOffset);
+    };
+    int nFailed = 0;
+    for (int i = 0; i < 40000; ++i) {
+        bool const bAlloc = live.empty() || (live.size() < 500 ? rng() % 4 != 0 : rng() % 2 == 0);
+        if (!bAlloc) {
+            size_t const k = rng() % live.size();
+            alloc.Free(live[k]);
+            live[k] = live.back();
+            live.pop_back();
+            continue;
+        }
+        void* p;
+        unsigned int const nKind = rng() % 8;
+        if (nKind == 0) {
+            p = alloc.MallocData(4 + 4 * (rng() % 16), 4, nullptr, 0);
+        } else {
+            unsigned int const nSize = std::min(65536u, unsigned(std::exp2(exponent(rng))));
+            int const nAlign = nKind == 1 ? 32 << (rng() % 4) : 4;
+            p = alloc.Malloc(nSize, nAlign, nullptr, 0);
+        }
+        if (p == nullptr) {
+            ++nFailed;
+            record(0xFFFFFFFF);
+            continue;
+        }
+        record(uint32_t(static_cast<uint8_t*>(p) - alloc.GetBase()));
+        live.push_back(p);
+    }
+    cDynamicMemAllocator::Census const census = alloc.Validate();
+    ASSERT_EQ(census.m_pError, nullptr) << census.m_pError;
+    std::vector<uint32_t> const expectedFirst = {16,    4944,  5440,  4944,  4992,  10288,
+                                                 10912, 12096, 12736, 29392, 30288, 5056};
+    EXPECT_EQ(firstOffsets, expectedFirst);
+    EXPECT_EQ(nFailed, 687);
+    EXPECT_EQ(live.size(), 517u);
+    EXPECT_EQ(census.m_nFreeChunks, 175u);
+    EXPECT_EQ(census.m_nLargestFree, 60236u);
+    EXPECT_EQ(alloc.GetUsedSize(), 2521208u);
+    EXPECT_EQ(nHash, 13505650708764610016u);
+}
+
 TEST_F(DynamicPool, ThreadSafePoolTakesTwoThreadsAtOnce)
 {
-    m_alloc.SetFlags(m_alloc.GetFlags() | cMemAllocator::FLAG_THREAD_SAFE);
+    m_alloc.SetThreadSafe(true);
     auto churn = [this](unsigned int nSeed) {
-        std::mt19937 rng(nSeed);
-        std::vector<void*> mine;
-        for (int i = 0; i < 20000; ++i) {
-            if (mine.size() < 20 && rng() % 2 == 0) {
-                if (void* p = m_alloc.Malloc(1 + rng() % 500, 4, nullptr, 0))
-                    mine.push_back(p);
-            } else if (!mine.empty()) {
-                m_alloc.Free(mine.back());
-                mine.pop_back();
-            }
-        }
-        for (void* p : mine)
+        for (void* p : StackChurn(nSeed, 20000, 20, 500))
             m_alloc.Free(p);
     };
     std::thread other(churn, 11);
     churn(12);
     other.join();
+    ExpectOneFreeChunk();
+}
+
+// The hand-over rule: the owner makes the pool thread-safe before another
+// thread may use it and plain again after it has seen that thread done; no
+// other flag change can switch the locking on or off under a running
+// operation.
+TEST_F(DynamicPool, ThreadSafeHandOverIsTheOwnersCallOnly)
+{
+    unsigned int const nFlags = m_alloc.GetFlags();
+    m_alloc.SetFlags(nFlags | cMemAllocator::FLAG_THREAD_SAFE | cMemAllocator::FLAG_RETIRED);
+    EXPECT_FALSE(m_alloc.IsThreadSafe());
+    EXPECT_NE(m_alloc.GetFlags() & cMemAllocator::FLAG_RETIRED, 0u);
+    m_alloc.SetFlags(nFlags);
+
+    m_alloc.SetThreadSafe(true);
+    EXPECT_TRUE(m_alloc.IsThreadSafe());
+    m_alloc.SetFlags(nFlags & ~cMemAllocator::FLAG_THREAD_SAFE);
+    EXPECT_TRUE(m_alloc.IsThreadSafe());
+    auto churn = [this](unsigned int nSeed) { return StackChurn(nSeed, 5000, 16, 700); };
+    std::vector<void*> theirs;
+    std::thread loader([&] { theirs = churn(21); });
+    std::vector<void*> const mine = churn(22);
+    loader.join();
+    m_alloc.SetThreadSafe(false);
+    EXPECT_FALSE(m_alloc.IsThreadSafe());
+    // The owner's again: unlocked operations on its blocks and the loader's.
+    for (void* p : mine)
+        m_alloc.Free(p);
+    for (void* p : theirs)
+        m_alloc.Free(p);
     ExpectOneFreeChunk();
 }
 

@@ -1,10 +1,13 @@
 #include "core/cMemBlockAllocation.h"
 
+#include "core/cArray.h"
 #include "core/cDynamicMemAllocator.h"
 #include "core/cMemPool.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -210,7 +213,7 @@ TEST_F(BlockScope, ObjectLargerThanTheReservationGivesItBack)
 
 TEST_F(BlockScope, AnotherThreadsBlockLeavesThisThreadOnTheNormalPath)
 {
-    m_alloc.SetFlags(m_alloc.GetFlags() | cMemAllocator::FLAG_THREAD_SAFE);
+    m_alloc.SetThreadSafe(true);
     cMemBlockAllocation mine(&m_pool, 1000, false);
     void* pTheirs = nullptr;
     void* pTheirMemory = &pTheirs;
@@ -236,6 +239,128 @@ TEST_F(BlockScope, ResetForgetsTheCurrentBlock)
     EXPECT_EQ(block.GetSize(), 0u);
     EXPECT_EQ(Census().m_nUsedChunks, 1u);
     m_alloc.Free(p);
+    EXPECT_EQ(m_alloc.GetUsedSize(), 0u);
+}
+
+// An object of a pool with an array member, as the loader builds them.
+struct Loaded : cPoolObject {
+    cArray<int> m_values;
+};
+
+// The array of a block-loaded object was carved with it; resizing it after
+// the load frees carved storage outside any scope. That storage is left to
+// the object's chunk, which goes whole when the object is deleted.
+TEST_F(BlockScope, CarvedArrayResizedAfterTheLoadLeavesTheArenaWhole)
+{
+    Loaded* pObject;
+    {
+        cMemBlockAllocation load(&m_pool, 1000, false);
+        pObject = new (&m_pool) Loaded;
+        ASSERT_EQ(static_cast<void*>(pObject), load.GetMemory());
+        ASSERT_TRUE(pObject->m_values.SetSize(20, 7));
+        EXPECT_TRUE(InBlock(pObject->m_values.GetData(), load, 1000));
+    }
+    cDynamicMemAllocator::Census const loaded = Census();
+    unsigned int const nUsed = m_alloc.GetUsedSize();
+    // The carved block is given up: no chunk changes, the count stays.
+    ASSERT_TRUE(pObject->m_values.SetSize(40, 9));
+    cDynamicMemAllocator::Census const grown = Census();
+    EXPECT_EQ(grown.m_nUsedChunks, loaded.m_nUsedChunks + 1);
+    EXPECT_EQ(pObject->m_values[19], 7);
+    EXPECT_EQ(pObject->m_values[39], 9);
+    EXPECT_GT(m_alloc.GetUsedSize(), nUsed);
+    // An ordinary chunk now, freed as one.
+    ASSERT_TRUE(pObject->m_values.SetSize(2, 0));
+    Census();
+    {
+        cMemBlockAllocation unload(pObject, false);
+        delete pObject;
+    }
+    cDynamicMemAllocator::Census const after = Census();
+    EXPECT_EQ(after.m_nUsedChunks, 0u);
+    EXPECT_EQ(after.m_nFreeChunks, 1u);
+    EXPECT_EQ(m_alloc.GetUsedSize(), 0u);
+}
+
+// Deleted outside any scope (no group deletes it for us): the frees of
+// carved members change nothing, the object's own free releases the chunk.
+TEST_F(BlockScope, BlockLoadedObjectDeletedOutsideAScopeReleasesItsChunk)
+{
+    Loaded* pObject;
+    void* pMember;
+    {
+        cMemBlockAllocation load(&m_pool, 600, false);
+        pObject = new (&m_pool) Loaded;
+        pMember = Alloc(100);
+        ASSERT_TRUE(pObject->m_values.SetSize(10, 1));
+        ASSERT_EQ(static_cast<void*>(pObject), load.GetMemory());
+    }
+    void* pOther = Alloc(50); // a neighbour in a chunk of its own
+    cDynamicMemAllocator::Census const loaded = Census();
+    EXPECT_EQ(loaded.m_nUsedChunks, 2u);
+    m_alloc.Free(pMember);
+    EXPECT_EQ(Census().m_nUsedChunks, 2u);
+    delete pObject;
+    cDynamicMemAllocator::Census const after = Census();
+    EXPECT_EQ(after.m_nUsedChunks, 1u);
+    m_alloc.Free(pOther);
+    EXPECT_EQ(Census().m_nFreeChunks, 1u);
+    EXPECT_EQ(m_alloc.GetUsedSize(), 0u);
+}
+
+// The loader thread reads into a block of the pool while the main thread
+// deletes an object it loaded earlier: the main thread's deletion scope is
+// refused (another thread's block is current), so its frees come outside
+// every scope and still release exactly the object's chunk.
+TEST_F(BlockScope, DeletingWhileAnotherThreadsBlockIsCurrent)
+{
+    m_alloc.SetThreadSafe(true);
+    Loaded* pObject;
+    {
+        cMemBlockAllocation load(&m_pool, 800, false);
+        pObject = new (&m_pool) Loaded;
+        ASSERT_TRUE(pObject->m_values.SetSize(30, 3));
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int nStage = 0; // 1: the loader's block is current; 2: the main thread is done
+    void* pLoaderObject = nullptr;
+    std::thread loader([&] {
+        {
+            cMemBlockAllocation block(&m_pool, 400, false);
+            pLoaderObject = Alloc(64);
+            void* pMember = Alloc(64);
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                nStage = 1;
+                changed.notify_all();
+                changed.wait(lock, [&] { return nStage == 2; });
+            }
+            // Its own carved member, freed inside its own scope: ignored.
+            m_alloc.Free(pMember);
+        }
+        cMemBlockAllocation unload(pLoaderObject, false);
+        m_alloc.Free(pLoaderObject);
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return nStage == 1; });
+    }
+    {
+        cMemBlockAllocation unload(pObject, false);
+        EXPECT_EQ(unload.GetMemory(), pObject);
+        delete pObject;
+    }
+    EXPECT_EQ(Census().m_nUsedChunks, 1u); // the loader's reservation
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        nStage = 2;
+        changed.notify_all();
+    }
+    loader.join();
+    cDynamicMemAllocator::Census const after = Census();
+    EXPECT_EQ(after.m_nUsedChunks, 0u);
+    EXPECT_EQ(after.m_nFreeChunks, 1u);
     EXPECT_EQ(m_alloc.GetUsedSize(), 0u);
 }
 

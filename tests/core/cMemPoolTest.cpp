@@ -9,7 +9,9 @@
 
 #include <cstring>
 #include <optional>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -232,6 +234,38 @@ TEST_F(PoolRing, DestroyedPoolLeavesTheRing)
     // The ring still holds the others.
     EXPECT_EQ(cMemPool::GetPoolFromPtr(m_pArena), &m_first);
     EXPECT_EQ(cMemPool::GetPoolFromPtr(m_pArena + kSize), &m_second);
+}
+
+// A region's arena is given and taken back on the loader's side while the
+// main thread deletes: every delete walks the ring and reads each arena's
+// bounds, which change only under the ring's lock (ThreadSanitizer build).
+TEST(cMemPool, ArenaGivenAndTakenBackWhileAnotherThreadFrees)
+{
+    cDynamicMemPool region("Region", 0, 0);
+    cDynamicMemPool mine("Main", 64 * 1024, 0);
+    std::atomic<bool> bDone{false};
+    std::thread loader([&] {
+        cMemAllocator* pAllocator = region.GetAllocator();
+        for (int i = 0; i < 200; ++i) {
+            pAllocator->AllocPoolMemory(16 * 1024, nullptr);
+            void* p = pAllocator->Malloc(100, 4, nullptr, 0);
+            EXPECT_EQ(cMemPool::GetPoolFromPtr(p), &region);
+            cMemPool::FreeToOwner(p);
+            pAllocator->FreePoolMemory();
+        }
+        bDone = true;
+    });
+    cMemAllocator* pAllocator = mine.GetAllocator();
+    int nFreed = 0;
+    while (!bDone || nFreed < 200) {
+        void* p = pAllocator->Malloc(40, 4, nullptr, 0);
+        ASSERT_NE(p, nullptr);
+        cMemPool::FreeToOwner(p);
+        ++nFreed;
+    }
+    loader.join();
+    EXPECT_EQ(pAllocator->GetUsedSize(), 0u);
+    EXPECT_EQ(region.GetAllocator()->GetBase(), nullptr);
 }
 
 TEST(cMemPool, GlobalPoolIsMadeOnceInTheMainHeap)

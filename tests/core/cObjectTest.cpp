@@ -531,7 +531,7 @@ TEST_F(ObjectTest, WillBeDeletedByPoolOrByMarks)
     pAllocator->SetFlags(pAllocator->GetFlags() | cMemAllocator::FLAG_RETIRED);
     EXPECT_FALSE(cObject::WillBeDeleted(pObject.get(), &pool, 0));
     pAllocator->SetFlags(pAllocator->GetFlags() & ~cMemAllocator::FLAG_RETIRED);
-    pAllocator->SetFlags(pAllocator->GetFlags() | cMemAllocator::FLAG_THREAD_SAFE);
+    pAllocator->SetThreadSafe(true);
     EXPECT_TRUE(cObject::WillBeDeleted(pObject.get(), &pool, 0));
 }
 
