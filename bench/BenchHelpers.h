@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 // Runs of each benchmark that the minimum is taken over.
@@ -28,6 +29,20 @@ inline double BenchMinimum(std::vector<double> const& values)
 inline void MinOfRuns(benchmark::internal::Benchmark* pBenchmark)
 {
     pBenchmark->Repetitions(kBenchRuns)->ReportAggregatesOnly(true)->ComputeStatistics("min", BenchMinimum);
+}
+
+// The seconds one call of f takes: the fastest of nPasses, for a baseline
+// timed beside a benchmark in the same binary.
+template <class F>
+double BenchFastestSeconds(F&& f, int nPasses = kBenchRuns)
+{
+    double best = 1e9;
+    for (int i = 0; i < nPasses; ++i) {
+        auto const t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
 }
 
 // The disc and writable root of every benchmark of the binary, with the file

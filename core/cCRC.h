@@ -1,6 +1,10 @@
 #pragma once
-// Table-driven CRC-32 (IEEE 802.3) over a range of bits. The bit streams keep
-// a running value with it, and the pools hash their names with its table.
+// CRC-32 (IEEE 802.3) over a range of bits. The bit streams keep a running
+// value with it, and the pools hash their names with its table.
+//
+// The whole bytes of a long range are folded with the processor's carry-less
+// multiply where it has one (checked once, at the first call); the table
+// path does the rest, and all of it elsewhere. Both give the same value.
 #include <array>
 #include <cstdint>
 
@@ -19,4 +23,8 @@ public:
     // zero-padded) and returns the register complemented. Equal bounds return
     // nCRC unchanged.
     static unsigned int Calc(void const* pData, int nStartBit, int nEndBit, unsigned int nCRC);
+    // Calc through the table alone: the reference of the fast path.
+    static unsigned int CalcByTable(void const* pData, int nStartBit, int nEndBit, unsigned int nCRC);
+    // Whether this processor has the carry-less multiply that Calc uses.
+    static bool HasCarrylessMultiply();
 };

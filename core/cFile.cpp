@@ -1,6 +1,7 @@
 #include "core/cFile.h"
 
 #include "core/cAssert.h"
+#include "core/cEndian.h"
 #include "core/cFileSystem.h"
 #include "core/cMemPool.h"
 
@@ -12,12 +13,13 @@ uint32_t ReadWord(cFileHandle* pHandle)
 {
     uint8_t b[4];
     cFileSystem::Read(pHandle, b, 4);
-    return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    return cLoadBigEndian<uint32_t>(b);
 }
 
 void WriteWord(cFileHandle* pHandle, uint32_t n)
 {
-    uint8_t const b[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    uint8_t b[4];
+    cStoreBigEndian(b, n);
     cFileSystem::Write(pHandle, b, 4);
 }
 

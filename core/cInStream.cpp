@@ -1,6 +1,7 @@
 #include "core/cInStream.h"
 
 #include "core/cAssert.h"
+#include "core/cEndian.h"
 #include "core/cStreamLimits.h"
 
 #include <bit>
@@ -63,7 +64,7 @@ void cInStream::Read(float& fValue, bool bShortcut)
         fValue = Take(1) ? 1.0f : 0.0f;
         return;
     }
-    fValue = std::bit_cast<float>(__builtin_bswap32(Take(32)));
+    fValue = std::bit_cast<float>(cByteSwap(Take(32)));
 }
 
 void cInStream::Read(float& fValue, int nIntBits, int nFracBits, bool bShortcut)

@@ -2,6 +2,7 @@
 
 #include "core/cAssert.h"
 #include "core/cCRC.h"
+#include "core/cEndian.h"
 #include "core/cSaturate.h"
 #include "core/cStreamLimits.h"
 
@@ -109,7 +110,7 @@ void cOutStream::Write(float fValue, bool bShortcut)
         }
     }
     // The float's bytes go in big-endian order whatever the processor.
-    Put(__builtin_bswap32(std::bit_cast<uint32_t>(fValue)), 32);
+    Put(cByteSwap(std::bit_cast<uint32_t>(fValue)), 32);
 }
 
 void cOutStream::Write(float fValue, int nIntBits, int nFracBits, bool bShortcut)

@@ -1,13 +1,13 @@
 #include "core/cReadBlock.h"
 
 #include "core/cBase.h"
+#include "core/cEndian.h"
 #include "core/cFile.h"
 #include "core/cFileSystem.h"
 #include "core/cGUID.h"
 #include "core/cType.h"
 #include "core/cWriteBlock.h"
 
-#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -19,23 +19,17 @@ uint32_t Align4(uint32_t n) { return (n + 3) & ~3u; }
 constexpr uint32_t kHeaderSize = 12;
 constexpr uint32_t kMarkerSize = 4;
 
-uint32_t Word(uint8_t const* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+uint32_t Word(uint8_t const* p) { return cLoadBigEndian<uint32_t>(p); }
 
 // The value of the bytes stored big-endian at p (the mirror of the writer's
 // encoding): a bool is true for any non-zero byte.
 template <class T>
 T Decode(uint8_t const* p)
 {
-    if constexpr (std::is_same_v<T, bool>) {
+    if constexpr (std::is_same_v<T, bool>)
         return *p != 0;
-    } else if constexpr (std::is_same_v<T, float>) {
-        return std::bit_cast<float>(Word(p));
-    } else {
-        std::make_unsigned_t<T> bits = 0;
-        for (unsigned int i = 0; i < sizeof(T); ++i)
-            bits = static_cast<std::make_unsigned_t<T>>(bits << 8 | p[i]);
-        return static_cast<T>(bits);
-    }
+    else
+        return cLoadBigEndian<T>(p);
 }
 
 // Steps over one stored block: open it, move to its end, consume its end

@@ -1,40 +1,28 @@
 #include "core/cWriteBlock.h"
 
 #include "core/cBase.h"
+#include "core/cEndian.h"
 #include "core/cFile.h"
 #include "core/cFileSystem.h"
 #include "core/cGUID.h"
 #include "core/cType.h"
 
-#include <bit>
 #include <type_traits>
 
 namespace {
 
 uint32_t Align4(uint32_t n) { return (n + 3) & ~3u; }
 
-// The stored bit pattern of a value: a bool as 0 or 1, a float as its IEEE
-// single pattern, an integer as its unsigned form.
-template <class T>
-auto Pattern(T value)
-{
-    if constexpr (std::is_same_v<T, bool>)
-        return uint8_t{value ? uint8_t{1} : uint8_t{0}};
-    else if constexpr (std::is_same_v<T, float>)
-        return std::bit_cast<uint32_t>(value);
-    else
-        return static_cast<std::make_unsigned_t<T>>(value);
-}
-
-// Stores a value big-endian at pOut; returns the bytes stored.
+// Stores a value big-endian at pOut (a bool as the byte 0 or 1); returns the
+// bytes stored.
 template <class T>
 unsigned int Encode(T value, uint8_t* pOut)
 {
-    auto bits = Pattern(value);
-    constexpr unsigned int n = sizeof bits;
-    for (unsigned int i = 0; i < n; ++i)
-        pOut[i] = static_cast<uint8_t>(bits >> (8 * (n - 1 - i)));
-    return n;
+    if constexpr (std::is_same_v<T, bool>)
+        *pOut = value ? 1 : 0;
+    else
+        cStoreBigEndian(pOut, value);
+    return sizeof(T);
 }
 
 template <class T>

@@ -1,4 +1,7 @@
-// cCRC::Calc against zlib's crc32 over the same 1 MiB, in one binary.
+// cCRC::Calc against zlib's crc32 over the same 1 MiB, in one binary: the
+// carry-less path that Calc takes on this processor, and the table path that
+// it falls back to elsewhere. x_zlib is zlib's time over ours (above 1 is
+// faster than zlib).
 #include "bench/BenchHelpers.h"
 #include "core/cCRC.h"
 
@@ -6,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -26,16 +30,34 @@ std::vector<uint8_t> const& Data()
     return data;
 }
 
-void BM_cCRC_Calc(benchmark::State& state)
+double ZlibSeconds()
+{
+    uint8_t const* p = Data().data();
+    return BenchFastestSeconds([&] { benchmark::DoNotOptimize(crc32(0, p, kBytes)); }, 20);
+}
+
+// Times pCalc over 1 MiB from the range's start bit and reports the ratio.
+void CalcBench(benchmark::State& state, unsigned int (*pCalc)(void const*, int, int, unsigned int))
 {
     int const startBit = static_cast<int>(state.range(0));
     uint8_t const* p = Data().data();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cCRC::Calc(p, startBit, startBit + kBytes * 8, 0xFFFFFFFFu));
+    double seconds = 1e9;
+    for (auto _ : state) {
+        auto const t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(pCalc(p, startBit, startBit + kBytes * 8, 0xFFFFFFFFu));
+        seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
     state.SetBytesProcessed(state.iterations() * kBytes);
+    state.counters["x_zlib"] = ZlibSeconds() / seconds;
+    state.counters["carryless"] = pCalc == &cCRC::Calc && cCRC::HasCarrylessMultiply();
 }
+
+void BM_cCRC_Calc(benchmark::State& state) { CalcBench(state, &cCRC::Calc); }
+void BM_cCRC_CalcByTable(benchmark::State& state) { CalcBench(state, &cCRC::CalcByTable); }
+
 // From a byte boundary, and from bit 3 (every byte taken through a shift).
 BENCHMARK(BM_cCRC_Calc)->Apply(MinOfRuns)->Arg(0)->Arg(3);
+BENCHMARK(BM_cCRC_CalcByTable)->Apply(MinOfRuns)->Arg(0)->Arg(3);
 
 void BM_zlib_crc32(benchmark::State& state)
 {

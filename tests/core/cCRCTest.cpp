@@ -91,3 +91,59 @@ TEST(cCRC, ChainedCallsDependOnTheSplit)
     // The chain folded {1, 2, 0} and then {3, 4, 0}.
     EXPECT_EQ(chained, ZlibFrom(ZlibFrom(0, {1, 2, 0}), {3, 4, 0}));
 }
+
+TEST(cCRC, TablePathKeepsTheCheckValue)
+{
+    char const abc[] = "abc";
+    EXPECT_EQ(cCRC::CalcByTable(abc, 0, 24, 0), 0x79E648B3u);
+    EXPECT_EQ(cCRC::CalcByTable(abc, 8, 8, 0x12345678u), 0x12345678u);
+}
+
+// The fast path (where the processor has it) against the table path: every
+// start and end bit offset within a byte, lengths from 0 to several KiB
+// around the fold strides, each range at the very end of an exact-size buffer
+// so that a read past it shows under the sanitizers.
+TEST(cCRC, FastPathEqualsTablePathAtEveryBitOffset)
+{
+    if (!cCRC::HasCarrylessMultiply())
+        GTEST_LOG_(INFO) << "no carry-less multiply here: Calc is the table path";
+    std::mt19937 rng(23);
+    std::vector<int> lengths;
+    for (int n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (int n : {511, 512, 513, 1023, 1024, 1040, 2047, 4096, 4111, 8191, 8192 + 77})
+        lengths.push_back(n);
+    for (int round = 0; round < 40; ++round)
+        lengths.push_back(static_cast<int>(rng() % 6000));
+    for (int nBytes : lengths) {
+        for (int startOffset = 0; startOffset < 8; ++startOffset) {
+            for (int endOffset = 0; endOffset < 8; ++endOffset) {
+                int const nBits = nBytes * 8 + endOffset - startOffset;
+                if (nBits < 0)
+                    continue;
+                int const nStart = startOffset;
+                int const nEnd = nStart + nBits;
+                std::vector<uint8_t> data(static_cast<size_t>((nEnd + 7) / 8));
+                for (uint8_t& b : data)
+                    b = static_cast<uint8_t>(rng());
+                unsigned int const reg = rng();
+                ASSERT_EQ(cCRC::Calc(data.data(), nStart, nEnd, reg), cCRC::CalcByTable(data.data(), nStart, nEnd, reg))
+                    << "bytes " << nBytes << " bits " << nStart << ".." << nEnd;
+            }
+        }
+    }
+}
+
+TEST(cCRC, LongRangesMatchZlib)
+{
+    std::mt19937 rng(5);
+    std::vector<uint8_t> data(5000);
+    for (uint8_t& b : data)
+        b = static_cast<uint8_t>(rng());
+    for (int start : {0, 3, 8 * 7 + 5}) {
+        int const end = static_cast<int>(data.size()) * 8 - 1;
+        ASSERT_EQ(cCRC::Calc(data.data(), start, end, 0xFFFFFFFFu),
+                  ZlibFrom(0xFFFFFFFFu, FoldedBytes(data, start, end)))
+            << start;
+    }
+}
