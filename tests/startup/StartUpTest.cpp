@@ -18,11 +18,8 @@ namespace {
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
     "eDynamicLightHeightmapMtl",
-    "eTexture",
     "eTextureMap",
-    "eRenderTarget",
     "eMesh",
-    "eMaterial",
     "eGeomMtl",
     "eModelMtl",
     "eStaticMesh",
@@ -270,7 +267,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcEntityRelationship",
     "gcValObjectHasCategory",
     "gcDoEntitySetSkin",
-    "eVirtualTexture",
     "gcDoEntityForEach",
     "gcValEntityVelocity",
     "gcDoSetObjectRelationship",
