@@ -17,7 +17,6 @@ namespace {
 // when its code arrives: the test then wants its creation function, which a
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
-    "eConfigWii",
     "eDynamicLightHeightmapMtl",
     "eTextureMap",
     "eMesh",
@@ -529,7 +528,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "e3WayLight",
     "gcDoUserOp",
     "gcValUserStatus",
-    "eConfigBase",
     "nwConfigBase",
     "gcConfig",
     "gcDoStateParentHandler",
