@@ -49,7 +49,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eGeomTrailMtl",
     "eStandardGeomTrailMtl",
     "eVolume",
-    "eSurface",
     "eSurfaceSet",
     "eSprite",
     "eSpriteMtl",
