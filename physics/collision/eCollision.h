@@ -1,0 +1,225 @@
+#pragma once
+// The narrow phase's records and its static functions: the feature a shape
+// offers against a contact normal (eCollisionSupport), the contacts made
+// from two features (eContactResult), the record every pair test fills
+// (eCollisionContactInfo), and eCollision, the pair tests with the contact
+// generation they end in.
+//
+// Feature ids name the feature a contact point lies on: bits 15-13 the kind
+// (0 point, 1 edge, 2 triangle, 3 face, 4 circle), bits 12-7 a first vertex
+// index or face number, bits 6-1 a second vertex index or a running number,
+// bit 0 always 0.
+#include "math/mOCS.h"
+#include "math/mVec3.h"
+
+#include <cstdint>
+
+class eShape;
+class eBoxShape;
+class eSphereShape;
+class eMultiSphereShape;
+class eCapsuleShape;
+class eCylinderShape;
+class eConvexHullShape;
+class eCompoundShape;
+class eMeshShape;
+class eHeightmapShape;
+
+// The feature of a shape that lies deepest along a direction, in the space
+// of the frame the shape was given.
+struct eCollisionSupport {
+    enum eKind : int32_t { kPoint = 0, kEdge = 1, kTriangle = 2, kFace = 3, kCircle = 4 };
+    static constexpr int kMaxPoints = 64;
+
+    mVec3 points[kMaxPoints];
+    // The feature's vertices as indices into points, in order around it.
+    int32_t indices[kMaxPoints];
+    mVec3 circleAxisU;
+    mVec3 circleAxisV;
+    mVec3 circleNormal;
+    mVec3 circleCentre;
+    float circleRadius;
+    // Which face, triangle or circle of the shape: the feature's number in
+    // contact keys.
+    int32_t faceIndex;
+    int32_t kind;
+    int32_t numIndices;
+    int32_t numPoints;
+    // Bit k: edge k (indices[k] to the next) may produce contacts; for an
+    // edge feature 0 means no contacts at all.
+    uint32_t edgeMask;
+
+    // What a caller sets before asking a shape for its feature.
+    void Begin()
+    {
+        kind = kPoint;
+        numIndices = 0;
+        numPoints = 0;
+        faceIndex = 0;
+        edgeMask = 0xFFFFFFFFu;
+    }
+};
+
+// One contact made from two features.
+struct eContactResult {
+    mVec3 pointA;
+    mVec3 pointB;
+    uint16_t featureA;
+    uint16_t featureB;
+    uint16_t partKey;
+};
+
+// What every pair test fills: the separating axis when apart, else up to 32
+// contacts with normals from the pair's first shape toward its second.
+struct eCollisionContactInfo {
+    static constexpr int kMaxContacts = 32;
+
+    struct Contact {
+        mVec3 normal;
+        mVec3 pointA;
+        mVec3 pointB;
+        float depth;
+        uint16_t featureA;
+        uint16_t featureB;
+        uint16_t partKey;
+    };
+
+    mVec3 separatingAxis;
+    bool separated;
+    int32_t count;
+    Contact contacts[kMaxContacts];
+
+    // Turns every held normal round, the points and keys left as they are.
+    void NegateNormals();
+};
+
+// The pair tests in their fixed order: the pair named after its two shape
+// classes in the order box, sphere, multi-sphere, capsule, convex hull,
+// compound, mesh, heightmap; then the tests of any shape against the shapes
+// made of parts, and the generic convex test. X(name, first class, second
+// class) for the two-shape form, XP for the form that also takes the part
+// index of its mesh or heightmap shape after the two shapes.
+#define E_COLLISION_PAIR_TESTS(X, XP)                                                                                  \
+    X(BoxBox, eBoxShape, eBoxShape)                                                                                    \
+    X(BoxSphere, eBoxShape, eSphereShape)                                                                              \
+    X(BoxMultiSphere, eBoxShape, eMultiSphereShape)                                                                    \
+    X(BoxCapsule, eBoxShape, eCapsuleShape)                                                                            \
+    X(BoxConvexHull, eBoxShape, eConvexHullShape)                                                                      \
+    X(BoxCompound, eBoxShape, eCompoundShape)                                                                          \
+    XP(BoxMesh, eBoxShape, eMeshShape)                                                                                 \
+    XP(BoxHeightmap, eBoxShape, eHeightmapShape)                                                                       \
+    X(SphereSphere, eSphereShape, eSphereShape)                                                                        \
+    X(SphereMultiSphere, eSphereShape, eMultiSphereShape)                                                              \
+    X(SphereCapsule, eSphereShape, eCapsuleShape)                                                                      \
+    X(SphereConvexHull, eSphereShape, eConvexHullShape)                                                                \
+    X(SphereCompound, eSphereShape, eCompoundShape)                                                                    \
+    XP(SphereMesh, eSphereShape, eMeshShape)                                                                           \
+    XP(SphereHeightmap, eSphereShape, eHeightmapShape)                                                                 \
+    X(MultiSphereMultiSphere, eMultiSphereShape, eMultiSphereShape)                                                    \
+    X(MultiSphereCapsule, eMultiSphereShape, eCapsuleShape)                                                            \
+    X(MultiSphereConvexHull, eMultiSphereShape, eConvexHullShape)                                                      \
+    X(MultiSphereCompound, eMultiSphereShape, eCompoundShape)                                                          \
+    XP(MultiSphereMesh, eMultiSphereShape, eMeshShape)                                                                 \
+    XP(MultiSphereHeightmap, eMultiSphereShape, eHeightmapShape)                                                       \
+    X(CapsuleCapsule, eCapsuleShape, eCapsuleShape)                                                                    \
+    X(CapsuleConvexHull, eCapsuleShape, eConvexHullShape)                                                              \
+    X(CapsuleCompound, eCapsuleShape, eCompoundShape)                                                                  \
+    XP(CapsuleMesh, eCapsuleShape, eMeshShape)                                                                         \
+    XP(CapsuleHeightmap, eCapsuleShape, eHeightmapShape)                                                               \
+    X(ConvexHullConvexHull, eConvexHullShape, eConvexHullShape)                                                        \
+    X(ConvexHullCompound, eConvexHullShape, eCompoundShape)                                                            \
+    XP(ConvexHullMesh, eConvexHullShape, eMeshShape)                                                                   \
+    XP(ConvexHullHeightmap, eConvexHullShape, eHeightmapShape)                                                         \
+    X(CompoundCompound, eCompoundShape, eCompoundShape)                                                                \
+    XP(CompoundMesh, eCompoundShape, eMeshShape)                                                                       \
+    XP(CompoundHeightmap, eCompoundShape, eHeightmapShape)                                                             \
+    X(ShapeMultiSphere, eShape, eMultiSphereShape)                                                                     \
+    X(ShapeCompound, eShape, eCompoundShape)                                                                           \
+    XP(ShapeMesh, eShape, eMeshShape)                                                                                  \
+    XP(ShapeHeightmap, eShape, eHeightmapShape)                                                                        \
+    X(GenericConvexCollide, eShape, eShape)
+
+// The pair tests as one table of pointers, in the order above. An entry is
+// null until its test is built; calling a null entry asserts and reports no
+// contact.
+struct eCollisionPairTests {
+#define E_PAIR_SLOT_(Name, A, B) bool (*Name)(A const*, B const*, mOCS const&, mOCS const&, eCollisionContactInfo*);
+#define E_PAIR_SLOT_P_(Name, A, B)                                                                                     \
+    bool (*Name)(A const*, B const*, int, mOCS const&, mOCS const&, eCollisionContactInfo*);
+    E_COLLISION_PAIR_TESTS(E_PAIR_SLOT_, E_PAIR_SLOT_P_)
+#undef E_PAIR_SLOT_
+#undef E_PAIR_SLOT_P_
+};
+
+class eCollision {
+public:
+    using ContactFunc = int (*)(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+
+    // The feature-pair functions by [first kind][second kind]; only the upper
+    // triangle is filled.
+    static ContactFunc s_contactFunc[5][5];
+    // The pair tests (see eCollisionPairTests).
+    static eCollisionPairTests s_pairTests;
+
+    // Clears the 25 entries and fills the 15 of the upper triangle; run by a
+    // static initialiser of the engine before any collision test.
+    static void InitContactFunctions();
+
+    // The contacts of two features, appended to info with the normal and the
+    // depth, while it holds fewer than 32. With bLocal the features are in
+    // the space of frame, which carries normal and points into the world.
+    static void GenerateContacts(eCollisionSupport* pFirst, eCollisionSupport* pSecond, eCollisionContactInfo* pInfo,
+                                 mVec3 const& normal, float depth, bool bLocal, mOCS const& frame);
+
+    static int GetPointPointContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetPointEdgeContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetPointTriContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetPointFaceContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetPointCircleContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetEdgeEdgeContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetEdgeTriContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetEdgeFaceContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetEdgeCircleContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetTriTriContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetTriFaceContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetTriCircleContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetFaceFaceContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetFaceCircleContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+    static int GetCircleCircleContacts(eCollisionSupport const*, eCollisionSupport const*, eContactResult*);
+
+    // Clips the subject's polygon (or edge) against the prism over the
+    // clipper's polygon; edges of the clipper outside edgeMask remove points
+    // but add no crossings. At most 32 results.
+    static int Clip(eCollisionSupport const* pClipper, eCollisionSupport const* pSubject, eContactResult* pResults,
+                    unsigned int edgeMask);
+    // Contacts of a polygon feature and a circle feature. At most 32 results.
+    static int ClipCircle(eCollisionSupport const* pPolygon, eCollisionSupport const* pCircle,
+                          eContactResult* pResults, unsigned int edgeMask);
+    // Where the line origin + t dir (unit dir) enters and leaves the infinite
+    // cylinder of radius around the line through centre along the unit axis.
+    // A line parallel to the axis: false when it lies outside the cylinder,
+    // else true with entry -inf and exit +inf (it is inside all along).
+    static bool IntersectCylinder(mVec3 const& axis, mVec3 const& centre, float radius, mVec3 const& origin,
+                                  mVec3 const& dir, float* pEnter, float* pExit);
+    // The interval step of a separating-axis test: false with the axis in
+    // info when [minA, maxA] and [minB, maxB] are apart; with bKeepBest the
+    // axis of least overlap (pointing from A to B) is kept.
+    static bool TestSeperationAxis(float minA, float maxA, float minB, float maxB, mVec3 const& axis,
+                                   float* pBestDepth, mVec3* pBestAxis, eCollisionContactInfo* pInfo, bool bKeepBest);
+
+    // The pair tests, called through s_pairTests.
+#define E_PAIR_DECL_(Name, A, B)                                                                                       \
+    static bool Name(A const* pA, B const* pB, mOCS const& frameA, mOCS const& frameB, eCollisionContactInfo* pInfo);
+#define E_PAIR_DECL_P_(Name, A, B)                                                                                     \
+    static bool Name(A const* pA, B const* pB, int nPart, mOCS const& frameA, mOCS const& frameB,                      \
+                     eCollisionContactInfo* pInfo);
+    E_COLLISION_PAIR_TESTS(E_PAIR_DECL_, E_PAIR_DECL_P_)
+#undef E_PAIR_DECL_
+#undef E_PAIR_DECL_P_
+};
+
+// A feature id from its kind and its two indices.
+constexpr uint16_t eFeatureId(int kind, int first = 0, int second = 0)
+{
+    return static_cast<uint16_t>(((kind & 7) << 13) | ((first & 63) << 7) | ((second & 63) << 1));
+}
