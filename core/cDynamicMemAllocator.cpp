@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 #if ENGINE_DEBUG
 #include <unordered_set>
@@ -46,6 +47,7 @@ cDynamicMemTag const* NextTag(cDynamicMemTag const* pTag)
 uint8_t* PayloadOf(cDynamicMemTag* pTag) { return Bytes(pTag) + 8; }
 
 uint32_t& WordAt(uint8_t* p) { return *reinterpret_cast<uint32_t*>(p); }
+uint32_t WordAt(uint8_t const* p) { return *reinterpret_cast<uint32_t const*>(p); }
 
 // The chunk of a block handed out: a shifted block has (offset << 1) | 1 in
 // the word before it, an unshifted one its own size word, bit 0 clear.
@@ -57,36 +59,78 @@ cDynamicMemTag* TagOfBlock(void* pBlock)
     return reinterpret_cast<cDynamicMemTag*>(pPayload - 8);
 }
 
-// The list a free chunk of nSize bytes is filed in.
-unsigned int ChunkClass(uint32_t nSize)
+// The size of the free chunk before pTag, from pTag's previous-size word.
+// An 8-byte free chunk has no room for its back link: it keeps the link in
+// that word instead, with bit 0 set (links and sizes are multiples of 4).
+uint32_t PrevFreeSize(cDynamicMemTag const* pTag)
 {
-    unsigned int k;
-    if (nSize <= 256)
-        k = nSize / 8;
-    else if (nSize <= 4352)
-        k = 32 + (nSize - 256) / 128;
-    else if (nSize <= 12544)
-        k = 64 + (nSize - 4352) / 512;
-    else if (nSize <= 45312)
-        k = 80 + (nSize - 12544) / 2048;
-    else
-        k = 96;
-    return k - 1;
+    uint32_t const nWord = pTag->m_nPrevSize;
+    return (nWord & 1) != 0 ? 8 : nWord;
 }
 
-// The list whose every chunk (below list 95) holds a rounded request of nSize.
-unsigned int RequestClass(uint32_t nSize)
+// The size classes, one band a row: sizes above m_nFrom (up to the next
+// row's m_nFrom) count m_nFirst + (size - m_nFrom) / m_nStep. The count is
+// continuous across the bands, and sizes from 45,312 up count 96.
+struct SizeBand {
+    uint32_t m_nFrom;
+    unsigned int m_nFirst;
+    uint32_t m_nStep;
+};
+constexpr SizeBand kSizeBands[] = {{0, 0, 8}, {256, 32, 128}, {4352, 64, 512}, {12544, 80, 2048}};
+constexpr uint32_t kLastBandEnd = 45312;
+constexpr unsigned int kTopCount = 96;
+
+constexpr unsigned int BandCount(uint32_t n)
 {
-    uint32_t const m = nSize - 1;
-    if (m <= 256)
-        return m / 8;
-    if (m <= 4352)
-        return 32 + (nSize - 257) / 128;
-    if (m <= 12544)
-        return 64 + (nSize - 4353) / 512;
-    if (m <= 45312)
-        return 80 + (nSize - 12545) / 2048;
-    return 95;
+    if (n >= kLastBandEnd)
+        return kTopCount;
+    SizeBand const* pBand = kSizeBands;
+    while (pBand + 1 != std::end(kSizeBands) && n > pBand[1].m_nFrom)
+        ++pBand;
+    return pBand->m_nFirst + (n - pBand->m_nFrom) / pBand->m_nStep;
+}
+
+// Above 256 bytes every band starts and steps at a multiple of 128, so the
+// count is one byte per 128-byte step.
+constexpr uint32_t kStepShift = 7;
+struct StepTable {
+    uint8_t m_nCount[(kLastBandEnd >> kStepShift) + 1];
+};
+constexpr StepTable kSteps = [] {
+    StepTable table{};
+    for (uint32_t i = 0; i <= (kLastBandEnd >> kStepShift); ++i)
+        table.m_nCount[i] = uint8_t(BandCount(i << kStepShift));
+    return table;
+}();
+
+constexpr unsigned int FastBandCount(uint32_t n)
+{
+    if (n <= 256)
+        return n / 8;
+    if (n >= kLastBandEnd)
+        return kTopCount;
+    return kSteps.m_nCount[n >> kStepShift];
+}
+
+constexpr bool StepTableAgrees()
+{
+    for (uint32_t n = 0; n <= kLastBandEnd + 8; ++n)
+        if (FastBandCount(n) != BandCount(n))
+            return false;
+    return true;
+}
+static_assert(StepTableAgrees());
+static_assert(BandCount(256) == 32 && BandCount(257) == 32 && BandCount(4352) == 64 && BandCount(4353) == 64);
+static_assert(BandCount(12544) == 80 && BandCount(12545) == 80 && BandCount(45311) == 95 && BandCount(45312) == 96);
+
+// The list a free chunk of nSize bytes is filed in.
+inline unsigned int ChunkClass(uint32_t nSize) { return FastBandCount(nSize) - 1; }
+
+// The list whose every chunk (below list 95) holds a rounded request of nSize.
+inline unsigned int RequestClass(uint32_t nSize)
+{
+    unsigned int const j = FastBandCount(nSize - 1);
+    return j < kTopCount ? j : kTopCount - 1;
 }
 
 uintptr_t CallingThread() { return reinterpret_cast<uintptr_t>(OSGetCurrentThread()); }
@@ -201,12 +245,33 @@ void cDynamicMemAllocator::Reset()
     AddToBin(pFirst);
 }
 
+uint32_t cDynamicMemAllocator::BackLinkOf(cDynamicMemTag const* pTag) const
+{
+    if (SizeOf(pTag) >= 12)
+        return WordAt(Bytes(pTag) + 12);
+    uint32_t const nWord = NextTag(pTag)->m_nPrevSize;
+    return nWord == s_nNoLink ? s_nNoLink : nWord & ~1u;
+}
+
+void cDynamicMemAllocator::SetBackLink(cDynamicMemTag* pTag, uint32_t nLink)
+{
+    if (SizeOf(pTag) >= 12)
+        WordAt(Bytes(pTag) + 12) = nLink;
+    else
+        NextTag(pTag)->m_nPrevSize = nLink | 1;
+}
+
 void cDynamicMemAllocator::AddToBin(cDynamicMemTag* pTag)
 {
     uint32_t const nSize = SizeOf(pTag);
     unsigned int const n = ChunkClass(nSize);
     m_nBinMap[n / 32] |= 1u << (n % 32);
-    MEMUnpoisonRange(&pTag->m_nNextFree, 4);
+    MEMUnpoisonRange(&pTag->m_nNextFree, nSize >= 12 ? 8 : 4);
+    pTag->m_nSizeWord = (pTag->m_nSizeWord & ~kShifted) | kFree;
+    cDynamicMemTag* pAfter = NextTag(pTag);
+    MEMUnpoisonRange(&pAfter->m_nPrevSize, 4);
+    pAfter->m_nPrevSize = nSize; // an 8-byte chunk's back link replaces it below
+    pAfter->m_nSizeWord |= kPrevFree;
     // Lists 0 to 31 hold one size range of 8 bytes or less apart and are
     // last-in, first-out; the others are kept in size order, a new chunk
     // before older ones of its size.
@@ -219,31 +284,26 @@ void cDynamicMemAllocator::AddToBin(cDynamicMemTag* pTag)
         }
     }
     pTag->m_nNextFree = ToLink(pNext);
+    SetBackLink(pTag, ToLink(pPrev));
     if (pPrev != nullptr)
         pPrev->m_nNextFree = ToLink(pTag);
     else
         m_pBins[n] = pTag;
-    pTag->m_nSizeWord = (pTag->m_nSizeWord & ~kShifted) | kFree;
-    cDynamicMemTag* pAfter = NextTag(pTag);
-    MEMUnpoisonRange(&pAfter->m_nPrevSize, 4);
-    pAfter->m_nPrevSize = nSize;
-    pAfter->m_nSizeWord |= kPrevFree;
+    if (pNext != nullptr)
+        SetBackLink(pNext, ToLink(pTag));
 }
 
 void cDynamicMemAllocator::Unlink(cDynamicMemTag* pTag)
 {
     unsigned int const n = ChunkClass(SizeOf(pTag));
-    cDynamicMemTag* pPrev = nullptr;
-    cDynamicMemTag* pCur = m_pBins[n];
-    while (pCur != pTag) {
-        cAssert(pCur != nullptr);
-        pPrev = pCur;
-        pCur = FromLink(pCur->m_nNextFree);
-    }
+    cDynamicMemTag* const pPrev = FromLink(BackLinkOf(pTag));
+    cDynamicMemTag* const pNext = FromLink(pTag->m_nNextFree);
     if (pPrev != nullptr)
         pPrev->m_nNextFree = pTag->m_nNextFree;
     else
-        m_pBins[n] = FromLink(pTag->m_nNextFree);
+        m_pBins[n] = pNext;
+    if (pNext != nullptr)
+        SetBackLink(pNext, ToLink(pPrev));
     if (m_pBins[n] == nullptr)
         m_nBinMap[n / 32] &= ~(1u << (n % 32));
 }
@@ -330,11 +390,11 @@ void cDynamicMemAllocator::FreeData(void* pBlock)
     if ((pNext->m_nSizeWord & kFree) != 0) {
         Unlink(pNext);
         SetSize(pTag, SizeOf(pTag) + SizeOf(pNext) + 4);
-        // Its size word and link now lie inside this chunk.
-        MEMPoisonRange(&pNext->m_nSizeWord, 8);
+        // Its size word and links now lie inside this chunk.
+        MEMPoisonRange(&pNext->m_nSizeWord, 12);
     }
     if ((pTag->m_nSizeWord & kPrevFree) != 0) {
-        cDynamicMemTag* pPrev = reinterpret_cast<cDynamicMemTag*>(Bytes(pTag) - (pTag->m_nPrevSize + 4));
+        cDynamicMemTag* pPrev = reinterpret_cast<cDynamicMemTag*>(Bytes(pTag) - (PrevFreeSize(pTag) + 4));
         Unlink(pPrev);
         SetSize(pPrev, SizeOf(pPrev) + SizeOf(pTag) + 4);
         // This tag's previous-size and size words now lie inside pPrev.
@@ -495,7 +555,7 @@ cDynamicMemAllocator::Census cDynamicMemAllocator::Validate() const
                 return fail("two free chunks are neighbours");
             if ((nWord & kShifted) != 0)
                 return fail("a free chunk has its shifted bit set");
-            if (NextTag(pTag)->m_nPrevSize != nSize)
+            if (PrevFreeSize(NextTag(pTag)) != nSize)
                 return fail("a previous-size word differs from the free chunk's size");
             freeChunks.insert(pTag);
             census.m_nFreeBytes += nSize;
@@ -515,7 +575,7 @@ cDynamicMemAllocator::Census cDynamicMemAllocator::Validate() const
     }
     if (SizeOf(pTag) != 0 || (pTag->m_nSizeWord & kFree) != 0 || ((pTag->m_nSizeWord & kPrevFree) != 0) != bPrevFree)
         return fail("the sentinel's size word is wrong");
-    census.m_nTailFree = bPrevFree ? pTag->m_nPrevSize : 0;
+    census.m_nTailFree = bPrevFree ? PrevFreeSize(pTag) : 0;
 
     std::unordered_set<cDynamicMemTag const*> filed;
     for (unsigned int n = 0; n < unsigned(s_nBinCount); ++n) {
@@ -523,9 +583,12 @@ cDynamicMemAllocator::Census cDynamicMemAllocator::Validate() const
         if (bBit != (m_pBins[n] != nullptr))
             return fail("a bitmap bit disagrees with its list");
         uint32_t nLastSize = 0;
-        for (cDynamicMemTag const* p = m_pBins[n]; p != nullptr; p = FromLink(p->m_nNextFree)) {
+        cDynamicMemTag const* pBefore = nullptr;
+        for (cDynamicMemTag const* p = m_pBins[n]; p != nullptr; pBefore = p, p = FromLink(p->m_nNextFree)) {
             if (freeChunks.count(p) == 0 || !filed.insert(p).second)
                 return fail("a list holds a chunk that is not free, or one twice");
+            if (BackLinkOf(p) != ToLink(pBefore))
+                return fail("a back link does not name the chunk before in its list");
             if (ChunkClass(SizeOf(p)) != n)
                 return fail("a chunk is filed in the wrong list");
             if (n >= 32 && SizeOf(p) < nLastSize)

@@ -15,6 +15,14 @@
 // A pointer would not fit the one payload word the layout has for it:
 // split remainders can be 8 bytes, link and previous-size word.
 //
+// Back links: every free chunk also names the chunk before it in its list,
+// so that a chunk leaves its list in constant time. The link is the payload
+// word after the next-free word; an 8-byte chunk, whose second payload word
+// is the previous-size word of the chunk after it, keeps it there with bit 0
+// set, which a size (a multiple of 4) never has: the chunk after then reads
+// its free neighbour's size as 8. Nothing of this changes a used chunk (4
+// bytes of overhead) or any allocation decision.
+//
 // Block allocation: while a thread's cMemBlockAllocation is current, its
 // allocations are carved one after another from the chunk reserved for the
 // block, without headers; see cMemBlockAllocation.h. Carved memory has no
@@ -42,7 +50,8 @@ struct cDynamicMemTag {
     // chunk is free, 0x4 this chunk is free.
     uint32_t m_nSizeWord;
     // While free: the link to the next chunk of its free list. The first
-    // payload word: it does not exist while the chunk is in use.
+    // payload word: it does not exist while the chunk is in use. (The back
+    // link follows it; see the host form of the links above.)
     uint32_t m_nNextFree;
 };
 
@@ -112,8 +121,9 @@ public:
     // Debug validator: walks every chunk from the base to the sentinel and
     // checks the tags (sizes inside the arena, free and previous-free bits,
     // previous-size words, no two free neighbours), that every free chunk is
-    // filed exactly once in its own class (lists 32 to 95 in size order), the
-    // bitmap and the used count.
+    // filed exactly once in its own class (lists 32 to 95 in size order,
+    // each back link naming the chunk before it), the bitmap and the used
+    // count.
     Census Validate() const;
 #endif
 
@@ -134,7 +144,11 @@ private:
     void ReleaseReservation(Reservation const* pReservation);
     // Whether an open scope other than pExcept points into the reservation.
     bool IsHeld(Reservation const& reservation, cMemBlockAllocation const* pExcept) const;
-    // Takes a free chunk out of its list (walked from the head).
+    // A free chunk's back link (the link of the chunk before it in its
+    // list, s_nNoLink at the head), and its setting.
+    uint32_t BackLinkOf(cDynamicMemTag const* pTag) const;
+    void SetBackLink(cDynamicMemTag* pTag, uint32_t nLink);
+    // Takes a free chunk out of its list, by its links.
     void Unlink(cDynamicMemTag* pTag);
     // The tag a list link names, null for s_nNoLink, and back.
     cDynamicMemTag* FromLink(uint32_t nLink) const;

@@ -2,9 +2,9 @@
 // bytes to 64 KiB (log-uniform), with frees of random live blocks, replayed
 // identically by both. The argument says whether each block is written once
 // after its allocation, as real callers do (1), or never touched (0). The
-// dynamic run replays the same churn through glibc as well and reports
-// speed_vs_glibc, glibc's time over its own (the fastest of the runs each:
-// above 1 is faster than glibc). Besides the time per operation, each reports
+// dynamic run replays the same churn through glibc by turns with its own
+// runs and reports speed_vs_glibc, glibc's time over its own (the fastest
+// run of each: above 1 is faster than glibc). Besides the time per operation, each reports
 // what the churn leaves behind before the survivors are freed:
 //   live_MiB      bytes asked for by the live blocks;
 //   overhead      footprint / live - 1, where the footprint is the memory the
@@ -167,6 +167,7 @@ void BM_cDynamicMemAllocator_Churn(benchmark::State& state)
     double fLive = 0;
     int nFailed = 0;
     double fSeconds = 1e9;
+    double fGlibc = 1e9;
     for (auto _ : state) {
         auto const t0 = std::chrono::steady_clock::now();
         for (Op const& op : churn.ops) {
@@ -189,15 +190,13 @@ void BM_cDynamicMemAllocator_Churn(benchmark::State& state)
                 alloc.Free(p);
             p = nullptr;
         }
-        state.ResumeTiming();
-    }
-    // The baseline in the same process, as many runs.
-    double fGlibc = 1e9;
-    for (int i = 0; i < int(state.iterations()); ++i) {
-        auto const t0 = std::chrono::steady_clock::now();
+        // The baseline, run by turns with the dynamic one so that both see
+        // the same load of a shared machine.
+        auto const t1 = std::chrono::steady_clock::now();
         GlibcReplay(churn, slots, sizes, bWrite);
-        fGlibc = std::min(fGlibc, Seconds(t0));
+        fGlibc = std::min(fGlibc, Seconds(t1));
         GlibcFreeAll(slots);
+        state.ResumeTiming();
     }
     double const fFootprint = double(alloc.GetCapacity() - 8) - census.m_nTailFree;
     Report(state, fLive, fFootprint);
