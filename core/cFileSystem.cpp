@@ -28,8 +28,9 @@ uint32_t RoundUp32(uint32_t n) { return (n + 31) & ~31u; }
 // cBufferedFile
 
 cBufferedFile::cBufferedFile()
-    : m_pBuffers{nullptr, nullptr}, m_bOpen(false), m_nCurrent(0), m_nPos(0), m_nBufferOffsets{0, 0},
-      m_pWriteFile(nullptr), m_nWritePos(0), m_nFailures(0)
+    : m_pBuffers{nullptr, nullptr}, m_bOpen(false), m_nCurrent(0), m_nPos(0), m_nBufferOffsets{0, 0}, m_nReadEnd(0),
+      m_pReadBuffer(nullptr), m_nReadOffset(0), m_pWriteFile(nullptr), m_nWritePos(0), m_nWindowStart(0),
+      m_nWindowLength(0), m_bWindowAtEnd(false), m_nFailures(0)
 {
 }
 
@@ -40,13 +41,18 @@ bool cBufferedFile::Open(char const* pPath)
     m_bOpen = true;
     m_nFailures = 0;
     m_nCurrent = 0;
-    cMemAllocator* pAllocator = cFileSystemPlatform::GetFileMemPool().GetAllocator();
-    for (void*& pBuffer : m_pBuffers)
-        pBuffer = pAllocator->Malloc(s_nBufferSize, 32, nullptr, 0);
-    if (!m_pBuffers[0] || !m_pBuffers[1])
+    if (!TakeBuffers(2))
         return false;
     Reset(0, true);
     return true;
+}
+
+bool cBufferedFile::TakeBuffers(int nCount)
+{
+    cMemAllocator* pAllocator = cFileSystemPlatform::GetFileMemPool().GetAllocator();
+    for (int i = 0; i < nCount; ++i)
+        m_pBuffers[i] = pAllocator->Malloc(s_nBufferSize, 32, nullptr, 0);
+    return m_pBuffers[0] && m_pBuffers[nCount - 1];
 }
 
 bool cBufferedFile::Create(char const* pPath)
@@ -57,7 +63,25 @@ bool cBufferedFile::Create(char const* pPath)
     m_bOpen = true;
     m_nFailures = 0;
     m_nWritePos = 0;
+    m_nWindowStart = 0;
+    m_nWindowLength = 0;
+    m_bWindowAtEnd = true;
+    // The write buffer's bytes past what it holds are zeros (WriteInPlace).
+    if (!TakeBuffers(1))
+        return false;
+    std::memset(m_pBuffers[0], 0, s_nBufferSize);
     return true;
+}
+
+void cBufferedFile::StoreWrites()
+{
+    if (m_nWindowLength) {
+        DVDHostWrite(m_pWriteFile, m_nWindowStart, m_pBuffers[0], m_nWindowLength);
+        std::memset(m_pBuffers[0], 0, m_nWindowLength);
+        m_nWindowLength = 0;
+    }
+    m_nWindowStart = m_nWritePos;
+    m_bWindowAtEnd = m_nWindowStart >= DVDHostGetWriteSize(m_pWriteFile);
 }
 
 void cBufferedFile::FreeBuffers()
@@ -76,9 +100,13 @@ void cBufferedFile::Close()
     if (!m_bOpen)
         return;
     if (m_pWriteFile) {
+        if (m_pBuffers[0])
+            StoreWrites();
         DVDHostCloseWrite(m_pWriteFile);
         m_pWriteFile = nullptr;
         m_nWritePos = 0;
+        m_nWindowStart = m_nWindowLength = 0;
+        m_bWindowAtEnd = false;
     } else {
         // DVDClose cancels the read in flight: once it returns the kit no
         // longer writes into a buffer, so they can go back to the pool.
@@ -90,6 +118,7 @@ void cBufferedFile::Close()
     m_nBufferOffsets[0] = m_nBufferOffsets[1] = 0;
     m_nCurrent = 0;
     m_nPos = 0;
+    UpdateCursor();
 }
 
 unsigned int cBufferedFile::Read(void* pDest, unsigned int nCount)
@@ -122,8 +151,19 @@ unsigned int cBufferedFile::Write(void const* pSource, unsigned int nCount)
 {
     if (!m_pWriteFile)
         return 0;
+    uint8_t* pIn = WriteInPlace(0, nCount);
+    if (!pIn) {
+        StoreWrites();
+        pIn = WriteInPlace(0, nCount);
+    }
+    if (pIn) {
+        std::memcpy(pIn, pSource, nCount);
+        return nCount;
+    }
+    // More than the buffer holds: straight to the kit.
     unsigned int nWritten = DVDHostWrite(m_pWriteFile, m_nWritePos, pSource, nCount);
     m_nWritePos += nWritten;
+    StoreWrites();
     return nWritten;
 }
 
@@ -139,6 +179,17 @@ void cBufferedFile::Reset(unsigned int nPos, bool bWait)
     FillBuffer(0);
     WaitForFill();
     FillBuffer(1);
+    UpdateCursor();
+}
+
+void cBufferedFile::UpdateCursor()
+{
+    uint32_t const nOffset = m_nBufferOffsets[m_nCurrent];
+    m_nReadEnd = m_bOpen && !m_pWriteFile && nOffset < m_fileInfo.length
+        ? std::min(m_fileInfo.length - nOffset, s_nBufferSize - 1)
+        : 0;
+    m_pReadBuffer = static_cast<uint8_t const*>(m_pBuffers[m_nCurrent]);
+    m_nReadOffset = nOffset;
 }
 
 void cBufferedFile::FillBuffer(int nIndex)
@@ -173,6 +224,7 @@ void cBufferedFile::NextBuffer()
     m_nCurrent ^= 1;
     m_nBufferOffsets[nLeft] = m_nBufferOffsets[m_nCurrent] + s_nBufferSize;
     FillBuffer(nLeft);
+    UpdateCursor();
 }
 
 void cBufferedFile::SetFilePos(unsigned int nPos)
@@ -197,14 +249,12 @@ void cBufferedFile::SetFilePos(unsigned int nPos)
     }
 }
 
-unsigned int cBufferedFile::GetFilePos() const
-{
-    return m_pWriteFile ? m_nWritePos : m_nBufferOffsets[m_nCurrent] + m_nPos;
-}
-
 unsigned int cBufferedFile::GetSize() const
 {
-    return m_pWriteFile ? DVDHostGetWriteSize(m_pWriteFile) : m_fileInfo.length;
+    if (!m_pWriteFile)
+        return m_fileInfo.length;
+    uint32_t const nStored = DVDHostGetWriteSize(m_pWriteFile);
+    return m_nWindowLength ? std::max(nStored, m_nWindowStart + m_nWindowLength) : nStored;
 }
 
 void cBufferedFile::CheckDVDStatus()

@@ -11,14 +11,29 @@
 // end stops at the end and sets it too.
 //
 // Writing: where the kit has a writable root (tests and tools), Create gives
-// a handle that Write, SetCurrentPos and GetCurrentPos act on; the file's
-// bytes reach the host when it is closed. On the disc itself Create fails and
-// Write writes nothing.
+// a handle that Write, SetCurrentPos and GetCurrentPos act on; the bytes
+// collect in a buffer of the handle and go to the kit in pieces of up to
+// 32 KiB, and the file reaches the host when it is closed. On the disc itself
+// Create fails and Write writes nothing.
+//
+// The cursor (its fields, SeekInPlace, WriteInPlace, WrittenInPlace) is the
+// block reader's and writer's way in: bytes inside the current read buffer,
+// or inside the write buffer, are taken or stored there without the
+// file-system lock. What a cursor touches (the handle's position, its current
+// buffer and its write buffer) belongs to the one thread that reads or
+// writes the file; the drive only ever fills the other buffer, and a buffer
+// becomes current only after its read has completed (the command block's
+// state orders the two). Whatever reaches shared state (the slot table, the
+// buffer pool, the drive, the kit's write record) goes through the file
+// system under the lock: open, create and close, the read that crosses into
+// the next buffer, a seek outside the current buffer and the storing of the
+// write buffer.
 #include "core/cStr.h"
 #include "sdk/dvd.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 class cDynamicMemPool;
 class cLock;
@@ -37,8 +52,9 @@ public:
     // file cannot be opened or a buffer cannot be had; the caller then calls
     // Close, which gives back what was taken.
     bool Open(char const* pPath);
-    // Host only: creates a file under the writable root. False when the kit
-    // refuses it.
+    // Host only: creates a file under the writable root and takes its write
+    // buffer (the first buffer) from the file-buffer pool. False when the kit refuses the file
+    // or the pool has no room; the caller then calls Close.
     bool Create(char const* pPath);
     // Cancels the read in flight, closes the file and gives the buffers back.
     void Close();
@@ -64,12 +80,54 @@ public:
     // state.
     void SetFilePos(unsigned int nPos);
     // The position in bytes from the file's start.
-    unsigned int GetFilePos() const;
+    unsigned int GetFilePos() const { return m_pWriteFile ? m_nWritePos : m_nBufferOffsets[m_nCurrent] + m_nPos; }
     // The file's size in bytes.
     unsigned int GetSize() const;
     // On the primary thread only: reports a drive that is not ready to the
     // file system's error notification.
     static void CheckDVDStatus();
+
+    // The cursor (see above): none of it takes the lock; the block reader
+    // also reads its fields directly.
+    //
+    // Moves to a position inside the current read buffer; false, changing
+    // nothing, for any other position.
+    bool SeekInPlace(uint32_t nPos)
+    {
+        uint32_t const nInBuffer = nPos - m_nReadOffset;
+        if (nInBuffer > m_nReadEnd)
+            return false;
+        m_nPos = nInBuffer;
+        return true;
+    }
+    // Of a file being written: room for nCount bytes after skipping nSkip
+    // from the position, when the write buffer can take them there (the
+    // skipped bytes keep what the file holds); the position moves past them.
+    // Null, changing nothing, otherwise.
+    uint8_t* WriteInPlace(uint32_t nSkip, uint32_t nCount)
+    {
+        uint32_t const nAt = m_nWritePos - m_nWindowStart;
+        // A write may start past what the buffer holds only where the file
+        // ends: the buffer's bytes there are zeros, as the file's gap would
+        // be.
+        uint32_t const nReach = m_bWindowAtEnd ? s_nBufferSize : m_nWindowLength;
+        if (!m_pWriteFile || nAt > nReach || nSkip > nReach - nAt || nCount > s_nBufferSize - (nAt + nSkip))
+            return nullptr;
+        uint32_t const nEnd = nAt + nSkip + nCount;
+        if (nEnd > m_nWindowLength)
+            m_nWindowLength = nEnd;
+        m_nWritePos += nSkip + nCount;
+        return static_cast<uint8_t*>(m_pBuffers[0]) + nAt + nSkip;
+    }
+    // Of a file being written: the nCount bytes written at nPos when the
+    // write buffer still holds them, to be changed in place; null otherwise.
+    uint8_t* WrittenInPlace(uint32_t nPos, uint32_t nCount)
+    {
+        uint32_t const nAt = nPos - m_nWindowStart;
+        if (!m_pWriteFile || nAt > m_nWindowLength || nCount > m_nWindowLength - nAt)
+            return nullptr;
+        return static_cast<uint8_t*>(m_pBuffers[0]) + nAt;
+    }
 
     bool IsOpen() const { return m_bOpen; }
     bool HasFailed() const { return m_nFailures != 0; }
@@ -78,8 +136,23 @@ public:
     uint32_t GetFailureCount() const { return m_nFailures; }
 
 private:
+    // The block reader takes its header, markers and values straight from
+    // the cursor's fields, with its own bounds folded into one test.
+    friend class cReadBlock;
+
     // Gives back the buffers that are held.
     void FreeBuffers();
+    // Takes the first nCount buffers (a disc file two, a file being written
+    // one) from the file-buffer pool; false when it has not room for them.
+    bool TakeBuffers(int nCount);
+    // Sets the cursor to the current buffer: how far it may read there (up to
+    // the file's end, and short of the buffer's own end, so that the read
+    // that reaches it switches buffers under the lock), its bytes and its
+    // offset.
+    void UpdateCursor();
+    // Stores what the write buffer holds through the kit and starts it
+    // afresh at the position.
+    void StoreWrites();
 
     void* m_pBuffers[2];
     bool m_bOpen;
@@ -87,10 +160,21 @@ private:
     uint32_t m_nPos;
     uint32_t m_nBufferOffsets[2];
     DVDFileInfo m_fileInfo;
+    // The cursor (see UpdateCursor): the bytes of the current buffer it may
+    // read (0 unless a disc file is open), that buffer and its file offset.
+    uint32_t m_nReadEnd;
+    uint8_t const* m_pReadBuffer;
+    uint32_t m_nReadOffset;
     // Host only: the file being written (null for a disc file) and the write
     // position in bytes.
     DVDHostWriteFile* m_pWriteFile;
     uint32_t m_nWritePos;
+    // The write buffer (the first buffer): the file position of its first
+    // byte, the bytes it holds to be stored (its bytes after them are zeros),
+    // and whether it starts at or past the end of what the kit holds.
+    uint32_t m_nWindowStart;
+    uint32_t m_nWindowLength;
+    bool m_bWindowAtEnd;
     // Reads and seeks past the end since the last Open, Create or Close.
     uint32_t m_nFailures;
 };

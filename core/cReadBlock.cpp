@@ -13,25 +13,6 @@
 
 namespace {
 
-uint32_t Align4(uint32_t n) { return (n + 3) & ~3u; }
-
-// Header: begin marker, end offset, version.
-constexpr uint32_t kHeaderSize = 12;
-constexpr uint32_t kMarkerSize = 4;
-
-uint32_t Word(uint8_t const* p) { return cLoadBigEndian<uint32_t>(p); }
-
-// The value of the bytes stored big-endian at p (the mirror of the writer's
-// encoding): a bool is true for any non-zero byte.
-template <class T>
-T Decode(uint8_t const* p)
-{
-    if constexpr (std::is_same_v<T, bool>)
-        return *p != 0;
-    else
-        return cLoadBigEndian<T>(p);
-}
-
 // Steps over one stored block: open it, move to its end, consume its end
 // marker.
 void SkipBlock(cFile& file)
@@ -42,11 +23,9 @@ void SkipBlock(cFile& file)
 
 } // namespace
 
-cReadBlock::cReadBlock(cFile& file, unsigned int, bool)
-    : m_pFile(&file), m_nEndOffset(0), m_nVersion(0), m_pOuter(file.m_pReadBlock),
-      m_nDepth(m_pOuter ? m_pOuter->m_nDepth + 1 : 1), m_bSound(false)
+void cReadBlock::OpenThroughFileSystem()
 {
-    file.m_pReadBlock = this;
+    cFile& file = *m_pFile;
     // Inside a block whose own header failed nothing can be trusted; a block
     // nested too deeply is refused before its reader could recurse further.
     if (!file.GetHandle() || (m_pOuter && !m_pOuter->m_bSound) || m_nDepth > s_nMaxDepth) {
@@ -58,49 +37,43 @@ cReadBlock::cReadBlock(cFile& file, unsigned int, bool)
     // The block, with its end marker, must lie inside the enclosing block's
     // content, or inside the file at the top.
     uint64_t nLimit = m_pOuter ? m_pOuter->m_nEndOffset : file.GetSize();
-    if (uint64_t{nStart} + kHeaderSize > nLimit) {
+    if (uint64_t{nStart} + s_nHeaderSize > nLimit) {
         file.SetFailed();
         return;
     }
     if (nStart != nPos)
         file.SetCurrentPos(nStart);
-    uint8_t header[kHeaderSize];
-    cFileSystem::Read(file.GetHandle(), header, kHeaderSize);
-    uint32_t nEndOffset = Word(header + 4);
-    if (Word(header) != cWriteBlock::s_nBeginMarker || nEndOffset % 4 != 0 || nEndOffset < nStart + kHeaderSize ||
-        uint64_t{nEndOffset} + kMarkerSize > nLimit) {
-        file.SetFailed();
-        return;
-    }
-    m_nEndOffset = nEndOffset;
-    m_nVersion = Word(header + 8);
-    m_bSound = true;
+    uint8_t header[s_nHeaderSize];
+    cFileSystem::Read(file.GetHandle(), header, s_nHeaderSize);
+    AcceptHeader(header, nStart, nLimit);
 }
 
-cReadBlock::~cReadBlock()
+void cReadBlock::CloseThroughFileSystem()
 {
-    m_pFile->m_pReadBlock = m_pOuter;
-    if (!m_bSound || !m_pFile->GetHandle())
-        return;
     uint32_t nPos = m_pFile->GetCurrentPos();
     if (Align4(nPos) != m_nEndOffset) {
         // The reader stopped short of the content, or ran past it: the data
         // does not match the version it claims. Resume after the block.
         m_pFile->SetFailed();
-        m_pFile->SetCurrentPos(m_nEndOffset + kMarkerSize);
+        m_pFile->SetCurrentPos(m_nEndOffset + s_nMarkerSize);
         return;
     }
     if (nPos != m_nEndOffset)
         m_pFile->SetCurrentPos(m_nEndOffset);
-    uint8_t marker[kMarkerSize];
-    cFileSystem::Read(m_pFile->GetHandle(), marker, kMarkerSize);
-    if (Word(marker) != cWriteBlock::s_nEndMarker)
+    uint8_t marker[s_nMarkerSize];
+    cFileSystem::Read(m_pFile->GetHandle(), marker, s_nMarkerSize);
+    if (cLoadBigEndian<uint32_t>(marker) != cWriteBlock::s_nEndMarker)
         m_pFile->SetFailed();
 }
 
 void cReadBlock::Skip()
 {
-    if (m_bSound)
+    if (!m_bSound)
+        return;
+    // Inside the current buffer the cursor moves; anywhere else the file
+    // system seeks.
+    cFileHandle* pHandle = m_pFile->GetHandle();
+    if (!pHandle || !pHandle->SeekInPlace(m_nEndOffset))
         m_pFile->SetCurrentPos(m_nEndOffset);
 }
 
@@ -119,14 +92,6 @@ void cReadBlock::ReadBytes(void* pDest, unsigned int nSize)
 }
 
 template <class T>
-void cReadBlock::ReadValue(T& value)
-{
-    uint8_t bytes[sizeof(T)];
-    ReadBytes(bytes, sizeof bytes);
-    value = Decode<T>(bytes);
-}
-
-template <class T>
 void cReadBlock::ReadArray(int nCount, T* pValues)
 {
     if (nCount <= 0)
@@ -139,6 +104,11 @@ void cReadBlock::ReadArray(int nCount, T* pValues)
             m_pFile->SetFailed();
         return;
     }
+    if (uint8_t const* p = TakeInPlace(nSize)) {
+        for (int i = 0; i < nCount; ++i)
+            pValues[i] = Decode<T>(p + i * sizeof(T));
+        return;
+    }
     uint8_t chunk[1024];
     constexpr int kPerChunk = sizeof chunk / sizeof(T);
     for (int i = 0; i < nCount; i += kPerChunk) {
@@ -147,22 +117,6 @@ void cReadBlock::ReadArray(int nCount, T* pValues)
         for (int k = 0; k < n; ++k)
             pValues[i + k] = Decode<T>(chunk + k * sizeof(T));
     }
-}
-
-void cReadBlock::Read(bool& bValue) { ReadValue(bValue); }
-void cReadBlock::Read(char& nValue) { ReadValue(nValue); }
-void cReadBlock::Read(unsigned char& nValue) { ReadValue(nValue); }
-void cReadBlock::Read(short& nValue) { ReadValue(nValue); }
-void cReadBlock::Read(unsigned short& nValue) { ReadValue(nValue); }
-void cReadBlock::Read(char16_t& nValue) { ReadValue(nValue); }
-void cReadBlock::Read(int& nValue) { ReadValue(nValue); }
-void cReadBlock::Read(unsigned int& nValue) { ReadValue(nValue); }
-void cReadBlock::Read(float& fValue) { ReadValue(fValue); }
-
-void cReadBlock::Read(cGUID& guid)
-{
-    ReadValue(guid.m_nFirst);
-    ReadValue(guid.m_nSecond);
 }
 
 void cReadBlock::Read(int nCount, bool* pValues) { ReadArray(nCount, pValues); }

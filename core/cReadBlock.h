@@ -20,12 +20,22 @@
 // opens a block inside its holder's, and its reader recurses once per level,
 // so a block more than s_nMaxDepth levels deep fails as a damaged header does
 // (the loader thread's stack holds that many levels, not a file's worth).
+//
+// Reading costs: the header, the end marker and every value that lies in the
+// file's current read buffer are taken through the handle's cursor, inline,
+// with the same checks; whatever crosses a buffer's end, or fails a check,
+// goes the long way through the file system.
+#include "core/cEndian.h"
+#include "core/cFile.h"
+#include "core/cFileSystem.h"
+#include "core/cGUID.h"
+#include "core/cWriteBlock.h"
+
 #include <cstdint>
+#include <type_traits>
 
 class cBase;
-class cFile;
 class cMemPool;
-struct cGUID;
 
 class cReadBlock {
 public:
@@ -51,16 +61,20 @@ public:
     void Skip();
 
     // One value as stored, big-endian; a bool is true for any non-zero byte.
-    void Read(bool& bValue);
-    void Read(char& nValue);
-    void Read(unsigned char& nValue);
-    void Read(short& nValue);
-    void Read(unsigned short& nValue);
-    void Read(char16_t& nValue);
-    void Read(int& nValue);
-    void Read(unsigned int& nValue);
-    void Read(float& fValue);
-    void Read(cGUID& guid);
+    void Read(bool& bValue) { ReadValue(bValue); }
+    void Read(char& nValue) { ReadValue(nValue); }
+    void Read(unsigned char& nValue) { ReadValue(nValue); }
+    void Read(short& nValue) { ReadValue(nValue); }
+    void Read(unsigned short& nValue) { ReadValue(nValue); }
+    void Read(char16_t& nValue) { ReadValue(nValue); }
+    void Read(int& nValue) { ReadValue(nValue); }
+    void Read(unsigned int& nValue) { ReadValue(nValue); }
+    void Read(float& fValue) { ReadValue(fValue); }
+    void Read(cGUID& guid)
+    {
+        ReadValue(guid.m_nFirst);
+        ReadValue(guid.m_nSecond);
+    }
 
     // nCount values, each as its single read; when they would cross the
     // block's end, all become zeros and the file fails. Nothing for a count
@@ -93,6 +107,33 @@ public:
     void Read(T& value);
 
 private:
+    // Header: begin marker, end offset, version; then the end marker.
+    static constexpr uint32_t s_nHeaderSize = 12;
+    static constexpr uint32_t s_nMarkerSize = 4;
+
+    static uint32_t Align4(uint32_t n) { return (n + 3) & ~3u; }
+    // The value of the bytes stored big-endian at p (the mirror of the
+    // writer's encoding): a bool is true for any non-zero byte.
+    template <class T>
+    static T Decode(uint8_t const* p)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            return *p != 0;
+        else
+            return cLoadBigEndian<T>(p);
+    }
+
+    // The long ways of the constructor and the destructor: the same checks,
+    // through the file system.
+    void OpenThroughFileSystem();
+    void CloseThroughFileSystem();
+    // Takes the checked header read at nStart, the block lying inside nLimit;
+    // a header that fails sets the file's failure state.
+    void AcceptHeader(uint8_t const* pHeader, uint32_t nStart, uint64_t nLimit);
+    // The nSize bytes of content at the position, through the cursor, when
+    // the block is sound, they lie inside it and in the current buffer; null
+    // otherwise.
+    uint8_t const* TakeInPlace(uint64_t nSize);
     // CreateBase; false when the stored class's creation function gave no
     // object (its block is skipped, as for a class that cannot be created).
     bool Create(cMemPool* pPool, cBase* pOwner, cBase*& rpObject);
@@ -114,3 +155,87 @@ private:
     // The header passed its checks: the end offset can be trusted.
     bool m_bSound;
 };
+
+// ---------------------------------------------------------------------------
+// The inline paths
+
+inline cReadBlock::cReadBlock(cFile& file, unsigned int, bool)
+    : m_pFile(&file), m_nEndOffset(0), m_nVersion(0), m_pOuter(file.m_pReadBlock),
+      m_nDepth(m_pOuter ? m_pOuter->m_nDepth + 1 : 1), m_bSound(false)
+{
+    file.m_pReadBlock = this;
+    cFileHandle* pHandle = file.GetHandle();
+    if (pHandle && (!m_pOuter || m_pOuter->m_bSound) && m_nDepth <= s_nMaxDepth) {
+        // Buffers start at multiples of 4, so the block's aligned start is
+        // aligned inside the buffer too; the padding is passed over with the
+        // header.
+        uint32_t const nStartIn = Align4(pHandle->m_nPos);
+        uint32_t const nHeaderEnd = nStartIn + s_nHeaderSize;
+        uint32_t const nStart = pHandle->m_nReadOffset + nStartIn;
+        uint64_t const nLimit = m_pOuter ? m_pOuter->m_nEndOffset : pHandle->m_fileInfo.length;
+        if (nHeaderEnd <= pHandle->m_nReadEnd && uint64_t{nStart} + s_nHeaderSize <= nLimit) {
+            pHandle->m_nPos = nHeaderEnd;
+            AcceptHeader(pHandle->m_pReadBuffer + nStartIn, nStart, nLimit);
+            return;
+        }
+    }
+    OpenThroughFileSystem();
+}
+
+inline cReadBlock::~cReadBlock()
+{
+    m_pFile->m_pReadBlock = m_pOuter;
+    cFileHandle* pHandle = m_pFile->GetHandle();
+    if (!m_bSound || !pHandle)
+        return;
+    // At the end offset (or in the padding before it) inside the current
+    // buffer: the end marker is taken there.
+    uint32_t const nMarkerIn = Align4(pHandle->m_nPos);
+    if (pHandle->m_nReadOffset + nMarkerIn == m_nEndOffset && nMarkerIn + s_nMarkerSize <= pHandle->m_nReadEnd) {
+        pHandle->m_nPos = nMarkerIn + s_nMarkerSize;
+        if (cLoadBigEndian<uint32_t>(pHandle->m_pReadBuffer + nMarkerIn) != cWriteBlock::s_nEndMarker)
+            m_pFile->SetFailed();
+        return;
+    }
+    CloseThroughFileSystem();
+}
+
+inline void cReadBlock::AcceptHeader(uint8_t const* pHeader, uint32_t nStart, uint64_t nLimit)
+{
+    uint32_t const nEndOffset = cLoadBigEndian<uint32_t>(pHeader + 4);
+    if (cLoadBigEndian<uint32_t>(pHeader) != cWriteBlock::s_nBeginMarker || nEndOffset % 4 != 0 ||
+        nEndOffset < nStart + s_nHeaderSize || uint64_t{nEndOffset} + s_nMarkerSize > nLimit) {
+        m_pFile->SetFailed();
+        return;
+    }
+    m_nEndOffset = nEndOffset;
+    m_nVersion = cLoadBigEndian<uint32_t>(pHeader + 8);
+    m_bSound = true;
+}
+
+inline uint8_t const* cReadBlock::TakeInPlace(uint64_t nSize)
+{
+    // A block whose header failed has the end offset 0, so its reads never
+    // pass the bound and take the long way.
+    cFileHandle* pHandle = m_pFile->GetHandle();
+    if (!pHandle || nSize > pHandle->m_nReadEnd)
+        return nullptr;
+    uint32_t const nAt = pHandle->m_nPos;
+    uint32_t const nEnd = nAt + static_cast<uint32_t>(nSize);
+    if (nEnd > pHandle->m_nReadEnd || uint64_t{pHandle->m_nReadOffset} + nEnd > m_nEndOffset)
+        return nullptr;
+    pHandle->m_nPos = nEnd;
+    return pHandle->m_pReadBuffer + nAt;
+}
+
+template <class T>
+inline void cReadBlock::ReadValue(T& value)
+{
+    if (uint8_t const* p = TakeInPlace(sizeof(T))) {
+        value = Decode<T>(p);
+        return;
+    }
+    uint8_t bytes[sizeof(T)];
+    ReadBytes(bytes, sizeof bytes);
+    value = Decode<T>(bytes);
+}

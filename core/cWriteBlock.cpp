@@ -1,110 +1,91 @@
 #include "core/cWriteBlock.h"
 
 #include "core/cBase.h"
-#include "core/cEndian.h"
-#include "core/cFile.h"
-#include "core/cFileSystem.h"
-#include "core/cGUID.h"
 #include "core/cType.h"
 
-#include <type_traits>
-
-namespace {
-
-uint32_t Align4(uint32_t n) { return (n + 3) & ~3u; }
-
-// Stores a value big-endian at pOut (a bool as the byte 0 or 1); returns the
-// bytes stored.
 template <class T>
-unsigned int Encode(T value, uint8_t* pOut)
+void cWriteBlock::PutThroughFileSystem(T value)
 {
-    if constexpr (std::is_same_v<T, bool>)
-        *pOut = value ? 1 : 0;
-    else
-        cStoreBigEndian(pOut, value);
-    return sizeof(T);
+    uint8_t bytes[sizeof(T)];
+    Encode(value, bytes);
+    cFileSystem::Write(m_pFile->GetHandle(), bytes, sizeof bytes);
 }
 
-template <class T>
-void Put(cFile& file, T value)
-{
-    uint8_t bytes[sizeof(uint32_t)];
-    cFileSystem::Write(file.GetHandle(), bytes, Encode(value, bytes));
-}
+// The long way of every value type the inline Put takes.
+template void cWriteBlock::PutThroughFileSystem(bool);
+template void cWriteBlock::PutThroughFileSystem(char);
+template void cWriteBlock::PutThroughFileSystem(unsigned char);
+template void cWriteBlock::PutThroughFileSystem(short);
+template void cWriteBlock::PutThroughFileSystem(unsigned short);
+template void cWriteBlock::PutThroughFileSystem(char16_t);
+template void cWriteBlock::PutThroughFileSystem(int);
+template void cWriteBlock::PutThroughFileSystem(unsigned int);
+template void cWriteBlock::PutThroughFileSystem(float);
 
-// Encodes an array in chunks, so that a long one costs few file writes.
 template <class T>
-void PutArray(cFile& file, int nCount, T const* pValues)
+void cWriteBlock::PutArray(int nCount, T const* pValues)
 {
+    if (nCount <= 0)
+        return;
+    // All at once into the write buffer when it has room.
+    if (cFileHandle* pHandle = m_pFile->GetHandle()) {
+        uint64_t const nSize = uint64_t{sizeof(T)} * static_cast<unsigned int>(nCount);
+        if (nSize <= cBufferedFile::s_nBufferSize) {
+            if (uint8_t* p = pHandle->WriteInPlace(0, static_cast<uint32_t>(nSize))) {
+                for (int i = 0; i < nCount; ++i)
+                    Encode(pValues[i], p + i * sizeof(T));
+                return;
+            }
+        }
+    }
+    // Otherwise in chunks, so that a long one costs few file writes.
     uint8_t chunk[1024];
-    for (int i = 0; i < nCount;) {
-        unsigned int n = 0;
-        for (; i < nCount && n + sizeof(uint32_t) <= sizeof chunk; ++i)
-            n += Encode(pValues[i], chunk + n);
-        cFileSystem::Write(file.GetHandle(), chunk, n);
+    constexpr int kPerChunk = sizeof chunk / sizeof(T);
+    for (int i = 0; i < nCount; i += kPerChunk) {
+        int const n = nCount - i < kPerChunk ? nCount - i : kPerChunk;
+        for (int k = 0; k < n; ++k)
+            Encode(pValues[i + k], chunk + k * sizeof(T));
+        cFileSystem::Write(m_pFile->GetHandle(), chunk, static_cast<unsigned int>(n * sizeof(T)));
     }
 }
 
-} // namespace
-
-cWriteBlock::cWriteBlock(cFile& file, unsigned int nVersion) : m_pFile(&file), m_nEndOffsetPos(0), m_bEnded(false)
+void cWriteBlock::BeginThroughFileSystem(unsigned int nVersion)
 {
     // The bytes skipped are padding: the writer passes over them, and a file
     // being created holds zeros there.
-    uint32_t nPos = file.GetCurrentPos();
+    uint32_t nPos = m_pFile->GetCurrentPos();
     if (Align4(nPos) != nPos)
-        file.SetCurrentPos(Align4(nPos));
-    Put(file, s_nBeginMarker);
-    m_nEndOffsetPos = file.GetCurrentPos();
-    Put(file, uint32_t{0});
-    Put(file, uint32_t{nVersion});
+        m_pFile->SetCurrentPos(Align4(nPos));
+    PutThroughFileSystem(s_nBeginMarker);
+    m_nEndOffsetPos = m_pFile->GetCurrentPos();
+    PutThroughFileSystem(uint32_t{0});
+    PutThroughFileSystem(uint32_t{nVersion});
 }
 
-cWriteBlock::~cWriteBlock() { End(); }
-
-void cWriteBlock::End()
+void cWriteBlock::EndThroughFileSystem()
 {
-    if (m_bEnded)
-        return;
-    m_bEnded = true;
     uint32_t nEndOffset = Align4(m_pFile->GetCurrentPos());
     m_pFile->SetCurrentPos(m_nEndOffsetPos);
-    Put(*m_pFile, nEndOffset);
+    PutThroughFileSystem(nEndOffset);
     m_pFile->SetCurrentPos(nEndOffset);
-    Put(*m_pFile, s_nEndMarker);
+    PutThroughFileSystem(s_nEndMarker);
 }
 
-void cWriteBlock::Write(bool bValue) { Put(*m_pFile, bValue); }
-void cWriteBlock::Write(char nValue) { Put(*m_pFile, nValue); }
-void cWriteBlock::Write(unsigned char nValue) { Put(*m_pFile, nValue); }
-void cWriteBlock::Write(short nValue) { Put(*m_pFile, nValue); }
-void cWriteBlock::Write(unsigned short nValue) { Put(*m_pFile, nValue); }
-void cWriteBlock::Write(char16_t nValue) { Put(*m_pFile, nValue); }
-void cWriteBlock::Write(int nValue) { Put(*m_pFile, nValue); }
-void cWriteBlock::Write(unsigned int nValue) { Put(*m_pFile, nValue); }
-void cWriteBlock::Write(float fValue) { Put(*m_pFile, fValue); }
-
-void cWriteBlock::Write(cGUID const& guid)
-{
-    Put(*m_pFile, guid.m_nFirst);
-    Put(*m_pFile, guid.m_nSecond);
-}
-
-void cWriteBlock::Write(int nCount, bool const* pValues) { PutArray(*m_pFile, nCount, pValues); }
-void cWriteBlock::Write(int nCount, char const* pValues) { PutArray(*m_pFile, nCount, pValues); }
-void cWriteBlock::Write(int nCount, unsigned char const* pValues) { PutArray(*m_pFile, nCount, pValues); }
-void cWriteBlock::Write(int nCount, short const* pValues) { PutArray(*m_pFile, nCount, pValues); }
-void cWriteBlock::Write(int nCount, unsigned short const* pValues) { PutArray(*m_pFile, nCount, pValues); }
-void cWriteBlock::Write(int nCount, char16_t const* pValues) { PutArray(*m_pFile, nCount, pValues); }
-void cWriteBlock::Write(int nCount, int const* pValues) { PutArray(*m_pFile, nCount, pValues); }
-void cWriteBlock::Write(int nCount, float const* pValues) { PutArray(*m_pFile, nCount, pValues); }
+void cWriteBlock::Write(int nCount, bool const* pValues) { PutArray(nCount, pValues); }
+void cWriteBlock::Write(int nCount, char const* pValues) { PutArray(nCount, pValues); }
+void cWriteBlock::Write(int nCount, unsigned char const* pValues) { PutArray(nCount, pValues); }
+void cWriteBlock::Write(int nCount, short const* pValues) { PutArray(nCount, pValues); }
+void cWriteBlock::Write(int nCount, unsigned short const* pValues) { PutArray(nCount, pValues); }
+void cWriteBlock::Write(int nCount, char16_t const* pValues) { PutArray(nCount, pValues); }
+void cWriteBlock::Write(int nCount, int const* pValues) { PutArray(nCount, pValues); }
+void cWriteBlock::Write(int nCount, float const* pValues) { PutArray(nCount, pValues); }
 
 void cWriteBlock::WriteBase(cBase const* pObject)
 {
     if (!pObject) {
-        Put(*m_pFile, s_nNullType);
+        Put(s_nNullType);
         return;
     }
-    Put(*m_pFile, pObject->GetType()->GetTypeId());
+    Put(pObject->GetType()->GetTypeId());
     pObject->Write(*m_pFile);
 }

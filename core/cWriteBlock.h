@@ -11,11 +11,20 @@
 // for none) followed by the object's own block.
 //
 // On a file that cannot be written (Create failed) a block writes nothing.
+//
+// Writing costs: the header, the end offset, the end marker and every value
+// go straight into the file's write buffer through the handle's cursor,
+// inline; when the buffer is full, or the end offset to patch has left it,
+// they go the long way through the file system.
+#include "core/cEndian.h"
+#include "core/cFile.h"
+#include "core/cFileSystem.h"
+#include "core/cGUID.h"
+
 #include <cstdint>
+#include <type_traits>
 
 class cBase;
-class cFile;
-struct cGUID;
 
 class cWriteBlock {
 public:
@@ -38,16 +47,20 @@ public:
     cFile& GetFile() const { return *m_pFile; }
 
     // One value at the position, big-endian.
-    void Write(bool bValue);
-    void Write(char nValue);
-    void Write(unsigned char nValue);
-    void Write(short nValue);
-    void Write(unsigned short nValue);
-    void Write(char16_t nValue);
-    void Write(int nValue);
-    void Write(unsigned int nValue);
-    void Write(float fValue);
-    void Write(cGUID const& guid);
+    void Write(bool bValue) { Put(bValue); }
+    void Write(char nValue) { Put(nValue); }
+    void Write(unsigned char nValue) { Put(nValue); }
+    void Write(short nValue) { Put(nValue); }
+    void Write(unsigned short nValue) { Put(nValue); }
+    void Write(char16_t nValue) { Put(nValue); }
+    void Write(int nValue) { Put(nValue); }
+    void Write(unsigned int nValue) { Put(nValue); }
+    void Write(float fValue) { Put(fValue); }
+    void Write(cGUID const& guid)
+    {
+        Put(guid.m_nFirst);
+        Put(guid.m_nSecond);
+    }
 
     // nCount values back to back, each as its single write; the count is not
     // stored.
@@ -70,8 +83,91 @@ public:
     void Write(T const& value);
 
 private:
+    // Header: begin marker, end offset, version; then the end marker.
+    static constexpr uint32_t s_nHeaderSize = 12;
+    static constexpr uint32_t s_nMarkerSize = 4;
+
+    static uint32_t Align4(uint32_t n) { return (n + 3) & ~3u; }
+    // Stores a value big-endian at pOut (a bool as the byte 0 or 1).
+    template <class T>
+    static void Encode(T value, uint8_t* pOut)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            *pOut = value ? 1 : 0;
+        else
+            cStoreBigEndian(pOut, value);
+    }
+
+    // One value: through the cursor, or the long way.
+    template <class T>
+    void Put(T value);
+    template <class T>
+    void PutThroughFileSystem(T value);
+    // nCount values: through the cursor at once, or the long way in chunks.
+    template <class T>
+    void PutArray(int nCount, T const* pValues);
+    // The long ways of the constructor and of End: the same steps, through
+    // the file system.
+    void BeginThroughFileSystem(unsigned int nVersion);
+    void EndThroughFileSystem();
+
     cFile* m_pFile;
     // The absolute position of this block's end-offset field.
     uint32_t m_nEndOffsetPos;
     bool m_bEnded;
 };
+
+// ---------------------------------------------------------------------------
+// The inline paths
+
+inline cWriteBlock::cWriteBlock(cFile& file, unsigned int nVersion)
+    : m_pFile(&file), m_nEndOffsetPos(0), m_bEnded(false)
+{
+    if (cFileHandle* pHandle = file.GetHandle()) {
+        // The bytes skipped up to a multiple of 4 are padding: passed over,
+        // they keep what the file holds (zeros in a file being created).
+        uint32_t const nPos = pHandle->GetFilePos();
+        uint32_t const nStart = Align4(nPos);
+        if (uint8_t* p = pHandle->WriteInPlace(nStart - nPos, s_nHeaderSize)) {
+            cStoreBigEndian(p, s_nBeginMarker);
+            cStoreBigEndian(p + 4, uint32_t{0});
+            cStoreBigEndian(p + 8, uint32_t{nVersion});
+            m_nEndOffsetPos = nStart + 4;
+            return;
+        }
+    }
+    BeginThroughFileSystem(nVersion);
+}
+
+inline cWriteBlock::~cWriteBlock() { End(); }
+
+inline void cWriteBlock::End()
+{
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    if (cFileHandle* pHandle = m_pFile->GetHandle()) {
+        uint32_t const nPos = pHandle->GetFilePos();
+        uint32_t const nEndOffset = Align4(nPos);
+        if (uint8_t* pField = pHandle->WrittenInPlace(m_nEndOffsetPos, 4)) {
+            if (uint8_t* p = pHandle->WriteInPlace(nEndOffset - nPos, s_nMarkerSize)) {
+                cStoreBigEndian(pField, nEndOffset);
+                cStoreBigEndian(p, s_nEndMarker);
+                return;
+            }
+        }
+    }
+    EndThroughFileSystem();
+}
+
+template <class T>
+inline void cWriteBlock::Put(T value)
+{
+    if (cFileHandle* pHandle = m_pFile->GetHandle()) {
+        if (uint8_t* p = pHandle->WriteInPlace(0, sizeof(T))) {
+            Encode(value, p);
+            return;
+        }
+    }
+    PutThroughFileSystem(value);
+}

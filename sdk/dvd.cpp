@@ -19,13 +19,14 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 struct DVDHostWriteFile {
     int fd = -1;
-    std::vector<uint8_t> bytes;
+    // The end of the furthest write, and whether the host refused a write.
+    uint32_t nSize = 0;
+    bool bFailed = false;
 };
 
 namespace {
@@ -455,33 +456,30 @@ uint32_t DVDHostWrite(DVDHostWriteFile* pFile, uint32_t nOffset, void const* pDa
 {
     if (!pFile || !pData || uint64_t{nOffset} + nSize > std::numeric_limits<uint32_t>::max())
         return 0;
-    if (nOffset + nSize > pFile->bytes.size())
-        pFile->bytes.resize(nOffset + nSize);
-    std::memcpy(pFile->bytes.data() + nOffset, pData, nSize);
-    return nSize;
+    // Straight into the host file: a gap before the offset reads as zeros.
+    uint8_t const* pIn = static_cast<uint8_t const*>(pData);
+    uint32_t nDone = 0;
+    while (nDone < nSize) {
+        ssize_t n = pwrite(pFile->fd, pIn + nDone, nSize - nDone, static_cast<off_t>(nOffset) + nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            pFile->bFailed = true;
+            break;
+        }
+        nDone += static_cast<uint32_t>(n);
+    }
+    pFile->nSize = std::max(pFile->nSize, nOffset + nDone);
+    return nDone;
 }
 
-uint32_t DVDHostGetWriteSize(DVDHostWriteFile const* pFile)
-{
-    return pFile ? static_cast<uint32_t>(pFile->bytes.size()) : 0;
-}
+uint32_t DVDHostGetWriteSize(DVDHostWriteFile const* pFile) { return pFile ? pFile->nSize : 0; }
 
 bool DVDHostCloseWrite(DVDHostWriteFile* pFile)
 {
     if (!pFile)
         return false;
-    bool bOk = true;
-    size_t nDone = 0;
-    while (nDone < pFile->bytes.size()) {
-        ssize_t n = write(pFile->fd, pFile->bytes.data() + nDone, pFile->bytes.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            bOk = false;
-            break;
-        }
-        nDone += static_cast<size_t>(n);
-    }
+    bool bOk = !pFile->bFailed;
     if (close(pFile->fd) != 0)
         bOk = false;
     delete pFile;

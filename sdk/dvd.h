@@ -126,8 +126,9 @@ bool DVDHostCanWrite(char const* pPath);
 // ---------------------------------------------------------------------------
 // Host writing face (tests and tools)
 
-// A file being written. Its bytes are kept in memory, written at any offset
-// (a gap reads as zeros), and stored in the host file by DVDHostCloseWrite.
+// A file being written. Its bytes go to the host file as they are written,
+// at any offset (a gap reads as zeros); DVDHostCloseWrite closes it. Writers
+// that store many small pieces collect them first (cBufferedFile does).
 struct DVDHostWriteFile;
 
 // Creates (or truncates) a file under the writable root; its folder must
@@ -135,14 +136,15 @@ struct DVDHostWriteFile;
 // the file.
 DVDHostWriteFile* DVDHostCreate(char const* pPath);
 
-// Writes nSize bytes at nOffset; returns the number written (all of them).
+// Writes nSize bytes at nOffset; returns the number written (all of them,
+// unless the host refuses: DVDHostCloseWrite then reports false).
 uint32_t DVDHostWrite(DVDHostWriteFile* pFile, uint32_t nOffset, void const* pData, uint32_t nSize);
 
 // The file's size so far in bytes.
 uint32_t DVDHostGetWriteSize(DVDHostWriteFile const* pFile);
 
-// Stores the bytes in the host file and releases the record. False when the
-// host could not store them all.
+// Closes the host file and releases the record. False when the host could
+// not store all the bytes written.
 bool DVDHostCloseWrite(DVDHostWriteFile* pFile);
 
 // Creates the folders leading to a disc path's last component under the

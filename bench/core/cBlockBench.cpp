@@ -1,6 +1,7 @@
 // Block write and read throughput for a file of 100,000 small nested
-// records, against a plain fread of the same bytes: the ratio is what the
-// block layer costs over the bytes themselves.
+// records, against a plain fwrite and fread of the same bytes: the ratios
+// (x_fwrite, x_fread: our time over theirs) are what the block layer costs
+// over the bytes themselves.
 //
 // A record: a version-1 block holding a u32, a float and a nested version-1
 // block of a short, a bool and a GUID (52 bytes with headers and padding).
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -77,27 +80,47 @@ uint64_t FreadRecords()
     return nSum;
 }
 
+// The other baseline: the same bytes, already in memory, written with
+// fwrite 32 KiB at a time to a file of their own.
+void FwriteRecords(std::vector<char> const& bytes)
+{
+    std::FILE* p = std::fopen((BenchDisc().Path() / "fwrite.bin").c_str(), "wb");
+    for (size_t nAt = 0; nAt < bytes.size(); nAt += 0x8000)
+        std::fwrite(bytes.data() + nAt, 1, std::min<size_t>(0x8000, bytes.size() - nAt), p);
+    std::fclose(p);
+}
+
+std::vector<char> RecordBytes()
+{
+    std::ifstream in(BenchDisc().Path() / kFileName, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 uint64_t FileBytes() { return std::filesystem::file_size(BenchDisc().Path() / kFileName); }
 
-// The fastest of a few fread passes, in seconds.
 double FreadSeconds()
 {
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(FreadRecords());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+    return BenchFastestSeconds([] { benchmark::DoNotOptimize(FreadRecords()); });
+}
+
+double FwriteSeconds()
+{
+    std::vector<char> const bytes = RecordBytes();
+    return BenchFastestSeconds([&] { FwriteRecords(bytes); });
 }
 
 void BM_BlockWrite(benchmark::State& state)
 {
     BenchDisc();
-    for (auto _ : state)
+    double seconds = 1e9;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
         WriteRecords();
+        seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
     state.SetItemsProcessed(state.iterations() * kRecords);
+    state.counters["x_fwrite"] = seconds / FwriteSeconds();
 }
 
 void BM_BlockRead(benchmark::State& state)
@@ -124,8 +147,19 @@ void BM_PlainFread(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
 }
 
+void BM_PlainFwrite(benchmark::State& state)
+{
+    BenchDisc();
+    WriteRecords();
+    std::vector<char> const bytes = RecordBytes();
+    for (auto _ : state)
+        FwriteRecords(bytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
 } // namespace
 
 BENCHMARK(BM_BlockWrite)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockRead)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFread)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFwrite)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);

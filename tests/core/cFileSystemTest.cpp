@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -213,6 +214,48 @@ TEST_F(FileSystemTest, WritesThroughTheWritableRoot)
     cFileSystem::Close(pHandle);
     EXPECT_EQ(m_disc.GetFile("Out/Sub/a.bin"), (std::vector<uint8_t>{'a', 'X', 'Y', 'd', 'e', 'f', 0, 0, '!'}));
     EXPECT_EQ(cFileSystem::Create("Out/../../a.bin"), nullptr);
+}
+
+// Writes of every size at positions that move back (patches near and far),
+// forward past the end (gaps) and over bytes stored long ago, against a
+// plain model of the file: the handle collects them in its buffer and stores
+// them in pieces, and the file holds exactly what was written, zeros in the
+// gaps.
+TEST_F(FileSystemTest, BufferedWritesStoreExactlyWhatWasWritten)
+{
+    cFileHandle* pHandle = cFileSystem::Create("w.bin");
+    ASSERT_NE(pHandle, nullptr);
+    std::vector<uint8_t> model;
+    uint32_t nPos = 0;
+    uint32_t nSeed = 12345;
+    auto Next = [&] { return nSeed = nSeed * 1103515245u + 12345u, nSeed >> 8; };
+    for (int step = 0; step < 3000; ++step) {
+        uint32_t const r = Next();
+        switch (r % 8) {
+        case 0: nPos = Next() % (static_cast<uint32_t>(model.size()) + 1); break; // anywhere back
+        case 1: nPos = static_cast<uint32_t>(model.size()) + Next() % 9; break;   // past the end
+        case 2: nPos = nPos >= 40 ? nPos - 40 + Next() % 40 : nPos; break;        // a near patch
+        default: break;
+        }
+        cFileSystem::SetCurrentPos(pHandle, nPos);
+        uint32_t const nSizes[] = {1, 2, 4, 4, 7, 300, 5000, 40000};
+        uint32_t const nCount = step % 97 == 0 ? nSizes[7] : nSizes[Next() % 7];
+        std::vector<uint8_t> bytes(nCount);
+        for (uint8_t& b : bytes)
+            b = static_cast<uint8_t>(Next());
+        ASSERT_EQ(cFileSystem::Write(pHandle, bytes.data(), nCount), nCount);
+        if (model.size() < nPos + nCount)
+            model.resize(nPos + nCount);
+        std::copy(bytes.begin(), bytes.end(), model.begin() + nPos);
+        nPos += nCount;
+        ASSERT_EQ(cFileSystem::GetCurrentPos(pHandle), nPos);
+        ASSERT_EQ(cFileSystem::GetSize(pHandle), model.size()) << "step " << step;
+    }
+    cFileSystem::Close(pHandle);
+    std::vector<uint8_t> const stored = m_disc.GetFile("w.bin");
+    ASSERT_EQ(stored.size(), model.size());
+    EXPECT_TRUE(stored == model) << "first difference at "
+                                 << std::mismatch(stored.begin(), stored.end(), model.begin()).first - stored.begin();
 }
 
 TEST_F(FileSystemTest, DriveStatusMapsToTheGamesStatus)

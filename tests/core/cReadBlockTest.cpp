@@ -4,12 +4,15 @@
 #include "core/cGUID.h"
 #include "core/cWriteBlock.h"
 #include "tests/fixtures/Owned.h"
+#include "tests/fixtures/SpreadRecords.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -482,6 +485,67 @@ TEST_F(ReadBlockTest, NestingDeeperThanTheLimitFailsCleanly)
         EXPECT_EQ(file.GetCurrentPos(), file.GetSize() - 4) << "the reader stands after the outermost block";
         file.Close(true);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Records spread over several of the reader's buffers, their blocks and
+// values straddling every buffer end at shifting offsets (the records' char
+// runs vary their length), one array longer than a buffer, and a record that
+// refuses its version and skips: each reads as stored and the file never
+// fails.
+TEST_F(ReadBlockTest, RecordsAcrossBufferEndsReadAsStored)
+{
+    using namespace SpreadRecords;
+    std::vector<int> const longArray = LongArray();
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("r.bin"));
+        SpreadRecords::Write(file, [](uint32_t i) { return i % 100 == 99 ? 9u : 1u; });
+        file.Close(false);
+    }
+    cFile file;
+    ASSERT_TRUE(file.Open("r.bin"));
+    ASSERT_GT(file.GetSize(), 6 * cBufferedFile::s_nBufferSize);
+    {
+        cReadBlock all(file, 3, true);
+        ASSERT_EQ(all.GetVersion(), 3u);
+        for (uint32_t i = 0; i < kRecords; ++i) {
+            cReadBlock record(file, 1, true);
+            if (record.GetVersion() != 1) {
+                ASSERT_EQ(i % 100, 99u);
+                record.Skip();
+                continue;
+            }
+            unsigned int nId = 0;
+            record.Read(nId);
+            ASSERT_EQ(nId, i);
+            char run[6] = {};
+            record.Read(static_cast<int>(i % 7), run);
+            ASSERT_EQ(std::string(run, i % 7), std::string(kChars, i % 7)) << i;
+            if (i == kLongRecord) {
+                std::vector<int> got(longArray.size());
+                record.Read(static_cast<int>(got.size()), got.data());
+                ASSERT_EQ(got, longArray);
+            }
+            cReadBlock inner(file, 2, true);
+            short s = 0;
+            bool b = false;
+            cGUID guid;
+            inner.Read(s);
+            inner.Read(b);
+            inner.Read(guid);
+            ASSERT_EQ(s, static_cast<short>(-static_cast<int>(i))) << i;
+            ASSERT_EQ(b, (i & 1) != 0) << i;
+            ASSERT_EQ(guid.m_nFirst, i);
+            ASSERT_EQ(guid.m_nSecond, ~i);
+        }
+    }
+    EXPECT_FALSE(file.HasFailed());
+    EXPECT_EQ(file.GetCurrentPos(), file.GetSize() - 4) << "before the trailer";
+    file.Close(true);
 }
 
 } // namespace

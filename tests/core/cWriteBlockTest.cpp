@@ -3,11 +3,13 @@
 #include "core/cFile.h"
 #include "core/cFileSystem.h"
 #include "core/cGUID.h"
+#include "tests/fixtures/SpreadRecords.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -175,6 +177,56 @@ TEST_F(WriteBlockTest, AFileThatCannotBeWrittenGetsNothing)
     }
     file.Close(false);
     EXPECT_FALSE(std::filesystem::exists(m_disc.Path() / "t.bin"));
+}
+
+} // namespace
+
+namespace {
+
+// Many records inside one outer block, so that the file spans several of the
+// writer's buffers: blocks straddle every buffer end at shifting offsets (the
+// records' char runs vary their length), the outer block's end offset is
+// patched long after its header left the buffer, and one array is larger
+// than a buffer.
+TEST_F(WriteBlockTest, RecordsAcrossManyBuffersAreWrittenAsStored)
+{
+    using namespace SpreadRecords;
+    std::vector<int> const longArray = LongArray();
+    std::vector<uint8_t> bytes = Written([](cFile& file) { SpreadRecords::Write(file, [](uint32_t) { return 1u; }); });
+
+    BigEndianBytes content;
+    size_t const nAllAt = content.Size();
+    content.BlockBegin(0, 3);
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        // Positions count from the file's start: 8 header bytes before.
+        uint32_t const nRecordAt = static_cast<uint32_t>(8 + content.Size());
+        BigEndianBytes record;
+        record.U32(i);
+        for (uint32_t k = 0; k < i % 7; ++k)
+            record.U8(static_cast<uint8_t>(kChars[k]));
+        if (i == kLongRecord)
+            for (int v : longArray)
+                record.U32(static_cast<uint32_t>(v));
+        while ((nRecordAt + 12 + record.Size()) % 4 != 0)
+            record.U8(0);
+        uint32_t const nInnerAt = static_cast<uint32_t>(nRecordAt + 12 + record.Size());
+        uint32_t const nInnerEnd = nInnerAt + 24; // 12 + 2 + 1 + 8, padded
+        uint32_t const nRecordEnd = nInnerEnd + 4;
+        content.BlockBegin(nRecordEnd, 1);
+        for (uint8_t b : record.Get())
+            content.U8(b);
+        content.BlockBegin(nInnerEnd, 2).U16(static_cast<uint16_t>(-static_cast<int>(i))).U8(i & 1).U32(i).U32(~i);
+        content.Pad4().BlockEnd().BlockEnd();
+    }
+    uint32_t const nAllEnd = static_cast<uint32_t>(8 + content.Size());
+    content.BlockEnd();
+    std::vector<uint8_t> expected = FileOf(content);
+    for (int k = 0; k < 4; ++k)
+        expected[8 + nAllAt + 4 + k] = static_cast<uint8_t>(nAllEnd >> (24 - 8 * k));
+    ASSERT_GT(expected.size(), 6 * cBufferedFile::s_nBufferSize);
+    ASSERT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected) << "first difference at "
+                                   << std::mismatch(bytes.begin(), bytes.end(), expected.begin()).first - bytes.begin();
 }
 
 } // namespace
