@@ -18,7 +18,6 @@ namespace {
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
     "eDynamicLightHeightmapMtl",
-    "eTextureMap",
     "eMesh",
     "eModelMtl",
     "eStaticMesh",
