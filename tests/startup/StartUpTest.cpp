@@ -24,9 +24,7 @@ namespace {
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
     "eDynamicLightHeightmapMtl",
-    "eTextureMap",
     "eMesh",
-    "eGeomMtl",
     "eModelMtl",
     "eStaticMesh",
     "eDynamicGeom",
@@ -36,9 +34,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eStaticModel",
     "eStaticModelTemplate",
     "eDynamicGeomTemplate",
-    "eMaterialSet",
-    "eGeomMtlSet",
-    "eModelMtlSet",
     "eSoundData",
     "eSpriteMtlSet",
     "eSoundDataMap",
@@ -406,7 +401,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValEntitySoundFrequency",
     "eBumpOffsetMap",
     "gcValLobbyOptions",
-    "eMaterialXboxSettings",
     "gcDesiredUIWidget",
     "gcShadowConfig",
     "gcShadowController",
