@@ -618,7 +618,5 @@ void eVideo::SetFogInfo(eCamera const* pCamera)
     }
     float fNear, fFar, fLeft, fRight, fTop, fBottom;
     pCamera->m_localFrustum.GetPerspective(&fNear, &fFar, &fLeft, &fRight, &fTop, &fBottom);
-    // The camera record carries no fog colour of its own yet: every camera
-    // fogs to its default colour, white.
-    GXSetFog(GX_FOG_PERSP_LIN, pCamera->m_fFogStart, pCamera->m_fFogEnd, fNear, fFar, GXColor{255, 255, 255, 255});
+    GXSetFog(GX_FOG_PERSP_LIN, pCamera->m_fFogStart, pCamera->m_fFogEnd, fNear, fFar, ToGX(pCamera->m_fogColor));
 }
