@@ -1,8 +1,6 @@
 #include "models/eGeomTemplate.h"
 
-#include "core/cFile.h"
-#include "core/cReadBlock.h"
-#include "core/cWriteBlock.h"
+#include "render/eNestedBlock.h"
 
 namespace {
 constexpr unsigned int kGeomTemplateVersion = 1;
@@ -15,17 +13,10 @@ eGeomTemplate::eGeomTemplate(cBase* pOwner) : cObject(pOwner) {}
 
 void eGeomTemplate::Write(cFile& file) const
 {
-    cWriteBlock block(file, kGeomTemplateVersion);
-    cObject::Write(file);
-    block.End();
+    eWriteNestedBlock(file, kGeomTemplateVersion, [&](cWriteBlock&) { cObject::Write(file); });
 }
 
 bool eGeomTemplate::Read(cFile& file, cMemPool* pPool)
 {
-    cReadBlock block(file, kGeomTemplateVersion, true);
-    if (block.GetVersion() != kGeomTemplateVersion || !cObject::Read(file, pPool)) {
-        block.Skip();
-        return false;
-    }
-    return true;
+    return eReadNestedBlock(file, kGeomTemplateVersion, [&](cReadBlock&) { return cObject::Read(file, pPool); });
 }

@@ -1,7 +1,7 @@
 #include "world/eGeom.h"
 
 #include "core/cAssert.h"
-#include "core/cFile.h"
+#include "render/eNestedBlock.h"
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
@@ -16,9 +16,11 @@ constexpr unsigned int kGeomVersion = 1;
 C_TYPE_DEFINE(eGeom, cBase, .m_nTypeId = 22);
 
 constinit eGeom* eGeom::s_pFirstUpdate = nullptr;
+constinit uint32_t eGeom::s_nLastSerial = 0;
 
 eGeom::eGeom(cBase* pOwner)
-    : cBase(pOwner), m_localToWorld(mOCS::Identity()), m_locatedSphere(mVec3{0.0f, 0.0f, 0.0f}, -1.0f)
+    : cBase(pOwner), m_localToWorld(mOCS::Identity()), m_locatedSphere(mVec3{0.0f, 0.0f, 0.0f}, -1.0f),
+      m_nSerial(++s_nLastSerial)
 {
 }
 
@@ -31,18 +33,12 @@ eGeom::~eGeom()
 
 void eGeom::Write(cFile& file) const
 {
-    cWriteBlock block(file, kGeomVersion);
-    block.End();
+    eWriteNestedBlock(file, kGeomVersion, [](cWriteBlock&) {});
 }
 
 bool eGeom::Read(cFile& file, cMemPool*)
 {
-    cReadBlock block(file, kGeomVersion, true);
-    if (block.GetVersion() != kGeomVersion) {
-        block.Skip();
-        return false;
-    }
-    return true;
+    return eReadNestedBlock(file, kGeomVersion, [](cReadBlock&) { return true; });
 }
 
 void eGeom::JoinUpdateList() { eGeomRingAppend<&eGeom::m_pUpdatePrev, &eGeom::m_pUpdateNext>(s_pFirstUpdate, this); }

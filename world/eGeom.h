@@ -115,6 +115,8 @@ public:
 
     // Head of the update list, a ring through the update links.
     static eGeom* s_pFirstUpdate;
+    // The serial of the last geometry created.
+    static uint32_t s_nLastSerial;
 
     mOCS m_localToWorld;
     // The sphere the geometry was last located with; radius <= 0: not
@@ -140,6 +142,10 @@ public:
     uint8_t m_nGeomFlags = FLAG_SCALE_X | FLAG_SCALE_Y | FLAG_SCALE_Z;
     // ANDed with the draw queue's geometry cull flags; set by subclasses.
     uint8_t m_nCullMask = 0;
+    // The order of creation in this run, from 1: the draw queue groups the
+    // records of one geometry by it, so that frames repeat run after run
+    // wherever the host placed the objects.
+    uint32_t m_nSerial;
 
 private:
     void JoinUpdateList();

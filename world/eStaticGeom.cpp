@@ -1,8 +1,6 @@
 #include "world/eStaticGeom.h"
 
-#include "core/cFile.h"
-#include "core/cReadBlock.h"
-#include "core/cWriteBlock.h"
+#include "render/eNestedBlock.h"
 
 namespace {
 constexpr unsigned int kStaticGeomVersion = 1;
@@ -16,17 +14,10 @@ eStaticGeom::~eStaticGeom() = default;
 
 void eStaticGeom::Write(cFile& file) const
 {
-    cWriteBlock block(file, kStaticGeomVersion);
-    eGeom::Write(file);
-    block.End();
+    eWriteNestedBlock(file, kStaticGeomVersion, [&](cWriteBlock&) { eGeom::Write(file); });
 }
 
 bool eStaticGeom::Read(cFile& file, cMemPool* pPool)
 {
-    cReadBlock block(file, kStaticGeomVersion, true);
-    if (block.GetVersion() != kStaticGeomVersion || !eGeom::Read(file, pPool)) {
-        block.Skip();
-        return false;
-    }
-    return true;
+    return eReadNestedBlock(file, kStaticGeomVersion, [&](cReadBlock&) { return eGeom::Read(file, pPool); });
 }

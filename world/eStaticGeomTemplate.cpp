@@ -1,8 +1,6 @@
 #include "world/eStaticGeomTemplate.h"
 
-#include "core/cFile.h"
-#include "core/cReadBlock.h"
-#include "core/cWriteBlock.h"
+#include "render/eNestedBlock.h"
 
 namespace {
 constexpr unsigned int kStaticGeomTemplateVersion = 1;
@@ -16,17 +14,11 @@ eStaticGeomTemplate::~eStaticGeomTemplate() = default;
 
 void eStaticGeomTemplate::Write(cFile& file) const
 {
-    cWriteBlock block(file, kStaticGeomTemplateVersion);
-    eGeomTemplate::Write(file);
-    block.End();
+    eWriteNestedBlock(file, kStaticGeomTemplateVersion, [&](cWriteBlock&) { eGeomTemplate::Write(file); });
 }
 
 bool eStaticGeomTemplate::Read(cFile& file, cMemPool* pPool)
 {
-    cReadBlock block(file, kStaticGeomTemplateVersion, true);
-    if (block.GetVersion() != kStaticGeomTemplateVersion || !eGeomTemplate::Read(file, pPool)) {
-        block.Skip();
-        return false;
-    }
-    return true;
+    return eReadNestedBlock(file, kStaticGeomTemplateVersion,
+                            [&](cReadBlock&) { return eGeomTemplate::Read(file, pPool); });
 }

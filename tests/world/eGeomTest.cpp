@@ -218,8 +218,11 @@ TEST(StaticGeomBlock, InnerVersionTwoIsRefused)
         ASSERT_TRUE(file.Open("g.bin"));
         CountingGeom geom;
         EXPECT_EQ(geom.Read(file, nullptr), nInner == 1);
-        cReadBlock after(file, 9, true);
-        EXPECT_EQ(after.GetVersion(), 9u);
+        {
+            cReadBlock after(file, 9, true);
+            EXPECT_EQ(after.GetVersion(), 9u);
+        }
+        file.Close(false);
     }
 }
 
