@@ -7,6 +7,8 @@
 #include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "render/eTexture.h"
+#include "world/e3WayLight.h"
+#include "core/cManager.h"
 
 #include <cstring>
 
@@ -377,6 +379,23 @@ void eVideoPlatform::SetPointLight(mVec3 const& position, float fRadius, eColor 
     s_rstate.light0Color = color;
 }
 
+void eVideoPlatform::SetupLights()
+{
+    cObject const* pObject = cManager::Get3WayLight();
+    if (!pObject || pObject->GetType()->GetTypeId() != e3WayLight::s_nTypeId)
+        return;
+    auto const* pLight = static_cast<e3WayLight const*>(pObject);
+    GXLightID const ids[3] = {GX_LIGHT0, GX_LIGHT1, GX_LIGHT2};
+    for (int i = 0; i < 3; ++i) {
+        // Colour and position only, the position as stored.
+        GXLightObj light{};
+        GXInitLightColor(&light, ToGX(eColor(pLight->m_nColors[i])));
+        mVec3 const& p = pLight->m_vectors[i];
+        GXInitLightPos(&light, p.x, p.y, p.z);
+        LoadLight(light, ids[i]);
+    }
+}
+
 void eVideoPlatform::SetLocalToWorld(mOCS const& frame, mVec3 const& scale)
 {
     mMatrix4 const unscaled = FrameMatrix(frame);
@@ -599,7 +618,5 @@ void eVideo::SetFogInfo(eCamera const* pCamera)
     }
     float fNear, fFar, fLeft, fRight, fTop, fBottom;
     pCamera->m_localFrustum.GetPerspective(&fNear, &fFar, &fLeft, &fRight, &fTop, &fBottom);
-    // The camera record carries no fog colour of its own yet: every camera
-    // fogs to its default colour, white.
-    GXSetFog(GX_FOG_PERSP_LIN, pCamera->m_fFogStart, pCamera->m_fFogEnd, fNear, fFar, GXColor{255, 255, 255, 255});
+    GXSetFog(GX_FOG_PERSP_LIN, pCamera->m_fFogStart, pCamera->m_fFogEnd, fNear, fFar, ToGX(pCamera->m_fogColor));
 }

@@ -5,6 +5,7 @@
 #include "core/cSaturate.h"
 #include "platform/eConfigBase.h"
 #include "platform/eVideoPlatform.h"
+#include "render/eCamera.h"
 #include "sdk/gx.h"
 #include "sdk/sc.h"
 #include "sdk/vi.h"
@@ -135,6 +136,27 @@ void eVideo::Clear(bool, bool, unsigned int nColor, float, eViewport const*)
 {
     eColor const color(nColor);
     GXSetCopyClear(GXColor{color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha()}, 0xFFFFFF);
+}
+
+void eVideo::SetCamera(eCamera const& camera)
+{
+    float fNear, fFar, fLeft, fRight, fTop, fBottom;
+    Mtx44 projection;
+    if (eCamera::IsOrtho(camera.m_localFrustum)) {
+        camera.m_localFrustum.GetOrtho(&fNear, &fFar, &fLeft, &fRight, &fTop, &fBottom);
+        C_MTXOrtho(projection, fTop, fBottom, fLeft, fRight, fNear, fFar);
+        GXSetProjection(projection, GX_ORTHOGRAPHIC);
+    } else {
+        // The camera's projection far distance, not the frustum's far plane,
+        // which culling keeps.
+        camera.m_localFrustum.GetPerspective(&fNear, &fFar, &fLeft, &fRight, &fTop, &fBottom);
+        C_MTXFrustum(projection, fTop, fBottom, fLeft, fRight, fNear, camera.m_fProjectionFar);
+        GXSetProjection(projection, GX_PERSPECTIVE);
+    }
+    if (camera.m_nFlags & eCamera::FLAG_STALE)
+        const_cast<eCamera&>(camera).UpdateWorldToProj();
+    eVideoPlatform::s_rstate.viewMatrix = camera.m_worldToCamera;
+    GXGetProjectionv(eVideoPlatform::s_rstate.projection);
 }
 
 void eVideo::InvalidateTextureCache() { GXInvalidateTexAll(); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 namespace {
 
@@ -236,7 +237,7 @@ GXHostVertex EmptyVertex()
 }
 
 // Decodes nBytes of display list into draws; false when it ended early.
-bool Decode(GXHostState const& s, uint8_t const* p, uint32_t nBytes, std::vector<GXHostDraw>& draws)
+bool Decode(GXHostState const& s, uint8_t const* p, uint32_t nBytes, std::vector<GXHostDraw>& draws, bool bWithState)
 {
     uint32_t nPos = 0;
     while (nPos < nBytes) {
@@ -263,7 +264,8 @@ bool Decode(GXHostState const& s, uint8_t const* p, uint32_t nBytes, std::vector
         draw.vtxFmt = static_cast<uint8_t>(nFmt);
         draw.fromDisplayList = true;
         draw.vertexCount = nCount;
-        draw.state = s;
+        if (bWithState)
+            draw.pState = std::make_shared<GXHostState const>(s);
         if (nVertexSize > 0) {
             draw.vertices.reserve(nCount);
             for (uint16_t i = 0; i < nCount; ++i) {
@@ -300,9 +302,15 @@ void ReachDrawDone(GXFifoObj* pFifo)
     }
 }
 
+// The vertex being written by the vertex calls: the open draw's last one
+// while recording, otherwise a scratch vertex (drawing without the recorder
+// allocates nothing).
 GXHostVertex& CurrentVertex()
 {
     GXHost& host = Host();
+    static GXHostVertex s_scratch;
+    if (!host.bRecording || !host.bInBegin)
+        return s_scratch;
     if (host.immediate.vertices.empty())
         host.immediate.vertices.push_back(EmptyVertex());
     return host.immediate.vertices.back();
@@ -311,8 +319,9 @@ GXHostVertex& CurrentVertex()
 GXHostVertex& NewVertex()
 {
     GXHost& host = Host();
-    host.immediate.vertices.push_back(EmptyVertex());
-    return host.immediate.vertices.back();
+    if (host.bRecording && host.bInBegin)
+        host.immediate.vertices.push_back(EmptyVertex());
+    return CurrentVertex();
 }
 
 void CopyMtx(float (&dst)[3][4], float const src[][4], int nRows)
@@ -494,12 +503,13 @@ void GXBegin(GXPrimitive primitive, GXVtxFmt fmt, uint16_t nVerts)
 {
     Record("GXBegin", {double(primitive), double(fmt), double(nVerts)});
     GXHost& host = Host();
-    host.immediate = GXHostDraw{};
+    host.immediate.vertices.clear();
     host.immediate.primitive = primitive;
     host.immediate.vtxFmt = static_cast<uint8_t>(fmt);
     host.immediate.fromDisplayList = false;
     host.immediate.vertexCount = nVerts;
-    host.immediate.vertices.reserve(nVerts);
+    if (host.bRecording)
+        host.immediate.vertices.reserve(nVerts);
     host.bInBegin = true;
 }
 
@@ -511,10 +521,10 @@ void GXEnd()
         return;
     host.bInBegin = false;
     if (host.bRecording) {
-        host.immediate.state = host.state;
+        host.immediate.pState = std::make_shared<GXHostState const>(host.state);
         host.draws.push_back(std::move(host.immediate));
+        host.immediate = GXHostDraw{};
     }
-    host.immediate = GXHostDraw{};
 }
 
 namespace {
@@ -633,12 +643,12 @@ void GXCallDisplayList(void const* pList, uint32_t nBytes)
     Record("GXCallDisplayList", {double(nBytes)});
     GXHost& host = Host();
     if (host.bRecording)
-        Decode(host.state, static_cast<uint8_t const*>(pList), nBytes, host.draws);
+        Decode(host.state, static_cast<uint8_t const*>(pList), nBytes, host.draws, true);
 }
 
 bool GXHostDecodeDisplayList(void const* pList, uint32_t nBytes, std::vector<GXHostDraw>* pDraws)
 {
-    return Decode(State(), static_cast<uint8_t const*>(pList), nBytes, *pDraws);
+    return Decode(State(), static_cast<uint8_t const*>(pList), nBytes, *pDraws, false);
 }
 
 // ---------------------------------------------------------------------------

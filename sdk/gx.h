@@ -25,6 +25,7 @@
 // and numeric arguments) and of the draws (primitive, format, decoded
 // vertices, the state at the draw), the state itself, and counters.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 using GXBool = uint8_t;
@@ -630,7 +631,9 @@ struct GXHostDraw {
     // format sends no attribute (then it stays empty).
     uint16_t vertexCount;
     std::vector<GXHostVertex> vertices;
-    GXHostState state;
+    // The state at the draw (null for a list decoded by
+    // GXHostDecodeDisplayList).
+    std::shared_ptr<GXHostState const> pState;
 };
 
 // A copy of the embedded frame buffer (display or texture).
@@ -660,6 +663,7 @@ GXFifoObj const* GXHostGetGPFifo();
 // Draw-done callbacks run since the last reset.
 uint64_t GXHostGetDrawDoneCount();
 // Decodes a display list under the current vertex descriptors and formats,
-// as GXCallDisplayList does, into draws (without recording them); false when
-// the list ended at an unknown command or a vertex that does not fit.
+// as GXCallDisplayList does, into draws (without recording them, and without
+// the state); false when the list ended at an unknown
+// command or a vertex that does not fit.
 bool GXHostDecodeDisplayList(void const* pList, uint32_t nBytes, std::vector<GXHostDraw>* pDraws);

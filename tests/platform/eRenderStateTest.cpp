@@ -1,4 +1,7 @@
+#include "core/cManager.h"
+#include "core/cType.h"
 #include "math/mOCS.h"
+#include "world/e3WayLight.h"
 #include "render/eTexture.h"
 #include "tests/platform/VideoFixture.h"
 
@@ -423,6 +426,41 @@ TEST_F(StateCacheTest, VertexFormatsCarryTheirFractionBits)
     EXPECT_EQ(s.vtxFmt[2][GX_VA_POS].type, uint32_t(GX_F32));
     EXPECT_EQ(s.vtxFmt[4][GX_VA_POS].frac, 4);
     EXPECT_EQ(s.vtxFmt[5][GX_VA_TEX0].type, uint32_t(GX_F32));
+}
+
+} // namespace
+
+namespace {
+
+// A three-way light as the map loader records it.
+class TestThreeWayLight : public e3WayLight {
+public:
+    TestThreeWayLight() : e3WayLight(nullptr) {}
+    cType const* GetType() const override { return &cType::s_types[e3WayLight::s_nTypeId]; }
+    void AssignCopy(cBase const*) override {}
+};
+
+TEST_F(StateCacheTest, SetupLightsLoadsTheThreeWayLightAsStored)
+{
+    P::SetupLights();
+    EXPECT_TRUE(GXHostGetCalls().empty()) << "no light recorded: nothing";
+    TestThreeWayLight light;
+    light.m_nColors[0] = 0xFF112233;
+    light.m_nColors[2] = 0x80FFFFFF;
+    for (int i = 0; i < 3; ++i)
+        light.m_vectors[i] = mVec3(float(i), 10.0f * float(i), -1.0f);
+    P::s_rstate.viewMatrix.m[3][0] = 1000.0f; // not applied
+    cManager::Set3WayLight(&light);
+    P::SetupLights();
+    cManager::Set3WayLight(nullptr);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"GXLoadLightObjImm", "GXLoadLightObjImm", "GXLoadLightObjImm"}));
+    GXHostState const& s = GXHostGetState();
+    EXPECT_EQ(s.lights[0].color.r, 0x11);
+    EXPECT_EQ(s.lights[0].color.b, 0x33);
+    EXPECT_EQ(s.lights[2].color.a, 0x80);
+    EXPECT_EQ(s.lights[1].pos[0], 1.0f);
+    EXPECT_EQ(s.lights[2].pos[1], 20.0f);
+    EXPECT_EQ(s.lights[2].pos[2], -1.0f);
 }
 
 } // namespace

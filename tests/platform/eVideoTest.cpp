@@ -1,5 +1,6 @@
 #include "platform/eDynamicVertChunk.h"
 #include "platform/eIVideoRegisterInit.h"
+#include "render/eCamera.h"
 #include "render/eRenderTarget.h"
 #include "tests/platform/VideoFixture.h"
 
@@ -324,6 +325,49 @@ TEST_F(VideoViewportTest, VirtualSizeFollowsTheConfiguration)
     eVideo::GetAspectWidthHeight(854, 480, nWidth, nHeight);
     EXPECT_EQ(nWidth, 854);
     EXPECT_EQ(nHeight, 640);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VideoViewportTest, CameraLoadsItsProjectionAndView)
+{
+    eCamera camera;
+    camera.SetFOV(60.0f, 1.0f, 100.0f);
+    camera.m_fProjectionFar = 500.0f;
+    eVideo::SetCamera(camera);
+    EXPECT_FALSE(camera.m_nFlags & eCamera::FLAG_STALE) << "the camera brought its matrices up to date";
+    float const* p = P::s_rstate.projection;
+    EXPECT_EQ(p[0], float(GX_PERSPECTIVE));
+    EXPECT_FLOAT_EQ(p[6], -500.0f / 499.0f) << "the projection far distance, not the frustum's";
+    EXPECT_EQ(std::memcmp(p, GXHostGetState().projection, sizeof(float) * 7), 0);
+    EXPECT_EQ(std::memcmp(&P::s_rstate.viewMatrix, &camera.m_worldToCamera, sizeof(mMatrix4)), 0);
+
+    camera.SetOrtho(10.0f);
+    eVideo::SetCamera(camera);
+    EXPECT_EQ(P::s_rstate.projection[0], float(GX_ORTHOGRAPHIC));
+}
+
+TEST_F(VideoViewportTest, FogFollowsTheCamerasFlagAndColour)
+{
+    eCamera camera;
+    camera.SetFOV(60.0f, 1.0f, 100.0f);
+    camera.m_nFlags |= eCamera::FLAG_FOG;
+    camera.m_fFogStart = 10.0f;
+    camera.m_fFogEnd = 50.0f;
+    camera.m_fogColor = eColor(0x80102030);
+    eVideo::SetFogInfo(&camera);
+    eVideo::SetFogInfo(&camera);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GXSetFog"})) << "the same camera again makes no call";
+    GXHostState const& s = GXHostGetState();
+    EXPECT_EQ(s.fogType, uint32_t(GX_FOG_PERSP_LIN));
+    EXPECT_EQ(s.fog[0], 10.0f);
+    EXPECT_EQ(s.fog[1], 50.0f);
+    EXPECT_EQ(s.fogColor.r, 0x10);
+    EXPECT_EQ(s.fogColor.a, 0x80);
+    eVideo::SetFogInfo(nullptr);
+    EXPECT_EQ(s.fogType, uint32_t(GX_FOG_NONE));
 }
 
 } // namespace

@@ -60,6 +60,8 @@ TEST_F(GXTest, DisplayListIsDecodedInTheConsolesEncoding)
     EXPECT_EQ(draw.primitive, GX_TRIANGLES);
     EXPECT_EQ(draw.vtxFmt, 2);
     EXPECT_TRUE(draw.fromDisplayList);
+    ASSERT_NE(draw.pState, nullptr) << "the state at the draw";
+    EXPECT_EQ(draw.pState->vtxDesc[GX_VA_CLR0], uint32_t(GX_DIRECT));
     ASSERT_EQ(draw.vertices.size(), 2u);
     EXPECT_EQ(draw.vertices[1].pos[0], 2.0f);
     EXPECT_EQ(draw.vertices[1].pos[1], -2.0f);

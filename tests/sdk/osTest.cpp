@@ -442,4 +442,41 @@ TEST(OSMutexes, ExcludeEachOtherAcrossThreads)
     EXPECT_EQ(nCount, 200000);
 }
 
+TEST(OSSemaphores, CountsAreTakenAndGiven)
+{
+    OSSemaphore sema;
+    OSInitSemaphore(&sema, 2);
+    EXPECT_EQ(OSWaitSemaphore(&sema), 2);
+    EXPECT_EQ(OSTryWaitSemaphore(&sema), 1);
+    EXPECT_EQ(OSTryWaitSemaphore(&sema), 0) << "nothing left: nothing taken";
+    EXPECT_EQ(OSGetSemaphoreCount(&sema), 0);
+    EXPECT_EQ(OSSignalSemaphore(&sema), 0);
+    EXPECT_EQ(OSSignalSemaphore(&sema), 1);
+    EXPECT_EQ(OSGetSemaphoreCount(&sema), 2);
+}
+
+TEST(OSSemaphores, AWaitBlocksUntilAnotherThreadSignals)
+{
+    OSSemaphore sema;
+    OSInitSemaphore(&sema, 0);
+    std::atomic<int> nTaken{0};
+    std::thread waiter([&] {
+        for (int i = 0; i < 100; ++i) {
+            OSWaitSemaphore(&sema);
+            ++nTaken;
+        }
+    });
+    for (int i = 0; i < 100; ++i)
+        OSSignalSemaphore(&sema);
+    waiter.join();
+    EXPECT_EQ(nTaken.load(), 100);
+    EXPECT_EQ(OSGetSemaphoreCount(&sema), 0);
+    // The cache calls are no-ops on the host's coherent memory.
+    int n = 5;
+    DCStoreRange(&n, sizeof n);
+    DCStoreRangeNoSync(&n, sizeof n);
+    PPCSync();
+    EXPECT_EQ(n, 5);
+}
+
 } // namespace

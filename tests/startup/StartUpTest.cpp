@@ -2,6 +2,12 @@
 #include "core/cType.h"
 #include "core/cTypeTable.h"
 #include "core/nwMsgType.h"
+#include "platform/eConfigBase.h"
+#include "platform/eDynamicVertCache.h"
+#include "platform/eDynamicVertChunk.h"
+#include "platform/eIVideoRegisterInit.h"
+#include "platform/eVideo.h"
+#include "platform/eVideoPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -531,6 +537,28 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eTriangleShape",
     "eHeightmapShape",
 };
+
+TEST(StartUp, VideoStartValuesAndTheRingOfVideoServices)
+{
+    // The frame step that animation start values derive from.
+    EXPECT_EQ(int(eConfigBase::s_updateTime), 20);
+    EXPECT_EQ(eConfigBase::s_fMaxFrameTime, 1.0 / 29.97);
+    EXPECT_EQ(eConfigBase::s_pInstance, nullptr);
+    EXPECT_EQ(int(eVideo::s_engineTime), 0);
+    EXPECT_EQ(eVideo::s_nCurFrame, 1);
+    EXPECT_EQ(eVideo::s_fullscreenViewport, eViewport(0, 0, 0, 0));
+    char const* const names[] = {"eDynamicVertCacheInit", "eRenderTargetInit", "eDisplayListInit"};
+    eIVideoRegisterInit const* p = eVideo::s_pRegisterInit;
+    ASSERT_NE(p, nullptr);
+    for (char const* pName : names) {
+        EXPECT_STREQ(p->GetName(), pName);
+        p = p->m_pNext;
+    }
+    EXPECT_EQ(p, eVideo::s_pRegisterInit);
+    EXPECT_STREQ(eVideoPlatform::GetPool().GetName(), "Fifo/FrameBuffers");
+    EXPECT_STREQ(eDynamicVertCache::GetPool().GetName(), "Physique Cache");
+    EXPECT_STREQ(eDisplayList::GetPool().GetName(), "Dynamic Display List");
+}
 
 } // namespace
 

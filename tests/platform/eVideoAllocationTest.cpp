@@ -1,0 +1,67 @@
+// The frame loop allocates nothing: frames with state changes and dynamic
+// chunks, counted through the global allocation functions of this binary,
+// and the video pool's use.
+#include "core/cMemAllocator.h"
+#include "math/mVec3.h"
+#include "platform/eDynamicVertChunk.h"
+#include "tests/platform/VideoFixture.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<uint64_t> s_nAllocations{0};
+} // namespace
+
+void* operator new(std::size_t nSize)
+{
+    s_nAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(nSize ? nSize : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using P = eVideoPlatform;
+
+TEST(VideoAllocationTest, FramesAllocateNothing)
+{
+    ResetVideoStatics();
+    OSHostSetTimeSource(VideoTestClock::Now);
+    ASSERT_TRUE(P::Preinitialize());
+    ASSERT_TRUE(P::Initialize());
+    unsigned int const nPoolUsed = P::GetPool().GetAllocator()->GetUsedSize();
+    auto frame = [](int i) {
+        eVideo::PreFlip();
+        eVideo::BeginFrame();
+        eVideo::Clear(true, true, 0xFF000000u, 1.0f, nullptr);
+        eViewport const v(0, 0, 320 + i, 240);
+        eVideo::SetViewport(&v);
+        P::SetAlphaBlendEnable(i % 2 == 0);
+        P::SetZMode(true, i % 3 != 0, GX_LEQUAL);
+        P::SetMaterialColor(eColor(0xFF000000u + static_cast<uint32_t>(i)));
+        eDynamicVertChunk chunk;
+        if (chunk.BeginQuads(2, 0.0f, mVec3(0, 0, 0))) {
+            for (int n = 0; n < 8; ++n)
+                chunk.AddVertex(float(n), 0, 0, eColor(0xFFFFFFFF), 0, 0);
+            chunk.End(nullptr);
+            chunk.Draw();
+        }
+        eVideo::EndFrame();
+        eVideo::Flip();
+    };
+    frame(0);
+    uint64_t const nBefore = s_nAllocations.load();
+    for (int i = 1; i <= 10; ++i)
+        frame(i);
+    EXPECT_EQ(s_nAllocations.load(), nBefore);
+    EXPECT_EQ(P::GetPool().GetAllocator()->GetUsedSize(), nPoolUsed);
+    P::Uninitialize();
+    ResetVideoStatics();
+}
+
+} // namespace
