@@ -6,6 +6,7 @@
 #include "core/cWriteBlock.h"
 #include "render/eCameraBins.h"
 #include "render/eGeomMtl.h"
+#include "render/eMaterialGroup.h"
 #include "render/eMaterialSet.h"
 #include "render/eVirtualTexture.h"
 #include "tests/fixtures/Owned.h"
@@ -280,6 +281,8 @@ TEST(MaterialTypes, Registration)
     EXPECT_NE(eModelMtlSet::Type()->GetNewFunc(), nullptr);
     EXPECT_EQ(eGeomMtlSet::Type()->GetNewFunc(), nullptr);
     EXPECT_EQ(eMaterialXboxSettings::Type()->GetTypeId(), 486u);
+    EXPECT_EQ(eMaterialGroup(nullptr).GetManagedType(), eMaterial::Type());
+    EXPECT_EQ(eMaterialSetGroup(nullptr).GetManagedType(), eMaterialSet::Type());
 }
 
 } // namespace
