@@ -421,3 +421,59 @@ void OSInitMutex(OSMutex* pMutex)
 void OSLockMutex(OSMutex* pMutex) { pthread_mutex_lock(&pMutex->host); }
 
 void OSUnlockMutex(OSMutex* pMutex) { pthread_mutex_unlock(&pMutex->host); }
+
+// ---------------------------------------------------------------------------
+// Counting semaphores
+
+void OSInitSemaphore(OSSemaphore* pSemaphore, int32_t nCount)
+{
+    pthread_mutex_init(&pSemaphore->host, nullptr);
+    pthread_cond_init(&pSemaphore->wake, nullptr);
+    pSemaphore->count = nCount;
+}
+
+int32_t OSWaitSemaphore(OSSemaphore* pSemaphore)
+{
+    pthread_mutex_lock(&pSemaphore->host);
+    while (pSemaphore->count <= 0)
+        pthread_cond_wait(&pSemaphore->wake, &pSemaphore->host);
+    int32_t const nBefore = pSemaphore->count--;
+    pthread_mutex_unlock(&pSemaphore->host);
+    return nBefore;
+}
+
+int32_t OSTryWaitSemaphore(OSSemaphore* pSemaphore)
+{
+    pthread_mutex_lock(&pSemaphore->host);
+    int32_t const nBefore = pSemaphore->count;
+    if (nBefore > 0)
+        --pSemaphore->count;
+    pthread_mutex_unlock(&pSemaphore->host);
+    return nBefore;
+}
+
+int32_t OSSignalSemaphore(OSSemaphore* pSemaphore)
+{
+    pthread_mutex_lock(&pSemaphore->host);
+    int32_t const nBefore = pSemaphore->count++;
+    pthread_cond_signal(&pSemaphore->wake);
+    pthread_mutex_unlock(&pSemaphore->host);
+    return nBefore;
+}
+
+int32_t OSGetSemaphoreCount(OSSemaphore* pSemaphore)
+{
+    pthread_mutex_lock(&pSemaphore->host);
+    int32_t const nCount = pSemaphore->count;
+    pthread_mutex_unlock(&pSemaphore->host);
+    return nCount;
+}
+
+// ---------------------------------------------------------------------------
+// Processor caches
+
+void PPCSync() {}
+void DCStoreRange(void const*, uint32_t) {}
+void DCStoreRangeNoSync(void const*, uint32_t) {}
+void DCFlushRange(void const*, uint32_t) {}
+void DCInvalidateRange(void const*, uint32_t) {}

@@ -174,6 +174,38 @@ void OSLockMutex(OSMutex* pMutex);
 void OSUnlockMutex(OSMutex* pMutex);
 
 // ---------------------------------------------------------------------------
+// Counting semaphores
+//
+// A wait takes one count, blocking while the count is 0 or less; a signal
+// adds one and wakes a waiter. Needs no destruction.
+struct OSSemaphore {
+    pthread_mutex_t host;
+    pthread_cond_t wake;
+    int32_t count;
+};
+void OSInitSemaphore(OSSemaphore* pSemaphore, int32_t nCount);
+// Takes one count, waiting for it; returns the count before the call.
+int32_t OSWaitSemaphore(OSSemaphore* pSemaphore);
+// Takes one count when there is one, without waiting; returns the count
+// before the call (0 or less: nothing was taken).
+int32_t OSTryWaitSemaphore(OSSemaphore* pSemaphore);
+// Adds one count; returns the count before the call.
+int32_t OSSignalSemaphore(OSSemaphore* pSemaphore);
+int32_t OSGetSemaphoreCount(OSSemaphore* pSemaphore);
+
+// ---------------------------------------------------------------------------
+// Processor caches
+//
+// The host shares one coherent memory between the program and the kit's
+// graphics and audio stand-ins: storing a range from the data cache and the
+// memory barrier are no-ops.
+void PPCSync();
+void DCStoreRange(void const* pStart, uint32_t nBytes);
+void DCStoreRangeNoSync(void const* pStart, uint32_t nBytes);
+void DCFlushRange(void const* pStart, uint32_t nBytes);
+void DCInvalidateRange(void const* pStart, uint32_t nBytes);
+
+// ---------------------------------------------------------------------------
 // Life cycle: the reset and power buttons, the save region and the four ways
 // a run ends (definitions in os_lifecycle.cpp)
 //

@@ -17,13 +17,9 @@ namespace {
 // when its code arrives: the test then wants its creation function, which a
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
-    "eConfigWii",
     "eDynamicLightHeightmapMtl",
-    "eTexture",
     "eTextureMap",
-    "eRenderTarget",
     "eMesh",
-    "eMaterial",
     "eGeomMtl",
     "eModelMtl",
     "eStaticMesh",
@@ -271,7 +267,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcEntityRelationship",
     "gcValObjectHasCategory",
     "gcDoEntitySetSkin",
-    "eVirtualTexture",
     "gcDoEntityForEach",
     "gcValEntityVelocity",
     "gcDoSetObjectRelationship",
@@ -537,7 +532,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "e3WayLight",
     "gcDoUserOp",
     "gcValUserStatus",
-    "eConfigBase",
     "nwConfigBase",
     "gcConfig",
     "gcDoStateParentHandler",

@@ -1,0 +1,199 @@
+#include "sdk/gx.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class GXTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GXHostReset();
+        GXHostSetRecording(true);
+    }
+    void TearDown() override
+    {
+        GXHostSetRecording(false);
+        GXHostReset();
+    }
+
+    // Vertex format 2 of the engine: position and texture floats, RGBA8.
+    static void DirectFormat(GXVtxFmt fmt)
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(fmt, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(fmt, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetVtxAttrFmt(fmt, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    }
+};
+
+void PutF32(std::vector<uint8_t>& b, float f)
+{
+    uint32_t n;
+    std::memcpy(&n, &f, sizeof n);
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(n >> (24 - 8 * i)));
+}
+
+TEST_F(GXTest, DisplayListIsDecodedInTheConsolesEncoding)
+{
+    DirectFormat(GX_VTXFMT2);
+    std::vector<uint8_t> list = {GX_NOP, GX_TRIANGLES | 2, 0x00, 0x02};
+    for (int i = 0; i < 2; ++i) {
+        PutF32(list, 1.0f + i);
+        PutF32(list, -2.0f);
+        PutF32(list, 0.5f);
+        list.insert(list.end(), {0x10, 0x20, 0x30, static_cast<uint8_t>(0x40 + i)});
+        PutF32(list, 0.25f);
+        PutF32(list, 0.75f);
+    }
+    list.resize(64, GX_NOP);
+    GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+    ASSERT_EQ(GXHostGetDraws().size(), 1u);
+    GXHostDraw const& draw = GXHostGetDraws()[0];
+    EXPECT_EQ(draw.primitive, GX_TRIANGLES);
+    EXPECT_EQ(draw.vtxFmt, 2);
+    EXPECT_TRUE(draw.fromDisplayList);
+    ASSERT_EQ(draw.vertices.size(), 2u);
+    EXPECT_EQ(draw.vertices[1].pos[0], 2.0f);
+    EXPECT_EQ(draw.vertices[1].pos[1], -2.0f);
+    EXPECT_EQ(draw.vertices[1].pos[2], 0.5f);
+    EXPECT_EQ(draw.vertices[1].clr[0], 0x10);
+    EXPECT_EQ(draw.vertices[1].clr[3], 0x41);
+    EXPECT_EQ(draw.vertices[1].tex[1], 0.75f);
+}
+
+TEST_F(GXTest, DecodingStaysWithinTheListsLength)
+{
+    DirectFormat(GX_VTXFMT2);
+    std::vector<uint8_t> list = {GX_QUADS | 2, 0x00, 0x04};
+    list.resize(3 + 4 * 24 - 1, 0);
+    std::vector<GXHostDraw> draws;
+    EXPECT_FALSE(GXHostDecodeDisplayList(list.data(), static_cast<uint32_t>(list.size()), &draws));
+    EXPECT_TRUE(draws.empty());
+    // A command whose count is cut off, and an unknown command.
+    uint8_t const cut[] = {GX_NOP, GX_QUADS | 2, 0x00};
+    EXPECT_FALSE(GXHostDecodeDisplayList(cut, sizeof cut, &draws));
+    uint8_t const unknown[] = {0x61, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_FALSE(GXHostDecodeDisplayList(unknown, sizeof unknown, &draws));
+    EXPECT_TRUE(draws.empty());
+}
+
+TEST_F(GXTest, IndexedAndFixedPointAttributesDecode)
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_S16, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_S16, 10);
+    uint8_t const positions[] = {0x00, 0x01, 0x00, 0x02, 0xFF, 0xFF, 0x00, 0x07, 0x00, 0x08, 0x00, 0x09};
+    GXSetArray(GX_VA_POS, positions, 6);
+    uint8_t const list[] = {GX_POINTS | 0, 0x00, 0x01, 0x00, 0x01, 0x04, 0x00, 0xFC, 0x00};
+    std::vector<GXHostDraw> draws;
+    ASSERT_TRUE(GXHostDecodeDisplayList(list, sizeof list, &draws));
+    ASSERT_EQ(draws.size(), 1u);
+    GXHostVertex const& v = draws[0].vertices[0];
+    EXPECT_EQ(v.idx[0], 1);
+    EXPECT_EQ(v.pos[0], 7.0f);
+    EXPECT_EQ(v.pos[2], 9.0f);
+    EXPECT_EQ(v.tex[0], 1.0f);
+    EXPECT_EQ(v.tex[1], -1.0f);
+}
+
+int s_nDrawDones = 0;
+void CountDrawDone() { ++s_nDrawDones; }
+
+TEST_F(GXTest, DrawDoneIsReachedWhenItsFifoGoesToTheGraphicsProcessor)
+{
+    s_nDrawDones = 0;
+    static uint8_t areaA[256], areaB[256];
+    GXInit(areaA, sizeof areaA);
+    GXFifoObj fifoA, fifoB;
+    GXInitFifoBase(&fifoA, areaA, sizeof areaA);
+    GXInitFifoBase(&fifoB, areaB, sizeof areaB);
+    GXSetCPUFifo(&fifoA);
+    GXSetGPFifo(&fifoB);
+    GXSetDrawDoneCallback(CountDrawDone);
+    GXSetDrawDone();
+    GXFlush();
+    EXPECT_EQ(s_nDrawDones, 0) << "the token waits in the CPU's FIFO";
+    GXGetCPUFifo(&fifoA);
+    GXSetGPFifo(&fifoA);
+    EXPECT_EQ(s_nDrawDones, 1);
+    GXInitFifoPtrs(&fifoB, areaB, areaB);
+    GXSetCPUFifo(&fifoB);
+    GXSetGPFifo(&fifoA);
+    EXPECT_EQ(s_nDrawDones, 1) << "a token is reached once";
+    GXBool overHi, underLow, readIdle, cmdIdle, breakpoint;
+    GXGetGPStatus(&overHi, &underLow, &readIdle, &cmdIdle, &breakpoint);
+    EXPECT_TRUE(readIdle && cmdIdle);
+}
+
+TEST_F(GXTest, CallsAreRecordedWithTheirArguments)
+{
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    ASSERT_EQ(GXHostGetCalls().size(), 2u);
+    EXPECT_STREQ(GXHostGetCalls()[0].pName, "GXSetZMode");
+    EXPECT_EQ(GXHostGetCalls()[0].nArgs, 3);
+    EXPECT_EQ(GXHostGetCalls()[0].args[1], double(GX_LEQUAL));
+    EXPECT_EQ(GXHostGetState().zMode[2], 0u);
+    EXPECT_EQ(GXHostGetState().blend[1], uint32_t(GX_BL_SRCALPHA));
+    EXPECT_EQ(GXHostGetCallCount(), 2u);
+    GXHostSetRecording(false);
+    GXSetCullMode(GX_CULL_FRONT);
+    EXPECT_EQ(GXHostGetCalls().size(), 2u) << "not recorded";
+    EXPECT_EQ(GXHostGetCallCount(), 3u) << "but counted";
+    EXPECT_EQ(GXHostGetState().cullMode, uint32_t(GX_CULL_FRONT));
+}
+
+TEST_F(GXTest, ProjectionMatricesAndVectorsAgree)
+{
+    Mtx44 m;
+    C_MTXFrustum(m, 1.0f, -1.0f, -2.0f, 2.0f, 1.0f, 101.0f);
+    EXPECT_FLOAT_EQ(m[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(m[1][1], 1.0f);
+    EXPECT_EQ(m[3][2], -1.0f);
+    GXSetProjection(m, GX_PERSPECTIVE);
+    float v[7];
+    GXGetProjectionv(v);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[1], m[0][0]);
+    EXPECT_EQ(v[5], m[2][2]);
+    EXPECT_EQ(v[6], m[2][3]);
+    C_MTXOrtho(m, -1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_EQ(m[1][1], -1.0f);
+    EXPECT_EQ(m[2][2], -1.0f);
+    EXPECT_EQ(m[2][3], -1.0f);
+    GXSetProjection(m, GX_ORTHOGRAPHIC);
+    GXGetProjectionv(v);
+    EXPECT_EQ(v[0], 1.0f);
+    EXPECT_EQ(v[4], m[1][3]);
+}
+
+TEST_F(GXTest, ImmediateDrawRecordsItsVertices)
+{
+    GXBegin(GX_QUADS, GX_VTXFMT4, 4);
+    for (int i = 0; i < 4; ++i) {
+        GXPosition3f32(float(i), 0.0f, 1.0f);
+        GXColor1u32(0x11223344);
+        GXTexCoord2f32(0.5f, float(i));
+    }
+    GXEnd();
+    ASSERT_EQ(GXHostGetDraws().size(), 1u);
+    GXHostDraw const& draw = GXHostGetDraws()[0];
+    EXPECT_EQ(draw.vtxFmt, 4);
+    ASSERT_EQ(draw.vertices.size(), 4u);
+    EXPECT_EQ(draw.vertices[3].pos[0], 3.0f);
+    EXPECT_EQ(draw.vertices[3].clr[0], 0x11);
+    EXPECT_EQ(draw.vertices[3].clr[3], 0x44);
+    EXPECT_EQ(draw.vertices[3].tex[1], 3.0f);
+}
+
+} // namespace
