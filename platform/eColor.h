@@ -50,8 +50,7 @@ private:
 };
 
 // A floating-point screen rectangle.
-class eRect {
-public:
+struct eRect {
     // Leaves the fields unset.
     eRect() {}
     constexpr eRect(float fX, float fY, float fWidth, float fHeight) : x(fX), y(fY), width(fWidth), height(fHeight) {}
@@ -67,8 +66,7 @@ public:
 };
 
 // An integer rectangle in full-screen pixels (viewports and scissors).
-class eViewport {
-public:
+struct eViewport {
     eViewport() = default;
     constexpr eViewport(int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight)
         : x(nX), y(nY), width(nWidth), height(nHeight)

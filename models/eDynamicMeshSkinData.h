@@ -1,0 +1,21 @@
+#pragma once
+// What the skinned-vertex cache hands a skinned mesh to write into: where its
+// deformed positions and normals go this frame, and the 6-byte alternate
+// position record.
+#include <cstdint>
+
+// A deformed position: three signed 16-bit values (6 bytes).
+struct eDynamicMeshVisPos {
+    int16_t x;
+    int16_t y;
+    int16_t z;
+};
+static_assert(sizeof(eDynamicMeshVisPos) == 6, "an alternate position is 6 bytes");
+
+// The destinations of one locked run of vertices.
+struct eDynamicMeshSkinData {
+    // Three 16-bit values a vertex.
+    int16_t* m_pPositions = nullptr;
+    // Three 8-bit values a vertex.
+    int8_t* m_pNormals = nullptr;
+};
