@@ -1,6 +1,9 @@
 #include "platform/eInput.h"
 
 #include "core/cTimeSteps.h"
+#include "platform/eInputJoystick.h"
+#include "platform/eInputKeyboard.h"
+#include "platform/eInputMouse.h"
 
 #include <algorithm>
 
@@ -50,4 +53,49 @@ void eInput::eButtonState::Update(eButtonState const& prev, bool bAllowRepeat, b
     } else {
         m_heldTime = 0;
     }
+}
+
+bool eInput::Initialize()
+{
+    if (!eInputJoystick::Initialize() || !eInputMouse::Initialize() || !eInputKeyboard::Initialize())
+        return false;
+    Reset();
+    return true;
+}
+
+void eInput::Uninitialize()
+{
+    eInputKeyboard::Uninitialize();
+    eInputMouse::Uninitialize();
+    eInputJoystick::Uninitialize();
+}
+
+void eInput::Reset()
+{
+    eInputJoystick::Reset();
+    eInputMouse::Reset();
+    eInputKeyboard::Reset();
+    s_bStateSaved = false;
+}
+
+void eInput::Update(cTimeValue dt, bool bRead, bool bCountIdle)
+{
+    s_curTime += dt;
+    eInputJoystick::Update(dt, bRead, bCountIdle);
+    eInputMouse::Update(dt, bRead, bCountIdle);
+    eInputKeyboard::Update(dt, bRead, bCountIdle);
+}
+
+void eInput::ResetIdleTime()
+{
+    eInputJoystick::ResetIdleTime(-1);
+    eInputMouse::s_state.m_idleTime = 0;
+    eInputKeyboard::s_state.m_idleTime = 0;
+}
+
+void eInput::RecheckPresent()
+{
+    eInputJoystick::RecheckPresent();
+    eInputMouse::RecheckPresent();
+    eInputKeyboard::RecheckPresent();
 }
