@@ -17,6 +17,7 @@
 #include "math/mFrustum.h"
 #include "math/mMatrix4.h"
 #include "math/mOCS.h"
+#include "platform/eColor.h"
 #include "render/eCameraEffectMgr.h"
 
 #include <cstdint>
@@ -24,8 +25,6 @@
 class eRenderTarget;
 class eRoom;
 class eWorld;
-struct eRect;
-struct eViewport;
 
 class eCamera {
 public:
@@ -119,6 +118,8 @@ public:
     static bool IsOrtho(mFrustum const& frustum);
 
     uint32_t m_nFlags;
+    // Pixels of the full-screen space.
+    eViewport m_viewport;
     mFrustum m_localFrustum;
     mFrustum m_worldFrustum;
     mOCS m_cameraToWorld;
@@ -130,6 +131,8 @@ public:
     float m_fProjectionFar;
     // Horizontal field of view over the configured one; 1 when orthographic.
     float m_fFOVScale;
+    // Linear fog from the start distance (none) to the end (full).
+    eColor m_fogColor;
     float m_fFogStart;
     float m_fFogEnd;
     // Multiplies weather effects seen through this camera (0 hides them).

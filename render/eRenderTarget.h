@@ -13,7 +13,7 @@
 #include <cstdint>
 
 struct eRenderTargetData;
-struct eViewport;
+class eViewport;
 
 class eRenderTarget : public eTexture {
     // Type id 13, parent eTexture, created by type id.

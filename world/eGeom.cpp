@@ -1,0 +1,136 @@
+#include "world/eGeom.h"
+
+#include "core/cAssert.h"
+#include "render/eNestedBlock.h"
+#include "core/cMemPool.h"
+#include "core/cReadBlock.h"
+#include "core/cWriteBlock.h"
+#include "models/eGeomTemplate.h"
+#include "world/eGeomRing.h"
+#include "world/eWorld.h"
+
+namespace {
+constexpr unsigned int kGeomVersion = 1;
+} // namespace
+
+C_TYPE_DEFINE(eGeom, cBase, .m_nTypeId = 22);
+
+constinit eGeom* eGeom::s_pFirstUpdate = nullptr;
+constinit uint32_t eGeom::s_nLastSerial = 0;
+
+eGeom::eGeom(cBase* pOwner)
+    : cBase(pOwner), m_localToWorld(mOCS::Identity()), m_locatedSphere(mVec3{0.0f, 0.0f, 0.0f}, -1.0f),
+      m_nSerial(++s_nLastSerial)
+{
+}
+
+eGeom::~eGeom()
+{
+    if ((m_nGeomFlags & FLAG_NEEDS_UPDATE) && IsOnUpdateList())
+        LeaveUpdateList();
+    Unlink();
+}
+
+void eGeom::Write(cFile& file) const
+{
+    eWriteNestedBlock(file, kGeomVersion, [](cWriteBlock&) {});
+}
+
+bool eGeom::Read(cFile& file, cMemPool*)
+{
+    return eReadNestedBlock(file, kGeomVersion, [](cReadBlock&) { return true; });
+}
+
+void eGeom::JoinUpdateList() { eGeomRingAppend<&eGeom::m_pUpdatePrev, &eGeom::m_pUpdateNext>(s_pFirstUpdate, this); }
+
+void eGeom::LeaveUpdateList() { eGeomRingRemove<&eGeom::m_pUpdatePrev, &eGeom::m_pUpdateNext>(s_pFirstUpdate, this); }
+
+void eGeom::Unlink()
+{
+    // Rooms link geometry only once the world has rooms, which it gains
+    // with its room sets (see world/eWorld.h).
+    cAssert(!m_pRoom && !m_pRoomLinks);
+    if (m_pWorld && m_pWorld->GetLockCount() == 0) {
+        if (m_nGeomFlags & FLAG_BIN)
+            m_pWorld->RemoveBinGeom(this, eWorld::BIN_DECALS);
+        else
+            m_pWorld->RemoveGeom(this);
+    }
+}
+
+void eGeom::SetGeomFlagsOnOff(unsigned int nOn, unsigned int nOff)
+{
+    uint8_t const nOld = m_nGeomFlags;
+    uint8_t const nNew = static_cast<uint8_t>((nOld | nOn) & ~nOff);
+    if (nNew == nOld)
+        return;
+    if ((nNew & FLAG_NEEDS_UPDATE) && m_pWorld && !IsOnUpdateList())
+        JoinUpdateList();
+    m_nGeomFlags = nNew;
+    if (((nOld ^ nNew) & FLAG_IN_WORLD) == 0)
+        return;
+    if ((nNew & FLAG_IN_WORLD) && GetRadius() > 0.0f) {
+        m_nGeomFlags |= FLAG_NEEDS_UPDATE;
+        if (m_pWorld && !IsOnUpdateList())
+            JoinUpdateList();
+        UpdateLocalToWorld();
+        return;
+    }
+    Unlink();
+    if ((m_nGeomFlags & FLAG_NEEDS_UPDATE) && IsOnUpdateList())
+        LeaveUpdateList();
+    m_locatedSphere.SetRadius(-1.0f);
+}
+
+bool eGeom::CastRay(eCollisionInfo const&, mRay const&, mCollideHit*) const { return false; }
+
+bool eGeom::CastSphere(eCollisionInfo const&, mRay const&, float, mCollideHit*) const { return false; }
+
+int eGeom::GetSweptContacts(eCollisionInfo const&, int, mSphere const*, mCollideInfo const*, eContactCollector*) const
+{
+    return 0;
+}
+
+int eGeom::GetEmbedContacts(eCollisionInfo const&, int, mSphere const*, eContactCollector*) const { return 0; }
+
+eSurface* eGeom::GetSurface(int) const { return nullptr; }
+
+void eGeom::ApplyLocalToWorld(mOCS const& localToWorld)
+{
+    m_localToWorld = localToWorld;
+    SetGeomFlagsOnOff(FLAG_NEEDS_UPDATE, 0);
+}
+
+void eGeom::UpdateLocalToWorld()
+{
+    m_nGeomFlags &= static_cast<uint8_t>(~FLAG_NEEDS_UPDATE);
+    LeaveUpdateList();
+    if ((m_nGeomFlags & FLAG_IN_WORLD) && m_pWorld)
+        m_pWorld->UpdateGeomLocation(this);
+}
+
+void eGeom::OnAddedToWorld() {}
+
+void eGeom::OnRemovedFromWorld() {}
+
+void eGeom::SetTemplate(cHandleT<eGeomTemplate> hTemplate, bool bReset)
+{
+    m_pTemplate = hTemplate.Get();
+    if (bReset)
+        Reset(cMemPool::GetPoolFromPtrOrFallback(this), true);
+}
+
+mOCS const& eGeom::GetLocalToWorld() const
+{
+    // Locating changes only the links and the located sphere, never what
+    // the caller reads.
+    if (m_nGeomFlags & FLAG_NEEDS_UPDATE)
+        const_cast<eGeom*>(this)->UpdateLocalToWorld();
+    return m_localToWorld;
+}
+
+void eGeom::CleanNeedsUpdateList()
+{
+    while (s_pFirstUpdate)
+        s_pFirstUpdate->UpdateLocalToWorld();
+}
