@@ -2,7 +2,9 @@
 
 #include "core/cBuildInfo.h"
 #include "core/cSaturate.h"
+#include "effects/eSprite.h"
 #include "math/mMath.h"
+#include "math/mOCS.h"
 #include "platform/eConfigBase.h"
 #include "platform/eVideo.h"
 
@@ -295,4 +297,24 @@ void eInputJoystick::ResetRecordedData(int nController)
     eInputState& s = s_state[nController];
     if (s.m_bPresent)
         std::fill(std::begin(s.m_fRecorded), std::end(s.m_fRecorded), 0.0f);
+}
+
+void eInputJoystick::Draw(eCamera const& camera)
+{
+    for (int i = 0; i < s_nNumControllers; ++i)
+        DrawPointer(i, camera);
+}
+
+void eInputJoystick::DrawPointer(int nController, eCamera const& camera)
+{
+    eInputState const& s = s_state[nController];
+    if (!s.m_bPresent || !s.m_bPointerEnabled)
+        return;
+    eSprite const* pSprite = s.m_pointerSprite.Get();
+    if (!pSprite)
+        return;
+    mOCS frame = mOCS::Identity();
+    frame.position.Set(s.m_buttons[BUTTON_POINTER_SCREEN_X].m_fValue, 0.0f,
+                       s.m_buttons[BUTTON_POINTER_SCREEN_Y].m_fValue);
+    pSprite->Draw(camera, frame, nullptr, nullptr, 1.0f);
 }

@@ -177,6 +177,11 @@ public:
     static void ResetIdleTime(int nController);
     // The 60 recorded samples to 0, if the controller is present.
     static void ResetRecordedData(int nController);
+    // The pointers of the four controllers.
+    static void Draw(eCamera const& camera);
+    // The pointer sprite at the pointer's screen position, when present,
+    // enabled and the sprite is live.
+    static void DrawPointer(int nController, eCamera const& camera);
     // The simulated pointer: raws as centred values with the stick dead zone,
     // moved by the configured pointer speed, kept in -1..1; both outputs
     // receive the new position.

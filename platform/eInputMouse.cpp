@@ -1,6 +1,10 @@
 #include "platform/eInputMouse.h"
 
+#include "effects/eSprite.h"
+#include "math/mOCS.h"
+#include "platform/eDynamicVertChunk.h"
 #include "platform/eVideo.h"
+#include "render/eStandardSpriteMtl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,4 +154,52 @@ bool eInputMouse::IsDragEmpty()
     mVec2 const& a = s_state.m_dragStart;
     mVec2 const& b = s_state.m_dragEnd;
     return std::fabs(b.x - a.x) <= 1.0f && std::fabs(b.y - a.y) <= 1.0f;
+}
+
+void eInputMouse::Draw(eCamera const& camera)
+{
+    DrawCursor(camera);
+    DrawDragBox(camera);
+}
+
+void eInputMouse::DrawCursor(eCamera const& camera)
+{
+    eInputState const& s = s_state;
+    if (!s.m_bPresent || s.m_nHideCount >= 1)
+        return;
+    eSprite const* pSprite = s.m_cursorSprite.Get();
+    if (!pSprite)
+        return;
+    mOCS frame = mOCS::Identity();
+    frame.position.Set(static_cast<float>(s.m_nX), 0.0f, static_cast<float>(s.m_nY));
+    pSprite->Draw(camera, frame, nullptr, nullptr, 1.0f);
+}
+
+void eInputMouse::DrawDragBox(eCamera const& camera)
+{
+    eInputState const& s = s_state;
+    if (!s.m_bDragging)
+        return;
+    // The box is drawn with the sprite family's per-draw set-up; a material
+    // of another family draws no box.
+    eStandardSpriteMtl const* pMaterial = dcast<eStandardSpriteMtl const*>(s.m_dragMaterial.Get());
+    if (!pMaterial)
+        return;
+    eMaterial::Select(pMaterial, &camera, nullptr);
+    pMaterial->ApplyDynamic(camera, mOCS::Identity(), s.m_dragColour, 1.0f);
+
+    eDynamicVertChunk chunk;
+    if (!chunk.BeginLineList(4, 0.0f, mVec3(0.0f, 0.0f, 0.0f)))
+        return;
+    mVec2 const& a = s.m_dragStart;
+    mVec2 const& b = s.m_dragEnd;
+    // Start, (start x, end y), end, (end x, start y), back to start.
+    mVec2 const corners[5] = {a, mVec2(a.x, b.y), b, mVec2(b.x, a.y), a};
+    eColor const white(eColor::s_nWhite);
+    for (int i = 0; i < 4; ++i) {
+        chunk.AddVertex(corners[i].x, 0.0f, corners[i].y, white, 0.0f, 0.0f);
+        chunk.AddVertex(corners[i + 1].x, 0.0f, corners[i + 1].y, white, 0.0f, 0.0f);
+    }
+    chunk.End(nullptr);
+    chunk.Draw();
 }

@@ -81,6 +81,14 @@ public:
     static bool IsDragEmpty();
     static bool IsDragging() { return s_state.m_bDragging; }
 
+    // The cursor, then the drag box.
+    static void Draw(eCamera const& camera);
+    // The cursor sprite at the cursor, when present, live and not hidden.
+    static void DrawCursor(eCamera const& camera);
+    // While dragging with a live standard sprite material: the rectangle's
+    // four edges as lines in the drag colour.
+    static void DrawDragBox(eCamera const& camera);
+
     // Console half: empty on this console (no mouse).
     static bool PlatformInitialize() { return true; }
     static bool PlatformPresent() { return false; }
