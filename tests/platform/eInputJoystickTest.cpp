@@ -138,6 +138,31 @@ TEST_F(JoystickTest, HoldBitsReachTheirSlotsAndTheDerivedButtons)
     }
 }
 
+TEST_F(JoystickTest, TheCopiesOfOneAndTwoRepeatOnTheDirectionsSchedule)
+{
+    // A copy takes the source's raw only: were it to take the whole record,
+    // its repeat time would go back to the press every frame and it would
+    // repeat on every frame past the delay.
+    WPADHostPad pad;
+    pad.m_bConnected = true;
+    SetPad(0, pad);
+    eInput::Update(10, true, true);
+    pad.m_nHold = WPAD_BUTTON_1 | WPAD_BUTTON_LEFT;
+    SetPad(0, pad);
+    std::vector<int> copyRepeats, leftRepeats;
+    for (int f = 0; f < 50; ++f) {
+        eInput::Update(10, true, true);
+        if (Button(0, J::BUTTON_COPY_1).m_bRepeat)
+            copyRepeats.push_back(f);
+        if (Button(0, J::BUTTON_MENU_LEFT).m_bRepeat)
+            leftRepeats.push_back(f);
+        EXPECT_FALSE(Button(0, J::BUTTON_1).m_bRepeat) << "1 itself does not repeat";
+    }
+    std::vector<int> const expected = {31, 35, 39, 43, 47};
+    EXPECT_EQ(copyRepeats, expected);
+    EXPECT_EQ(leftRepeats, expected);
+}
+
 TEST_F(JoystickTest, SticksDirectionsAndTheirCancellation)
 {
     WPADHostPad pad;
