@@ -1,0 +1,354 @@
+#include "sdk/wpad.h"
+
+#include "sdk/wpad_host.h"
+#include "sdk/wpad_script.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Bytes of a speaker's work buffer, taken from the registered allocator while
+// the speaker is on.
+constexpr uint32_t kSpeakerBufferSize = 1024;
+constexpr int kMaxPending = 64;
+constexpr int kSpeakerLog = 8;
+
+struct Pending {
+    enum Kind : uint8_t { Extension, Completion } m_kind;
+    int32_t m_nChannel;
+    int32_t m_nValue;
+    WPADCallback m_pCompletion;
+};
+
+struct Channel {
+    WPADHostFrameState m_state;
+    WPADHostRecord m_record;
+    WPADExtensionCallback m_pExtension = nullptr;
+    uint32_t m_speakerLog[kSpeakerLog] = {};
+    void* m_pSpeakerBuffer = nullptr;
+};
+
+struct Host {
+    Channel m_channels[WPAD_MAX_CONTROLLERS];
+    uint32_t m_nFrame = 0;
+    std::vector<WPADScriptRecord> m_script;
+    size_t m_nNextRecord = 0;
+    Pending m_pending[kMaxPending];
+    int m_nPending = 0;
+    WPADAllocFunc m_pAlloc = nullptr;
+    WPADFreeFunc m_pFree = nullptr;
+    int32_t m_nLiveBlocks = 0;
+};
+
+Host s_host;
+
+Channel* Find(int32_t nChannel)
+{
+    if (nChannel < 0 || nChannel >= WPAD_MAX_CONTROLLERS)
+        return nullptr;
+    return &s_host.m_channels[nChannel];
+}
+
+bool Queue(Pending const& pending)
+{
+    if (s_host.m_nPending == kMaxPending)
+        return false;
+    s_host.m_pending[s_host.m_nPending++] = pending;
+    return true;
+}
+
+// A connected controller whose device type changed tells its extension
+// callback at the next run of the callbacks.
+void SetPad(Channel& channel, WPADHostPad const& pad)
+{
+    WPADHostPad& current = channel.m_state.m_pad;
+    bool const bExtensionChanged =
+        current.m_bConnected && pad.m_bConnected && current.m_nDeviceType != pad.m_nDeviceType;
+    current = pad;
+    if (bExtensionChanged) {
+        int32_t const nChannel = static_cast<int32_t>(&channel - s_host.m_channels);
+        Queue({Pending::Extension, nChannel, static_cast<int32_t>(pad.m_nDeviceType), nullptr});
+    }
+}
+
+bool InRange(float f, float fMin, float fMax) { return std::isfinite(f) && f >= fMin && f <= fMax; }
+
+bool Valid(WPADHostPad const& pad)
+{
+    for (float f : pad.m_fStick)
+        if (!InRange(f, -1.0f, 1.0f))
+            return false;
+    for (float f : pad.m_fPointer)
+        if (!InRange(f, -1.0f, 1.0f))
+            return false;
+    for (int i = 0; i < 3; ++i)
+        if (!InRange(pad.m_fAcc[i], -8.0f, 8.0f) || !InRange(pad.m_fNunchukAcc[i], -8.0f, 8.0f))
+            return false;
+    return InRange(pad.m_fDistance, 0.0f, 10.0f) && pad.m_nDeviceType <= 255 && pad.m_nHold <= 0xFFFF &&
+        pad.m_nError >= WPAD_ERR_INVALID && pad.m_nError <= 0 && pad.m_nSpeakerResult >= WPAD_ERR_INVALID &&
+        pad.m_nSpeakerResult <= 0 && pad.m_nSamples >= 1 && pad.m_nSamples <= 16;
+}
+
+void Apply(WPADScriptRecord const& record)
+{
+    Channel& channel = s_host.m_channels[record.m_nChannel];
+    WPADHostPad pad = channel.m_state.m_pad;
+    float const* f = record.m_fValue;
+    switch (record.m_command) {
+    case WPADScriptCommand::Connect:
+        pad.m_bConnected = true;
+        pad.m_nDeviceType = static_cast<uint32_t>(record.m_nValue);
+        break;
+    case WPADScriptCommand::Disconnect: pad.m_bConnected = false; break;
+    case WPADScriptCommand::Hold: pad.m_nHold = static_cast<uint32_t>(record.m_nValue); break;
+    case WPADScriptCommand::Stick:
+        pad.m_fStick[0] = f[0];
+        pad.m_fStick[1] = f[1];
+        break;
+    case WPADScriptCommand::Acc:
+        for (int i = 0; i < 3; ++i)
+            pad.m_fAcc[i] = f[i];
+        break;
+    case WPADScriptCommand::NunchukAcc:
+        for (int i = 0; i < 3; ++i)
+            pad.m_fNunchukAcc[i] = f[i];
+        break;
+    case WPADScriptCommand::Pointer:
+        pad.m_fPointer[0] = f[0];
+        pad.m_fPointer[1] = f[1];
+        pad.m_bPointerValid = true;
+        break;
+    case WPADScriptCommand::PointerOff: pad.m_bPointerValid = false; break;
+    case WPADScriptCommand::Distance: pad.m_fDistance = f[0]; break;
+    case WPADScriptCommand::Error: pad.m_nError = record.m_nValue; break;
+    case WPADScriptCommand::Busy: pad.m_bBusy = record.m_nValue != 0; break;
+    case WPADScriptCommand::Battery: pad.m_bLowBattery = record.m_nValue != 0; break;
+    case WPADScriptCommand::Samples: pad.m_nSamples = record.m_nValue; break;
+    case WPADScriptCommand::Speaker: pad.m_nSpeakerResult = record.m_nValue; break;
+    }
+    SetPad(channel, pad);
+}
+
+void FreeSpeakerBuffer(Channel& channel)
+{
+    if (channel.m_pSpeakerBuffer && s_host.m_pFree) {
+        s_host.m_pFree(channel.m_pSpeakerBuffer);
+        --s_host.m_nLiveBlocks;
+    }
+    channel.m_pSpeakerBuffer = nullptr;
+}
+
+} // namespace
+
+WPADHostFrameState* WPADHostGetFrameState(int32_t nChannel)
+{
+    Channel* pChannel = Find(nChannel);
+    return pChannel ? &pChannel->m_state : nullptr;
+}
+
+void WPADRegisterAllocator(WPADAllocFunc pAlloc, WPADFreeFunc pFree)
+{
+    s_host.m_pAlloc = pAlloc;
+    s_host.m_pFree = pFree;
+}
+
+int32_t WPADProbe(int32_t nChannel, uint32_t* pType)
+{
+    Channel const* pChannel = Find(nChannel);
+    if (!pChannel || !pChannel->m_state.m_pad.m_bConnected)
+        return WPAD_ERR_NO_CONTROLLER;
+    if (pType)
+        *pType = pChannel->m_state.m_pad.m_nDeviceType;
+    return pChannel->m_state.m_pad.m_bBusy ? WPAD_ERR_BUSY : WPAD_ERR_NONE;
+}
+
+void WPADDisconnect(int32_t nChannel)
+{
+    Channel* pChannel = Find(nChannel);
+    if (!pChannel)
+        return;
+    ++pChannel->m_record.m_nDisconnects;
+    pChannel->m_state.m_pad.m_bConnected = false;
+    pChannel->m_record.m_bSpeakerOn = pChannel->m_record.m_bSpeakerPlaying = false;
+    pChannel->m_record.m_nMotorState = WPAD_MOTOR_STOP;
+    FreeSpeakerBuffer(*pChannel);
+}
+
+void WPADSetDataFormat(int32_t nChannel, uint32_t nFormat)
+{
+    if (Channel* pChannel = Find(nChannel)) {
+        ++pChannel->m_record.m_nFormatCommands;
+        pChannel->m_record.m_nDataFormat = nFormat;
+    }
+}
+
+WPADExtensionCallback WPADSetExtensionCallback(int32_t nChannel, WPADExtensionCallback pCallback)
+{
+    Channel* pChannel = Find(nChannel);
+    if (!pChannel)
+        return nullptr;
+    WPADExtensionCallback const pOld = pChannel->m_pExtension;
+    pChannel->m_pExtension = pCallback;
+    return pOld;
+}
+
+void WPADControlMotor(int32_t nChannel, uint32_t nCommand)
+{
+    if (Channel* pChannel = Find(nChannel)) {
+        ++pChannel->m_record.m_nMotorCommands;
+        pChannel->m_record.m_nMotorState = nCommand == WPAD_MOTOR_RUMBLE ? WPAD_MOTOR_RUMBLE : WPAD_MOTOR_STOP;
+    }
+}
+
+int32_t WPADGetInfo(int32_t nChannel, WPADInfo* pInfo)
+{
+    Channel const* pChannel = Find(nChannel);
+    if (!pChannel || !pChannel->m_state.m_pad.m_bConnected || !pInfo)
+        return WPAD_ERR_NO_CONTROLLER;
+    WPADHostPad const& pad = pChannel->m_state.m_pad;
+    pInfo->m_bLowBattery = pad.m_bLowBattery;
+    pInfo->m_nBattery = pad.m_bLowBattery ? 1 : 4;
+    pInfo->m_bSpeaker = pChannel->m_record.m_bSpeakerOn;
+    pInfo->m_bAttached = pad.m_nDeviceType != WPAD_DEV_CORE;
+    return WPAD_ERR_NONE;
+}
+
+int32_t WPADControlSpeaker(int32_t nChannel, uint32_t nCommand, WPADCallback pCallback)
+{
+    Channel* pChannel = Find(nChannel);
+    if (!pChannel)
+        return WPAD_ERR_NO_CONTROLLER;
+    WPADHostRecord& record = pChannel->m_record;
+    pChannel->m_speakerLog[record.m_nSpeakerCommands % kSpeakerLog] = nCommand;
+    ++record.m_nSpeakerCommands;
+    if (!pChannel->m_state.m_pad.m_bConnected)
+        return WPAD_ERR_NO_CONTROLLER;
+    int32_t const nResult = pChannel->m_state.m_pad.m_nSpeakerResult;
+    if (pCallback && !Queue({Pending::Completion, nChannel, nResult, pCallback}))
+        return WPAD_ERR_BUSY;
+    if (nResult == WPAD_ERR_NONE) {
+        switch (nCommand) {
+        case WPAD_SPEAKER_ON:
+            record.m_bSpeakerOn = true;
+            if (!pChannel->m_pSpeakerBuffer && s_host.m_pAlloc) {
+                pChannel->m_pSpeakerBuffer = s_host.m_pAlloc(kSpeakerBufferSize);
+                s_host.m_nLiveBlocks += pChannel->m_pSpeakerBuffer ? 1 : 0;
+            }
+            break;
+        case WPAD_SPEAKER_OFF:
+            record.m_bSpeakerOn = record.m_bSpeakerPlaying = false;
+            FreeSpeakerBuffer(*pChannel);
+            break;
+        case WPAD_SPEAKER_PLAY: record.m_bSpeakerPlaying = record.m_bSpeakerOn; break;
+        default: break;
+        }
+    }
+    return WPAD_ERR_NONE;
+}
+
+void WPADHostBeginFrame()
+{
+    for (Channel& channel : s_host.m_channels) {
+        channel.m_state.m_previous = channel.m_state.m_pad;
+        channel.m_state.m_bRead = false;
+    }
+    while (s_host.m_nNextRecord < s_host.m_script.size() &&
+           s_host.m_script[s_host.m_nNextRecord].m_nFrame <= s_host.m_nFrame)
+        Apply(s_host.m_script[s_host.m_nNextRecord++]);
+    ++s_host.m_nFrame;
+    WPADHostRunCallbacks();
+}
+
+uint32_t WPADHostGetFrame() { return s_host.m_nFrame; }
+
+void WPADHostRunCallbacks()
+{
+    // Callbacks may queue more (a completion that sends the next command);
+    // those run in this pass too, after the ones before them.
+    for (int i = 0; i < s_host.m_nPending; ++i) {
+        Pending const pending = s_host.m_pending[i];
+        if (pending.m_kind == Pending::Extension) {
+            if (WPADExtensionCallback pCallback = s_host.m_channels[pending.m_nChannel].m_pExtension)
+                pCallback(pending.m_nChannel, pending.m_nValue);
+        } else {
+            pending.m_pCompletion(pending.m_nChannel, pending.m_nValue);
+        }
+    }
+    s_host.m_nPending = 0;
+}
+
+bool WPADHostLoadScriptText(char const* pText, size_t nSize, uint32_t* pLine)
+{
+    std::vector<WPADScriptRecord> records;
+    if (!WPADScriptRead(pText, nSize, &records, pLine))
+        return false;
+    s_host.m_script = std::move(records);
+    s_host.m_nNextRecord = 0;
+    // A script counts its frames from the next one.
+    for (WPADScriptRecord& record : s_host.m_script)
+        record.m_nFrame =
+            record.m_nFrame > UINT32_MAX - s_host.m_nFrame ? UINT32_MAX : record.m_nFrame + s_host.m_nFrame;
+    return true;
+}
+
+bool WPADHostLoadScriptFile(char const* pHostPath, uint32_t* pLine)
+{
+    if (pLine)
+        *pLine = 0;
+    std::ifstream in(pHostPath ? pHostPath : "", std::ios::binary);
+    if (!in)
+        return false;
+    std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return WPADHostLoadScriptText(text.data(), text.size(), pLine);
+}
+
+void WPADHostReset()
+{
+    for (Channel& channel : s_host.m_channels)
+        FreeSpeakerBuffer(channel);
+    for (Channel& channel : s_host.m_channels)
+        channel = Channel();
+    s_host.m_nFrame = 0;
+    s_host.m_script.clear();
+    s_host.m_nNextRecord = 0;
+    s_host.m_nPending = 0;
+    s_host.m_pAlloc = nullptr;
+    s_host.m_pFree = nullptr;
+    s_host.m_nLiveBlocks = 0;
+}
+
+WPADHostPad const* WPADHostGetPad(int32_t nChannel)
+{
+    Channel const* pChannel = Find(nChannel);
+    return pChannel ? &pChannel->m_state.m_pad : nullptr;
+}
+
+bool WPADHostSetPad(int32_t nChannel, WPADHostPad const& pad)
+{
+    Channel* pChannel = Find(nChannel);
+    if (!pChannel || !Valid(pad))
+        return false;
+    SetPad(*pChannel, pad);
+    return true;
+}
+
+WPADHostRecord const* WPADHostGetRecord(int32_t nChannel)
+{
+    Channel const* pChannel = Find(nChannel);
+    return pChannel ? &pChannel->m_record : nullptr;
+}
+
+bool WPADHostGetSpeakerCommand(int32_t nChannel, uint32_t nBack, uint32_t* pCommand)
+{
+    Channel const* pChannel = Find(nChannel);
+    if (!pChannel || nBack >= kSpeakerLog || nBack >= pChannel->m_record.m_nSpeakerCommands)
+        return false;
+    *pCommand = pChannel->m_speakerLog[(pChannel->m_record.m_nSpeakerCommands - 1 - nBack) % kSpeakerLog];
+    return true;
+}
+
+int32_t WPADHostGetLiveBlocks() { return s_host.m_nLiveBlocks; }
