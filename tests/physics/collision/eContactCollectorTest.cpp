@@ -2,19 +2,13 @@
 
 #include "physics/collision/eContactForceSolver.h"
 #include "tests/fixtures/MathApprox.h"
-#include "world/eSurface.h"
+#include "tests/physics/collision/CollisionDoubles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-class TestSurface : public eSurface {
-public:
-    explicit TestSurface(uint32_t flags) : eSurface(nullptr) { m_nFlags = flags; }
-    void AssignCopy(cBase const*) override {}
-};
 
 mTriangle Tri(mVec3 const& a, mVec3 const& b, mVec3 const& c)
 {
