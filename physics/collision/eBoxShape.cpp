@@ -22,8 +22,8 @@ unsigned char const eBoxShape::s_counts[6] = {4, 4, 4, 4, 4, 4};
 namespace {
 
 // The corners of the support feature: signs of X, Y, Z.
-constexpr signed char kCorners[8][3] = {{1, 1, 1},   {-1, 1, 1},  {-1, 1, -1}, {1, 1, -1},
-                                        {1, -1, 1},  {-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}};
+constexpr signed char kCorners[8][3] = {{1, 1, 1},  {-1, 1, 1},  {-1, 1, -1},  {1, 1, -1},
+                                        {1, -1, 1}, {-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}};
 // Its faces by number: at +X, -X, +Y, -Y, +Z, -Z.
 constexpr int kFaces[6][4] = {{4, 0, 3, 7}, {1, 5, 6, 2}, {0, 1, 2, 3}, {7, 6, 5, 4}, {5, 1, 0, 4}, {6, 7, 3, 2}};
 
@@ -90,8 +90,7 @@ void eBoxShape::AssignCopy(cBase const* pSource)
     m_halfExtents = pBox->m_halfExtents;
 }
 
-bool eBoxShape::CastRay(mRay const& ray, eCollisionInfo const&, mVec3* pPoint, mVec3* pNormal,
-                        float* pDistance) const
+bool eBoxShape::CastRay(mRay const& ray, eCollisionInfo const&, mVec3* pPoint, mVec3* pNormal, float* pDistance) const
 {
     mRayVolHit hit;
     bool bInside = false;
@@ -207,8 +206,8 @@ bool eBoxShape::Collide(eMeshShape const* pOther, int, int nOtherPart, mOCS cons
     return Negated(eCollision::BoxMesh(this, pOther, nOtherPart, frame, otherFrame, pInfo), pInfo);
 }
 
-bool eBoxShape::Collide(eHeightmapShape const* pOther, int, int nOtherPart, mOCS const& frame,
-                        mOCS const& otherFrame, eCollisionContactInfo* pInfo) const
+bool eBoxShape::Collide(eHeightmapShape const* pOther, int, int nOtherPart, mOCS const& frame, mOCS const& otherFrame,
+                        eCollisionContactInfo* pInfo) const
 {
     return Negated(eCollision::BoxHeightmap(this, pOther, nOtherPart, frame, otherFrame, pInfo), pInfo);
 }

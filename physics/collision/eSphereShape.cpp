@@ -143,8 +143,8 @@ void eSphereShape::GetAABB(mBox* pBox, mOCS const& frame) const
 // ---------------------------------------------------------------------------
 // Dispatch
 
-bool eSphereShape::Collide(eShape const* pOther, int nPart, int nOtherPart, mOCS const& frame,
-                           mOCS const& otherFrame, eCollisionContactInfo* pInfo) const
+bool eSphereShape::Collide(eShape const* pOther, int nPart, int nOtherPart, mOCS const& frame, mOCS const& otherFrame,
+                           eCollisionContactInfo* pInfo) const
 {
     return pOther->Collide(this, nOtherPart, nPart, otherFrame, frame, pInfo);
 }

@@ -78,8 +78,7 @@ TEST_F(eShapeFileTest, SphereBlockLayout)
     SphereBlock(expected, 8, 1.5f);
     std::vector<uint8_t> const bytes = Written(sphere);
     ASSERT_GE(bytes.size(), expected.Size());
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(expected.Size())),
-              expected.Get());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(expected.Size())), expected.Get());
 
     m_disc.PutFile("again.bin", expected.Get());
     cFile file;
@@ -205,12 +204,9 @@ TEST(eBoxShapeTest, FeatureTable)
         int faceIndex;
     };
     Case const cases[] = {
-        {{0, 1, 0}, 3, {7, 6, 5, 4}, 3},
-        {{0, -1, 0}, 3, {0, 1, 2, 3}, 2},
-        {{0, 0, 1}, 3, {6, 7, 3, 2}, 5},
-        {{0.7071f, 0.7071f, 0}, 1, {6, 5}, -1},
-        {{0.6f, 0.48f, 0.64f}, 0, {6}, -1},
-        {{-0.6f, 0.48f, -0.64f}, 0, {4}, -1},
+        {{0, 1, 0}, 3, {7, 6, 5, 4}, 3},    {{0, -1, 0}, 3, {0, 1, 2, 3}, 2},
+        {{0, 0, 1}, 3, {6, 7, 3, 2}, 5},    {{0.7071f, 0.7071f, 0}, 1, {6, 5}, -1},
+        {{0.6f, 0.48f, 0.64f}, 0, {6}, -1}, {{-0.6f, 0.48f, -0.64f}, 0, {4}, -1},
     };
     for (Case const& c : cases) {
         eCollisionSupport const s = Support(box, c.dir);
@@ -307,12 +303,10 @@ protected:
         m_saved = eCollision::s_pairTests;
         s_calls = 0;
         s_pFirst = s_pSecond = nullptr;
-        eCollision::s_pairTests.BoxSphere = [](eBoxShape const* a, eSphereShape const* b, mOCS const& fa,
-                                               mOCS const&, eCollisionContactInfo* info) {
-            return Record(a, b, fa, info);
-        };
-        eCollision::s_pairTests.GenericConvexCollide = [](eShape const* a, eShape const* b, mOCS const& fa,
-                                                          mOCS const&, eCollisionContactInfo* info) {
+        eCollision::s_pairTests.BoxSphere = [](eBoxShape const* a, eSphereShape const* b, mOCS const& fa, mOCS const&,
+                                               eCollisionContactInfo* info) { return Record(a, b, fa, info); };
+        eCollision::s_pairTests.GenericConvexCollide = [](eShape const* a, eShape const* b, mOCS const& fa, mOCS const&,
+                                                          eCollisionContactInfo* info) {
             return Record(a, b, fa, info);
         };
         m_box.SetHalfExtents(mVec3(1, 1, 1));
@@ -397,8 +391,6 @@ TEST_F(eDispatchTest, TestsNotBuiltAssertAndReportNothing)
 
 // ---------------------------------------------------------------------------
 // Contacts and handlers
-
-
 
 class eShapeContactTest : public ::testing::Test {
 protected:
