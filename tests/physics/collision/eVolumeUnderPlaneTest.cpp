@@ -74,8 +74,8 @@ TEST(eConvexHullUtilTest, ClipHullKeepsThePartBelow)
     for (Case const& c : cases) {
         eConvexHullUtil util{};
         auto pDrag = EmptyDrag();
-        ASSERT_TRUE(eConvexHullUtil::ClipHull(c.plane, cube.corners, 8, eBoxShape::s_boxIndices, eBoxShape::s_counts,
-                                              6, &util, pDrag.get()));
+        ASSERT_TRUE(eConvexHullUtil::ClipHull(c.plane, cube.corners, 8, eBoxShape::s_boxIndices, eBoxShape::s_counts, 6,
+                                              &util, pDrag.get()));
         EXPECT_NEAR(util.volume, c.volume, 1e-5f) << c.plane.dist;
         EXPECT_TRUE(VecNear(util.centroid, c.centroid, 1e-5f)) << c.plane.dist;
     }
