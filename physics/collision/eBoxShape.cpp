@@ -11,6 +11,7 @@
 #include "physics/collision/eDragAreaUtil.h"
 #include "physics/eCollisionInfo.h"
 
+#include <cfloat>
 #include <cmath>
 
 C_TYPE_DEFINE(eBoxShape, eShape, .m_nTypeId = 553);
@@ -47,10 +48,22 @@ mBox Extent(mVec3 const& h)
 
 } // namespace
 
+namespace {
+
+// The length of the half extents, without overflow on the way: in double,
+// so that large but finite extents keep a finite length where one exists.
+double LengthOf(mVec3 const& h)
+{
+    double const x = h.x, y = h.y, z = h.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+} // namespace
+
 void eBoxShape::SetHalfExtents(mVec3 const& halfExtents)
 {
     m_halfExtents = halfExtents;
-    m_fRadius = std::sqrt(halfExtents.Dot(halfExtents));
+    m_fRadius = static_cast<float>(LengthOf(halfExtents));
 }
 
 void eBoxShape::Write(cFile& file) const
@@ -72,7 +85,8 @@ bool eBoxShape::Read(cFile& file, cMemPool* pPool)
         for (int k = 0; k < 3; ++k)
             if (!std::isfinite(h[k]) || h[k] < 0.0f)
                 return false;
-        return true;
+        // Extents whose bounding radius no float holds are refused too.
+        return LengthOf(h) <= FLT_MAX;
     });
     if (!bRead)
         return false;

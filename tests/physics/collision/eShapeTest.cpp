@@ -50,6 +50,14 @@ BigEndianBytes& SphereBlock(BigEndianBytes& b, uint32_t nStart, float radius, ui
     return b.U32(Bits(radius)).BlockEnd();
 }
 
+// A box block starting at nStart: 128 bytes.
+BigEndianBytes& BoxBlock(BigEndianBytes& b, uint32_t nStart, mVec3 const& h)
+{
+    b.BlockBegin(nStart + 124, 1);
+    ShapeBlock(b, nStart + 12);
+    return b.U32(Bits(h.x)).U32(Bits(h.y)).U32(Bits(h.z)).BlockEnd();
+}
+
 class eShapeFileTest : public ::testing::Test {
 protected:
     std::vector<uint8_t> Written(cBase const& shape)
@@ -124,6 +132,38 @@ TEST_F(eShapeFileTest, RefusedBlocksLeaveTheShapeAndTheNextBlockReads)
         EXPECT_TRUE(sphere.Read(file, TestRecordPool())) << c.name;
         EXPECT_FLOAT_EQ(sphere.GetRadius(), 2.0f) << c.name;
         file.Close(false);
+    }
+}
+
+// Found by the shape block target: finite half extents whose length
+// overflowed a float gave a box with an infinite bounding radius.
+TEST_F(eShapeFileTest, HugeBoxesKeepAFiniteRadiusOrFail)
+{
+    struct Case {
+        mVec3 h;
+        bool bRead;
+    };
+    Case const cases[] = {
+        {{std::bit_cast<float>(0x7a800000u), 2, 3}, true}, // 3.3e35: its square overflowed
+        {{3e38f, 3e38f, 0}, false},                        // no float holds the length
+        {{1, -0.0f, 2}, true},
+        {{1, -1e-30f, 2}, false},
+    };
+    for (Case const& c : cases) {
+        BigEndianBytes bytes;
+        bytes.FileHeader();
+        BoxBlock(bytes, 8, c.h);
+        m_disc.PutFile("box.bin", bytes.Get());
+        cFile file;
+        ASSERT_TRUE(file.Open("box.bin"));
+        eBoxShape box(nullptr);
+        EXPECT_EQ(box.Read(file, TestRecordPool()), c.bRead) << c.h;
+        EXPECT_EQ(file.GetCurrentPos(), 136u) << c.h;
+        file.Close(false);
+        EXPECT_TRUE(std::isfinite(box.GetRadius())) << c.h;
+        if (!c.bRead) {
+            EXPECT_FLOAT_EQ(box.GetRadius(), -1.0f);
+        }
     }
 }
 
