@@ -66,8 +66,7 @@ void SwapPoints(eContactResult* pResults, int n)
 
 bool Near(mVec3 const& a, mVec3 const& b, float tolerance)
 {
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-           std::fabs(a.z - b.z) <= tolerance;
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
 }
 
 } // namespace
@@ -340,8 +339,7 @@ int eCollision::Clip(eCollisionSupport const* pClipper, eCollisionSupport const*
     int count = pSubject->numIndices < kMaxResults ? pSubject->numIndices : kMaxResults;
     uint16_t const clipperFace = eFeatureId(pClipper->kind, pClipper->faceIndex);
     for (int i = 0; i < count; ++i)
-        cur[i] = Result(mVec3(0.0f, 0.0f, 0.0f), Vertex(pSubject, i), clipperFace,
-                        eFeatureId(0, pSubject->indices[i]));
+        cur[i] = Result(mVec3(0.0f, 0.0f, 0.0f), Vertex(pSubject, i), clipperFace, eFeatureId(0, pSubject->indices[i]));
 
     Plane const plane(pClipper);
     int const sides = pClipper->numIndices;
@@ -412,8 +410,8 @@ int eCollision::ClipCircle(eCollisionSupport const* pPolygon, eCollisionSupport 
         return d.Dot(d) < radius * radius;
     };
 
-    int const sides = pPolygon->numIndices < eCollisionSupport::kMaxPoints ? pPolygon->numIndices
-                                                                           : eCollisionSupport::kMaxPoints;
+    int const sides =
+        pPolygon->numIndices < eCollisionSupport::kMaxPoints ? pPolygon->numIndices : eCollisionSupport::kMaxPoints;
     mVec3 sideNormal[eCollisionSupport::kMaxPoints];
     float sideOffset[eCollisionSupport::kMaxPoints];
     uint16_t const circleId = eFeatureId(4, pCircle->faceIndex);
@@ -446,7 +444,8 @@ int eCollision::ClipCircle(eCollisionSupport const* pPolygon, eCollisionSupport 
         for (int i = 0; i < sides && bInside; ++i)
             bInside = sideNormal[i].Dot(rim) - sideOffset[i] <= 0.0f;
         if (bInside)
-            add(rim, eFeatureId(pPolygon->kind, pPolygon->faceIndex, r), eFeatureId(pCircle->kind, pCircle->faceIndex, r));
+            add(rim, eFeatureId(pPolygon->kind, pPolygon->faceIndex, r),
+                eFeatureId(pCircle->kind, pCircle->faceIndex, r));
     }
     for (int i = 0; i < n; ++i)
         pResults[i].pointA = plane.Project(pResults[i].pointB);
@@ -482,8 +481,7 @@ bool eCollision::IntersectCylinder(mVec3 const& axis, mVec3 const& centre, float
 }
 
 bool eCollision::TestSeperationAxis(float minA, float maxA, float minB, float maxB, mVec3 const& axis,
-                                    float* pBestDepth, mVec3* pBestAxis, eCollisionContactInfo* pInfo,
-                                    bool bKeepBest)
+                                    float* pBestDepth, mVec3* pBestAxis, eCollisionContactInfo* pInfo, bool bKeepBest)
 {
     float const lo = minB - maxA;
     float const hi = maxB - minA;

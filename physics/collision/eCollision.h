@@ -193,8 +193,8 @@ public:
     static int Clip(eCollisionSupport const* pClipper, eCollisionSupport const* pSubject, eContactResult* pResults,
                     unsigned int edgeMask);
     // Contacts of a polygon feature and a circle feature. At most 32 results.
-    static int ClipCircle(eCollisionSupport const* pPolygon, eCollisionSupport const* pCircle,
-                          eContactResult* pResults, unsigned int edgeMask);
+    static int ClipCircle(eCollisionSupport const* pPolygon, eCollisionSupport const* pCircle, eContactResult* pResults,
+                          unsigned int edgeMask);
     // Where the line origin + t dir (unit dir) enters and leaves the infinite
     // cylinder of radius around the line through centre along the unit axis.
     // A line parallel to the axis: false when it lies outside the cylinder,
@@ -204,8 +204,8 @@ public:
     // The interval step of a separating-axis test: false with the axis in
     // info when [minA, maxA] and [minB, maxB] are apart; with bKeepBest the
     // axis of least overlap (pointing from A to B) is kept.
-    static bool TestSeperationAxis(float minA, float maxA, float minB, float maxB, mVec3 const& axis,
-                                   float* pBestDepth, mVec3* pBestAxis, eCollisionContactInfo* pInfo, bool bKeepBest);
+    static bool TestSeperationAxis(float minA, float maxA, float minB, float maxB, mVec3 const& axis, float* pBestDepth,
+                                   mVec3* pBestAxis, eCollisionContactInfo* pInfo, bool bKeepBest);
 
     // The pair tests, called through s_pairTests.
 #define E_PAIR_DECL_(Name, A, B)                                                                                       \

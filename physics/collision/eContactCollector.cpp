@@ -71,19 +71,18 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 
 } // namespace
 
-void eContactCollector::AddContactPoint(eContactType kind, mVec3 const& position, mVec3 const& normal,
-                                        float distance, eGeom const* pGeom, int subIndex, cBase const* pOwner,
-                                        eSurface const* pSurface, bool bKeepAll)
+void eContactCollector::AddContactPoint(eContactType kind, mVec3 const& position, mVec3 const& normal, float distance,
+                                        eGeom const* pGeom, int subIndex, cBase const* pOwner, eSurface const* pSurface,
+                                        bool bKeepAll)
 {
     mTriangle none{};
     AddContactPoint(kind, position, normal, distance, pGeom, subIndex, pOwner, pSurface,
                     static_cast<mTriangle::mTriColPos>(0), none, bKeepAll);
 }
 
-void eContactCollector::AddContactPoint(eContactType kind, mVec3 const& position, mVec3 const& normal,
-                                        float distance, eGeom const* pGeom, int subIndex, cBase const* pOwner,
-                                        eSurface const* pSurface, mTriangle::mTriColPos triColPos,
-                                        mTriangle const& triangle, bool bKeepAll)
+void eContactCollector::AddContactPoint(eContactType kind, mVec3 const& position, mVec3 const& normal, float distance,
+                                        eGeom const* pGeom, int subIndex, cBase const* pOwner, eSurface const* pSurface,
+                                        mTriangle::mTriColPos triColPos, mTriangle const& triangle, bool bKeepAll)
 {
     eContact c;
     bool const bFace = (triColPos & mTriangle::kFace) != 0 && kind != kEmbedded;
@@ -160,18 +159,10 @@ void eContactCollector::InsertSwept(eContact const& contact, bool bKeepAll)
     for (int j = 0; j < m; ++j) {
         bool bSurvives = true;
         switch (HitOf(list[j])) {
-        case eHit::kNone:
-            bSurvives = list[j].triColPos == 0 || ValidateTri(list, j);
-            break;
-        case eHit::kVertex:
-            bSurvives = ValidatePoint(list, j, m);
-            break;
-        case eHit::kEdge:
-            bSurvives = ValidateEdge(list, j, m);
-            break;
-        case eHit::kFace:
-            bSurvives = ValidateTri(list, j);
-            break;
+        case eHit::kNone: bSurvives = list[j].triColPos == 0 || ValidateTri(list, j); break;
+        case eHit::kVertex: bSurvives = ValidatePoint(list, j, m); break;
+        case eHit::kEdge: bSurvives = ValidateEdge(list, j, m); break;
+        case eHit::kFace: bSurvives = ValidateTri(list, j); break;
         }
         if (bSurvives)
             held[kept++] = list[j];
@@ -202,8 +193,7 @@ bool eContactCollector::ValidatePoint(eContact* pList, int index, int n)
             if (HasVertex(other.triangle, v))
                 return false;
             break;
-        case eHit::kNone:
-            break;
+        case eHit::kNone: break;
         }
     }
     return true;
@@ -242,8 +232,7 @@ bool eContactCollector::ValidateTri(eContact* pList, int index)
     return true;
 }
 
-bool eContactCollector::ClampContactNormals(float minPitch, float maxPitch, float newPitch,
-                                            bool bSkipEdgesAndVertices)
+bool eContactCollector::ClampContactNormals(float minPitch, float maxPitch, float newPitch, bool bSkipEdgesAndVertices)
 {
     bool bAny = false;
     int const n = count[kSwept];

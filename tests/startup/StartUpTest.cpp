@@ -451,9 +451,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eRoomSet",
     "gcDesiredPortal",
     "gcDoPortalActivate",
-    "eShape",
-    "eSphereShape",
-    "eBoxShape",
     "eCapsuleShape",
     "eCylinderShape",
     "eMeshShape",
@@ -533,7 +530,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eSurfaceProperty",
     "eSurfacePropertyTable",
     "gcDesiredEnumeration",
-    "eTriangleShape",
     "eHeightmapShape",
 };
 

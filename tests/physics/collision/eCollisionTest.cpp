@@ -96,8 +96,8 @@ struct AxisCase {
     float minA, maxA, minB, maxB;
     bool bKeepBest;
     bool bOverlap;
-    float depth;     // best depth afterwards
-    float axisSign;  // +1 the axis kept, -1 its negation, 0 unchanged
+    float depth;    // best depth afterwards
+    float axisSign; // +1 the axis kept, -1 its negation, 0 unchanged
 };
 
 class eSeparationAxisTest : public ::testing::TestWithParam<AxisCase> {};
@@ -109,9 +109,9 @@ TEST_P(eSeparationAxisTest, KeepsTheAxisOfLeastOverlap)
     float best = 0.75f;
     mVec3 bestAxis(9, 9, 9);
     mVec3 const axis(0, 2, 0);
-    EXPECT_EQ(eCollision::TestSeperationAxis(c.minA, c.maxA, c.minB, c.maxB, axis, &best, &bestAxis, &info,
-                                             c.bKeepBest),
-              c.bOverlap);
+    EXPECT_EQ(
+        eCollision::TestSeperationAxis(c.minA, c.maxA, c.minB, c.maxB, axis, &best, &bestAxis, &info, c.bKeepBest),
+        c.bOverlap);
     EXPECT_EQ(info.separated, !c.bOverlap);
     if (!c.bOverlap) {
         EXPECT_TRUE(VecNear(info.separatingAxis, mVec3(0, 1, 0)));
@@ -125,13 +125,13 @@ TEST_P(eSeparationAxisTest, KeepsTheAxisOfLeastOverlap)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, eSeparationAxisTest,
-    ::testing::Values(AxisCase{0, 1, 1.5f, 2, true, false, 0.75f, 0},  // B beyond A
-                      AxisCase{1.5f, 2, 0, 1, true, false, 0.75f, 0},  // B before A
-                      AxisCase{0, 1, 1, 2, true, true, 0.0f, 1},       // touching: lo = 0 overlaps
-                      AxisCase{0, 1, 0.5f, 2, true, true, 0.5f, 1},    // B on the positive side
-                      AxisCase{0.5f, 2, 0, 1, true, true, 0.5f, -1},   // B on the negative side
+    ::testing::Values(AxisCase{0, 1, 1.5f, 2, true, false, 0.75f, 0},   // B beyond A
+                      AxisCase{1.5f, 2, 0, 1, true, false, 0.75f, 0},   // B before A
+                      AxisCase{0, 1, 1, 2, true, true, 0.0f, 1},        // touching: lo = 0 overlaps
+                      AxisCase{0, 1, 0.5f, 2, true, true, 0.5f, 1},     // B on the positive side
+                      AxisCase{0.5f, 2, 0, 1, true, true, 0.5f, -1},    // B on the negative side
                       AxisCase{0, 1, 0.2f, 1.2f, true, true, 0.75f, 0}, // deeper than the best: kept
-                      AxisCase{0, 1, 0, 1, true, true, 0.75f, 0},      // tie -lo == hi: the negative side
+                      AxisCase{0, 1, 0, 1, true, true, 0.75f, 0},       // tie -lo == hi: the negative side
                       AxisCase{0, 1, 0.5f, 2, false, true, 0.75f, 0})); // not keeping the best
 
 TEST(eCollisionTest, TieBetweenSidesTakesTheNegatedAxis)
@@ -213,10 +213,10 @@ TEST(eCollisionTest, EdgePairsParallelAndCrossing)
         int expected;
     };
     Case const cases[] = {
-        {{0, 0, 0}, {2, 0, 0}, {1, 0, 1}, {3, 0, 1}, 2},    // parallel, overlapping
-        {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 0, 1}, 0},    // parallel, apart
-        {{0, 0, 0}, {2, 0, 0}, {1, -1, 1}, {1, 1, 1}, 1},   // crossing
-        {{0, 0, 0}, {4, 0, 0}, {3, 0, 1}, {1, 0, 1}, 2},    // B inside A, reversed
+        {{0, 0, 0}, {2, 0, 0}, {1, 0, 1}, {3, 0, 1}, 2},  // parallel, overlapping
+        {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 0, 1}, 0},  // parallel, apart
+        {{0, 0, 0}, {2, 0, 0}, {1, -1, 1}, {1, 1, 1}, 1}, // crossing
+        {{0, 0, 0}, {4, 0, 0}, {3, 0, 1}, {1, 0, 1}, 2},  // B inside A, reversed
     };
     for (Case const& c : cases) {
         eCollisionSupport const a = Feature(1, {c.a0, c.a1});

@@ -2,19 +2,14 @@
 
 #include "physics/collision/eContactForceSolver.h"
 #include "tests/fixtures/MathApprox.h"
-#include "world/eSurface.h"
+#include "tests/physics/collision/CollisionDoubles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
-
-class TestSurface : public eSurface {
-public:
-    explicit TestSurface(uint32_t flags) : eSurface(nullptr) { m_nFlags = flags; }
-    void AssignCopy(cBase const*) override {}
-};
 
 mTriangle Tri(mVec3 const& a, mVec3 const& b, mVec3 const& c)
 {
@@ -241,6 +236,35 @@ TEST(eContactForceSolverTest, ThreeWallsOfACorner)
     // Every contact is left or held.
     for (mVec3 const& n : {mVec3(0, 0, 1), mVec3(-1, 0, 0), mVec3(0.7071068f, 0.7071068f, 0)})
         EXPECT_GE(n.Dot(w), -1e-4f);
+}
+
+TEST(eContactForceSolverTest, RandomSetsNeverMoveIntoAContact)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int stopped = 0;
+    for (int round = 0; round < 500; ++round) {
+        eContact contacts[8] = {};
+        int const n = 2 + round % 7;
+        mVec3 v(u(rng), u(rng), -1.0f);
+        for (int k = 0; k < n; ++k) {
+            mVec3 nrm(u(rng), u(rng), 0.2f + std::fabs(u(rng)));
+            nrm.Normalize();
+            contacts[k].normal = nrm;
+        }
+        eContactForceSolver solver;
+        mVec3 w = v;
+        solver.ComputeForces(&w, contacts, n);
+        stopped += solver.failed;
+        for (int k = 0; k < n; ++k) {
+            EXPECT_GE(contacts[k].normal.Dot(w), -1e-3f) << round;
+            if (!solver.failed) {
+                EXPECT_GE(solver.force[k], -1e-5f) << round;
+            }
+        }
+    }
+    // Breakdowns are the exception.
+    EXPECT_LT(stopped, 25);
 }
 
 TEST(eContactForceSolverTest, EliminationFailsOnSingularSystems)

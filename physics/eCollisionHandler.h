@@ -1,0 +1,73 @@
+#pragma once
+// Move-and-slide collision handlers: a query of a volume (one sphere, or a
+// row of two to four) against the gathered candidates, its contacts in a
+// collector. The shapes hand out one shared handler per kind with the
+// volume placed; the query walk over the candidate lists arrives with the
+// collision queries.
+#include "math/mCollideInfo.h"
+#include "math/mOCS.h"
+#include "math/mSphere.h"
+#include "physics/collision/eContactCollector.h"
+
+#include <cstdint>
+
+class eCollisionInfo;
+class eCollisionCullBins;
+
+class eCollisionHandler {
+public:
+    enum : uint32_t {
+        // Do not process the static candidate list.
+        FLAG_NO_STATIC = 0x1,
+        // Do not process the dynamic candidate list.
+        FLAG_NO_DYNAMIC = 0x2,
+        // Swept handlers: several passes with sliding.
+        FLAG_SLIDE = 0x100,
+    };
+
+    virtual ~eCollisionHandler() = default;
+    virtual bool Run() = 0;
+    virtual void ProcessCollision(eCollisionInfo const& info) = 0;
+    virtual void SetLocalToWorld(mOCS const& frame) = 0;
+
+    uint32_t m_nFlags = 0;
+    eCollisionCullBins* m_pCandidates = nullptr;
+};
+
+class eEmbedVolumeCollisionHandler : public eCollisionHandler {
+public:
+    eContactCollector m_collector{};
+};
+
+class eSweptVolumeCollisionHandler : public eCollisionHandler {
+public:
+    virtual void MoveVolume(mVec3 const& delta) = 0;
+
+    mCollideInfo m_worldSweep{};
+    mCollideInfo m_localSweep{};
+    mVec3 m_savedDir{0, 0, 0};
+    eContactCollector m_collector{};
+};
+
+// One sphere un-embedded from the world.
+class eEmbedSphereCollisionHandler : public eEmbedVolumeCollisionHandler {
+public:
+    bool Run() override;
+    void ProcessCollision(eCollisionInfo const& info) override;
+    void SetLocalToWorld(mOCS const& frame) override;
+
+    mSphere m_worldSphere{};
+    mSphere m_localSphere{};
+};
+
+// One sphere moved through the world.
+class eSweptSphereCollisionHandler : public eSweptVolumeCollisionHandler {
+public:
+    bool Run() override;
+    void ProcessCollision(eCollisionInfo const& info) override;
+    void SetLocalToWorld(mOCS const& frame) override;
+    void MoveVolume(mVec3 const& delta) override;
+
+    mSphere m_worldSphere{};
+    mSphere m_localSphere{};
+};
