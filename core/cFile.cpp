@@ -2,7 +2,7 @@
 
 #include "core/cAssert.h"
 #include "core/cFileSystem.h"
-#include "core/cMemPool.h"
+#include "core/cPlatformMalloc.h"
 
 #include <cstring>
 
