@@ -261,7 +261,9 @@ void cDynamicMemAllocator::SetBackLink(cDynamicMemTag* pTag, uint32_t nLink)
         NextTag(pTag)->m_nPrevSize = nLink | 1;
 }
 
-void cDynamicMemAllocator::AddToBin(cDynamicMemTag* pTag)
+void cDynamicMemAllocator::AddToBin(cDynamicMemTag* pTag) { FileChunk(pTag, nullptr); }
+
+void cDynamicMemAllocator::FileChunk(cDynamicMemTag* pTag, cDynamicMemTag const* pHint)
 {
     uint32_t const nSize = SizeOf(pTag);
     unsigned int const n = ChunkClass(nSize);
@@ -274,10 +276,27 @@ void cDynamicMemAllocator::AddToBin(cDynamicMemTag* pTag)
     pAfter->m_nSizeWord |= kPrevFree;
     // Lists 0 to 31 hold one size range of 8 bytes or less apart and are
     // last-in, first-out; the others are kept in size order, a new chunk
-    // before older ones of its size.
+    // before older ones of its size: before the first chunk of at least its
+    // size. In a sorted list that place is found from any chunk of the list
+    // as well as from the head, and a hint (a neighbour of a chunk that has
+    // just left, usually near the place) is nearer.
     cDynamicMemTag* pPrev = nullptr;
     cDynamicMemTag* pNext = m_pBins[n];
     if (n >= 32) {
+        if (pHint != nullptr && ChunkClass(SizeOf(pHint)) == n) {
+            cDynamicMemTag* const pFrom = const_cast<cDynamicMemTag*>(pHint);
+            if (SizeOf(pFrom) >= nSize) {
+                pNext = pFrom;
+                pPrev = FromLink(BackLinkOf(pNext));
+                while (pPrev != nullptr && SizeOf(pPrev) >= nSize) {
+                    pNext = pPrev;
+                    pPrev = FromLink(BackLinkOf(pPrev));
+                }
+            } else {
+                pPrev = pFrom;
+                pNext = FromLink(pPrev->m_nNextFree);
+            }
+        }
         while (pNext != nullptr && SizeOf(pNext) < nSize) {
             pPrev = pNext;
             pNext = FromLink(pNext->m_nNextFree);
@@ -293,7 +312,7 @@ void cDynamicMemAllocator::AddToBin(cDynamicMemTag* pTag)
         SetBackLink(pNext, ToLink(pTag));
 }
 
-void cDynamicMemAllocator::Unlink(cDynamicMemTag* pTag)
+cDynamicMemTag* cDynamicMemAllocator::Unlink(cDynamicMemTag* pTag)
 {
     unsigned int const n = ChunkClass(SizeOf(pTag));
     cDynamicMemTag* const pPrev = FromLink(BackLinkOf(pTag));
@@ -306,62 +325,67 @@ void cDynamicMemAllocator::Unlink(cDynamicMemTag* pTag)
         SetBackLink(pNext, ToLink(pPrev));
     if (m_pBins[n] == nullptr)
         m_nBinMap[n / 32] &= ~(1u << (n % 32));
+    return pNext != nullptr ? pNext : pPrev;
 }
 
-void* cDynamicMemAllocator::MallocData(unsigned int nRequest, int nAlign, char const*, int)
+unsigned int cDynamicMemAllocator::LowestListFrom(unsigned int k) const
 {
-    if (m_pBase == nullptr || nRequest > m_nCapacity)
-        return nullptr;
-    // The engine honours the alignment it is given (4 or more): its callers,
-    // Malloc and BeginBlock, have already raised it to the host's and put
-    // alignment - 4 bytes of slack into the request.
-    uintptr_t const nAlignment = nAlign <= 4 ? 4 : uintptr_t(nAlign);
-    uint32_t const a = (nRequest + 7) & ~7u;
-    unsigned int const j = RequestClass(a);
-
-    cDynamicMemTag* pChunk = nullptr;
-    cDynamicMemTag* pAfterLast = m_pLastChunk != nullptr ? NextTag(m_pLastChunk) : nullptr;
-    if (j < 32 && m_pBins[j] != nullptr) {
-        pChunk = m_pBins[j];
-    } else if (pAfterLast != nullptr && (pAfterLast->m_nSizeWord & kFree) != 0 && SizeOf(pAfterLast) >= a) {
-        // Continue right after the previous allocation.
-        pChunk = pAfterLast;
-    } else if (m_pBins[j] != nullptr) {
-        for (cDynamicMemTag* p = m_pBins[j]; p != nullptr && pChunk == nullptr; p = FromLink(p->m_nNextFree))
-            if (SizeOf(p) >= a)
-                pChunk = p;
-        if (pChunk == nullptr)
-            return nullptr;
-    } else {
-        unsigned int k = j + 1;
-        if (j >= 95 || m_pBins[k] == nullptr) {
-            // The lowest non-empty list from j + 2 on, by the bitmap.
-            k = s_nBinCount;
-            for (unsigned int w = (j + 2) / 32; w < 3 && k == s_nBinCount; ++w) {
-                uint32_t nBits = m_nBinMap[w];
-                if (w == (j + 2) / 32)
-                    nBits &= ~0u << ((j + 2) % 32);
-                if (nBits != 0)
-                    k = w * 32 + unsigned(std::countr_zero(nBits));
-            }
-            if (k == s_nBinCount)
-                return nullptr;
-        }
-        pChunk = m_pBins[k];
+    // First the lowest bitmap word with such a bit, then the bit in it.
+    for (unsigned int w = k / 32; w < 3; ++w) {
+        uint32_t nBits = m_nBinMap[w];
+        if (w == k / 32)
+            nBits &= ~0u << (k % 32);
+        if (nBits != 0)
+            return w * 32 + unsigned(std::countr_zero(nBits));
     }
+    return s_nBinCount;
+}
 
-    Unlink(pChunk);
+cDynamicMemTag* cDynamicMemAllocator::FindChunk(uint32_t a, unsigned int j) const
+{
+    // Up to 256 bytes: the head of the request's own list.
+    if (j < 32 && m_pBins[j] != nullptr)
+        return m_pBins[j];
+    // Continue right after the previous allocation.
+    if (m_pLastChunk != nullptr) {
+        cDynamicMemTag* pAfterLast = NextTag(m_pLastChunk);
+        if ((pAfterLast->m_nSizeWord & kFree) != 0 && SizeOf(pAfterLast) >= a)
+            return pAfterLast;
+    }
+    // The first chunk large enough in the request's list, and nothing else
+    // when the list has one but none fits.
+    if (m_pBins[j] != nullptr) {
+        for (cDynamicMemTag* p = m_pBins[j]; p != nullptr; p = FromLink(p->m_nNextFree))
+            if (SizeOf(p) >= a)
+                return p;
+        return nullptr;
+    }
+    // The head of the next list, else of the lowest non-empty list above
+    // (nothing beyond list 95).
+    if (j < 95 && m_pBins[j + 1] != nullptr)
+        return m_pBins[j + 1];
+    unsigned int const k = LowestListFrom(j + 2);
+    return k < unsigned(s_nBinCount) ? m_pBins[k] : nullptr;
+}
+
+void cDynamicMemAllocator::TakeChunk(cDynamicMemTag* pChunk, uint32_t a)
+{
+    cDynamicMemTag const* pHint = Unlink(pChunk);
     uint32_t const nSize = SizeOf(pChunk);
+    // Split when the rest holds a chunk of 8 bytes or more.
     if (nSize >= a + 12) {
         SetSize(pChunk, a);
         cDynamicMemTag* pRest = NextTag(pChunk);
         MEMUnpoisonRange(&pRest->m_nSizeWord, 4);
         pRest->m_nSizeWord = (nSize - a - 4) << 1;
-        AddToBin(pRest);
+        FileChunk(pRest, pHint);
     }
     pChunk->m_nSizeWord &= ~kFree;
     NextTag(pChunk)->m_nSizeWord &= ~kPrevFree;
+}
 
+uint8_t* cDynamicMemAllocator::PlaceBlock(cDynamicMemTag* pChunk, uintptr_t nAlignment)
+{
     uint8_t* const pPayload = PayloadOf(pChunk);
     uintptr_t const nPayload = reinterpret_cast<uintptr_t>(pPayload);
     uint32_t const nOffset = uint32_t(AlignUp(nPayload, nAlignment) - nPayload);
@@ -374,7 +398,24 @@ void* cDynamicMemAllocator::MallocData(unsigned int nRequest, int nAlign, char c
     } else {
         pChunk->m_nSizeWord &= ~kShifted;
     }
-    m_nUsedBytes.fetch_add(SizeOf(pChunk) + 4, std::memory_order_relaxed);
+    return pBlock;
+}
+
+void* cDynamicMemAllocator::MallocData(unsigned int nRequest, int nAlign, char const*, int)
+{
+    if (m_pBase == nullptr || nRequest > m_nCapacity)
+        return nullptr;
+    // The engine honours the alignment it is given (4 or more): its callers,
+    // Malloc and BeginBlock, have already raised it to the host's and put
+    // alignment - 4 bytes of slack into the request.
+    uintptr_t const nAlignment = nAlign <= 4 ? 4 : uintptr_t(nAlign);
+    uint32_t const a = (nRequest + 7) & ~7u;
+    cDynamicMemTag* const pChunk = FindChunk(a, RequestClass(a));
+    if (pChunk == nullptr)
+        return nullptr;
+    TakeChunk(pChunk, a);
+    uint8_t* const pBlock = PlaceBlock(pChunk, nAlignment);
+    AddUsed(SizeOf(pChunk) + 4);
     m_pLastChunk = pChunk;
     return pBlock;
 }
@@ -382,26 +423,29 @@ void* cDynamicMemAllocator::MallocData(unsigned int nRequest, int nAlign, char c
 void cDynamicMemAllocator::FreeData(void* pBlock)
 {
     cDynamicMemTag* pTag = TagOfBlock(pBlock);
-    m_nUsedBytes.fetch_sub(SizeOf(pTag) + 4, std::memory_order_relaxed);
+    AddUsed(0u - (SizeOf(pTag) + 4));
     m_pLastChunk = nullptr;
     MEMPoisonRange(PayloadOf(pTag), SizeOf(pTag));
 
+    // A neighbour left in the list of the last chunk absorbed: where the
+    // merged chunk is filed from, when it goes to that list.
+    cDynamicMemTag const* pHint = nullptr;
     cDynamicMemTag* pNext = NextTag(pTag);
     if ((pNext->m_nSizeWord & kFree) != 0) {
-        Unlink(pNext);
+        pHint = Unlink(pNext);
         SetSize(pTag, SizeOf(pTag) + SizeOf(pNext) + 4);
         // Its size word and links now lie inside this chunk.
         MEMPoisonRange(&pNext->m_nSizeWord, 12);
     }
     if ((pTag->m_nSizeWord & kPrevFree) != 0) {
         cDynamicMemTag* pPrev = reinterpret_cast<cDynamicMemTag*>(Bytes(pTag) - (PrevFreeSize(pTag) + 4));
-        Unlink(pPrev);
+        pHint = Unlink(pPrev);
         SetSize(pPrev, SizeOf(pPrev) + SizeOf(pTag) + 4);
         // This tag's previous-size and size words now lie inside pPrev.
         MEMPoisonRange(pTag, 8);
         pTag = pPrev;
     }
-    AddToBin(pTag);
+    FileChunk(pTag, pHint);
 }
 
 void* cDynamicMemAllocator::Malloc(unsigned int nSize, int nAlign, char const* pFile, int nLine)

@@ -144,12 +144,36 @@ private:
     void ReleaseReservation(Reservation const* pReservation);
     // Whether an open scope other than pExcept points into the reservation.
     bool IsHeld(Reservation const& reservation, cMemBlockAllocation const* pExcept) const;
+    // Changes the used count (modulo 2^32). Its only writer holds the lock
+    // (or is the pool's one thread), so a plain load and store do: a locked
+    // read-modify-write would cost more than the rest of a free.
+    void AddUsed(uint32_t nBytes)
+    {
+        m_nUsedBytes.store(m_nUsedBytes.load(std::memory_order_relaxed) + nBytes, std::memory_order_relaxed);
+    }
     // A free chunk's back link (the link of the chunk before it in its
     // list, s_nNoLink at the head), and its setting.
     uint32_t BackLinkOf(cDynamicMemTag const* pTag) const;
     void SetBackLink(cDynamicMemTag* pTag, uint32_t nLink);
-    // Takes a free chunk out of its list, by its links.
-    void Unlink(cDynamicMemTag* pTag);
+    // Takes a free chunk out of its list, by its links; returns a chunk left
+    // in that list beside it (null when the list is now empty).
+    cDynamicMemTag* Unlink(cDynamicMemTag* pTag);
+    // Files a free chunk as AddToBin does; pHint, when it is a chunk of the
+    // list the chunk goes to, is where its place in a sorted list is sought
+    // from (the place is the same as from the head).
+    void FileChunk(cDynamicMemTag* pTag, cDynamicMemTag const* pHint);
+    // The stages of MallocData. The chunk for a rounded request of a bytes
+    // of request class j, by the engine's order of preference; null when
+    // none may serve.
+    cDynamicMemTag* FindChunk(uint32_t a, unsigned int j) const;
+    // The lowest non-empty list numbered k or more, s_nBinCount when none.
+    unsigned int LowestListFrom(unsigned int k) const;
+    // Unlinks the chunk, splits off and files the rest beyond a bytes when
+    // it holds a chunk, and marks the chunk in use.
+    void TakeChunk(cDynamicMemTag* pChunk, uint32_t a);
+    // The chunk's block, its payload start raised to nAlignment, with the
+    // offset recorded for a shifted block.
+    uint8_t* PlaceBlock(cDynamicMemTag* pChunk, uintptr_t nAlignment);
     // The tag a list link names, null for s_nNoLink, and back.
     cDynamicMemTag* FromLink(uint32_t nLink) const;
     uint32_t ToLink(cDynamicMemTag const* pTag) const;

@@ -3,7 +3,7 @@
 #include "core/cAssert.h"
 #include "core/cEndian.h"
 #include "core/cFileSystem.h"
-#include "core/cMemPool.h"
+#include "core/cPlatformMalloc.h"
 
 #include <cstring>
 

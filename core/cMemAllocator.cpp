@@ -2,6 +2,7 @@
 
 #include "core/cAssert.h"
 #include "core/cMemPool.h"
+#include "core/cPlatformMalloc.h"
 #include "core/cSaturate.h"
 #include "sdk/mem.h"
 

@@ -1,40 +1,20 @@
 #pragma once
-// Named memory pools, the class-level allocation of pooled objects, and the
-// console heaps beneath them.
+// Named memory pools and the class-level allocation of pooled objects; the
+// console heaps beneath them are in cPlatformMalloc.h.
 //
 // Every pool couples a name with an allocator that owns one arena; all pools
 // form one ring, so the pool that owns any address is found from the address
 // alone (cMemPool::GetPoolFromPtr). That is how pooled objects are freed.
-//
-// The console heaps: the first heap use (in practice the global pool's
-// creation) brings up the kit, restores the save region and turns the two OS
-// arenas into one expanded heap each, MEM1 and MEM2.
 #include "core/cDynamicMemAllocator.h"
 #include "core/cFastMemAllocator.h"
 #include "core/cGUID.h"
+#include "core/cPlatformMalloc.h"
 #include "core/cPoolObject.h"
 
 #include <cstddef>
 
 class cFactory;
 class cMemPool;
-
-// ---------------------------------------------------------------------------
-// Console heaps
-
-// Creates the MEM1 and MEM2 heaps once: OSInit, the save region's restore,
-// then each heap over its whole arena. Later calls do nothing.
-void cHandleMemInit();
-
-// nSize bytes from the MEM1 heap (bMEM1) or the MEM2 heap, aligned for any
-// type; null for 0 bytes or when the heap is exhausted.
-void* cPlatformMalloc(unsigned long nSize, bool bMEM1);
-
-// Returns memory to the MEM1 heap (bMEM1) or the MEM2 heap; null is ignored.
-void cPlatformFree(void* pMemory, bool bMEM1);
-
-// n rounded up to a multiple of 16.
-constexpr unsigned int cAlign16(unsigned int n) { return (n + 15) & ~15u; }
 
 // ---------------------------------------------------------------------------
 // Pools

@@ -1,6 +1,6 @@
 #include "core/cRedBlackTree.h"
 
-#include "core/cMemPool.h"
+#include "core/cPlatformMalloc.h"
 
 void* cRedBlackTreeAllocator::Allocate(unsigned int nSize) { return cPlatformMalloc(nSize, false); }
 

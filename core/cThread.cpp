@@ -1,7 +1,7 @@
 #include "core/cThread.h"
 
 #include "core/cAssert.h"
-#include "core/cMemPool.h"
+#include "core/cPlatformMalloc.h"
 
 OSPriority const cThread::s_threadPriority[3] = {31, 15, 1};
 
