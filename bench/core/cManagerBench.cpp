@@ -9,7 +9,7 @@
 #include "core/cManager.h"
 #include "core/cMemPool.h"
 #include "core/cObject.h"
-#include "core/cTypeRegistration.h"
+#include "tests/fixtures/TestObjects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,16 +23,6 @@
 
 namespace {
 
-// The smallest concrete object class.
-class BenchObject : public cObject {
-public:
-    C_TYPE(BenchObject)
-
-    explicit BenchObject(cBase* pOwner) : cObject(pOwner) {}
-    void AssignCopy(cBase const*) override {}
-};
-C_TYPE_DEFINE(BenchObject, cObject, .m_nTypeId = 810);
-
 constexpr int kLive = 4096;  // objects whose handles are resolved
 constexpr int kChurn = 2048; // objects the other thread registers and removes
 constexpr int kLookups = 1 << 16;
@@ -43,9 +33,9 @@ cMemPool* BenchPool()
     return &s_pool;
 }
 
-BenchObject* MakeObject(uint32_t n)
+TestObject* MakeObject(uint32_t n)
 {
-    BenchObject* pObject = static_cast<BenchObject*>(BenchObject::New(BenchPool(), nullptr));
+    TestObject* pObject = static_cast<TestObject*>(TestObject::New(BenchPool(), nullptr));
     pObject->SetGUID(cGUID(0x42000000 + n, 0x0BADF00D));
     return pObject;
 }
@@ -53,7 +43,7 @@ BenchObject* MakeObject(uint32_t n)
 // kLive registered objects and kLookups of their handles in random order,
 // made once for every benchmark.
 struct LiveSet {
-    std::vector<BenchObject*> objects;
+    std::vector<TestObject*> objects;
     std::vector<cHandle> lookups;
 
     LiveSet()
@@ -104,10 +94,10 @@ private:
     std::thread m_thread;
 };
 
-std::vector<BenchObject*> const& ChurnObjects()
+std::vector<TestObject*> const& ChurnObjects()
 {
-    static std::vector<BenchObject*> const s_objects = [] {
-        std::vector<BenchObject*> objects;
+    static std::vector<TestObject*> const s_objects = [] {
+        std::vector<TestObject*> objects;
         for (int i = 0; i < kChurn; ++i)
             objects.push_back(MakeObject(0x100000 + static_cast<uint32_t>(i)));
         return objects;
@@ -129,7 +119,7 @@ void BM_cManager_Get(benchmark::State& state) { ResolveAll(state, Live().lookups
 void BM_cManager_GetWhileRegistering(benchmark::State& state)
 {
     std::vector<cHandle> const& lookups = Live().lookups;
-    std::vector<BenchObject*> const& churn = ChurnObjects();
+    std::vector<TestObject*> const& churn = ChurnObjects();
     Churn other([&](int i) { cManager::Add(churn[i]); }, [&](int i) { cManager::Remove(churn[i]); });
     ResolveAll(state, lookups);
     state.counters["churn_rounds"] = static_cast<double>(other.Rounds());
@@ -138,7 +128,7 @@ void BM_cManager_GetWhileRegistering(benchmark::State& state)
 std::unordered_map<uint32_t, cObject*> MakeMap()
 {
     std::unordered_map<uint32_t, cObject*> map;
-    for (BenchObject* pObject : Live().objects)
+    for (TestObject* pObject : Live().objects)
         map.emplace(pObject->GetHandle(), pObject);
     return map;
 }
@@ -161,7 +151,7 @@ void BM_unordered_map_find_LockedWhileInserting(benchmark::State& state)
     std::vector<cHandle> const& lookups = Live().lookups;
     std::unordered_map<uint32_t, cObject*> map = MakeMap();
     std::mutex mutex;
-    std::vector<BenchObject*> const& churn = ChurnObjects();
+    std::vector<TestObject*> const& churn = ChurnObjects();
     Churn other(
         [&](int i) {
             std::lock_guard lock(mutex);

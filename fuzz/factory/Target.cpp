@@ -10,7 +10,6 @@
 // walked again and deleted: the pools must be as they were and no object
 // may stay registered.
 #include "fuzz/factory/Level.h"
-#include "fuzz/support/FuzzKnownFaults.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cGroup.h"
@@ -87,8 +86,6 @@ void Walk(TestFactory& factory)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
-    if (FuzzReachesKnownFault(pData, nSize, {TestTextureBase::Type(), TestEntity::Type()}, TestEntity::Type()))
-        return 0;
     FuzzParts const parts(pData, nSize, kFuzzLevelParts);
     int const nRegistered = CountRegistered();
     {

@@ -8,7 +8,6 @@
 // What was read is exercised (name, flags, file names, the handles an entity
 // holds) and everything is deleted: the pool must be as it was.
 #include "fuzz/object/Object.h"
-#include "fuzz/support/FuzzKnownFaults.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
@@ -57,8 +56,6 @@ void Exercise(cObject& object)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
-    if (FuzzReachesKnownFault(pData, nSize, {TestTextureBase::Type(), TestEntity::Type()}, TestEntity::Type()))
-        return 0;
     FuzzParts const parts(pData, nSize, 2);
     std::string_view const choiceText = parts.Part(1);
     uint8_t const nChoice = choiceText.empty() ? 0 : static_cast<uint8_t>(choiceText[0]);

@@ -429,6 +429,8 @@ TEST_F(HandleRecordTest, AFailedCreationGivesItsBlockBack)
         bool bFullManager;
     };
     Case const cases[] = {
+        // The shape a fuzzed entity file found: an inline record of a texture
+        // class that cannot be created, whose reservation stayed in the pool.
         {"file, abstract external class: loaded", false, 10, 1, false},
         {"pack, abstract class: a placeholder", true, 10, 0, false},
         {"pack, abstract class inline: loaded", true, 10, 1, false},
