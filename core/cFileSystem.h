@@ -33,7 +33,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 
 class cDynamicMemPool;
 class cLock;
@@ -53,8 +52,8 @@ public:
     // Close, which gives back what was taken.
     bool Open(char const* pPath);
     // Host only: creates a file under the writable root and takes its write
-    // buffer (the first buffer) from the file-buffer pool. False when the kit refuses the file
-    // or the pool has no room; the caller then calls Close.
+    // buffer (the first buffer) from the file-buffer pool. False when the kit
+    // refuses the file or the pool has no room; the caller then calls Close.
     bool Create(char const* pPath);
     // Cancels the read in flight, closes the file and gives the buffers back.
     void Close();

@@ -218,13 +218,13 @@ inline uint8_t const* cReadBlock::TakeInPlace(uint64_t nSize)
     // A block whose header failed has the end offset 0, so its reads never
     // pass the bound and take the long way.
     cFileHandle* pHandle = m_pFile->GetHandle();
-    if (!pHandle || nSize > pHandle->m_nReadEnd)
+    if (!pHandle)
         return nullptr;
     uint32_t const nAt = pHandle->m_nPos;
-    uint32_t const nEnd = nAt + static_cast<uint32_t>(nSize);
-    if (nEnd > pHandle->m_nReadEnd || uint64_t{pHandle->m_nReadOffset} + nEnd > m_nEndOffset)
+    uint64_t const nEnd = nAt + nSize;
+    if (nEnd > pHandle->m_nReadEnd || pHandle->m_nReadOffset + nEnd > m_nEndOffset)
         return nullptr;
-    pHandle->m_nPos = nEnd;
+    pHandle->m_nPos = static_cast<uint32_t>(nEnd);
     return pHandle->m_pReadBuffer + nAt;
 }
 

@@ -33,6 +33,11 @@ namespace {
 
 constexpr int kNumPrios = DVD_PRIO_LOWEST + 1;
 
+// How long the worker stays awake after a command for the next one before it
+// sleeps: a reader that streams a file asks for its next block well within
+// this, and finds it read, not waiting for the worker to be woken.
+constexpr std::chrono::microseconds kWorkerSpin{200};
+
 // The drive: its roots, its command queues and its worker. One per process,
 // reached through Drive() so that it exists before any caller's statics use it.
 struct DriveState {
@@ -40,6 +45,8 @@ struct DriveState {
     std::condition_variable wake;     // the worker waits for a command
     std::condition_variable finished; // DVDCancel waits for the active command
     std::deque<DVDCommandBlock*> queue[kNumPrios];
+    // Commands queued so far; the awake worker watches it without the lock.
+    std::atomic<uint32_t> nQueued{0};
     DVDCommandBlock* pActive = nullptr;
     bool bActiveCancelled = false;
     std::thread worker;
@@ -216,6 +223,21 @@ int32_t CarryOut(DVDCommandBlock const& block)
     return nGot == nWanted ? static_cast<int32_t>(block.nLength) : -1;
 }
 
+// Called with the lock held and nothing queued: waits up to kWorkerSpin,
+// awake and without the lock, for a command to be queued.
+void StayAwake(DriveState& d, std::unique_lock<std::mutex>& lock)
+{
+    uint32_t const nSeen = d.nQueued.load(std::memory_order_acquire);
+    lock.unlock();
+    auto const tEnd = std::chrono::steady_clock::now() + kWorkerSpin;
+    while (d.nQueued.load(std::memory_order_acquire) == nSeen && std::chrono::steady_clock::now() < tEnd) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    lock.lock();
+}
+
 void WorkerMain(DriveState& d)
 {
     std::unique_lock lock(d.mutex);
@@ -247,6 +269,8 @@ void WorkerMain(DriveState& d)
             callback(nResult, pInfo);
             lock.lock();
         }
+        if (!d.bQuit && !HasQueued(d))
+            StayAwake(d, lock);
     }
 }
 
@@ -366,6 +390,7 @@ bool DVDReadAsyncPrio(DVDFileInfo* pInfo, void* pAddr, int32_t nLength, int32_t 
     block.pInfo = pInfo;
     block.state = DVD_STATE_WAITING;
     d.queue[nPrio].push_back(&block);
+    d.nQueued.fetch_add(1, std::memory_order_release);
     d.wake.notify_all();
     return true;
 }

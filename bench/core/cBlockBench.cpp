@@ -42,11 +42,13 @@ void WriteRecords()
     file.Close(false);
 }
 
-// Returns a sum of what was read, so that nothing is optimised away.
+// Returns a sum of what was read, so that nothing is optimised away; 0 when
+// the file does not open or does not read whole (the benchmark then fails).
 uint64_t ReadRecords()
 {
     cFile file;
-    file.Open(kFileName);
+    if (!file.Open(kFileName))
+        return 0;
     uint64_t nSum = 0;
     for (int i = 0; i < kRecords; ++i) {
         cReadBlock record(file, 1, true);
@@ -63,8 +65,9 @@ uint64_t ReadRecords()
         inner.Read(guid);
         nSum += nId + static_cast<uint64_t>(f) + static_cast<uint16_t>(s) + b + guid.m_nSecond;
     }
+    bool const bSound = !file.HasFailed();
     file.Close(true);
-    return nSum;
+    return bSound ? nSum : 0;
 }
 
 // The baseline: the same bytes with fread, 32 KiB at a time.
@@ -130,7 +133,12 @@ void BM_BlockRead(benchmark::State& state)
     double seconds = 1e9;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ReadRecords());
+        uint64_t const nSum = ReadRecords();
+        benchmark::DoNotOptimize(nSum);
+        if (nSum == 0) {
+            state.SkipWithError("the record file did not read whole");
+            break;
+        }
         seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));

@@ -4,8 +4,10 @@
 #include "core/cDynamicMemAllocator.h"
 #include "core/cFile.h"
 #include "core/cMemPool.h"
+#include "core/cReadBlock.h"
 #include "core/cThread.h"
 #include "core/cUpdateOS.h"
+#include "tests/fixtures/SpreadRecords.h"
 #include "tests/fixtures/TestDisc.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +376,49 @@ TEST_F(FileSystemTest, CloseWhileTheNextBlockIsLoading)
     ASSERT_NE(pHandle, nullptr);
     ExpectBytesAt(pHandle, Pattern(100000), 32760, 100);
     cFileSystem::Close(pHandle);
+}
+
+} // namespace
+
+namespace {
+
+// Reads the spread records of a file through blocks; the number that read as
+// stored, or -1 when the file does not open or fails.
+int ReadSpreadRecords(char const* pName)
+{
+    cFile file;
+    if (!file.Open(pName))
+        return -1;
+    int nGood = 0;
+    {
+        cReadBlock all(file, 3, true);
+        for (uint32_t i = 0; i < SpreadRecords::kRecords; ++i)
+            nGood += SpreadRecords::ReadRecord(file, i);
+    }
+    bool const bFailed = file.HasFailed();
+    file.Close(true);
+    return bFailed ? -1 : nGood;
+}
+
+// The main thread and a loader read a file each through blocks at the same
+// time, with the drive slowed so that both wait for their next buffers: the
+// cursors of the two handles share nothing, and each reads every record as
+// stored (the ThreadSanitizer build checks the first).
+TEST_F(FileSystemTest, TwoThreadsReadBlocksOfTheirOwnFilesAtOnce)
+{
+    for (char const* pName : {"a.bin", "b.bin"}) {
+        cFile file;
+        ASSERT_TRUE(file.Create(pName));
+        SpreadRecords::Write(file, [](uint32_t) { return 1u; });
+        file.Close(false);
+    }
+    DVDHostSetReadDelay(200);
+    int nLoaderGood = 0;
+    std::thread loader([&] { nLoaderGood = ReadSpreadRecords("b.bin"); });
+    int const nMainGood = ReadSpreadRecords("a.bin");
+    loader.join();
+    EXPECT_EQ(nMainGood, static_cast<int>(SpreadRecords::kRecords));
+    EXPECT_EQ(nLoaderGood, static_cast<int>(SpreadRecords::kRecords));
 }
 
 } // namespace

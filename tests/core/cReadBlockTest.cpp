@@ -499,7 +499,6 @@ namespace {
 TEST_F(ReadBlockTest, RecordsAcrossBufferEndsReadAsStored)
 {
     using namespace SpreadRecords;
-    std::vector<int> const longArray = LongArray();
     {
         cFile file;
         ASSERT_TRUE(file.Create("r.bin"));
@@ -512,36 +511,8 @@ TEST_F(ReadBlockTest, RecordsAcrossBufferEndsReadAsStored)
     {
         cReadBlock all(file, 3, true);
         ASSERT_EQ(all.GetVersion(), 3u);
-        for (uint32_t i = 0; i < kRecords; ++i) {
-            cReadBlock record(file, 1, true);
-            if (record.GetVersion() != 1) {
-                ASSERT_EQ(i % 100, 99u);
-                record.Skip();
-                continue;
-            }
-            unsigned int nId = 0;
-            record.Read(nId);
-            ASSERT_EQ(nId, i);
-            char run[6] = {};
-            record.Read(static_cast<int>(i % 7), run);
-            ASSERT_EQ(std::string(run, i % 7), std::string(kChars, i % 7)) << i;
-            if (i == kLongRecord) {
-                std::vector<int> got(longArray.size());
-                record.Read(static_cast<int>(got.size()), got.data());
-                ASSERT_EQ(got, longArray);
-            }
-            cReadBlock inner(file, 2, true);
-            short s = 0;
-            bool b = false;
-            cGUID guid;
-            inner.Read(s);
-            inner.Read(b);
-            inner.Read(guid);
-            ASSERT_EQ(s, static_cast<short>(-static_cast<int>(i))) << i;
-            ASSERT_EQ(b, (i & 1) != 0) << i;
-            ASSERT_EQ(guid.m_nFirst, i);
-            ASSERT_EQ(guid.m_nSecond, ~i);
-        }
+        for (uint32_t i = 0; i < kRecords; ++i)
+            ASSERT_EQ(ReadRecord(file, i), i % 100 != 99) << "record " << i;
     }
     EXPECT_FALSE(file.HasFailed());
     EXPECT_EQ(file.GetCurrentPos(), file.GetSize() - 4) << "before the trailer";
