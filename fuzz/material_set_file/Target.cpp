@@ -7,7 +7,6 @@
 // material or to nothing, the reference walk visits the set, and a copy
 // holds the same handles. Everything is deleted: the pool must be as it was.
 #include "fuzz/material_set_file/FuzzMaterial.h"
-#include "fuzz/support/FuzzKnownFaults.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
@@ -46,8 +45,6 @@ void Exercise(eModelMtlSet& set, cMemPool& pool)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
-    if (FuzzReachesKnownFault(pData, nSize, {eMaterial::Type(), eMaterialSet::Type()}, FuzzMaterial::Type()))
-        return 0;
     cMemPool& pool = Pool();
     FuzzDisc::Put(kInputPath, pData, nSize);
     {
