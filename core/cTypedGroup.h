@@ -3,7 +3,8 @@
 // the class it manages. They differ only in data, so they are one class
 // template, cTypedGroup<group type id>, and one table with a row per group
 // class; the names the factories use (eTextureGroup, gcEntityGroup, ...) are
-// aliases of the template at the end of this file.
+// aliases of the template at the end of this file (or beside their managed
+// classes in the engine's folders).
 //
 // A group class finds its managed class in the type registry by id, so it
 // names no class of the layers above the core (the managed class adds its
@@ -149,14 +150,14 @@ public:
 template <unsigned int nTypeId>
 constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 
-// The group classes by name, in the order of the table.
+// The group classes by name, in the order of the table. The groups of
+// textures, materials and material sets are named beside their classes
+// (render/eTextureGroup.h, render/eMaterialGroup.h).
 using eAnimationGroup = cTypedGroup<47>;
 using eCameraEffectGroup = cTypedGroup<433>;
 using eFontGroup = cTypedGroup<65>;
 using eGeomTemplateGroup = cTypedGroup<31>;
 using eLensFlareGroup = cTypedGroup<412>;
-using eMaterialGroup = cTypedGroup<17>;
-using eMaterialSetGroup = cTypedGroup<40>;
 using eMeshGroup = cTypedGroup<15>;
 using eNavMeshGroup = cTypedGroup<197>;
 using ePathGroup = cTypedGroup<25>;
@@ -173,7 +174,6 @@ using eStaticLightGroup = cTypedGroup<80>;
 using eSurfaceGroup = cTypedGroup<58>;
 using eSurfacePropertyTableGroup = cTypedGroup<697>;
 using eSurfaceSetGroup = cTypedGroup<60>;
-using eTextureGroup = cTypedGroup<11>;
 using gcCinematicGroup = cTypedGroup<360>;
 using gcConstantGroup = cTypedGroup<124>;
 using gcEntityCustomAnimationGroup = cTypedGroup<407>;

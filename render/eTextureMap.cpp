@@ -58,14 +58,16 @@ uint64_t PixelBytes(int w, int h, GXTexFmt format, uint32_t nLevels, uint64_t nL
 {
     int const nTile = format == GX_TF_CMPR ? 8 : 4;
     uint64_t nTotal = 0;
-    for (uint32_t i = 0; i < nLevels && nTotal <= nLimit; ++i) {
+    uint32_t i = 0;
+    for (; i < nLevels && (w > 1 || h > 1) && nTotal <= nLimit; ++i) {
         uint64_t const nTilesX = static_cast<uint64_t>((w + nTile - 1) / nTile);
         uint64_t const nTilesY = static_cast<uint64_t>((h + nTile - 1) / nTile);
         nTotal += nTilesX * nTilesY * 32;
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
-    return nTotal;
+    // The levels of 1 x 1 take one tile each.
+    return nTotal + uint64_t{nLevels - i} * 32;
 }
 
 void* AllocVideo(cMemPool* pVideoPool, uint32_t nBytes)

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The texture group of the engine (render/eTextureGroup.h).
+using TextureGroup = cTypedGroup<11>;
+
 std::string Text(char const* p) { return p ? p : "<null>"; }
 
 // The group type ids, managed type ids and external flags of the 43 group
@@ -54,9 +57,9 @@ TEST(cTypedGroup, EveryGroupClassIsRegisteredAndAgreesWithItsManagedClass)
 
 TEST(cTypedGroup, NamedClassesCarryTheirRows)
 {
-    EXPECT_TRUE(eTextureGroup::IsManagedTypeExternalStatic());
+    EXPECT_TRUE(TextureGroup::IsManagedTypeExternalStatic());
     EXPECT_FALSE(gcEntityGroup::IsManagedTypeExternalStatic());
-    EXPECT_EQ(eTextureGroup::Type()->GetTypeId(), 11u);
+    EXPECT_EQ(TextureGroup::Type()->GetTypeId(), 11u);
     EXPECT_EQ(eGeomTemplateGroup::Type()->GetTypeId(), 31u);
     EXPECT_EQ(gcStringTableGroup::Type()->GetTypeId(), 136u);
 
@@ -71,7 +74,7 @@ TEST(cTypedGroup, NamedClassesCarryTheirRows)
 
     // The managed record of an abstract class, though members are of its
     // subclasses.
-    eTextureGroup textures(nullptr);
+    TextureGroup textures(nullptr);
     EXPECT_EQ(textures.GetManagedType(), &cType::s_types[10]);
     EXPECT_EQ(textures.GetManagedType(), TestTextureBase::Type());
     EXPECT_FALSE(textures.IsInternal());
@@ -83,7 +86,7 @@ TEST(cTypedGroup, NewOnAFullPoolGivesNull)
     cStaticMemPool pool("cTypedGroupTest.full", 1024, 0);
     cMemAllocator* pAllocator = pool.GetAllocator();
     while (pAllocator->Malloc(16, 4, __FILE__, __LINE__)) {}
-    EXPECT_EQ(eTextureGroup::New(&pool, nullptr), nullptr);
+    EXPECT_EQ(TextureGroup::New(&pool, nullptr), nullptr);
     EXPECT_EQ(gcEntityGroup::GetNewFunc()(&pool, nullptr), nullptr);
 }
 
@@ -96,7 +99,7 @@ protected:
 TEST_F(TypedGroupFileTest, BlockOfAnEmptyGroup)
 {
     {
-        eTextureGroup group(nullptr);
+        TextureGroup group(nullptr);
         cFile file;
         ASSERT_TRUE(file.Create("g.bin"));
         group.Write(file);

@@ -3,6 +3,7 @@
 // queue and the material protocol: a geometry material whose Apply and
 // Unapply write to a shared log, and a geometry whose Draw writes the record
 // and the queue's statics as it finds them.
+#include "platform/eVideoPlatform.h"
 #include "render/eCameraBins.h"
 #include "render/eGeomMtl.h"
 #include "world/eGeom.h"
@@ -18,6 +19,10 @@ struct RenderLogEntry {
     eDrawInfo m_info{};
     eGeom const* m_pLastDrawnGeom = nullptr;
     eMaterial const* m_pLastMaterial = nullptr;
+    // The pipeline state the queue set for the draw.
+    eCamera const* m_pFogCamera = nullptr;
+    bool m_bAlphaBlend = false;
+    bool m_bAlphaWrite = false;
 };
 std::vector<RenderLogEntry>& RenderLog();
 
@@ -48,6 +53,9 @@ public:
         RenderLogEntry entry{RenderLogEntry::DRAW, this, info};
         entry.m_pLastDrawnGeom = eCameraBins::s_pLastDrawnGeom;
         entry.m_pLastMaterial = eMaterial::s_pLastMaterial;
+        entry.m_pFogCamera = eVideoPlatform::s_rstate.pFogCamera;
+        entry.m_bAlphaBlend = eVideoPlatform::s_rstate.bAlphaBlend != 0;
+        entry.m_bAlphaWrite = eVideoPlatform::s_rstate.bAlphaWrite != 0;
         RenderLog().push_back(entry);
     }
 };

@@ -7,6 +7,7 @@
 #include "core/cWriteBlock.h"
 #include "math/mVec3.h"
 #include "render/eRenderTarget.h"
+#include "render/eTextureGroup.h"
 #include "render/eVirtualTexture.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/platform/VideoFixture.h"
@@ -260,6 +261,7 @@ TEST(TextureTypes, Registration)
     EXPECT_EQ(eVirtualTexture::Type()->GetParentType(), eTexture::Type());
     EXPECT_NE(eTextureMap::Type()->GetNewFunc(), nullptr);
     EXPECT_EQ(eVirtualTexture::Type()->GetNewFunc(), nullptr);
+    EXPECT_EQ(eTextureGroup(nullptr).GetManagedType(), eTexture::Type());
     mVec4 coords;
     eTextureMap(nullptr).GetFullTexCoords(&coords);
     EXPECT_EQ(coords.x, 0.0f);
