@@ -15,7 +15,9 @@
 
 class eCamera;
 class eWorld;
-struct eMaterialData;
+// A material's platform data: none on this console, so the pointer stays
+// null.
+struct eMaterialData {};
 
 class eMaterial : public cObject {
     // Type id 16, parent cObject, abstract, "Materials", "mtl", flags 5.

@@ -4,6 +4,7 @@
 #include "platform/eVideo.h"
 #include "render/eRenderTarget.h"
 #include "tests/fixtures/MathApprox.h"
+#include "tests/platform/VideoFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,57 @@ TEST(Camera, TextureProjectionCoversTheFrustumZeroToOne)
     EXPECT_NEAR(h[0], 1.0f, 1e-5f);
     EXPECT_NEAR(h[1], 1.0f, 1e-5f);
     EXPECT_EQ(h[2], 1.0f) << "the third output is the constant 1";
+}
+
+} // namespace
+
+namespace {
+
+// What the video service loads from a camera.
+class CameraVideoTest : public StateCacheTest {};
+
+TEST_F(CameraVideoTest, SetCameraLoadsTheProjectionFarDistance)
+{
+    eCamera camera;
+    camera.SetFOV(90.0f, 1.0f, 100.0f);
+    camera.m_fProjectionFar = 2048.0f;
+    eVideo::SetCamera(camera);
+    GXHostState const& state = GXHostGetState();
+    EXPECT_EQ(state.projection[0], static_cast<float>(GX_PERSPECTIVE));
+    // The depth terms: near 1, far 2048 (not the frustum's 100).
+    EXPECT_NEAR(state.projection[5], -1.0f / 2047.0f, 1e-6f);
+    EXPECT_NEAR(state.projection[6], -2048.0f / 2047.0f, 1e-5f);
+    EXPECT_FALSE(camera.m_nFlags & eCamera::FLAG_STALE);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(eVideoPlatform::s_rstate.viewMatrix.m[r][c], camera.m_worldToCamera.m[r][c]);
+
+    camera.SetOrtho(10.0f);
+    eVideo::SetCamera(camera);
+    EXPECT_EQ(GXHostGetState().projection[0], static_cast<float>(GX_ORTHOGRAPHIC));
+}
+
+TEST_F(CameraVideoTest, SetFogInfoTakesTheCamerasFog)
+{
+    eCamera camera;
+    camera.SetFOV(60.0f, 0.5f, 300.0f);
+    camera.m_fFogStart = 10.0f;
+    camera.m_fFogEnd = 90.0f;
+    camera.m_fogColor = eColor(0x80112233);
+    eVideo::SetFogInfo(&camera);
+    EXPECT_EQ(GXHostGetState().fogType, static_cast<uint32_t>(GX_FOG_NONE)) << "fog is off for this camera";
+    eVideo::SetFogInfo(nullptr);
+    camera.m_nFlags |= eCamera::FLAG_FOG;
+    eVideo::SetFogInfo(&camera);
+    GXHostState const& state = GXHostGetState();
+    EXPECT_EQ(state.fogType, static_cast<uint32_t>(GX_FOG_PERSP_LIN));
+    EXPECT_EQ(state.fog[0], 10.0f);
+    EXPECT_EQ(state.fog[1], 90.0f);
+    EXPECT_NEAR(state.fog[2], 0.5f, 1e-6f);
+    EXPECT_NEAR(state.fog[3], 300.0f, 1e-3f);
+    EXPECT_EQ(state.fogColor.r, 0x11);
+    EXPECT_EQ(state.fogColor.b, 0x33);
+    EXPECT_EQ(state.fogColor.a, 0x80);
 }
 
 } // namespace
