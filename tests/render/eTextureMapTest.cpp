@@ -269,3 +269,40 @@ TEST(TextureTypes, Registration)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RenderTargetBlock, FlagsByVersionAndThePlatformBlockSteppedOver)
+{
+    TestDisc disc;
+    eRenderTarget source(nullptr);
+    source.m_nWidth = 128;
+    source.m_bStencilTarget = true;
+    source.m_bCameraTarget = true;
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("rt.txr"));
+        source.Write(file);
+        cWriteBlock after(file, 9);
+        after.End();
+        file.Close(true);
+    }
+    eRenderTarget target(nullptr);
+    cFile file;
+    ASSERT_TRUE(file.Open("rt.txr"));
+    EXPECT_TRUE(target.Read(file, nullptr));
+    EXPECT_TRUE(target.m_bStencilTarget);
+    EXPECT_TRUE(target.m_bCameraTarget);
+    EXPECT_EQ(target.m_nWidth, 128);
+    EXPECT_EQ(target.m_pData, nullptr);
+    {
+        cReadBlock after(file, 9, true);
+        EXPECT_EQ(after.GetVersion(), 9u);
+    }
+    file.Close(false);
+    // Without platform data a selection changes nothing.
+    target.Select(cHandleT<eTexture>(), false, false, 0, nullptr);
+    EXPECT_FALSE(target.m_bSelected);
+}
+
+} // namespace
