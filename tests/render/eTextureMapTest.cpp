@@ -147,6 +147,9 @@ TEST_F(TextureMapFileTest, DamagedPixelBlocksLeaveNoPixels)
         {"good, with alpha", 8, 8, 2, 1, 32, 32, 64, true},
         {"CMPR 16 x 8 needs two tiles", 16, 8, 7, 1, 32, 0, 32, false},
         {"levels past the sizes", 8, 8, 1, 40, 160, 0, 160, false},
+        // Found by the fuzz target: levels of 1 x 1 texels were summed one
+        // by one, four billion times.
+        {"four billion levels", 1, 1, 0, 0xFFFFFFFF, 0xFFFFFFF0, 0, 32, false},
         {"colour size past the block", 4, 4, 0, 1, 4000, 0, 32, false},
         {"alpha size past the block", 4, 4, 0, 1, 32, 0xFFFFFFF0, 32, false},
         {"alpha short of the levels", 4, 4, 0, 1, 32, 8, 40, false},
