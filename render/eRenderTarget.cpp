@@ -1,6 +1,12 @@
 #include "render/eRenderTarget.h"
 
 #include "math/mVec3.h"
+#include "render/eNestedBlock.h"
+
+namespace {
+constexpr unsigned int kRenderTargetVersion = 3;
+constexpr unsigned int kPlatformBlockVersion = 1;
+} // namespace
 
 C_TYPE_DEFINE(eRenderTarget, eTexture, .m_nTypeId = 13);
 
@@ -9,6 +15,42 @@ constinit uint32_t eRenderTarget::s_nMagicNum = 1;
 eRenderTarget::eRenderTarget(cBase* pOwner) : eTexture(pOwner) {}
 
 eRenderTarget::~eRenderTarget() = default;
+
+void eRenderTarget::Write(cFile& file) const
+{
+    eWriteNestedBlock(file, kRenderTargetVersion, [&](cWriteBlock& block) {
+        eTexture::Write(file);
+        block.Write(m_bExtraFlag);
+        block.Write(m_bStencilTarget);
+        block.Write(m_bCameraTarget);
+    });
+    eWriteNestedBlock(file, kPlatformBlockVersion, [](cWriteBlock&) {});
+}
+
+bool eRenderTarget::Read(cFile& file, cMemPool* pPool)
+{
+    {
+        cReadBlock block(file, kRenderTargetVersion, true);
+        unsigned int const nVersion = block.GetVersion();
+        if (nVersion < 1 || nVersion > kRenderTargetVersion || !eTexture::Read(file, pPool)) {
+            block.Skip();
+            return false;
+        }
+        block.Read(m_bExtraFlag);
+        if (nVersion >= 2)
+            block.Read(m_bStencilTarget);
+        if (nVersion >= 3)
+            block.Read(m_bCameraTarget);
+    }
+    PlatformRead(file, pPool);
+    return true;
+}
+
+void eRenderTarget::PlatformRead(cFile& file, cMemPool*)
+{
+    cReadBlock block(file, kPlatformBlockVersion, true);
+    block.Skip();
+}
 
 void eRenderTarget::AssignCopy(cBase const* pSource)
 {

@@ -23,7 +23,17 @@ public:
     explicit eRenderTarget(cBase* pOwner);
     ~eRenderTarget() override;
 
+    // The eTexture block, then the extra, stencil and camera-target flags
+    // (version 3), then the platform block.
+    void Write(cFile& file) const override;
+    // Versions 1 to 3 (the stencil flag from 2 on, the camera-target flag
+    // from 3 on); another version is skipped and fails.
+    bool Read(cFile& file, cMemPool* pPool) override;
     void AssignCopy(cBase const* pSource) override;
+    // Steps over the platform block that follows the object's block. The
+    // target's pixels come with the render-target pixel work; until then a
+    // target has no platform data.
+    void PlatformRead(cFile& file, cMemPool* pPool);
     // One stage with the target's texture; nothing without platform data.
     void Apply(int nSlot, eCamera const* pCamera, eWorld const* pWorld) const override;
     void GetFullTexCoords(mVec4* pCoords) const override;

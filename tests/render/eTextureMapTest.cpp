@@ -147,6 +147,9 @@ TEST_F(TextureMapFileTest, DamagedPixelBlocksLeaveNoPixels)
         {"good, with alpha", 8, 8, 2, 1, 32, 32, 64, true},
         {"CMPR 16 x 8 needs two tiles", 16, 8, 7, 1, 32, 0, 32, false},
         {"levels past the sizes", 8, 8, 1, 40, 160, 0, 160, false},
+        // Found by the fuzz target: levels of 1 x 1 texels were summed one
+        // by one, four billion times.
+        {"four billion levels", 1, 1, 0, 0xFFFFFFFF, 0xFFFFFFF0, 0, 32, false},
         {"colour size past the block", 4, 4, 0, 1, 4000, 0, 32, false},
         {"alpha size past the block", 4, 4, 0, 1, 32, 0xFFFFFFF0, 32, false},
         {"alpha short of the levels", 4, 4, 0, 1, 32, 8, 40, false},
@@ -266,6 +269,43 @@ TEST(TextureTypes, Registration)
     eTextureMap(nullptr).GetFullTexCoords(&coords);
     EXPECT_EQ(coords.x, 0.0f);
     EXPECT_EQ(coords.w, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RenderTargetBlock, FlagsByVersionAndThePlatformBlockSteppedOver)
+{
+    TestDisc disc;
+    eRenderTarget source(nullptr);
+    source.m_nWidth = 128;
+    source.m_bStencilTarget = true;
+    source.m_bCameraTarget = true;
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("rt.txr"));
+        source.Write(file);
+        cWriteBlock after(file, 9);
+        after.End();
+        file.Close(true);
+    }
+    eRenderTarget target(nullptr);
+    cFile file;
+    ASSERT_TRUE(file.Open("rt.txr"));
+    EXPECT_TRUE(target.Read(file, nullptr));
+    EXPECT_TRUE(target.m_bStencilTarget);
+    EXPECT_TRUE(target.m_bCameraTarget);
+    EXPECT_EQ(target.m_nWidth, 128);
+    EXPECT_EQ(target.m_pData, nullptr);
+    {
+        cReadBlock after(file, 9, true);
+        EXPECT_EQ(after.GetVersion(), 9u);
+    }
+    file.Close(false);
+    // Without platform data a selection changes nothing.
+    target.Select(cHandleT<eTexture>(), false, false, 0, nullptr);
+    EXPECT_FALSE(target.m_bSelected);
 }
 
 } // namespace
