@@ -1,4 +1,5 @@
 #include "core/cGroup.h"
+#include "core/cLock.h"
 
 #include "core/cFile.h"
 #include "core/cHandle.h"
@@ -309,9 +310,15 @@ TEST(GroupThreads, SearchesThroughTheParentWhileMembersComeAndGo)
                 if (pRegion->FindObject(TestEntity::Type(), kResident, true) != pResident)
                     ++nMissed;
                 // Members that come and go: found or not, never a stale one.
-                if (cObject* pFound = pRegion->FindObject(TestEntity::Type(), cGUID(0x1000 + i % kMembers, 1), true))
-                    if (pFound->GetGUID().m_nFirst != 0x1000 + i % kMembers)
+                // A found member is read under its group's lock, which its
+                // deletion waits for: once the lock is released, the pointer
+                // FindObject gave is the caller's to guard.
+                {
+                    cLockRef hold(pMap->GetGroupLock(), true);
+                    cObject* pFound = pRegion->FindObject(TestEntity::Type(), cGUID(0x1000 + i % kMembers, 1), true);
+                    if (pFound && pFound->GetGUID().m_nFirst != 0x1000 + i % kMembers)
                         ++nMissed;
+                }
                 ++nSearches;
             }
         });

@@ -6,41 +6,16 @@
 #include "platform/eVideo.h"
 #include "sdk/kpad.h"
 #include "sdk/wpad.h"
+#include "tests/platform/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
-
-// This binary's global operator new counts the allocations of each thread,
-// so that a test can show that the frame update allocates nothing. It passes
-// straight to malloc and free (which GCC, seeing both, would call a mismatch).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-thread_local long t_nAllocations = 0;
-long AllocationCount() { return t_nAllocations; }
-} // namespace
-
-void* operator new(std::size_t nSize)
-{
-    ++t_nAllocations;
-    if (void* p = std::malloc(nSize ? nSize : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t nSize) { return operator new(nSize); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -60,8 +35,21 @@ protected:
         m_config.emplace(nullptr);
         m_config->m_nMaxRemotes = 4;
         eInput::s_curTime = 0;
+        // Each test starts from the program's first start-up: what the
+        // service keeps across a reset (the controllers' records and the
+        // console layer's tables) starts as the statics do.
         for (J::eInputState& s : J::s_state)
-            s.m_rumblePulseTime = 0;
+            s = J::eInputState();
+        for (int i = 0; i < J::s_nNumControllers; ++i) {
+            s_pKPadStatus[i] = KPADStatus();
+            s_Wiimote_last_ext[i] = 0;
+            s_Wiimote_present[i] = false;
+            s_Wiimote_speaker_active[i] = false;
+            s_Wiimote_gravity[i] = s_Wiimote_last_acc[i] = s_Wiimote_calc_vel[i] = mVec4();
+            s_Wiimote_last_vel[i] = s_Wiimote_calc_pos[i] = mVec4();
+            s_Nunchuk_gravity[i] = s_Nunchuk_last_acc[i] = s_Nunchuk_calc_vel[i] = mVec4();
+            s_Nunchuk_last_vel[i] = s_Nunchuk_calc_pos[i] = mVec4();
+        }
         ASSERT_TRUE(eInput::Initialize());
     }
     void TearDown() override

@@ -1,28 +1,12 @@
 // The frame loop allocates nothing: frames with state changes and dynamic
-// chunks, counted through the global allocation functions of this binary,
+// chunks, counted through the global allocation functions of this binary
+// (AllocationCounter.h),
 // and the video pool's use.
 #include "core/cMemAllocator.h"
 #include "math/mVec3.h"
 #include "platform/eDynamicVertChunk.h"
+#include "tests/platform/AllocationCounter.h"
 #include "tests/platform/VideoFixture.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<uint64_t> s_nAllocations{0};
-} // namespace
-
-void* operator new(std::size_t nSize)
-{
-    s_nAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(nSize ? nSize : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -55,10 +39,10 @@ TEST(VideoAllocationTest, FramesAllocateNothing)
         eVideo::Flip();
     };
     frame(0);
-    uint64_t const nBefore = s_nAllocations.load();
+    long const nBefore = AllocationCount();
     for (int i = 1; i <= 10; ++i)
         frame(i);
-    EXPECT_EQ(s_nAllocations.load(), nBefore);
+    EXPECT_EQ(AllocationCount(), nBefore);
     EXPECT_EQ(P::GetPool().GetAllocator()->GetUsedSize(), nPoolUsed);
     P::Uninitialize();
     ResetVideoStatics();
