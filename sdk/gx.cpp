@@ -1007,6 +1007,19 @@ void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType type, GXTexGenSrc src, uin
 
 namespace {
 GXHostTevStage* Stage(GXTevStageID stage) { return stage < GX_MAX_TEVSTAGE ? &State().tev[stage] : nullptr; }
+
+// A stage's colour or alpha operation, recorded under its setter's name and
+// kept as op, bias, scale, clamp and output register.
+void SetTevOp(char const* pName, uint32_t (GXHostTevStage::*pStored)[5], GXTevStageID stage, GXTevOp op, GXTevBias bias,
+              GXTevScale scale, GXBool bClamp, GXTevRegID out)
+{
+    Record(pName, {double(stage), double(op), double(bias), double(scale), double(bClamp), double(out)});
+    if (GXHostTevStage* p = Stage(stage)) {
+        uint32_t const v[5] = {static_cast<uint32_t>(op), static_cast<uint32_t>(bias), static_cast<uint32_t>(scale),
+                               bClamp, static_cast<uint32_t>(out)};
+        std::memcpy(p->*pStored, v, sizeof v);
+    }
+}
 } // namespace
 
 void GXSetNumTevStages(uint8_t nStages)
@@ -1084,22 +1097,12 @@ void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTev
 
 void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool bClamp, GXTevRegID out)
 {
-    Record("GXSetTevColorOp", {double(stage), double(op), double(bias), double(scale), double(bClamp), double(out)});
-    if (GXHostTevStage* p = Stage(stage)) {
-        uint32_t const v[5] = {static_cast<uint32_t>(op), static_cast<uint32_t>(bias), static_cast<uint32_t>(scale),
-                               bClamp, static_cast<uint32_t>(out)};
-        std::memcpy(p->colorOp, v, sizeof v);
-    }
+    SetTevOp("GXSetTevColorOp", &GXHostTevStage::colorOp, stage, op, bias, scale, bClamp, out);
 }
 
 void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool bClamp, GXTevRegID out)
 {
-    Record("GXSetTevAlphaOp", {double(stage), double(op), double(bias), double(scale), double(bClamp), double(out)});
-    if (GXHostTevStage* p = Stage(stage)) {
-        uint32_t const v[5] = {static_cast<uint32_t>(op), static_cast<uint32_t>(bias), static_cast<uint32_t>(scale),
-                               bClamp, static_cast<uint32_t>(out)};
-        std::memcpy(p->alphaOp, v, sizeof v);
-    }
+    SetTevOp("GXSetTevAlphaOp", &GXHostTevStage::alphaOp, stage, op, bias, scale, bClamp, out);
 }
 
 void GXSetTevColor(GXTevRegID reg, GXColor color)
