@@ -69,8 +69,9 @@ private:
     void WaitUntilParked() const;
 
     OSThread* m_pThread; // &m_thread once created, else null
-    cThreadPriority m_ePriority;
-    uint32_t m_nStackSize; // bytes
+    // As created; the host thread takes both at creation and reads neither later.
+    [[maybe_unused]] cThreadPriority m_ePriority;
+    [[maybe_unused]] uint32_t m_nStackSize; // bytes
     OSThread m_thread;
     void* m_pStack; // from the MEM1 heap; null when the size is 0
     std::atomic<bool> m_bRunning;

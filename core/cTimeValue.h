@@ -16,6 +16,7 @@ public:
     // A time of nTicks ticks.
     constexpr cTimeValue(int nTicks) : m_nTicks(nTicks) {}
 
+    constexpr cTimeValue(cTimeValue const& other) = default;
     cTimeValue& operator=(cTimeValue const& other) = default;
     // Adds the ticks, wrapping as 32-bit integers do.
     cTimeValue& operator+=(cTimeValue other);

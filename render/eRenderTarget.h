@@ -13,7 +13,7 @@
 #include <cstdint>
 
 struct eRenderTargetData;
-class eViewport;
+struct eViewport;
 
 class eRenderTarget : public eTexture {
     // Type id 13, parent eTexture, created by type id.

@@ -1108,7 +1108,7 @@ void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale 
 void GXSetTevColor(GXTevRegID reg, GXColor color)
 {
     Record("GXSetTevColor", {double(reg), double(Packed(color))});
-    if (reg < 4)
+    if (static_cast<uint32_t>(reg) < 4)
         State().tevColor[reg] = color;
 }
 
@@ -1116,14 +1116,14 @@ void GXSetTevColorS10(GXTevRegID reg, GXColorS10 color)
 {
     Record("GXSetTevColorS10", {double(reg), double(color.r), double(color.g), double(color.b), double(color.a)});
     auto clamp = [](int16_t n) { return static_cast<uint8_t>(n < 0 ? 0 : n > 255 ? 255 : n); };
-    if (reg < 4)
+    if (static_cast<uint32_t>(reg) < 4)
         State().tevColor[reg] = {clamp(color.r), clamp(color.g), clamp(color.b), clamp(color.a)};
 }
 
 void GXSetTevKColor(GXTevKColorID reg, GXColor color)
 {
     Record("GXSetTevKColor", {double(reg), double(Packed(color))});
-    if (reg < 4)
+    if (static_cast<uint32_t>(reg) < 4)
         State().tevKColor[reg] = color;
 }
 

@@ -65,10 +65,11 @@ public:
 private:
     eGeom* m_pGeomRing = nullptr;
     eGeom* m_pBinRings[NUM_BINS] = {};
-    eRoom* m_pRoomRing = nullptr;
+    // The rings of rooms, sounds and volumes, which nothing fills yet.
+    [[maybe_unused]] eRoom* m_pRoomRing = nullptr;
     eRoomSet* m_pRoomSetRing = nullptr;
-    eSound* m_pSoundRing = nullptr;
-    eVolume* m_pVolumeRing = nullptr;
+    [[maybe_unused]] eSound* m_pSoundRing = nullptr;
+    [[maybe_unused]] eVolume* m_pVolumeRing = nullptr;
     cHandleT<eRoomEnvironment> m_defaultEnvironment;
     // Above 0 while the world is being culled: location updates and ring
     // insertions of geometry are skipped.

@@ -169,7 +169,7 @@ bool eContactForceSolver::GaussianElimination(float matrix[][kMaxContacts], floa
     }
 
     // order[c]: the row that pivots column c.
-    int order[kMaxContacts];
+    int order[kMaxContacts] = {};
     bool used[kMaxContacts] = {};
     for (int c = 0; c < k - 1; ++c) {
         int pivotRow = -1;
@@ -199,8 +199,17 @@ bool eContactForceSolver::GaussianElimination(float matrix[][kMaxContacts], floa
     for (int r = 0; r < k; ++r)
         if (!used[r])
             order[k - 1] = r;
+            // Every row and column below k is written above and order[k - 1] is a
+            // row below k, which GCC cannot follow through the pivot search.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     if (m[order[k - 1]][k - 1] == 0.0f)
         return false;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
     for (int c = k - 1; c >= 0; --c) {
         int const r = order[c];
