@@ -45,6 +45,19 @@ double BenchFastestSeconds(F&& f, int nPasses = kBenchRuns)
     return best;
 }
 
+// Reference time over ours, each the fastest of nPasses calls; the two
+// alternate so that both see the same load of the machine.
+template <class Ours, class Reference>
+double BenchSpeedVsReference(Ours&& ours, Reference&& reference, int nPasses)
+{
+    double fOurs = 1e9, fReference = 1e9;
+    for (int i = 0; i < nPasses; ++i) {
+        fOurs = std::min(fOurs, BenchFastestSeconds(ours, 1));
+        fReference = std::min(fReference, BenchFastestSeconds(reference, 1));
+    }
+    return fReference / fOurs;
+}
+
 // The disc and writable root of every benchmark of the binary, with the file
 // system initialised on it: a fresh temporary folder made on first use and
 // removed at exit (a run that never asks for it makes none).

@@ -6,7 +6,6 @@
 // over the scene taken in turn, so 1.0 or more means Clip is at least as
 // fast as its reference.
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <vector>
 
@@ -64,25 +63,12 @@ unsigned int Pass(std::vector<Volume> const& volumes, ClipFn clip)
     return visible;
 }
 
-template <class Volume, class ClipFn>
-double PassSeconds(std::vector<Volume> const& volumes, ClipFn clip)
-{
-    auto const t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Pass(volumes, clip));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// Reference time over clip time, the fastest pass of each; the two sides
-// alternate so that both see the same load of the machine.
+// Reference time over clip time, the fastest pass of each.
 template <class Volume, class ClipFn, class ReferenceFn>
 double SpeedVsReference(std::vector<Volume> const& volumes, ClipFn clip, ReferenceFn reference)
 {
-    double clipSeconds = 1e9, referenceSeconds = 1e9;
-    for (int i = 0; i < kRatioPasses; ++i) {
-        clipSeconds = std::min(clipSeconds, PassSeconds(volumes, clip));
-        referenceSeconds = std::min(referenceSeconds, PassSeconds(volumes, reference));
-    }
-    return referenceSeconds / clipSeconds;
+    return BenchSpeedVsReference([&] { benchmark::DoNotOptimize(Pass(volumes, clip)); },
+                                 [&] { benchmark::DoNotOptimize(Pass(volumes, reference)); }, kRatioPasses);
 }
 
 template <class Volume, class ClipFn>

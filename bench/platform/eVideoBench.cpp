@@ -118,22 +118,10 @@ void Prepare()
     P::ResetState();
 }
 
-template <class Frame>
-double FastestSeconds(Frame frame)
-{
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        auto const t0 = std::chrono::steady_clock::now();
-        frame();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
 void BM_StateCacheFrame(benchmark::State& state)
 {
     Prepare();
-    double const fDirect = FastestSeconds(DirectFrame);
+    double const fDirect = BenchFastestSeconds(DirectFrame);
     double seconds = 1e9;
     uint64_t nCalls = 0;
     for (auto _ : state) {
@@ -212,7 +200,7 @@ void BM_ChunkBuilding(benchmark::State& state)
 {
     eDisplayList::Initialize();
     std::vector<uint8_t> bytes(kVertices * 24);
-    double const fPlain = FastestSeconds([&] { PlainArray(bytes); });
+    double const fPlain = BenchFastestSeconds([&] { PlainArray(bytes); });
     double seconds = 1e9;
     for (auto _ : state) {
         auto const t0 = std::chrono::steady_clock::now();

@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -217,37 +216,27 @@ float ReferenceSlide(ContactSet const& s)
 
 // ---------------------------------------------------------------------------
 
+// One pass over the items, summing what fn gives so that none is optimised away.
 template <class Item, class Fn>
-double PassSeconds(std::vector<Item> const& items, Fn fn)
+void Pass(std::vector<Item> const& items, Fn fn)
 {
-    auto const t0 = std::chrono::steady_clock::now();
     double sum = 0;
     for (Item const& item : items)
         sum += fn(item);
     benchmark::DoNotOptimize(sum);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 template <class Item, class Fn, class Ref>
 double SpeedVsReference(std::vector<Item> const& items, Fn fn, Ref ref)
 {
-    double ours = 1e9, reference = 1e9;
-    for (int i = 0; i < kRatioPasses; ++i) {
-        ours = std::min(ours, PassSeconds(items, fn));
-        reference = std::min(reference, PassSeconds(items, ref));
-    }
-    return reference / ours;
+    return BenchSpeedVsReference([&] { Pass(items, fn); }, [&] { Pass(items, ref); }, kRatioPasses);
 }
 
 template <class Item, class Fn>
 void Run(benchmark::State& state, std::vector<Item> const& items, Fn fn)
 {
-    for (auto _ : state) {
-        double sum = 0;
-        for (Item const& item : items)
-            sum += fn(item);
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        Pass(items, fn);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(items.size()));
 }
 
