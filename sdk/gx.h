@@ -667,3 +667,9 @@ uint64_t GXHostGetDrawDoneCount();
 // the state); false when the list ended at an unknown
 // command or a vertex that does not fit.
 bool GXHostDecodeDisplayList(void const* pList, uint32_t nBytes, std::vector<GXHostDraw>* pDraws);
+
+// The embedded frame buffer (640 x 456): the colour (R, G, B, A) and the
+// 24-bit depth at pixel (x, y), x to the right and y down from the top left;
+// a pixel outside the buffer reads as zero.
+GXColor GXHostGetFrameBufferPixel(uint32_t x, uint32_t y);
+uint32_t GXHostGetFrameBufferDepth(uint32_t x, uint32_t y);
