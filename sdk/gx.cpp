@@ -982,41 +982,6 @@ void GXLoadTexObj(GXTexObj const* pObj, GXTexMapID map)
     }
 }
 
-uint32_t GXGetTexBufferSize(uint16_t nWidth, uint16_t nHeight, uint32_t nFormat, GXBool bMipmap, uint8_t nMaxLod)
-{
-    // Texel block size in texels (width x height) and bytes per block (32).
-    uint32_t nBlockW = 8, nBlockH = 8;
-    switch (nFormat) {
-    case GX_TF_I4:
-    case GX_TF_CMPR:
-        nBlockW = 8;
-        nBlockH = 8;
-        break;
-    case GX_TF_I8:
-    case GX_TF_IA4:
-    case GX_TF_Z8:
-        nBlockW = 8;
-        nBlockH = 4;
-        break;
-    default:
-        nBlockW = 4;
-        nBlockH = 4;
-        break;
-    }
-    uint32_t const nBlockBytes = (nFormat == GX_TF_RGBA8 || nFormat == GX_TF_Z24X8) ? 64 : 32;
-    uint32_t nTotal = 0;
-    uint32_t w = nWidth, h = nHeight;
-    int const nLevels = bMipmap ? (nMaxLod > 0 ? nMaxLod : 1) : 1;
-    for (int i = 0; i < nLevels; ++i) {
-        nTotal += ((w + nBlockW - 1) / nBlockW) * ((h + nBlockH - 1) / nBlockH) * nBlockBytes;
-        if (w == 1 && h == 1)
-            break;
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
-    return nTotal;
-}
-
 void GXSetNumTexGens(uint8_t nTexGens)
 {
     Record("GXSetNumTexGens", {double(nTexGens)});

@@ -1,10 +1,307 @@
 #include "sdk/gx/Texture.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr GXColor kBlack = {0, 0, 0, 255};
+
+uint32_t LoadBE16(uint8_t const* p) { return uint32_t{p[0]} << 8 | p[1]; }
+
+void StoreBE16(uint8_t* p, uint32_t n)
+{
+    p[0] = static_cast<uint8_t>(n >> 8);
+    p[1] = static_cast<uint8_t>(n);
+}
+
+uint8_t Widen5(uint32_t v) { return static_cast<uint8_t>(v << 3 | v >> 2); }
+uint8_t Widen6(uint32_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
+uint8_t Widen4(uint32_t v) { return static_cast<uint8_t>(v * 17); }
+uint8_t Widen3(uint32_t v) { return static_cast<uint8_t>(v << 5 | v << 2 | v >> 1); }
+
+uint32_t Narrow(uint8_t v, uint32_t nMax) { return (uint32_t{v} * nMax + 127) / 255; }
+
+GXColor FromRGB565(uint32_t n) { return GXColor{Widen5(n >> 11), Widen6(n >> 5 & 63), Widen5(n & 31), 255}; }
+
+bool IsDecoded(uint32_t nFormat)
+{
+    return nFormat == GX_TF_I8 || nFormat == GX_TF_RGB565 || nFormat == GX_TF_RGB5A3 || nFormat == GX_TF_RGBA8 ||
+        nFormat == GX_TF_CMPR;
+}
+
+// The byte of texel (x, y)'s tile within a level, and the texel's index in
+// the tile.
+uint32_t TileStart(GXHostTexTile const& tile, uint32_t nLevelWidth, uint32_t x, uint32_t y)
+{
+    uint32_t const nTilesAcross = (nLevelWidth + tile.nWidth - 1) / tile.nWidth;
+    return ((y / tile.nHeight) * nTilesAcross + x / tile.nWidth) * tile.nBytes;
+}
+
+uint8_t Mix(uint32_t a, uint32_t b, uint32_t nWa, uint32_t nWb, uint32_t nDiv)
+{
+    return static_cast<uint8_t>((a * nWa + b * nWb + nDiv / 2) / nDiv);
+}
+
+GXColor DecodeCmpr(uint8_t const* pBlock, uint32_t x, uint32_t y)
+{
+    uint32_t const n0 = LoadBE16(pBlock), n1 = LoadBE16(pBlock + 2);
+    uint32_t const nIndex = pBlock[4 + y] >> (6 - 2 * x) & 3;
+    GXColor const c0 = FromRGB565(n0), c1 = FromRGB565(n1);
+    switch (nIndex) {
+    case 0: return c0;
+    case 1: return c1;
+    default: break;
+    }
+    if (n0 > n1) {
+        uint32_t const w0 = nIndex == 2 ? 2 : 1;
+        return GXColor{Mix(c0.r, c1.r, w0, 3 - w0, 3), Mix(c0.g, c1.g, w0, 3 - w0, 3), Mix(c0.b, c1.b, w0, 3 - w0, 3),
+                       255};
+    }
+    if (nIndex == 2)
+        return GXColor{Mix(c0.r, c1.r, 1, 1, 2), Mix(c0.g, c1.g, 1, 1, 2), Mix(c0.b, c1.b, 1, 1, 2), 255};
+    return GXColor{0, 0, 0, 0};
+}
+
+// A float position to fixed point with 8 fraction bits, rounded down;
+// saturated far beyond any texture, NaN giving 0.
+int64_t ToFixed8(float f)
+{
+    double const d = std::floor(static_cast<double>(f) * 256.0);
+    if (!(d == d))
+        return 0;
+    constexpr double kLimit = 1099511627776.0; // 2^40
+    return static_cast<int64_t>(std::clamp(d, -kLimit, kLimit));
+}
+
+int64_t Wrap(int64_t i, int64_t n, uint8_t nMode)
+{
+    switch (nMode) {
+    case GX_REPEAT: return ((i % n) + n) % n;
+    case GX_MIRROR: {
+        int64_t const m = ((i % (2 * n)) + 2 * n) % (2 * n);
+        return m < n ? m : 2 * n - 1 - m;
+    }
+    default: return std::clamp<int64_t>(i, 0, n - 1);
+    }
+}
+
+bool IsLinear(uint8_t nFilter)
+{
+    return nFilter == GX_LINEAR || nFilter == GX_LIN_MIP_NEAR || nFilter == GX_LIN_MIP_LIN;
+}
+
+} // namespace
+
+bool GXHostGetTexTile(uint32_t nFormat, GXHostTexTile* pTile)
+{
+    switch (nFormat) {
+    case GX_TF_I4:
+    case GX_TF_CMPR: *pTile = {8, 8, 32}; return true;
+    case GX_TF_I8:
+    case GX_TF_IA4:
+    case GX_TF_Z8: *pTile = {8, 4, 32}; return true;
+    case GX_TF_IA8:
+    case GX_TF_RGB565:
+    case GX_TF_RGB5A3:
+    case GX_TF_Z16: *pTile = {4, 4, 32}; return true;
+    case GX_TF_RGBA8:
+    case GX_TF_Z24X8: *pTile = {4, 4, 64}; return true;
+    default: return false;
+    }
+}
+
+uint32_t GXHostGetTexLevelSize(uint32_t nWidth, uint32_t nHeight, uint32_t nFormat)
+{
+    GXHostTexTile tile;
+    if (!GXHostGetTexTile(nFormat, &tile))
+        return 0;
+    uint64_t const nBytes = uint64_t{(nWidth + tile.nWidth - 1) / tile.nWidth} *
+        ((nHeight + tile.nHeight - 1) / tile.nHeight) * tile.nBytes;
+    return static_cast<uint32_t>(std::min<uint64_t>(nBytes, UINT32_MAX));
+}
+
+// nMaxLod counts levels (as the kit's callers pass it): the chain stops there
+// or at 1 x 1, whichever comes first. Sizes past 32 bits saturate.
+uint32_t GXGetTexBufferSize(uint16_t nWidth, uint16_t nHeight, uint32_t nFormat, GXBool bMipmap, uint8_t nMaxLod)
+{
+    uint64_t nTotal = 0;
+    uint32_t w = nWidth, h = nHeight;
+    uint32_t const nLevels = bMipmap ? std::max<uint32_t>(nMaxLod, 1) : 1;
+    for (uint32_t i = 0; i < nLevels; ++i) {
+        nTotal += GXHostGetTexLevelSize(w, h, nFormat);
+        if (w <= 1 && h <= 1)
+            break;
+        w = std::max<uint32_t>(w / 2, 1);
+        h = std::max<uint32_t>(h / 2, 1);
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(nTotal, UINT32_MAX));
+}
+
+uint32_t GXHostGetTexLevelCount(GXTexObj const& obj)
+{
+    if (!obj.bMipmap)
+        return 1;
+    // A NaN range counts as 0.
+    float const fMax = obj.fMaxLod == obj.fMaxLod ? std::clamp(obj.fMaxLod, 0.0f, 10.0f) : 0.0f;
+    uint32_t const nByLod = static_cast<uint32_t>(std::ceil(fMax)) + 1;
+    uint32_t nChain = 1;
+    for (uint32_t n = std::max(obj.nWidth, obj.nHeight); n > 1; n /= 2)
+        ++nChain;
+    return std::min(nByLod, nChain);
+}
+
+uint32_t GXHostGetTexObjBufferSize(GXTexObj const& obj)
+{
+    return GXGetTexBufferSize(obj.nWidth, obj.nHeight, obj.nFormat, obj.bMipmap,
+                              static_cast<uint8_t>(GXHostGetTexLevelCount(obj)));
+}
+
+GXColor GXHostDecodeTexel(uint8_t const* pLevel, uint32_t nLevelWidth, uint32_t nFormat, uint32_t x, uint32_t y)
+{
+    GXHostTexTile tile;
+    if (!IsDecoded(nFormat) || !GXHostGetTexTile(nFormat, &tile))
+        return kBlack;
+    uint8_t const* pTile = pLevel + TileStart(tile, nLevelWidth, x, y);
+    uint32_t const tx = x % tile.nWidth, ty = y % tile.nHeight;
+    uint32_t const nTexel = ty * tile.nWidth + tx;
+    switch (nFormat) {
+    case GX_TF_I8: {
+        uint8_t const i = pTile[nTexel];
+        return GXColor{i, i, i, i};
+    }
+    case GX_TF_RGB565: return FromRGB565(LoadBE16(pTile + 2 * nTexel));
+    case GX_TF_RGB5A3: {
+        uint32_t const n = LoadBE16(pTile + 2 * nTexel);
+        if (n & 0x8000)
+            return GXColor{Widen5(n >> 10 & 31), Widen5(n >> 5 & 31), Widen5(n & 31), 255};
+        return GXColor{Widen4(n >> 8 & 15), Widen4(n >> 4 & 15), Widen4(n & 15), Widen3(n >> 12 & 7)};
+    }
+    case GX_TF_RGBA8: {
+        uint8_t const* pAR = pTile + 2 * nTexel;
+        uint8_t const* pGB = pAR + 32;
+        return GXColor{pAR[1], pGB[0], pGB[1], pAR[0]};
+    }
+    default: // GX_TF_CMPR
+        return DecodeCmpr(pTile + ((ty / 4) * 2 + tx / 4) * 8, tx % 4, ty % 4);
+    }
+}
+
+bool GXHostEncodeTexel(uint8_t* pLevel, uint32_t nLevelWidth, uint32_t nFormat, uint32_t x, uint32_t y, GXColor color)
+{
+    GXHostTexTile tile;
+    if ((nFormat != GX_TF_RGB565 && nFormat != GX_TF_RGB5A3 && nFormat != GX_TF_RGBA8) ||
+        !GXHostGetTexTile(nFormat, &tile))
+        return false;
+    uint8_t* pTile = pLevel + TileStart(tile, nLevelWidth, x, y);
+    uint32_t const nTexel = (y % tile.nHeight) * tile.nWidth + x % tile.nWidth;
+    switch (nFormat) {
+    case GX_TF_RGB565:
+        StoreBE16(pTile + 2 * nTexel, Narrow(color.r, 31) << 11 | Narrow(color.g, 63) << 5 | Narrow(color.b, 31));
+        break;
+    case GX_TF_RGB5A3:
+        if (color.a == 255)
+            StoreBE16(pTile + 2 * nTexel,
+                      0x8000 | Narrow(color.r, 31) << 10 | Narrow(color.g, 31) << 5 | Narrow(color.b, 31));
+        else
+            StoreBE16(pTile + 2 * nTexel,
+                      Narrow(color.a, 7) << 12 | Narrow(color.r, 15) << 8 | Narrow(color.g, 15) << 4 |
+                          Narrow(color.b, 15));
+        break;
+    default: // GX_TF_RGBA8
+        pTile[2 * nTexel] = color.a;
+        pTile[2 * nTexel + 1] = color.r;
+        pTile[32 + 2 * nTexel] = color.g;
+        pTile[32 + 2 * nTexel + 1] = color.b;
+        break;
+    }
+    return true;
+}
+
+float GXHostTextureLod(GXTexObj const& obj, float dsdx, float dtdx, float dsdy, float dtdy)
+{
+    float const w = obj.nWidth, h = obj.nHeight;
+    float const fX = std::hypot(dsdx * w, dtdx * h), fY = std::hypot(dsdy * w, dtdy * h);
+    float const fRho = std::max(fX, fY);
+    return fRho > 0.0f ? std::log2(fRho) : -32.0f;
+}
+
+GXHostTexSampler::GXHostTexSampler(GXTexObj const& obj)
+    : m_nFormat(obj.nFormat), m_nWrapS(obj.nWrapS), m_nWrapT(obj.nWrapT), m_nMinFilter(obj.nMinFilter),
+      m_nMagFilter(obj.nMagFilter), m_fMinLod(obj.fMinLod), m_fMaxLod(obj.fMaxLod), m_fLodBias(obj.fLodBias)
+{
+    if (!obj.pImage || obj.nWidth == 0 || obj.nHeight == 0 || obj.nWidth > kMaxSize || obj.nHeight > kMaxSize ||
+        !IsDecoded(obj.nFormat))
+        return;
+    uint32_t const nLevels = std::min(GXHostGetTexLevelCount(obj), kMaxLevels);
+    uint8_t const* p = static_cast<uint8_t const*>(obj.pImage);
+    uint32_t w = obj.nWidth, h = obj.nHeight;
+    for (uint32_t i = 0; i < nLevels; ++i) {
+        m_levels[i] = {p, w, h};
+        p += GXHostGetTexLevelSize(w, h, obj.nFormat);
+        w = std::max<uint32_t>(w / 2, 1);
+        h = std::max<uint32_t>(h / 2, 1);
+    }
+    m_nLevels = nLevels;
+}
+
+GXColor GXHostTexSampler::Texel(Level const& level, int64_t x, int64_t y) const
+{
+    uint32_t const tx = static_cast<uint32_t>(Wrap(x, level.nWidth, m_nWrapS));
+    uint32_t const ty = static_cast<uint32_t>(Wrap(y, level.nHeight, m_nWrapT));
+    return GXHostDecodeTexel(level.pData, level.nWidth, m_nFormat, tx, ty);
+}
+
+GXColor GXHostTexSampler::Filter(uint32_t nLevel, float s, float t, bool bLinear) const
+{
+    Level const& level = m_levels[std::min(nLevel, m_nLevels - 1)];
+    float const fW = static_cast<float>(level.nWidth), fH = static_cast<float>(level.nHeight);
+    if (!bLinear)
+        return Texel(level, ToFixed8(s * fW) >> 8, ToFixed8(t * fH) >> 8);
+    int64_t const u = ToFixed8(s * fW - 0.5f), v = ToFixed8(t * fH - 0.5f);
+    int64_t const x = u >> 8, y = v >> 8;
+    uint32_t const fu = static_cast<uint32_t>(u & 255), fv = static_cast<uint32_t>(v & 255);
+    GXColor const c[4] = {Texel(level, x, y), Texel(level, x + 1, y), Texel(level, x, y + 1),
+                          Texel(level, x + 1, y + 1)};
+    uint32_t const w[4] = {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv};
+    auto channel = [&](uint8_t GXColor::*pField) {
+        uint32_t nSum = 1u << 15;
+        for (int i = 0; i < 4; ++i)
+            nSum += c[i].*pField * w[i];
+        return static_cast<uint8_t>(nSum >> 16);
+    };
+    return GXColor{channel(&GXColor::r), channel(&GXColor::g), channel(&GXColor::b), channel(&GXColor::a)};
+}
+
+GXColor GXHostTexSampler::Sample(float s, float t, float lod) const
+{
+    if (m_nLevels == 0)
+        return kBlack;
+    float fLod = (lod == lod ? lod : 0.0f) + m_fLodBias;
+    fLod = std::max(std::min(fLod, m_fMaxLod), m_fMinLod);
+    if (!(fLod > 0.0f))
+        return Filter(0, s, t, IsLinear(m_nMagFilter));
+    bool const bLinear = IsLinear(m_nMinFilter);
+    switch (m_nMinFilter) {
+    case GX_NEAR_MIP_NEAR:
+    case GX_LIN_MIP_NEAR: return Filter(static_cast<uint32_t>(std::min(fLod + 0.5f, 16.0f)), s, t, bLinear);
+    case GX_NEAR_MIP_LIN:
+    case GX_LIN_MIP_LIN: {
+        float const fBase = std::floor(std::min(fLod, 16.0f));
+        uint32_t const nBase = static_cast<uint32_t>(fBase);
+        uint32_t const f = static_cast<uint32_t>(ToFixed8(std::min(fLod, 16.0f) - fBase));
+        GXColor const a = Filter(nBase, s, t, bLinear);
+        if (f == 0 || nBase + 1 >= m_nLevels)
+            return a;
+        GXColor const b = Filter(nBase + 1, s, t, bLinear);
+        return GXColor{Mix(a.r, b.r, 256 - f, f, 256), Mix(a.g, b.g, 256 - f, f, 256), Mix(a.b, b.b, 256 - f, f, 256),
+                       Mix(a.a, b.a, 256 - f, f, 256)};
+    }
+    default: return Filter(0, s, t, bLinear);
+    }
+}
+
 GXColor GXHostSampleTexture(GXTexObj const& obj, float s, float t, float lod)
 {
-    (void)obj;
-    (void)s;
-    (void)t;
-    (void)lod;
-    return GXColor{0, 0, 0, 255};
+    return GXHostTexSampler(obj).Sample(s, t, lod);
 }

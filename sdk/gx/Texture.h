@@ -3,26 +3,126 @@
 // big-endian tiled texture layouts and samples a texture object with its wrap
 // modes, filters and mip levels.
 //
+// Layouts. An image is cut into tiles of 32 bytes (64 for RGBA8), tiles run
+// left to right, then top to bottom, and each level of a mip chain starts
+// where the whole tiles of the level before it end. Level i is
+// max(1, width >> i) x max(1, height >> i) texels. The formats decoded:
+//   I8      8 x 4 tiles, a byte a texel; the intensity is red, green, blue
+//           and alpha.
+//   RGB565  4 x 4 tiles, a big-endian 16-bit word a texel: red 15-11, green
+//           10-5, blue 4-0; opaque.
+//   RGB5A3  4 x 4 tiles, a big-endian word: with bit 15 set, red 14-10,
+//           green 9-5, blue 4-0, opaque; with it clear, alpha 14-12, red
+//           11-8, green 7-4, blue 3-0.
+//   RGBA8   4 x 4 tiles of 64 bytes: 16 pairs (alpha, red), then 16 pairs
+//           (green, blue), in texel order.
+//   CMPR    8 x 8 tiles of four 4 x 4 blocks (top left, top right, bottom
+//           left, bottom right) of 8 bytes: two big-endian RGB565 colours c0
+//           and c1, then a byte a row of 2-bit indices, the leftmost texel in
+//           the top bits. Index 0 is c0, 1 is c1; when c0 > c1 as words, 2 is
+//           (2 c0 + c1) / 3 and 3 is (c0 + 2 c1) / 3, else 2 is (c0 + c1) / 2
+//           and 3 is transparent black. The thirds and halves are taken of
+//           the widened 8-bit channels and rounded to nearest.
+// Fields narrower than 8 bits widen by bit replication (5 bits: v << 3 |
+// v >> 2; 6 bits: v << 2 | v >> 4; 4 bits: v x 17; 3 bits: v << 5 | v << 2 |
+// v >> 1), so 0 and the field's maximum give 0 and 255. Other formats are not
+// decoded: they sample as opaque black and read nothing.
+//
 // Internal to the graphics stand-in; the public face stays sdk/gx.h.
 #include "sdk/gx.h"
 
 #include <cstdint>
 
-// Samples texture object `obj` at normalised coordinates (s, t) (0 to 1 span
-// the base level once) at level of detail `lod` (log2 of texels per pixel at
-// the base level, before the object's bias and range are applied).
+// A format's tile: texels across and down, and bytes. False for a format the
+// kit does not know.
+struct GXHostTexTile {
+    uint32_t nWidth, nHeight, nBytes;
+};
+bool GXHostGetTexTile(uint32_t nFormat, GXHostTexTile* pTile);
+
+// Bytes of one level of nWidth x nHeight texels (whole tiles); 0 for an
+// unknown format or an empty level.
+uint32_t GXHostGetTexLevelSize(uint32_t nWidth, uint32_t nHeight, uint32_t nFormat);
+
+// The levels the sampler reads of a texture object: 1 without mipmaps, else
+// the chain down to 1 x 1 cut after level ceil(max LOD) (the LOD range is
+// clamped to 0 to 10).
+uint32_t GXHostGetTexLevelCount(GXTexObj const& obj);
+
+// The bytes the sampler may read from the object's image: GXGetTexBufferSize
+// of its size, format and level count. The image must hold that many.
+uint32_t GXHostGetTexObjBufferSize(GXTexObj const& obj);
+
+// Decodes texel (x, y) of a level (x below nLevelWidth, y below the level's
+// height) from the level's first byte. Opaque black for a format not decoded.
+GXColor GXHostDecodeTexel(uint8_t const* pLevel, uint32_t nLevelWidth, uint32_t nFormat, uint32_t x, uint32_t y);
+
+// Stores texel (x, y) of a level in RGB565, RGB5A3 or RGBA8, the formats the
+// copies write; false (nothing written) for any other. Channels narrow with
+// rounding to nearest (v x max + 127) / 255; RGB5A3 takes its opaque form
+// when alpha is 255.
+bool GXHostEncodeTexel(uint8_t* pLevel, uint32_t nLevelWidth, uint32_t nFormat, uint32_t x, uint32_t y, GXColor color);
+
+// The level of detail of a pixel from the texture coordinates' screen
+// derivatives (normalised coordinates per pixel along x and along y): log2 of
+// the longer of the two footprints in base-level texels. -32 for a footprint
+// of zero (magnified as far as it goes).
+float GXHostTextureLod(GXTexObj const& obj, float dsdx, float dtdx, float dsdy, float dtdy);
+
+// Samples one texture object; built once per object and draw, it keeps the
+// levels' addresses so that each sample only filters.
 //
-// - Wrap: each coordinate wraps by the object's mode (clamp to the edge
-//   texel, repeat, mirror) at every level.
-// - Filters: the magnifying filter when the biased, clamped level of detail
-//   is 0 or less, else the minifying one; near takes the texel whose area
-//   holds the point, linear blends the four nearest texel centres; between
-//   mip levels, mip-near takes the nearest level, mip-linear blends the two
-//   levels around it.
-// - Rounding: texels decode to 8-bit channels (5- and 6-bit fields and
-//   4-bit fields widen by bit replication, 3-bit alpha likewise); filter
-//   weights are 1/256 steps of the fraction and each blended channel rounds
-//   to nearest, so the result of a bilinear tap is exact on the decoded
-//   8-bit values.
-// - A null image, a zero size or an unknown format sample as opaque black.
+// - lod is log2 of base-level texels per pixel (GXHostTextureLod); the
+//   object's bias is added and the sum clamped to its LOD range (a NaN lod
+//   counts as 0). Bias clamp, edge LOD and anisotropy are not modelled: the
+//   system sets none of them.
+// - A clamped LOD of 0 or less magnifies: the magnifying filter on level 0.
+//   Otherwise the minifying filter: GX_NEAR and GX_LINEAR read level 0;
+//   ..._MIP_NEAR read level floor(lod + 0.5); ..._MIP_LIN blend levels
+//   floor(lod) and the next by the fraction; levels past the last read the
+//   last. A filter value outside the enumeration acts as GX_NEAR.
+// - Coordinates: s = 0 to 1 spans a level's width once (t its height).
+//   Near takes texel floor(s x width); linear blends the four texels around
+//   s x width - 0.5. Positions are fixed point with 8 fraction bits, taken
+//   by rounding down; each texel index then wraps by the object's mode:
+//   clamp to the edge texel, repeat (modulo the size), mirror (every other
+//   period reversed). Any size wraps, powers of two or not; an unknown mode
+//   clamps.
+// - Rounding: the 8-bit fractions weight the texels; a bilinear tap is
+//   (sum of weight x texel + 2^15) >> 16 and the blend between levels
+//   (a x (256 - f) + b x f + 128) >> 8 a channel, so a result is exact on the
+//   decoded 8-bit values.
+// - A null image, a zero size, a side above 1,024 (the kit's largest
+//   texture) or a format not decoded samples opaque black.
+class GXHostTexSampler {
+public:
+    explicit GXHostTexSampler(GXTexObj const& obj);
+
+    GXColor Sample(float s, float t, float lod) const;
+
+    bool IsValid() const { return m_nLevels > 0; }
+    uint32_t GetLevelCount() const { return m_nLevels; }
+
+private:
+    static constexpr uint32_t kMaxLevels = 11;
+    static constexpr uint32_t kMaxSize = 1024;
+    struct Level {
+        uint8_t const* pData;
+        uint32_t nWidth, nHeight;
+    };
+
+    GXColor Texel(Level const& level, int64_t x, int64_t y) const;
+    GXColor Filter(uint32_t nLevel, float s, float t, bool bLinear) const;
+
+    Level m_levels[kMaxLevels] = {};
+    uint32_t m_nLevels = 0;
+    uint32_t m_nFormat = 0;
+    uint8_t m_nWrapS = 0, m_nWrapT = 0;
+    uint8_t m_nMinFilter = 0, m_nMagFilter = 0;
+    float m_fMinLod = 0.0f, m_fMaxLod = 0.0f, m_fLodBias = 0.0f;
+};
+
+// Samples texture object `obj` at normalised coordinates (s, t) and level of
+// detail `lod`, as GXHostTexSampler does (which the pipeline should build once
+// per draw instead).
 GXColor GXHostSampleTexture(GXTexObj const& obj, float s, float t, float lod);
