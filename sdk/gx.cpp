@@ -14,6 +14,7 @@ namespace {
 struct GXHost {
     GXHostState state;
     bool bRecording = false;
+    bool bRasterizing = true;
     uint64_t nCalls = 0;
     uint64_t nDrawDones = 0;
     std::vector<GXHostCall> calls;
@@ -546,8 +547,9 @@ void GXEnd()
         return;
     host.bInBegin = false;
     std::vector<GXHostVertex> const& vertices = host.immediate.vertices;
-    gx::DrawPrimitive(host.state, host.immediate.primitive, vertices.data(),
-                      std::min<uint32_t>(host.immediate.vertexCount, static_cast<uint32_t>(vertices.size())));
+    if (host.bRasterizing)
+        gx::DrawPrimitive(host.state, host.immediate.primitive, vertices.data(),
+                          std::min<uint32_t>(host.immediate.vertexCount, static_cast<uint32_t>(vertices.size())));
     if (host.bRecording) {
         host.immediate.pState = std::make_shared<GXHostState const>(host.state);
         host.draws.push_back(std::move(host.immediate));
@@ -674,7 +676,8 @@ void GXCallDisplayList(void const* pList, uint32_t nBytes)
              [&host](uint8_t nPrimitive, uint8_t nFmt, uint16_t nCount, std::vector<GXHostVertex> const& vertices) {
                  if (host.bRecording)
                      host.draws.push_back(MakeDraw(nPrimitive, nFmt, nCount, vertices, &host.state));
-                 gx::DrawPrimitive(host.state, nPrimitive, vertices.data(), static_cast<uint32_t>(vertices.size()));
+                 if (host.bRasterizing)
+                     gx::DrawPrimitive(host.state, nPrimitive, vertices.data(), static_cast<uint32_t>(vertices.size()));
              });
 }
 
@@ -1391,6 +1394,7 @@ void C_MTXFrustum(Mtx44 m, float t, float b, float l, float r, float n, float f)
 // Test face
 
 void GXHostSetRecording(bool bRecord) { Host().bRecording = bRecord; }
+void GXHostSetRasterizing(bool bRasterize) { Host().bRasterizing = bRasterize; }
 bool GXHostIsRecording() { return Host().bRecording; }
 
 void GXHostReset()
@@ -1402,6 +1406,7 @@ void GXHostReset()
     host.pDrawDone = nullptr;
     host.pCPUFifo = host.pGPFifo = nullptr;
     host.bInBegin = false;
+    host.bRasterizing = true;
     host.immediate = GXHostDraw{};
     gx::GetFrameBuffer().Clear(0, 0, gx::kEfbWidth, gx::kEfbHeight, GXColor{0, 0, 0, 0}, gx::kEfbMaxDepth);
 }

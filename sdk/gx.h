@@ -698,6 +698,10 @@ uint64_t GXHostGetDrawDoneCount();
 // command or a vertex that does not fit.
 bool GXHostDecodeDisplayList(void const* pList, uint32_t nBytes, std::vector<GXHostDraw>* pDraws);
 
+// Drawing into the frame buffer runs until turned off (the recorder alone,
+// for measuring it); GXHostReset turns it back on.
+void GXHostSetRasterizing(bool bRasterize);
+
 // The embedded frame buffer (640 x 456): the colour (R, G, B, A) and the
 // 24-bit depth at pixel (x, y), x to the right and y down from the top left;
 // a pixel outside the buffer reads as zero.

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class GXHostTexSampler;
+
 namespace gx {
 
 // Interpolated attributes a vertex carries past the transform: the two
@@ -67,6 +69,10 @@ struct TevOpState {
     int16_t nBias;  // 0, +128 or -128
     uint8_t nScale; // GXTevScale
     uint8_t nOut;   // register slot kSlotPrev .. kSlotReg2
+    // The scale as shifts (left for 2 and 4, right for a half) and the
+    // clamp's bounds.
+    uint8_t nShiftLeft, nShiftRight;
+    int16_t nMin, nMax;
 };
 
 struct TevStageState {
@@ -75,6 +81,10 @@ struct TevStageState {
     uint8_t colorSlot[4];
     bool colorAlpha[4];
     uint8_t alphaSlot[4];
+    // The same as indices into the slots' flat R, G, B, A array: colour
+    // component i of input k, and alpha of input k.
+    uint8_t colorIndex[3][4];
+    uint8_t alphaIndex[4];
     TevOpState colorOp, alphaOp;
     int16_t konst[4]; // the konstant colour and alpha this stage selects
     uint8_t rasSwap[4], texSwap[4];
@@ -107,6 +117,9 @@ struct DrawState {
     TevStageState stage[GX_MAX_TEVSTAGE];
     int16_t regInit[4][4]; // the registers' programmed values (signed)
     GXTexObj const* pTexMap[GX_MAX_TEXMAP];
+    // The samplers of the maps the stages read (built per draw by the
+    // rasteriser; null for a map no stage reads).
+    GXHostTexSampler const* pSampler[GX_MAX_TEXMAP];
 
     // Pixel engine.
     uint8_t alphaComp[2], alphaRef[2], nAlphaOp;

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace gx {
@@ -133,6 +134,17 @@ struct TriangleSetup {
     Plane z, q;
     Plane attr[kMaxAttrs]; // of attr x q when perspective, else of attr
     bool bPerspective;
+    // Without perspective and with 2x4 coordinates the level of detail is
+    // the same over the triangle: one a stage, taken at set-up.
+    bool bConstantLod;
+    float stageLod[GX_MAX_TEVSTAGE];
+};
+
+// The planes' values at the start of a row (x = 0), so that a pixel adds
+// only its x term.
+struct RowStart {
+    float z, q;
+    float attr[kMaxAttrs];
 };
 
 Plane MakePlane(float f0, float f1, float f2, ScreenVertex const& v0, float ex1, float ey1, float ex2, float ey2,
@@ -158,13 +170,8 @@ inline int Combine(int a, int b, int c, int d, TevOpState const& op)
     int const c1 = c + (c >> 7);
     int const nLerp = (a * (256 - c1) + b * c1 + 128) >> 8;
     int r = (op.bSubtract ? d - nLerp : d + nLerp) + op.nBias;
-    switch (op.nScale) {
-    case GX_CS_SCALE_2: r *= 2; break;
-    case GX_CS_SCALE_4: r *= 4; break;
-    case GX_CS_DIVIDE_2: r >>= 1; break;
-    default: break;
-    }
-    return op.bClamp ? Clamp8(r) : std::clamp(r, -1024, 1023);
+    r = (r * (1 << op.nShiftLeft)) >> op.nShiftRight;
+    return std::clamp<int>(r, op.nMin, op.nMax);
 }
 
 inline bool Compare(uint8_t nFunc, uint32_t a, uint32_t b)
@@ -198,20 +205,28 @@ inline bool AlphaPasses(DrawState const& d, int nAlpha)
 
 inline int Widen(int x) { return x + (x >> 7); }
 
-// A blend factor as 0..256; bSource: the factor of the source colour, whose
-// slot 2/3 means the destination colour (and the other way round).
-inline int BlendFactor(uint8_t nFactor, bool bSource, int nChan, int const* src, uint8_t const* dst)
+// A blend factor as 0..256 for each channel; bSource: the factor of the
+// source colour, whose slot 2/3 means the destination colour (and the other
+// way round).
+inline void BlendFactors(uint8_t nFactor, bool bSource, int const* src, uint8_t const* dst, int (&out)[4])
 {
+    int n;
     switch (nFactor) {
-    case GX_BL_ZERO: return 0;
-    case GX_BL_ONE: return 256;
-    case GX_BL_SRCCLR: return Widen(bSource ? dst[nChan] : src[nChan]);
-    case GX_BL_INVSRCCLR: return 256 - Widen(bSource ? dst[nChan] : src[nChan]);
-    case GX_BL_SRCALPHA: return Widen(src[3]);
-    case GX_BL_INVSRCALPHA: return 256 - Widen(src[3]);
-    case GX_BL_DSTALPHA: return Widen(dst[3]);
-    default: return 256 - Widen(dst[3]);
+    case GX_BL_ZERO: n = 0; break;
+    case GX_BL_ONE: n = 256; break;
+    case GX_BL_SRCCLR:
+    case GX_BL_INVSRCCLR:
+        for (int i = 0; i < 4; ++i) {
+            int const w = Widen(bSource ? dst[i] : src[i]);
+            out[i] = nFactor == GX_BL_SRCCLR ? w : 256 - w;
+        }
+        return;
+    case GX_BL_SRCALPHA: n = Widen(src[3]); break;
+    case GX_BL_INVSRCALPHA: n = 256 - Widen(src[3]); break;
+    case GX_BL_DSTALPHA: n = Widen(dst[3]); break;
+    default: n = 256 - Widen(dst[3]); break;
     }
+    out[0] = out[1] = out[2] = out[3] = n;
 }
 
 inline uint8_t Logic(uint8_t nOp, int s, int d)
@@ -236,9 +251,9 @@ inline uint8_t Logic(uint8_t nOp, int s, int d)
     }
 }
 
-// The level of detail of one texture coordinate at a pixel: log2 of the
-// larger of the texel steps along x and along y at the base level, from the
-// coordinate planes' derivatives (exact per pixel, perspective included).
+// The level of detail of one texture coordinate at a pixel, from the
+// coordinate planes' screen derivatives (exact per pixel, perspective and
+// projected coordinates included).
 float PixelLod(TriangleSetup const& t, int nCoord, GXTexObj const& obj, float w, float const* pCoord)
 {
     Plane const* p = &t.attr[kAttrTex + 3 * nCoord];
@@ -254,32 +269,31 @@ float PixelLod(TriangleSetup const& t, int nCoord, GXTexObj const& obj, float w,
     }
     float const qt = pCoord[2] != 0.0f ? pCoord[2] : 1.0f;
     float const s = pCoord[0] / qt, tt = pCoord[1] / qt;
-    float fRho2 = 0.0f;
+    float d[2][2];
     for (int a = 0; a < 2; ++a) {
-        float const dsu = (ds[a][0] - s * ds[a][2]) / qt * obj.nWidth;
-        float const dtv = (ds[a][1] - tt * ds[a][2]) / qt * obj.nHeight;
-        fRho2 = std::max(fRho2, dsu * dsu + dtv * dtv);
+        d[a][0] = (ds[a][0] - s * ds[a][2]) / qt;
+        d[a][1] = (ds[a][1] - tt * ds[a][2]) / qt;
     }
-    return fRho2 > 0.0f ? 0.5f * std::log2(fRho2) : -16.0f;
+    return GXHostTextureLod(obj, d[0][0], d[0][1], d[1][0], d[1][1]);
 }
 
-// Shades and writes the pixel (x, y) of the triangle; fz the depth 0..1.
-void ShadePixel(DrawState const& d, TriangleSetup const& t, int nAttrs, uint8_t const* pAttrs, int x, int y,
-                FrameBuffer& fb)
+// Shades and writes the pixel (x, y) of the triangle.
+void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int nAttrs, uint8_t const* pAttrs,
+                int x, int y, FrameBuffer& fb)
 {
-    float const fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float const fx = static_cast<float>(x) + 0.5f;
     size_t const nIndex = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);
-    float const fz = std::clamp(t.z.At(fx, fy), 0.0f, 1.0f);
+    float const fz = std::clamp(row.z + t.z.dx * fx, 0.0f, 1.0f);
     uint32_t const nDepth = static_cast<uint32_t>(static_cast<double>(fz) * kEfbMaxDepth + 0.5);
     uint32_t& nStored = fb.depth[nIndex];
     if (d.bZBeforeTex && d.bZCompare && !Compare(d.nZFunc, nDepth, nStored))
         return;
 
     float attr[kMaxAttrs];
-    float const w = t.bPerspective ? 1.0f / t.q.At(fx, fy) : 1.0f;
+    float const w = t.bPerspective ? 1.0f / (row.q + t.q.dx * fx) : 1.0f;
     for (int n = 0; n < nAttrs; ++n) {
         int const i = pAttrs[n];
-        attr[i] = t.attr[i].At(fx, fy) * w;
+        attr[i] = (row.attr[i] + t.attr[i].dx * fx) * w;
     }
     int ras[2][4] = {};
     for (int c = 0; c < 2; ++c)
@@ -296,6 +310,7 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, int nAttrs, uint8_t 
         reg[kSlotHalf][i] = 128;
         reg[kSlotZero][i] = 0;
     }
+    int const* pReg = &reg[0][0];
     for (int n = 0; n < d.nStages; ++n) {
         TevStageState const& st = d.stage[n];
         if (st.nTexMap >= 0) {
@@ -306,9 +321,9 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, int nAttrs, uint8_t 
                 float const qt = pCoord[2] != 0.0f ? pCoord[2] : 1.0f;
                 s = pCoord[0] / qt;
                 tt = pCoord[1] / qt;
-                fLod = PixelLod(t, st.nTexCoord, obj, w, pCoord);
+                fLod = t.bConstantLod ? t.stageLod[n] : PixelLod(t, st.nTexCoord, obj, w, pCoord);
             }
-            GXColor const c = GXHostSampleTexture(obj, s, tt, fLod);
+            GXColor const c = d.pSampler[st.nTexMap]->Sample(s, tt, fLod);
             int const texel[4] = {c.r, c.g, c.b, c.a};
             for (int i = 0; i < 4; ++i)
                 reg[kSlotTex][i] = texel[st.texSwap[i]];
@@ -322,13 +337,11 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, int nAttrs, uint8_t 
         }
         int out[4];
         for (int i = 0; i < 3; ++i) {
-            int in[4];
-            for (int k = 0; k < 4; ++k)
-                in[k] = reg[st.colorSlot[k]][st.colorAlpha[k] ? 3 : i];
-            out[i] = Combine(in[0], in[1], in[2], in[3], st.colorOp);
+            uint8_t const* pIn = st.colorIndex[i];
+            out[i] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.colorOp);
         }
-        out[3] = Combine(reg[st.alphaSlot[0]][3], reg[st.alphaSlot[1]][3], reg[st.alphaSlot[2]][3],
-                         reg[st.alphaSlot[3]][3], st.alphaOp);
+        uint8_t const* pIn = st.alphaIndex;
+        out[3] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.alphaOp);
         for (int i = 0; i < 3; ++i)
             reg[st.colorOp.nOut][i] = out[i];
         reg[st.alphaOp.nOut][3] = out[3];
@@ -356,8 +369,8 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, int nAttrs, uint8_t 
             fEye = fNear + fz * (fFar - fNear);
         }
         float const fRange = d.fog[1] - d.fog[0];
-        float const fFactor = fRange != 0.0f ? std::clamp((fEye - d.fog[0]) / fRange, 0.0f, 1.0f)
-                                             : (fEye >= d.fog[1] ? 1.0f : 0.0f);
+        float const fFactor =
+            fRange != 0.0f ? std::clamp((fEye - d.fog[0]) / fRange, 0.0f, 1.0f) : (fEye >= d.fog[1] ? 1.0f : 0.0f);
         int const F = static_cast<int>(fFactor * 256.0f + 0.5f);
         for (int i = 0; i < 3; ++i)
             src[i] = (src[i] * (256 - F) + d.fogColor[i] * F + 128) >> 8;
@@ -366,13 +379,14 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, int nAttrs, uint8_t 
     uint8_t* pDst = &fb.color[nIndex * 4];
     uint8_t result[4];
     switch (d.nBlendMode) {
-    case GX_BM_BLEND:
-        for (int i = 0; i < 4; ++i) {
-            int const sf = BlendFactor(d.nSrcFactor, true, i, src, pDst);
-            int const df = BlendFactor(d.nDstFactor, false, i, src, pDst);
-            result[i] = static_cast<uint8_t>(std::min(255, (src[i] * sf + pDst[i] * df + 128) >> 8));
-        }
+    case GX_BM_BLEND: {
+        int sf[4], df[4];
+        BlendFactors(d.nSrcFactor, true, src, pDst, sf);
+        BlendFactors(d.nDstFactor, false, src, pDst, df);
+        for (int i = 0; i < 4; ++i)
+            result[i] = static_cast<uint8_t>(std::min(255, (src[i] * sf[i] + pDst[i] * df[i] + 128) >> 8));
         break;
+    }
     case GX_BM_SUBTRACT:
         for (int i = 0; i < 4; ++i)
             result[i] = static_cast<uint8_t>(std::max(0, pDst[i] - src[i]));
@@ -463,11 +477,30 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
         t.attr[i] = MakePlane(f[0], f[1], f[2], origin, ex1, ey1, ex2, ey2, fInvArea);
     }
 
+    t.bConstantLod = !t.bPerspective;
+    for (int i = 0; i < d.nTexGens; ++i)
+        if (d.bTexCoord[i] && d.texGen[i].b3x4)
+            t.bConstantLod = false;
+    if (t.bConstantLod) {
+        float const unit[3] = {0.0f, 0.0f, 1.0f};
+        for (int n = 0; n < d.nStages; ++n) {
+            TevStageState const& st = d.stage[n];
+            if (st.nTexMap >= 0 && st.nTexCoord >= 0)
+                t.stageLod[n] = PixelLod(t, st.nTexCoord, *d.pTexMap[st.nTexMap], 1.0f, unit);
+        }
+    }
+
+    RowStart row;
     for (int y = y0; y <= y1; ++y) {
         int64_t e0 = edgeRow[0], e1 = edgeRow[1], e2 = edgeRow[2];
+        float const fy = static_cast<float>(y) + 0.5f;
+        row.z = t.z.base + t.z.dy * fy;
+        row.q = t.q.base + t.q.dy * fy;
+        for (int n = 0; n < nAttrs; ++n)
+            row.attr[pAttrs[n]] = t.attr[pAttrs[n]].base + t.attr[pAttrs[n]].dy * fy;
         for (int x = x0; x <= x1; ++x) {
             if ((e0 | e1 | e2) >= 0)
-                ShadePixel(d, t, nAttrs, pAttrs, x, y, fb);
+                ShadePixel(d, t, row, nAttrs, pAttrs, x, y, fb);
             e0 -= edgeDy[0] * kSub;
             e1 -= edgeDy[1] * kSub;
             e2 -= edgeDy[2] * kSub;
@@ -479,6 +512,7 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
 
 struct DrawScratch {
     DrawState state;
+    std::optional<GXHostTexSampler> samplers[GX_MAX_TEXMAP];
     std::vector<TransformedVertex> vertices;
 };
 
@@ -527,6 +561,13 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
     CompileDrawState(s, d);
     if (d.scissor[0] >= d.scissor[2] || d.scissor[1] >= d.scissor[3])
         return;
+    for (int i = 0; i < d.nStages; ++i) {
+        int const nMap = d.stage[i].nTexMap;
+        if (nMap >= 0 && !d.pSampler[nMap]) {
+            scratch.samplers[nMap].emplace(*d.pTexMap[nMap]);
+            d.pSampler[nMap] = &*scratch.samplers[nMap];
+        }
+    }
     uint8_t attrs[kMaxAttrs];
     int nAttrs = 0;
     for (int c = 0; c < 2; ++c)

@@ -66,10 +66,10 @@ void Konst(GXHostState const& s, GXHostTevStage const& st, int16_t (&out)[4])
 }
 
 // Colour arguments GX_CC_CPREV .. GX_CC_ZERO: operand slot, alpha broadcast.
-constexpr uint8_t kColorArgSlot[16] = {kSlotPrev, kSlotPrev, kSlotReg0, kSlotReg0, kSlotReg1, kSlotReg1,
-                                       kSlotReg2, kSlotReg2, kSlotTex,  kSlotTex,  kSlotRas,  kSlotRas,
+constexpr uint8_t kColorArgSlot[16] = {kSlotPrev, kSlotPrev, kSlotReg0,  kSlotReg0, kSlotReg1, kSlotReg1,
+                                       kSlotReg2, kSlotReg2, kSlotTex,   kSlotTex,  kSlotRas,  kSlotRas,
                                        kSlotOne,  kSlotHalf, kSlotKonst, kSlotZero};
-constexpr uint8_t kAlphaArgSlot[8] = {kSlotPrev, kSlotReg0, kSlotReg1, kSlotReg2,
+constexpr uint8_t kAlphaArgSlot[8] = {kSlotPrev, kSlotReg0, kSlotReg1,  kSlotReg2,
                                       kSlotTex,  kSlotRas,  kSlotKonst, kSlotZero};
 
 TevOpState CompileOp(uint32_t const (&op)[5])
@@ -80,6 +80,10 @@ TevOpState CompileOp(uint32_t const (&op)[5])
     o.nScale = static_cast<uint8_t>(op[2] & 3);
     o.bClamp = op[3] != 0;
     o.nOut = static_cast<uint8_t>(op[4] & 3); // GX_TEVPREV .. GX_TEVREG2 are slots 0..3
+    o.nShiftLeft = o.nScale == GX_CS_SCALE_2 ? 1 : o.nScale == GX_CS_SCALE_4 ? 2 : 0;
+    o.nShiftRight = o.nScale == GX_CS_DIVIDE_2 ? 1 : 0;
+    o.nMin = o.bClamp ? 0 : -1024;
+    o.nMax = o.bClamp ? 255 : 1023;
     return o;
 }
 
@@ -91,6 +95,9 @@ void CompileStage(GXHostState const& s, int n, TevStageState& d)
         d.colorSlot[i] = kColorArgSlot[c];
         d.colorAlpha[i] = c < GX_CC_ONE && (c & 1) != 0;
         d.alphaSlot[i] = kAlphaArgSlot[st.alphaIn[i] & 7];
+        for (int k = 0; k < 3; ++k)
+            d.colorIndex[k][i] = static_cast<uint8_t>(d.colorSlot[i] * 4 + (d.colorAlpha[i] ? 3 : k));
+        d.alphaIndex[i] = static_cast<uint8_t>(d.alphaSlot[i] * 4 + 3);
     }
     d.colorOp = CompileOp(st.colorOp);
     d.alphaOp = CompileOp(st.alphaOp);
@@ -252,7 +259,7 @@ void CompileDrawState(GXHostState const& s, DrawState& d)
     d.alphaRef[1] = static_cast<uint8_t>(s.alphaCompare[4]);
     d.bAlwaysPassAlpha = (d.alphaComp[0] == GX_ALWAYS && d.alphaComp[1] == GX_ALWAYS &&
                           (d.nAlphaOp == GX_AOP_AND || d.nAlphaOp == GX_AOP_OR || d.nAlphaOp == GX_AOP_XNOR)) ||
-                         ((d.alphaComp[0] == GX_ALWAYS || d.alphaComp[1] == GX_ALWAYS) && d.nAlphaOp == GX_AOP_OR);
+        ((d.alphaComp[0] == GX_ALWAYS || d.alphaComp[1] == GX_ALWAYS) && d.nAlphaOp == GX_AOP_OR);
     d.bZCompare = s.zMode[0] != 0;
     d.nZFunc = static_cast<uint8_t>(s.zMode[1]);
     d.bZUpdate = s.zMode[0] != 0 && s.zMode[2] != 0;

@@ -3,6 +3,7 @@
 // read back from the frame buffer. Expected values follow the arithmetic
 // documented in sdk/gx/Raster.cpp and sdk/gx/Vertex.cpp, worked by hand.
 #include "sdk/gx.h"
+#include "tests/fixtures/TextureEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,11 @@ protected:
         GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
         GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
         GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
         GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
         GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
         GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
         GXSetNumChans(1);
         GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
         GXSetNumTexGens(0);
@@ -59,13 +62,35 @@ protected:
     }
     void TearDown() override { GXHostReset(); }
 
-    static void Vertex(float x, float y, float z, GXColor c, float const* pNormal = nullptr)
+    static void Vertex(float x, float y, float z, GXColor c, float const* pNormal = nullptr, float s = 0.0f,
+                       float t = 0.0f)
     {
         static constexpr float kUp[3] = {0, 0, 1};
         pNormal = pNormal ? pNormal : kUp;
         GXPosition3f32(x, y, z);
         GXNormal3f32(pNormal[0], pNormal[1], pNormal[2]);
         GXColor4u8(c.r, c.g, c.b, c.a);
+        GXTexCoord2f32(s, t);
+    }
+    // A rectangle with texture coordinates 0..1 across it, white.
+    static void TexRect(float x, float y, float w, float h)
+    {
+        GXColor const white{255, 255, 255, 255};
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        Vertex(x, y, 0, white, nullptr, 0, 0);
+        Vertex(x + w, y, 0, white, nullptr, 1, 0);
+        Vertex(x + w, y + h, 0, white, nullptr, 1, 1);
+        Vertex(x, y + h, 0, white, nullptr, 0, 1);
+        GXEnd();
+    }
+    // One stage: texture map 0 through coordinate 0 (generated from
+    // texture coordinate 0 by matrix nMtx), modulated by the raster colour.
+    static void TextureStage(uint32_t nMtx = GX_IDENTITY, GXTexGenSrc src = GX_TG_TEX0)
+    {
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, src, nMtx);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
     }
     static void Triangle(float x0, float y0, float x1, float y1, float x2, float y2, GXColor c, float z = 0.0f)
     {
@@ -128,8 +153,8 @@ TEST_F(RasterTest, TrianglesSharingEdgesCoverEachPixelOnce)
     // A fan of eight triangles around a non-integer centre, edges at odd
     // slopes, and the same square split along both diagonals.
     float const cx = 100.3f, cy = 90.7f;
-    float const ring[9][2] = {{60.1f, 50.2f}, {100.5f, 40.9f}, {150.2f, 55.5f}, {160.0f, 90.0f}, {140.7f, 140.1f},
-                              {100.0f, 150.0f}, {55.5f, 135.3f}, {45.0f, 95.0f}, {60.1f, 50.2f}};
+    float const ring[9][2] = {{60.1f, 50.2f},   {100.5f, 40.9f}, {150.2f, 55.5f}, {160.0f, 90.0f}, {140.7f, 140.1f},
+                              {100.0f, 150.0f}, {55.5f, 135.3f}, {45.0f, 95.0f},  {60.1f, 50.2f}};
     for (int i = 0; i < 8; ++i)
         Triangle(cx, cy, ring[i][0], ring[i][1], ring[i + 1][0], ring[i + 1][1], one);
     Triangle(300, 299.5f, 340.5f, 299.5f, 340.5f, 333.3f, one);
@@ -191,7 +216,7 @@ TEST_F(RasterTest, DepthIsQuantisedTo24BitsAndTested)
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     Rect(0, 0, 20, 20, kRed, -0.5f);
     EXPECT_EQ(GXHostGetFrameBufferDepth(5, 5), 0x800000u) << "0.5 x 0xFFFFFF rounds up";
-    Rect(0, 0, 10, 10, kGreen, -0.25f); // nearer: drawn
+    Rect(0, 0, 10, 10, kGreen, -0.25f);  // nearer: drawn
     Rect(10, 0, 10, 10, kGreen, -0.75f); // farther: hidden
     EXPECT_EQ(At(5, 5), kGreen);
     EXPECT_EQ(GXHostGetFrameBufferDepth(5, 5), uint32_t(0.25 * 0xFFFFFF + 0.5));
@@ -273,8 +298,8 @@ TEST_F(RasterTest, ColourCombinerArithmetic)
         {"add clamps at 255", GX_CC_ZERO, GX_CC_C0, GX_CC_ONE, GX_CC_C1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 255},
         {"bias +half, scale 2, clamped", GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C1, GX_TEV_ADD, GX_TB_ADDHALF,
          GX_CS_SCALE_2, 255},
-        {"bias -half, halved", GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0, GX_TEV_ADD, GX_TB_SUBHALF,
-         GX_CS_DIVIDE_2, 36},
+        {"bias -half, halved", GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_DIVIDE_2,
+         36},
         {"scale 4", GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4, 200},
         {"modulate raster by konst 1/2 (128)", GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO,
          GX_CS_SCALE_1, 101},
@@ -372,16 +397,11 @@ TEST_F(RasterTest, AlphaCompareCombinesItsTwoTests)
         bool bDrawn;
     };
     Case const cases[] = {
-        {GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0, 200, true},
-        {GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0, 128, false},
-        {GX_GEQUAL, 128, GX_AOP_AND, GX_LESS, 200, 199, true},
-        {GX_GEQUAL, 128, GX_AOP_AND, GX_LESS, 200, 200, false},
-        {GX_LESS, 10, GX_AOP_OR, GX_GREATER, 250, 5, true},
-        {GX_LESS, 10, GX_AOP_OR, GX_GREATER, 250, 100, false},
-        {GX_EQUAL, 7, GX_AOP_XOR, GX_ALWAYS, 0, 7, false},
-        {GX_EQUAL, 7, GX_AOP_XOR, GX_ALWAYS, 0, 8, true},
-        {GX_NEQUAL, 7, GX_AOP_XNOR, GX_NEVER, 0, 7, true},
-        {GX_ALWAYS, 0, GX_AOP_XOR, GX_ALWAYS, 0, 7, false},
+        {GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0, 200, true}, {GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0, 128, false},
+        {GX_GEQUAL, 128, GX_AOP_AND, GX_LESS, 200, 199, true},  {GX_GEQUAL, 128, GX_AOP_AND, GX_LESS, 200, 200, false},
+        {GX_LESS, 10, GX_AOP_OR, GX_GREATER, 250, 5, true},     {GX_LESS, 10, GX_AOP_OR, GX_GREATER, 250, 100, false},
+        {GX_EQUAL, 7, GX_AOP_XOR, GX_ALWAYS, 0, 7, false},      {GX_EQUAL, 7, GX_AOP_XOR, GX_ALWAYS, 0, 8, true},
+        {GX_NEQUAL, 7, GX_AOP_XNOR, GX_NEVER, 0, 7, true},      {GX_ALWAYS, 0, GX_AOP_XOR, GX_ALWAYS, 0, 7, false},
     };
     GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
     for (Case const& c : cases) {
@@ -408,11 +428,11 @@ TEST_F(RasterTest, BlendingAndUpdateMasks)
         // sf = 128 + 1 = 129, df = 256 - 129 = 127: (s x 129 + d x 127 + 128) >> 8.
         {"source alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY, GXColor{121, 90, 85, 191}},
         {"add", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY, GXColor{240, 180, 170, 255}},
-        {"destination colour times source", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO, GX_LO_COPY, GXColor{31, 31, 23, 128}},
+        {"destination colour times source", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO, GX_LO_COPY,
+         GXColor{31, 31, 23, 128}},
         {"subtract: destination minus source", GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY,
          GXColor{0, 0, 70, 127}},
-        {"logic xor", GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_XOR,
-         GXColor{200 ^ 40, 100 ^ 80, 50 ^ 120, 128 ^ 255}},
+        {"logic xor", GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_XOR, GXColor{200 ^ 40, 100 ^ 80, 50 ^ 120, 128 ^ 255}},
         {"none", GX_BM_NONE, GX_BL_ZERO, GX_BL_ONE, GX_LO_COPY, src},
     };
     for (Case const& c : cases) {
@@ -470,8 +490,8 @@ TEST_F(RasterTest, LightingSumsAmbientAndAttenuatedLights)
     struct Case {
         char const* pName;
         float const* pNormal;
-        float lightZ;       // light above the pixel at (320, 228)
-        float k[3], a[3];   // distance and angular attenuation
+        float lightZ;     // light above the pixel at (320, 228)
+        float k[3], a[3]; // distance and angular attenuation
         GXAttnFn attn;
         GXColor expected;
     };
@@ -482,7 +502,12 @@ TEST_F(RasterTest, LightingSumsAmbientAndAttenuatedLights)
         {"tilted: diffuse 0.8, sum 100", tilted, 1e6f, {1, 0, 0}, {1, 0, 0}, GX_AF_NONE, GXColor{78, 39, 20, 255}},
         {"facing away: ambient only", away, 1e6f, {1, 0, 0}, {1, 0, 0}, GX_AF_NONE, GXColor{16, 8, 4, 255}},
         {"distance 100, k2 2e-4: half", up, 100.0f, {0, 0, 2e-4f}, {1, 0, 0}, GX_AF_SPOT, GXColor{55, 27, 14, 255}},
-        {"spot: cosine 1 through a0 + a1 cos = 0.5", up, 100.0f, {1, 0, 0}, {-0.5f, 1, 0}, GX_AF_SPOT,
+        {"spot: cosine 1 through a0 + a1 cos = 0.5",
+         up,
+         100.0f,
+         {1, 0, 0},
+         {-0.5f, 1, 0},
+         GX_AF_SPOT,
          GXColor{55, 27, 14, 255}},
     };
     GXSetChanMatColor(GX_COLOR0A0, GXColor{200, 100, 50, 255});
@@ -559,6 +584,81 @@ TEST_F(RasterTest, PerspectiveClippingAtTheNearPlaneKeepsTheVisiblePart)
     EXPECT_EQ(At(0, 455), kRed);
     EXPECT_EQ(At(320, 240), kRed) << "y = -1 at distance 90 lies just below the centre";
     EXPECT_EQ(At(320, 200), kBlack);
+}
+
+// An 8 x 8 texture whose every texel differs.
+GXColor Checker(uint32_t x, uint32_t y)
+{
+    return GXColor{uint8_t(x * 32), uint8_t(y * 32), uint8_t((x ^ y) * 16), 255};
+}
+
+TEST_F(RasterTest, TexturedQuadsSampleTheirTexels)
+{
+    std::vector<uint8_t> image = texture_encoder::Encode(GX_TF_RGBA8, 8, 8, Checker);
+    GXTexObj obj;
+    GXInitTexObj(&obj, image.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+
+    // One texel a pixel.
+    TextureStage();
+    TexRect(16, 16, 8, 8);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            ASSERT_EQ(At(16 + x, 16 + y), Checker(x, y)) << x << ',' << y;
+
+    // A texture matrix scaling by 2 repeats the texture twice across.
+    float const twice[2][4] = {{2, 0, 0, 0}, {0, 2, 0, 0}};
+    GXLoadTexMtxImm(twice, GX_TEXMTX0, GX_MTX2x4);
+    TextureStage(GX_TEXMTX0);
+    TexRect(40, 16, 16, 16);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            ASSERT_EQ(At(40 + x, 16 + y), Checker(x % 8, y % 8)) << x << ',' << y;
+
+    // Coordinates generated from the position: s = (x - 80) / 8.
+    float const fromPosition[2][4] = {{0.125f, 0, 0, -10}, {0, 0.125f, 0, -2}};
+    GXLoadTexMtxImm(fromPosition, GX_TEXMTX1, GX_MTX2x4);
+    TextureStage(GX_TEXMTX1, GX_TG_POS);
+    Rect(80, 16, 8, 8, GXColor{255, 255, 255, 255});
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            ASSERT_EQ(At(80 + x, 16 + y), Checker(x, y)) << x << ',' << y;
+
+    // Modulated by the raster colour: (texel x c' + 128) >> 8, c' = 129.
+    TextureStage();
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXColor const half{128, 128, 128, 255};
+    Vertex(100, 16, 0, half, nullptr, 0, 0);
+    Vertex(108, 16, 0, half, nullptr, 1, 0);
+    Vertex(108, 24, 0, half, nullptr, 1, 1);
+    Vertex(100, 24, 0, half, nullptr, 0, 1);
+    GXEnd();
+    GXColor const texel = Checker(7, 3);
+    EXPECT_EQ(At(107, 19),
+              (GXColor{uint8_t((texel.r * 129 + 128) >> 8), uint8_t((texel.g * 129 + 128) >> 8),
+                       uint8_t((texel.b * 129 + 128) >> 8), 255}));
+}
+
+TEST_F(RasterTest, MinificationChoosesTheMipLevel)
+{
+    // Level 0 (8 x 8) red, level 1 (4 x 4) green, level 2 (2 x 2) blue.
+    GXColor const levels[] = {kRed, kGreen, GXColor{0, 0, 255, 255}, GXColor{255, 255, 255, 255}};
+    std::vector<uint8_t> image = texture_encoder::Encode(
+        GX_TF_RGBA8, 8, 8, 4, [&](uint32_t nLevel, uint32_t, uint32_t) { return levels[nLevel]; });
+    GXTexObj obj;
+    GXInitTexObj(&obj, image.data(), 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_TRUE);
+    GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 3, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    TextureStage();
+    struct Case {
+        float fSize;
+        GXColor expected;
+    };
+    for (Case c : {Case{16, kRed}, Case{8, kRed}, Case{4, kGreen}, Case{2, levels[2]}}) {
+        TexRect(200, 200, c.fSize, c.fSize);
+        EXPECT_EQ(At(200, 200), c.expected) << c.fSize << " pixels for 8 texels";
+    }
 }
 
 } // namespace
