@@ -9,6 +9,7 @@
 // recorder's.
 #include "bench/BenchHelpers.h"
 #include "sdk/gx.h"
+#include "tests/fixtures/GXScreenSpace.h"
 #include "tests/fixtures/TextureEncoder.h"
 
 #include <GL/gl.h>
@@ -48,8 +49,8 @@ std::vector<BenchVertex> const& Triangles()
             uint8_t const rgba[4] = {uint8_t(next(256)), uint8_t(next(256)), uint8_t(next(256)),
                                      uint8_t(64 + next(160))};
             float const ds = w / kTexSize, dt = h / kTexSize;
-            BenchVertex const corners[3] = {{x, y, 0, {}, s, t}, {x + w, y, 0, {}, s + ds, t},
-                                            {x, y + h, 0, {}, s, t + dt}};
+            BenchVertex const corners[3] = {
+                {x, y, 0, {}, s, t}, {x + w, y, 0, {}, s + ds, t}, {x, y + h, 0, {}, s, t + dt}};
             for (BenchVertex c : corners) {
                 std::copy(rgba, rgba + 4, c.rgba);
                 v.push_back(c);
@@ -76,21 +77,7 @@ struct GXScene {
     GXScene()
     {
         GXHostReset();
-        Mtx44 proj;
-        C_MTXOrtho(proj, 0.0f, float(kHeight), 0.0f, float(kWidth), 0.0f, 1.0f);
-        GXSetProjection(proj, GX_ORTHOGRAPHIC);
-        Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-        GXLoadPosMtxImm(identity, GX_PNMTX0);
-        GXSetCurrentMtx(GX_PNMTX0);
-        GXSetViewport(0, 0, float(kWidth), float(kHeight), 0, 1);
-        GXSetScissor(0, 0, kWidth, kHeight);
-        GXClearVtxDesc();
-        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXScreenSpaceSetUp(false);
         GXSetNumChans(1);
         GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
         GXInitTexObj(&obj, image.data(), kTexSize, kTexSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);

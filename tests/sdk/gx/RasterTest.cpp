@@ -3,6 +3,7 @@
 // read back from the frame buffer. Expected values follow the arithmetic
 // documented in sdk/gx/Raster.cpp and sdk/gx/Vertex.cpp, worked by hand.
 #include "sdk/gx.h"
+#include "tests/fixtures/GXScreenSpace.h"
 #include "tests/fixtures/TextureEncoder.h"
 
 #include <gtest/gtest.h>
@@ -22,32 +23,14 @@ namespace {
 
 constexpr uint32_t kWidth = 640, kHeight = 456;
 
-// Screen-space drawing: an orthographic projection with pixel units (y
-// down) and near 0, so view z 0 lies exactly on the near plane and depth is
-// -z; vertex colours pass through one unlit channel and one TEV stage.
+// Screen-space drawing (tests/fixtures/GXScreenSpace.h): depth is -z;
+// vertex colours pass through one unlit channel and one TEV stage.
 class RasterTest : public testing::Test {
 protected:
     void SetUp() override
     {
         GXHostReset();
-        Mtx44 proj;
-        C_MTXOrtho(proj, 0.0f, float(kHeight), 0.0f, float(kWidth), 0.0f, 1.0f);
-        GXSetProjection(proj, GX_ORTHOGRAPHIC);
-        Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-        GXLoadPosMtxImm(identity, GX_PNMTX0);
-        GXLoadNrmMtxImm(identity, GX_PNMTX0);
-        GXSetCurrentMtx(GX_PNMTX0);
-        GXSetViewport(0, 0, float(kWidth), float(kHeight), 0, 1);
-        GXSetScissor(0, 0, kWidth, kHeight);
-        GXClearVtxDesc();
-        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-        GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
-        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXScreenSpaceSetUp(true);
         GXSetNumChans(1);
         GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
         GXSetNumTexGens(0);
