@@ -213,6 +213,20 @@ void BM_RasterFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RasterFrame)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
 
+// The same frame without the texture (vertex colours blended): the
+// pipeline's own share of the frame, the texture unit's left out.
+void BM_RasterFrameUntextured(benchmark::State& state)
+{
+    GXScene& scene = Ours();
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    for (auto _ : state)
+        scene.Frame();
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+}
+BENCHMARK(BM_RasterFrameUntextured)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
+
 void BM_OSMesaFrame(benchmark::State& state)
 {
     MesaScene& mesa = Mesa();

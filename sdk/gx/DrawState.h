@@ -73,7 +73,12 @@ struct TevOpState {
     // clamp's bounds.
     uint8_t nShiftLeft, nShiftRight;
     int16_t nMin, nMax;
+    // The shapes the arithmetic reduces to exactly (no bias, scale 1): d +/-
+    // b x c when a is zero, d alone when a, b and c are, else the whole
+    // formula.
+    uint8_t nForm;
 };
+enum TevForm : uint8_t { kFormFull, kFormProduct, kFormPass };
 
 struct TevStageState {
     // Colour inputs a, b, c, d: slot, and whether the slot's alpha is
@@ -116,6 +121,9 @@ struct DrawState {
     int nStages;
     TevStageState stage[GX_MAX_TEVSTAGE];
     int16_t regInit[4][4]; // the registers' programmed values (signed)
+    // The operand slots as each pixel starts them: the registers, one, half
+    // and zero (texture, raster and konstant filled per stage).
+    int32_t slotStart[kSlotCount][4];
     GXTexObj const* pTexMap[GX_MAX_TEXMAP];
     // The samplers of the maps the stages read (built per draw by the
     // rasteriser; null for a map no stage reads).
@@ -138,6 +146,9 @@ struct DrawState {
     // and the texture coordinates the stages read.
     bool bColor[2];
     bool bTexCoord[GX_MAX_TEXCOORD];
+    // Every stage clamps and the registers start within 0..255, so no
+    // register holds a value the a, b and c inputs would have to clamp.
+    bool bRegistersInRange;
 };
 
 void CompileDrawState(GXHostState const& s, DrawState& d);

@@ -162,11 +162,21 @@ Plane MakePlane(float f0, float f1, float f2, ScreenVertex const& v0, float ex1,
 
 inline int Clamp8(int n) { return n < 0 ? 0 : n > 255 ? 255 : n; }
 
-inline int Combine(int a, int b, int c, int d, TevOpState const& op)
+// bInRange: a, b and c are known to lie in 0..255. The reduced forms give
+// the full formula's result exactly.
+inline int Combine(int a, int b, int c, int d, TevOpState const& op, bool bInRange)
 {
-    a = Clamp8(a);
-    b = Clamp8(b);
-    c = Clamp8(c);
+    if (!bInRange) {
+        a = Clamp8(a);
+        b = Clamp8(b);
+        c = Clamp8(c);
+    }
+    if (op.nForm == kFormProduct) {
+        int const nProduct = (b * (c + (c >> 7)) + 128) >> 8;
+        return std::clamp<int>(op.bSubtract ? d - nProduct : d + nProduct, op.nMin, op.nMax);
+    }
+    if (op.nForm == kFormPass)
+        return std::clamp<int>(d, op.nMin, op.nMax);
     int const c1 = c + (c >> 7);
     int const nLerp = (a * (256 - c1) + b * c1 + 128) >> 8;
     int r = (op.bSubtract ? d - nLerp : d + nLerp) + op.nBias;
@@ -284,7 +294,7 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
     float const fx = static_cast<float>(x) + 0.5f;
     size_t const nIndex = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);
     float const fz = std::clamp(row.z + t.z.dx * fx, 0.0f, 1.0f);
-    uint32_t const nDepth = static_cast<uint32_t>(static_cast<double>(fz) * kEfbMaxDepth + 0.5);
+    uint32_t const nDepth = d.bZCompare ? static_cast<uint32_t>(static_cast<double>(fz) * kEfbMaxDepth + 0.5) : 0;
     uint32_t& nStored = fb.depth[nIndex];
     if (d.bZBeforeTex && d.bZCompare && !Compare(d.nZFunc, nDepth, nStored))
         return;
@@ -302,14 +312,7 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
                 ras[c][i] = Clamp8(static_cast<int>(attr[(c == 0 ? kAttrColor0 : kAttrColor1) + i] + 0.5f));
 
     int reg[kSlotCount][4];
-    for (int r = 0; r < 4; ++r)
-        for (int i = 0; i < 4; ++i)
-            reg[r][i] = d.regInit[r][i];
-    for (int i = 0; i < 4; ++i) {
-        reg[kSlotOne][i] = 255;
-        reg[kSlotHalf][i] = 128;
-        reg[kSlotZero][i] = 0;
-    }
+    std::memcpy(reg, d.slotStart, sizeof reg);
     int const* pReg = &reg[0][0];
     for (int n = 0; n < d.nStages; ++n) {
         TevStageState const& st = d.stage[n];
@@ -338,10 +341,10 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
         int out[4];
         for (int i = 0; i < 3; ++i) {
             uint8_t const* pIn = st.colorIndex[i];
-            out[i] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.colorOp);
+            out[i] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.colorOp, d.bRegistersInRange);
         }
         uint8_t const* pIn = st.alphaIndex;
-        out[3] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.alphaOp);
+        out[3] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.alphaOp, d.bRegistersInRange);
         for (int i = 0; i < 3; ++i)
             reg[st.colorOp.nOut][i] = out[i];
         reg[st.alphaOp.nOut][3] = out[3];

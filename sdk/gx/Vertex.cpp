@@ -101,6 +101,17 @@ void CompileStage(GXHostState const& s, int n, TevStageState& d)
     }
     d.colorOp = CompileOp(st.colorOp);
     d.alphaOp = CompileOp(st.alphaOp);
+    auto form = [](TevOpState const& op, uint8_t const(&slot)[4]) -> uint8_t {
+        if (op.nBias != 0 || op.nScale != GX_CS_SCALE_1)
+            return kFormFull;
+        if (slot[0] == kSlotZero && slot[1] == kSlotZero && slot[2] == kSlotZero)
+            return kFormPass;
+        if (slot[0] == kSlotZero)
+            return kFormProduct;
+        return kFormFull;
+    };
+    d.colorOp.nForm = form(d.colorOp, d.colorSlot);
+    d.alphaOp.nForm = form(d.alphaOp, d.alphaSlot);
     Konst(s, st, d.konst);
     for (int i = 0; i < 4; ++i) {
         d.rasSwap[i] = static_cast<uint8_t>(s.swapTable[st.rasSwap & 3][i] & 3);
@@ -249,6 +260,21 @@ void CompileDrawState(GXHostState const& s, DrawState& d)
         d.regInit[r][2] = c.b;
         d.regInit[r][3] = c.a;
     }
+    for (int r = 0; r < 4; ++r)
+        for (int i = 0; i < 4; ++i)
+            d.slotStart[r][i] = d.regInit[r][i];
+    for (int i = 0; i < 4; ++i) {
+        d.slotStart[kSlotOne][i] = 255;
+        d.slotStart[kSlotHalf][i] = 128;
+    }
+    d.bRegistersInRange = true;
+    for (int i = 0; i < d.nStages; ++i)
+        if (!d.stage[i].colorOp.bClamp || !d.stage[i].alphaOp.bClamp)
+            d.bRegistersInRange = false;
+    for (auto const& reg : d.regInit)
+        for (int16_t n : reg)
+            if (n < 0 || n > 255)
+                d.bRegistersInRange = false;
     for (int i = 0; i < GX_MAX_TEXMAP; ++i)
         d.pTexMap[i] = s.texMapLoaded[i] ? &s.texMaps[i] : nullptr;
 

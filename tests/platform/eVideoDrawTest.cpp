@@ -48,7 +48,8 @@ protected:
         GXSetProjection(proj, GX_ORTHOGRAPHIC);
         GXGetProjectionv(P::s_rstate.projection);
         eVideo::SetViewport(nullptr);
-        P::s_rstate.viewMatrix = mMatrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}; // the view's origin
+        P::s_rstate.viewMatrix =
+            mMatrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}; // the view's origin
         P::SetLocalToWorld(mOCS::Identity(), mVec3(1.0f, 1.0f, 1.0f));
         P::SetVertexFormat(P::VERTEX_FORMAT_DYNAMIC);
         P::SetMaterialColor(eColor(0xFFFFFFFFu));
@@ -92,7 +93,7 @@ protected:
                     continue;
                 Rgba const p = Pixel(x, y);
                 bool const bOk = std::abs(p.r - e.r) <= nTolerance && std::abs(p.g - e.g) <= nTolerance &&
-                                 std::abs(p.b - e.b) <= nTolerance && std::abs(p.a - e.a) <= nTolerance;
+                    std::abs(p.b - e.b) <= nTolerance && std::abs(p.a - e.a) <= nTolerance;
                 if (!bOk && nBad++ < 5)
                     ADD_FAILURE() << "pixel " << x << ',' << y << " is " << p.r << ',' << p.g << ',' << p.b << ','
                                   << p.a << " not " << e.r << ',' << e.g << ',' << e.b << ',' << e.a;
@@ -327,8 +328,8 @@ TEST_F(VideoDrawTest, TexturedQuadForEachFormat)
         GXTexFmt format;
         bool bGrey;
     };
-    for (Case c : {Case{GX_TF_RGBA8, false}, Case{GX_TF_RGB565, false}, Case{GX_TF_RGB5A3, false},
-                   Case{GX_TF_I8, true}, Case{GX_TF_CMPR, false}}) {
+    for (Case c : {Case{GX_TF_RGBA8, false}, Case{GX_TF_RGB565, false}, Case{GX_TF_RGB5A3, false}, Case{GX_TF_I8, true},
+                   Case{GX_TF_CMPR, false}}) {
         auto image = [&](uint32_t x, uint32_t y) {
             GXColor col = representable(x, y);
             if (c.bGrey)
