@@ -288,8 +288,7 @@ float PixelLod(TriangleSetup const& t, int nCoord, GXTexObj const& obj, float w,
 }
 
 // Shades and writes the pixel (x, y) of the triangle.
-void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int nAttrs, uint8_t const* pAttrs,
-                int x, int y, FrameBuffer& fb)
+void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int x, int y, FrameBuffer& fb)
 {
     float const fx = static_cast<float>(x) + 0.5f;
     size_t const nIndex = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);
@@ -299,17 +298,15 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
     if (d.bZBeforeTex && d.bZCompare && !Compare(d.nZFunc, nDepth, nStored))
         return;
 
-    float attr[kMaxAttrs];
+    // Attribute values straight from the row start and the x slope: each
+    // read once where it is used (no per-pixel array of them).
     float const w = t.bPerspective ? 1.0f / (row.q + t.q.dx * fx) : 1.0f;
-    for (int n = 0; n < nAttrs; ++n) {
-        int const i = pAttrs[n];
-        attr[i] = (row.attr[i] + t.attr[i].dx * fx) * w;
-    }
+    auto value = [&](int i) { return (row.attr[i] + t.attr[i].dx * fx) * w; };
     int ras[2][4] = {};
     for (int c = 0; c < 2; ++c)
         if (d.bColor[c])
             for (int i = 0; i < 4; ++i)
-                ras[c][i] = Clamp8(static_cast<int>(attr[(c == 0 ? kAttrColor0 : kAttrColor1) + i] + 0.5f));
+                ras[c][i] = Clamp8(static_cast<int>(value((c == 0 ? kAttrColor0 : kAttrColor1) + i) + 0.5f));
 
     int reg[kSlotCount][4];
     std::memcpy(reg, d.slotStart, sizeof reg);
@@ -318,7 +315,15 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
         TevStageState const& st = d.stage[n];
         if (st.nTexMap >= 0) {
             GXTexObj const& obj = *d.pTexMap[st.nTexMap];
-            float const* pCoord = st.nTexCoord >= 0 ? &attr[kAttrTex + 3 * st.nTexCoord] : nullptr;
+            float coord[3];
+            float const* pCoord = nullptr;
+            if (st.nTexCoord >= 0) {
+                int const nFirst = kAttrTex + 3 * st.nTexCoord;
+                coord[0] = value(nFirst);
+                coord[1] = value(nFirst + 1);
+                coord[2] = d.texGen[st.nTexCoord].b3x4 ? value(nFirst + 2) : 1.0f;
+                pCoord = coord;
+            }
             float s = 0.0f, tt = 0.0f, fLod = 0.0f;
             if (pCoord) {
                 float const qt = pCoord[2] != 0.0f ? pCoord[2] : 1.0f;
@@ -503,7 +508,7 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
             row.attr[pAttrs[n]] = t.attr[pAttrs[n]].base + t.attr[pAttrs[n]].dy * fy;
         for (int x = x0; x <= x1; ++x) {
             if ((e0 | e1 | e2) >= 0)
-                ShadePixel(d, t, row, nAttrs, pAttrs, x, y, fb);
+                ShadePixel(d, t, row, x, y, fb);
             e0 -= edgeDy[0] * kSub;
             e1 -= edgeDy[1] * kSub;
             e2 -= edgeDy[2] * kSub;
