@@ -101,8 +101,14 @@ int ClipPolygon(TransformedVertex* pIn, TransformedVertex* pTmp, int nIn, int nA
             float const da = PlaneDistance(a, nPlane), db = PlaneDistance(b, nPlane);
             if (da >= 0.0f && nOut < kMaxClipVerts)
                 pDst[nOut++] = a;
-            if ((da >= 0.0f) != (db >= 0.0f) && nOut < kMaxClipVerts)
-                Lerp(a, b, da / (da - db), nAttrs, pAttrs, pDst[nOut++]);
+            // The crossing is measured from the inside vertex, so that a far
+            // outside vertex costs no precision at the plane.
+            if ((da >= 0.0f) != (db >= 0.0f) && nOut < kMaxClipVerts) {
+                if (da >= 0.0f)
+                    Lerp(a, b, da / (da - db), nAttrs, pAttrs, pDst[nOut++]);
+                else
+                    Lerp(b, a, db / (db - da), nAttrs, pAttrs, pDst[nOut++]);
+            }
         }
         std::swap(pSrc, pDst);
         nIn = nOut;
@@ -292,7 +298,8 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
 {
     float const fx = static_cast<float>(x) + 0.5f;
     size_t const nIndex = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);
-    float const fz = std::clamp(row.z + t.z.dx * fx, 0.0f, 1.0f);
+    float const fZ = row.z + t.z.dx * fx;
+    float const fz = fZ > 0.0f ? std::min(fZ, 1.0f) : 0.0f; // NaN as 0
     uint32_t const nDepth = d.bZCompare ? static_cast<uint32_t>(static_cast<double>(fz) * kEfbMaxDepth + 0.5) : 0;
     uint32_t& nStored = fb.depth[nIndex];
     if (d.bZBeforeTex && d.bZCompare && !Compare(d.nZFunc, nDepth, nStored))
@@ -424,7 +431,13 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) 
 void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex const* v1, ScreenVertex const* v2,
                     int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
 {
-    auto snap = [](float f) { return static_cast<int64_t>(std::floor(f * kSub + 0.5f)); };
+    // Screen positions are bounded (clip guard band, but a viewport may be
+    // anything): clamped to a million pixels either way, edge products stay
+    // well inside 64 bits.
+    auto snap = [](float f) {
+        constexpr double kLimit = double(int64_t{1} << 24);
+        return static_cast<int64_t>(std::clamp(std::floor(double(f) * kSub + 0.5), -kLimit, kLimit));
+    };
     int64_t X[3] = {snap(v0->x), snap(v1->x), snap(v2->x)};
     int64_t Y[3] = {snap(v0->y), snap(v1->y), snap(v2->y)};
     int64_t nArea = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
@@ -534,6 +547,11 @@ void DrawTriangle(DrawState const& d, TransformedVertex const& a, TransformedVer
                   TransformedVertex const& c, int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
 {
     TransformedVertex const* tri[3] = {&a, &b, &c};
+    // A vertex the transform left without a finite position draws nothing.
+    for (TransformedVertex const* v : tri)
+        for (float f : v->clip)
+            if (!std::isfinite(f))
+                return;
     bool bInside = true;
     for (int nPlane = 0; nPlane < kPlanes && bInside; ++nPlane)
         for (TransformedVertex const* v : tri)

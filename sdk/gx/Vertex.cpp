@@ -183,7 +183,8 @@ void AddLights(DrawState const& d, ChannelState const& ch, float const* pos, flo
     }
 }
 
-float RoundColor(float f) { return std::floor(std::clamp(f, 0.0f, 255.0f) + 0.5f); }
+// To a whole 0..255 (NaN, from a degenerate normal or light, as 0).
+float RoundColor(float f) { return f > 0.0f ? std::floor(std::min(f, 255.0f) + 0.5f) : 0.0f; }
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // Found by argument lookup from the assertions (GXColor lives in the
@@ -567,6 +568,31 @@ TEST_F(RasterTest, PerspectiveClippingAtTheNearPlaneKeepsTheVisiblePart)
     EXPECT_EQ(At(0, 455), kRed);
     EXPECT_EQ(At(320, 240), kRed) << "y = -1 at distance 90 lies just below the centre";
     EXPECT_EQ(At(320, 200), kBlack);
+}
+
+TEST_F(RasterTest, NonFiniteAndHugeValuesDrawNothingOrStayBounded)
+{
+    float const inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    Triangle(nan, 0, 100, 0, 0, 100, kRed);
+    Triangle(0, 0, inf, 0, 0, 100, kRed);
+    EXPECT_EQ(CountNot(kBlack), 0u);
+    // Finite but vast: clipped to the guard band, the screen covered.
+    Triangle(0, 0, 1e30f, 0, 0, 1e30f, kGreen, -0.5f);
+    EXPECT_EQ(CountNot(kGreen), 0u);
+    // A light and normal that make NaN lighting give black, not garbage.
+    GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_SPOT);
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
+    GXLightObj light{};
+    GXInitLightColor(&light, GXColor{255, 255, 255, 255});
+    GXInitLightAttn(&light, nan, 0, 0, 1, 0, 0);
+    GXLoadLightObjImm(&light, GX_LIGHT0);
+    Rect(0, 0, 4, 4, kRed);
+    EXPECT_EQ(At(1, 1), (GXColor{0, 0, 0, 0}));
+    // A viewport far beyond the buffer: clipped to the scissor, no overflow.
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetViewport(-1e9f, -1e9f, 2e9f, 2e9f, 0, 1);
+    Rect(0, 0, 640, 456, kGreen);
+    EXPECT_EQ(At(320, 228), kGreen);
 }
 
 // An 8 x 8 texture whose every texel differs.
