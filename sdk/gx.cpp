@@ -1,5 +1,7 @@
 #include "sdk/gx.h"
 
+#include "sdk/gx/DisplayCopy.h"
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -1287,6 +1289,7 @@ void GXCopyDisp(void* pDest, GXBool bClear)
     GXHost& host = Host();
     if (host.bRecording)
         host.copies.push_back({true, pDest, bClear != 0, host.state.copyClearColor});
+    GXHostCopyDisplay(pDest, bClear != 0);
 }
 
 void GXSetTexCopySrc(uint16_t nLeft, uint16_t nTop, uint16_t nWidth, uint16_t nHeight)
