@@ -3,10 +3,10 @@
 #include "sdk/gx.h"
 #include "sdk/gx/DisplayCopy.h"
 #include "sdk/gx/FrameBuffer.h"
+#include "tests/fixtures/PngReader.h"
 #include "tests/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,31 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A PNG read back with libpng: 8-bit RGB rows, or empty when the file is not
-// one.
-struct Png {
-    uint32_t nWidth = 0, nHeight = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Png ReadPng(std::filesystem::path const& path)
-{
-    Png png;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return png;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        png.nWidth = image.width;
-        png.nHeight = image.height;
-        png.rgb = std::move(rgb);
-    }
-    png_image_free(&image);
-    return png;
-}
 
 class VIFramesTest : public testing::Test {
 protected:
@@ -104,7 +79,7 @@ TEST_F(VIFramesTest, APresentedFrameIsSavedAsPngAndReadsBack)
     VIHostSetSaveFrames(1, 1, folder.c_str());
     Present();
     ASSERT_EQ(VIHostGetSavedFrameCount(), 1u);
-    Png const png = ReadPng(folder / "frame-000001.png");
+    TestPng const png = ReadTestPng(folder / "frame-000001.png");
     ASSERT_EQ(png.nWidth, kWidth);
     ASSERT_EQ(png.nHeight, kLines);
     for (uint32_t y = 0; y < kLines; ++y) {
@@ -135,8 +110,8 @@ TEST_F(VIFramesTest, OnlyTheFramesAskedForAreSavedAndABlackScreenSavesBlack)
     EXPECT_EQ(VIHostGetSavedFrameCount(), 2u);
     EXPECT_FALSE(std::filesystem::exists(folder / "frame-000001.png"));
     EXPECT_FALSE(std::filesystem::exists(folder / "frame-000004.png"));
-    Png const second = ReadPng(folder / "frame-000002.png");
-    Png const third = ReadPng(folder / "frame-000003.png");
+    TestPng const second = ReadTestPng(folder / "frame-000002.png");
+    TestPng const third = ReadTestPng(folder / "frame-000003.png");
     ASSERT_EQ(second.rgb.size(), size_t{kWidth} * kLines * 3);
     ASSERT_EQ(third.rgb.size(), second.rgb.size());
     EXPECT_NE(second.rgb[0], 0);
@@ -150,9 +125,9 @@ TEST_F(VIFramesTest, TheOptionNamesARangeAndAFolder)
         bool bOk;
         uint32_t nFirstSaved, nLastSaved; // of frames 1 to 6; 0 for none
     } const cases[] = {
-        {"2-4:", true, 2, 4},     {"5-:", true, 5, 6},     {"3:", true, 3, 3},     {"0-3:", false, 0, 0},
-        {"4-2:", false, 0, 0},    {"-3:", false, 0, 0},    {"a-b:", false, 0, 0},  {"2x-3:", false, 0, 0},
-        {"2-3", false, 0, 0},     {"", false, 0, 0},
+        {"2-4:", true, 2, 4},  {"5-:", true, 5, 6},  {"3:", true, 3, 3},    {"0-3:", false, 0, 0},
+        {"4-2:", false, 0, 0}, {"-3:", false, 0, 0}, {"a-b:", false, 0, 0}, {"2x-3:", false, 0, 0},
+        {"2-3", false, 0, 0},  {"", false, 0, 0},
     };
     int nCase = 0;
     for (Case const& c : cases) {
