@@ -1,7 +1,10 @@
 #include "sdk/gx.h"
 
 #include "sdk/gx/DisplayCopy.h"
+#include "sdk/gx/FrameBuffer.h"
+#include "sdk/gx/Pipeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +15,7 @@ namespace {
 struct GXHost {
     GXHostState state;
     bool bRecording = false;
+    bool bRasterizing = true;
     uint64_t nCalls = 0;
     uint64_t nDrawDones = 0;
     std::vector<GXHostCall> calls;
@@ -24,6 +28,8 @@ struct GXHost {
     // The draw of GXBegin being filled, and whether one is open.
     GXHostDraw immediate;
     bool bInBegin = false;
+    // The vertices of the display-list primitive being drawn.
+    std::vector<GXHostVertex> listVertices;
 };
 
 GXHost& Host()
@@ -53,6 +59,12 @@ void InitialState(GXHostState& s)
 {
     std::memset(&s, 0, sizeof s);
     s.viewportJitterField = 0xFFFFFFFF;
+    // The viewport and scissor cover the frame buffer until set.
+    s.viewport[2] = static_cast<float>(gx::kEfbWidth);
+    s.viewport[3] = static_cast<float>(gx::kEfbHeight);
+    s.viewport[5] = 1.0f;
+    s.scissor[2] = gx::kEfbWidth;
+    s.scissor[3] = gx::kEfbHeight;
     s.numChans = 0;
     s.numTevStages = 1;
     s.colorUpdate = s.alphaUpdate = 1;
@@ -238,8 +250,13 @@ GXHostVertex EmptyVertex()
     return v;
 }
 
-// Decodes nBytes of display list into draws; false when it ended early.
-bool Decode(GXHostState const& s, uint8_t const* p, uint32_t nBytes, std::vector<GXHostDraw>& draws, bool bWithState)
+// Walks nBytes of display list: decodes each primitive's vertices into
+// `vertices` (emptied first; left empty when the format sends no attribute)
+// and calls onPrimitive(primitive, format, count, vertices). False when the
+// list ended at an unknown command or at vertices that do not fit.
+template <typename F>
+bool WalkList(GXHostState const& s, uint8_t const* p, uint32_t nBytes, std::vector<GXHostVertex>& vertices,
+              F&& onPrimitive)
 {
     uint32_t nPos = 0;
     while (nPos < nBytes) {
@@ -261,15 +278,9 @@ bool Decode(GXHostState const& s, uint8_t const* p, uint32_t nBytes, std::vector
             nVertexSize += static_cast<uint32_t>(AttrSize(s, nFmt, attr));
         if (uint64_t{nVertexSize} * nCount > nBytes - nPos)
             return false;
-        GXHostDraw draw;
-        draw.primitive = nPrimitive;
-        draw.vtxFmt = static_cast<uint8_t>(nFmt);
-        draw.fromDisplayList = true;
-        draw.vertexCount = nCount;
-        if (bWithState)
-            draw.pState = std::make_shared<GXHostState const>(s);
+        vertices.clear();
         if (nVertexSize > 0) {
-            draw.vertices.reserve(nCount);
+            vertices.reserve(nCount);
             for (uint16_t i = 0; i < nCount; ++i) {
                 GXHostVertex v = EmptyVertex();
                 for (int attr = 0; attr < GX_VA_MAX_ATTR; ++attr) {
@@ -282,12 +293,27 @@ bool Decode(GXHostState const& s, uint8_t const* p, uint32_t nBytes, std::vector
                     }
                     nPos += static_cast<uint32_t>(AttrSize(s, nFmt, attr));
                 }
-                draw.vertices.push_back(v);
+                vertices.push_back(v);
             }
         }
-        draws.push_back(std::move(draw));
+        onPrimitive(nPrimitive, static_cast<uint8_t>(nFmt), nCount, vertices);
     }
     return true;
+}
+
+// A decoded primitive as the recorder keeps it.
+GXHostDraw MakeDraw(uint8_t nPrimitive, uint8_t nFmt, uint16_t nCount, std::vector<GXHostVertex> const& vertices,
+                    GXHostState const* pState)
+{
+    GXHostDraw draw;
+    draw.primitive = nPrimitive;
+    draw.vtxFmt = nFmt;
+    draw.fromDisplayList = true;
+    draw.vertexCount = nCount;
+    if (pState)
+        draw.pState = std::make_shared<GXHostState const>(*pState);
+    draw.vertices = vertices;
+    return draw;
 }
 
 // The draw-done tokens of a FIFO that the graphics processor reaches.
@@ -304,14 +330,14 @@ void ReachDrawDone(GXFifoObj* pFifo)
     }
 }
 
-// The vertex being written by the vertex calls: the open draw's last one
-// while recording, otherwise a scratch vertex (drawing without the recorder
-// allocates nothing).
+// The vertex being written by the vertex calls: the open draw's last one,
+// or a scratch vertex outside GXBegin..GXEnd. The open draw's vertices keep
+// their capacity from draw to draw while the recorder is off.
 GXHostVertex& CurrentVertex()
 {
     GXHost& host = Host();
     static GXHostVertex s_scratch;
-    if (!host.bRecording || !host.bInBegin)
+    if (!host.bInBegin)
         return s_scratch;
     if (host.immediate.vertices.empty())
         host.immediate.vertices.push_back(EmptyVertex());
@@ -321,7 +347,7 @@ GXHostVertex& CurrentVertex()
 GXHostVertex& NewVertex()
 {
     GXHost& host = Host();
-    if (host.bRecording && host.bInBegin)
+    if (host.bInBegin)
         host.immediate.vertices.push_back(EmptyVertex());
     return CurrentVertex();
 }
@@ -510,8 +536,7 @@ void GXBegin(GXPrimitive primitive, GXVtxFmt fmt, uint16_t nVerts)
     host.immediate.vtxFmt = static_cast<uint8_t>(fmt);
     host.immediate.fromDisplayList = false;
     host.immediate.vertexCount = nVerts;
-    if (host.bRecording)
-        host.immediate.vertices.reserve(nVerts);
+    host.immediate.vertices.reserve(nVerts);
     host.bInBegin = true;
 }
 
@@ -522,6 +547,10 @@ void GXEnd()
     if (!host.bInBegin)
         return;
     host.bInBegin = false;
+    std::vector<GXHostVertex> const& vertices = host.immediate.vertices;
+    if (host.bRasterizing)
+        gx::DrawPrimitive(host.state, host.immediate.primitive, vertices.data(),
+                          std::min<uint32_t>(host.immediate.vertexCount, static_cast<uint32_t>(vertices.size())));
     if (host.bRecording) {
         host.immediate.pState = std::make_shared<GXHostState const>(host.state);
         host.draws.push_back(std::move(host.immediate));
@@ -644,13 +673,23 @@ void GXCallDisplayList(void const* pList, uint32_t nBytes)
 {
     Record("GXCallDisplayList", {double(nBytes)});
     GXHost& host = Host();
-    if (host.bRecording)
-        Decode(host.state, static_cast<uint8_t const*>(pList), nBytes, host.draws, true);
+    WalkList(host.state, static_cast<uint8_t const*>(pList), nBytes, host.listVertices,
+             [&host](uint8_t nPrimitive, uint8_t nFmt, uint16_t nCount, std::vector<GXHostVertex> const& vertices) {
+                 if (host.bRecording)
+                     host.draws.push_back(MakeDraw(nPrimitive, nFmt, nCount, vertices, &host.state));
+                 if (host.bRasterizing)
+                     gx::DrawPrimitive(host.state, nPrimitive, vertices.data(), static_cast<uint32_t>(vertices.size()));
+             });
 }
 
 bool GXHostDecodeDisplayList(void const* pList, uint32_t nBytes, std::vector<GXHostDraw>* pDraws)
 {
-    return Decode(State(), static_cast<uint8_t const*>(pList), nBytes, *pDraws, false);
+    std::vector<GXHostVertex> vertices;
+    return WalkList(
+        State(), static_cast<uint8_t const*>(pList), nBytes, vertices,
+        [pDraws](uint8_t nPrimitive, uint8_t nFmt, uint16_t nCount, std::vector<GXHostVertex> const& decoded) {
+            pDraws->push_back(MakeDraw(nPrimitive, nFmt, nCount, decoded, nullptr));
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -1075,16 +1114,22 @@ void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale 
 void GXSetTevColor(GXTevRegID reg, GXColor color)
 {
     Record("GXSetTevColor", {double(reg), double(Packed(color))});
-    if (static_cast<uint32_t>(reg) < 4)
+    if (static_cast<uint32_t>(reg) < 4) {
         State().tevColor[reg] = color;
+        State().tevColorS10[reg] = {color.r, color.g, color.b, color.a};
+    }
 }
 
 void GXSetTevColorS10(GXTevRegID reg, GXColorS10 color)
 {
     Record("GXSetTevColorS10", {double(reg), double(color.r), double(color.g), double(color.b), double(color.a)});
     auto clamp = [](int16_t n) { return static_cast<uint8_t>(n < 0 ? 0 : n > 255 ? 255 : n); };
-    if (static_cast<uint32_t>(reg) < 4)
+    // The registers hold 11 signed bits.
+    auto signed11 = [](int16_t n) { return static_cast<int16_t>(n < -1024 ? -1024 : n > 1023 ? 1023 : n); };
+    if (static_cast<uint32_t>(reg) < 4) {
         State().tevColor[reg] = {clamp(color.r), clamp(color.g), clamp(color.b), clamp(color.a)};
+        State().tevColorS10[reg] = {signed11(color.r), signed11(color.g), signed11(color.b), signed11(color.a)};
+    }
 }
 
 void GXSetTevKColor(GXTevKColorID reg, GXColor color)
@@ -1289,7 +1334,9 @@ void GXCopyDisp(void* pDest, GXBool bClear)
     GXHost& host = Host();
     if (host.bRecording)
         host.copies.push_back({true, pDest, bClear != 0, host.state.copyClearColor});
-    GXHostCopyDisplay(pDest, bClear != 0);
+    GXHostCopyDisplay(pDest);
+    if (bClear)
+        gx::ClearCopySource(host.state, host.state.dispCopySrc);
 }
 
 void GXSetTexCopySrc(uint16_t nLeft, uint16_t nTop, uint16_t nWidth, uint16_t nHeight)
@@ -1312,6 +1359,8 @@ void GXCopyTex(void* pDest, GXBool bClear)
     GXHost& host = Host();
     if (host.bRecording)
         host.copies.push_back({false, pDest, bClear != 0, host.state.copyClearColor});
+    if (bClear)
+        gx::ClearCopySource(host.state, host.state.texCopySrc);
 }
 
 // ---------------------------------------------------------------------------
@@ -1347,6 +1396,7 @@ void C_MTXFrustum(Mtx44 m, float t, float b, float l, float r, float n, float f)
 // Test face
 
 void GXHostSetRecording(bool bRecord) { Host().bRecording = bRecord; }
+void GXHostSetRasterizing(bool bRasterize) { Host().bRasterizing = bRasterize; }
 bool GXHostIsRecording() { return Host().bRecording; }
 
 void GXHostReset()
@@ -1358,7 +1408,9 @@ void GXHostReset()
     host.pDrawDone = nullptr;
     host.pCPUFifo = host.pGPFifo = nullptr;
     host.bInBegin = false;
+    host.bRasterizing = true;
     host.immediate = GXHostDraw{};
+    gx::GetFrameBuffer().Clear(0, 0, gx::kEfbWidth, gx::kEfbHeight, GXColor{0, 0, 0, 0}, gx::kEfbMaxDepth);
 }
 
 void GXHostClearRecord()

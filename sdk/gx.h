@@ -175,8 +175,35 @@ enum GXTevRegID { GX_TEVPREV, GX_TEVREG0, GX_TEVREG1, GX_TEVREG2 };
 enum GXTevMode { GX_MODULATE, GX_DECAL, GX_BLEND, GX_REPLACE, GX_PASSCLR };
 enum GXTevSwapSel { GX_TEV_SWAP0, GX_TEV_SWAP1, GX_TEV_SWAP2, GX_TEV_SWAP3, GX_MAX_TEVSWAP };
 enum GXTevColorChan { GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA };
-enum GXTevKAlphaSel { GX_TEV_KASEL_1 = 0 };
-enum GXTevKColorSel { GX_TEV_KCSEL_1 = 0 };
+// Konstant selections: the fractions 1, 7/8 ... 1/8, a whole konstant colour
+// (colour only), or one component of one, broadcast.
+enum GXTevKColorSel {
+    GX_TEV_KCSEL_1 = 0x00,
+    GX_TEV_KCSEL_7_8 = 0x01,
+    GX_TEV_KCSEL_3_4 = 0x02,
+    GX_TEV_KCSEL_5_8 = 0x03,
+    GX_TEV_KCSEL_1_2 = 0x04,
+    GX_TEV_KCSEL_3_8 = 0x05,
+    GX_TEV_KCSEL_1_4 = 0x06,
+    GX_TEV_KCSEL_1_8 = 0x07,
+    GX_TEV_KCSEL_K0 = 0x0C,
+    GX_TEV_KCSEL_K1 = 0x0D,
+    GX_TEV_KCSEL_K2 = 0x0E,
+    GX_TEV_KCSEL_K3 = 0x0F,
+    GX_TEV_KCSEL_K0_R = 0x10,
+    GX_TEV_KCSEL_K0_G = 0x14,
+    GX_TEV_KCSEL_K0_B = 0x18,
+    GX_TEV_KCSEL_K0_A = 0x1C,
+};
+enum GXTevKAlphaSel {
+    GX_TEV_KASEL_1 = 0x00,
+    GX_TEV_KASEL_1_2 = 0x04,
+    GX_TEV_KASEL_1_8 = 0x07,
+    GX_TEV_KASEL_K0_R = 0x10,
+    GX_TEV_KASEL_K0_G = 0x14,
+    GX_TEV_KASEL_K0_B = 0x18,
+    GX_TEV_KASEL_K0_A = 0x1C,
+};
 
 enum GXTexCoordID {
     GX_TEXCOORD0,
@@ -597,6 +624,9 @@ struct GXHostState {
     uint32_t numTevStages;
     GXHostTevStage tev[GX_MAX_TEVSTAGE];
     GXColor tevColor[4];
+    // The registers' full signed values (-1024..1023), as both colour
+    // setters leave them; tevColor holds them clamped to 0..255.
+    GXColorS10 tevColorS10[4];
     GXColor tevKColor[4];
     uint32_t swapTable[4][4];
     uint32_t numIndStages;
@@ -667,6 +697,10 @@ uint64_t GXHostGetDrawDoneCount();
 // the state); false when the list ended at an unknown
 // command or a vertex that does not fit.
 bool GXHostDecodeDisplayList(void const* pList, uint32_t nBytes, std::vector<GXHostDraw>* pDraws);
+
+// Drawing into the frame buffer runs until turned off (the recorder alone,
+// for measuring it); GXHostReset turns it back on.
+void GXHostSetRasterizing(bool bRasterize);
 
 // The embedded frame buffer (640 x 456): the colour (R, G, B, A) and the
 // 24-bit depth at pixel (x, y), x to the right and y down from the top left;

@@ -35,10 +35,10 @@ void GXHostYuv422ToRgb(uint8_t const* pIn, GXColor* pLeft, GXColor* pRight)
 
 uint32_t GXHostGetXfbStride(uint32_t nWidth) { return ((nWidth + 15) & ~15u) * 2; }
 
-void GXHostCopyDisplay(void* pDest, bool bClear)
+void GXHostCopyDisplay(void* pDest)
 {
     GXHostState const& state = GXHostGetState();
-    gx::FrameBuffer& efb = gx::GetFrameBuffer();
+    gx::FrameBuffer const& efb = gx::GetFrameBuffer();
     uint32_t const nLeft = std::min(state.dispCopySrc[0], gx::kEfbWidth);
     uint32_t const nTop = std::min(state.dispCopySrc[1], gx::kEfbHeight);
     uint32_t const nWidth = std::min(state.dispCopySrc[2], gx::kEfbWidth - nLeft);
@@ -49,18 +49,16 @@ void GXHostCopyDisplay(void* pDest, bool bClear)
         std::min<uint32_t>(GXGetNumXfbLines(static_cast<uint16_t>(nHeight), fScale), state.dispCopyDst[1]);
     uint32_t const nPixels = std::min(nWidth, nStride / 2);
 
-    if (pDest && nWidth > 0 && nHeight > 0) {
-        for (uint32_t nLine = 0; nLine < nLines; ++nLine) {
-            float const fRow = std::min(static_cast<float>(nLine) / fScale, static_cast<float>(nHeight - 1));
-            uint32_t const nRow = nTop + static_cast<uint32_t>(fRow);
-            uint8_t* pOut = static_cast<uint8_t*>(pDest) + size_t{nLine} * nStride;
-            for (uint32_t x = 0; x < nPixels; x += 2) {
-                GXColor const left = efb.Pixel(nLeft + x, nRow);
-                GXColor const right = x + 1 < nPixels ? efb.Pixel(nLeft + x + 1, nRow) : left;
-                GXHostRgbToYuv422(left, right, pOut + 2 * x);
-            }
+    if (!pDest || nWidth == 0 || nHeight == 0)
+        return;
+    for (uint32_t nLine = 0; nLine < nLines; ++nLine) {
+        float const fRow = std::min(static_cast<float>(nLine) / fScale, static_cast<float>(nHeight - 1));
+        uint32_t const nRow = nTop + static_cast<uint32_t>(fRow);
+        uint8_t* pOut = static_cast<uint8_t*>(pDest) + size_t{nLine} * nStride;
+        for (uint32_t x = 0; x < nPixels; x += 2) {
+            GXColor const left = efb.Pixel(nLeft + x, nRow);
+            GXColor const right = x + 1 < nPixels ? efb.Pixel(nLeft + x + 1, nRow) : left;
+            GXHostRgbToYuv422(left, right, pOut + 2 * x);
         }
     }
-    if (bClear)
-        efb.Clear(nLeft, nTop, nWidth, nHeight, state.copyClearColor, state.copyClearZ);
 }

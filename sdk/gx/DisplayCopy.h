@@ -37,6 +37,6 @@ uint32_t GXHostGetXfbStride(uint32_t nWidth);
 // row under it (nearest row), at most the destination's lines; a line holds
 // the source width, at most the stride's pixels, an odd last pixel paired
 // with itself. The copy filter and gamma are not applied: the copy is exact.
-// With bClear the source rectangle is then filled with the copy-clear colour
-// and depth. A null pDest or an empty destination copies nothing.
-void GXHostCopyDisplay(void* pDest, bool bClear);
+// A null pDest or an empty destination copies nothing. (GXCopyDisp clears
+// the source afterwards when asked, as GXCopyTex does.)
+void GXHostCopyDisplay(void* pDest);

@@ -1,0 +1,22 @@
+#pragma once
+// The drawing side of the host's graphics pipeline: what the command calls
+// of sdk/gx.cpp hand to it once a primitive's vertices are decoded.
+//
+// Internal to the graphics stand-in; the public face stays sdk/gx.h.
+#include "sdk/gx.h"
+
+#include <cstdint>
+
+namespace gx {
+
+// Transforms, lights, clips and rasterises one primitive (GX_QUADS ...
+// GX_POINTS) of nCount decoded vertices into the frame buffer with the
+// pipeline state s. Lines and points are not drawn; a primitive with too few
+// vertices draws what its complete triangles make.
+void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const* pVertices, uint32_t nCount);
+
+// The clear of a copy with its clear flag set: the source rectangle of the
+// frame buffer takes the copy-clear colour and depth.
+void ClearCopySource(GXHostState const& s, uint32_t const (&source)[4]);
+
+} // namespace gx

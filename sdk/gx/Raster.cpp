@@ -1,0 +1,622 @@
+// Clipping, rasterisation and the pixel pipeline (TEV, alpha compare, depth,
+// fog, blending) of the host's graphics pipeline.
+//
+// Arithmetic, fixed because golden images depend on it:
+// - Positions snap to 1/16 pixel; a pixel is drawn when its centre
+//   (x + 0.5, y + 0.5) lies inside the triangle, with the top-left rule on
+//   its edges, so triangles sharing an edge cover each pixel once.
+// - Front faces are the ones wound clockwise on the screen (y down).
+// - Clipping is against the near plane (inclusive, with a tolerance of
+//   1e-5 of w, so geometry lying exactly at view z = 0 of an orthographic
+//   projection with near 0 draws), the far plane likewise, and a guard band
+//   of four times the clip volume in x and y; the scissor box bounds the
+//   rest. Depth is screen-linear, clamped to 0..1 and stored as
+//   floor(z x 0xFFFFFF + 0.5).
+// - Colours and texture coordinates are interpolated perspective-correct in
+//   float; a rasterised colour rounds to the nearest whole 0..255.
+// - TEV: inputs a, b and c take the register's value clamped to 0..255, d
+//   its full signed value; c widens to c' = c + (c >> 7) (0..256, so 255
+//   selects b exactly) and the blend is (a x (256 - c') + b x c' + 128) >> 8.
+//   Then d +/- that, plus the bias (+/-128), times the scale (2, 4, or an
+//   arithmetic shift right by one for a half), clamped to 0..255 with clamp
+//   set or else to the signed registers' -1024..1023. Registers start each
+//   pixel with the values GXSetTevColor/GXSetTevColorS10 programmed. A stage
+//   with no texture reads texture colour and alpha as 0; a stage with no
+//   channel reads rasterised colour and alpha as 0.
+// - Fog: the eye depth of the pixel from its screen depth and the fog's near
+//   and far (perspective: n f / (f - z (f - n)); orthographic:
+//   n + z (f - n)), factor (eye - start) / (end - start) clamped to 0..1,
+//   taken as F = floor(factor x 256 + 0.5); colour (c x (256 - F) + fog x F
+//   + 128) >> 8.
+// - Blending: factors as 0..256 (x + (x >> 7) for a colour or alpha x, 256
+//   minus that for the inverse, 256 for one), result
+//   min(255, (src x sf + dst x df + 128) >> 8); subtract is
+//   max(0, dst - src) per channel. Alpha blends with the same factors.
+// - The buffer keeps 8 bits of every channel whatever the pixel format.
+#include "sdk/gx/DrawState.h"
+#include "sdk/gx/FrameBuffer.h"
+#include "sdk/gx/Pipeline.h"
+#include "sdk/gx/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace gx {
+
+namespace {
+
+constexpr int kSubBits = 4;
+constexpr int kSub = 1 << kSubBits;
+constexpr float kGuardBand = 4.0f;
+constexpr float kPlaneTolerance = 1e-5f;
+constexpr int kMaxClipVerts = 16;
+
+struct ScreenVertex {
+    float x, y, z, q; // screen position, depth 0..1, 1/w
+    float attr[kMaxAttrs];
+};
+
+// Signed distance of a clip-space vertex inside plane nPlane (>= 0 inside).
+float PlaneDistance(TransformedVertex const& v, int nPlane)
+{
+    float const x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
+    float const fSlack = kPlaneTolerance * std::fabs(w);
+    switch (nPlane) {
+    case 0: return z + w + fSlack; // near: z / w >= -1
+    case 1: return -z + fSlack;    // far: z / w <= 0
+    case 2: return kGuardBand * w - x;
+    case 3: return kGuardBand * w + x;
+    case 4: return kGuardBand * w - y;
+    case 5: return kGuardBand * w + y;
+    default: return w - 1e-6f; // in front of the eye
+    }
+}
+constexpr int kPlanes = 7;
+
+void Lerp(TransformedVertex const& a, TransformedVertex const& b, float t, int nAttrs, uint8_t const* pAttrs,
+          TransformedVertex& out)
+{
+    for (int i = 0; i < 4; ++i)
+        out.clip[i] = a.clip[i] + (b.clip[i] - a.clip[i]) * t;
+    for (int n = 0; n < nAttrs; ++n) {
+        int const i = pAttrs[n];
+        out.attr[i] = a.attr[i] + (b.attr[i] - a.attr[i]) * t;
+    }
+}
+
+// Clips polygon in[0..nIn) by every plane; returns the vertex count left.
+int ClipPolygon(TransformedVertex* pIn, TransformedVertex* pTmp, int nIn, int nAttrs, uint8_t const* pAttrs,
+                TransformedVertex** ppOut)
+{
+    TransformedVertex* pSrc = pIn;
+    TransformedVertex* pDst = pTmp;
+    for (int nPlane = 0; nPlane < kPlanes && nIn >= 3; ++nPlane) {
+        int nOut = 0;
+        for (int i = 0; i < nIn; ++i) {
+            TransformedVertex const& a = pSrc[i];
+            TransformedVertex const& b = pSrc[(i + 1) % nIn];
+            float const da = PlaneDistance(a, nPlane), db = PlaneDistance(b, nPlane);
+            if (da >= 0.0f && nOut < kMaxClipVerts)
+                pDst[nOut++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f) && nOut < kMaxClipVerts)
+                Lerp(a, b, da / (da - db), nAttrs, pAttrs, pDst[nOut++]);
+        }
+        std::swap(pSrc, pDst);
+        nIn = nOut;
+    }
+    *ppOut = pSrc;
+    return nIn;
+}
+
+void ToScreen(DrawState const& d, TransformedVertex const& v, int nAttrs, uint8_t const* pAttrs, ScreenVertex& out)
+{
+    float const q = 1.0f / v.clip[3];
+    float const* vp = d.viewport;
+    out.x = vp[0] + 0.5f * vp[2] * (1.0f + v.clip[0] * q);
+    out.y = vp[1] + 0.5f * vp[3] * (1.0f - v.clip[1] * q);
+    out.z = vp[4] + (vp[5] - vp[4]) * (v.clip[2] * q + 1.0f);
+    out.q = q;
+    for (int n = 0; n < nAttrs; ++n)
+        out.attr[pAttrs[n]] = v.attr[pAttrs[n]];
+}
+
+// An attribute's plane over the screen: value at (x, y) is
+// base + dx x + dy y.
+struct Plane {
+    float base, dx, dy;
+    float At(float x, float y) const { return base + dx * x + dy * y; }
+};
+
+struct TriangleSetup {
+    Plane z, q;
+    Plane attr[kMaxAttrs]; // of attr x q when perspective, else of attr
+    bool bPerspective;
+    // Without perspective and with 2x4 coordinates the level of detail is
+    // the same over the triangle: one a stage, taken at set-up.
+    bool bConstantLod;
+    float stageLod[GX_MAX_TEVSTAGE];
+};
+
+// The planes' values at the start of a row (x = 0), so that a pixel adds
+// only its x term.
+struct RowStart {
+    float z, q;
+    float attr[kMaxAttrs];
+};
+
+Plane MakePlane(float f0, float f1, float f2, ScreenVertex const& v0, float ex1, float ey1, float ex2, float ey2,
+                float fInvArea)
+{
+    Plane p;
+    p.dx = ((f1 - f0) * ey2 - (f2 - f0) * ey1) * fInvArea;
+    p.dy = ((f2 - f0) * ex1 - (f1 - f0) * ex2) * fInvArea;
+    p.base = f0 - p.dx * v0.x - p.dy * v0.y;
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// Pixel arithmetic
+
+inline int Clamp8(int n) { return n < 0 ? 0 : n > 255 ? 255 : n; }
+
+inline int Combine(int a, int b, int c, int d, TevOpState const& op)
+{
+    a = Clamp8(a);
+    b = Clamp8(b);
+    c = Clamp8(c);
+    int const c1 = c + (c >> 7);
+    int const nLerp = (a * (256 - c1) + b * c1 + 128) >> 8;
+    int r = (op.bSubtract ? d - nLerp : d + nLerp) + op.nBias;
+    r = (r * (1 << op.nShiftLeft)) >> op.nShiftRight;
+    return std::clamp<int>(r, op.nMin, op.nMax);
+}
+
+inline bool Compare(uint8_t nFunc, uint32_t a, uint32_t b)
+{
+    switch (nFunc) {
+    case GX_NEVER: return false;
+    case GX_LESS: return a < b;
+    case GX_EQUAL: return a == b;
+    case GX_LEQUAL: return a <= b;
+    case GX_GREATER: return a > b;
+    case GX_NEQUAL: return a != b;
+    case GX_GEQUAL: return a >= b;
+    default: return true;
+    }
+}
+
+inline bool AlphaPasses(DrawState const& d, int nAlpha)
+{
+    if (d.bAlwaysPassAlpha)
+        return true;
+    uint32_t const a = static_cast<uint32_t>(nAlpha);
+    bool const b0 = Compare(d.alphaComp[0], a, d.alphaRef[0]);
+    bool const b1 = Compare(d.alphaComp[1], a, d.alphaRef[1]);
+    switch (d.nAlphaOp) {
+    case GX_AOP_AND: return b0 && b1;
+    case GX_AOP_OR: return b0 || b1;
+    case GX_AOP_XOR: return b0 != b1;
+    default: return b0 == b1;
+    }
+}
+
+inline int Widen(int x) { return x + (x >> 7); }
+
+// A blend factor as 0..256 for each channel; bSource: the factor of the
+// source colour, whose slot 2/3 means the destination colour (and the other
+// way round).
+inline void BlendFactors(uint8_t nFactor, bool bSource, int const* src, uint8_t const* dst, int (&out)[4])
+{
+    int n;
+    switch (nFactor) {
+    case GX_BL_ZERO: n = 0; break;
+    case GX_BL_ONE: n = 256; break;
+    case GX_BL_SRCCLR:
+    case GX_BL_INVSRCCLR:
+        for (int i = 0; i < 4; ++i) {
+            int const w = Widen(bSource ? dst[i] : src[i]);
+            out[i] = nFactor == GX_BL_SRCCLR ? w : 256 - w;
+        }
+        return;
+    case GX_BL_SRCALPHA: n = Widen(src[3]); break;
+    case GX_BL_INVSRCALPHA: n = 256 - Widen(src[3]); break;
+    case GX_BL_DSTALPHA: n = Widen(dst[3]); break;
+    default: n = 256 - Widen(dst[3]); break;
+    }
+    out[0] = out[1] = out[2] = out[3] = n;
+}
+
+inline uint8_t Logic(uint8_t nOp, int s, int d)
+{
+    switch (nOp & 15) {
+    case 0: return 0;
+    case 1: return static_cast<uint8_t>(s & d);
+    case 2: return static_cast<uint8_t>(s & ~d);
+    case 3: return static_cast<uint8_t>(s);
+    case 4: return static_cast<uint8_t>(~s & d);
+    case 5: return static_cast<uint8_t>(d);
+    case 6: return static_cast<uint8_t>(s ^ d);
+    case 7: return static_cast<uint8_t>(s | d);
+    case 8: return static_cast<uint8_t>(~(s | d));
+    case 9: return static_cast<uint8_t>(~(s ^ d));
+    case 10: return static_cast<uint8_t>(~d);
+    case 11: return static_cast<uint8_t>(s | ~d);
+    case 12: return static_cast<uint8_t>(~s);
+    case 13: return static_cast<uint8_t>(~s | d);
+    case 14: return static_cast<uint8_t>(~(s & d));
+    default: return 255;
+    }
+}
+
+// The level of detail of one texture coordinate at a pixel, from the
+// coordinate planes' screen derivatives (exact per pixel, perspective and
+// projected coordinates included).
+float PixelLod(TriangleSetup const& t, int nCoord, GXTexObj const& obj, float w, float const* pCoord)
+{
+    Plane const* p = &t.attr[kAttrTex + 3 * nCoord];
+    float ds[2][3]; // d/dx, d/dy of s, t, q
+    for (int c = 0; c < 3; ++c) {
+        if (t.bPerspective) {
+            ds[0][c] = (p[c].dx - pCoord[c] * t.q.dx) * w;
+            ds[1][c] = (p[c].dy - pCoord[c] * t.q.dy) * w;
+        } else {
+            ds[0][c] = p[c].dx;
+            ds[1][c] = p[c].dy;
+        }
+    }
+    float const qt = pCoord[2] != 0.0f ? pCoord[2] : 1.0f;
+    float const s = pCoord[0] / qt, tt = pCoord[1] / qt;
+    float d[2][2];
+    for (int a = 0; a < 2; ++a) {
+        d[a][0] = (ds[a][0] - s * ds[a][2]) / qt;
+        d[a][1] = (ds[a][1] - tt * ds[a][2]) / qt;
+    }
+    return GXHostTextureLod(obj, d[0][0], d[0][1], d[1][0], d[1][1]);
+}
+
+// Shades and writes the pixel (x, y) of the triangle.
+void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int nAttrs, uint8_t const* pAttrs,
+                int x, int y, FrameBuffer& fb)
+{
+    float const fx = static_cast<float>(x) + 0.5f;
+    size_t const nIndex = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);
+    float const fz = std::clamp(row.z + t.z.dx * fx, 0.0f, 1.0f);
+    uint32_t const nDepth = static_cast<uint32_t>(static_cast<double>(fz) * kEfbMaxDepth + 0.5);
+    uint32_t& nStored = fb.depth[nIndex];
+    if (d.bZBeforeTex && d.bZCompare && !Compare(d.nZFunc, nDepth, nStored))
+        return;
+
+    float attr[kMaxAttrs];
+    float const w = t.bPerspective ? 1.0f / (row.q + t.q.dx * fx) : 1.0f;
+    for (int n = 0; n < nAttrs; ++n) {
+        int const i = pAttrs[n];
+        attr[i] = (row.attr[i] + t.attr[i].dx * fx) * w;
+    }
+    int ras[2][4] = {};
+    for (int c = 0; c < 2; ++c)
+        if (d.bColor[c])
+            for (int i = 0; i < 4; ++i)
+                ras[c][i] = Clamp8(static_cast<int>(attr[(c == 0 ? kAttrColor0 : kAttrColor1) + i] + 0.5f));
+
+    int reg[kSlotCount][4];
+    for (int r = 0; r < 4; ++r)
+        for (int i = 0; i < 4; ++i)
+            reg[r][i] = d.regInit[r][i];
+    for (int i = 0; i < 4; ++i) {
+        reg[kSlotOne][i] = 255;
+        reg[kSlotHalf][i] = 128;
+        reg[kSlotZero][i] = 0;
+    }
+    int const* pReg = &reg[0][0];
+    for (int n = 0; n < d.nStages; ++n) {
+        TevStageState const& st = d.stage[n];
+        if (st.nTexMap >= 0) {
+            GXTexObj const& obj = *d.pTexMap[st.nTexMap];
+            float const* pCoord = st.nTexCoord >= 0 ? &attr[kAttrTex + 3 * st.nTexCoord] : nullptr;
+            float s = 0.0f, tt = 0.0f, fLod = 0.0f;
+            if (pCoord) {
+                float const qt = pCoord[2] != 0.0f ? pCoord[2] : 1.0f;
+                s = pCoord[0] / qt;
+                tt = pCoord[1] / qt;
+                fLod = t.bConstantLod ? t.stageLod[n] : PixelLod(t, st.nTexCoord, obj, w, pCoord);
+            }
+            GXColor const c = d.pSampler[st.nTexMap]->Sample(s, tt, fLod);
+            int const texel[4] = {c.r, c.g, c.b, c.a};
+            for (int i = 0; i < 4; ++i)
+                reg[kSlotTex][i] = texel[st.texSwap[i]];
+        } else {
+            for (int i = 0; i < 4; ++i)
+                reg[kSlotTex][i] = 0;
+        }
+        for (int i = 0; i < 4; ++i) {
+            reg[kSlotRas][i] = st.nChannel >= 0 ? ras[st.nChannel][st.rasSwap[i]] : 0;
+            reg[kSlotKonst][i] = st.konst[i];
+        }
+        int out[4];
+        for (int i = 0; i < 3; ++i) {
+            uint8_t const* pIn = st.colorIndex[i];
+            out[i] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.colorOp);
+        }
+        uint8_t const* pIn = st.alphaIndex;
+        out[3] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.alphaOp);
+        for (int i = 0; i < 3; ++i)
+            reg[st.colorOp.nOut][i] = out[i];
+        reg[st.alphaOp.nOut][3] = out[3];
+    }
+    TevStageState const& last = d.stage[d.nStages - 1];
+    int src[4];
+    for (int i = 0; i < 3; ++i)
+        src[i] = Clamp8(reg[last.colorOp.nOut][i]);
+    src[3] = Clamp8(reg[last.alphaOp.nOut][3]);
+
+    if (!AlphaPasses(d, src[3]))
+        return;
+    if (!d.bZBeforeTex && d.bZCompare && !Compare(d.nZFunc, nDepth, nStored))
+        return;
+    if (d.bZUpdate)
+        nStored = nDepth;
+
+    if (d.nFogType == GX_FOG_PERSP_LIN || d.nFogType == GX_FOG_ORTHO_LIN) {
+        float const fNear = d.fog[2], fFar = d.fog[3];
+        float fEye;
+        if (d.nFogType == GX_FOG_PERSP_LIN) {
+            float const fDen = fFar - fz * (fFar - fNear);
+            fEye = fDen != 0.0f ? fNear * fFar / fDen : fFar;
+        } else {
+            fEye = fNear + fz * (fFar - fNear);
+        }
+        float const fRange = d.fog[1] - d.fog[0];
+        float const fFactor =
+            fRange != 0.0f ? std::clamp((fEye - d.fog[0]) / fRange, 0.0f, 1.0f) : (fEye >= d.fog[1] ? 1.0f : 0.0f);
+        int const F = static_cast<int>(fFactor * 256.0f + 0.5f);
+        for (int i = 0; i < 3; ++i)
+            src[i] = (src[i] * (256 - F) + d.fogColor[i] * F + 128) >> 8;
+    }
+
+    uint8_t* pDst = &fb.color[nIndex * 4];
+    uint8_t result[4];
+    switch (d.nBlendMode) {
+    case GX_BM_BLEND: {
+        int sf[4], df[4];
+        BlendFactors(d.nSrcFactor, true, src, pDst, sf);
+        BlendFactors(d.nDstFactor, false, src, pDst, df);
+        for (int i = 0; i < 4; ++i)
+            result[i] = static_cast<uint8_t>(std::min(255, (src[i] * sf[i] + pDst[i] * df[i] + 128) >> 8));
+        break;
+    }
+    case GX_BM_SUBTRACT:
+        for (int i = 0; i < 4; ++i)
+            result[i] = static_cast<uint8_t>(std::max(0, pDst[i] - src[i]));
+        break;
+    case GX_BM_LOGIC:
+        for (int i = 0; i < 4; ++i)
+            result[i] = Logic(d.nLogicOp, src[i], pDst[i]);
+        break;
+    default:
+        for (int i = 0; i < 4; ++i)
+            result[i] = static_cast<uint8_t>(src[i]);
+        break;
+    }
+    if (d.bDstAlpha)
+        result[3] = d.nDstAlpha;
+    if (d.bColorUpdate) {
+        pDst[0] = result[0];
+        pDst[1] = result[1];
+        pDst[2] = result[2];
+    }
+    if (d.bAlphaUpdate)
+        pDst[3] = result[3];
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex const* v1, ScreenVertex const* v2,
+                    int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+{
+    auto snap = [](float f) { return static_cast<int64_t>(std::floor(f * kSub + 0.5f)); };
+    int64_t X[3] = {snap(v0->x), snap(v1->x), snap(v2->x)};
+    int64_t Y[3] = {snap(v0->y), snap(v1->y), snap(v2->y)};
+    int64_t nArea = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (nArea == 0)
+        return;
+    bool const bFront = nArea > 0;
+    if (d.nCullMode == GX_CULL_ALL || (d.nCullMode == GX_CULL_BACK && !bFront) ||
+        (d.nCullMode == GX_CULL_FRONT && bFront))
+        return;
+    if (!bFront) {
+        std::swap(v1, v2);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        nArea = -nArea;
+    }
+
+    int64_t const nMinX = std::min({X[0], X[1], X[2]}), nMaxX = std::max({X[0], X[1], X[2]});
+    int64_t const nMinY = std::min({Y[0], Y[1], Y[2]}), nMaxY = std::max({Y[0], Y[1], Y[2]});
+    int64_t const nHalf = kSub / 2;
+    int const x0 = static_cast<int>(std::max<int64_t>(d.scissor[0], FloorDiv(nMinX - nHalf + kSub - 1, kSub)));
+    int const x1 = static_cast<int>(std::min<int64_t>(d.scissor[2] - 1, FloorDiv(nMaxX - nHalf, kSub)));
+    int const y0 = static_cast<int>(std::max<int64_t>(d.scissor[1], FloorDiv(nMinY - nHalf + kSub - 1, kSub)));
+    int const y1 = static_cast<int>(std::min<int64_t>(d.scissor[3] - 1, FloorDiv(nMaxY - nHalf, kSub)));
+    if (x0 > x1 || y0 > y1)
+        return;
+
+    // Edge i runs from vertex i to vertex i + 1; inside is >= 0, with the
+    // top-left rule: an edge that is neither top nor left excludes its own
+    // pixels (bias -1).
+    int64_t edgeDx[3], edgeDy[3], edgeRow[3];
+    int64_t const cx = int64_t{x0} * kSub + nHalf, cy = int64_t{y0} * kSub + nHalf;
+    for (int i = 0; i < 3; ++i) {
+        int const j = (i + 1) % 3;
+        edgeDx[i] = X[j] - X[i];
+        edgeDy[i] = Y[j] - Y[i];
+        bool const bTopLeft = edgeDy[i] < 0 || (edgeDy[i] == 0 && edgeDx[i] > 0);
+        edgeRow[i] = edgeDx[i] * (cy - Y[i]) - edgeDy[i] * (cx - X[i]) + (bTopLeft ? 0 : -1);
+    }
+
+    // Planes from the snapped positions.
+    ScreenVertex const* pv[3] = {v0, v1, v2};
+    float const fx0 = static_cast<float>(X[0]) / kSub, fy0 = static_cast<float>(Y[0]) / kSub;
+    float const ex1 = static_cast<float>(X[1] - X[0]) / kSub, ey1 = static_cast<float>(Y[1] - Y[0]) / kSub;
+    float const ex2 = static_cast<float>(X[2] - X[0]) / kSub, ey2 = static_cast<float>(Y[2] - Y[0]) / kSub;
+    float const fInvArea = 1.0f / (ex1 * ey2 - ex2 * ey1);
+    ScreenVertex origin{};
+    origin.x = fx0;
+    origin.y = fy0;
+    TriangleSetup t;
+    t.bPerspective = !d.bOrtho && !(v0->q == v1->q && v1->q == v2->q);
+    t.z = MakePlane(v0->z, v1->z, v2->z, origin, ex1, ey1, ex2, ey2, fInvArea);
+    t.q = MakePlane(v0->q, v1->q, v2->q, origin, ex1, ey1, ex2, ey2, fInvArea);
+    for (int n = 0; n < nAttrs; ++n) {
+        int const i = pAttrs[n];
+        float f[3];
+        for (int k = 0; k < 3; ++k)
+            f[k] = t.bPerspective ? pv[k]->attr[i] * pv[k]->q : pv[k]->attr[i];
+        t.attr[i] = MakePlane(f[0], f[1], f[2], origin, ex1, ey1, ex2, ey2, fInvArea);
+    }
+
+    t.bConstantLod = !t.bPerspective;
+    for (int i = 0; i < d.nTexGens; ++i)
+        if (d.bTexCoord[i] && d.texGen[i].b3x4)
+            t.bConstantLod = false;
+    if (t.bConstantLod) {
+        float const unit[3] = {0.0f, 0.0f, 1.0f};
+        for (int n = 0; n < d.nStages; ++n) {
+            TevStageState const& st = d.stage[n];
+            if (st.nTexMap >= 0 && st.nTexCoord >= 0)
+                t.stageLod[n] = PixelLod(t, st.nTexCoord, *d.pTexMap[st.nTexMap], 1.0f, unit);
+        }
+    }
+
+    RowStart row;
+    for (int y = y0; y <= y1; ++y) {
+        int64_t e0 = edgeRow[0], e1 = edgeRow[1], e2 = edgeRow[2];
+        float const fy = static_cast<float>(y) + 0.5f;
+        row.z = t.z.base + t.z.dy * fy;
+        row.q = t.q.base + t.q.dy * fy;
+        for (int n = 0; n < nAttrs; ++n)
+            row.attr[pAttrs[n]] = t.attr[pAttrs[n]].base + t.attr[pAttrs[n]].dy * fy;
+        for (int x = x0; x <= x1; ++x) {
+            if ((e0 | e1 | e2) >= 0)
+                ShadePixel(d, t, row, nAttrs, pAttrs, x, y, fb);
+            e0 -= edgeDy[0] * kSub;
+            e1 -= edgeDy[1] * kSub;
+            e2 -= edgeDy[2] * kSub;
+        }
+        for (int i = 0; i < 3; ++i)
+            edgeRow[i] += edgeDx[i] * kSub;
+    }
+}
+
+struct DrawScratch {
+    DrawState state;
+    std::optional<GXHostTexSampler> samplers[GX_MAX_TEXMAP];
+    std::vector<TransformedVertex> vertices;
+};
+
+DrawScratch& Scratch()
+{
+    static DrawScratch s_scratch;
+    return s_scratch;
+}
+
+void DrawTriangle(DrawState const& d, TransformedVertex const& a, TransformedVertex const& b,
+                  TransformedVertex const& c, int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+{
+    TransformedVertex const* tri[3] = {&a, &b, &c};
+    bool bInside = true;
+    for (int nPlane = 0; nPlane < kPlanes && bInside; ++nPlane)
+        for (TransformedVertex const* v : tri)
+            if (PlaneDistance(*v, nPlane) < 0.0f)
+                bInside = false;
+    ScreenVertex screen[kMaxClipVerts];
+    int nVerts = 3;
+    if (bInside) {
+        for (int i = 0; i < 3; ++i)
+            ToScreen(d, *tri[i], nAttrs, pAttrs, screen[i]);
+    } else {
+        TransformedVertex poly[kMaxClipVerts], tmp[kMaxClipVerts];
+        poly[0] = a;
+        poly[1] = b;
+        poly[2] = c;
+        TransformedVertex* pOut = nullptr;
+        nVerts = ClipPolygon(poly, tmp, 3, nAttrs, pAttrs, &pOut);
+        for (int i = 0; i < nVerts; ++i)
+            ToScreen(d, pOut[i], nAttrs, pAttrs, screen[i]);
+    }
+    for (int i = 1; i + 1 < nVerts; ++i)
+        RasterTriangle(d, &screen[0], &screen[i], &screen[i + 1], nAttrs, pAttrs, fb);
+}
+
+} // namespace
+
+void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const* pVertices, uint32_t nCount)
+{
+    if (nCount < 3 || nPrimitive == GX_LINES || nPrimitive == GX_LINESTRIP || nPrimitive == GX_POINTS)
+        return;
+    DrawScratch& scratch = Scratch();
+    DrawState& d = scratch.state;
+    CompileDrawState(s, d);
+    if (d.scissor[0] >= d.scissor[2] || d.scissor[1] >= d.scissor[3])
+        return;
+    for (int i = 0; i < d.nStages; ++i) {
+        int const nMap = d.stage[i].nTexMap;
+        if (nMap >= 0 && !d.pSampler[nMap]) {
+            scratch.samplers[nMap].emplace(*d.pTexMap[nMap]);
+            d.pSampler[nMap] = &*scratch.samplers[nMap];
+        }
+    }
+    uint8_t attrs[kMaxAttrs];
+    int nAttrs = 0;
+    for (int c = 0; c < 2; ++c)
+        if (d.bColor[c])
+            for (int i = 0; i < 4; ++i)
+                attrs[nAttrs++] = static_cast<uint8_t>((c == 0 ? kAttrColor0 : kAttrColor1) + i);
+    for (int n = 0; n < GX_MAX_TEXCOORD; ++n)
+        if (d.bTexCoord[n])
+            for (int i = 0; i < 3; ++i)
+                attrs[nAttrs++] = static_cast<uint8_t>(kAttrTex + 3 * n + i);
+
+    std::vector<TransformedVertex>& v = scratch.vertices;
+    if (v.size() < nCount)
+        v.resize(nCount);
+    for (uint32_t i = 0; i < nCount; ++i)
+        TransformVertex(d, pVertices[i], v[i]);
+
+    FrameBuffer& fb = GetFrameBuffer();
+    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) { DrawTriangle(d, v[a], v[b], v[c], nAttrs, attrs, fb); };
+    switch (nPrimitive) {
+    case GX_QUADS:
+        for (uint32_t i = 0; i + 3 < nCount; i += 4) {
+            tri(i, i + 1, i + 2);
+            tri(i, i + 2, i + 3);
+        }
+        break;
+    case GX_TRIANGLES:
+        for (uint32_t i = 0; i + 2 < nCount; i += 3)
+            tri(i, i + 1, i + 2);
+        break;
+    case GX_TRIANGLESTRIP:
+        for (uint32_t i = 0; i + 2 < nCount; ++i) {
+            if (i & 1)
+                tri(i + 1, i, i + 2);
+            else
+                tri(i, i + 1, i + 2);
+        }
+        break;
+    case GX_TRIANGLEFAN:
+        for (uint32_t i = 1; i + 1 < nCount; ++i)
+            tri(0, i, i + 1);
+        break;
+    default: break;
+    }
+}
+
+void ClearCopySource(GXHostState const& s, uint32_t const (&source)[4])
+{
+    GetFrameBuffer().Clear(source[0], source[1], source[2], source[3], s.copyClearColor, s.copyClearZ);
+}
+
+} // namespace gx
