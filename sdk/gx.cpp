@@ -1,5 +1,6 @@
 #include "sdk/gx.h"
 
+#include "sdk/gx/DisplayCopy.h"
 #include "sdk/gx/FrameBuffer.h"
 #include "sdk/gx/Pipeline.h"
 
@@ -1333,6 +1334,7 @@ void GXCopyDisp(void* pDest, GXBool bClear)
     GXHost& host = Host();
     if (host.bRecording)
         host.copies.push_back({true, pDest, bClear != 0, host.state.copyClearColor});
+    GXHostCopyDisplay(pDest);
     if (bClear)
         gx::ClearCopySource(host.state, host.state.dispCopySrc);
 }

@@ -1,9 +1,16 @@
 #include "sdk/vi.h"
 
 #include "sdk/gx.h"
+#include "sdk/gx/DisplayCopy.h"
 
+#include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -19,6 +26,10 @@ struct VIHost {
     bool bDimming = false;
     uint32_t nRetraces = 0;
     uint32_t nFrames = 0;
+    // Frames to save (none while the folder is empty) and those saved.
+    uint32_t nSaveFirst = 0, nSaveLast = 0;
+    std::string saveFolder;
+    uint32_t nSaved = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
@@ -30,6 +41,42 @@ VIHost& Host()
 
 // One retrace at 59.94 a second, in nanoseconds.
 constexpr int64_t kRetraceNs = 16683350;
+
+// Writes the frame just presented when it is one of those asked for.
+void SaveShownFrame(VIHost& host)
+{
+    if (host.saveFolder.empty() || host.nFrames < host.nSaveFirst || host.nFrames > host.nSaveLast)
+        return;
+    if (!host.pMode || host.pMode->fbWidth == 0 || host.pMode->xfbHeight == 0) {
+        std::fprintf(stderr, "vi: frame %u not saved: no video mode\n", host.nFrames);
+        return;
+    }
+    uint32_t const nWidth = host.pMode->fbWidth, nLines = host.pMode->xfbHeight;
+    std::vector<uint8_t> black;
+    void const* pBuffer = host.pShown;
+    if (host.bBlack || !pBuffer) {
+        // Y 16, U and V 128: black in every pair.
+        black.resize(size_t{GXHostGetXfbStride(nWidth)} * nLines);
+        for (size_t i = 0; i < black.size(); ++i)
+            black[i] = (i & 1) ? 128 : 16;
+        pBuffer = black.data();
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06u.png", host.nFrames);
+    std::error_code error;
+    std::filesystem::create_directories(host.saveFolder, error);
+    std::string const path = (std::filesystem::path(host.saveFolder) / name).string();
+    if (VIHostSaveFrame(pBuffer, nWidth, nLines, path.c_str()))
+        ++host.nSaved;
+    else
+        std::fprintf(stderr, "vi: cannot write frame %s\n", path.c_str());
+}
+
+bool ParseFrame(std::string_view text, uint32_t* pFrame)
+{
+    auto const [pEnd, error] = std::from_chars(text.data(), text.data() + text.size(), *pFrame);
+    return error == std::errc{} && pEnd == text.data() + text.size() && *pFrame >= 1;
+}
 
 } // namespace
 
@@ -51,6 +98,7 @@ void VIFlush()
     if (host.pNext != host.pShown) {
         host.pShown = host.pNext;
         ++host.nFrames;
+        SaveShownFrame(host);
     }
 }
 
@@ -96,3 +144,41 @@ void VIHostReset()
     Host() = VIHost{};
     Host().bVirtual = bVirtual;
 }
+
+bool VIHostLoad(int argc, char const* const* argv)
+{
+    constexpr std::string_view kOption = "--vi-save-frames=";
+    bool bOk = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg(argv[i] ? argv[i] : "");
+        if (!arg.starts_with(kOption))
+            continue;
+        arg.remove_prefix(kOption.size());
+        size_t const nColon = arg.find(':');
+        std::string_view const range = arg.substr(0, nColon);
+        std::string_view const folder = nColon == std::string_view::npos ? std::string_view{} : arg.substr(nColon + 1);
+        size_t const nDash = range.find('-');
+        uint32_t nFirst = 0, nLast = UINT32_MAX;
+        bool bRange = ParseFrame(range.substr(0, nDash), &nFirst);
+        if (nDash == std::string_view::npos)
+            nLast = nFirst;
+        else if (nDash + 1 < range.size())
+            bRange = bRange && ParseFrame(range.substr(nDash + 1), &nLast);
+        if (!bRange || nLast < nFirst || folder.empty()) {
+            bOk = false;
+            continue;
+        }
+        VIHostSetSaveFrames(nFirst, nLast, std::string(folder).c_str());
+    }
+    return bOk;
+}
+
+void VIHostSetSaveFrames(uint32_t nFirst, uint32_t nLast, char const* pFolder)
+{
+    VIHost& host = Host();
+    host.nSaveFirst = nFirst;
+    host.nSaveLast = nLast;
+    host.saveFolder = pFolder ? pFolder : "";
+}
+
+uint32_t VIHostGetSavedFrameCount() { return Host().nSaved; }

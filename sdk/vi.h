@@ -7,6 +7,12 @@
 // replaces the clock with a virtual one, on which each wait returns at once
 // and counts one retrace; it records what is shown and the frames presented
 // (a flush that changes the buffer shown).
+//
+// Saving frames: on request (--vi-save-frames, below) each frame presented
+// in a range is written as a PNG file: the buffer shown, the video mode's
+// frame-buffer width x external-frame-buffer lines of YUV 4:2:2 (as the
+// display copy writes them, sdk/gx/DisplayCopy.h), converted to 8-bit RGB by
+// the arithmetic documented there; a black screen saves black.
 #include <cstdint>
 
 struct GXRenderModeObj;
@@ -48,5 +54,30 @@ bool VIHostIsDimmingEnabled();
 // Flushes that changed the buffer shown.
 uint32_t VIHostGetFrameCount();
 GXRenderModeObj const* VIHostGetMode();
-// Back to the state before VIInit; the virtual retrace stays as set.
+// Back to the state before VIInit, no frames saved; the virtual retrace stays
+// as set.
 void VIHostReset();
+
+// ---------------------------------------------------------------------------
+// Saved frames
+
+// Reads the option --vi-save-frames=FIRST-LAST:FOLDER (frames FIRST to LAST),
+// =FIRST-:FOLDER (FIRST and every later one) or =N:FOLDER (frame N alone),
+// frames counted from 1 as VIHostGetFrameCount counts them; the folder is
+// made when missing and frame N is FOLDER/frame-NNNNNN.png (six digits).
+// argv[0] and other arguments are skipped; the last such option holds.
+// False, changing nothing, when the option is malformed (no folder, a range
+// that does not start at 1 or later, or that ends before it starts).
+bool VIHostLoad(int argc, char const* const* argv);
+// The same directly; a null or empty folder turns saving off.
+void VIHostSetSaveFrames(uint32_t nFirst, uint32_t nLast, char const* pFolder);
+// Frames written since the last reset (a frame that could not be written is
+// reported on stderr and not counted).
+uint32_t VIHostGetSavedFrameCount();
+// Converts an external frame buffer of nWidth x nLines pixels (lines of
+// nWidth rounded up to 16, 2 bytes a pixel) into nWidth x nLines x 3 bytes of
+// R, G, B, rows from the top; an odd last pixel takes its pair's first half.
+void VIHostConvertFrame(void const* pBuffer, uint32_t nWidth, uint32_t nLines, uint8_t* pRgb);
+// Converts an external frame buffer and writes it as an 8-bit RGB PNG file;
+// false when the file cannot be written.
+bool VIHostSaveFrame(void const* pBuffer, uint32_t nWidth, uint32_t nLines, char const* pHostPath);

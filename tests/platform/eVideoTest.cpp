@@ -2,9 +2,13 @@
 #include "platform/eIVideoRegisterInit.h"
 #include "render/eCamera.h"
 #include "render/eRenderTarget.h"
+#include "sdk/gx/FrameBuffer.h"
+#include "tests/fixtures/PngReader.h"
+#include "tests/fixtures/TempDir.h"
 #include "tests/platform/VideoFixture.h"
 
 #include <climits>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -34,6 +38,15 @@ protected:
     {
         eVideo::PreFlip();
         eVideo::BeginFrame();
+        eVideo::EndFrame();
+        eVideo::Flip();
+    }
+    // A frame whose picture is one colour over the whole frame buffer.
+    static void ColorFrame(GXColor c)
+    {
+        eVideo::PreFlip();
+        eVideo::BeginFrame();
+        gx::GetFrameBuffer().Clear(0, 0, gx::kEfbWidth, gx::kEfbHeight, c, 0);
         eVideo::EndFrame();
         eVideo::Flip();
     }
@@ -368,6 +381,40 @@ TEST_F(VideoViewportTest, FogFollowsTheCamerasFlagAndColour)
     EXPECT_EQ(s.fogColor.a, 0x80);
     eVideo::SetFogInfo(nullptr);
     EXPECT_EQ(s.fogType, uint32_t(GX_FOG_NONE));
+}
+
+// Frames presented are saved as PNG by the headless path: the display copy
+// into the service's own frame buffers and the conversion back to RGB.
+// A frame is shown at the flip after the one that ends it, so the frame
+// drawn red is the second one presented from here.
+TEST_F(VideoFrameTest, TheFrameDrawnIsSavedWholeWhenItIsShown)
+{
+    TempDir temp;
+    uint32_t const nFirst = VIHostGetFrameCount() + 1;
+    std::filesystem::path const folder = temp.Path() / "frames";
+    VIHostSetSaveFrames(nFirst, nFirst + 2, folder.c_str());
+    ColorFrame(GXColor{255, 0, 0, 255});
+    ColorFrame(GXColor{0, 0, 255, 255});
+    ColorFrame(GXColor{0, 0, 0, 255});
+    ASSERT_EQ(VIHostGetSavedFrameCount(), 3u);
+
+    struct Expect {
+        uint32_t nFrame;
+        int r, g, b; // after the round trip through YUV
+    } const expected[] = {{nFirst, 0, 0, 0}, {nFirst + 1, 255, 1, 0}, {nFirst + 2, 0, 0, 255}};
+    for (Expect const& e : expected) {
+        SCOPED_TRACE(testing::Message() << "frame " << e.nFrame);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06u.png", e.nFrame);
+        TestPng const png = ReadTestPng(folder / name);
+        ASSERT_EQ(png.nWidth, 640u);
+        ASSERT_EQ(png.nHeight, 456u);
+        for (size_t i = 0; i < png.rgb.size(); i += 3) {
+            ASSERT_EQ(png.rgb[i], e.r) << "pixel " << i / 3;
+            ASSERT_EQ(png.rgb[i + 1], e.g) << "pixel " << i / 3;
+            ASSERT_EQ(png.rgb[i + 2], e.b) << "pixel " << i / 3;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+#include "sdk/gx/DisplayCopy.h"
+
+#include "sdk/gx/FrameBuffer.h"
+
+#include <algorithm>
+
+namespace {
+
+uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+uint8_t Luma(GXColor c) { return static_cast<uint8_t>(16 + ((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8)); }
+
+} // namespace
+
+void GXHostRgbToYuv422(GXColor left, GXColor right, uint8_t* pOut)
+{
+    int32_t const r = left.r + right.r, g = left.g + right.g, b = left.b + right.b;
+    pOut[0] = Luma(left);
+    pOut[1] = static_cast<uint8_t>(128 + ((-38 * r - 74 * g + 112 * b + 256) >> 9));
+    pOut[2] = Luma(right);
+    pOut[3] = static_cast<uint8_t>(128 + ((112 * r - 94 * g - 18 * b + 256) >> 9));
+}
+
+void GXHostYuv422ToRgb(uint8_t const* pIn, GXColor* pLeft, GXColor* pRight)
+{
+    int32_t const d = pIn[1] - 128, e = pIn[3] - 128;
+    auto pixel = [&](uint8_t y) {
+        int32_t const c = 298 * (y - 16);
+        return GXColor{Clamp255((c + 409 * e + 128) >> 8), Clamp255((c - 100 * d - 208 * e + 128) >> 8),
+                       Clamp255((c + 516 * d + 128) >> 8), 255};
+    };
+    *pLeft = pixel(pIn[0]);
+    *pRight = pixel(pIn[2]);
+}
+
+uint32_t GXHostGetXfbStride(uint32_t nWidth) { return ((nWidth + 15) & ~15u) * 2; }
+
+void GXHostCopyDisplay(void* pDest)
+{
+    GXHostState const& state = GXHostGetState();
+    gx::FrameBuffer const& efb = gx::GetFrameBuffer();
+    uint32_t const nLeft = std::min(state.dispCopySrc[0], gx::kEfbWidth);
+    uint32_t const nTop = std::min(state.dispCopySrc[1], gx::kEfbHeight);
+    uint32_t const nWidth = std::min(state.dispCopySrc[2], gx::kEfbWidth - nLeft);
+    uint32_t const nHeight = std::min(state.dispCopySrc[3], gx::kEfbHeight - nTop);
+    float const fScale = state.dispCopyYScale > 0.0f ? state.dispCopyYScale : 1.0f;
+    uint32_t const nStride = GXHostGetXfbStride(state.dispCopyDst[0]);
+    uint32_t const nLines =
+        std::min<uint32_t>(GXGetNumXfbLines(static_cast<uint16_t>(nHeight), fScale), state.dispCopyDst[1]);
+    uint32_t const nPixels = std::min(nWidth, nStride / 2);
+
+    if (!pDest || nWidth == 0 || nHeight == 0)
+        return;
+    for (uint32_t nLine = 0; nLine < nLines; ++nLine) {
+        float const fRow = std::min(static_cast<float>(nLine) / fScale, static_cast<float>(nHeight - 1));
+        uint32_t const nRow = nTop + static_cast<uint32_t>(fRow);
+        uint8_t* pOut = static_cast<uint8_t*>(pDest) + size_t{nLine} * nStride;
+        for (uint32_t x = 0; x < nPixels; x += 2) {
+            GXColor const left = efb.Pixel(nLeft + x, nRow);
+            GXColor const right = x + 1 < nPixels ? efb.Pixel(nLeft + x + 1, nRow) : left;
+            GXHostRgbToYuv422(left, right, pOut + 2 * x);
+        }
+    }
+}
