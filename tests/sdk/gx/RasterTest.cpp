@@ -670,4 +670,45 @@ TEST_F(RasterTest, MinificationChoosesTheMipLevel)
     }
 }
 
+TEST_F(RasterTest, PerspectiveLevelOfDetailGrowsWithDistance)
+{
+    // A floor to the horizon with a 4-level texture (red, green, blue,
+    // white) repeated: near rows read level 0, rows toward the horizon
+    // coarser levels, never finer again on the way up the screen.
+    GXColor const levels[] = {kRed, kGreen, GXColor{0, 0, 255, 255}, GXColor{255, 255, 255, 255}};
+    std::vector<uint8_t> image = texture_encoder::Encode(
+        GX_TF_RGBA8, 8, 8, 4, [&](uint32_t nLevel, uint32_t, uint32_t) { return levels[nLevel]; });
+    GXTexObj obj;
+    GXInitTexObj(&obj, image.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_TRUE);
+    GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 3, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    TextureStage();
+    Mtx44 proj;
+    C_MTXFrustum(proj, 1, -1, -1, 1, 1, 100);
+    GXSetProjection(proj, GX_PERSPECTIVE);
+    GXColor const white{255, 255, 255, 255};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    Vertex(-50, -1, -1, white, nullptr, 0, 0);
+    Vertex(50, -1, -1, white, nullptr, 50, 0);
+    Vertex(50, -1, -99, white, nullptr, 50, 49);
+    Vertex(-50, -1, -99, white, nullptr, 0, 49);
+    GXEnd();
+    auto level = [&](uint32_t y) {
+        for (int i = 0; i < 4; ++i)
+            if (At(320, y) == levels[i])
+                return i;
+        return -1;
+    };
+    EXPECT_EQ(level(455), 0);
+    int nPrevious = 0;
+    bool bCoarsest = false;
+    for (uint32_t y = 455; y > 232; --y) {
+        int const n = level(y);
+        ASSERT_GE(n, nPrevious) << "row " << y;
+        nPrevious = n;
+        bCoarsest = bCoarsest || n == 3;
+    }
+    EXPECT_TRUE(bCoarsest) << "the rows near the horizon reach the last level";
+}
+
 } // namespace
