@@ -649,16 +649,28 @@ TEST_F(RasterTest, TexturedQuadsSampleTheirTexels)
                        uint8_t((texel.b * 129 + 128) >> 8), 255}));
 }
 
+// Four mip levels of one colour each: level 0 (8 x 8) red, 1 green, 2 blue,
+// 3 white; near filtering between levels, loaded into map 0 and read by
+// stage 0.
+GXColor const kLevels[] = {kRed, kGreen, GXColor{0, 0, 255, 255}, GXColor{255, 255, 255, 255}};
+
+struct MipTexture {
+    std::vector<uint8_t> image = texture_encoder::Encode(
+        GX_TF_RGBA8, 8, 8, 4, [](uint32_t nLevel, uint32_t, uint32_t) { return kLevels[nLevel]; });
+    GXTexObj obj;
+
+    explicit MipTexture(GXTexWrapMode wrap)
+    {
+        GXInitTexObj(&obj, image.data(), 8, 8, GX_TF_RGBA8, wrap, wrap, GX_TRUE);
+        GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 3, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+    }
+};
+
 TEST_F(RasterTest, MinificationChoosesTheMipLevel)
 {
-    // Level 0 (8 x 8) red, level 1 (4 x 4) green, level 2 (2 x 2) blue.
-    GXColor const levels[] = {kRed, kGreen, GXColor{0, 0, 255, 255}, GXColor{255, 255, 255, 255}};
-    std::vector<uint8_t> image = texture_encoder::Encode(
-        GX_TF_RGBA8, 8, 8, 4, [&](uint32_t nLevel, uint32_t, uint32_t) { return levels[nLevel]; });
-    GXTexObj obj;
-    GXInitTexObj(&obj, image.data(), 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_TRUE);
-    GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 3, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
+    MipTexture const texture(GX_CLAMP);
+    GXColor const* levels = kLevels;
     TextureStage();
     struct Case {
         float fSize;
@@ -672,16 +684,11 @@ TEST_F(RasterTest, MinificationChoosesTheMipLevel)
 
 TEST_F(RasterTest, PerspectiveLevelOfDetailGrowsWithDistance)
 {
-    // A floor to the horizon with a 4-level texture (red, green, blue,
-    // white) repeated: near rows read level 0, rows toward the horizon
-    // coarser levels, never finer again on the way up the screen.
-    GXColor const levels[] = {kRed, kGreen, GXColor{0, 0, 255, 255}, GXColor{255, 255, 255, 255}};
-    std::vector<uint8_t> image = texture_encoder::Encode(
-        GX_TF_RGBA8, 8, 8, 4, [&](uint32_t nLevel, uint32_t, uint32_t) { return levels[nLevel]; });
-    GXTexObj obj;
-    GXInitTexObj(&obj, image.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_TRUE);
-    GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 3, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
+    // A floor to the horizon with the four levels repeated: near rows read
+    // level 0, rows toward the horizon coarser levels, never finer again on
+    // the way up the screen.
+    MipTexture const texture(GX_REPEAT);
+    GXColor const* levels = kLevels;
     TextureStage();
     Mtx44 proj;
     C_MTXFrustum(proj, 1, -1, -1, 1, 1, 100);
