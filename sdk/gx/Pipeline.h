@@ -11,8 +11,8 @@ namespace gx {
 
 // Transforms, lights, clips and rasterises one primitive (GX_QUADS ...
 // GX_POINTS) of nCount decoded vertices into the frame buffer with the
-// pipeline state s. Lines and points are not drawn; a primitive with too few
-// vertices draws what its complete triangles make.
+// pipeline state s. Lines are one pixel wide and points one pixel square; a
+// primitive with too few vertices draws what its complete parts make.
 void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const* pVertices, uint32_t nCount);
 
 // The clear of a copy with its clear flag set: the source rectangle of the

@@ -428,8 +428,9 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// bCull: the triangle is a face (lines and points have no face to cull).
 void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex const* v1, ScreenVertex const* v2,
-                    int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+                    int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb, bool bCull = true)
 {
     // Screen positions are bounded (clip guard band, but a viewport may be
     // anything): clamped to a million pixels either way, edge products stay
@@ -444,8 +445,9 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
     if (nArea == 0)
         return;
     bool const bFront = nArea > 0;
-    if (d.nCullMode == GX_CULL_ALL || (d.nCullMode == GX_CULL_BACK && !bFront) ||
-        (d.nCullMode == GX_CULL_FRONT && bFront))
+    if (bCull &&
+        (d.nCullMode == GX_CULL_ALL || (d.nCullMode == GX_CULL_BACK && !bFront) ||
+         (d.nCullMode == GX_CULL_FRONT && bFront)))
         return;
     if (!bFront) {
         std::swap(v1, v2);
@@ -531,6 +533,14 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
     }
 }
 
+bool IsFinite(TransformedVertex const& v)
+{
+    for (float f : v.clip)
+        if (!std::isfinite(f))
+            return false;
+    return true;
+}
+
 struct DrawScratch {
     DrawState state;
     std::optional<GXHostTexSampler> samplers[GX_MAX_TEXMAP];
@@ -548,10 +558,8 @@ void DrawTriangle(DrawState const& d, TransformedVertex const& a, TransformedVer
 {
     TransformedVertex const* tri[3] = {&a, &b, &c};
     // A vertex the transform left without a finite position draws nothing.
-    for (TransformedVertex const* v : tri)
-        for (float f : v->clip)
-            if (!std::isfinite(f))
-                return;
+    if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c))
+        return;
     bool bInside = true;
     for (int nPlane = 0; nPlane < kPlanes && bInside; ++nPlane)
         for (TransformedVertex const* v : tri)
@@ -576,11 +584,70 @@ void DrawTriangle(DrawState const& d, TransformedVertex const& a, TransformedVer
         RasterTriangle(d, &screen[0], &screen[i], &screen[i + 1], nAttrs, pAttrs, fb);
 }
 
+// A rectangle of screen vertices: corner i is `from` (i < 2) or `to`,
+// moved by +/- the half width across; two triangles, never culled.
+void RasterBand(DrawState const& d, ScreenVertex const& from, ScreenVertex const& to, float fAcrossX, float fAcrossY,
+                int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+{
+    ScreenVertex corner[4] = {from, from, to, to};
+    float const sign[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
+    for (int i = 0; i < 4; ++i) {
+        corner[i].x += sign[i] * fAcrossX;
+        corner[i].y += sign[i] * fAcrossY;
+    }
+    RasterTriangle(d, &corner[0], &corner[1], &corner[2], nAttrs, pAttrs, fb, false);
+    RasterTriangle(d, &corner[0], &corner[2], &corner[3], nAttrs, pAttrs, fb, false);
+}
+
+// A line one pixel wide: clipped, then widened by half a pixel either way
+// across its major axis (x-major lines grow in y), its ends left square.
+void DrawLine(DrawState const& d, TransformedVertex a, TransformedVertex b, int nAttrs, uint8_t const* pAttrs,
+              FrameBuffer& fb)
+{
+    if (!IsFinite(a) || !IsFinite(b))
+        return;
+    for (int nPlane = 0; nPlane < kPlanes; ++nPlane) {
+        float const da = PlaneDistance(a, nPlane), db = PlaneDistance(b, nPlane);
+        if (da < 0.0f && db < 0.0f)
+            return;
+        TransformedVertex crossing;
+        if (da < 0.0f) {
+            Lerp(b, a, db / (db - da), nAttrs, pAttrs, crossing);
+            a = crossing;
+        } else if (db < 0.0f) {
+            Lerp(a, b, da / (da - db), nAttrs, pAttrs, crossing);
+            b = crossing;
+        }
+    }
+    ScreenVertex sa, sb;
+    ToScreen(d, a, nAttrs, pAttrs, sa);
+    ToScreen(d, b, nAttrs, pAttrs, sb);
+    bool const bMajorX = std::fabs(sb.x - sa.x) >= std::fabs(sb.y - sa.y);
+    RasterBand(d, sa, sb, bMajorX ? 0.0f : 0.5f, bMajorX ? 0.5f : 0.0f, nAttrs, pAttrs, fb);
+}
+
+// A point one pixel square, drawn when its vertex lies inside the clip
+// volume.
+void DrawPoint(DrawState const& d, TransformedVertex const& v, int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+{
+    if (!IsFinite(v))
+        return;
+    for (int nPlane = 0; nPlane < kPlanes; ++nPlane)
+        if (PlaneDistance(v, nPlane) < 0.0f)
+            return;
+    ScreenVertex sv;
+    ToScreen(d, v, nAttrs, pAttrs, sv);
+    ScreenVertex left = sv, right = sv;
+    left.x -= 0.5f;
+    right.x += 0.5f;
+    RasterBand(d, left, right, 0.0f, 0.5f, nAttrs, pAttrs, fb);
+}
+
 } // namespace
 
 void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const* pVertices, uint32_t nCount)
 {
-    if (nCount < 3 || nPrimitive == GX_LINES || nPrimitive == GX_LINESTRIP || nPrimitive == GX_POINTS)
+    if (nCount == 0)
         return;
     DrawScratch& scratch = Scratch();
     DrawState& d = scratch.state;
@@ -635,6 +702,18 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
     case GX_TRIANGLEFAN:
         for (uint32_t i = 1; i + 1 < nCount; ++i)
             tri(0, i, i + 1);
+        break;
+    case GX_LINES:
+        for (uint32_t i = 0; i + 1 < nCount; i += 2)
+            DrawLine(d, v[i], v[i + 1], nAttrs, attrs, fb);
+        break;
+    case GX_LINESTRIP:
+        for (uint32_t i = 0; i + 1 < nCount; ++i)
+            DrawLine(d, v[i], v[i + 1], nAttrs, attrs, fb);
+        break;
+    case GX_POINTS:
+        for (uint32_t i = 0; i < nCount; ++i)
+            DrawPoint(d, v[i], nAttrs, attrs, fb);
         break;
     default: break;
     }

@@ -163,6 +163,32 @@ TEST_F(RasterTest, TrianglesSharingEdgesCoverEachPixelOnce)
     EXPECT_EQ(At(320, 299).r, 1) << "a centre on a top edge (y = 299.5) is drawn";
 }
 
+TEST_F(RasterTest, LinesAndPointsArePixelWide)
+{
+    GXSetCullMode(GX_CULL_ALL); // lines and points have no face to cull
+    GXBegin(GX_LINES, GX_VTXFMT0, 4);
+    Vertex(10, 20.5f, 0, kRed); // x-major along row 20
+    Vertex(50, 20.5f, 0, kRed);
+    Vertex(100.5f, 10, 0, kGreen); // y-major down column 100
+    Vertex(100.5f, 30, 0, kGreen);
+    GXEnd();
+    GXBegin(GX_POINTS, GX_VTXFMT0, 2);
+    Vertex(200.5f, 200.5f, 0, kRed);
+    Vertex(210.5f, 200.5f, -2.0f, kRed); // beyond the far plane
+    GXEnd();
+    GXBegin(GX_LINESTRIP, GX_VTXFMT0, 3);
+    Vertex(300, 100.5f, 0, kGreen);
+    Vertex(310, 100.5f, 0, kGreen);
+    Vertex(310, 100.5f, 0, kGreen);
+    GXEnd();
+    for (uint32_t x = 10; x < 50; ++x)
+        ASSERT_EQ(At(x, 20), kRed) << x;
+    for (uint32_t y = 10; y < 30; ++y)
+        ASSERT_EQ(At(100, y), kGreen) << y;
+    EXPECT_EQ(At(200, 200), kRed);
+    EXPECT_EQ(CountNot(kBlack), 40u + 20u + 1u + 10u) << "one pixel across each, the far point clipped";
+}
+
 TEST_F(RasterTest, CullingKeepsClockwiseFrontFaces)
 {
     struct Case {
