@@ -4,10 +4,10 @@
 //   1      wrap s in the low 2 bits, wrap t in bits 4-5 (3 is no mode)
 //   2      minifying filter in the low nibble (modulo 7: 6 is no filter),
 //          magnifying filter in the high nibble (modulo 3)
-//   3      bit 0: mipmaps; bit 1: a large texture
-//   4-7    width, height: big-endian 16-bit, modulo 72 (0 included), or for a
-//          large texture modulo 1,040 (sizes past the kit's largest
-//          included); small ones keep the runs fast
+//   3      bit 0: mipmaps; bit 1: a large width; bit 2: a large height
+//   4-7    width, height: big-endian 16-bit, modulo 72 (0 included), or when
+//          large modulo 1,040 (sizes past the kit's largest included); small
+//          ones keep the runs fast
 //   8-10   min LOD, max LOD, LOD bias: signed bytes in 1/16
 //   11     samples (modulo 33), then 12 bytes each: s, t and lod as
 //          big-endian floats

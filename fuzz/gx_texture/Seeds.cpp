@@ -37,7 +37,8 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         {"odd", 13, 7, 1, GX_MIRROR | GX_REPEAT << 4, GX_LINEAR | GX_LINEAR << 4},
         {"odd-mips", 13, 7, 4, GX_REPEAT | GX_REPEAT << 4, GX_NEAR_MIP_NEAR | GX_NEAR << 4},
         {"texel", 1, 1, 1, GX_REPEAT | GX_CLAMP << 4, GX_LIN_MIP_NEAR | GX_LINEAR << 4},
-        {"large", 640, 8, 2, GX_CLAMP | GX_REPEAT << 4, GX_LIN_MIP_LIN | GX_NEAR << 4},
+        {"wide", 640, 8, 2, GX_CLAMP | GX_REPEAT << 4, GX_LIN_MIP_LIN | GX_NEAR << 4},
+        {"tall", 4, 456, 1, GX_MIRROR | GX_CLAMP << 4, GX_NEAR | GX_LINEAR << 4},
     };
     Sample const samples[] = {{0.5f, 0.5f, 0.0f},   {0.0f, 0.0f, -1.0f}, {1.0f, 1.0f, 0.5f},   {-0.3f, 1.7f, 1.25f},
                               {2.25f, -4.5f, 2.5f}, {0.1f, 0.9f, 7.0f},  {0.75f, 0.25f, -3.0f}};
@@ -46,7 +47,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
             FuzzBytes b = {nFormat,
                            shape.nWrap,
                            shape.nFilters,
-                           static_cast<uint8_t>((shape.nLevels > 1) | (shape.w > 64 ? 2 : 0)),
+                           static_cast<uint8_t>((shape.nLevels > 1) | (shape.w > 64 ? 2 : 0) | (shape.h > 64 ? 4 : 0)),
                            static_cast<uint8_t>(shape.w >> 8),
                            static_cast<uint8_t>(shape.w),
                            static_cast<uint8_t>(shape.h >> 8),

@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         return 0;
     GXTexFmt const format = kFormats[pData[0] % 5];
     auto const wrap = [](uint32_t n) { return static_cast<GXTexWrapMode>(n & 3); };
-    uint32_t const nModulo = (pData[3] & 2) ? kLargeModulo : kSmallModulo;
-    uint16_t const w = static_cast<uint16_t>((pData[4] << 8 | pData[5]) % nModulo);
-    uint16_t const h = static_cast<uint16_t>((pData[6] << 8 | pData[7]) % nModulo);
+    uint16_t const w =
+        static_cast<uint16_t>((pData[4] << 8 | pData[5]) % ((pData[3] & 2) ? kLargeModulo : kSmallModulo));
+    uint16_t const h =
+        static_cast<uint16_t>((pData[6] << 8 | pData[7]) % ((pData[3] & 4) ? kLargeModulo : kSmallModulo));
     size_t const nSamples = std::min<size_t>(pData[11] % 33, (nSize - kHeader) / kSample);
     uint8_t const* pSamples = pData + kHeader;
     uint8_t const* pImage = pSamples + nSamples * kSample;
