@@ -156,7 +156,6 @@ constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 using eAnimationGroup = cTypedGroup<47>;
 using eCameraEffectGroup = cTypedGroup<433>;
 using eFontGroup = cTypedGroup<65>;
-using eGeomTemplateGroup = cTypedGroup<31>;
 using eLensFlareGroup = cTypedGroup<412>;
 using eMeshGroup = cTypedGroup<15>;
 using eNavMeshGroup = cTypedGroup<197>;

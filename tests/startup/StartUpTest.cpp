@@ -33,7 +33,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eDynamicMesh",
     "eStaticModel",
     "eStaticModelTemplate",
-    "eDynamicGeomTemplate",
     "eSoundData",
     "eSpriteMtlSet",
     "eSoundDataMap",
