@@ -26,9 +26,24 @@ eGeom::eGeom(cBase* pOwner)
 
 eGeom::~eGeom()
 {
+    // While the world is locked the rings cannot be changed, and a geometry
+    // still linked would be left in one.
+    cAssert(!m_pWorld || m_pWorld->GetLockCount() == 0 || (!m_pPrev && !m_pNext && !m_pRoomLinks));
     if ((m_nGeomFlags & FLAG_NEEDS_UPDATE) && IsOnUpdateList())
         LeaveUpdateList();
     Unlink();
+}
+
+eGeom& eGeom::operator=(eGeom const& source)
+{
+    constexpr uint8_t kMembership = FLAG_IN_WORLD | FLAG_NEEDS_UPDATE;
+    m_localToWorld = source.m_localToWorld;
+    m_pTemplate = source.m_pTemplate;
+    m_fRadius = source.m_fRadius;
+    m_fScale = source.m_fScale;
+    m_nGeomFlags = static_cast<uint8_t>((source.m_nGeomFlags & ~kMembership) | (m_nGeomFlags & kMembership));
+    m_nCullMask = source.m_nCullMask;
+    return *this;
 }
 
 void eGeom::Write(cFile& file) const

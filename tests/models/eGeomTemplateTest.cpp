@@ -56,10 +56,7 @@ public:
     C_TYPE(TestGeomTemplate)
     explicit TestGeomTemplate(cBase* pOwner) : eDynamicGeomTemplate(pOwner) {}
     cType const* GetInstanceType() const override { return m_pInstanceType; }
-    void AssignCopy(cBase const* pSource) override
-    {
-        *this = *static_cast<TestGeomTemplate const*>(pSource);
-    }
+    void AssignCopy(cBase const* pSource) override { *this = *static_cast<TestGeomTemplate const*>(pSource); }
     cType const* m_pInstanceType = TestInstanceA::Type();
 };
 C_TYPE_DEFINE(TestGeomTemplate, eDynamicGeomTemplate, .m_nTypeId = 762);

@@ -27,7 +27,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eMesh",
     "eModelMtl",
     "eStaticMesh",
-    "eDynamicGeom",
     "ePath",
     "eOnePassModelMtl",
     "eDynamicMesh",
