@@ -47,7 +47,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eGeomTrailTemplate",
     "eGeomTrailMtl",
     "eStandardGeomTrailMtl",
-    "eVolume",
     "eSurfaceSet",
     "eSprite",
     "eSpriteMtl",
