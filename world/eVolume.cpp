@@ -57,8 +57,7 @@ eVolume& eVolume::operator=(eVolume const& source)
     m_size = source.m_size;
     m_localToWorld = source.m_localToWorld;
     m_pOwnerFilter = source.m_pOwnerFilter;
-    m_nVolumeFlags =
-        static_cast<uint8_t>((source.m_nVolumeFlags & ~FLAG_IN_WORLD) | (m_nVolumeFlags & FLAG_IN_WORLD));
+    m_nVolumeFlags = static_cast<uint8_t>((source.m_nVolumeFlags & ~FLAG_IN_WORLD) | (m_nVolumeFlags & FLAG_IN_WORLD));
     m_nTypeMask = source.m_nTypeMask;
     return *this;
 }
@@ -79,8 +78,8 @@ void eVolume::Write(cFile& file) const
         block.Write(m_size.x);
         block.Write(m_size.y);
         block.Write(m_size.z);
-        for (mVec3 const* pRow : {&m_localToWorld.position, &m_localToWorld.right, &m_localToWorld.forward,
-                                  &m_localToWorld.up}) {
+        for (mVec3 const* pRow :
+             {&m_localToWorld.position, &m_localToWorld.right, &m_localToWorld.forward, &m_localToWorld.up}) {
             block.Write(pRow->x);
             block.Write(pRow->y);
             block.Write(pRow->z);
@@ -160,8 +159,7 @@ bool eVolume::ClassifyPoints(eVolumeQuery const& query, bool* pbFromInside, bool
         *pbToInside = LocalPoint(query.m_to).y <= 0.0f;
         return true;
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 

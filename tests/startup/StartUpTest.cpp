@@ -459,7 +459,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "ePhysicsController",
     "eSimulatedController",
     "eRigidBodyController",
-    "eRoomEnvironment",
     "eBipedControllerTemplate",
     "eBipedController",
     "eKeyframedControllerTemplate",

@@ -81,19 +81,20 @@ TEST(Volume, ConstructionAndRegistration)
 TEST(Volume, SphereSteps)
 {
     Owned<eVolume> const pSphere = MakeVolume(eVolume::SHAPE_SPHERE, mVec3(10, 0, 0), 1.0f, mVec3(1, 1, 1));
-    ExpectSteps(*pSphere, {
-                            {"in", {5, 0, 0}, {10, 0.5f, 0}, 0, "E"},
-                            {"onto the surface", {5, 0, 0}, {9, 0, 0}, 0, "E"},
-                            {"out", {10, 0, 0}, {15, 0, 0}, 0, "L"},
-                            {"stays", {10, 0, 0}, {10.5f, 0, 0}, 0, "I"},
-                            {"jumps through", {5, 0, 0}, {15, 0, 0}, 0, "EL"},
-                            {"passes beside", {5, 2, 0}, {15, 2, 0}, 0, ""},
-                            {"stops short", {5, 0, 0}, {8.5f, 0, 0}, 0, ""},
-                            {"stays, also entered", {10, 0, 0}, {10.5f, 0, 0}, 1, "EI"},
-                            {"stays, as left", {10, 0, 0}, {10.5f, 0, 0}, 2, "L"},
-                            {"stays, entered and left", {10, 0, 0}, {10.5f, 0, 0}, 3, "EL"},
-                            {"in, flags do not matter", {5, 0, 0}, {10, 0, 0}, 3, "E"},
-                        });
+    ExpectSteps(*pSphere,
+                {
+                    {"in", {5, 0, 0}, {10, 0.5f, 0}, 0, "E"},
+                    {"onto the surface", {5, 0, 0}, {9, 0, 0}, 0, "E"},
+                    {"out", {10, 0, 0}, {15, 0, 0}, 0, "L"},
+                    {"stays", {10, 0, 0}, {10.5f, 0, 0}, 0, "I"},
+                    {"jumps through", {5, 0, 0}, {15, 0, 0}, 0, "EL"},
+                    {"passes beside", {5, 2, 0}, {15, 2, 0}, 0, ""},
+                    {"stops short", {5, 0, 0}, {8.5f, 0, 0}, 0, ""},
+                    {"stays, also entered", {10, 0, 0}, {10.5f, 0, 0}, 1, "EI"},
+                    {"stays, as left", {10, 0, 0}, {10.5f, 0, 0}, 2, "L"},
+                    {"stays, entered and left", {10, 0, 0}, {10.5f, 0, 0}, 3, "EL"},
+                    {"in, flags do not matter", {5, 0, 0}, {10, 0, 0}, 3, "E"},
+                });
 }
 
 TEST(Volume, BoxStepsInItsOwnFrame)
@@ -103,15 +104,16 @@ TEST(Volume, BoxStepsInItsOwnFrame)
     Owned<eVolume> const pBox = MakeVolume(eVolume::SHAPE_BOX, mVec3(0, 0, 10), 5.0f, mVec3(2, 4, 6));
     pBox->m_localToWorld.right.Set(0, 1, 0);
     pBox->m_localToWorld.forward.Set(-1, 0, 0);
-    ExpectSteps(*pBox, {
-                         {"in along world X", {-5, 0, 10}, {-1.5f, 0, 10}, 0, "E"},
-                         {"ends on the face (local y = 2)", {-5, 0, 10}, {-2, 0, 10}, 0, "E"},
-                         {"beyond the local X half-size", {0, 5, 10}, {0, 1.5f, 10}, 0, ""},
-                         {"out through the top", {0, 0, 10}, {0, 0, 14}, 0, "L"},
-                         {"through it", {-5, 0, 10}, {5, 0, 10}, 0, "EL"},
-                         {"above it", {-5, 0, 13.5f}, {5, 0, 13.5f}, 0, ""},
-                         {"no step outside", {-5, 0, 10}, {-5, 0, 10}, 0, ""},
-                     });
+    ExpectSteps(*pBox,
+                {
+                    {"in along world X", {-5, 0, 10}, {-1.5f, 0, 10}, 0, "E"},
+                    {"ends on the face (local y = 2)", {-5, 0, 10}, {-2, 0, 10}, 0, "E"},
+                    {"beyond the local X half-size", {0, 5, 10}, {0, 1.5f, 10}, 0, ""},
+                    {"out through the top", {0, 0, 10}, {0, 0, 14}, 0, "L"},
+                    {"through it", {-5, 0, 10}, {5, 0, 10}, 0, "EL"},
+                    {"above it", {-5, 0, 13.5f}, {5, 0, 13.5f}, 0, ""},
+                    {"no step outside", {-5, 0, 10}, {-5, 0, 10}, 0, ""},
+                });
 }
 
 // A gate 4 wide (local X) and 2 deep (local Z) in the plane y = 0, its back
@@ -119,17 +121,18 @@ TEST(Volume, BoxStepsInItsOwnFrame)
 TEST(Volume, GateCrossings)
 {
     Owned<eVolume> const pGate = MakeVolume(eVolume::SHAPE_GATE, mVec3(0, 10, 0), 3.0f, mVec3(4, 2, 0));
-    ExpectSteps(*pGate, {
-                          {"crossed forwards", {0, 11, 0}, {0, 9, 0}, 0, "E"},
-                          {"crossed back", {0, 9, 0}, {0, 11, 0}, 0, "L"},
-                          {"onto the plane", {1, 11, 0.5f}, {1, 10, 0.5f}, 0, "E"},
-                          {"on the rectangle's edge", {2, 11, 1}, {2, 9, 1}, 0, "E"},
-                          {"beside the rectangle", {3, 11, 0}, {3, 9, 0}, 0, ""},
-                          {"above the rectangle", {0, 11, 1.5f}, {0, 9, 1.5f}, 0, ""},
-                          {"parallel to the plane", {0, 9, 0}, {1, 9, 0}, 0, ""},
-                          {"behind, its line through the rectangle", {0, 9, 0}, {0, 8, 0}, 0, "I"},
-                          {"in front, short of the plane", {0, 12, 0}, {0, 11, 0}, 0, ""},
-                      });
+    ExpectSteps(*pGate,
+                {
+                    {"crossed forwards", {0, 11, 0}, {0, 9, 0}, 0, "E"},
+                    {"crossed back", {0, 9, 0}, {0, 11, 0}, 0, "L"},
+                    {"onto the plane", {1, 11, 0.5f}, {1, 10, 0.5f}, 0, "E"},
+                    {"on the rectangle's edge", {2, 11, 1}, {2, 9, 1}, 0, "E"},
+                    {"beside the rectangle", {3, 11, 0}, {3, 9, 0}, 0, ""},
+                    {"above the rectangle", {0, 11, 1.5f}, {0, 9, 1.5f}, 0, ""},
+                    {"parallel to the plane", {0, 9, 0}, {1, 9, 0}, 0, ""},
+                    {"behind, its line through the rectangle", {0, 9, 0}, {0, 8, 0}, 0, "I"},
+                    {"in front, short of the plane", {0, 12, 0}, {0, 11, 0}, 0, ""},
+                });
 }
 
 TEST(Volume, UnknownShapeReportsNothing)
