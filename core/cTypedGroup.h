@@ -162,7 +162,6 @@ using eNavMeshGroup = cTypedGroup<197>;
 using ePathGroup = cTypedGroup<25>;
 using ePointGroup = cTypedGroup<68>;
 using ePortalGroup = cTypedGroup<543>;
-using eRoomEnvironmentGroup = cTypedGroup<566>;
 using eRoomGroup = cTypedGroup<541>;
 using eRoomSetGroup = cTypedGroup<547>;
 using eSkinGroup = cTypedGroup<70>;

@@ -204,8 +204,8 @@ float eDynamicGeom::GetOpacity(eCamera const& camera, float fOpacity) const
 }
 
 void eDynamicGeom::CullAttached(cType const* pType, unsigned int nCullId, eCamera const& camera,
-                                mFrustum const& frustum, eCameraBins* pBins, unsigned int nClipFlags,
-                                int nNumOverrides, cHandleT<eMaterial> const* pOverrides, float fOpacity) const
+                                mFrustum const& frustum, eCameraBins* pBins, unsigned int nClipFlags, int nNumOverrides,
+                                cHandleT<eMaterial> const* pOverrides, float fOpacity) const
 {
     if (GetTemplate() && GetType() == pType && !(m_nDynamicFlags & DYN_CULLED_ALONE))
         Cull(nCullId, camera, frustum, pBins, nClipFlags, nNumOverrides, pOverrides, fOpacity);

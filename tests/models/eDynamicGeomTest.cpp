@@ -160,7 +160,7 @@ TEST_F(DynamicGeomTest, AddChildPassesTheParentsFlagsDown)
     };
     Case const cases[] = {
         {0x00, false, 0x04}, {0xFA, false, 0xFE}, {0x21, false, 0x25},
-        {0x13, false, 0x17}, {0x01, true, 0x04}, {0xC8, false, 0xCC},
+        {0x13, false, 0x17}, {0x01, true, 0x04},  {0xC8, false, 0xCC},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.m_nParent << " keep " << c.m_bKeepWorld);
@@ -286,8 +286,8 @@ TEST_F(DynamicGeomTest, CullAttachedTakesTheExactTypeAndSkipsSelfCulledGeoms)
         TestDynGeom* m_pGeom;
         char const* m_pName;
     };
-    for (Named n : {Named{&root, "root"}, Named{&child, "child"}, Named{&alone, "alone"},
-                    Named{&belowAlone, "below"}, Named{&derived, "derived"}}) {
+    for (Named n : {Named{&root, "root"}, Named{&child, "child"}, Named{&alone, "alone"}, Named{&belowAlone, "below"},
+                    Named{&derived, "derived"}}) {
         n.m_pGeom->m_name = n.m_pName;
         n.m_pGeom->m_pTemplate = &geomTemplate;
     }
