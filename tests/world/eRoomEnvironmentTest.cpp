@@ -152,8 +152,8 @@ void Record(cBase* pFrom, cBase* pTo, void* pData) { static_cast<Edges*>(pData)-
 // a stale handle is skipped. A copy shares the handle.
 TEST_F(RoomEnvironmentTest, WalkAndCopy)
 {
-    TestTexture* pSky =
-        static_cast<TestTexture*>(m_pFactory->CreateObject(TestTexture::Type(), cGUID(1, 7), false, 0, true));
+    TestTexture* pSky = static_cast<TestTexture*>(
+        m_pFactory->CreateObject(TestTexture::Type(), cGUID(1, 7), false, 0, true));
     ASSERT_NE(pSky, nullptr);
     eRoomEnvironment* pFirst = Environment(1);
     eRoomEnvironment* pSecond = Environment(2);
