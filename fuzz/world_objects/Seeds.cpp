@@ -44,8 +44,7 @@ FuzzBytes Input(cBase const& object, uint8_t nClass)
 void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
     cDynamicMemPool pool("Fuzz world seeds", 1u << 20, 0);
-    TestFactory* pFactory =
-        TestFactory::Create(&pool, {kFuzzWorldGroups[0], kFuzzWorldGroups[1], kFuzzWorldGroups[2]});
+    TestFactory* pFactory = TestFactory::Create(&pool, {kFuzzWorldGroups[0], kFuzzWorldGroups[1], kFuzzWorldGroups[2]});
     auto* pPortal = static_cast<ePortal*>(pFactory->CreateObject(ePortal::Type(), cGUID(0x5EED, 1), false, 0, true));
     pPortal->m_plane = {{-1.0f, 0.0f, 0.0f}, -10.0f};
     pPortal->m_frame.right.Set(0.0f, -1.0f, 0.0f);

@@ -75,8 +75,8 @@ void ExerciseRoom(eRoom& room, eWorld& world)
         mVec3 centre;
         for (int k = 0; k < 3; ++k)
             centre[k] = room.m_box.min[k] <= room.m_box.max[k] && room.m_box.max[k] - room.m_box.min[k] < 1e6f
-                            ? (room.m_box.min[k] + room.m_box.max[k]) * 0.5f
-                            : 0.0f;
+                ? (room.m_box.min[k] + room.m_box.max[k]) * 0.5f
+                : 0.0f;
         unsigned int nCount = 0;
         // A small geometry stand-in: only its link fields are touched.
         struct Probe : eGeom {
@@ -133,12 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     cMemPool& pool = Pool();
     FuzzPoolCheck check(pool);
     {
-        TestFactory* pFactory = TestFactory::Create(&pool, {kFuzzWorldGroups[0], kFuzzWorldGroups[1], kFuzzWorldGroups[2]});
+        TestFactory* pFactory =
+            TestFactory::Create(&pool, {kFuzzWorldGroups[0], kFuzzWorldGroups[1], kFuzzWorldGroups[2]});
         cFile file;
         if (file.Open("w.bin")) {
             eWorld world;
             if (nClass == kFuzzWorldRoom) {
-                auto* pRoom = static_cast<eRoom*>(pFactory->CreateObject(eRoom::Type(), cGUID(0xF0, 1), false, 0, true));
+                auto* pRoom =
+                    static_cast<eRoom*>(pFactory->CreateObject(eRoom::Type(), cGUID(0xF0, 1), false, 0, true));
                 if (pRoom->Read(file, &pool))
                     ExerciseRoom(*pRoom, world);
             } else if (nClass == kFuzzWorldPortal) {
