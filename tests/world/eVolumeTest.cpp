@@ -4,6 +4,7 @@
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
 #include "tests/fixtures/Owned.h"
+#include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 
@@ -238,10 +239,7 @@ TEST_F(VolumeFileTest, RefusedBlocksChangeNothing)
         EXPECT_EQ(volume.m_nShape, eVolume::SHAPE_GATE);
         EXPECT_EQ(volume.m_localToWorld.position.x, 0.0f);
         EXPECT_EQ(file.HasFailed(), c.m_bFileFails);
-        {
-            cReadBlock after(file, 9, true);
-            EXPECT_EQ(after.GetVersion(), 9u);
-        }
+        ExpectMarkerBlock(file);
         file.Close(false);
     }
 }
