@@ -7,6 +7,7 @@
 #include "core/cWriteBlock.h"
 #include "models/eGeomTemplate.h"
 #include "world/eGeomRing.h"
+#include "world/eRoom.h"
 #include "world/eWorld.h"
 
 namespace {
@@ -62,10 +63,10 @@ void eGeom::LeaveUpdateList() { eGeomRingRemove<&eGeom::m_pUpdatePrev, &eGeom::m
 
 void eGeom::Unlink()
 {
-    // Rooms link geometry only once the world has rooms, which it gains
-    // with its room sets (see world/eWorld.h).
-    cAssert(!m_pRoom && !m_pRoomLinks);
-    if (m_pWorld && m_pWorld->GetLockCount() == 0) {
+    if (m_pRoom) {
+        eRoom::ClearRoomGeomList(this);
+        m_pRoom = nullptr;
+    } else if (m_pWorld && m_pWorld->GetLockCount() == 0) {
         if (m_nGeomFlags & FLAG_BIN)
             m_pWorld->RemoveBinGeom(this, eWorld::BIN_DECALS);
         else
