@@ -78,8 +78,10 @@ public:
     mVec3 m_corners[4];
     // Unit normal and distance; rooms on side 0 lie where it is >= 0.
     mPlane m_plane;
-    // Row 0 along the width, row 1 across the opening, row 2 along the
-    // height; the position is a corner of the opening's rectangle.
+    // Row 0 along the width, row 1 across the opening (the way a room on
+    // side 0 looks through it: the narrowed frustum's planes then face into
+    // the view), row 2 along the height; the position is a corner of the
+    // opening's rectangle.
     mOCS m_frame;
     float m_fHeight = 0.0f;
     float m_fWidth = 0.0f;
