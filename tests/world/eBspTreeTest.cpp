@@ -72,9 +72,9 @@ TEST_F(BspTreeTest, PointsOnAPlaneGoToTheFront)
         mVec3 p;
         int nLeaf;
     } const cases[] = {
-        {{5, 5, 5}, eBspTree::s_nInside},   {{0, 5, 5}, eBspTree::s_nInside},  {{10, 10, 10}, eBspTree::s_nInside},
-        {{-0.001f, 5, 5}, eBspTree::s_nOutside}, {{5, 10.001f, 5}, eBspTree::s_nOutside},
-        {{5, 5, -3}, eBspTree::s_nOutside},
+        {{5, 5, 5}, eBspTree::s_nInside},        {{0, 5, 5}, eBspTree::s_nInside},
+        {{10, 10, 10}, eBspTree::s_nInside},     {{-0.001f, 5, 5}, eBspTree::s_nOutside},
+        {{5, 10.001f, 5}, eBspTree::s_nOutside}, {{5, 5, -3}, eBspTree::s_nOutside},
     };
     for (Case const& c : cases)
         EXPECT_EQ(tree.GetLeaf(c.p), c.nLeaf) << c.p.x << " " << c.p.y << " " << c.p.z;
@@ -161,8 +161,8 @@ TEST_F(BspTreeTest, PlatformBlocksAreSkippedWhateverTheyHold)
         unsigned int nPlatformVersion;
         int nWords;
         bool bRead;
-    } const cases[] = {{1, 0, 3, true}, {1, 1, 0, true}, {1, 1, 2, true}, {1, 7, 5, true}, {2, 1, 0, false},
-                       {0, 1, 0, false}};
+    } const cases[] = {{1, 0, 3, true}, {1, 1, 0, true},  {1, 1, 2, true},
+                       {1, 7, 5, true}, {2, 1, 0, false}, {0, 1, 0, false}};
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.nTreeVersion << " " << c.nPlatformVersion << " " << c.nWords);
         WriteTree({{0, eBspTree::s_nOutside, eBspTree::s_nInside}}, 1, c.nTreeVersion, c.nPlatformVersion, c.nWords);

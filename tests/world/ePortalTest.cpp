@@ -88,8 +88,10 @@ TEST_F(PortalTest, SpheresReachTheOpeningPerAxis)
         float fRadius;
         bool bReach;
     } const cases[] = {
-        {{10.0f, 5.0f, 3.0f}, 0.1f, true},   {{10.5f, 5.0f, 3.0f}, 0.4f, false},
-        {{9.5f, 5.0f, 3.0f}, 0.5f, true},    {{10.0f, 7.5f, 3.0f}, 0.4f, false},
+        {{10.0f, 5.0f, 3.0f}, 0.1f, true},
+        {{10.5f, 5.0f, 3.0f}, 0.4f, false},
+        {{9.5f, 5.0f, 3.0f}, 0.5f, true},
+        {{10.0f, 7.5f, 3.0f}, 0.4f, false},
         // Diagonally beyond the corner (y 7, z 6) by more than the radius,
         // but within it on each axis.
         {{10.0f, 7.8f, 6.8f}, 1.0f, true},

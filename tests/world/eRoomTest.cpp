@@ -88,7 +88,7 @@ TEST_F(RoomTest, APointInTheChildRoomYieldsTheChild)
         mVec3 p;
         eRoom const* pRoom;
     } const cases[] = {
-        {m_rooms.m_pA, {3, 3, 3}, m_rooms.m_pC}, {m_rooms.m_pA, {6, 3, 3}, m_rooms.m_pA},
+        {m_rooms.m_pA, {3, 3, 3}, m_rooms.m_pC},  {m_rooms.m_pA, {6, 3, 3}, m_rooms.m_pA},
         {m_rooms.m_pB, {15, 5, 5}, m_rooms.m_pB}, {m_rooms.m_pA, {10, 5, 5}, m_rooms.m_pA},
         {m_rooms.m_pB, {25, 5, 5}, nullptr},
     };
@@ -397,8 +397,8 @@ TEST_F(RoomReadTest, OldVersionsReadTheirOldForms)
 // the top flag bits.
 TEST_F(RoomReadTest, TheStaticModelKeepsAnEqualTransform)
 {
-    auto* pTemplate = static_cast<TestRoomModelTemplate*>(m_rooms.m_pFactory->CreateObject(
-        TestRoomModelTemplate::Type(), cGUID(0x7E57, 99), false, 0, true));
+    auto* pTemplate = static_cast<TestRoomModelTemplate*>(
+        m_rooms.m_pFactory->CreateObject(TestRoomModelTemplate::Type(), cGUID(0x7E57, 99), false, 0, true));
     mOCS roomFrame = mOCS::Identity();
     roomFrame.position.Set(1.0f, 2.0f, 3.0f);
     for (bool bSame : {true, false}) {
@@ -510,7 +510,8 @@ TEST_F(RoomTest, TheReferenceWalkEntersSharedObjectsOnce)
     m_rooms.m_pA->VisitReferences(nMask, nullptr, visitor, &edges, 0);
     m_rooms.m_pB->VisitReferences(nMask, nullptr, visitor, &edges, 0);
     auto count = [&](cBase* pFrom, cBase* pTo) {
-        return std::count_if(edges.begin(), edges.end(), [&](Edge const& e) { return e.pFrom == pFrom && e.pTo == pTo; });
+        return std::count_if(edges.begin(), edges.end(),
+                             [&](Edge const& e) { return e.pFrom == pFrom && e.pTo == pTo; });
     };
     EXPECT_EQ(count(m_rooms.m_pA, m_rooms.m_pAB), 1);
     EXPECT_EQ(count(m_rooms.m_pB, m_rooms.m_pAB), 1) << "the shared portal's second edge is reported";
