@@ -322,16 +322,6 @@ void eRoom::MoveIntoWorld()
     MoveVolumesIntoWorld();
 }
 
-void eRoom::ClearRoomGeomList(eGeom* pGeom)
-{
-    eRoomGeomLinkMgr& links = eRoomGeomLinkMgr::Get();
-    while (eRoomLink* pLink = pGeom->m_pRoomLinks) {
-        eObjectRingRemove(pGeom->m_pRoomLinks, pLink);
-        eRoomRingRemove(pLink->m_pRoom->m_pGeomLinks, pLink);
-        links.Return(pLink);
-    }
-}
-
 eRoom* eRoom::GetNextRoom(int i, ePortal const** ppPortal) const
 {
     ePortal const* pPortal = m_portals[i].Get();
@@ -351,33 +341,70 @@ int eRoom::GetNumPortals() const
     return m_portals.GetSize() < m_portalWords.GetSize() ? m_portals.GetSize() : m_portalWords.GetSize();
 }
 
-void eRoom::BuildRoomGeomList(unsigned int nVisitId, eGeom* pGeom, mSphere const& sphere, cHandleT<eRoom> parentRoom,
-                              unsigned int* pnCount)
+template <class T>
+void eRoom::BuildLinks(unsigned int nVisitId, T* pObject, mSphere const& sphere, cHandleT<eRoom> parentRoom,
+                       unsigned int* pnCount, unsigned int nMax, eRoomLinkMgr& links, eRoomLink* eRoom::*pRoomLinks,
+                       bool bSideTest)
 {
-    if (m_nVisitId == nVisitId || *pnCount >= s_nMaxGeomRooms)
+    if (m_nVisitId == nVisitId || *pnCount >= nMax)
         return;
     m_nVisitId = nVisitId;
-    eRoomLink* pLink = eRoomGeomLinkMgr::Get().Take();
+    eRoomLink* pLink = links.Take();
     if (!pLink) {
-        *pnCount = s_nMaxGeomRooms;
+        *pnCount = nMax;
         return;
     }
-    pLink->m_pObject = pGeom;
+    pLink->m_pObject = pObject;
     pLink->m_pRoom = this;
-    eRoomRingAppend(m_pGeomLinks, pLink);
-    eObjectRingAppend(pGeom->m_pRoomLinks, pLink);
-    if (++*pnCount >= s_nMaxGeomRooms)
+    eRoomRingAppend(this->*pRoomLinks, pLink);
+    eObjectRingAppend(pObject->m_pRoomLinks, pLink);
+    if (++*pnCount >= nMax)
         return;
     int const nPortals = GetNumPortals();
     for (int i = 0; i < nPortals; ++i) {
         ePortal const* pPortal;
         eRoom* pNext = GetNextRoom(i, &pPortal);
-        if (!pPortal || !pPortal->IsFacing(sphere.GetCenter(), IsPortalReverse(i)) || !pPortal->Clip(sphere) || !pNext)
+        // Geometry passes a portal only from its room's side; volumes from
+        // either side.
+        if (!pPortal || (bSideTest && !pPortal->IsFacing(sphere.GetCenter(), IsPortalReverse(i))) ||
+            !pPortal->Clip(sphere) || !pNext)
             continue;
         if (IsChild() && cHandleT<eRoom>(pNext) == parentRoom)
             continue;
-        pNext->BuildRoomGeomList(nVisitId, pGeom, sphere, GetParentForNext(parentRoom), pnCount);
+        pNext->BuildLinks(nVisitId, pObject, sphere, GetParentForNext(parentRoom), pnCount, nMax, links, pRoomLinks,
+                          bSideTest);
     }
+}
+
+template <class T>
+void eRoom::ClearLinks(T* pObject, eRoomLinkMgr& links, eRoomLink* eRoom::*pRoomLinks)
+{
+    while (eRoomLink* pLink = pObject->m_pRoomLinks) {
+        eObjectRingRemove(pObject->m_pRoomLinks, pLink);
+        eRoomRingRemove(pLink->m_pRoom->*pRoomLinks, pLink);
+        links.Return(pLink);
+    }
+}
+
+void eRoom::BuildRoomGeomList(unsigned int nVisitId, eGeom* pGeom, mSphere const& sphere, cHandleT<eRoom> parentRoom,
+                              unsigned int* pnCount)
+{
+    BuildLinks(nVisitId, pGeom, sphere, parentRoom, pnCount, s_nMaxGeomRooms, eRoomGeomLinkMgr::Get(),
+               &eRoom::m_pGeomLinks, true);
+}
+
+void eRoom::BuildRoomVolumeList(unsigned int nVisitId, eVolume* pVolume, mSphere const& sphere,
+                                cHandleT<eRoom> parentRoom, unsigned int* pnCount)
+{
+    BuildLinks(nVisitId, pVolume, sphere, parentRoom, pnCount, s_nMaxVolumeRooms, eRoomVolumeLinkMgr::Get(),
+               &eRoom::m_pVolumeLinks, false);
+}
+
+void eRoom::ClearRoomGeomList(eGeom* pGeom) { ClearLinks(pGeom, eRoomGeomLinkMgr::Get(), &eRoom::m_pGeomLinks); }
+
+void eRoom::ClearRoomVolumeList(eVolume* pVolume)
+{
+    ClearLinks(pVolume, eRoomVolumeLinkMgr::Get(), &eRoom::m_pVolumeLinks);
 }
 
 void eRoom::Cull(unsigned int nCullId, eCamera const& camera, mFrustum const& frustum, eCameraBins* pBins,
@@ -512,46 +539,6 @@ bool eRoom::IsPointInFluidBox(mVec3 const& point) const
             return true;
     } while (pLink != pFirst);
     return false;
-}
-
-void eRoom::BuildRoomVolumeList(unsigned int nVisitId, eVolume* pVolume, mSphere const& sphere,
-                                cHandleT<eRoom> parentRoom, unsigned int* pnCount)
-{
-    if (m_nVisitId == nVisitId || *pnCount >= s_nMaxVolumeRooms)
-        return;
-    m_nVisitId = nVisitId;
-    eRoomLink* pLink = eRoomVolumeLinkMgr::Get().Take();
-    if (!pLink) {
-        *pnCount = s_nMaxVolumeRooms;
-        return;
-    }
-    pLink->m_pObject = pVolume;
-    pLink->m_pRoom = this;
-    eRoomRingAppend(m_pVolumeLinks, pLink);
-    eObjectRingAppend(pVolume->m_pRoomLinks, pLink);
-    if (++*pnCount >= s_nMaxVolumeRooms)
-        return;
-    int const nPortals = GetNumPortals();
-    for (int i = 0; i < nPortals; ++i) {
-        ePortal const* pPortal;
-        eRoom* pNext = GetNextRoom(i, &pPortal);
-        // Volumes pass through a portal from either side.
-        if (!pPortal || !pPortal->Clip(sphere) || !pNext)
-            continue;
-        if (IsChild() && cHandleT<eRoom>(pNext) == parentRoom)
-            continue;
-        pNext->BuildRoomVolumeList(nVisitId, pVolume, sphere, GetParentForNext(parentRoom), pnCount);
-    }
-}
-
-void eRoom::ClearRoomVolumeList(eVolume* pVolume)
-{
-    eRoomVolumeLinkMgr& links = eRoomVolumeLinkMgr::Get();
-    while (eRoomLink* pLink = pVolume->m_pRoomLinks) {
-        eObjectRingRemove(pVolume->m_pRoomLinks, pLink);
-        eRoomRingRemove(pLink->m_pRoom->m_pVolumeLinks, pLink);
-        links.Return(pLink);
-    }
 }
 
 void eRoom::MoveVolumesIntoWorld()

@@ -56,6 +56,7 @@ class eVolume;
 class eWorld;
 class gcRoomInstance;
 class mSphere;
+class eRoomLinkMgr;
 struct eRoomLink;
 
 class eRoom : public cObject {
@@ -209,6 +210,15 @@ private:
     // The environment of the room set the room entered with, when it
     // resolves (world/eWorldRoomSets.cpp).
     eRoomEnvironment* GetRoomSetEnvironment() const;
+    // The link building and clearing of both kinds of object: the limit,
+    // the pool, the room's ring of that kind and whether the object passes
+    // a portal only from the room's side.
+    template <class T>
+    void BuildLinks(unsigned int nVisitId, T* pObject, mSphere const& sphere, cHandleT<eRoom> parentRoom,
+                    unsigned int* pnCount, unsigned int nMax, eRoomLinkMgr& links, eRoomLink* eRoom::*pRoomLinks,
+                    bool bSideTest);
+    template <class T>
+    static void ClearLinks(T* pObject, eRoomLinkMgr& links, eRoomLink* eRoom::*pRoomLinks);
     // The volume half of MoveIntoWorld.
     void MoveVolumesIntoWorld();
 };

@@ -83,18 +83,31 @@ bool eWorld::IsStillInRoom(eRoom const* pRoom, mVec3 const& centre)
     return pRoom && !pRoom->GetChildFromPos(centre) && pRoom->ContainsPoint(centre);
 }
 
-bool eWorld::LinkGeom(eGeom* pGeom, eRoom* pRoom, mSphere const& sphere)
+namespace {
+// Links an object (geometry or volume) from a room through portals; false,
+// leaving it in no room, when it would touch the kind's limit of rooms.
+template <class T>
+bool LinkFromRoom(T* pObject, eRoom* pRoom, mSphere const& sphere, unsigned int nMax,
+                  void (eRoom::*pBuild)(unsigned int, T*, mSphere const&, cHandleT<eRoom>, unsigned int*),
+                  void (*pClear)(T*))
 {
-    eRoom::ClearRoomGeomList(pGeom);
+    pClear(pObject);
     unsigned int nCount = 0;
-    pRoom->BuildRoomGeomList(GetNextCullId(), pGeom, sphere, cHandleT<eRoom>(), &nCount);
-    if (nCount >= eRoom::s_nMaxGeomRooms) {
-        eRoom::ClearRoomGeomList(pGeom);
-        pGeom->m_pRoom = nullptr;
+    (pRoom->*pBuild)(eWorld::GetNextCullId(), pObject, sphere, cHandleT<eRoom>(), &nCount);
+    if (nCount >= nMax) {
+        pClear(pObject);
+        pObject->m_pRoom = nullptr;
         return false;
     }
-    pGeom->m_pRoom = pRoom;
+    pObject->m_pRoom = pRoom;
     return true;
+}
+} // namespace
+
+bool eWorld::LinkGeom(eGeom* pGeom, eRoom* pRoom, mSphere const& sphere)
+{
+    return LinkFromRoom(pGeom, pRoom, sphere, eRoom::s_nMaxGeomRooms, &eRoom::BuildRoomGeomList,
+                        &eRoom::ClearRoomGeomList);
 }
 
 void eWorld::UpdateGeomLocation(eGeom* pGeom)
@@ -150,16 +163,8 @@ void eWorld::UpdateGeomLocation(eGeom* pGeom)
 
 bool eWorld::LinkVolume(eVolume* pVolume, eRoom* pRoom, mSphere const& sphere)
 {
-    eRoom::ClearRoomVolumeList(pVolume);
-    unsigned int nCount = 0;
-    pRoom->BuildRoomVolumeList(GetNextCullId(), pVolume, sphere, cHandleT<eRoom>(), &nCount);
-    if (nCount >= eRoom::s_nMaxVolumeRooms) {
-        eRoom::ClearRoomVolumeList(pVolume);
-        pVolume->m_pRoom = nullptr;
-        return false;
-    }
-    pVolume->m_pRoom = pRoom;
-    return true;
+    return LinkFromRoom(pVolume, pRoom, sphere, eRoom::s_nMaxVolumeRooms, &eRoom::BuildRoomVolumeList,
+                        &eRoom::ClearRoomVolumeList);
 }
 
 void eWorld::UpdateVolumeLocation(eVolume* pVolume)
