@@ -161,7 +161,6 @@ using eMeshGroup = cTypedGroup<15>;
 using eNavMeshGroup = cTypedGroup<197>;
 using ePathGroup = cTypedGroup<25>;
 using ePointGroup = cTypedGroup<68>;
-using eRoomSetGroup = cTypedGroup<547>;
 using eSkinGroup = cTypedGroup<70>;
 using eSkyGroup = cTypedGroup<474>;
 using eSoundDataGroup = cTypedGroup<39>;

@@ -7,6 +7,8 @@
 #include "math/mBox.h"
 #include "math/mPlane.h"
 #include "render/eNestedBlock.h"
+#include "world/eRoom.h"
+#include "world/eWorld.h"
 
 #include <cmath>
 #include <utility>
@@ -44,10 +46,43 @@ void eVolumeQuery::SetStep(mVec3 const& from, mVec3 const& to)
 
 eVolume::eVolume(cBase* pOwner) : cBase(pOwner), m_localToWorld(mOCS::Identity()) {}
 
-eVolume::~eVolume()
+eVolume::~eVolume() { Unlink(); }
+
+void eVolume::Unlink()
 {
-    // Nothing links a volume into a world's rings or rooms yet.
-    cAssert(!m_pRoom && !m_pPrev && !m_pRoomLinks);
+    if (m_pRoom) {
+        eRoom::ClearRoomVolumeList(this);
+        m_pRoom = nullptr;
+    } else if (m_pWorld) {
+        m_pWorld->RemoveVolume(this);
+    }
+}
+
+void eVolume::SetLocalToWorld(mOCS const& localToWorld)
+{
+    m_localToWorld = localToWorld;
+    UpdateLocalToWorld();
+}
+
+void eVolume::UpdateLocalToWorld()
+{
+    if (m_pWorld)
+        m_pWorld->UpdateVolumeLocation(this);
+}
+
+void eVolume::SetVolumeFlagsOnOff(unsigned int nOn, unsigned int nOff)
+{
+    uint8_t const nOld = m_nVolumeFlags;
+    uint8_t const nNew = static_cast<uint8_t>((nOld | nOn) & ~nOff);
+    if (nNew == nOld)
+        return;
+    m_nVolumeFlags = nNew;
+    if (nNew & ~nOld & FLAG_IN_WORLD) {
+        if (m_pWorld)
+            m_pWorld->UpdateVolumeLocation(this);
+    } else if (nOld & ~nNew & FLAG_IN_WORLD) {
+        Unlink();
+    }
 }
 
 eVolume& eVolume::operator=(eVolume const& source)

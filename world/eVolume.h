@@ -140,6 +140,8 @@ public:
     mutable uint32_t m_nQueryMark = 0;
 
 private:
+    // Leaves its rooms (and forgets the room), or else its world's ring.
+    void Unlink();
     // Whether each of the query's points is inside the shape; false when
     // the shape reports nothing for this step (a gate missed).
     bool ClassifyPoints(eVolumeQuery const& query, bool* pbFromInside, bool* pbToInside) const;

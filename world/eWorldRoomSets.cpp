@@ -1,30 +1,48 @@
-// What the world and rooms ask of room sets. Room sets are the only way
-// rooms enter a world from data; until their class is in the build, no room
-// set can be added, the ring stays empty and these answer for an empty ring.
-#include "core/cAssert.h"
+// What the world and rooms ask of the room sets in the world's ring.
 #include "world/eRoom.h"
+#include "world/eRoomEnvironment.h"
+#include "world/eRoomSet.h"
 #include "world/eWorld.h"
+#include "world/eWorldRing.h"
 
-void eWorld::AddRoomSet(eRoomSet*) { cAssert(false); }
-
-void eWorld::RemoveRoomSet(eRoomSet*) { cAssert(false); }
-
-eRoom* eWorld::GetRoomFromRoomSets(mVec3 const&) const
+void eWorld::AddRoomSet(eRoomSet* pRoomSet)
 {
-    cAssert(!m_pRoomSetRing);
+    eWorldRingAppend<eRoomSet, &eRoomSet::m_pPrev, &eRoomSet::m_pNext>(m_pRoomSetRing, pRoomSet);
+}
+
+void eWorld::RemoveRoomSet(eRoomSet* pRoomSet)
+{
+    eWorldRingRemove<eRoomSet, &eRoomSet::m_pPrev, &eRoomSet::m_pNext>(m_pRoomSetRing, pRoomSet);
+}
+
+eRoom* eWorld::GetRoomFromRoomSets(mVec3 const& point) const
+{
+    eRoomSet* pRoomSet = m_pRoomSetRing;
+    if (!pRoomSet)
+        return nullptr;
+    do {
+        if (eRoom* pRoom = pRoomSet->m_roomTree.Contains(point).Get())
+            return pRoom;
+        pRoomSet = pRoomSet->m_pNext;
+    } while (pRoomSet && pRoomSet != m_pRoomSetRing);
     return nullptr;
 }
 
-void eWorld::CullRoomSets(unsigned int, eCamera const&, mFrustum const&, eCameraBins*, int, cHandleT<eMaterial> const*,
-                          float) const
+void eWorld::CullRoomSets(unsigned int nCullId, eCamera const& camera, mFrustum const& frustum, eCameraBins* pBins,
+                          int nNumOverrides, cHandleT<eMaterial> const* pOverrides, float fOpacity) const
 {
-    cAssert(!m_pRoomSetRing);
+    eWorldRingForEach<eRoomSet, &eRoomSet::m_pNext>(m_pRoomSetRing, [&](eRoomSet* pRoomSet) {
+        pRoomSet->m_roomTree.Cull(nCullId, camera, frustum, pBins, nNumOverrides, pOverrides, fOpacity);
+    });
 }
 
-void eWorld::QueryRoomSets(unsigned int, eVolumeQuery*, cBase const*) const { cAssert(!m_pRoomSetRing); }
+void eWorld::QueryRoomSets(unsigned int nQueryId, eVolumeQuery* pQuery, cBase const* pQuerier) const
+{
+    eWorldRingForEach<eRoomSet, &eRoomSet::m_pNext>(
+        m_pRoomSetRing, [&](eRoomSet* pRoomSet) { pRoomSet->m_roomTree.QueryVolumes(nQueryId, pQuery, pQuerier); });
+}
 
 eRoomEnvironment* eRoom::GetRoomSetEnvironment() const
 {
-    cAssert(!m_pRoomSet);
-    return nullptr;
+    return m_pRoomSet ? m_pRoomSet->m_environment.Get() : nullptr;
 }

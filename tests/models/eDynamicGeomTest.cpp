@@ -5,6 +5,7 @@
 #include "core/cWriteBlock.h"
 #include "models/eDynamicGeomTemplate.h"
 #include "render/eCamera.h"
+#include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 
@@ -397,18 +398,14 @@ TEST(DynamicGeomBlock, VersionOneAroundTheGeomBlock)
                 inner.End();
                 outer.End();
             }
-            cWriteBlock after(file, 9);
-            after.End();
+            WriteMarkerBlock(file);
             file.Close(false);
         }
         cFile file;
         ASSERT_TRUE(file.Open("d.bin"));
         TestDynGeom geom(nullptr);
         EXPECT_EQ(geom.Read(file, TestRecordPool()), c.m_nOuter == 1 && c.m_nInner == 1);
-        {
-            cReadBlock after(file, 9, true);
-            EXPECT_EQ(after.GetVersion(), 9u);
-        }
+        ExpectMarkerBlock(file);
         file.Close(false);
     }
     // The writer's form reads back.

@@ -5,6 +5,7 @@
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
 #include "models/eDynamicGeomTemplate.h"
+#include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 #include "world/eStaticGeom.h"
@@ -274,8 +275,7 @@ TEST_F(DynamicGeomTemplateFileTest, OtherVersionsAreSkippedWhole)
                 outer.Write(7.0f);
                 outer.End();
             }
-            cWriteBlock after(file, 9);
-            after.End();
+            WriteMarkerBlock(file);
             file.Close(false);
         }
         cFile file;
@@ -284,10 +284,7 @@ TEST_F(DynamicGeomTemplateFileTest, OtherVersionsAreSkippedWhole)
         read.m_fFadeDistance = 1.0f;
         EXPECT_EQ(read.Read(file, TestRecordPool()), c.m_bRead);
         EXPECT_EQ(read.m_fFadeDistance, c.m_bRead ? 7.0f : 1.0f);
-        {
-            cReadBlock after(file, 9, true);
-            EXPECT_EQ(after.GetVersion(), 9u);
-        }
+        ExpectMarkerBlock(file);
         EXPECT_FALSE(file.HasFailed());
         file.Close(false);
     }

@@ -442,7 +442,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcTableString",
     "gcDoTableQuery",
     "gcRoomInstance",
-    "eRoomSet",
     "gcDesiredPortal",
     "gcDoPortalActivate",
     "eCapsuleShape",

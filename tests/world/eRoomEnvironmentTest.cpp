@@ -5,6 +5,7 @@
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
 #include "tests/fixtures/Owned.h"
+#include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
 
@@ -127,8 +128,7 @@ TEST_F(RoomEnvironmentTest, RefusedBlocks)
                 }
                 outer.End();
             }
-            cWriteBlock after(file, 9);
-            after.End();
+            WriteMarkerBlock(file);
             file.Close(false);
         }
         cFile file;
@@ -137,10 +137,7 @@ TEST_F(RoomEnvironmentTest, RefusedBlocks)
         EXPECT_FALSE(read.Read(file, &m_pool));
         EXPECT_EQ(read.m_fFogStart, 50.0f);
         EXPECT_FALSE(read.m_bFogEnabled);
-        {
-            cReadBlock after(file, 9, true);
-            EXPECT_EQ(after.GetVersion(), 9u);
-        }
+        ExpectMarkerBlock(file);
         file.Close(false);
     }
 }
@@ -152,8 +149,8 @@ void Record(cBase* pFrom, cBase* pTo, void* pData) { static_cast<Edges*>(pData)-
 // a stale handle is skipped. A copy shares the handle.
 TEST_F(RoomEnvironmentTest, WalkAndCopy)
 {
-    TestTexture* pSky = static_cast<TestTexture*>(
-        m_pFactory->CreateObject(TestTexture::Type(), cGUID(1, 7), false, 0, true));
+    TestTexture* pSky =
+        static_cast<TestTexture*>(m_pFactory->CreateObject(TestTexture::Type(), cGUID(1, 7), false, 0, true));
     ASSERT_NE(pSky, nullptr);
     eRoomEnvironment* pFirst = Environment(1);
     eRoomEnvironment* pSecond = Environment(2);

@@ -4,8 +4,13 @@
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
 #include "tests/fixtures/Owned.h"
+#include "tests/fixtures/RoomWorld.h"
+#include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
+#include "tests/fixtures/ThreeRoomSet.h"
+#include "world/eRoomLink.h"
+#include "world/eWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -238,10 +243,7 @@ TEST_F(VolumeFileTest, RefusedBlocksChangeNothing)
         EXPECT_EQ(volume.m_nShape, eVolume::SHAPE_GATE);
         EXPECT_EQ(volume.m_localToWorld.position.x, 0.0f);
         EXPECT_EQ(file.HasFailed(), c.m_bFileFails);
-        {
-            cReadBlock after(file, 9, true);
-            EXPECT_EQ(after.GetVersion(), 9u);
-        }
+        ExpectMarkerBlock(file);
         file.Close(false);
     }
 }
@@ -276,6 +278,111 @@ TEST(VolumeCopy, TakesTheSettingsAndKeepsItsOwnPlace)
     delete pVolume;
     source.m_pWorld = nullptr;
     source.m_pNext = source.m_pPrev = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Volumes placed in the three-room world (A [0,10]^3 with its child C,
+// B beside A in x 10 to 20), its rooms entered through a room set.
+class VolumeInWorldTest : public testing::Test {
+protected:
+    void SetUp() override { m_set.AddToWorld(); }
+    Owned<eVolume> Place(int nShape, mVec3 const& p, float fRadius, mVec3 const& size, uint8_t nTypeMask = 1)
+    {
+        Owned<eVolume> pVolume = MakeVolume(nShape, p, fRadius, size);
+        pVolume->m_nTypeMask = nTypeMask;
+        pVolume->m_pWorld = &m_rooms.m_world;
+        pVolume->SetVolumeFlagsOnOff(eVolume::FLAG_IN_WORLD, 0);
+        return pVolume;
+    }
+    // The lists the world's query gives for a step, as in Lists.
+    std::string Query(mVec3 const& from, mVec3 const& to, cBase const* pQuerier = nullptr)
+    {
+        eVolumeQuery query;
+        query.SetStep(from, to);
+        query.m_nTypeMask = 1;
+        m_rooms.m_world.QueryVolumes(&query, pQuerier);
+        m_last = query;
+        std::string lists;
+        lists += std::string(static_cast<size_t>(query.m_nEntered), 'E');
+        lists += std::string(static_cast<size_t>(query.m_nInside), 'I');
+        lists += std::string(static_cast<size_t>(query.m_nLeft), 'L');
+        return lists;
+    }
+
+    ThreeRoomWorld m_rooms;
+    ThreeRoomSet m_set{m_rooms};
+    eVolumeQuery m_last;
+};
+
+TEST_F(VolumeInWorldTest, SwitchingMovingAndDestroyingRelinks)
+{
+    int const nFree = eRoomVolumeLinkMgr::Get().CountFree();
+    Owned<eVolume> pVolume = Place(eVolume::SHAPE_SPHERE, {15, 5, 5}, 1.0f, {1, 1, 1});
+    EXPECT_EQ(pVolume->m_pRoom, m_rooms.m_pB);
+    EXPECT_EQ(eRoomVolumeLinkMgr::Get().CountFree(), nFree - 1);
+
+    // Moved out of every room: the world's ring, every move at once.
+    mOCS frame = mOCS::Identity();
+    frame.position.Set(50, 5, 5);
+    pVolume->SetLocalToWorld(frame);
+    EXPECT_EQ(pVolume->m_pRoom, nullptr);
+    EXPECT_EQ(m_rooms.m_world.GetVolumeRing(), pVolume.get());
+    EXPECT_EQ(eRoomVolumeLinkMgr::Get().CountFree(), nFree);
+
+    // Switched off and on again: out of the ring, then back.
+    pVolume->SetVolumeFlagsOnOff(0, eVolume::FLAG_IN_WORLD);
+    EXPECT_EQ(m_rooms.m_world.GetVolumeRing(), nullptr);
+    frame.position.Set(5, 5, 8);
+    pVolume->SetLocalToWorld(frame);
+    EXPECT_EQ(pVolume->m_pRoom, nullptr) << "switched off: not linked";
+    pVolume->SetVolumeFlagsOnOff(eVolume::FLAG_IN_WORLD, 0);
+    EXPECT_EQ(pVolume->m_pRoom, m_rooms.m_pA);
+
+    // Destroyed while linked: its links go back to the pool.
+    pVolume.reset();
+    EXPECT_EQ(eRoomVolumeLinkMgr::Get().CountFree(), nFree);
+    Owned<eVolume> pOutside = Place(eVolume::SHAPE_SPHERE, {50, 5, 5}, 1.0f, {1, 1, 1});
+    pOutside.reset();
+    EXPECT_EQ(m_rooms.m_world.GetVolumeRing(), nullptr);
+}
+
+// Through the world: a sphere jumped over in one step is entered and left;
+// a volume for another querier, of another type or without a radius is
+// never reported.
+TEST_F(VolumeInWorldTest, QueriesFindLinkedAndUnlinkedVolumes)
+{
+    Owned<eVolume> pSmall = Place(eVolume::SHAPE_SPHERE, {15, 5, 5}, 0.5f, {1, 1, 1});
+    Owned<eVolume> pOutside = Place(eVolume::SHAPE_SPHERE, {50, 5, 5}, 1.0f, {1, 1, 1});
+    ASSERT_EQ(pSmall->m_pRoom, m_rooms.m_pB);
+    ASSERT_EQ(pOutside->m_pRoom, nullptr);
+    EXPECT_EQ(Query({12, 5, 5}, {18, 5, 5}), "EL");
+    EXPECT_EQ(m_last.m_pEntered[0], pSmall.get());
+    EXPECT_EQ(Query({45, 5, 5}, {50, 5, 5}), "E");
+    EXPECT_EQ(m_last.m_pEntered[0], pOutside.get());
+
+    TestRecord querier, other;
+    pSmall->m_pOwnerFilter = &other;
+    EXPECT_EQ(Query({12, 5, 5}, {18, 5, 5}, &querier), "");
+    EXPECT_EQ(Query({12, 5, 5}, {18, 5, 5}, &other), "EL");
+    pSmall->m_pOwnerFilter = nullptr;
+    pSmall->m_nTypeMask = 2;
+    EXPECT_EQ(Query({12, 5, 5}, {18, 5, 5}), "");
+    pSmall->m_nTypeMask = 1;
+    pSmall->m_fRadius = 0.0f;
+    EXPECT_EQ(Query({15, 5, 5}, {15, 5, 5}), "");
+}
+
+// A gate across room B, crossed both ways and passed beside.
+TEST_F(VolumeInWorldTest, AGateCrossedBothWays)
+{
+    Owned<eVolume> pGate = Place(eVolume::SHAPE_GATE, {15, 5, 5}, 3.0f, {4, 2, 0});
+    EXPECT_EQ(Query({15, 6, 5}, {15, 4, 5}), "E");
+    EXPECT_EQ(Query({15, 4, 5}, {15, 6, 5}), "L");
+    EXPECT_EQ(Query({15, 4, 5}, {15, 3, 5}), "I");
+    EXPECT_EQ(Query({17.5f, 6, 5}, {17.5f, 4, 5}), "");
 }
 
 } // namespace
