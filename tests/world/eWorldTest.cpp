@@ -100,6 +100,23 @@ TEST_F(WorldCullTest, TheCamerasRoomStaysTheStartWithTheEyeInAChild)
     EXPECT_NE(Entry(pInA), nullptr) << "C -> AC -> A";
 }
 
+// A camera in no room culls the rooms its frustum meets through the room
+// sets' trees, without narrowing, and then the world's own ring.
+TEST_F(WorldCullTest, ACameraInNoRoomCullsByTheRoomTrees)
+{
+    TestRoomGeom* pInB = m_rooms.MakeGeom({15.0f, 9.5f, 9.5f}, 0.2f);
+    TestRoomGeom* pOutside = m_rooms.MakeGeom({30.0f, 5.0f, 5.0f}, 0.5f);
+    ASSERT_EQ(pInB->m_pRoom, m_rooms.m_pB);
+    m_rooms.PlaceCamera({-5.0f, 5.0f, 3.0f}, {1.0f, 0.0f, 0.0f}, nullptr);
+    Cull();
+    EXPECT_NE(Entry(pInB), nullptr);
+    EXPECT_NE(Entry(pOutside), nullptr);
+    // From A the same geometry is hidden beside the opening.
+    m_rooms.PlaceCamera({5.0f, 5.0f, 3.0f}, {1.0f, 0.0f, 0.0f}, m_rooms.m_pA);
+    Cull();
+    EXPECT_EQ(Entry(pInB), nullptr);
+}
+
 // Without a start room the camera culls every room whose box meets the
 // frustum through a room tree, with no portal narrowing.
 TEST_F(WorldCullTest, ARoomTreeCullsTheRoomsInView)
