@@ -8,6 +8,7 @@
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
+#include "world/ePortal.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr unsigned int kTextures = 11;
+constexpr unsigned int kPortals = 543;
 constexpr unsigned int kEnvironments = 566;
 
 uint32_t Word(std::vector<uint8_t> const& bytes, size_t at)
@@ -28,7 +29,7 @@ uint32_t Word(std::vector<uint8_t> const& bytes, size_t at)
 
 class RoomEnvironmentTest : public testing::Test {
 protected:
-    void SetUp() override { m_pFactory.reset(TestFactory::Create(&m_pool, {kTextures, kEnvironments})); }
+    void SetUp() override { m_pFactory.reset(TestFactory::Create(&m_pool, {kPortals, kEnvironments})); }
     void TearDown() override { m_pFactory.reset(); }
 
     eRoomEnvironment* Environment(uint32_t n)
@@ -149,8 +150,8 @@ void Record(cBase* pFrom, cBase* pTo, void* pData) { static_cast<Edges*>(pData)-
 // a stale handle is skipped. A copy shares the handle.
 TEST_F(RoomEnvironmentTest, WalkAndCopy)
 {
-    TestTexture* pSky =
-        static_cast<TestTexture*>(m_pFactory->CreateObject(TestTexture::Type(), cGUID(1, 7), false, 0, true));
+    // Any object of a group stands for the sky here.
+    cObject* pSky = m_pFactory->CreateObject(ePortal::Type(), cGUID(1, 7), false, 0, true);
     ASSERT_NE(pSky, nullptr);
     eRoomEnvironment* pFirst = Environment(1);
     eRoomEnvironment* pSecond = Environment(2);
