@@ -32,8 +32,11 @@ void NoVisit(cBase*, cBase*, void*) {}
 // position.
 void QuerySteps(eWorld const& world, eVolume const* pVolume, mVec3 const& at)
 {
-    mVec3 const offsets[][2] = {{{-20, 0, 0}, {20, 0, 0}}, {{0, 0.5f, 0}, {0, -0.5f, 0}}, {{0, -0.5f, 0}, {0, 0.5f, 0}},
-                                {{0, 0, 0}, {0, 0, 0}},     {{0.1f, 0.1f, 0.1f}, {0.2f, 0.2f, 0.2f}},
+    mVec3 const offsets[][2] = {{{-20, 0, 0}, {20, 0, 0}},
+                                {{0, 0.5f, 0}, {0, -0.5f, 0}},
+                                {{0, -0.5f, 0}, {0, 0.5f, 0}},
+                                {{0, 0, 0}, {0, 0, 0}},
+                                {{0.1f, 0.1f, 0.1f}, {0.2f, 0.2f, 0.2f}},
                                 {{3, 3, 3}, {-3, -3, -3}}};
     for (uint32_t nFlags = 0; nFlags < 4; ++nFlags) {
         for (auto const& step : offsets) {
@@ -153,8 +156,8 @@ void FuzzReadVolumeObjects(uint8_t nClass, cFile& file, cMemPool& pool, TestFact
         if (pEnvironment->Read(file, &pool)) {
             eRoomEnvironment copy(nullptr);
             copy.AssignCopy(pEnvironment);
-            FuzzCheck(copy.m_sky == pEnvironment->m_sky && int(copy.m_transitionTime) ==
-                          int(pEnvironment->m_transitionTime),
+            FuzzCheck(copy.m_sky == pEnvironment->m_sky &&
+                          int(copy.m_transitionTime) == int(pEnvironment->m_transitionTime),
                       "a copied environment differs");
             pEnvironment->VisitReferences(0x0200, nullptr, NoVisit, nullptr, 0);
         }
