@@ -90,7 +90,8 @@ TEST_F(RoomTest, APointInTheChildRoomYieldsTheChild)
     } const cases[] = {
         {m_rooms.m_pA, {3, 3, 3}, m_rooms.m_pC},  {m_rooms.m_pA, {6, 3, 3}, m_rooms.m_pA},
         {m_rooms.m_pB, {15, 5, 5}, m_rooms.m_pB}, {m_rooms.m_pA, {10, 5, 5}, m_rooms.m_pA},
-        {m_rooms.m_pB, {25, 5, 5}, nullptr},
+        {m_rooms.m_pB, {25, 5, 5}, nullptr},      {nullptr, {3, 3, 3}, m_rooms.m_pC},
+        {m_rooms.m_pA, {15, 5, 5}, m_rooms.m_pB},
     };
     for (Case const& c : cases)
         EXPECT_EQ(m_world.GetRoomFromPos(c.pHint, c.p), c.pRoom) << c.p.x << " " << c.p.y;
@@ -181,12 +182,18 @@ TEST_F(RoomTest, TheSixteenthPortalLinksGeometryButIsNeverWalked)
 }
 
 // A geometry on a portal's plane is on its front side: linked through the
-// portal from the front room, not from the reversed one.
+// portal from the front room, not from the reversed one. (The room tree
+// finds B first for a point on the shared face.)
 TEST_F(RoomTest, LinksFollowTheSphereThroughPortals)
 {
     TestRoomGeom* pOnPlane = m_rooms.MakeGeom({10.0f, 5.0f, 3.0f}, 0.5f);
-    EXPECT_EQ(pOnPlane->m_pRoom, m_rooms.m_pA);
-    EXPECT_EQ(LinkedRooms(pOnPlane), (std::set<eRoom const*>{m_rooms.m_pA, m_rooms.m_pB}));
+    EXPECT_EQ(pOnPlane->m_pRoom, m_rooms.m_pB);
+    EXPECT_EQ(LinkedRooms(pOnPlane), std::set<eRoom const*>{m_rooms.m_pB}) << "reversed: not through AB";
+    TestRoomGeom* pFromA = m_rooms.MakeGeom({10.0f, 5.0f, 3.0f}, 0.5f, false);
+    pFromA->m_pRoom = m_rooms.m_pA;
+    pFromA->SetGeomFlagsOnOff(eGeom::FLAG_IN_WORLD, 0);
+    EXPECT_EQ(pFromA->m_pRoom, m_rooms.m_pA);
+    EXPECT_EQ(LinkedRooms(pFromA), (std::set<eRoom const*>{m_rooms.m_pA, m_rooms.m_pB})) << "front: through AB";
     TestRoomGeom* pInB = m_rooms.MakeGeom({10.5f, 5.0f, 3.0f}, 0.5f);
     EXPECT_EQ(pInB->m_pRoom, m_rooms.m_pB);
     EXPECT_EQ(LinkedRooms(pInB), (std::set<eRoom const*>{m_rooms.m_pA, m_rooms.m_pB}));
@@ -219,7 +226,7 @@ TEST_F(RoomTest, LocationKeepsLinksWithinTheMarginAndCrossesPortals)
     frame.position.x = 10.2f;
     pGeom->ApplyLocalToWorld(frame);
     eGeom::CleanNeedsUpdateList();
-    EXPECT_NE(pGeom->m_pRoom, m_rooms.m_pA) << "crossed the portal within the located sphere";
+    EXPECT_EQ(pGeom->m_pRoom, m_rooms.m_pB) << "crossed the portal within the located sphere";
     EXPECT_EQ(pGeom->m_locatedSphere.GetCenter().x, 10.2f);
 }
 
@@ -244,7 +251,7 @@ TEST_F(RoomTest, AnExhaustedLinkPoolSendsGeometryToTheWorldsRing)
 // Leaving the world hands every linked geometry back to the world's ring.
 TEST_F(RoomTest, RemovingRoomsHandsTheirGeometryToTheWorld)
 {
-    TestRoomGeom* pGeom = m_rooms.MakeGeom({10.0f, 5.0f, 3.0f}, 0.5f);
+    TestRoomGeom* pGeom = m_rooms.MakeGeom({9.5f, 5.0f, 3.0f}, 0.5f);
     ASSERT_EQ(LinkedRooms(pGeom).size(), 2u);
     m_rooms.RemoveFromWorld();
     EXPECT_EQ(pGeom->m_pRoomLinks, nullptr);
