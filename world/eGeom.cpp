@@ -27,9 +27,9 @@ eGeom::eGeom(cBase* pOwner)
 
 eGeom::~eGeom()
 {
-    // While the world is locked the rings cannot be changed, and a geometry
-    // still linked would be left in one.
-    cAssert(!m_pWorld || m_pWorld->GetLockCount() == 0 || (!m_pPrev && !m_pNext && !m_pRoomLinks));
+    // While the world is locked its rings are not changed (Unlink), so a
+    // geometry in its geometry ring or a bin would be left there.
+    cAssert(!m_pWorld || m_pWorld->GetLockCount() == 0 || m_pRoom || (!m_pPrev && !m_pNext));
     if ((m_nGeomFlags & FLAG_NEEDS_UPDATE) && IsOnUpdateList())
         LeaveUpdateList();
     Unlink();

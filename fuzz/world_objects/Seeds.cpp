@@ -44,7 +44,9 @@ FuzzBytes Input(cBase const& object, uint8_t nClass)
 void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
     cDynamicMemPool pool("Fuzz world seeds", 1u << 20, 0);
-    TestFactory* pFactory = TestFactory::Create(&pool, {kFuzzWorldGroups[0], kFuzzWorldGroups[1], kFuzzWorldGroups[2]});
+    TestFactory* pFactory = TestFactory::Create(
+        &pool,
+        {kFuzzWorldGroups[0], kFuzzWorldGroups[1], kFuzzWorldGroups[2], kFuzzWorldGroups[3], kFuzzWorldGroups[4]});
     auto* pPortal = static_cast<ePortal*>(pFactory->CreateObject(ePortal::Type(), cGUID(0x5EED, 1), false, 0, true));
     pPortal->m_plane = {{-1.0f, 0.0f, 0.0f}, -10.0f};
     pPortal->m_frame.right.Set(0.0f, -1.0f, 0.0f);
@@ -89,5 +91,6 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     seeds.Add("portal", Input(*pPortal, kFuzzWorldPortal));
     seeds.Add("bsp_tree", Input(*pRoom->m_pBspTree, kFuzzWorldBspTree));
     seeds.Add("fluid_volume", Input(*pFluid, kFuzzWorldFluid));
+    FuzzWriteVolumeSeeds(seeds, pool, *pFactory, *pRoom, *pPortal);
     delete pFactory;
 }

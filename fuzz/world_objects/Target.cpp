@@ -1,5 +1,6 @@
-// Rooms, portals, BSP trees and fluid volumes read from a data file, then
-// queried: a read room is placed in a world (its portals connect, geometry
+// Rooms, portals, BSP trees and fluid volumes read from a data file (and
+// room sets, room environments, volumes and geometry templates, read and
+// used in FuzzVolumeObjects.cpp), then queried: a read room is placed in a world (its portals connect, geometry
 // links through them) and culled from a camera inside it, its points are
 // located through its box, BSP tree, child tree and fluids; a portal
 // narrows frusta and meets spheres, boxes and segments; a tree walks points
@@ -127,14 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
     FuzzParts const parts(pData, nSize, 2);
     std::string_view const choice = parts.Part(1);
-    uint8_t const nClass = choice.empty() ? 0 : static_cast<uint8_t>(choice[0]) & 3;
+    uint8_t const nClass = choice.empty() ? 0 : static_cast<uint8_t>(choice[0]) & 7;
     FuzzDisc::Put("w.bin", reinterpret_cast<uint8_t const*>(parts.Part(0).data()), parts.Part(0).size());
 
     cMemPool& pool = Pool();
     FuzzPoolCheck check(pool);
     {
-        TestFactory* pFactory =
-            TestFactory::Create(&pool, {kFuzzWorldGroups[0], kFuzzWorldGroups[1], kFuzzWorldGroups[2]});
+        TestFactory* pFactory = TestFactory::Create(
+            &pool,
+            {kFuzzWorldGroups[0], kFuzzWorldGroups[1], kFuzzWorldGroups[2], kFuzzWorldGroups[3], kFuzzWorldGroups[4]});
         cFile file;
         if (file.Open("w.bin")) {
             eWorld world;
@@ -153,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
                 pTree->Read(file, &pool);
                 ExerciseTree(*pTree);
                 delete pTree;
+            } else if (nClass > kFuzzWorldFluid) {
+                FuzzReadVolumeObjects(nClass, file, pool, *pFactory);
             } else {
                 eFluidVolume* pFluid = new (&pool) eFluidVolume(nullptr);
                 if (pFluid->Read(file, &pool) && pFluid->GetVolume())

@@ -8,7 +8,7 @@
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
-#include "world/ePortal.h"
+#include "world/eSky.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,16 @@
 
 namespace {
 
-constexpr unsigned int kPortals = 543;
+constexpr unsigned int kSkies = 474;
+
+// A sky that can be made (the sky's own class is not created by type id).
+class TestSky : public eSky {
+public:
+    C_TYPE(TestSky)
+    explicit TestSky(cBase* pOwner) : eSky(pOwner) {}
+    void AssignCopy(cBase const*) override {}
+};
+C_TYPE_DEFINE(TestSky, eSky, .m_nTypeId = 768);
 constexpr unsigned int kEnvironments = 566;
 
 uint32_t Word(std::vector<uint8_t> const& bytes, size_t at)
@@ -29,7 +38,7 @@ uint32_t Word(std::vector<uint8_t> const& bytes, size_t at)
 
 class RoomEnvironmentTest : public testing::Test {
 protected:
-    void SetUp() override { m_pFactory.reset(TestFactory::Create(&m_pool, {kPortals, kEnvironments})); }
+    void SetUp() override { m_pFactory.reset(TestFactory::Create(&m_pool, {kSkies, kEnvironments})); }
     void TearDown() override { m_pFactory.reset(); }
 
     eRoomEnvironment* Environment(uint32_t n)
@@ -146,12 +155,11 @@ TEST_F(RoomEnvironmentTest, RefusedBlocks)
 using Edges = std::vector<std::pair<cBase*, cBase*>>;
 void Record(cBase* pFrom, cBase* pTo, void* pData) { static_cast<Edges*>(pData)->push_back({pFrom, pTo}); }
 
-// The walk reaches the sky (any object its handle names), once per mask;
-// a stale handle is skipped. A copy shares the handle.
+// The walk reaches the sky, once per mask; a stale handle is skipped. A
+// copy shares the handle.
 TEST_F(RoomEnvironmentTest, WalkAndCopy)
 {
-    // Any object of a group stands for the sky here.
-    cObject* pSky = m_pFactory->CreateObject(ePortal::Type(), cGUID(1, 7), false, 0, true);
+    eSky* pSky = static_cast<eSky*>(m_pFactory->CreateObject(TestSky::Type(), cGUID(1, 7), false, 0, true));
     ASSERT_NE(pSky, nullptr);
     eRoomEnvironment* pFirst = Environment(1);
     eRoomEnvironment* pSecond = Environment(2);

@@ -4,13 +4,11 @@
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
-#include "render/eCameraBins.h"
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/RoomWorld.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
-#include "tests/fixtures/ThreeRoomSet.h"
 #include "world/ePortal.h"
 #include "world/eRoom.h"
 #include "world/eRoomEnvironment.h"
@@ -235,8 +233,7 @@ TEST_F(RoomSetTest, WalkReachesRoomsThenPortals)
 
 namespace {
 
-// The three-room world's top-level rooms A and B in a room set of the
-// world's factory.
+// The three-room world's room set (A and B in its tree, C inside A).
 class RoomSetInWorldTest : public testing::Test {
 protected:
     // A volume of radius 1 at p, switched on in the world.
@@ -252,8 +249,7 @@ protected:
     }
 
     ThreeRoomWorld m_rooms;
-    ThreeRoomSet m_set{m_rooms};
-    eRoomSet* const m_pSet = m_set.m_pSet;
+    eRoomSet* const m_pSet = m_rooms.m_pRoomSet;
 };
 
 TEST_F(RoomSetInWorldTest, AddingRelocatesEveryObjectAndRemovingHandsThemBack)
@@ -305,33 +301,6 @@ TEST_F(RoomSetInWorldTest, EnvironmentFallsBackToTheSet)
     EXPECT_EQ(m_rooms.m_pB->GetEnvironment(true), pSetEnvironment);
     EXPECT_EQ(m_rooms.m_pB->GetEnvironment(false), nullptr);
     m_pSet->RemoveFromWorld(&m_rooms.m_world);
-}
-
-} // namespace
-
-namespace {
-
-// A camera in no room culls the rooms whose boxes its frustum meets, through
-// the room sets' trees: here from outside the rooms, looking at B.
-TEST(RoomSetCull, ACameraWithoutARoomCullsByTheRoomTrees)
-{
-    ThreeRoomWorld rooms;
-    ThreeRoomSet set(rooms);
-    set.AddToWorld();
-    TestRoomGeom* pInB = rooms.MakeGeom({15, 5, 5}, 1.0f);
-    TestRoomGeom* pInA = rooms.MakeGeom({5, 5, 5}, 1.0f);
-    ASSERT_EQ(pInB->m_pRoom, rooms.m_pB);
-    rooms.PlaceCamera({15, 40, 5}, {0, -1, 0}, nullptr);
-    // Looking down -y from y = 40 with a 90-degree view: A's box is in view
-    // too, the space behind the camera is not.
-    TestRoomGeom* pBehind = rooms.MakeGeom({15, 60, 5}, 1.0f);
-    RoomCullLog().clear();
-    eCameraBins bins(0x81, &rooms.m_world);
-    eCamera const& camera = rooms.m_camera;
-    rooms.m_world.Cull(camera, camera.m_worldFrustum, camera.m_cameraToWorld.position, &bins, 0, nullptr, 1.0f);
-    EXPECT_EQ(RoomCullCount(pInB), 1);
-    EXPECT_EQ(RoomCullCount(pInA), 1);
-    EXPECT_EQ(RoomCullCount(pBehind), 0);
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
-#include "tests/fixtures/ThreeRoomSet.h"
 #include "world/eRoomLink.h"
 #include "world/eWorld.h"
 
@@ -285,10 +284,10 @@ TEST(VolumeCopy, TakesTheSettingsAndKeepsItsOwnPlace)
 namespace {
 
 // Volumes placed in the three-room world (A [0,10]^3 with its child C,
-// B beside A in x 10 to 20), its rooms entered through a room set.
+// B beside A in x 10 to 20), its rooms entered through its room set.
 class VolumeInWorldTest : public testing::Test {
 protected:
-    void SetUp() override { m_set.AddToWorld(); }
+    void SetUp() override { m_rooms.AddToWorld(); }
     Owned<eVolume> Place(int nShape, mVec3 const& p, float fRadius, mVec3 const& size, uint8_t nTypeMask = 1)
     {
         Owned<eVolume> pVolume = MakeVolume(nShape, p, fRadius, size);
@@ -313,7 +312,6 @@ protected:
     }
 
     ThreeRoomWorld m_rooms;
-    ThreeRoomSet m_set{m_rooms};
     eVolumeQuery m_last;
 };
 
