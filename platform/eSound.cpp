@@ -1,0 +1,3 @@
+#include "platform/eSound.h"
+
+C_TYPE_DEFINE(eSound, cBase, .m_nTypeId = 93);
