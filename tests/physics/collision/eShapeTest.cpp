@@ -14,6 +14,7 @@
 #include "tests/fixtures/AssertCatcher.h"
 #include "tests/fixtures/MathApprox.h"
 #include "tests/physics/collision/CollisionDoubles.h"
+#include "tests/physics/collision/ShapeBlocks.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 
@@ -26,21 +27,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
-
-// The shape block: empty name, surface 3, node 2, frame at (1, 2, 3) with
-// the identity rows; it ends at nEnd.
-BigEndianBytes& ShapeBlock(BigEndianBytes& b, uint32_t nStart, uint32_t nVersion = 1)
-{
-    b.BlockBegin(nStart + 96, nVersion).U32(20);
-    for (int i = 0; i < 20; ++i)
-        b.U8(0);
-    b.U16(0).U16(0).U32(3).U32(2);
-    for (float f : {1.0f, 2.0f, 3.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
-        b.U32(Bits(f));
-    return b.BlockEnd();
-}
 
 // A sphere block starting at nStart: 120 bytes.
 BigEndianBytes& SphereBlock(BigEndianBytes& b, uint32_t nStart, float radius, uint32_t nVersion = 1)
