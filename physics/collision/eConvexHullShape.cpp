@@ -353,9 +353,13 @@ bool eConvexHullShape::Read(cFile& file, cMemPool* pPool)
         return ReadFields(block, pPool ? pPool : cMemPool::GetPoolFromPtrOrFallback(this));
     });
     if (!bRead) {
-        // Whatever was read of a refused hull goes: never half a hull.
-        if (bTouched)
+        // Whatever was read of a refused hull goes, and its bounds with it:
+        // never half a hull.
+        if (bTouched) {
             Clear();
+            m_fRadius = -1.0f;
+            m_fMinAxis = 0.0f;
+        }
         return false;
     }
     m_fVolume = 0.0f;

@@ -334,6 +334,182 @@ TEST(eConvexHullShapeTest, SweptSpheresHitTheFaceTriangles)
 }
 
 // ---------------------------------------------------------------------------
+// File block
+
+// A hull block's fields as stored, records and all.
+struct HullFields {
+    std::vector<mVec3> vertices, normals, directions;
+    std::vector<uint8_t> indices;
+    std::vector<std::array<uint8_t, 4>> faces;
+    std::vector<std::array<uint8_t, 3>> edges;
+};
+
+HullFields FieldsOf(eConvexHullShape const& hull)
+{
+    HullFields f;
+    auto vectors = [](cArray<mVec3> const& a) { return std::vector<mVec3>(a.GetData(), a.GetData() + a.GetSize()); };
+    f.vertices = vectors(hull.m_vertices);
+    f.normals = vectors(hull.m_faceNormals);
+    f.directions = vectors(hull.m_edgeDirections);
+    f.indices.assign(hull.m_faceIndices.GetData(), hull.m_faceIndices.GetData() + hull.m_faceIndices.GetSize());
+    for (int i = 0; i < hull.GetFaceCount(); ++i) {
+        eConvexHullFace const& r = hull.GetFaces()[i];
+        f.faces.push_back({r.first, r.count, r.normal, r.negated});
+    }
+    for (int i = 0; i < hull.GetEdgeCount(); ++i) {
+        eConvexHullEdge const& r = hull.GetEdges()[i];
+        f.edges.push_back({r.a, r.b, r.direction});
+    }
+    return f;
+}
+
+HullFields CubeFields()
+{
+    eConvexHullShape cube(nullptr);
+    EXPECT_TRUE(Make(cube, Cube()));
+    return FieldsOf(cube);
+}
+
+// The hull's block at nStart, spelled out field by field; it returns the
+// position after it.
+uint32_t HullBlock(BigEndianBytes& b, uint32_t nStart, HullFields const& f, uint32_t nVersion = 1)
+{
+    auto count = [](auto const& v) { return static_cast<uint32_t>(v.size()); };
+    uint32_t const nContent = kShapeBlockSize + 4 + 12 * count(f.vertices) + 4 + 12 * count(f.normals) + 4 +
+        12 * count(f.directions) + 4 + count(f.indices) + 4 + 4 * count(f.faces) + 4 + 3 * count(f.edges);
+    uint32_t const nEnd = nStart + 12 + ((nContent + 3) & ~3u);
+    b.BlockBegin(nEnd, nVersion);
+    ShapeBlock(b, nStart + 12);
+    for (auto const* pList : {&f.vertices, &f.normals, &f.directions}) {
+        b.U32(count(*pList));
+        for (mVec3 const& v : *pList)
+            b.U32(Bits(v.x)).U32(Bits(v.y)).U32(Bits(v.z));
+    }
+    b.U32(count(f.indices));
+    for (uint8_t i : f.indices)
+        b.U8(i);
+    b.U32(count(f.faces));
+    for (auto const& r : f.faces)
+        b.U8(r[0]).U8(r[1]).U8(r[2]).U8(r[3]);
+    b.U32(count(f.edges));
+    for (auto const& r : f.edges)
+        b.U8(r[0]).U8(r[1]).U8(r[2]);
+    b.Pad4().BlockEnd();
+    return nEnd + 4;
+}
+
+class eConvexHullShapeFileTest : public ShapeFileTest {};
+
+TEST_F(eConvexHullShapeFileTest, BlockLayoutAndRoundTrip)
+{
+    eConvexHullShape cube(nullptr);
+    ASSERT_TRUE(Make(cube, Cube()));
+    PlaceAsShapeBlock(cube);
+    BigEndianBytes expected;
+    expected.FileHeader();
+    HullBlock(expected, 8, FieldsOf(cube));
+    EXPECT_TRUE(WritesAs(cube, expected));
+
+    eConvexHullShape again(nullptr);
+    ASSERT_TRUE(again.MakeCylinder(1, 1));
+    (void)again.GetVolume();
+    ASSERT_TRUE(ReadFrom(again, expected));
+    EXPECT_EQ(again.GetFaceCount(), 6);
+    EXPECT_EQ(again.GetEdgeCount(), 12);
+    EXPECT_EQ(again.m_faceNormals.GetSize(), 3);
+    EXPECT_NEAR(again.GetRadius(), std::sqrt(0.75f), 1e-6f);
+    EXPECT_FLOAT_EQ(again.GetMinAxis(), 0.49f);
+    // The cached volume went with the old geometry.
+    EXPECT_NEAR(again.GetVolume(), 1.0f, 1e-5f);
+    EXPECT_EQ(Indices(LocalSupport(again, {0, 0, 1})), (std::vector<int>{0, 3, 2, 1}));
+}
+
+// Hull blocks are outside input: each damaged one fails the read, leaves
+// the hull empty rather than half built, and the block after it reads.
+TEST_F(eConvexHullShapeFileTest, DamagedHullsFailAndLeaveNoHalfBuiltHull)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        char const* name;
+        void (*damage)(HullFields&);
+    };
+    Case const cases[] = {
+        {"no vertex", [](HullFields& f) { f.vertices.clear(); }},
+        {"65 vertices", [](HullFields& f) { f.vertices.resize(65, mVec3(0, 0, 0)); }},
+        {"no face", [](HullFields& f) { f.faces.clear(); }},
+        {"257 faces", [](HullFields& f) { f.faces.resize(257, f.faces[0]); }},
+        {"a face of 2 vertices", [](HullFields& f) { f.faces[1][1] = 2; }},
+        {"a face past the index list", [](HullFields& f) { f.faces[5][0] = 22; }},
+        {"a face of more vertices than the hull", [](HullFields& f) { f.faces[0][1] = 9; }},
+        {"a face vertex out of range", [](HullFields& f) { f.indices[3] = 8; }},
+        {"a normal index out of range", [](HullFields& f) { f.faces[2][2] = 3; }},
+        {"an edge vertex out of range", [](HullFields& f) { f.edges[11][1] = 8; }},
+        {"a direction index out of range", [](HullFields& f) { f.edges[0][2] = 3; }},
+        {"a vertex not a number", [](HullFields& f) { f.vertices[4].y = kNaN; }},
+        {"an infinite vertex", [](HullFields& f) { f.vertices[7].z = -std::numeric_limits<float>::infinity(); }},
+        {"a vertex past any float distance", [](HullFields& f) { f.vertices[0] = mVec3(3e38f, 3e38f, 0); }},
+    };
+    for (Case const& c : cases) {
+        HullFields fields = CubeFields();
+        c.damage(fields);
+        BigEndianBytes bytes;
+        bytes.FileHeader();
+        uint32_t const nNext = HullBlock(bytes, 8, fields);
+        HullBlock(bytes, nNext, CubeFields());
+        m_disc.PutFile("two.bin", bytes.Get());
+
+        cFile file;
+        ASSERT_TRUE(file.Open("two.bin"));
+        eConvexHullShape hull(nullptr);
+        ASSERT_TRUE(hull.MakeCylinder(1, 1));
+        EXPECT_FALSE(hull.Read(file, TestRecordPool())) << c.name;
+        EXPECT_EQ(file.GetCurrentPos(), nNext) << c.name;
+        EXPECT_EQ(hull.m_vertices.GetSize(), 0) << c.name;
+        EXPECT_EQ(hull.GetFaceCount(), 0) << c.name;
+        EXPECT_EQ(hull.GetEdgeCount(), 0) << c.name;
+        EXPECT_EQ(hull.GetRadius(), -1.0f) << c.name;
+        EXPECT_TRUE(hull.Read(file, TestRecordPool())) << c.name;
+        EXPECT_EQ(hull.GetFaceCount(), 6) << c.name;
+        file.Close(false);
+    }
+}
+
+TEST_F(eConvexHullShapeFileTest, RefusedVersionKeepsTheHullAndAPoolWithoutRoomFails)
+{
+    BigEndianBytes v2;
+    v2.FileHeader();
+    HullBlock(v2, 8, CubeFields(), 2);
+    eConvexHullShape hull(nullptr);
+    ASSERT_TRUE(hull.MakeCylinder(1, 1));
+    EXPECT_FALSE(ReadFrom(hull, v2));
+    EXPECT_EQ(hull.GetFaceCount(), 12);
+    EXPECT_NEAR(hull.GetRadius(), std::sqrt(2.0f), 1e-3f);
+
+    BigEndianBytes sound;
+    sound.FileHeader();
+    HullBlock(sound, 8, CubeFields());
+    // The records come from the pool given to the read: pools from too
+    // small for the face records to roomy enough for both. Each read either
+    // gives the whole hull or fails with nothing left in the pool.
+    int nFailed = 0, nRead = 0;
+    for (unsigned int nSize = 8; nSize <= 512; nSize += 4) {
+        cDynamicMemPool tiny("eConvexHullShapeTest.tiny", nSize, 0);
+        eConvexHullShape inTiny(nullptr);
+        if (ReadFrom(inTiny, sound, &tiny)) {
+            ++nRead;
+            EXPECT_EQ(inTiny.GetEdgeCount(), 12) << nSize;
+            continue;
+        }
+        ++nFailed;
+        EXPECT_EQ(inTiny.GetFaceCount(), 0) << nSize;
+        EXPECT_EQ(inTiny.m_vertices.GetSize(), 0) << nSize;
+        EXPECT_EQ(tiny.GetAllocator()->GetUsedSize(), 0u) << nSize;
+    }
+    EXPECT_GT(nFailed, 0);
+    EXPECT_GT(nRead, 0);
+}
+
+// ---------------------------------------------------------------------------
 // Copies
 
 TEST(eConvexHullShapeTest, CopyOwnsItsOwnRecords)

@@ -44,35 +44,18 @@ BigEndianBytes& BoxBlock(BigEndianBytes& b, uint32_t nStart, mVec3 const& h)
     return b.U32(Bits(h.x)).U32(Bits(h.y)).U32(Bits(h.z)).BlockEnd();
 }
 
-class eShapeFileTest : public ::testing::Test {
-protected:
-    std::vector<uint8_t> Written(cBase const& shape)
-    {
-        cFile file;
-        EXPECT_TRUE(file.Create("shape.bin"));
-        shape.Write(file);
-        file.Close(false);
-        return m_disc.GetFile("shape.bin");
-    }
-
-    TestDisc m_disc;
-};
+class eShapeFileTest : public ShapeFileTest {};
 
 TEST_F(eShapeFileTest, SphereBlockLayout)
 {
     eSphereShape sphere(nullptr);
-    sphere.m_nSurfaceIndex = 3;
-    sphere.m_nNodeIndex = 2;
-    sphere.m_localFrame = mOCS::Identity();
-    sphere.m_localFrame.position = mVec3(1, 2, 3);
+    PlaceAsShapeBlock(sphere);
     sphere.SetRadius(1.5f);
 
     BigEndianBytes expected;
     expected.FileHeader();
     SphereBlock(expected, 8, 1.5f);
-    std::vector<uint8_t> const bytes = Written(sphere);
-    ASSERT_GE(bytes.size(), expected.Size());
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(expected.Size())), expected.Get());
+    EXPECT_TRUE(WritesAs(sphere, expected));
 
     m_disc.PutFile("again.bin", expected.Get());
     cFile file;
