@@ -101,12 +101,14 @@ void SpanTetrahedron(eShape const* pA, eShape const* pB, mOCS const& frameA, mOC
         simplex.points[simplex.count++] = t[i];
     mVec3 const p0 = t[0];
     mVec3 p1 = p0;
-    float lengthSq = Farthest(simplex, [&](mVec3 const& p) { return LengthSq(Diff(p, p0)); }, &p1);
+    float lengthSq = Farthest(
+        simplex, [&](mVec3 const& p) { return LengthSq(Diff(p, p0)); }, &p1);
     if (lengthSq <= 0.0f) {
         static mVec3 const kAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
         Candidates axes;
         AddSupports(&axes, kAxes, 6, pA, pB, frameA, frameB);
-        lengthSq = Farthest(axes, [&](mVec3 const& p) { return LengthSq(Diff(p, p0)); }, &p1);
+        lengthSq = Farthest(
+            axes, [&](mVec3 const& p) { return LengthSq(Diff(p, p0)); }, &p1);
         if (lengthSq <= 0.0f)
             return;
     }
@@ -216,7 +218,10 @@ void eCollisionPolytope::RemoveEdge(eEdge* pEdge)
         m_edges.Remove(pNode);
 }
 
-eCollisionPolytope::eFace* eCollisionPolytope::NewFace() { return m_nFaces < kMaxFaces ? &m_faces[m_nFaces++] : nullptr; }
+eCollisionPolytope::eFace* eCollisionPolytope::NewFace()
+{
+    return m_nFaces < kMaxFaces ? &m_faces[m_nFaces++] : nullptr;
+}
 
 namespace {
 

@@ -71,8 +71,8 @@ TEST(eCollisionGJK, SpheresApartGiveTheDirectionFromAToB)
     mVec3 simplex[4];
     mVec3 closest(9, 9, 9);
     int count = -1, iterations = -1;
-    EXPECT_FALSE(eCollision::GJK(&sa, &sb, At(0, 0, 0), At(3, 0, 0), false, 100, simplex, &closest, &count,
-                                 &iterations));
+    EXPECT_FALSE(
+        eCollision::GJK(&sa, &sb, At(0, 0, 0), At(3, 0, 0), false, 100, simplex, &closest, &count, &iterations));
     // The first step along the support difference finds the gap at once.
     EXPECT_EQ(iterations, 1);
     EXPECT_EQ(count, 1);
@@ -83,8 +83,8 @@ TEST(eCollisionGJK, SpheresApartGiveTheDirectionFromAToB)
     // Along a diagonal, with B on the other side: the direction separates
     // every point of A - B (the sphere round -offset of radius 2).
     mVec3 const offset(-2, 1.5f, -1);
-    EXPECT_FALSE(eCollision::GJK(&sa, &sb, At(0, 0, 0), At(offset.x, offset.y, offset.z), false, 100, nullptr,
-                                 &closest, nullptr, nullptr));
+    EXPECT_FALSE(eCollision::GJK(&sa, &sb, At(0, 0, 0), At(offset.x, offset.y, offset.z), false, 100, nullptr, &closest,
+                                 nullptr, nullptr));
     closest.Normalize();
     EXPECT_LT(-closest.Dot(offset) + 2.0f, 0.0f);
 }
@@ -150,7 +150,15 @@ TEST(eCollisionGJK, TriangleCaseKeepsTheFeatureNearestTheOrigin)
         {"below the face", {1, -1, 1}, {-1, -1, 1}, {0, 1, 1}, 3, {-1, -1, 1}, {1, -1, 1}, {0, 1, 1}, {0, 0, -1}},
         {"beyond edge a-c", {1, 1, 0}, {3, 1, 0}, {1, -1, 0}, 2, {1, 1, 0}, {1, -1, 0}, {0, 0, 0}, {-1, 0, 0}},
         {"beyond edge a-b", {3, 1, 0}, {1, 1, 0}, {1, -1, 0}, 2, {1, 1, 0}, {1, -1, 0}, {0, 0, 0}, {-1, 0, 0}},
-        {"beyond a", {2, 2, 0}, {3, 1, 0}, {1, 1, 0}, 1, {1, 1, 0}, {0, 0, 0}, {0, 0, 0}, {-0.70710678f, -0.70710678f, 0}},
+        {"beyond a",
+         {2, 2, 0},
+         {3, 1, 0},
+         {1, 1, 0},
+         1,
+         {1, 1, 0},
+         {0, 0, 0},
+         {0, 0, 0},
+         {-0.70710678f, -0.70710678f, 0}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,8 +219,8 @@ TEST(eCollisionGJK, DistanceModeFindsTheClosestPoint)
 {
     Box const ba(mVec3(1, 1, 1)), bb(mVec3(1, 1, 1));
     mVec3 closest;
-    EXPECT_FALSE(eCollision::GJK(&ba, &bb, At(0, 0, 0), At(3, 0.5f, 0.25f), true, 100, nullptr, &closest, nullptr,
-                                 nullptr));
+    EXPECT_FALSE(
+        eCollision::GJK(&ba, &bb, At(0, 0, 0), At(3, 0.5f, 0.25f), true, 100, nullptr, &closest, nullptr, nullptr));
     // The faces at x = 1 and x = 2 face each other 1 apart.
     EXPECT_TRUE(VecNear(closest, mVec3(-1, 0, 0), 1e-4f));
 }

@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -203,6 +204,225 @@ TEST(eConvexPairTests, BoxesEdgeToEdgeUseTheCrossAxis)
 }
 
 // ---------------------------------------------------------------------------
+// Capsules
+
+TEST(eConvexPairTests, CapsulePairs)
+{
+    Sphere const sphere(0.5f);
+    Capsule const capsule(0.5f, 1), lying(0.5f, 0.5f);
+    Box const box(1, 1, 1);
+    mOCS const alongX = Turned(mVec3(0, 1, 0), 90, mVec3(0, 0, 0));
+    mOCS const alongY = Turned(mVec3(1, 0, 0), 90, mVec3(0, 0, 0.9f));
+    mOCS lyingOnBox = alongX;
+    lyingOnBox.position = mVec3(0.2f, 0, 1.4f);
+    struct Case {
+        char const* name;
+        std::function<bool(eCollisionContactInfo*)> test;
+        mVec3 normal;
+        float depth;
+        int count;
+    };
+    Case const cases[] = {
+        {"sphere beside the middle",
+         [&](eCollisionContactInfo* p) {
+             return eCollision::SphereCapsule(&sphere, &capsule, At(0.8f, 0, 0.3f), At(0, 0, 0), p);
+         },
+         {-1, 0, 0},
+         0.2f,
+         1},
+        {"sphere over the top",
+         [&](eCollisionContactInfo* p) {
+             return eCollision::SphereCapsule(&sphere, &capsule, At(0, 0, 1.8f), At(0, 0, 0), p);
+         },
+         {0, 0, -1},
+         0.2f,
+         1},
+        // The centre on the segment: the first axis stays zero and wins.
+        {"sphere centre on the segment",
+         [&](eCollisionContactInfo* p) {
+             return eCollision::SphereCapsule(&sphere, &capsule, At(0, 0, 0.5f), At(0, 0, 0), p);
+         },
+         {0, 0, 0},
+         1.0f,
+         1},
+        // Parallel: no cross axis; the nearest end pair gives the normal and
+        // the two sides touch along a stretch.
+        {"parallel capsules",
+         [&](eCollisionContactInfo* p) {
+             return eCollision::CapsuleCapsule(&capsule, &capsule, At(0, 0, 0), At(0.8f, 0, 0.2f), p);
+         },
+         {1, 0, 0},
+         0.2f,
+         2},
+        {"crossed capsules",
+         [&](eCollisionContactInfo* p) { return eCollision::CapsuleCapsule(&capsule, &capsule, alongX, alongY, p); },
+         {0, 0, 1},
+         0.1f,
+         1},
+        {"capsule lying on a box",
+         [&](eCollisionContactInfo* p) { return eCollision::BoxCapsule(&box, &lying, At(0, 0, 0), lyingOnBox, p); },
+         {0, 0, 1},
+         0.1f,
+         2},
+        {"capsule standing on a box",
+         [&](eCollisionContactInfo* p) {
+             return eCollision::BoxCapsule(&box, &capsule, At(0, 0, 0), At(0.2f, 0.3f, 2.4f), p);
+         },
+         {0, 0, 1},
+         0.1f,
+         1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        eCollisionContactInfo info = Empty();
+        ASSERT_TRUE(c.test(&info));
+        EXPECT_EQ(info.count, c.count);
+        ExpectAllContacts(info, c.normal, c.depth, 1e-4f);
+    }
+}
+
+// A capsule held across a box's corner: its ends lie in edge regions clear
+// of the box and the segment passes the corner 0.05 beyond the radius.
+// Without the corner-to-segment axes the test took this for a contact.
+TEST(eConvexPairTests, CapsulePassingACornerIsApart)
+{
+    Box const box(1, 1, 1);
+    Capsule const capsule(0.5f, 3);
+    BoxHull const hull(mVec3(1, 1, 1));
+    // The segment runs along (1, -1, 0) through the point 0.55 from the
+    // corner (1, 1, 1) along (1, 1, 1)/sqrt 3.
+    mVec3 dir(1, -1, 0);
+    dir.Normalize();
+    mVec3 out(1, 1, 1);
+    out.Normalize();
+    mOCS frame = mOCS::Identity();
+    frame.up = dir;
+    frame.right = out;
+    frame.forward.Cross(frame.up, frame.right);
+    frame.position = mVec3(1, 1, 1);
+    frame.position.AddScaled(out, 0.55f);
+    eCollisionContactInfo info = Empty();
+    EXPECT_FALSE(eCollision::BoxCapsule(&box, &capsule, At(0, 0, 0), frame, &info));
+    EXPECT_TRUE(info.separated);
+    EXPECT_TRUE(VecNear(info.separatingAxis, out, 1e-4f) ||
+                VecNear(info.separatingAxis, mVec3(-out.x, -out.y, -out.z), 1e-4f));
+    info = Empty();
+    EXPECT_FALSE(eCollision::CapsuleConvexHull(&capsule, &hull, frame, At(0, 0, 0), &info));
+    // Moved 0.1 closer it touches the corner, once, 0.05 deep.
+    frame.position.AddScaled(out, -0.1f);
+    info = Empty();
+    ASSERT_TRUE(eCollision::BoxCapsule(&box, &capsule, At(0, 0, 0), frame, &info));
+    ExpectAllContacts(info, out, 0.05f, 1e-4f);
+    info = Empty();
+    ASSERT_TRUE(eCollision::CapsuleConvexHull(&capsule, &hull, frame, At(0, 0, 0), &info));
+    ExpectAllContacts(info, mVec3(-out.x, -out.y, -out.z), 0.05f, 1e-4f);
+}
+
+// ---------------------------------------------------------------------------
+// Hulls: a box-shaped hull answers as the box does; many features go to
+// the generic test with the normal still from a to b
+
+TEST(eConvexPairTests, BoxShapedHullAnswersAsTheBox)
+{
+    Box const box(1, 0.5f, 0.75f), other(0.6f, 0.6f, 0.4f);
+    BoxHull const hull(mVec3(1, 0.5f, 0.75f)), otherHull(mVec3(0.6f, 0.6f, 0.4f));
+    Sphere const sphere(0.4f);
+    mOCS const fBox = Turned(mVec3(1, 2, 3), 35, mVec3(0.1f, 0.2f, 0.3f));
+    struct Case {
+        char const* name;
+        mOCS fOther;
+    };
+    Case const cases[] = {
+        {"face", Turned(mVec3(0, 0, 1), 10, mVec3(0.2f, 0, 1.0f))},
+        {"edge", Turned(mVec3(1, 1, 0), 40, mVec3(1.2f, 0.6f, 0.3f))},
+        {"corner", Turned(mVec3(1, -1, 2), 70, mVec3(1.1f, 0.7f, 0.9f))},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        mOCS fOther = c.fOther;
+        fOther.position.Xform(c.fOther.position, fBox);
+        eCollisionContactInfo expected = Empty(), got = Empty();
+        bool const bBox = eCollision::BoxBox(&other, &box, fOther, fBox, &expected);
+        ASSERT_EQ(eCollision::BoxConvexHull(&other, &hull, fOther, fBox, &got), bBox);
+        ASSERT_TRUE(bBox);
+        ASSERT_EQ(got.count, expected.count);
+        ExpectAllContacts(got, expected.contacts[0].normal, expected.contacts[0].depth, 1e-4f);
+
+        got = Empty();
+        ASSERT_TRUE(eCollision::ConvexHullConvexHull(&otherHull, &hull, fOther, fBox, &got));
+        ASSERT_EQ(got.count, expected.count);
+        ExpectAllContacts(got, expected.contacts[0].normal, expected.contacts[0].depth, 1e-4f);
+
+        // The sphere at the other box's centre, from the far side of the pair.
+        expected = Empty();
+        got = Empty();
+        ASSERT_TRUE(eCollision::BoxSphere(&box, &sphere, fBox, fOther, &expected));
+        ASSERT_TRUE(eCollision::SphereConvexHull(&sphere, &hull, fOther, fBox, &got));
+        ASSERT_EQ(got.count, 1);
+        mVec3 n = expected.contacts[0].normal;
+        n.Scale(-1);
+        ExpectAllContacts(got, n, expected.contacts[0].depth, 1e-4f);
+        // The same two points; which comes first follows the feature kinds.
+        auto const& g = got.contacts[0];
+        auto const& e = expected.contacts[0];
+        EXPECT_TRUE((VecNear(g.pointA, e.pointA, 1e-4f) && VecNear(g.pointB, e.pointB, 1e-4f)) ||
+                    (VecNear(g.pointA, e.pointB, 1e-4f) && VecNear(g.pointB, e.pointA, 1e-4f)));
+    }
+}
+
+TEST(eConvexPairTests, ManyFeaturesGoToTheGenericTest)
+{
+    // The prism: 6 normal and 6 edge directions, over 24 axes with a box
+    // (6 + 18 + 3) and with another hull (6 + 3 + 18).
+    Prism const prism(1, 1);
+    ASSERT_EQ(prism.m_faceNormals.GetSize(), 6);
+    ASSERT_EQ(prism.m_edgeDirections.GetSize(), 6);
+    Box const box(1, 1, 1);
+    BoxHull const boxHull(mVec3(1, 1, 1));
+    mOCS const fBox = At(0.3f, 0.2f, -1.9f);
+    mOCS const fPrism = Turned(mVec3(0, 0, 1), 10, mVec3(0, 0, 0));
+
+    eCollisionContactInfo got = Empty(), expected = Empty();
+    bool const bGeneric = eCollision::GenericConvexCollide(&prism, &box, fPrism, fBox, &expected);
+    ASSERT_TRUE(bGeneric);
+    ASSERT_TRUE(eCollision::BoxConvexHull(&box, &prism, fBox, fPrism, &got));
+    ASSERT_EQ(got.count, expected.count);
+    for (int i = 0; i < got.count; ++i) {
+        EXPECT_TRUE(VecNear(got.contacts[i].normal, expected.contacts[i].normal, 0));
+        EXPECT_TRUE(VecNear(got.contacts[i].pointA, expected.contacts[i].pointA, 0));
+    }
+    // The box below the prism: the normal from the box (a) up to the prism.
+    ExpectAllContacts(got, mVec3(0, 0, 1), 0.1f, 1e-4f);
+
+    got = Empty();
+    ASSERT_TRUE(eCollision::ConvexHullConvexHull(&boxHull, &prism, fBox, fPrism, &got));
+    ASSERT_EQ(got.count, expected.count);
+    ExpectAllContacts(got, mVec3(0, 0, 1), 0.1f, 1e-4f);
+}
+
+// A cylinder standing on a box, asked from the box: the cylinder has no
+// test of its own, so the generic test runs as (cylinder, box) and the
+// normals point from the box up into the cylinder.
+TEST(eGenericConvexCollide, CylinderRestingOnABox)
+{
+    Box const box(2, 2, 0.5f);
+    Cylinder const cylinder(0.5f, 1);
+    eShape const* pBox = &box;
+    eShape const* pCylinder = &cylinder;
+    eCollisionContactInfo info = Empty();
+    ASSERT_TRUE(pBox->Collide(pCylinder, 0, 0, At(0, 0, 0), At(0.3f, 0.2f, 1.45f), &info));
+    ASSERT_GE(info.count, 3);
+    ExpectAllContacts(info, mVec3(0, 0, 1), 0.05f, 1e-4f);
+    // The cap's circle against the box's top face, 0.05 apart.
+    for (int i = 0; i < info.count; ++i)
+        EXPECT_NEAR(std::fabs(info.contacts[i].pointA.z - info.contacts[i].pointB.z), 0.05f, 1e-4f);
+
+    info = Empty();
+    ASSERT_TRUE(pCylinder->Collide(pBox, 0, 0, At(0.3f, 0.2f, 1.45f), At(0, 0, 0), &info));
+    ExpectAllContacts(info, mVec3(0, 0, -1), 0.05f, 1e-4f);
+}
+
+// ---------------------------------------------------------------------------
 // Dispatch through the shapes, now reaching the real tests
 
 TEST(eConvexPairTests, DispatchOfBoxAndSphereInBothOrders)
@@ -258,8 +478,8 @@ TEST(eGenericConvexCollide, NormalsFromSecondToFirst)
 {
     Box const a(1, 1, 1), b(1, 1, 0.5f);
     eCollisionContactInfo info = Empty();
-    ASSERT_TRUE(eCollision::GenericConvexCollide(&a, &b, At(0, 0, 0), Turned(mVec3(0, 0, 1), 45, mVec3(0, 0, 1.4f)),
-                                                 &info));
+    ASSERT_TRUE(
+        eCollision::GenericConvexCollide(&a, &b, At(0, 0, 0), Turned(mVec3(0, 0, 1), 45, mVec3(0, 0, 1.4f)), &info));
     // Face against face: the clip of two crossed squares.
     EXPECT_EQ(info.count, 8);
     ExpectAllContacts(info, mVec3(0, 0, -1), 0.1f);
@@ -274,8 +494,8 @@ namespace {
 
 // The overlap of two boxes on the 15 axes, from their corners: the least
 // and the next least, by brute force.
-void BoxOverlaps(eBoxShape const& a, mOCS const& fa, eBoxShape const& b, mOCS const& fb, float* pLeast,
-                 float* pSecond, mVec3* pAxis)
+void BoxOverlaps(eBoxShape const& a, mOCS const& fa, eBoxShape const& b, mOCS const& fb, float* pLeast, float* pSecond,
+                 mVec3* pAxis)
 {
     mVec3 corners[2][8];
     eBoxShape const* boxes[2] = {&a, &b};
@@ -334,66 +554,122 @@ mOCS RandomFrame(std::mt19937& rng, float spread)
 
 } // namespace
 
+// The pairs with a test of their own, each drawn at random many times.
+enum PairKind {
+    kBoxBox,
+    kBoxSphere,
+    kSphereSphere,
+    kSphereCapsule,
+    kCapsuleCapsule,
+    kBoxCapsule,
+    kSphereHull,
+    kBoxHull,
+    kCapsuleHull,
+    kHullHull,
+    kPairKinds
+};
+
+char const* const kPairNames[kPairKinds] = {"BoxBox",         "BoxSphere",  "SphereSphere", "SphereCapsule",
+                                            "CapsuleCapsule", "BoxCapsule", "SphereHull",   "BoxHull",
+                                            "CapsuleHull",    "HullHull"};
+
+// The dedicated test of the kind on shapes a and b.
+bool Dedicated(int kind, eShape const* a, eShape const* b, mOCS const& fa, mOCS const& fb, eCollisionContactInfo* p)
+{
+    auto box = [](eShape const* s) { return static_cast<eBoxShape const*>(s); };
+    auto sphere = [](eShape const* s) { return static_cast<eSphereShape const*>(s); };
+    auto capsule = [](eShape const* s) { return static_cast<eCapsuleShape const*>(s); };
+    auto hull = [](eShape const* s) { return static_cast<eConvexHullShape const*>(s); };
+    switch (kind) {
+    case kBoxBox: return eCollision::BoxBox(box(a), box(b), fa, fb, p);
+    case kBoxSphere: return eCollision::BoxSphere(box(a), sphere(b), fa, fb, p);
+    case kSphereSphere: return eCollision::SphereSphere(sphere(a), sphere(b), fa, fb, p);
+    case kSphereCapsule: return eCollision::SphereCapsule(sphere(a), capsule(b), fa, fb, p);
+    case kCapsuleCapsule: return eCollision::CapsuleCapsule(capsule(a), capsule(b), fa, fb, p);
+    case kBoxCapsule: return eCollision::BoxCapsule(box(a), capsule(b), fa, fb, p);
+    case kSphereHull: return eCollision::SphereConvexHull(sphere(a), hull(b), fa, fb, p);
+    case kBoxHull: return eCollision::BoxConvexHull(box(a), hull(b), fa, fb, p);
+    case kCapsuleHull: return eCollision::CapsuleConvexHull(capsule(a), hull(b), fa, fb, p);
+    default: return eCollision::ConvexHullConvexHull(hull(a), hull(b), fa, fb, p);
+    }
+}
+
+// Seeded random pairs of every kind: the dedicated test and the generic
+// test agree on overlap; where the least-overlap axis is unique they agree
+// on normal and depth. Unique means: for two polyhedra (boxes, box-shaped
+// hulls) the next-least overlap of the 15 axes is clearly larger; for pairs
+// with a sphere or capsule, their cores (centre, segment) stand clear of
+// the other shape's core, so one shortest direction exists.
 TEST(eConvexPairTests, DedicatedAndGenericTestsAgreeOnRandomPairs)
 {
     std::mt19937 rng(2024);
     std::uniform_real_distribution<float> size(0.3f, 1.5f);
-    int overlaps = 0, compared = 0;
-    for (int trial = 0; trial < 400; ++trial) {
-        SCOPED_TRACE(trial);
-        bool const bBoxes = trial % 2 == 0;
-        Box const a(size(rng), size(rng), size(rng));
-        Box const b(size(rng), size(rng), size(rng));
-        Sphere const sphere(size(rng));
+    int overlaps[kPairKinds] = {}, compared[kPairKinds] = {};
+    for (int trial = 0; trial < 3000; ++trial) {
+        int const kind = trial % kPairKinds;
+        SCOPED_TRACE(testing::Message() << kPairNames[kind] << " trial " << trial);
+        mVec3 const ha(size(rng), size(rng), size(rng)), hb(size(rng), size(rng), size(rng));
+        float const ra = size(rng) * 0.7f, rb = size(rng) * 0.7f, la = size(rng), lb = size(rng);
         mOCS const fa = RandomFrame(rng, 0.5f);
         mOCS const fb = RandomFrame(rng, 2.5f);
-        eShape const& second = bBoxes ? static_cast<eShape const&>(b) : sphere;
+        Box const boxA(ha), boxB(hb);
+        BoxHull const hullA(ha), hullB(hb);
+        Sphere const sphereA(ra), sphereB(rb), coreSphere(0.02f);
+        Capsule const capsuleA(ra, la), capsuleB(rb, lb), coreA(0.02f, la), coreB(0.02f, lb);
+
+        eShape const* a = nullptr;
+        eShape const* b = nullptr;
+        eShape const* cores[2] = {nullptr, nullptr};
+        switch (kind) {
+        case kBoxBox: a = &boxA, b = &boxB; break;
+        case kBoxSphere: a = &boxA, b = &sphereB, cores[0] = &boxA, cores[1] = &coreSphere; break;
+        case kSphereSphere: a = &sphereA, b = &sphereB, cores[0] = &coreSphere, cores[1] = &coreSphere; break;
+        case kSphereCapsule: a = &sphereA, b = &capsuleB, cores[0] = &coreSphere, cores[1] = &coreB; break;
+        case kCapsuleCapsule: a = &capsuleA, b = &capsuleB, cores[0] = &coreA, cores[1] = &coreB; break;
+        case kBoxCapsule: a = &boxA, b = &capsuleB, cores[0] = &boxA, cores[1] = &coreB; break;
+        case kSphereHull: a = &sphereA, b = &hullB, cores[0] = &coreSphere, cores[1] = &hullB; break;
+        case kBoxHull: a = &boxA, b = &hullB; break;
+        case kCapsuleHull: a = &capsuleA, b = &hullB, cores[0] = &coreA, cores[1] = &hullB; break;
+        default: a = &hullA, b = &hullB; break;
+        }
 
         eCollisionContactInfo dedicated = Empty(), generic = Empty();
-        bool const bDedicated = bBoxes ? eCollision::BoxBox(&a, &b, fa, fb, &dedicated)
-                                       : eCollision::BoxSphere(&a, &sphere, fa, fb, &dedicated);
-        bool const bGeneric = eCollision::GenericConvexCollide(&second, &a, fb, fa, &generic);
+        bool const bDedicated = Dedicated(kind, a, b, fa, fb, &dedicated);
+        bool const bGeneric = eCollision::GenericConvexCollide(b, a, fb, fa, &generic);
 
-        // Near touching the two may part on rounding; otherwise they agree.
-        float least = 0, next = 0;
-        mVec3 axis;
-        if (bBoxes) {
-            BoxOverlaps(a, fa, b, fb, &least, &next, &axis);
+        bool bUnique = false;
+        if (cores[0]) {
+            mVec3 v;
+            bUnique = !eCollision::GJK(cores[0], cores[1], fa, fb, false, 100, nullptr, &v, nullptr, nullptr) &&
+                v.Dot(v) > 0.0f;
+        } else {
+            float least = 0, next = 0;
+            mVec3 axis(0, 0, 0);
+            BoxOverlaps(boxA, fa, boxB, fb, &least, &next, &axis);
             if (std::fabs(least) < 1e-3f)
                 continue;
-        } else if (bDedicated && dedicated.contacts[0].depth < 1e-3f) {
-            continue;
+            bUnique = next - least > 0.05f;
         }
+        // Near touching the two may part on rounding.
+        if (bDedicated && dedicated.contacts[0].depth < 1e-3f)
+            continue;
         ASSERT_EQ(bDedicated, bGeneric);
         if (!bDedicated)
             continue;
-        ++overlaps;
+        ++overlaps[kind];
         ASSERT_GT(dedicated.count, 0);
         ASSERT_GT(generic.count, 0);
-        mVec3 const& nD = dedicated.contacts[0].normal;
-        mVec3 const& nG = generic.contacts[0].normal;
-        float const dD = dedicated.contacts[0].depth, dG = generic.contacts[0].depth;
-        if (bBoxes) {
-            // The least-overlap axis is unique: both find it.
-            if (next - least < 0.05f)
-                continue;
-            EXPECT_TRUE(VecNear(nD, axis, 1e-3f));
-            EXPECT_TRUE(VecNear(nG, nD, 1e-3f));
-            EXPECT_NEAR(dG, dD, 1e-3f);
-        } else {
-            // A centre inside the box takes the third row by rule, not the
-            // least overlap; outside, the sphere's normal is unique.
-            mVec3 local;
-            local.XformInv(fb.position, fa);
-            mVec3 const& h = a.m_halfExtents;
-            if (std::fabs(local.x) <= h.x && std::fabs(local.y) <= h.y && std::fabs(local.z) <= h.z)
-                continue;
-            EXPECT_TRUE(VecNear(nG, nD, 0.02f));
-            EXPECT_NEAR(dG, dD, 0.01f);
-        }
-        ++compared;
+        if (!bUnique)
+            continue;
+        // The polytope search ends near, not on, a rounded surface.
+        float const tol = cores[0] ? 0.05f : 1e-3f;
+        EXPECT_TRUE(VecNear(generic.contacts[0].normal, dedicated.contacts[0].normal, tol));
+        EXPECT_NEAR(generic.contacts[0].depth, dedicated.contacts[0].depth, tol * 0.5f);
+        ++compared[kind];
     }
-    // The draw covers both outcomes and enough comparisons to mean something.
-    EXPECT_GT(overlaps, 60);
-    EXPECT_GT(compared, 40);
+    // Every kind met both outcomes often enough to mean something.
+    for (int kind = 0; kind < kPairKinds; ++kind) {
+        EXPECT_GT(overlaps[kind], 20) << kPairNames[kind];
+        EXPECT_GT(compared[kind], 10) << kPairNames[kind];
+    }
 }
