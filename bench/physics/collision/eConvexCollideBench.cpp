@@ -16,6 +16,7 @@
 #include "physics/collision/eConvexHullShape.h"
 #include "physics/collision/eCylinderShape.h"
 #include "physics/collision/eSphereShape.h"
+#include "tests/physics/collision/ConvexFixtures.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
@@ -45,19 +46,6 @@ struct Pairs {
     std::unique_ptr<btConvexShape> btA, btB;
     std::vector<mOCS> fa, fb;
 };
-
-mOCS RandomFrame(std::mt19937& rng, float spread)
-{
-    std::uniform_real_distribution<float> unit(-1, 1);
-    std::uniform_real_distribution<float> angle(0, 180);
-    mVec3 axis(unit(rng), unit(rng), unit(rng));
-    if (axis.Normalize() == 0)
-        axis = mVec3(0, 0, 1);
-    mOCS frame = mOCS::Identity();
-    frame.SetAxisAngle(axis, angle(rng));
-    frame.position = mVec3(spread * unit(rng), spread * unit(rng), spread * unit(rng));
-    return frame;
-}
 
 std::unique_ptr<btConvexShape> BulletOf(eShape const& shape)
 {
@@ -126,16 +114,14 @@ int Ours(Workload w)
         info.separated = false;
         switch (w) {
         case kBoxBox:
-            eCollision::BoxBox(static_cast<eBoxShape const*>(p.a), static_cast<eBoxShape const*>(p.b),
-                               p.fa[i], p.fb[i], &info);
+            eCollision::BoxBox(static_cast<eBoxShape const*>(p.a), static_cast<eBoxShape const*>(p.b), p.fa[i], p.fb[i],
+                               &info);
             break;
         case kSphereBox:
-            eCollision::BoxSphere(static_cast<eBoxShape const*>(p.a),
-                                  static_cast<eSphereShape const*>(p.b), p.fa[i], p.fb[i], &info);
+            eCollision::BoxSphere(static_cast<eBoxShape const*>(p.a), static_cast<eSphereShape const*>(p.b), p.fa[i],
+                                  p.fb[i], &info);
             break;
-        default:
-            eCollision::GenericConvexCollide(p.a, p.b, p.fa[i], p.fb[i], &info);
-            break;
+        default: eCollision::GenericConvexCollide(p.a, p.b, p.fa[i], p.fb[i], &info); break;
         }
         n += info.count;
     }
@@ -152,8 +138,7 @@ float OursPenetration(Workload w)
         int count, iterations;
         float depth = 0;
         if (eCollision::GJK(p.a, p.b, p.fa[i], p.fb[i], false, 100, simplex, &v, &count, &iterations))
-            eCollision::EPA(p.a, p.b, p.fa[i], p.fb[i], simplex, &normal, &depth, 100, 0, nullptr,
-                            &iterations);
+            eCollision::EPA(p.a, p.b, p.fa[i], p.fb[i], simplex, &normal, &depth, 100, 0, nullptr, &iterations);
         sum += depth;
     }
     return sum;
@@ -198,8 +183,7 @@ double Ccd(Workload w)
 btTransform BulletFrame(mOCS const& f)
 {
     // Our rows are the local axes in the world: Bullet's basis columns.
-    btMatrix3x3 const m(f.right.x, f.forward.x, f.up.x, f.right.y, f.forward.y, f.up.y, f.right.z, f.forward.z,
-                        f.up.z);
+    btMatrix3x3 const m(f.right.x, f.forward.x, f.up.x, f.right.y, f.forward.y, f.up.y, f.right.z, f.forward.z, f.up.z);
     return btTransform(m, btVector3(f.position.x, f.position.y, f.position.z));
 }
 
@@ -224,9 +208,10 @@ void Ratios(benchmark::State& state, Workload w, bool bPenetrationOnly)
         else
             benchmark::DoNotOptimize(Ours(w));
     };
-    state.counters["speed_vs_ccd"] = BenchSpeedVsReference(ours, [&] { benchmark::DoNotOptimize(Ccd(w)); }, kRatioPasses);
-    state.counters["speed_vs_bullet"] =
-        BenchSpeedVsReference(ours, [&] { benchmark::DoNotOptimize(Bullet(w)); }, kRatioPasses);
+    state.counters["speed_vs_ccd"] = BenchSpeedVsReference(
+        ours, [&] { benchmark::DoNotOptimize(Ccd(w)); }, kRatioPasses);
+    state.counters["speed_vs_bullet"] = BenchSpeedVsReference(
+        ours, [&] { benchmark::DoNotOptimize(Bullet(w)); }, kRatioPasses);
 }
 
 void BM_Ours(benchmark::State& state)
@@ -268,10 +253,7 @@ void BM_Bullet(benchmark::State& state)
 }
 
 // Arguments: 0 box-box, 1 sphere-box, 2 hull-hull, 3 cylinder-box.
-void AllWorkloads(benchmark::internal::Benchmark* b)
-{
-    b->ArgName("pair")->DenseRange(0, 3)->Apply(MinOfRuns);
-}
+void AllWorkloads(benchmark::internal::Benchmark* b) { b->ArgName("pair")->DenseRange(0, 3)->Apply(MinOfRuns); }
 
 } // namespace
 

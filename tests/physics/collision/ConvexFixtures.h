@@ -7,6 +7,8 @@
 #include "physics/collision/eCylinderShape.h"
 #include "physics/collision/eSphereShape.h"
 
+#include <random>
+
 // The identity basis placed at (x, y, z).
 inline mOCS At(float x, float y, float z)
 {
@@ -23,6 +25,18 @@ inline mOCS Turned(mVec3 axis, float degrees, mVec3 const& position)
     frame.SetAxisAngle(axis, degrees);
     frame.position = position;
     return frame;
+}
+
+// A frame turned about a random axis by a random angle, placed at random
+// within spread of the origin on each axis.
+inline mOCS RandomFrame(std::mt19937& rng, float spread)
+{
+    std::uniform_real_distribution<float> unit(-1, 1);
+    std::uniform_real_distribution<float> angle(0, 180);
+    mVec3 axis(unit(rng), unit(rng), unit(rng));
+    if (axis.Normalize() == 0)
+        axis = mVec3(0, 0, 1);
+    return Turned(axis, angle(rng), mVec3(spread * unit(rng), spread * unit(rng), spread * unit(rng)));
 }
 
 struct Sphere : eSphereShape {

@@ -542,16 +542,6 @@ void BoxOverlaps(eBoxShape const& a, mOCS const& fa, eBoxShape const& b, mOCS co
     }
 }
 
-mOCS RandomFrame(std::mt19937& rng, float spread)
-{
-    std::uniform_real_distribution<float> unit(-1, 1);
-    std::uniform_real_distribution<float> angle(0, 180);
-    mVec3 axis(unit(rng), unit(rng), unit(rng));
-    if (axis.Normalize() == 0)
-        axis = mVec3(0, 0, 1);
-    return Turned(axis, angle(rng), mVec3(spread * unit(rng), spread * unit(rng), spread * unit(rng)));
-}
-
 } // namespace
 
 // The pairs with a test of their own, each drawn at random many times.
