@@ -328,11 +328,15 @@ bool eConvexHullShape::IndicesInRange() const
 {
     int const nVertices = m_vertices.GetSize();
     int const nIndices = m_faceIndices.GetSize();
+    // Faces lie face after face in the index list: the buoyancy and drag
+    // walk them by their sizes alone.
+    int offset = 0;
     for (int f = 0; f < m_nFaceCount; ++f) {
         eConvexHullFace const& face = m_pFaces[f];
-        if (face.count < 3 || face.count > nVertices || face.first + face.count > nIndices ||
+        if (face.first != offset || face.count < 3 || face.count > nVertices || face.first + face.count > nIndices ||
             face.normal >= m_faceNormals.GetSize())
             return false;
+        offset += face.count;
         for (int i = 0; i < face.count; ++i)
             if (m_faceIndices[face.first + i] >= nVertices)
                 return false;

@@ -9,7 +9,8 @@
 // directions, the face index list, the face records and the edge records.
 // The block is outside input: a hull of no or more than 64 vertices, no
 // face or more than 256, a face of fewer than 3 vertices, of more vertices
-// than the hull has or reaching past the index list, an index of a vertex,
+// than the hull has, reaching past the index list or not starting where the
+// face before it ends, an index of a vertex,
 // normal or direction that does not exist, a vertex that is not finite or
 // so far out that no float holds its distance, or records the pool cannot
 // supply, fail the read and leave the hull empty, never half built.

@@ -441,6 +441,11 @@ TEST_F(eConvexHullShapeFileTest, DamagedHullsFailAndLeaveNoHalfBuiltHull)
         {"a face of 2 vertices", [](HullFields& f) { f.faces[1][1] = 2; }},
         {"a face past the index list", [](HullFields& f) { f.faces[5][0] = 22; }},
         {"a face of more vertices than the hull", [](HullFields& f) { f.faces[0][1] = 9; }},
+        // Found by the shape block target: faces within the list one by one
+        // whose sizes together run past it, so that the drag of a submerged
+        // hull, which walks the faces by their sizes, read beyond the list.
+        {"faces not laid out face after face", [](HullFields& f) { f.faces[1][1] = 8; }},
+        {"a face starting before the one ahead of it ends", [](HullFields& f) { f.faces[2][0] = 6; }},
         {"a face vertex out of range", [](HullFields& f) { f.indices[3] = 8; }},
         {"a normal index out of range", [](HullFields& f) { f.faces[2][2] = 3; }},
         {"an edge vertex out of range", [](HullFields& f) { f.edges[11][1] = 8; }},
