@@ -26,9 +26,6 @@
 
 namespace {
 
-// Faces being removed and horizon edges of one expansion step.
-constexpr int kMaxStack = 64;
-constexpr int kMaxHorizon = 64;
 // How far beyond the nearest face a support point must lie to expand it.
 constexpr float kConvergence = 1e-5f;
 
@@ -223,59 +220,50 @@ eCollisionPolytope::eFace* eCollisionPolytope::NewFace()
     return m_nFaces < kMaxFaces ? &m_faces[m_nFaces++] : nullptr;
 }
 
-namespace {
-
-// Makes the face a, b, c from its three edges and queues it; false when the
-// edges could not all be had (pool used up). No face, no false, once 200
-// faces exist.
-bool MakeFace(eCollisionPolytope& poly, eCollisionPolytope::eEdge* pAB, mVec3* pA, mVec3* pB, mVec3* pC)
+bool eCollisionPolytope::AddFace(eEdge* pAB, mVec3* pA, mVec3* pB, mVec3* pC)
 {
-    if (poly.GetFaceCount() >= eCollisionPolytope::kMaxFaces)
+    if (m_nFaces >= kMaxFaces)
         return true;
-    eCollisionPolytope::eEdge* edges[3] = {pAB, nullptr, nullptr};
+    eEdge* edges[3] = {pAB, nullptr, nullptr};
     if (!edges[0])
-        edges[0] = poly.AddEdge(pA, pB);
-    edges[1] = edges[0] ? poly.AddEdge(pB, pC) : nullptr;
-    edges[2] = edges[1] ? poly.AddEdge(pC, pA) : nullptr;
+        edges[0] = AddEdge(pA, pB);
+    edges[1] = edges[0] ? AddEdge(pB, pC) : nullptr;
+    edges[2] = edges[1] ? AddEdge(pC, pA) : nullptr;
     if (!edges[2])
         return false;
-    eCollisionPolytope::eFace* pFace = poly.NewFace();
+    eFace* pFace = NewFace();
     pFace->Set(edges[0], edges[1], edges[2], pA, pB, pC);
-    poly.m_queue.Push(eCollisionPolytope::eFaceInfo(pFace, pFace->GetDistance()));
+    m_queue.Push(eFaceInfo(pFace, pFace->GetDistance()));
     return true;
 }
 
-// Takes every face that w sees out of the polytope, from the popped face
-// across its edges, and lists the edges between seen and unseen faces in
-// pHorizon. False when the stack or the horizon list would overflow.
-bool RemoveVisibleFaces(eCollisionPolytope& poly, eCollisionPolytope::eFace* pStart, mVec3 const& w,
-                        eCollisionPolytope::eEdge** pHorizon, int* pnHorizon)
+bool eCollisionPolytope::RemoveVisibleFaces(eFace* pStart, mVec3 const& w, eEdge** pHorizon, int* pnHorizon)
 {
-    eCollisionPolytope::eFace* stack[kMaxStack];
+    eFace* stack[kMaxStack];
     int nStack = 0;
     pStart->visited = 1;
     stack[nStack++] = pStart;
     *pnHorizon = 0;
     while (nStack > 0) {
-        eCollisionPolytope::eFace* f = stack[--nStack];
+        eFace* f = stack[--nStack];
         if (!f->valid)
             continue;
         f->valid = 0;
         f->visited = 0;
-        eCollisionPolytope::eEdge* edges[3] = {f->edges[0], f->edges[1], f->edges[2]};
-        for (eCollisionPolytope::eEdge* e : edges) {
+        eEdge* edges[3] = {f->edges[0], f->edges[1], f->edges[2]};
+        for (eEdge* e : edges) {
             if (e->face0 == f)
                 e->face0 = nullptr;
             if (e->face1 == f)
                 e->face1 = nullptr;
         }
         f->edges[0] = f->edges[1] = f->edges[2] = nullptr;
-        for (eCollisionPolytope::eEdge* e : edges) {
+        for (eEdge* e : edges) {
             if (!e->face0 && !e->face1) {
-                poly.RemoveEdge(e);
+                RemoveEdge(e);
                 continue;
             }
-            eCollisionPolytope::eFace* g = e->face0 ? e->face0 : e->face1;
+            eFace* g = e->face0 ? e->face0 : e->face1;
             if (g->visited)
                 continue;
             if (g->normal.Dot(w) - g->distance > 0.0f) {
@@ -293,8 +281,6 @@ bool RemoveVisibleFaces(eCollisionPolytope& poly, eCollisionPolytope::eFace* pSt
     return true;
 }
 
-} // namespace
-
 void eCollision::EPA(eShape const* pA, eShape const* pB, mOCS const& frameA, mOCS const& frameB, mVec3 const* pSimplex,
                      mVec3* pNormal, float* pDepth, int maxIterations, int maxTriangles, mTriangle* pTriangles,
                      int* pIterations)
@@ -309,10 +295,10 @@ void eCollision::EPA(eShape const* pA, eShape const* pB, mOCS const& frameA, mOC
     mVec3* p[4];
     for (int i = 0; i < 4; ++i)
         p[i] = poly.AddVertex(start[i]);
-    MakeFace(poly, nullptr, p[0], p[1], p[2]);
-    MakeFace(poly, nullptr, p[0], p[2], p[3]);
-    MakeFace(poly, nullptr, p[0], p[3], p[1]);
-    MakeFace(poly, nullptr, p[3], p[2], p[1]);
+    poly.AddFace(nullptr, p[0], p[1], p[2]);
+    poly.AddFace(nullptr, p[0], p[2], p[3]);
+    poly.AddFace(nullptr, p[0], p[3], p[1]);
+    poly.AddFace(nullptr, p[3], p[2], p[1]);
 
     mVec3 best = start[0];
     for (int i = 1; i < 4; ++i)
@@ -340,9 +326,9 @@ void eCollision::EPA(eShape const* pA, eShape const* pB, mOCS const& frameA, mOC
         if (LengthSq(w) < LengthSq(best))
             best = w;
 
-        eCollisionPolytope::eEdge* horizon[kMaxHorizon];
+        eCollisionPolytope::eEdge* horizon[eCollisionPolytope::kMaxHorizon];
         int nHorizon = 0;
-        if (!RemoveVisibleFaces(poly, f, w, horizon, &nHorizon))
+        if (!poly.RemoveVisibleFaces(f, w, horizon, &nHorizon))
             break;
         mVec3* pW = poly.AddVertex(w);
         if (!pW)
@@ -351,9 +337,9 @@ void eCollision::EPA(eShape const* pA, eShape const* pB, mOCS const& frameA, mOC
         for (int i = 0; i < nHorizon && bRoom; ++i) {
             eCollisionPolytope::eEdge* e = horizon[i];
             if (e->face0)
-                bRoom = MakeFace(poly, e, e->second, e->first, pW);
+                bRoom = poly.AddFace(e, e->second, e->first, pW);
             else
-                bRoom = MakeFace(poly, e, e->first, e->second, pW);
+                bRoom = poly.AddFace(e, e->first, e->second, pW);
         }
         if (!bRoom)
             break;

@@ -17,6 +17,9 @@ public:
     static constexpr int kMaxEdges = 200;
     static constexpr int kMaxFaces = 200;
     static constexpr int kMaxQueue = 1000;
+    // Faces being removed and horizon edges of one expansion step.
+    static constexpr int kMaxStack = 64;
+    static constexpr int kMaxHorizon = 64;
 
     struct eFace;
 
@@ -107,9 +110,20 @@ public:
     void RemoveEdge(eEdge* pEdge);
     // The next unused face, or null once 200 have been handed out.
     eFace* NewFace();
+    // Makes the face a, b, c (its first edge pAB, or a new one when null)
+    // and queues it. False when an edge could not be had (the edge pool
+    // used up): no face is made. Once 200 faces exist none is made and the
+    // result is true.
+    bool AddFace(eEdge* pAB, mVec3* pA, mVec3* pB, mVec3* pC);
+    // Takes every face that w sees out of the polytope, from pStart across
+    // its edges, and lists the edges between seen and unseen faces in
+    // pHorizon (room for kMaxHorizon). False, at once, when the stack of
+    // faces to remove or the horizon list would overflow.
+    bool RemoveVisibleFaces(eFace* pStart, mVec3 const& w, eEdge** pHorizon, int* pnHorizon);
 
     int GetFaceCount() const { return m_nFaces; }
     eFace const& GetFace(int i) const { return m_faces[i]; }
+    eFace& GetFace(int i) { return m_faces[i]; }
     int GetVertexCount() const { return m_vertices.GetCount(); }
     int GetEdgeCount() const { return m_edges.GetCount(); }
 

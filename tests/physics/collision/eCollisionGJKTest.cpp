@@ -385,3 +385,71 @@ TEST(eCollisionPolytope, IdenticalPointsAreOneVertexAndEdgesAreUndirected)
     EXPECT_EQ(poly.AddVertex(mVec3(-1, 0, 0)), nullptr);
     EXPECT_NE(poly.AddVertex(mVec3(5, 0, 0)), nullptr);
 }
+
+// The working sets of one expansion step run out: the step reports it and
+// writes nothing past them (EPA then ends on its best point).
+TEST(eCollisionPolytope, ExhaustedWorkingSetsAreReportedNotOverrun)
+{
+    // A double pyramid over a ring of 66 vertices: 132 faces, 198 edges.
+    // Seen from high above the apex, the 66 upper faces go and their 66
+    // ring edges are the horizon, two more than the list holds.
+    auto build = [](eCollisionPolytope& poly, int n) {
+        mVec3* apex = poly.AddVertex(mVec3(0, 0, 1));
+        mVec3* base = poly.AddVertex(mVec3(0, 0, -1));
+        std::vector<mVec3*> ring;
+        for (int i = 0; i < n; ++i) {
+            float const a = 6.2831853f * i / n;
+            ring.push_back(poly.AddVertex(mVec3(std::cos(a), std::sin(a), 0)));
+        }
+        bool bAll = true;
+        for (int i = 0; i < n; ++i) {
+            bAll &= poly.AddFace(nullptr, apex, ring[i], ring[(i + 1) % n]);
+            bAll &= poly.AddFace(nullptr, base, ring[(i + 1) % n], ring[i]);
+        }
+        return bAll;
+    };
+    {
+        eCollisionPolytope poly;
+        ASSERT_TRUE(build(poly, 66));
+        ASSERT_EQ(poly.GetEdgeCount(), 198);
+        eCollisionPolytope::eEdge* horizon[eCollisionPolytope::kMaxHorizon + 1];
+        horizon[eCollisionPolytope::kMaxHorizon] = nullptr;
+        int nHorizon = 0;
+        eCollisionPolytope::eFace* start = &poly.GetFace(0);
+        EXPECT_FALSE(poly.RemoveVisibleFaces(start, mVec3(0, 0, 10), horizon, &nHorizon));
+        EXPECT_EQ(nHorizon, eCollisionPolytope::kMaxHorizon);
+        EXPECT_EQ(horizon[eCollisionPolytope::kMaxHorizon], nullptr);
+    }
+    {
+        // With 30 the horizon fits: every upper face goes, the ring stays.
+        eCollisionPolytope poly;
+        ASSERT_TRUE(build(poly, 30));
+        eCollisionPolytope::eEdge* horizon[eCollisionPolytope::kMaxHorizon];
+        int nHorizon = 0;
+        eCollisionPolytope::eFace* start = &poly.GetFace(0);
+        EXPECT_TRUE(poly.RemoveVisibleFaces(start, mVec3(0, 0, 10), horizon, &nHorizon));
+        EXPECT_EQ(nHorizon, 30);
+        EXPECT_EQ(poly.GetEdgeCount(), 60);
+        for (int i = 0; i < poly.GetFaceCount(); ++i)
+            EXPECT_EQ(poly.GetFace(i).valid, i % 2 == 0 ? 0 : 1) << i;
+    }
+    {
+        // The edge pool runs dry: a face that cannot have its edges is not
+        // made. Past 200 faces none is made, and that is no failure.
+        eCollisionPolytope poly;
+        EXPECT_FALSE(build(poly, 70));
+        int const faces = poly.GetFaceCount();
+        EXPECT_EQ(poly.GetEdgeCount(), eCollisionPolytope::kMaxEdges);
+        for (int i = 0; i < faces; ++i)
+            for (auto* e : poly.GetFace(i).edges)
+                EXPECT_NE(e, nullptr);
+        poly.Empty();
+        mVec3* a = poly.AddVertex(mVec3(0, 0, 0));
+        mVec3* b = poly.AddVertex(mVec3(1, 0, 0));
+        mVec3* c = poly.AddVertex(mVec3(0, 1, 0));
+        for (int i = 0; i < eCollisionPolytope::kMaxFaces; ++i)
+            ASSERT_TRUE(poly.AddFace(nullptr, a, b, c));
+        EXPECT_TRUE(poly.AddFace(nullptr, a, c, b));
+        EXPECT_EQ(poly.GetFaceCount(), eCollisionPolytope::kMaxFaces);
+    }
+}
