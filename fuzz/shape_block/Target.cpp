@@ -7,7 +7,8 @@
 // the character mover use it: bounds under a turned frame, projection,
 // point and feature supports along a set of directions, a ray and a sphere
 // cast, swept and embedded contacts, mass, volume under a plane with a drag
-// collector, and the handlers of shapes that sweep. A shape whose read succeeded must have a finite,
+// collector, the pair tests against a box and a sphere in both orders, and
+// the handlers of shapes that sweep. A shape whose read succeeded must have a finite,
 // non-negative radius (a triangle's stays as built), and every query must
 // stay inside its fixed records. Everything is deleted: the pool must be as
 // it was.
@@ -108,6 +109,28 @@ void ExerciseShape(eShape const& shape, bool bRead)
     FuzzCheck(pDrag->triangleCount >= 0 && pDrag->triangleCount <= eDragAreaUtil::kMaxTriangles,
               "drag triangles past their 256");
     (void)pDrag->ComputeDrag(mVec3(0, 0, -1));
+
+    // The pair step: against a box and a sphere overlapping the shape's
+    // frame, in both orders, through the real pair tests.
+    eBoxShape crate(nullptr);
+    crate.SetHalfExtents(mVec3(0.5f, 0.5f, 0.5f));
+    eSphereShape ball(nullptr);
+    ball.SetRadius(0.75f);
+    mOCS near = frame;
+    near.position.AddScaled(mVec3(0.3f, 0.2f, 0.1f), 1.0f);
+    auto pInfo = std::make_unique<eCollisionContactInfo>();
+    for (eShape const* pPartner : {static_cast<eShape const*>(&crate), static_cast<eShape const*>(&ball)}) {
+        for (bool bFirst : {true, false}) {
+            pInfo->separated = false;
+            pInfo->count = 0;
+            if (bFirst)
+                shape.Collide(pPartner, 0, 0, frame, near, pInfo.get());
+            else
+                pPartner->Collide(&shape, 0, 0, near, frame, pInfo.get());
+            FuzzCheck(pInfo->count >= 0 && pInfo->count <= eCollisionContactInfo::kMaxContacts,
+                      "a pair test past its 32 contacts");
+        }
+    }
 
     if (shape.CanSweep()) {
         (void)shape.GetCollisionHandler(move);

@@ -534,55 +534,79 @@ void eConvexHullShape::GetAABB(mBox* pBox, mOCS const& frame) const
 bool eConvexHullShape::Collide(eShape const* pOther, int nPart, int nOtherPart, mOCS const& frame,
                                mOCS const& otherFrame, eCollisionContactInfo* pInfo) const
 {
+    if (IsEmpty())
+        return false;
     return pOther->Collide(this, nOtherPart, nPart, otherFrame, frame, pInfo);
 }
 
 bool eConvexHullShape::Collide(eBoxShape const* pOther, int, int, mOCS const& frame, mOCS const& otherFrame,
                                eCollisionContactInfo* pInfo) const
 {
+    if (IsEmpty())
+        return false;
     return eCollision::BoxConvexHull(pOther, this, otherFrame, frame, pInfo);
 }
 
 bool eConvexHullShape::Collide(eSphereShape const* pOther, int, int, mOCS const& frame, mOCS const& otherFrame,
                                eCollisionContactInfo* pInfo) const
 {
+    if (IsEmpty())
+        return false;
     return eCollision::SphereConvexHull(pOther, this, otherFrame, frame, pInfo);
 }
 
 bool eConvexHullShape::Collide(eMultiSphereShape const* pOther, int, int, mOCS const& frame, mOCS const& otherFrame,
                                eCollisionContactInfo* pInfo) const
 {
+    if (IsEmpty())
+        return false;
     return eCollision::MultiSphereConvexHull(pOther, this, otherFrame, frame, pInfo);
 }
 
 bool eConvexHullShape::Collide(eCapsuleShape const* pOther, int, int, mOCS const& frame, mOCS const& otherFrame,
                                eCollisionContactInfo* pInfo) const
 {
+    if (IsEmpty())
+        return false;
     return eCollision::CapsuleConvexHull(pOther, this, otherFrame, frame, pInfo);
 }
 
 bool eConvexHullShape::Collide(eConvexHullShape const* pOther, int, int, mOCS const& frame, mOCS const& otherFrame,
                                eCollisionContactInfo* pInfo) const
 {
+    if (IsEmpty())
+        return false;
     return eCollision::ConvexHullConvexHull(pOther, this, otherFrame, frame, pInfo);
 }
 
 bool eConvexHullShape::Collide(eCompoundShape const* pOther, int, int, mOCS const& frame, mOCS const& otherFrame,
                                eCollisionContactInfo* pInfo) const
 {
+    if (IsEmpty())
+        return false;
     return Negated(eCollision::ConvexHullCompound(this, pOther, frame, otherFrame, pInfo), pInfo);
 }
 
 bool eConvexHullShape::Collide(eMeshShape const* pOther, int, int nOtherPart, mOCS const& frame, mOCS const& otherFrame,
                                eCollisionContactInfo* pInfo) const
 {
+    if (IsEmpty())
+        return false;
     return Negated(eCollision::ConvexHullMesh(this, pOther, nOtherPart, frame, otherFrame, pInfo), pInfo);
 }
 
 bool eConvexHullShape::Collide(eHeightmapShape const* pOther, int, int nOtherPart, mOCS const& frame,
                                mOCS const& otherFrame, eCollisionContactInfo* pInfo) const
 {
+    if (IsEmpty())
+        return false;
     return Negated(eCollision::ConvexHullHeightmap(this, pOther, nOtherPart, frame, otherFrame, pInfo), pInfo);
+}
+
+bool eConvexHullShape::Collide(eCylinderShape const* pOther, int nPart, int nOtherPart, mOCS const& frame,
+                               mOCS const& otherFrame, eCollisionContactInfo* pInfo) const
+{
+    return !IsEmpty() && eShape::Collide(pOther, nPart, nOtherPart, frame, otherFrame, pInfo);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,7 +13,8 @@
 // face before it ends, an index of a vertex,
 // normal or direction that does not exist, a vertex that is not finite or
 // so far out that no float holds its distance, or records the pool cannot
-// supply, fail the read and leave the hull empty, never half built.
+// supply, fail the read and leave the hull empty, never half built; an
+// empty hull has no feature to offer and collides with nothing.
 #include "core/cArray.h"
 #include "physics/collision/eShape.h"
 
@@ -58,6 +59,12 @@ public:
 
     E_SHAPE_QUERY_OVERRIDES();
     E_SHAPE_PAIR_TEST_OVERRIDES()
+    // The base's generic test, unless the hull is empty.
+    E_SHAPE_TYPED_OVERRIDE(eCylinderShape)
+
+    // No vertices or no faces: never built, or refused by its read. An empty
+    // hull touches nothing: every Collide reports no contact.
+    bool IsEmpty() const { return m_vertices.GetSize() == 0 || m_nFaceCount == 0; }
 
     float GetVolume() const override;
 

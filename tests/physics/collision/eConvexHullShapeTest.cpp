@@ -1,5 +1,9 @@
 #include "physics/collision/eConvexHullShape.h"
 
+#include "physics/collision/eBoxShape.h"
+#include "physics/collision/eCylinderShape.h"
+#include "physics/collision/eSphereShape.h"
+
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "math/mBox.h"
@@ -21,6 +25,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -512,6 +517,43 @@ TEST_F(eConvexHullShapeFileTest, RefusedVersionKeepsTheHullAndAPoolWithoutRoomFa
     }
     EXPECT_GT(nFailed, 0);
     EXPECT_GT(nRead, 0);
+}
+
+// Found by the shape block target: a hull refused by its read is empty, and
+// the pair tests read feature indices its support never set.
+TEST_F(eConvexHullShapeFileTest, RefusedHullTouchesNothing)
+{
+    HullFields damaged = CubeFields();
+    damaged.faces[0][1] = 2;
+    BigEndianBytes bytes;
+    bytes.FileHeader();
+    HullBlock(bytes, 8, damaged);
+    eConvexHullShape hull(nullptr);
+    ASSERT_FALSE(ReadFrom(hull, bytes));
+    ASSERT_TRUE(hull.IsEmpty());
+
+    eSphereShape ball(nullptr);
+    ball.SetRadius(0.75f);
+    eBoxShape crate(nullptr);
+    crate.SetHalfExtents(mVec3(0.5f, 0.5f, 0.5f));
+    eCylinderShape drum(nullptr);
+    ASSERT_TRUE(drum.Set(0.5f, 0.5f));
+    eConvexHullShape never(nullptr);
+    mOCS near = mOCS::Identity();
+    near.position = mVec3(0.3f, 0.2f, 0.1f);
+    for (eConvexHullShape const* pHull : {&hull, &never}) {
+        for (eShape const* pPartner : std::initializer_list<eShape const*>{&ball, &crate, &drum, &hull}) {
+            for (bool bHullFirst : {true, false}) {
+                auto pInfo = std::make_unique<eCollisionContactInfo>();
+                *pInfo = eCollisionContactInfo{};
+                bool const bTouch = bHullFirst
+                    ? pHull->Collide(pPartner, 0, 0, mOCS::Identity(), near, pInfo.get())
+                    : pPartner->Collide(static_cast<eShape const*>(pHull), 0, 0, near, mOCS::Identity(), pInfo.get());
+                EXPECT_FALSE(bTouch);
+                EXPECT_EQ(pInfo->count, 0);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
