@@ -23,8 +23,16 @@ public:
     // false instead of writing past its elements.
     bool Push(const T& value);
 
+    // Takes the first value in order off the queue into *pTop; false, *pTop
+    // untouched, when the queue is empty.
+    bool Pop(T* pTop);
+
+    // Empties the queue.
+    void Clear() { m_nCount = 0; }
+
     // Number of values held.
     int GetCount() const { return m_nCount; }
+    bool IsEmpty() const { return m_nCount == 0; }
 
     // The value at heap index nIndex (0 is the first in order), 0 <= nIndex < count.
     const T& operator[](int nIndex) const
@@ -55,5 +63,34 @@ bool cPriorityQueue<T, N, TCompare>::Push(const T& value)
         nIndex = nParent;
     }
     m_elements[nIndex] = value;
+    return true;
+}
+
+template <class T, int N, class TCompare>
+bool cPriorityQueue<T, N, TCompare>::Pop(T* pTop)
+{
+    if (m_nCount == 0)
+        return false;
+    *pTop = m_elements[0];
+    --m_nCount;
+    if (m_nCount == 0)
+        return true;
+    // Sift the last value down from the top: it trades places with the
+    // earlier of its children (the left one when neither is earlier) for as
+    // long as that child is strictly earlier than it.
+    T const last = m_elements[m_nCount];
+    int nIndex = 0;
+    for (;;) {
+        int nChild = 2 * nIndex + 1;
+        if (nChild >= m_nCount)
+            break;
+        if (nChild + 1 < m_nCount && TCompare::Compare(m_elements[nChild + 1], m_elements[nChild]))
+            ++nChild;
+        if (!TCompare::Compare(m_elements[nChild], last))
+            break;
+        m_elements[nIndex] = m_elements[nChild];
+        nIndex = nChild;
+    }
+    m_elements[nIndex] = last;
     return true;
 }

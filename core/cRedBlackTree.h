@@ -1,10 +1,10 @@
 #pragma once
 // An ordered set of values in a red-black tree. The XML documents intern
 // their names in one, the collision polytope expansion keeps its edges and
-// vertices in them and the broadphase its pairs. Values are only ever added:
-// the tree has no removal and never gives a node back itself; the nodes last
-// as long as their storage (a pool until its reset, a fixed block), and a
-// cSet frees its own when it is destroyed.
+// vertices in them and the broadphase its pairs. A node leaves the tree by
+// Remove or RemoveAll, which give it back to the allocator; a tree that is
+// never emptied leaves its nodes to their storage (a pool until its reset, a
+// fixed block), and a cSet frees its own when it is destroyed.
 //
 // Node storage comes from the tree's allocator, its second template
 // parameter. An allocator has
@@ -221,6 +221,21 @@ public:
     // A red, unlinked node from the allocator holding a copy of value, or null.
     Node* NewNode(const T& value);
 
+    // Unlinks pNode (a node of this tree), rebalances and gives the node back
+    // to the allocator. Nodes other than pNode stay where they are in memory,
+    // so pointers to their values remain good.
+    void Remove(Node* pNode);
+
+    // Empties the tree: calls onValue(value) for each stored value, children
+    // before their parent, then gives that node back to the allocator.
+    template <class OnValue>
+    void RemoveAll(OnValue onValue);
+    // Empties the tree, giving every node back to the allocator.
+    void RemoveAll()
+    {
+        RemoveAll([](T&) {});
+    }
+
     Node* GetRoot() const { return m_pRoot; }
     int GetCount() const { return m_nCount; }
     // The node allocator, for giving it its storage.
@@ -241,6 +256,14 @@ protected:
 private:
     static int Compare(const T& a, const T& b) { return TCompare::template Compare<TKey>(a, b); }
     void Rebalance(Node* pNode);
+    // Puts pNew (may be null) where pOld hangs: under pOld's parent or as the root.
+    void Replace(Node* pOld, Node* pNew);
+    // Restores the black heights after a black node left from under pParent,
+    // pNode (may be null) now standing in its place.
+    void RebalanceAfterRemove(Node* pNode, Node* pParent);
+    // The first node of pNode's subtree in children-first order: its deepest
+    // node reached by going left wherever possible.
+    static Node* FirstChildrenFirst(Node* pNode);
 #if ENGINE_DEBUG
     int ValidateSubtree(Node const* pNode, int* pnVisited, Node const** ppPrevious) const;
 #endif
@@ -405,6 +428,134 @@ void cRedBlackTree<T, A, K, C>::Rebalance(Node* pNode)
         }
     }
     m_pRoot->SetBlack();
+}
+
+template <class T, class A, class K, class C>
+void cRedBlackTree<T, A, K, C>::Replace(Node* pOld, Node* pNew)
+{
+    Node* pParent = pOld->GetParent();
+    if (!pParent) {
+        m_pRoot = pNew;
+        if (pNew)
+            pNew->SetParent(nullptr);
+    } else if (pParent->m_pLeft == pOld) {
+        pParent->SetLeftChild(pNew);
+    } else {
+        pParent->SetRightChild(pNew);
+    }
+}
+
+template <class T, class A, class K, class C>
+void cRedBlackTree<T, A, K, C>::Remove(Node* pNode)
+{
+    cAssert(pNode != nullptr && m_nCount > 0);
+    // The node that leaves its place: pNode itself when it has at most one
+    // child, else its successor, which then takes pNode's place and colour.
+    Node* pGone = pNode;
+    if (pNode->m_pLeft && pNode->m_pRight) {
+        pGone = pNode->m_pRight;
+        while (pGone->m_pLeft)
+            pGone = pGone->m_pLeft;
+    }
+    bool const bGoneBlack = !pGone->IsRed();
+    Node* pChild = pGone->m_pLeft ? pGone->m_pLeft : pGone->m_pRight;
+    Node* pChildParent = pGone->GetParent();
+    Replace(pGone, pChild);
+    if (pGone != pNode) {
+        if (pChildParent == pNode)
+            pChildParent = pGone;
+        pGone->SetLeftChild(pNode->m_pLeft);
+        pGone->SetRightChild(pNode->m_pRight);
+        Replace(pNode, pGone);
+        if (pNode->IsRed())
+            pGone->SetRed();
+        else
+            pGone->SetBlack();
+    }
+    --m_nCount;
+    if (bGoneBlack)
+        RebalanceAfterRemove(pChild, pChildParent);
+    pNode->m_value.~T();
+    m_allocator.Free(pNode);
+}
+
+template <class T, class A, class K, class C>
+void cRedBlackTree<T, A, K, C>::RebalanceAfterRemove(Node* pNode, Node* pParent)
+{
+    auto isBlack = [](Node const* p) { return !p || !p->IsRed(); };
+    // The paths through pNode hold one black node too few. The sibling's
+    // side held at least one black node more than pNode's, so it exists.
+    while (pNode != m_pRoot && isBlack(pNode)) {
+        bool const bLeft = pParent->m_pLeft == pNode;
+        Node* pSibling = bLeft ? pParent->m_pRight : pParent->m_pLeft;
+        cAssert(pSibling != nullptr);
+        if (pSibling->IsRed()) {
+            pSibling->SetBlack();
+            pParent->SetRed();
+            bLeft ? RotateLeft(pParent) : RotateRight(pParent);
+            pSibling = bLeft ? pParent->m_pRight : pParent->m_pLeft;
+        }
+        Node* pNear = bLeft ? pSibling->m_pLeft : pSibling->m_pRight;
+        Node* pFar = bLeft ? pSibling->m_pRight : pSibling->m_pLeft;
+        if (isBlack(pNear) && isBlack(pFar)) {
+            // Take one black off the sibling's side too and move the lack up.
+            pSibling->SetRed();
+            pNode = pParent;
+            pParent = pNode->GetParent();
+            continue;
+        }
+        if (isBlack(pFar)) {
+            pNear->SetBlack();
+            pSibling->SetRed();
+            bLeft ? RotateRight(pSibling) : RotateLeft(pSibling);
+            pSibling = bLeft ? pParent->m_pRight : pParent->m_pLeft;
+            pFar = bLeft ? pSibling->m_pRight : pSibling->m_pLeft;
+        }
+        if (pParent->IsRed())
+            pSibling->SetRed();
+        else
+            pSibling->SetBlack();
+        pParent->SetBlack();
+        pFar->SetBlack();
+        bLeft ? RotateLeft(pParent) : RotateRight(pParent);
+        pNode = m_pRoot;
+    }
+    if (pNode)
+        pNode->SetBlack();
+}
+
+template <class T, class A, class K, class C>
+template <class OnValue>
+void cRedBlackTree<T, A, K, C>::RemoveAll(OnValue onValue)
+{
+    Node* pNode = m_pRoot ? FirstChildrenFirst(m_pRoot) : nullptr;
+    while (pNode) {
+        // Find the successor before the node goes: a left child is followed by
+        // its parent's right subtree, anything else by its parent.
+        Node* pParent = pNode->GetParent();
+        Node* pNext = pParent;
+        if (pParent && pParent->m_pLeft == pNode && pParent->m_pRight)
+            pNext = FirstChildrenFirst(pParent->m_pRight);
+        onValue(pNode->m_value);
+        pNode->m_value.~T();
+        m_allocator.Free(pNode);
+        pNode = pNext;
+    }
+    m_pRoot = nullptr;
+    m_nCount = 0;
+}
+
+template <class T, class A, class K, class C>
+cRedBlackTreeNode<T>* cRedBlackTree<T, A, K, C>::FirstChildrenFirst(Node* pNode)
+{
+    for (;;) {
+        if (pNode->m_pLeft)
+            pNode = pNode->m_pLeft;
+        else if (pNode->m_pRight)
+            pNode = pNode->m_pRight;
+        else
+            return pNode;
+    }
 }
 
 #if ENGINE_DEBUG

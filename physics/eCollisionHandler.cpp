@@ -13,6 +13,25 @@ mSphere InFrame(mSphere const& world, mOCS const& frame)
     return mSphere(centre, world.GetRadius());
 }
 
+// The sweep expressed in the frame: points and direction carried in, the
+// length kept.
+mCollideInfo InFrame(mCollideInfo const& world, mOCS const& frame)
+{
+    mCollideInfo local;
+    local.start.XformInv(world.start, frame);
+    local.end.XformInv(world.end, frame);
+    local.dir.Set(world.dir.Dot(frame.right), world.dir.Dot(frame.forward), world.dir.Dot(frame.up));
+    local.length = world.length;
+    return local;
+}
+
+mSphere Moved(mSphere const& sphere, mVec3 const& delta)
+{
+    mVec3 centre = sphere.GetCenter();
+    centre.AddScaled(delta, 1.0f);
+    return mSphere(centre, sphere.GetRadius());
+}
+
 } // namespace
 
 // The walk over the candidate lists belongs to the collision queries, which
@@ -51,16 +70,60 @@ void eSweptSphereCollisionHandler::SetLocalToWorld(mOCS const& frame)
 {
     m_collector.toWorld = frame;
     m_localSphere = InFrame(m_worldSphere, frame);
-    m_localSweep.start.XformInv(m_worldSweep.start, frame);
-    m_localSweep.end.XformInv(m_worldSweep.end, frame);
-    m_localSweep.dir.Set(m_worldSweep.dir.Dot(frame.right), m_worldSweep.dir.Dot(frame.forward),
-                         m_worldSweep.dir.Dot(frame.up));
-    m_localSweep.length = m_worldSweep.length;
+    m_localSweep = InFrame(m_worldSweep, frame);
 }
 
-void eSweptSphereCollisionHandler::MoveVolume(mVec3 const& delta)
+void eSweptSphereCollisionHandler::MoveVolume(mVec3 const& delta) { m_worldSphere = Moved(m_worldSphere, delta); }
+
+bool eEmbedMultiSphereCollisionHandler::Run()
 {
-    mVec3 centre = m_worldSphere.GetCenter();
-    centre.AddScaled(delta, 1.0f);
-    m_worldSphere = mSphere(centre, m_worldSphere.GetRadius());
+    cAssert(!"the candidate walk is not built yet");
+    return false;
+}
+
+void eEmbedMultiSphereCollisionHandler::ProcessCollision(eCollisionInfo const& info)
+{
+    if (info.m_pGeom)
+        info.m_pGeom->GetEmbedContacts(info, m_nSpheres, m_localSpheres, &m_collector);
+}
+
+void eEmbedMultiSphereCollisionHandler::SetLocalToWorld(mOCS const& frame)
+{
+    m_collector.toWorld = frame;
+    for (int i = 0; i < m_nSpheres && i < kMaxSpheres; ++i)
+        m_localSpheres[i] = InFrame(m_worldSpheres[i], frame);
+}
+
+bool eSweptMultiSphereCollisionHandler::Run()
+{
+    cAssert(!"the candidate walk is not built yet");
+    return false;
+}
+
+void eSweptMultiSphereCollisionHandler::ProcessCollision(eCollisionInfo const& info)
+{
+    if (info.m_pGeom)
+        info.m_pGeom->GetSweptContacts(info, m_nSpheres, m_localSpheres, m_localSweeps, &m_collector);
+}
+
+void eSweptMultiSphereCollisionHandler::SetLocalToWorld(mOCS const& frame)
+{
+    m_collector.toWorld = frame;
+    m_localSweep = InFrame(m_worldSweep, frame);
+    for (int i = 0; i < m_nSpheres && i < kMaxSpheres; ++i) {
+        m_localSpheres[i] = InFrame(m_worldSpheres[i], frame);
+        mCollideInfo& sweep = m_localSweeps[i];
+        sweep.start = m_localSpheres[i].GetCenter();
+        sweep.end.AddScaled(sweep.start, m_localSweep.dir, m_localSweep.length);
+        sweep.dir = m_localSweep.dir;
+        sweep.length = m_localSweep.length;
+    }
+}
+
+void eSweptMultiSphereCollisionHandler::MoveVolume(mVec3 const& delta)
+{
+    m_segmentStart.AddScaled(delta, 1.0f);
+    m_segmentEnd.AddScaled(delta, 1.0f);
+    for (int i = 0; i < m_nSpheres && i < kMaxSpheres; ++i)
+        m_worldSpheres[i] = Moved(m_worldSpheres[i], delta);
 }

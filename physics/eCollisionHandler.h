@@ -71,3 +71,38 @@ public:
     mSphere m_worldSphere{};
     mSphere m_localSphere{};
 };
+
+// A row of two to four spheres of one radius along a segment (the form
+// capsules and multi-spheres take for the mover): the sphere count, the
+// segment's ends and radius, the spheres in the world and in the frame of
+// the candidate being tested.
+struct eMultiSphereRow {
+    static constexpr int kMaxSpheres = 4;
+
+    int32_t m_nSpheres = 0;
+    mVec3 m_segmentStart{0, 0, 0};
+    mVec3 m_segmentEnd{0, 0, 0};
+    float m_fRadius = 0.0f;
+    mSphere m_worldSpheres[kMaxSpheres]{};
+    mSphere m_localSpheres[kMaxSpheres]{};
+};
+
+// A row of spheres un-embedded from the world.
+class eEmbedMultiSphereCollisionHandler : public eEmbedVolumeCollisionHandler, public eMultiSphereRow {
+public:
+    bool Run() override;
+    void ProcessCollision(eCollisionInfo const& info) override;
+    void SetLocalToWorld(mOCS const& frame) override;
+};
+
+// A row of spheres moved through the world together; each sphere sweeps
+// along its own local copy of the motion.
+class eSweptMultiSphereCollisionHandler : public eSweptVolumeCollisionHandler, public eMultiSphereRow {
+public:
+    bool Run() override;
+    void ProcessCollision(eCollisionInfo const& info) override;
+    void SetLocalToWorld(mOCS const& frame) override;
+    void MoveVolume(mVec3 const& delta) override;
+
+    mCollideInfo m_localSweeps[kMaxSpheres]{};
+};

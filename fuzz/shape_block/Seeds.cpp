@@ -1,13 +1,17 @@
 // Seeds of the shape target: holders' blocks of shapes written by their own
-// Write: spheres, boxes and triangles with names, surfaces, nodes and turned
-// local frames, a zero-sized box, and a holder mixing the three with an
-// empty member.
+// Write: spheres, boxes, triangles, capsules, cylinders and convex hulls
+// with names, surfaces, nodes and turned local frames, a zero-sized box and
+// capsule, a cube hull and the cylinder's prism, and holders mixing them
+// with an empty member.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "core/cWriteBlock.h"
 #include "physics/collision/eBoxShape.h"
+#include "physics/collision/eCapsuleShape.h"
+#include "physics/collision/eConvexHullShape.h"
+#include "physics/collision/eCylinderShape.h"
 #include "physics/collision/eSphereShape.h"
 #include "physics/collision/eTriangleShape.h"
 
@@ -55,4 +59,33 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     seeds.Add("flat_box", Holder({&flat}));
     seeds.Add("triangle", Holder({&tri}));
     seeds.Add("mixed", Holder({&box, nullptr, &sphere, &tri}));
+
+    eCapsuleShape capsule(nullptr);
+    Place(capsule, "Pill", 1, 2);
+    capsule.Set(0.5f, 1.0f);
+    eCapsuleShape dot(nullptr);
+    dot.Set(0.0f, 0.0f);
+    eCylinderShape cylinder(nullptr);
+    Place(cylinder, "Drum", 4, 0);
+    cylinder.Set(1.0f, 2.0f);
+    // A unit cube: faces counter-clockwise seen from outside.
+    mVec3 corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = mVec3((i == 1 || i == 2 || i == 5 || i == 6) ? 0.5f : -0.5f,
+                           (i == 2 || i == 3 || i == 6 || i == 7) ? 0.5f : -0.5f, i >= 4 ? 0.5f : -0.5f);
+    unsigned char const edges[24] = {0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4, 0, 4, 1, 5, 2, 6, 3, 7};
+    unsigned char const indices[24] = {0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 2, 3, 7, 6, 3, 0, 4, 7, 1, 2, 6, 5};
+    unsigned char const sizes[6] = {4, 4, 4, 4, 4, 4};
+    eConvexHullShape cube(nullptr);
+    Place(cube, "Block", 3, 1);
+    cube.MakeShape(8, 12, 24, 6, corners, edges, indices, sizes);
+    eConvexHullShape prism(nullptr);
+    prism.MakeCylinder(0.75f, 0.5f);
+
+    seeds.Add("capsule", Holder({&capsule}));
+    seeds.Add("point_capsule", Holder({&dot}));
+    seeds.Add("cylinder", Holder({&cylinder}));
+    seeds.Add("cube_hull", Holder({&cube}));
+    seeds.Add("prism_hull", Holder({&prism}));
+    seeds.Add("mixed_round", Holder({&cylinder, &capsule, nullptr, &prism}));
 }

@@ -1,13 +1,14 @@
 // Collision shapes read as polymorphic members: a holder's block of up to
 // four members, each created by its stored type id (sphere, box, triangle,
-// or any other class, which is not a shape and is left alone) and read by
-// its own class.
+// capsule, cylinder, convex hull, or any other class, which is not a shape
+// and is left alone) and read by its own class.
 //
 // Input: the file. Each shape that was read is queried as the physics and
 // the character mover use it: bounds under a turned frame, projection,
 // point and feature supports along a set of directions, a ray and a sphere
-// cast, swept and embedded contacts, mass, and volume under a plane with a
-// drag collector. A shape whose read succeeded must have a finite,
+// cast, swept and embedded contacts, mass, volume under a plane with a drag
+// collector, the pair tests against a box and a sphere in both orders, and
+// the handlers of shapes that sweep. A shape whose read succeeded must have a finite,
 // non-negative radius (a triangle's stays as built), and every query must
 // stay inside its fixed records. Everything is deleted: the pool must be as
 // it was.
@@ -22,11 +23,15 @@
 #include "math/mRay.h"
 #include "math/mSphere.h"
 #include "physics/collision/eBoxShape.h"
+#include "physics/collision/eCapsuleShape.h"
+#include "physics/collision/eConvexHullShape.h"
+#include "physics/collision/eCylinderShape.h"
 #include "physics/collision/eCollision.h"
 #include "physics/collision/eContactCollector.h"
 #include "physics/collision/eDragAreaUtil.h"
 #include "physics/collision/eSphereShape.h"
 #include "physics/collision/eTriangleShape.h"
+#include "physics/eCollisionHandler.h"
 #include "physics/eCollisionInfo.h"
 
 #include <cmath>
@@ -104,6 +109,48 @@ void ExerciseShape(eShape const& shape, bool bRead)
     FuzzCheck(pDrag->triangleCount >= 0 && pDrag->triangleCount <= eDragAreaUtil::kMaxTriangles,
               "drag triangles past their 256");
     (void)pDrag->ComputeDrag(mVec3(0, 0, -1));
+
+    // The pair step: against a box and a sphere overlapping the shape's
+    // frame, in both orders, through the real pair tests.
+    eBoxShape crate(nullptr);
+    crate.SetHalfExtents(mVec3(0.5f, 0.5f, 0.5f));
+    eSphereShape ball(nullptr);
+    ball.SetRadius(0.75f);
+    mOCS near = frame;
+    near.position.AddScaled(mVec3(0.3f, 0.2f, 0.1f), 1.0f);
+    auto pInfo = std::make_unique<eCollisionContactInfo>();
+    for (eShape const* pPartner : {static_cast<eShape const*>(&crate), static_cast<eShape const*>(&ball)}) {
+        for (bool bFirst : {true, false}) {
+            pInfo->separated = false;
+            pInfo->count = 0;
+            if (bFirst)
+                shape.Collide(pPartner, 0, 0, frame, near, pInfo.get());
+            else
+                pPartner->Collide(&shape, 0, 0, near, frame, pInfo.get());
+            FuzzCheck(pInfo->count >= 0 && pInfo->count <= eCollisionContactInfo::kMaxContacts,
+                      "a pair test past its 32 contacts");
+        }
+    }
+
+    if (shape.CanSweep()) {
+        (void)shape.GetCollisionHandler(move);
+        if (auto* pRow = dynamic_cast<eMultiSphereRow const*>(shape.GetCollisionHandler(move.start)))
+            FuzzCheck(pRow->m_nSpheres >= 2 && pRow->m_nSpheres <= eMultiSphereRow::kMaxSpheres,
+                      "a row of spheres outside 2 to 4");
+    }
+    if (auto const* pHull = dcast<eConvexHullShape const*>(&shape)) {
+        // A hull that read is whole: every local feature stays in its points.
+        auto pSupport = std::make_unique<eCollisionSupport>();
+        for (mVec3 const& d : dirs) {
+            pSupport->Begin();
+            pHull->GetLocalSupport(d, pSupport.get());
+            for (int i = 0; i < pSupport->numIndices; ++i)
+                FuzzCheck(pSupport->indices[i] >= 0 && pSupport->indices[i] < pSupport->numPoints,
+                          "a hull feature index outside its vertices");
+        }
+        if (bRead)
+            FuzzCheck(pHull->GetFaceCount() > 0 && pHull->m_vertices.GetSize() > 0, "a hull read without a face");
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "physics/collision/eContactCollector.h"
 #include "physics/collision/eConvexHullUtil.h"
 #include "physics/collision/eDragAreaUtil.h"
+#include "physics/collision/eShapeContacts.h"
 #include "physics/eCollisionInfo.h"
 
 #include <cfloat>
@@ -66,31 +67,15 @@ void eBoxShape::SetHalfExtents(mVec3 const& halfExtents)
     m_fRadius = static_cast<float>(LengthOf(halfExtents));
 }
 
-void eBoxShape::Write(cFile& file) const
-{
-    WriteClassBlock(file, [&](cWriteBlock& block) {
-        block.Write(m_halfExtents.x);
-        block.Write(m_halfExtents.y);
-        block.Write(m_halfExtents.z);
-    });
-}
+void eBoxShape::Write(cFile& file) const { WriteSizeBlock(file, {m_halfExtents.x, m_halfExtents.y, m_halfExtents.z}); }
 
 bool eBoxShape::Read(cFile& file, cMemPool* pPool)
 {
-    mVec3 h(0, 0, 0);
-    bool const bRead = ReadClassBlock(file, pPool, [&](cReadBlock& block) {
-        block.Read(h.x);
-        block.Read(h.y);
-        block.Read(h.z);
-        for (int k = 0; k < 3; ++k)
-            if (!std::isfinite(h[k]) || h[k] < 0.0f)
-                return false;
-        // Extents whose bounding radius no float holds are refused too.
-        return LengthOf(h) <= FLT_MAX;
-    });
-    if (!bRead)
+    float h[3] = {0.0f, 0.0f, 0.0f};
+    // Extents whose bounding radius no float holds are refused too.
+    if (!ReadSizeBlock(file, pPool, h, [&] { return LengthOf(mVec3(h[0], h[1], h[2])) <= FLT_MAX; }))
         return false;
-    SetHalfExtents(h);
+    SetHalfExtents(mVec3(h[0], h[1], h[2]));
     ComputeMinAxis();
     return true;
 }
@@ -131,31 +116,13 @@ bool eBoxShape::CastSphere(mSphere const& sphere, mCollideInfo const& move, eCol
 bool eBoxShape::GetSweptContacts(int count, mSphere const* pSpheres, mCollideInfo const* pMoves,
                                  eCollisionInfo const& info, eContactCollector* pCollector) const
 {
-    mBox const box = Extent(m_halfExtents);
-    for (int i = 0; i < count; ++i) {
-        mCollideHit hit;
-        if (pSpheres[i].Collide(pMoves[i], box, &hit)) {
-            pCollector->AddContactPoint(eContactCollector::kSwept, hit.point, hit.normal, hit.t, info.m_pGeom,
-                                        info.m_nSubObject, OwnerOf(info), SurfaceOf(info), false);
-            return true;
-        }
-    }
-    return false;
+    return AddSweptContacts(Extent(m_halfExtents), count, pSpheres, pMoves, info, pCollector, true);
 }
 
 bool eBoxShape::GetEmbedContacts(int count, mSphere const* pSpheres, eCollisionInfo const& info,
                                  eContactCollector* pCollector) const
 {
-    mBox const box = Extent(m_halfExtents);
-    for (int i = 0; i < count; ++i) {
-        mCollideHit hit;
-        if (pSpheres[i].CalcEmbeddedContact(box, &hit)) {
-            pCollector->AddContactPoint(eContactCollector::kEmbedded, hit.point, hit.normal, hit.t, info.m_pGeom,
-                                        info.m_nSubObject, OwnerOf(info), SurfaceOf(info), false);
-            return true;
-        }
-    }
-    return false;
+    return AddEmbedContacts(Extent(m_halfExtents), count, pSpheres, info, pCollector, true);
 }
 
 void eBoxShape::GetAABB(mBox* pBox, mOCS const& frame) const

@@ -24,6 +24,7 @@ class eConvexHullShape;
 class eCompoundShape;
 class eMeshShape;
 class eHeightmapShape;
+struct mTriangle;
 
 // The feature of a shape that lies deepest along a direction, in the space
 // of the frame the shape was given.
@@ -206,6 +207,52 @@ public:
     // axis of least overlap (pointing from A to B) is kept.
     static bool TestSeperationAxis(float minA, float maxA, float minB, float maxB, mVec3 const& axis, float* pBestDepth,
                                    mVec3* pBestAxis, eCollisionContactInfo* pInfo, bool bKeepBest);
+
+    // Whether the two convex shapes overlap, from their point supports alone
+    // (GJK on the Minkowski difference a - b, starting along +X). Apart: false
+    // with the last search direction in *pClosest (not normalised; every
+    // point of a - b lies below it, so it points from a toward b), or zero
+    // when no decision came within the iterations. Overlap: true with a
+    // tetrahedron of a - b around the origin in pSimplex. pSimplex (room for
+    // four points, its size in *pCount) and pClosest may be null. With
+    // bDistance the search converges on the closest point of a - b instead.
+    static bool GJK(eShape const* pA, eShape const* pB, mOCS const& frameA, mOCS const& frameB, bool bDistance,
+                    int maxIterations, mVec3* pSimplex, mVec3* pClosest, int* pCount, int* pIterations);
+    // *pOut = a's support point along dir minus b's along -dir, dir
+    // normalised first (a zero dir is used as it is).
+    static void GJKGetSupport(mVec3 const& dir, eShape const* pA, eShape const* pB, mOCS const& frameA,
+                              mOCS const& frameB, mVec3* pOut);
+    // The simplex cases of GJK: the triangle [c, b, a] and the tetrahedron
+    // (newest point last) cut down to the feature nearest the origin, with
+    // the new search direction. The tetrahedron case is true when it
+    // encloses the origin (a flat one whose faces all face away counts).
+    static void UpdateSimplexTri(mVec3* pSimplex, int* pCount, mVec3* pDir);
+    static bool UpdateSimplexTetra(mVec3* pSimplex, int* pCount, mVec3* pDir);
+    // One face (a, first, second) of the tetrahedron through its newest
+    // point a: true when the origin is in front of it; then, when the
+    // face's nearest point beats *pBestDistSq, it becomes the best and the
+    // simplex, count and direction are set to the face.
+    static bool UpdateClosestTri(mVec3 const& a, mVec3 const& first, mVec3 const& second, float* pBestDistSq,
+                                 mVec3* pSimplex, int* pCount, mVec3* pDir);
+    // The distance mode's step: the closest point of the simplex's count
+    // points to the origin, against the new point simplex[count]; true when
+    // the new point brings it no closer.
+    static bool UpdateDistance(float* pBestDistSq, int count, mVec3 const* pSimplex, mVec3* pClosest);
+
+    // The penetration of two overlapping convex shapes from GJK's final
+    // tetrahedron (expanding polytope): the unit normal from a toward b and
+    // the depth. Up to maxTriangles faces of the final polytope go to
+    // pTriangles when it is not null. Not re-entrant: one polytope serves
+    // every call.
+    static void EPA(eShape const* pA, eShape const* pB, mOCS const& frameA, mOCS const& frameB, mVec3 const* pSimplex,
+                    mVec3* pNormal, float* pDepth, int maxIterations, int maxTriangles, mTriangle* pTriangles,
+                    int* pIterations);
+
+    // True when the two shapes are apart and GJK found a direction that
+    // separates them: *pAxis (not normalised) points from a toward b. On
+    // overlap or no decision *pAxis is left alone.
+    static bool GetSeperationAxis(eShape const* pA, eShape const* pB, mOCS const& frameA, mOCS const& frameB,
+                                  mVec3* pAxis);
 
     // The pair tests, called through s_pairTests.
 #define E_PAIR_DECL_(Name, A, B)                                                                                       \

@@ -2,6 +2,9 @@
 
 #include "math/mBox.h"
 #include "physics/collision/eBoxShape.h"
+#include "physics/collision/eCapsuleShape.h"
+#include "physics/collision/eConvexHullShape.h"
+#include "physics/collision/eCylinderShape.h"
 #include "physics/collision/eCollision.h"
 #include "physics/collision/eSphereShape.h"
 #include "physics/eCollisionInfo.h"
@@ -123,16 +126,6 @@ bool eShape::NeedsRollingFriction(float* pRadius) const
     return false;
 }
 
-// The capsule, cylinder and convex hull classes are not part of the build
-// yet; each derives from eShape alone, so its pointer is the shape's.
-namespace {
-template <class T>
-eShape const* AsShape(T const* p)
-{
-    return reinterpret_cast<eShape const*>(p);
-}
-} // namespace
-
 // The base's typed halves: convex partners go to the generic test, whose
 // normals already point from its second shape (the argument) toward its
 // first; the tests against shapes made of parts take this shape first.
@@ -152,19 +145,19 @@ bool eShape::Collide(eSphereShape const* pOther, int, int, mOCS const& frame, mO
 bool eShape::Collide(eCapsuleShape const* pOther, int, int, mOCS const& frame, mOCS const& otherFrame,
                      eCollisionContactInfo* pInfo) const
 {
-    return eCollision::GenericConvexCollide(this, AsShape(pOther), frame, otherFrame, pInfo);
+    return eCollision::GenericConvexCollide(this, pOther, frame, otherFrame, pInfo);
 }
 
 bool eShape::Collide(eCylinderShape const* pOther, int, int, mOCS const& frame, mOCS const& otherFrame,
                      eCollisionContactInfo* pInfo) const
 {
-    return eCollision::GenericConvexCollide(this, AsShape(pOther), frame, otherFrame, pInfo);
+    return eCollision::GenericConvexCollide(this, pOther, frame, otherFrame, pInfo);
 }
 
 bool eShape::Collide(eConvexHullShape const* pOther, int, int, mOCS const& frame, mOCS const& otherFrame,
                      eCollisionContactInfo* pInfo) const
 {
-    return eCollision::GenericConvexCollide(this, AsShape(pOther), frame, otherFrame, pInfo);
+    return eCollision::GenericConvexCollide(this, pOther, frame, otherFrame, pInfo);
 }
 
 bool eShape::Collide(eMultiSphereShape const* pOther, int, int, mOCS const& frame, mOCS const& otherFrame,

@@ -20,6 +20,7 @@
 #include "math/mOCS.h"
 #include "physics/collision/eCollision.h"
 
+#include <cmath>
 #include <cstdint>
 
 class eCollisionInfo;
@@ -160,6 +161,13 @@ protected:
     static cBase const* OwnerOf(eCollisionInfo const& info);
     // A pair test's result; on true every normal in info turned round.
     static bool Negated(bool bResult, eCollisionContactInfo* pInfo);
+    // The contact loops against one solid (physics/collision/eShapeContacts.h).
+    template <class Solid>
+    static bool AddSweptContacts(Solid const& solid, int count, mSphere const* pSpheres, mCollideInfo const* pMoves,
+                                 eCollisionInfo const& info, eContactCollector* pCollector, bool bFirstOnly);
+    template <class Solid>
+    static bool AddEmbedContacts(Solid const& solid, int count, mSphere const* pSpheres, eCollisionInfo const& info,
+                                 eContactCollector* pCollector, bool bFirstOnly);
 
     // Reads a class block of version 1 around the shape block: readFields
     // reads the class's fields (into the caller's temporaries) and says
@@ -171,6 +179,19 @@ protected:
     // Writes a class block of version 1 around the shape block.
     template <class WriteFields>
     void WriteClassBlock(cFile& file, WriteFields writeFields) const;
+    // A class block whose own fields are sizes (floats): read, each must be
+    // finite and non-negative and accept() may refuse them further (it runs
+    // inside the block, so what it refuses is read as if never stored).
+    template <int N, class Accept>
+    bool ReadSizeBlock(cFile& file, cMemPool* pPool, float (&sizes)[N], Accept accept);
+    template <int N>
+    void WriteSizeBlock(cFile& file, float const (&sizes)[N]) const
+    {
+        WriteClassBlock(file, [&](cWriteBlock& block) {
+            for (float s : sizes)
+                block.Write(s);
+        });
+    }
 
 private:
     struct BaseFields {
@@ -213,6 +234,19 @@ bool eShape::ReadClassBlock(cFile& file, cMemPool* pPool, ReadFields readFields)
         return true;
     RestoreBaseFields(saved);
     return false;
+}
+
+template <int N, class Accept>
+bool eShape::ReadSizeBlock(cFile& file, cMemPool* pPool, float (&sizes)[N], Accept accept)
+{
+    return ReadClassBlock(file, pPool, [&](cReadBlock& block) {
+        for (float& s : sizes)
+            block.Read(s);
+        for (float s : sizes)
+            if (!std::isfinite(s) || s < 0.0f)
+                return false;
+        return accept();
+    });
 }
 
 template <class WriteFields>

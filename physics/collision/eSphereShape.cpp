@@ -8,6 +8,7 @@
 #include "physics/collision/eCollision.h"
 #include "physics/collision/eContactCollector.h"
 #include "physics/collision/eDragAreaUtil.h"
+#include "physics/collision/eShapeContacts.h"
 #include "physics/eCollisionHandler.h"
 #include "physics/eCollisionInfo.h"
 
@@ -22,21 +23,14 @@ constexpr float kPi = 3.1415927410125732f;
 
 } // namespace
 
-void eSphereShape::Write(cFile& file) const
-{
-    WriteClassBlock(file, [&](cWriteBlock& block) { block.Write(m_fRadius); });
-}
+void eSphereShape::Write(cFile& file) const { WriteSizeBlock(file, {m_fRadius}); }
 
 bool eSphereShape::Read(cFile& file, cMemPool* pPool)
 {
-    float radius = 0.0f;
-    bool const bRead = ReadClassBlock(file, pPool, [&](cReadBlock& block) {
-        block.Read(radius);
-        return std::isfinite(radius) && radius >= 0.0f;
-    });
-    if (!bRead)
+    float sizes[1] = {0.0f};
+    if (!ReadSizeBlock(file, pPool, sizes, [] { return true; }))
         return false;
-    m_fRadius = radius;
+    m_fRadius = sizes[0];
     ComputeMinAxis();
     return true;
 }
@@ -75,33 +69,13 @@ bool eSphereShape::CastSphere(mSphere const& sphere, mCollideInfo const& move, e
 bool eSphereShape::GetSweptContacts(int count, mSphere const* pSpheres, mCollideInfo const* pMoves,
                                     eCollisionInfo const& info, eContactCollector* pCollector) const
 {
-    mSphere const self(mVec3(0, 0, 0), m_fRadius);
-    bool bAdded = false;
-    for (int i = 0; i < count; ++i) {
-        mCollideHit hit;
-        if (pSpheres[i].Collide(pMoves[i], self, &hit)) {
-            pCollector->AddContactPoint(eContactCollector::kSwept, hit.point, hit.normal, hit.t, info.m_pGeom,
-                                        info.m_nSubObject, OwnerOf(info), SurfaceOf(info), false);
-            bAdded = true;
-        }
-    }
-    return bAdded;
+    return AddSweptContacts(mSphere(mVec3(0, 0, 0), m_fRadius), count, pSpheres, pMoves, info, pCollector, false);
 }
 
 bool eSphereShape::GetEmbedContacts(int count, mSphere const* pSpheres, eCollisionInfo const& info,
                                     eContactCollector* pCollector) const
 {
-    mSphere const self(mVec3(0, 0, 0), m_fRadius);
-    bool bAdded = false;
-    for (int i = 0; i < count; ++i) {
-        mCollideHit hit;
-        if (pSpheres[i].CalcEmbeddedContact(self, &hit)) {
-            pCollector->AddContactPoint(eContactCollector::kEmbedded, hit.point, hit.normal, hit.t, info.m_pGeom,
-                                        info.m_nSubObject, OwnerOf(info), SurfaceOf(info), false);
-            bAdded = true;
-        }
-    }
-    return bAdded;
+    return AddEmbedContacts(mSphere(mVec3(0, 0, 0), m_fRadius), count, pSpheres, info, pCollector, false);
 }
 
 eSweptSphereCollisionHandler& eSphereShape::SweptHandler()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -99,4 +100,75 @@ TEST(cPriorityQueue, RefusesPushOntoFullQueue)
     EXPECT_EQ(queue[0].nFace, 1);
     EXPECT_TRUE(IsHeap(queue));
     EXPECT_EQ(Faces(queue), (std::vector<int>{1, 2, 3, 4}));
+}
+
+// Pops come out nearest first, whatever the order of the pushes, with pushes
+// and pops mixed, and the queue can be emptied and filled again.
+TEST(cPriorityQueue, PopsComeOutInOrder)
+{
+    for (unsigned nSeed : {4u, 5u}) {
+        SCOPED_TRACE(nSeed);
+        std::mt19937 rng(nSeed);
+        std::uniform_int_distribution<int> key(0, 40);
+        FaceQueue<1000> queue;
+        std::multiset<float> oracle;
+        for (int i = 0; i < 3000; ++i) {
+            if (oracle.empty() || rng() % 3 != 0) {
+                if (queue.GetCount() == 1000)
+                    continue;
+                float const fKey = key(rng) * 0.5f;
+                ASSERT_TRUE(queue.Push({fKey, i}));
+                oracle.insert(fKey);
+            } else {
+                Face top{};
+                ASSERT_TRUE(queue.Pop(&top));
+                ASSERT_EQ(top.fDistance, *oracle.begin());
+                oracle.erase(oracle.begin());
+            }
+            ASSERT_TRUE(IsHeap(queue));
+        }
+        float fLast = -1.0f;
+        Face top{};
+        while (queue.Pop(&top)) {
+            ASSERT_GE(top.fDistance, fLast);
+            fLast = top.fDistance;
+        }
+        EXPECT_EQ(queue.GetCount(), 0);
+    }
+    FaceQueue<4> queue;
+    Face untouched{7.0f, 7};
+    EXPECT_FALSE(queue.Pop(&untouched));
+    EXPECT_EQ(untouched.nFace, 7);
+    queue.Push({1.0f, 1});
+    queue.Push({2.0f, 2});
+    queue.Clear();
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_FALSE(queue.Pop(&untouched));
+}
+
+// The sift-down among equal distances: the last entry moves down only past
+// a strictly nearer child, and of two equal children the left one rises.
+// Which face comes out next shows both.
+TEST(cPriorityQueue, PopSiftsThroughTheLeftChildOnTiesAndOnlyPastNearer)
+{
+    struct Case {
+        std::vector<Face> pushes;
+        std::vector<int> order;
+    };
+    Case const cases[] = {
+        // Heap [1, 2b, 2c, 3]: after the top, 2b and 2c tie: the left one (b) rises.
+        {{{1, 1}, {2, 2}, {2, 3}, {3, 4}}, {1, 2, 3, 4}},
+        // Heap [1, 2b, 3, 2d]: the last entry d ties with b and stays on top.
+        {{{1, 1}, {2, 2}, {3, 3}, {2, 4}}, {1, 4, 2, 3}},
+    };
+    for (Case const& c : cases) {
+        FaceQueue<8> queue;
+        for (Face const& face : c.pushes)
+            queue.Push(face);
+        std::vector<int> order;
+        Face top{};
+        while (queue.Pop(&top))
+            order.push_back(top.nFace);
+        EXPECT_EQ(order, c.order);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -325,4 +326,96 @@ TEST(cFixedSizeAllocator, ReusesGivenBackNodesAfterTheBlock)
     EXPECT_EQ(allocator.Allocate(sizeof(IntNode)), &nodes[2]);
     EXPECT_EQ(allocator.Allocate(sizeof(IntNode)), &nodes[0]);
     EXPECT_EQ(allocator.Allocate(sizeof(IntNode)), nullptr);
+}
+
+// Random inserts and removals against std::set, on the 200-node pool the
+// polytope expansion uses: the tree stays valid after every removal, the
+// pool keeps supplying nodes as long as fewer than 200 are in the tree, and
+// removing never moves another value (callers keep pointers to values).
+TEST(cRedBlackTree, RandomRemovalsKeepTheTreeValidAndReuseItsNodes)
+{
+    for (unsigned nSeed : {3u, 4u, 5u}) {
+        SCOPED_TRACE(nSeed);
+        std::mt19937 rng(nSeed);
+        IntTree tree;
+        std::set<int> oracle;
+        std::vector<std::pair<int, IntNode*>> held;
+        for (int nStep = 0; nStep < 4000; ++nStep) {
+            // Grow towards the pool's size, then hover around it.
+            bool const bInsert = oracle.empty() || (rng() % 100) < (oracle.size() < 190 ? 60u : 45u);
+            if (bInsert) {
+                int const nValue = int(rng() % 500);
+                IntNode* pNode = tree.Add(nValue);
+                if (oracle.count(nValue)) {
+                    ASSERT_EQ(pNode, nullptr);
+                } else if (oracle.size() < 200) {
+                    ASSERT_NE(pNode, nullptr) << "pool ran dry with " << oracle.size() << " nodes in the tree";
+                    oracle.insert(nValue);
+                    held.push_back({nValue, pNode});
+                } else {
+                    ASSERT_EQ(pNode, nullptr);
+                }
+            } else {
+                size_t const nPick = rng() % held.size();
+                IntNode* pNode = tree.Find(held[nPick].first);
+                ASSERT_EQ(pNode, held[nPick].second);
+                tree.Remove(pNode);
+                oracle.erase(held[nPick].first);
+                held[nPick] = held.back();
+                held.pop_back();
+            }
+            ASSERT_TRUE(tree.Validate()) << "step " << nStep;
+            ASSERT_EQ(tree.GetCount(), static_cast<int>(oracle.size()));
+        }
+        for (auto const& [nValue, pNode] : held) {
+            ASSERT_EQ(tree.Find(nValue), pNode);
+            EXPECT_EQ(pNode->m_value, nValue);
+        }
+        for (int nValue = 0; nValue < 500; ++nValue)
+            ASSERT_EQ(tree.Find(nValue) != nullptr, oracle.count(nValue) != 0) << nValue;
+    }
+}
+
+// Removing each node of a full tree in turn, in every position (root, inner,
+// leaf, with one or two children), leaves a valid tree of the rest.
+TEST(cRedBlackTree, RemovesEveryPosition)
+{
+    for (int nRemoved = 1; nRemoved <= 15; ++nRemoved) {
+        SCOPED_TRACE(nRemoved);
+        IntTree tree;
+        InsertAll(tree, {8, 4, 12, 2, 6, 10, 14, 1, 3, 5, 7, 9, 11, 13, 15});
+        tree.Remove(tree.Find(nRemoved));
+        EXPECT_TRUE(tree.Validate());
+        EXPECT_EQ(tree.GetCount(), 14);
+        for (int nValue = 1; nValue <= 15; ++nValue)
+            EXPECT_EQ(tree.Find(nValue) != nullptr, nValue != nRemoved) << nValue;
+    }
+    IntTree single;
+    single.Remove(single.Add(1));
+    EXPECT_EQ(single.GetRoot(), nullptr);
+    EXPECT_EQ(single.GetCount(), 0);
+    EXPECT_TRUE(single.Validate());
+}
+
+// Emptying gives every node back: a full pool emptied holds 200 again, and
+// each value is seen once on the way.
+TEST(cRedBlackTree, RemoveAllGivesEveryNodeBack)
+{
+    IntTree tree;
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        for (int i = 0; i < 200; ++i)
+            ASSERT_NE(tree.Add(i * 7 % 200 + nRound), nullptr) << "round " << nRound << " value " << i;
+        ASSERT_EQ(tree.Add(1000), nullptr);
+        std::vector<int> seen;
+        tree.RemoveAll([&](int& nValue) { seen.push_back(nValue); });
+        EXPECT_EQ(tree.GetCount(), 0);
+        EXPECT_EQ(tree.GetRoot(), nullptr);
+        EXPECT_TRUE(tree.Validate());
+        std::sort(seen.begin(), seen.end());
+        ASSERT_EQ(seen.size(), 200u);
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(seen[i], i + nRound);
+    }
+    tree.RemoveAll();
+    EXPECT_EQ(tree.GetCount(), 0);
 }

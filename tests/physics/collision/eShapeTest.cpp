@@ -14,6 +14,7 @@
 #include "tests/fixtures/AssertCatcher.h"
 #include "tests/fixtures/MathApprox.h"
 #include "tests/physics/collision/CollisionDoubles.h"
+#include "tests/physics/collision/ShapeBlocks.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 
@@ -26,21 +27,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
-
-// The shape block: empty name, surface 3, node 2, frame at (1, 2, 3) with
-// the identity rows; it ends at nEnd.
-BigEndianBytes& ShapeBlock(BigEndianBytes& b, uint32_t nStart, uint32_t nVersion = 1)
-{
-    b.BlockBegin(nStart + 96, nVersion).U32(20);
-    for (int i = 0; i < 20; ++i)
-        b.U8(0);
-    b.U16(0).U16(0).U32(3).U32(2);
-    for (float f : {1.0f, 2.0f, 3.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
-        b.U32(Bits(f));
-    return b.BlockEnd();
-}
 
 // A sphere block starting at nStart: 120 bytes.
 BigEndianBytes& SphereBlock(BigEndianBytes& b, uint32_t nStart, float radius, uint32_t nVersion = 1)
@@ -58,35 +44,18 @@ BigEndianBytes& BoxBlock(BigEndianBytes& b, uint32_t nStart, mVec3 const& h)
     return b.U32(Bits(h.x)).U32(Bits(h.y)).U32(Bits(h.z)).BlockEnd();
 }
 
-class eShapeFileTest : public ::testing::Test {
-protected:
-    std::vector<uint8_t> Written(cBase const& shape)
-    {
-        cFile file;
-        EXPECT_TRUE(file.Create("shape.bin"));
-        shape.Write(file);
-        file.Close(false);
-        return m_disc.GetFile("shape.bin");
-    }
-
-    TestDisc m_disc;
-};
+class eShapeFileTest : public ShapeFileTest {};
 
 TEST_F(eShapeFileTest, SphereBlockLayout)
 {
     eSphereShape sphere(nullptr);
-    sphere.m_nSurfaceIndex = 3;
-    sphere.m_nNodeIndex = 2;
-    sphere.m_localFrame = mOCS::Identity();
-    sphere.m_localFrame.position = mVec3(1, 2, 3);
+    PlaceAsShapeBlock(sphere);
     sphere.SetRadius(1.5f);
 
     BigEndianBytes expected;
     expected.FileHeader();
     SphereBlock(expected, 8, 1.5f);
-    std::vector<uint8_t> const bytes = Written(sphere);
-    ASSERT_GE(bytes.size(), expected.Size());
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(expected.Size())), expected.Get());
+    EXPECT_TRUE(WritesAs(sphere, expected));
 
     m_disc.PutFile("again.bin", expected.Get());
     cFile file;
