@@ -17,6 +17,7 @@ class eRoomEnvironment;
 class eSound;
 class eVolume;
 class mSphere;
+struct mOCS;
 struct mVec3;
 
 class eWorld {
@@ -53,6 +54,18 @@ public:
     // never 0, never reused.
     static unsigned int GetNextCullId();
 
+    // Appends a switched-on sound to the sound ring.
+    void AddSound(eSound* pSound);
+    // Stops the sound's channel at once when it holds an occupied one (a
+    // one-shot sound is then switched off), then takes it off the ring.
+    void RemoveSound(eSound* pSound);
+    // Writes into ppOut, in ring order, at most nMax of the sounds some
+    // listener is within the maximum distance of, and returns how many;
+    // sounds no listener hears have their channels stopped. Sounds past the
+    // point where the list filled are neither reported nor stopped.
+    int CullSounds(int nListeners, mOCS const* pListeners, int nMax, eSound** ppOut) const;
+    eSound* GetSoundRing() const { return m_pSoundRing; }
+
     eGeom* GetGeomRing() const { return m_pGeomRing; }
     eGeom* GetBinRing(eWorldGeomBin bin) const { return m_pBinRings[bin]; }
 
@@ -65,10 +78,10 @@ public:
 private:
     eGeom* m_pGeomRing = nullptr;
     eGeom* m_pBinRings[NUM_BINS] = {};
-    // The rings of rooms, sounds and volumes, which nothing fills yet.
+    // The rings of rooms and volumes, which nothing fills yet.
     [[maybe_unused]] eRoom* m_pRoomRing = nullptr;
     eRoomSet* m_pRoomSetRing = nullptr;
-    [[maybe_unused]] eSound* m_pSoundRing = nullptr;
+    eSound* m_pSoundRing = nullptr;
     [[maybe_unused]] eVolume* m_pVolumeRing = nullptr;
     cHandleT<eRoomEnvironment> m_defaultEnvironment;
     // Above 0 while the world is being culled: location updates and ring
