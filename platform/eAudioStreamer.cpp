@@ -108,14 +108,19 @@ void eAudioStreamer::Run()
             m_bStopRequest.store(true);
         } else {
             // The data starts over in the same half, as often as the half
-            // needs when the data is shorter than a half.
-            while (n < nWanted) {
-                cFileSystem::SetCurrentPos(m_pFile, s_nHeaderSize);
-                uint32_t const nPart = nWanted - n < m_nDataSize ? nWanted - n : m_nDataSize;
-                cFileSystem::Read(m_pFile, m_pDestination + n, nPart);
-                n += nPart;
-                m_nReadPosition = nPart;
+            // needs when the data is shorter than a half: read once, the
+            // repeats copied from what was read.
+            cFileSystem::SetCurrentPos(m_pFile, s_nHeaderSize);
+            uint32_t const nFirst = nWanted - n < m_nDataSize ? nWanted - n : m_nDataSize;
+            cFileSystem::Read(m_pFile, m_pDestination + n, nFirst);
+            uint8_t const* pStart = m_pDestination + n;
+            for (uint32_t nDone = nFirst; n + nDone < nWanted;) {
+                uint32_t const nCopy = nWanted - n - nDone < nDone ? nWanted - n - nDone : nDone;
+                std::memcpy(m_pDestination + n + nDone, pStart, nCopy);
+                nDone += nCopy;
             }
+            m_nReadPosition = (nWanted - n) % m_nDataSize;
+            cFileSystem::SetCurrentPos(m_pFile, s_nHeaderSize + m_nReadPosition);
         }
     }
     DCStoreRange(m_pDestination, nWanted);
@@ -123,12 +128,20 @@ void eAudioStreamer::Run()
     ++m_nFillCount;
 }
 
+void eAudioStreamer::StartJob()
+{
+    if (m_bRunJobsInline)
+        Run();
+    else
+        Start();
+}
+
 void eAudioStreamer::StartHalf()
 {
     m_pDestination = m_pHalves[m_nCurrentHalf];
     m_nReadSize = static_cast<int>(s_nHalfSize);
     m_bBufferReady = false;
-    Start();
+    StartJob();
 }
 
 void eAudioStreamer::Feed()
@@ -138,7 +151,7 @@ void eAudioStreamer::Feed()
     if (m_bStopRequest.load()) {
         if (m_pFile) {
             m_bCloseRequest = true;
-            Start();
+            StartJob();
         }
         m_bStopRequest.store(false);
         if (m_bVoiceStopped) {
@@ -155,7 +168,7 @@ void eAudioStreamer::Feed()
         if (m_pFile && m_requestedPath[0] != '\0') {
             // The old file closes first; the request waits for a later frame.
             m_bCloseRequest = true;
-            Start();
+            StartJob();
             return;
         }
         if (m_requestedPath[0] == '\0') {

@@ -59,6 +59,11 @@ public:
     // The streamer made by eAudioPlatform::Initialize; null before.
     static eAudioStreamer* Get() { return s_pInstance; }
 
+    // Host test face: while set, the feeder runs each read job on its own
+    // thread at once instead of starting the reader thread, so that a fuzz
+    // target runs many streams a second without waiting for thread switches.
+    bool m_bRunJobsInline = false;
+
     // The request.
     char m_requestedPath[s_nPathSize] = {};
     bool m_bRequestedLooping = false;
@@ -97,6 +102,8 @@ private:
     void SelectBuffer();
     // Starts a read job into the half m_nCurrentHalf.
     void StartHalf();
+    // Starts the reader thread on a job (or runs the job, see above).
+    void StartJob();
 
     static eAudioStreamer* s_pInstance;
 };

@@ -12,6 +12,7 @@
 #include "sdk/ai.h"
 #include "sdk/ax.h"
 #include "sdk/mix.h"
+#include "tests/fixtures/TestSoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -63,28 +64,14 @@ protected:
     {
         eSoundDataMap* pSound = new (&m_pool) T(nullptr);
         m_sounds.emplace_back(pSound);
-        pSound->SetGUID(cGUID{0x5D000000u + static_cast<uint32_t>(m_sounds.size()), 0x00A0D10u});
-        EXPECT_TRUE(cManager::Add(pSound));
-        // Snapshots name only loaded objects.
-        pSound->SetLoadResult(true);
         pSound->m_length = nLength;
         pSound->m_bLooping = bLooping;
         pSound->m_bStreamed = bStreamed;
         pSound->m_nInstanceLimit = nLimit;
         pSound->m_fMaxDistance = 200.0f;
         pSound->m_fMinDistance = 50.0f;
-        void* pRecord = m_pool.GetAllocator()->Malloc(sizeof(eSoundDataPlatform), 32, __FILE__, __LINE__);
-        pSound->m_pPlatformData = ::new (pRecord) eSoundDataPlatform{};
-        if (!bStreamed) {
-            auto* pSamples = static_cast<uint8_t*>(m_pool.GetAllocator()->Malloc(nBytes, 32, __FILE__, __LINE__));
-            for (uint32_t i = 0; i < nBytes; ++i)
-                pSamples[i] = (i % 8 == 0) ? 0x00 : 0x11;
-            eSoundDataPlatform& data = *pSound->m_pPlatformData;
-            data.m_pSamples = pSamples;
-            data.m_nSize = nBytes;
-            data.m_nStartAddr = OSCachedToPhysical(pSamples) * 2;
-            data.m_nEndAddr = data.m_nStartAddr + 2 * nBytes;
-        }
+        EXPECT_TRUE(SetUpTestSound(*pSound, cGUID{0x5D000000u + static_cast<uint32_t>(m_sounds.size()), 0x00A0D10u},
+                                   m_pool, nBytes, 0x00, 0x11));
         return pSound;
     }
 
