@@ -22,6 +22,8 @@ eSound::~eSound()
 {
     if (m_pWorld)
         m_pWorld->RemoveSound(this);
+    // A channel must not outlive the sound it points back to.
+    Stop();
 }
 
 void eSound::Write(cFile& file) const

@@ -147,6 +147,24 @@ TEST_F(WorldSoundTest, SwitchingOnNeedsSoundData)
     EXPECT_EQ(m_world.GetSoundRing(), nullptr);
 }
 
+TEST_F(WorldSoundTest, ADestroyedSoundLeavesNoChannelBehind)
+{
+    int nChannel = -1;
+    {
+        // Played without a world: nothing else would stop its channel.
+        eSound loose(nullptr);
+        loose.m_soundData = Handle(MakeSound(6000, true));
+        loose.m_fPitch = 1.0f;
+        loose.Play();
+        nChannel = loose.m_nChannel;
+        ASSERT_GE(nChannel, 0);
+        EXPECT_EQ(Channel(nChannel).m_pSound, &loose);
+    }
+    EXPECT_FALSE(eAudio::IsPlayingSound(nChannel));
+    EXPECT_EQ(Channel(nChannel).m_pSound, nullptr);
+    Frame();
+}
+
 TEST(SoundBlock, VersionOneOnly)
 {
     TestDisc disc;
