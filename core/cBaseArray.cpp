@@ -139,23 +139,30 @@ void cBaseArray::Write(cWriteBlock& block) const
         block.WriteBase(m_ppData[i]);
 }
 
-void cBaseArray::Read(cReadBlock& block)
+void cBaseArray::Read(cReadBlock& block) { Read(block, nullptr); }
+
+bool cBaseArray::Read(cReadBlock& block, cType const* pElementType)
 {
+    cFile const& file = block.GetFile();
+    uint32_t const nFailures = file.GetFailureCount();
     int n;
     // Each slot takes at least its type id.
     if (!cArrayReadCount(block, sizeof(uint32_t), INT_MAX, &n))
-        return;
+        return false;
     if (!SetSize(n)) {
         cArrayFailRead(block);
-        return;
+        return false;
     }
     cMemPool* pPool = cMemPool::GetPoolFromPtrOrFallback(this);
-    cFile const& file = block.GetFile();
     // The count is bounded by the block; a member that fails the file ends
     // the loop.
-    uint32_t const nFailures = file.GetFailureCount();
-    for (int i = 0; i < n && file.GetFailureCount() == nFailures; ++i)
-        block.ReadBase(pPool, m_pOwner, m_ppData[i]);
+    bool bRead = true;
+    for (int i = 0; i < n && file.GetFailureCount() == nFailures; ++i) {
+        bool const bSlot = pElementType ? block.ReadBase(pPool, m_pOwner, m_ppData[i], pElementType)
+                                        : block.ReadBase(pPool, m_pOwner, m_ppData[i]);
+        bRead = bRead && bSlot;
+    }
+    return bRead && file.GetFailureCount() == nFailures;
 }
 
 void cBaseArray::Reset(cMemPool* pPool)

@@ -26,6 +26,7 @@
 class cBase;
 class cMemPool;
 class cReadBlock;
+class cType;
 class cWriteBlock;
 
 class cBaseArray {
@@ -74,6 +75,10 @@ public:
     // by this array's owner; an element of the stored class is read in
     // place.
     void Read(cReadBlock& block);
+    // The same for elements held as class pElementType (see
+    // cReadBlock::ReadBase): false when a slot's object is of another class
+    // (the slot is then null) or fails its read, or the file fails.
+    bool Read(cReadBlock& block, cType const* pElementType);
 
     // Calls each element's Reset with pPool and true.
     void Reset(cMemPool* pPool);
@@ -107,4 +112,6 @@ public:
         return *this;
     }
     bool Add(T* pObject) { return cBaseArray::Add(pObject); }
+    // Reads the slots as members of class T (see cBaseArray::Read).
+    bool Read(cReadBlock& block) { return cBaseArray::Read(block, T::Type()); }
 };

@@ -168,6 +168,29 @@ bool cReadBlock::ReadBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject)
     return bRead && m_pFile->GetFailureCount() == nFailures;
 }
 
+bool cReadBlock::CreateBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject, cType const* pFieldType)
+{
+    if (!Create(pPool, pOwner, rpObject))
+        return false;
+    if (!rpObject || rpObject->IsA(pFieldType))
+        return true;
+    // The stored id names a class the holder cannot use as its field: the
+    // object would be called through the wrong class.
+    delete rpObject;
+    rpObject = nullptr;
+    SkipBlock(*m_pFile);
+    return false;
+}
+
+bool cReadBlock::ReadBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject, cType const* pFieldType)
+{
+    uint32_t const nFailures = m_pFile->GetFailureCount();
+    if (!CreateBase(pPool, pOwner, rpObject, pFieldType))
+        return false;
+    bool bRead = !rpObject || rpObject->Read(*m_pFile, pPool);
+    return bRead && m_pFile->GetFailureCount() == nFailures;
+}
+
 void cReadBlock::SkipBase()
 {
     unsigned int nTypeId;

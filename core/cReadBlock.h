@@ -35,6 +35,7 @@
 #include <type_traits>
 
 class cBase;
+class cType;
 class cMemPool;
 
 class cReadBlock {
@@ -102,6 +103,25 @@ public:
     // Steps over a polymorphic member.
     void SkipBase();
 
+    // CreateBase and ReadBase for a member held as class pFieldType: an
+    // object created from the stored id that is not of that class (or
+    // derived from it) is deleted before it reads anything, its block is
+    // skipped, rpObject becomes null and the result is false. A null member
+    // and a class that cannot be created give null, as CreateBase does.
+    bool CreateBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject, cType const* pFieldType);
+    bool ReadBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject, cType const* pFieldType);
+    // The same for a field declared as T*: the member's class is T's.
+    template <class T>
+    bool CreateBaseAs(cMemPool* pPool, cBase* pOwner, T*& rpObject)
+    {
+        return Typed(rpObject, [&](cBase*& rpBase) { return CreateBase(pPool, pOwner, rpBase, T::Type()); });
+    }
+    template <class T>
+    bool ReadBaseAs(cMemPool* pPool, cBase* pOwner, T*& rpObject)
+    {
+        return Typed(rpObject, [&](cBase*& rpBase) { return ReadBase(pPool, pOwner, rpBase, T::Type()); });
+    }
+
     // The read matching cWriteBlock::Write<T>.
     template <class T>
     void Read(T& value);
@@ -137,6 +157,17 @@ private:
     // CreateBase; false when the stored class's creation function gave no
     // object (its block is skipped, as for a class that cannot be created).
     bool Create(cMemPool* pPool, cBase* pOwner, cBase*& rpObject);
+    // Runs a read on the field through a cBase pointer and stores the
+    // result back as a T (the read left null or an object of T's class).
+    template <class T, class F>
+    static bool Typed(T*& rpObject, F&& read)
+    {
+        static_assert(std::is_base_of_v<cBase, T>, "a polymorphic member derives from cBase");
+        cBase* pBase = rpObject;
+        bool const bResult = read(pBase);
+        rpObject = static_cast<T*>(pBase);
+        return bResult;
+    }
     // Reads nSize raw bytes of content, or zeros (see above).
     void ReadBytes(void* pDest, unsigned int nSize);
     // One value or an array of them, decoded from big-endian.

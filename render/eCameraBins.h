@@ -103,6 +103,15 @@ public:
     eCameraBins& operator=(eCameraBins const&) = delete;
 
     unsigned short GetGeomCullFlags() const { return m_nGeomCullFlags; }
+    // While forcing, every inserted record takes the forced layer (the
+    // world's bins set it for their geometry).
+    void SetForceLayer(bool bForce, int nLayer)
+    {
+        m_bForceLayer = bForce;
+        m_nForcedLayer = nLayer;
+    }
+    bool IsForcingLayer() const { return m_bForceLayer; }
+    int GetForcedLayer() const { return m_nForcedLayer; }
     // Registers a camera culled into the queue under the current camera
     // index, with a screen copy for full-screen passes. False when all
     // slots are taken.

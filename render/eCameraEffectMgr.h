@@ -5,6 +5,8 @@
 #include "core/cHandle.h"
 #include "core/cTimeValue.h"
 
+class eCamera;
+class eCameraBins;
 class eCameraEffect;
 
 class eCameraEffectMgr {
@@ -28,6 +30,10 @@ public:
 
     // Every slot inactive; weights, rates, times and effects stay.
     void Reset();
+    // Queues the layers of the active effects into the draw queue (the
+    // flags are not read). Nothing without bit 0x800 of the render flags;
+    // the effects themselves are not built yet, so no slot resolves.
+    void Cull(unsigned int nFlags, eCamera const& camera, eCameraBins* pBins) const;
 
     cHandleT<eCameraEffect> m_fixedEffects[s_nNumFixedEffects];
     eSlot m_slots[s_nNumSlots];

@@ -7,6 +7,7 @@
 #include "core/cWriteBlock.h"
 #include "models/eGeomTemplate.h"
 #include "world/eGeomRing.h"
+#include "world/eRoom.h"
 #include "world/eWorld.h"
 
 namespace {
@@ -26,9 +27,24 @@ eGeom::eGeom(cBase* pOwner)
 
 eGeom::~eGeom()
 {
+    // While the world is locked the rings cannot be changed, and a geometry
+    // still linked would be left in one.
+    cAssert(!m_pWorld || m_pWorld->GetLockCount() == 0 || (!m_pPrev && !m_pNext && !m_pRoomLinks));
     if ((m_nGeomFlags & FLAG_NEEDS_UPDATE) && IsOnUpdateList())
         LeaveUpdateList();
     Unlink();
+}
+
+eGeom& eGeom::operator=(eGeom const& source)
+{
+    constexpr uint8_t kMembership = FLAG_IN_WORLD | FLAG_NEEDS_UPDATE;
+    m_localToWorld = source.m_localToWorld;
+    m_pTemplate = source.m_pTemplate;
+    m_fRadius = source.m_fRadius;
+    m_fScale = source.m_fScale;
+    m_nGeomFlags = static_cast<uint8_t>((source.m_nGeomFlags & ~kMembership) | (m_nGeomFlags & kMembership));
+    m_nCullMask = source.m_nCullMask;
+    return *this;
 }
 
 void eGeom::Write(cFile& file) const
@@ -47,10 +63,10 @@ void eGeom::LeaveUpdateList() { eGeomRingRemove<&eGeom::m_pUpdatePrev, &eGeom::m
 
 void eGeom::Unlink()
 {
-    // Rooms link geometry only once the world has rooms, which it gains
-    // with its room sets (see world/eWorld.h).
-    cAssert(!m_pRoom && !m_pRoomLinks);
-    if (m_pWorld && m_pWorld->GetLockCount() == 0) {
+    if (m_pRoom) {
+        eRoom::ClearRoomGeomList(this);
+        m_pRoom = nullptr;
+    } else if (m_pWorld && m_pWorld->GetLockCount() == 0) {
         if (m_nGeomFlags & FLAG_BIN)
             m_pWorld->RemoveBinGeom(this, eWorld::BIN_DECALS);
         else

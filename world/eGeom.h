@@ -60,8 +60,18 @@ public:
     // Identity transform, not located (radius -1), scale 1, out of the world,
     // flags 0xE0.
     explicit eGeom(cBase* pOwner);
-    // Leaves the update list, its rooms or the world's rings.
+    // Leaves the update list, its rooms or the world's rings. Destroyed
+    // while its world is locked (being culled) it could leave no ring:
+    // asserted in Debug.
     ~eGeom() override;
+
+    // The settings of the source: transform, template, radius, scale, cull
+    // mask and the flags other than in-world (0x01) and needs-update (0x04).
+    // The target keeps its own place in the world (world pointer, room,
+    // ring, bin and update links, located sphere and those two bits; none
+    // for a new object): taken from a source in a world, they would claim
+    // places in rings that do not hold the target.
+    eGeom& operator=(eGeom const& source);
 
     void Write(cFile& file) const override;
     // False, at the block's end, for a version other than 1.

@@ -5,6 +5,7 @@
 #include "platform/eSound.h"
 #include "platform/eSoundData.h"
 #include "world/eWorld.h"
+#include "world/eWorldRing.h"
 
 namespace {
 
@@ -21,17 +22,7 @@ void eWorld::AddSound(eSound* pSound)
 {
     if (!pSound || pSound->m_pNext)
         return;
-    if (!m_pSoundRing) {
-        m_pSoundRing = pSound;
-        pSound->m_pPrev = pSound;
-        pSound->m_pNext = pSound;
-        return;
-    }
-    eSound* pTail = m_pSoundRing->m_pPrev;
-    pSound->m_pPrev = pTail;
-    pSound->m_pNext = m_pSoundRing;
-    pTail->m_pNext = pSound;
-    m_pSoundRing->m_pPrev = pSound;
+    eWorldRingAppend<eSound, &eSound::m_pPrev, &eSound::m_pNext>(m_pSoundRing, pSound);
 }
 
 void eWorld::RemoveSound(eSound* pSound)
@@ -39,16 +30,7 @@ void eWorld::RemoveSound(eSound* pSound)
     if (!pSound)
         return;
     StopSoundChannel(pSound);
-    if (!pSound->m_pPrev || !pSound->m_pNext)
-        return;
-    if (m_pSoundRing == pSound)
-        m_pSoundRing = pSound->m_pNext;
-    pSound->m_pPrev->m_pNext = pSound->m_pNext;
-    pSound->m_pNext->m_pPrev = pSound->m_pPrev;
-    pSound->m_pPrev = nullptr;
-    pSound->m_pNext = nullptr;
-    if (m_pSoundRing == pSound)
-        m_pSoundRing = nullptr;
+    eWorldRingRemove<eSound, &eSound::m_pPrev, &eSound::m_pNext>(m_pSoundRing, pSound);
 }
 
 int eWorld::CullSounds(int nListeners, mOCS const* pListeners, int nMax, eSound** ppOut) const

@@ -520,3 +520,91 @@ TEST_F(ReadBlockTest, RecordsAcrossBufferEndsReadAsStored)
 }
 
 } // namespace
+
+namespace {
+
+// A member read as a field of one class: a stored object of another class
+// is deleted before it reads anything and the read fails; an object of the
+// field's class, a null member and a class that cannot be created read as
+// ReadBase reads them. Each member is followed by a u32 that must read as
+// stored, so the failed member's block is stepped over whole.
+TEST_F(ReadBlockTest, ATypedMemberOfAnotherClassIsDeletedAndFails)
+{
+    struct Case {
+        uint32_t nStoredId;
+        bool bRead;
+        bool bNull;
+    };
+    Case const cases[] = {
+        {TestRecord::s_nTypeId, true, false},
+        {TestHolderRecord::s_nTypeId, false, true},
+        {0xFFFFFFFF, true, true},
+        {1023, true, true},
+    };
+    BigEndianBytes b;
+    // File header 8, block header 12, an id and a u32 per case, a 20-byte
+    // block per stored object.
+    uint32_t const nEnd = 8 + 12 + 4 * (4 + 4) + 3 * 20;
+    Header(b, nEnd);
+    for (Case const& c : cases) {
+        b.U32(c.nStoredId);
+        if (c.nStoredId != 0xFFFFFFFF) {
+            uint32_t nStart = static_cast<uint32_t>(b.Size()) + 8;
+            Header(b, nStart + 16).U32(0x99).BlockEnd();
+        }
+        b.U32(0xA1);
+    }
+    b.BlockEnd();
+    Open(b);
+    {
+        cReadBlock block(m_file, 1, true);
+        for (Case const& c : cases) {
+            TestRecord::s_nDestroyed = 0;
+            TestRecord* pField = nullptr;
+            EXPECT_EQ(block.ReadBaseAs(TestRecordPool(), nullptr, pField), c.bRead) << c.nStoredId;
+            EXPECT_EQ(pField == nullptr, c.bNull) << c.nStoredId;
+            if (pField) {
+                EXPECT_EQ(pField->m_nValue, 0x99u);
+                delete pField;
+            } else if (c.nStoredId == TestHolderRecord::s_nTypeId) {
+                EXPECT_EQ(TestRecord::s_nDestroyed, 1) << "the misplaced object is deleted";
+            }
+            unsigned int nAfter;
+            block.Read(nAfter);
+            EXPECT_EQ(nAfter, 0xA1u) << c.nStoredId;
+        }
+    }
+    EXPECT_FALSE(m_file.HasFailed());
+    EXPECT_EQ(m_file.GetCurrentPos(), m_file.GetSize());
+}
+
+// The held object is kept when it is of the stored class, and the typed
+// create leaves a deleted member null for the holder to notice.
+TEST_F(ReadBlockTest, TypedCreateKeepsAHeldMemberAndRefusesAnotherClass)
+{
+    BigEndianBytes b;
+    Header(b, 68);
+    b.U32(TestRecord::s_nTypeId);
+    Header(b, 40).U32(0x42).BlockEnd();
+    b.U32(TestHolderRecord::s_nTypeId);
+    Header(b, 64).U32(0x43).BlockEnd();
+    b.BlockEnd();
+    Open(b);
+    {
+        cReadBlock block(m_file, 1, true);
+        TestRecord* pKept = new (TestRecordPool()) TestRecord;
+        TestRecord* pField = pKept;
+        EXPECT_TRUE(block.CreateBaseAs(TestRecordPool(), nullptr, pField));
+        EXPECT_EQ(pField, pKept);
+        EXPECT_TRUE(pField->Read(m_file, TestRecordPool()));
+        EXPECT_EQ(pField->m_nValue, 0x42u);
+        TestRecord::s_nDestroyed = 0;
+        EXPECT_FALSE(block.CreateBaseAs(TestRecordPool(), nullptr, pField));
+        EXPECT_EQ(pField, nullptr);
+        EXPECT_EQ(TestRecord::s_nDestroyed, 2) << "the held record and the misplaced holder";
+    }
+    EXPECT_FALSE(m_file.HasFailed());
+    EXPECT_EQ(m_file.GetCurrentPos(), m_file.GetSize());
+}
+
+} // namespace

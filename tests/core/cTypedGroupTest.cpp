@@ -18,6 +18,8 @@ namespace {
 
 // The texture group of the engine (render/eTextureGroup.h).
 using TextureGroup = cTypedGroup<11>;
+// The geometry-template group of the engine (models/eGeomTemplate.h).
+using GeomTemplateGroup = cTypedGroup<31>;
 
 std::string Text(char const* p) { return p ? p : "<null>"; }
 
@@ -61,7 +63,7 @@ TEST(cTypedGroup, NamedClassesCarryTheirRows)
     EXPECT_TRUE(TextureGroup::IsManagedTypeExternalStatic());
     EXPECT_FALSE(gcEntityGroup::IsManagedTypeExternalStatic());
     EXPECT_EQ(TextureGroup::Type()->GetTypeId(), 11u);
-    EXPECT_EQ(eGeomTemplateGroup::Type()->GetTypeId(), 31u);
+    EXPECT_EQ(GeomTemplateGroup::Type()->GetTypeId(), 31u);
     EXPECT_EQ(gcStringTableGroup::Type()->GetTypeId(), 136u);
 
     gcCinematicGroup cinematics(nullptr);

@@ -3,7 +3,9 @@
 #include "core/cFile.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
+#include "tests/fixtures/AssertCatcher.h"
 #include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/TestRecords.h"
 #include "world/eStaticGeom.h"
 #include "world/eStaticGeomTemplate.h"
 #include "world/eWorld.h"
@@ -234,6 +236,53 @@ TEST(StaticGeomTemplateType, InheritsTheTemplateFolder)
     EXPECT_STREQ(pType->GetFileExt(), "gt");
     EXPECT_EQ(pType->GetFlags(), 5u);
     EXPECT_EQ(pType->GetNewFunc(), nullptr);
+}
+
+// A geometry destroyed during a cull cannot leave its ring: a programming
+// error that Debug builds report.
+TEST_F(GeomTest, DestroyedWhileTheWorldIsLockedAsserts)
+{
+    // The world's ring keeps naming the destroyed geometry, so this world is
+    // never destroyed (it lives in storage of the test).
+    alignas(eWorld) unsigned char storage[sizeof(eWorld)];
+    eWorld* pWorld = new (storage) eWorld();
+    CountingGeom* pGeom = new (TestRecordPool()) CountingGeom();
+    pGeom->m_pWorld = pWorld;
+    pGeom->m_fRadius = 1.0f;
+    pGeom->SetGeomFlagsOnOff(eGeom::FLAG_IN_WORLD, 0);
+    ASSERT_EQ(pWorld->GetGeomRing(), pGeom);
+    AssertCatcher asserts;
+    pWorld->LockWorld(true);
+    {
+        CountingGeom outside;
+        outside.m_pWorld = pWorld;
+    }
+    EXPECT_EQ(asserts.Count(), 0) << "a geometry in no ring may go";
+    delete pGeom;
+    EXPECT_EQ(asserts.Count(), 1);
+}
+
+// A copy takes the settings and keeps its own place in the world.
+TEST_F(GeomTest, AssignmentCopiesSettingsNotPlaces)
+{
+    CountingGeom source, copy;
+    source.m_pWorld = &m_world;
+    source.m_fRadius = 2.0f;
+    source.m_fScale = 3.0f;
+    source.m_nCullMask = 0x81;
+    source.SetGeomFlagsOnOff(eGeom::FLAG_IN_WORLD | eGeom::FLAG_COLLIDE, 0);
+    source.ApplyLocalToWorld(At(5, 0, 0));
+    ASSERT_TRUE(source.IsOnUpdateList());
+    copy = source;
+    EXPECT_EQ(copy.m_localToWorld.position.x, 5.0f);
+    EXPECT_EQ(copy.GetRadius(), 6.0f);
+    EXPECT_EQ(copy.m_nCullMask, 0x81);
+    EXPECT_EQ(copy.GetGeomFlags(), 0xE2u);
+    EXPECT_EQ(copy.m_pWorld, nullptr);
+    EXPECT_EQ(copy.m_pNext, nullptr);
+    EXPECT_FALSE(copy.IsOnUpdateList());
+    EXPECT_EQ(copy.m_locatedSphere.GetRadius(), -1.0f);
+    EXPECT_EQ(RingSize(m_world.GetGeomRing(), &eGeom::m_pNext), 1);
 }
 
 } // namespace

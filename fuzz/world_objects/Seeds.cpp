@@ -1,0 +1,93 @@
+// Seeds of the world objects target, written by the objects' own writers:
+// a box room with its six-plane tree, two portals, a child tree, a fluid
+// volume and a light grid; a room of another box without them; a portal; a
+// tree; a fluid volume.
+#include "fuzz/support/FuzzSupport.h"
+#include "fuzz/world_objects/WorldObjects.h"
+
+#include "core/cFile.h"
+#include "core/cMemPool.h"
+#include "physics/dynamics/eFluidVolume.h"
+#include "tests/fixtures/TestFactory.h"
+#include "world/eBspTree.h"
+#include "world/eLightGrid.h"
+#include "world/ePortal.h"
+#include "world/eRoom.h"
+
+namespace {
+
+void SetBox(eBspTree* pTree, mBox const& box)
+{
+    mPlane planes[6];
+    eBspNode nodes[6];
+    for (int i = 0; i < 3; ++i) {
+        mVec3 n{0.0f, 0.0f, 0.0f};
+        n[i] = 1.0f;
+        planes[2 * i] = {n, box.min[i]};
+        n[i] = -1.0f;
+        planes[2 * i + 1] = {n, -box.max[i]};
+    }
+    for (int i = 0; i < 6; ++i)
+        nodes[i] = {static_cast<uint8_t>(i), eBspTree::s_nOutside,
+                    static_cast<uint8_t>(i == 5 ? eBspTree::s_nInside : i + 1)};
+    pTree->Set(6, nodes, 6, planes);
+}
+
+FuzzBytes Input(cBase const& object, uint8_t nClass)
+{
+    FuzzBytes const file = FuzzSeeds::WriteFile([&](cFile& out) { object.Write(out); });
+    return FuzzParts::Join({file, FuzzBytes{nClass}});
+}
+
+} // namespace
+
+void FuzzWriteSeeds(FuzzSeeds& seeds)
+{
+    cDynamicMemPool pool("Fuzz world seeds", 1u << 20, 0);
+    TestFactory* pFactory = TestFactory::Create(&pool, {kFuzzWorldGroups[0], kFuzzWorldGroups[1], kFuzzWorldGroups[2]});
+    auto* pPortal = static_cast<ePortal*>(pFactory->CreateObject(ePortal::Type(), cGUID(0x5EED, 1), false, 0, true));
+    pPortal->m_plane = {{-1.0f, 0.0f, 0.0f}, -10.0f};
+    pPortal->m_frame.right.Set(0.0f, -1.0f, 0.0f);
+    pPortal->m_frame.forward.Set(1.0f, 0.0f, 0.0f);
+    pPortal->m_frame.up.Set(0.0f, 0.0f, 1.0f);
+    pPortal->m_frame.position.Set(10.0f, 7.0f, 0.0f);
+    pPortal->m_fWidth = 4.0f;
+    pPortal->m_fHeight = 6.0f;
+    mVec3 const corners[4] = {{10, 3, 0}, {10, 7, 0}, {10, 7, 6}, {10, 3, 6}};
+    for (int i = 0; i < 4; ++i)
+        pPortal->m_corners[i] = corners[i];
+
+    auto* pChild = static_cast<eRoom*>(pFactory->CreateObject(eRoom::Type(), cGUID(0x5EED, 3), false, 0, true));
+    pChild->m_box = {{2, 2, 2}, {4, 4, 4}};
+    pChild->m_nRoomFlags = eRoom::FLAG_IS_CHILD;
+    pChild->m_pBspTree = new (&pool) eBspTree(pChild);
+    SetBox(pChild->m_pBspTree, pChild->m_box);
+
+    auto* pRoom = static_cast<eRoom*>(pFactory->CreateObject(eRoom::Type(), cGUID(0x5EED, 2), false, 0, true));
+    pRoom->m_box = {{0, 0, 0}, {10, 10, 10}};
+    pRoom->m_nRoomFlags = eRoom::FLAG_HAS_CHILDREN;
+    pRoom->m_pBspTree = new (&pool) eBspTree(pRoom);
+    SetBox(pRoom->m_pBspTree, pRoom->m_box);
+    pRoom->m_portals.SetSize(2, cHandleT<ePortal>(pPortal));
+    pRoom->m_portalWords.SetSize(2, 0x7FFF);
+    pRoom->m_portalWords[1] = 0x8003;
+    eRoomTreeNode leaf;
+    leaf.m_nCountOrChild = 1;
+    leaf.m_box = pChild->m_box;
+    cHandleT<eRoom> const child(pChild);
+    pRoom->m_childTree.Set(1, &leaf, 1, &child);
+    auto* pFluid = new (&pool) eFluidVolume(pRoom);
+    pFluid->SetVolume(new (&pool) eBspTree(pFluid));
+    SetBox(pFluid->GetVolume(), {{0, 0, 0}, {10, 10, 2}});
+    pRoom->m_fluidVolumes.Add(pFluid);
+    pRoom->m_pLightGrid = new (&pool) eLightGrid(pRoom);
+    pRoom->m_pLightGrid->m_nodes.SetSize(1, eLightGridNode{0xC1000000u});
+    pRoom->m_pLightGrid->m_samples.SetSize(1, eLightGridSample{{7, 14, 21}, 0xF81F});
+
+    seeds.Add("room", Input(*pRoom, kFuzzWorldRoom));
+    seeds.Add("child_room", Input(*pChild, kFuzzWorldRoom));
+    seeds.Add("portal", Input(*pPortal, kFuzzWorldPortal));
+    seeds.Add("bsp_tree", Input(*pRoom->m_pBspTree, kFuzzWorldBspTree));
+    seeds.Add("fluid_volume", Input(*pFluid, kFuzzWorldFluid));
+    delete pFactory;
+}

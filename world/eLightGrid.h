@@ -1,0 +1,55 @@
+#pragma once
+// The baked light of a room for moving objects: a kd-tree of sample points
+// with a packed colour each, in the room's local frame. Rooms read, write,
+// copy and own it; the nearest-sample search is for the dynamic models.
+//
+// A node is one word: bits 31-30 the kind (0, 1, 2: a split on x, y, z; 3: a
+// leaf); a split holds its first child's index in bits 29-16 (the second
+// child is the next index) and its coordinate, a signed 16-bit value / 7.0,
+// in bits 15-0; a leaf its sample count in bits 29-24 and its first sample
+// in bits 23-0. A sample is a position of three signed 16-bit values / 7.0
+// and an RGB565 colour.
+//
+// Block, version 2: int node count; per node the kind (u32), then for a leaf
+// the sample count and the first sample (u32 each), for a split the child
+// index (u32) and the coordinate (int); int sample count; per sample the
+// three position values (int16) and red, green, blue (u16 each).
+#include "core/cArray.h"
+#include "core/cBase.h"
+#include "core/cTypeRegistration.h"
+
+#include <cstdint>
+
+struct eLightGridNode {
+    uint32_t m_nWord = 0;
+
+    void Write(cWriteBlock& block) const;
+    void Read(cReadBlock& block);
+};
+
+struct eLightGridSample {
+    int16_t m_position[3] = {};
+    uint16_t m_nColor = 0;
+
+    void Write(cWriteBlock& block) const;
+    void Read(cReadBlock& block);
+};
+
+class eLightGrid : public cBase {
+    // Type id 442, parent cBase.
+    C_TYPE(eLightGrid)
+
+public:
+    // No nodes, no samples.
+    explicit eLightGrid(cBase* pOwner);
+    ~eLightGrid() override;
+
+    void Write(cFile& file) const override;
+    // False, at the block's end, for a version other than 2 or arrays that
+    // fail.
+    bool Read(cFile& file, cMemPool* pPool) override;
+    void AssignCopy(cBase const* pSource) override;
+
+    cArray<eLightGridNode> m_nodes;
+    cArray<eLightGridSample> m_samples;
+};
