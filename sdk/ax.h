@@ -62,8 +62,8 @@
 #include "sdk/os.h"
 
 constexpr uint32_t AX_MAX_VOICES = 32;
-constexpr uint32_t AX_SAMPLE_RATE = 32000;   // samples a second, per output channel
-constexpr uint32_t AX_FRAME_SAMPLES = 160;   // samples of one audio frame (5 ms)
+constexpr uint32_t AX_SAMPLE_RATE = 32000;    // samples a second, per output channel
+constexpr uint32_t AX_FRAME_SAMPLES = 160;    // samples of one audio frame (5 ms)
 constexpr uint32_t AX_RMT_SAMPLE_RATE = 6000; // samples a second of a remote's mix
 constexpr int32_t AX_MAX_REMOTES = 4;
 // Time base ticks of one audio frame (160 / 32,000 s at 60.75 MHz).
@@ -290,7 +290,7 @@ void AXHostSetOutputSink(AXHostOutputSink pSink, void* pUser);
 
 // Recorded voice commands: every AX call above that names a voice, in order.
 enum AXHostCommandKind : uint16_t {
-    AX_HOST_ACQUIRE,      // nValue: priority
+    AX_HOST_ACQUIRE, // nValue: priority
     AX_HOST_FREE,
     AX_HOST_STATE,        // nValue: state
     AX_HOST_TYPE,         // nValue: type

@@ -50,7 +50,8 @@ void PanFactors(int32_t nPan, double& dLeft, double& dRight)
     dRight = std::sin(dAngle);
 }
 
-template <typename T> void Set(_AXVPB* pVoice, T MIXHostChannel::*pField, T value)
+template <typename T>
+void Set(_AXVPB* pVoice, T MIXHostChannel::*pField, T value)
 {
     OSHostInterruptGuard guard;
     if (Channel* pChannel = Find(pVoice)) {
@@ -59,7 +60,8 @@ template <typename T> void Set(_AXVPB* pVoice, T MIXHostChannel::*pField, T valu
     }
 }
 
-template <typename T> T Get(_AXVPB const* pVoice, T MIXHostChannel::*pField)
+template <typename T>
+T Get(_AXVPB const* pVoice, T MIXHostChannel::*pField)
 {
     OSHostInterruptGuard guard;
     Channel const* pChannel = Find(pVoice);
