@@ -125,8 +125,9 @@ int16_t NextSample(AXPB& pb, Window& window)
     bool const bAdpcm = addr.format != AX_PB_FORMAT_PCM16;
     // At most two turns: an end, then a header after the loop address.
     for (int nTurn = 0; nTurn < 3; ++nTurn) {
-        if (addr.currentAddress == addr.endAddress) {
-            if (addr.loopFlag != AXPBADDR_LOOP_ON || addr.loopAddress == addr.endAddress) {
+        // Past the end counts as at the end: a voice never reads beyond it.
+        if (addr.currentAddress >= addr.endAddress) {
+            if (addr.loopFlag != AXPBADDR_LOOP_ON || addr.loopAddress >= addr.endAddress) {
                 StopVoice(pb);
                 return 0;
             }
@@ -143,7 +144,7 @@ int16_t NextSample(AXPB& pb, Window& window)
         }
         break;
     }
-    if (addr.currentAddress == addr.endAddress) {
+    if (addr.currentAddress >= addr.endAddress) {
         StopVoice(pb);
         return 0;
     }
@@ -210,7 +211,9 @@ void RenderVoice(AXPB& pb, int32_t* pOut)
     }
     int32_t nVolume = pb.ve.currentVolume;
     for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-        pOut[i] = static_cast<int32_t>((static_cast<int64_t>(pOut[i]) * nVolume) >> 15);
+        // 16 bits after the envelope, as the console's voices are, so the
+        // mix gains below cannot overflow.
+        pOut[i] = Clamp16(static_cast<int32_t>((static_cast<int64_t>(pOut[i]) * nVolume) >> 15));
         nVolume += pb.ve.currentDelta;
         nVolume = nVolume < 0 ? 0 : (nVolume > 0xFFFF ? 0xFFFF : nVolume);
     }

@@ -42,10 +42,9 @@ double LevelToLinear(int32_t nLevel)
 void PanFactors(int32_t nPan, double& dLeft, double& dRight)
 {
     constexpr double kQuarterTurn = 1.5707963267948966;
-    if (s_nSoundMode == MIX_SOUND_MODE_MONO)
-        nPan = -1;
+    nPan = nPan < MIX_PAN_LEFT ? MIX_PAN_LEFT : (nPan > MIX_PAN_RIGHT ? MIX_PAN_RIGHT : nPan);
     double const dAngle =
-        nPan < 0 ? kQuarterTurn / 2.0 : (nPan > MIX_PAN_RIGHT ? MIX_PAN_RIGHT : nPan) * kQuarterTurn / MIX_PAN_RIGHT;
+        s_nSoundMode == MIX_SOUND_MODE_MONO ? kQuarterTurn / 2.0 : nPan * kQuarterTurn / MIX_PAN_RIGHT;
     dLeft = std::cos(dAngle);
     dRight = std::sin(dAngle);
 }
