@@ -7,8 +7,11 @@
 namespace {
 
 struct Channel {
-    MIXHostChannel settings;
-    bool bDirty;
+    // Silent, centred and in front until the channel is set up.
+    MIXHostChannel settings = {
+        false,          0, MIX_LEVEL_SILENT, MIX_LEVEL_SILENT, MIX_LEVEL_SILENT, MIX_LEVEL_SILENT, MIX_PAN_CENTRE,
+        MIX_SPAN_FRONT, 0};
+    bool bDirty = false;
 };
 
 constinit Channel s_channels[AX_MAX_VOICES] = {};

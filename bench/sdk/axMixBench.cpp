@@ -41,7 +41,8 @@ Scene& GetScene()
         std::vector<int16_t> pcm(kFrames * 14);
         for (size_t i = 0; i < pcm.size(); ++i) {
             double const t = double(i) / AX_SAMPLE_RATE;
-            pcm[i] = static_cast<int16_t>(6000.0 * std::sin(2 * M_PI * 220 * t) + 3000.0 * std::sin(2 * M_PI * 1375 * t));
+            pcm[i] =
+                static_cast<int16_t>(6000.0 * std::sin(2 * M_PI * 220 * t) + 3000.0 * std::sin(2 * M_PI * 1375 * t));
         }
         s.data = AdpcmEncode(s.adpcm, pcm.data(), pcm.size(), 100);
         s.pData = static_cast<uint8_t*>(cPlatformMalloc(s.data.size(), false));
@@ -130,8 +131,8 @@ void BM_AXMix32AdpcmVoices(benchmark::State& state)
         voices[v].dPosition = v * 97;
     double const dKit = BenchFastestSeconds(KitSecond);
     state.counters["ms_per_audio_s"] = dKit * 1000.0;
-    state.counters["x_naive"] =
-        BenchSpeedVsReference(KitSecond, [&] { benchmark::DoNotOptimize(NaiveSecond(s, voices)); }, kRatioPasses);
+    state.counters["x_naive"] = BenchSpeedVsReference(
+        KitSecond, [&] { benchmark::DoNotOptimize(NaiveSecond(s, voices)); }, kRatioPasses);
     AXHostReset();
 }
 

@@ -246,9 +246,8 @@ TEST_F(AXTest, LinearConverterFollowsARampAtEachRatio)
     float const ratios[] = {0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 4.0f};
     for (float fRatio : ratios) {
         m_output.clear();
-        AXVPB* pVoice =
-            StartVoice(nStart, nStart + static_cast<uint32_t>(ramp.size()), nStart, false, AX_PB_FORMAT_PCM16,
-                       AX_SRC_TYPE_LINEAR, fRatio);
+        AXVPB* pVoice = StartVoice(nStart, nStart + static_cast<uint32_t>(ramp.size()), nStart, false,
+                                   AX_PB_FORMAT_PCM16, AX_SRC_TYPE_LINEAR, fRatio);
         AXHostMixFrames(2);
         std::vector<int16_t> const left = Left();
         for (size_t i = 8; i < 320; ++i) {
@@ -265,9 +264,8 @@ TEST_F(AXTest, SrcRatioSaturatesAsTheConsolesConversion)
         float fRatio;
         uint32_t nFixed;
     };
-    Case const cases[] = {{1.0f, 0x10000},        {1.5f, 0x18000},       {1.0f / 512, 0x80},
-                          {-2.0f, 0},             {std::nanf(""), 0},   {1e6f, 0xFFFFFFFF},
-                          {65535.99f, 0xFFFFFD00}};
+    Case const cases[] = {{1.0f, 0x10000},    {1.5f, 0x18000},    {1.0f / 512, 0x80},     {-2.0f, 0},
+                          {std::nanf(""), 0}, {1e6f, 0xFFFFFFFF}, {65535.99f, 0xFFFFFD00}};
     AXVPB* pVoice = AXAcquireVoice(1, nullptr, 0);
     for (Case const& c : cases) {
         AXSetVoiceSrcRatio(pVoice, c.fRatio);
@@ -326,10 +324,10 @@ TEST_F(AXTest, TwoVoicesMixWithTheirLevelsAndPans)
         MIXSetPan(pB, c.nPanB);
         AXHostMixFrames(1);
         bool const bMono = c.nSoundMode == MIX_SOUND_MODE_MONO;
-        int32_t const nLeft = Expected(12000, c.nLevelA, c.nPanA, false, bMono) +
-            Expected(-7000, c.nLevelB, c.nPanB, false, bMono);
-        int32_t const nRight = Expected(12000, c.nLevelA, c.nPanA, true, bMono) +
-            Expected(-7000, c.nLevelB, c.nPanB, true, bMono);
+        int32_t const nLeft =
+            Expected(12000, c.nLevelA, c.nPanA, false, bMono) + Expected(-7000, c.nLevelB, c.nPanB, false, bMono);
+        int32_t const nRight =
+            Expected(12000, c.nLevelA, c.nPanA, true, bMono) + Expected(-7000, c.nLevelB, c.nPanB, true, bMono);
         EXPECT_EQ(m_output[0], nLeft);
         EXPECT_EQ(m_output[1], nRight);
         EXPECT_EQ(m_output[2 * 159], nLeft);
@@ -370,8 +368,8 @@ TEST(MIXLevel, GainsFollowTenthsOfADecibel)
     EXPECT_EQ(MIXHostLevelToGain(0), 0x8000);
     EXPECT_EQ(MIXHostLevelToGain(-960), 0);
     EXPECT_EQ(MIXHostLevelToGain(-2000), 0);
-    EXPECT_EQ(MIXHostLevelToGain(-60), 16423);  // 10^(-0.3)
-    EXPECT_EQ(MIXHostLevelToGain(60), 65381); // +6 dB, the most a level gives
+    EXPECT_EQ(MIXHostLevelToGain(-60), 16423); // 10^(-0.3)
+    EXPECT_EQ(MIXHostLevelToGain(60), 65381);  // +6 dB, the most a level gives
     EXPECT_EQ(MIXHostLevelToGain(600), 65381);
 }
 
@@ -472,8 +470,8 @@ TEST_F(AXTest, WavFileHoldsWhatWasMixed)
     std::vector<uint8_t> const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     uint32_t const nData = 7 * 160 * 4;
     ASSERT_EQ(bytes.size(), 44u + nData);
-    uint8_t const header[36] = {'R', 'I', 'F', 'F', 0, 0, 0, 0,    'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',  16, 0,
-                                0,   0,   1,   0,   2, 0, 0x00, 0x7D, 0,   0,   0,   0xF4, 1, 0, 4, 0, 16, 0};
+    uint8_t const header[36] = {'R', 'I', 'F', 'F', 0, 0, 0,    0,    'W', 'A', 'V', 'E',  'f', 'm', 't', ' ', 16, 0,
+                                0,   0,   1,   0,   2, 0, 0x00, 0x7D, 0,   0,   0,   0xF4, 1,   0,   4,   0,   16, 0};
     for (size_t i = 0; i < sizeof(header); ++i) {
         if (i >= 4 && i < 8)
             continue;
@@ -576,9 +574,12 @@ TEST_F(AXTest, VoiceCommandsAreRecordedInOrder)
         AXHostCommandKind kind;
         uint32_t nValue;
     };
-    Expect const expected[] = {{AX_HOST_ACQUIRE, 1},          {AX_HOST_TYPE, AX_PB_TYPE_STREAM},
-                               {AX_HOST_END_ADDR, 0x20000100}, {AX_HOST_LOOP_ADDR, 0x20000000},
-                               {AX_HOST_LOOP, AXPBADDR_LOOP_ON}, {AX_HOST_STATE, AX_PB_STATE_RUN}};
+    Expect const expected[] = {{AX_HOST_ACQUIRE, 1},
+                               {AX_HOST_TYPE, AX_PB_TYPE_STREAM},
+                               {AX_HOST_END_ADDR, 0x20000100},
+                               {AX_HOST_LOOP_ADDR, 0x20000000},
+                               {AX_HOST_LOOP, AXPBADDR_LOOP_ON},
+                               {AX_HOST_STATE, AX_PB_STATE_RUN}};
     ASSERT_EQ(AXHostGetCommandCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         AXHostCommand command{};

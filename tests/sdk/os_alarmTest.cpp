@@ -23,10 +23,7 @@ struct Fired {
 };
 std::vector<Fired> s_fired;
 
-void Record(OSAlarm* pAlarm, OSContext*)
-{
-    s_fired.push_back({pAlarm, pAlarm->fire, OSHostAreInterruptsDisabled()});
-}
+void Record(OSAlarm* pAlarm, OSContext*) { s_fired.push_back({pAlarm, pAlarm->fire, OSHostAreInterruptsDisabled()}); }
 
 // Alarms fired by hand on a virtual clock.
 class OSAlarmTest : public ::testing::Test {

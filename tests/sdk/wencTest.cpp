@@ -50,9 +50,9 @@ TEST(WENC, RoundTripOfASpeakerFeedInBlocksOfForty)
     // Blocks continue the state: one long encode gives the same bytes.
     WENCInfo whole{};
     std::vector<uint8_t> once(bytes.size());
-    EXPECT_EQ(WENCGetEncodeData(&whole, WENC_FLAG_CONT, samples.data(), static_cast<int32_t>(samples.size()),
-                                once.data()),
-              static_cast<int32_t>(once.size()));
+    EXPECT_EQ(
+        WENCGetEncodeData(&whole, WENC_FLAG_CONT, samples.data(), static_cast<int32_t>(samples.size()), once.data()),
+        static_cast<int32_t>(once.size()));
     EXPECT_EQ(once, bytes);
 
     // The restart flag forgets the state; continuing does not.
