@@ -123,8 +123,9 @@ int16_t NextSample(AXPB& pb, Window& window)
         return 0;
     AXPBADDR& addr = pb.addr;
     bool const bAdpcm = addr.format != AX_PB_FORMAT_PCM16;
-    // At most two turns: an end, then a header after the loop address.
-    for (int nTurn = 0; nTurn < 3; ++nTurn) {
+    // A header, the end, then a header at the loop address; a loop that still
+    // finds no sample (an end inside the loop frame's header) stops below.
+    for (int nTurn = 0; nTurn < 4; ++nTurn) {
         // Past the end counts as at the end: a voice never reads beyond it.
         if (addr.currentAddress >= addr.endAddress) {
             if (addr.loopFlag != AXPBADDR_LOOP_ON || addr.loopAddress >= addr.endAddress) {
@@ -139,12 +140,14 @@ int16_t NextSample(AXPB& pb, Window& window)
                 StopVoice(pb);
                 return 0;
             }
-            addr.currentAddress = (addr.currentAddress & ~15u) + 2;
+            // An end inside the header leaves the voice at its end.
+            uint32_t const nFirstSample = (addr.currentAddress & ~15u) + 2;
+            addr.currentAddress = nFirstSample < addr.endAddress ? nFirstSample : addr.endAddress;
             continue;
         }
         break;
     }
-    if (addr.currentAddress >= addr.endAddress) {
+    if (addr.currentAddress >= addr.endAddress || (bAdpcm && (addr.currentAddress & 15u) < 2)) {
         StopVoice(pb);
         return 0;
     }

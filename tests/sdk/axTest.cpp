@@ -230,6 +230,27 @@ TEST_F(AXTest, VoiceNeverReadsAtOrPastItsEnd)
     }
 }
 
+TEST_F(AXTest, EndInsideAFrameHeaderLeavesTheVoiceAtItsEnd)
+{
+    // A looping voice whose loop starts a frame and whose end is the header's
+    // second nibble stops, and its address stays at the end (it once stepped
+    // over the header to past the end).
+    std::vector<uint8_t> const frames = {0x10, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                         0x2B, 0x80, 0x00, 0x08, 0x77, 0x00, 0x00, 0x00};
+    uint32_t const nStart = OSCachedToPhysical(Place(frames)) * 2;
+    struct Case {
+        uint32_t nCurrent, nLoop, nEnd;
+    };
+    Case const cases[] = {{3, 16, 17}, {16, 16, 17}, {0, 0, 1}, {5, 0, 1}};
+    for (Case const& c : cases) {
+        AXVPB* pVoice = StartVoice(nStart + c.nCurrent, nStart + c.nEnd, nStart + c.nLoop, true, AX_PB_FORMAT_ADPCM);
+        AXHostMixFrames(1);
+        EXPECT_EQ(AXGetVoiceState(pVoice), AX_PB_STATE_STOP) << c.nCurrent;
+        EXPECT_LE(AXGetVoiceCurrentAddr(pVoice), nStart + std::max(c.nCurrent, c.nEnd)) << c.nCurrent;
+        AXFreeVoice(pVoice);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Rate converter
 
