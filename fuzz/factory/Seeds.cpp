@@ -14,6 +14,7 @@
 #include "core/cStr.h"
 #include "core/cWriteBlock.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/core/TestResources.h"
 
 #include <vector>
 

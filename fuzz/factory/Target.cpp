@@ -17,6 +17,7 @@
 #include "core/cMemPool.h"
 #include "core/cStr.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/core/TestResources.h"
 
 #include <cstring>
 

@@ -10,6 +10,7 @@
 #include "core/cMemPool.h"
 #include "core/cStr.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/core/TestResources.h"
 #include "tests/fixtures/TestObjects.h"
 
 #include <string>

@@ -16,6 +16,7 @@
 #include "core/cMemPool.h"
 #include "core/cStr.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/core/TestResources.h"
 #include "tests/fixtures/TestObjects.h"
 
 #include <cstring>

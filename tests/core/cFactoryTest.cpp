@@ -15,6 +15,7 @@
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/core/TestResources.h"
 #include "tests/fixtures/TestObjects.h"
 
 #include <gtest/gtest.h>

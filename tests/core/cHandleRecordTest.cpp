@@ -11,6 +11,7 @@
 #include "core/cWriteBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/core/TestResources.h"
 #include "tests/fixtures/TestObjects.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "core/cMemPool.h"
 #include "core/cThread.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/core/TestResources.h"
 
 #include <gtest/gtest.h>
 

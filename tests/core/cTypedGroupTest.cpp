@@ -7,6 +7,7 @@
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/core/TestResources.h"
 
 #include <gtest/gtest.h>
 
