@@ -5,7 +5,7 @@
 //
 // Input: 40 bytes of ADPCM parameters (big-endian 16-bit words, as stored in
 // sound files); a flags byte (bit 0 loop, bit 1 PCM16, bit 2 converter off,
-// bit 3 routed to remote 0, bits 4-7 frames to mix - 1); the rate as 16.16
+// bit 3 routed to remote 0, bit 4 two frames to mix instead of one); the rate as 16.16
 // (big-endian 32 bits); the current, loop and end offsets (big-endian 16 bits
 // each, taken modulo the data's length in nibbles, or samples, plus one);
 // then the sample data. The data lies in an arena block of its own size, so
@@ -84,7 +84,7 @@ std::vector<int16_t> Play(uint8_t const* pInput, uint8_t* pBlock, size_t nData)
         AXSetVoiceRmtMix(pVoice, &rmt);
     }
     AXSetVoiceState(pVoice, AX_PB_STATE_RUN);
-    AXHostMixFrames(1 + (nFlags >> 4));
+    AXHostMixFrames(1 + ((nFlags >> 4) & 1));
 
     uint32_t const nCurrent = AXGetVoiceCurrentAddr(pVoice);
     uint32_t const nLow = addr.currentAddress < addr.loopAddress ? addr.currentAddress : addr.loopAddress;
