@@ -5,17 +5,19 @@
 //
 // Input: 40 bytes of ADPCM parameters (big-endian 16-bit words, as stored in
 // sound files); a flags byte (bit 0 loop, bit 1 PCM16, bit 2 converter off,
-// bit 3 routed to remote 0, bit 4 two frames to mix instead of one); the rate as 16.16
-// (big-endian 32 bits); the current, loop and end offsets (big-endian 16 bits
-// each, taken modulo the data's length in nibbles, or samples, plus one);
-// then the sample data. The data lies in an arena block of its own size, so
-// the address sanitizer sees any read past it. The same input mixed twice
-// must give the same samples, and the voice's address must stay inside the
-// data.
+// bit 3 routed to remote 0, bit 4 two frames to mix instead of one); the rate
+// as 16.16 (big-endian 32 bits, taken modulo 4.0 + 1/65536, the range of the
+// engine's pitches: a higher rate only steps the same code more often); the
+// current, loop and end offsets (big-endian 16 bits each, taken modulo the
+// data's length in nibbles, or samples, plus one); then the sample data. The
+// data lies in an arena block of its own size, so the address sanitizer sees
+// any read past it. The same input mixed twice must give the same samples,
+// and the voice's address must stay inside the data.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cPlatformMalloc.h"
 #include "sdk/ax.h"
+#include "sdk/mem.h"
 #include "sdk/mix.h"
 
 #include <cstring>
@@ -72,7 +74,7 @@ std::vector<int16_t> Play(uint8_t const* pInput, uint8_t* pBlock, size_t nData)
     AXSetVoiceAdpcm(pVoice, &adpcm);
     AXSetVoiceAddr(pVoice, &addr);
     AXSetVoiceSrcType(pVoice, (nFlags & 4) ? AX_SRC_TYPE_NONE : AX_SRC_TYPE_LINEAR);
-    uint32_t const nRatio = Be32(pInput + 41);
+    uint32_t const nRatio = Be32(pInput + 41) % ((4u << 16) + 1);
     AXPBSRC src{static_cast<uint16_t>(nRatio >> 16), static_cast<uint16_t>(nRatio), 0, {}};
     AXSetVoiceSrc(pVoice, &src);
     MIXInitChannel(pVoice, 0, 0, -960, -960, -960, 64, 127, 0);
@@ -104,15 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         return 0;
     AXHostSetMixerThread(false);
     size_t const nData = nSize - kHeaderBytes;
-    // At least one byte, so the block is the data's own; 32-byte aligned as
-    // sample memory is.
-    auto* pBlock = static_cast<uint8_t*>(cPlatformMalloc(nData == 0 ? 1 : nData, false));
-    if (pBlock == nullptr)
-        return 0;
-    std::memcpy(pBlock, pData + kHeaderBytes, nData);
-    std::vector<int16_t> const first = Play(pData, pBlock, nData);
-    std::vector<int16_t> const second = Play(pData, pBlock, nData);
+    // One block for every input: freeing a block re-poisons the heap's whole
+    // free space, which would cost more than the mix.
+    static auto* const s_pBlock = static_cast<uint8_t*>(cPlatformMalloc(kMaxData, false));
+    FuzzCheck(s_pBlock != nullptr, "no arena block for the data");
+    MEMUnpoisonRange(s_pBlock, kMaxData);
+    std::memcpy(s_pBlock, pData + kHeaderBytes, nData);
+    MEMPoisonRange(s_pBlock + nData, kMaxData - nData);
+    std::vector<int16_t> const first = Play(pData, s_pBlock, nData);
+    std::vector<int16_t> const second = Play(pData, s_pBlock, nData);
     FuzzCheck(first == second, "the same input mixed to other samples");
-    cPlatformFree(pBlock, false);
     return 0;
 }
