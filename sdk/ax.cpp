@@ -28,7 +28,7 @@ struct Mixer {
     bool bInit;
     AXUserCallback pCallback;
     uint32_t nMode;
-    OSTime nClockStart;  // time base value of clock frame 0
+    OSTime nClockStart;    // time base value of clock frame 0
     uint64_t nClockFrames; // frames counted against the clock
     uint64_t nFrames;      // frames mixed since AXInit
     AXHostOutputSink pSink;
@@ -44,14 +44,6 @@ struct Mixer {
 
 constinit AXVPB s_voices[AX_MAX_VOICES] = {};
 constinit Mixer s_mixer = {};
-
-// The mixer thread and its switch (interrupt lock).
-bool s_bThreadWanted = true;
-bool s_bThreadRunning = false;
-bool s_bThreadStop = false;
-bool s_bThreadHookInstalled = false;
-pthread_t s_thread;
-pthread_cond_t s_threadWake = PTHREAD_COND_INITIALIZER;
 
 // The WAV output (interrupt lock).
 FILE* s_pWav = nullptr;
@@ -131,10 +123,12 @@ int16_t NextSample(AXPB& pb, Window& window)
         return 0;
     AXPBADDR& addr = pb.addr;
     bool const bAdpcm = addr.format != AX_PB_FORMAT_PCM16;
-    // At most two turns: an end, then a header after the loop address.
-    for (int nTurn = 0; nTurn < 3; ++nTurn) {
-        if (addr.currentAddress == addr.endAddress) {
-            if (addr.loopFlag != AXPBADDR_LOOP_ON || addr.loopAddress == addr.endAddress) {
+    // A header, the end, then a header at the loop address; a loop that still
+    // finds no sample (an end inside the loop frame's header) stops below.
+    for (int nTurn = 0; nTurn < 4; ++nTurn) {
+        // Past the end counts as at the end: a voice never reads beyond it.
+        if (addr.currentAddress >= addr.endAddress) {
+            if (addr.loopFlag != AXPBADDR_LOOP_ON || addr.loopAddress >= addr.endAddress) {
                 StopVoice(pb);
                 return 0;
             }
@@ -146,12 +140,14 @@ int16_t NextSample(AXPB& pb, Window& window)
                 StopVoice(pb);
                 return 0;
             }
-            addr.currentAddress = (addr.currentAddress & ~15u) + 2;
+            // An end inside the header leaves the voice at its end.
+            uint32_t const nFirstSample = (addr.currentAddress & ~15u) + 2;
+            addr.currentAddress = nFirstSample < addr.endAddress ? nFirstSample : addr.endAddress;
             continue;
         }
         break;
     }
-    if (addr.currentAddress == addr.endAddress) {
+    if (addr.currentAddress >= addr.endAddress || (bAdpcm && (addr.currentAddress & 15u) < 2)) {
         StopVoice(pb);
         return 0;
     }
@@ -183,8 +179,7 @@ int16_t NextSample(AXPB& pb, Window& window)
     int32_t const h2 = static_cast<int16_t>(pb.adpcm.yn2);
     int64_t const nValue = (static_cast<int64_t>(nSigned) * (int64_t{1} << nScale) << 11) + c1 * h1 + c2 * h2 + 1024;
     int64_t const nShifted = nValue >> 11;
-    int16_t const nSample =
-        static_cast<int16_t>(nShifted < -32768 ? -32768 : (nShifted > 32767 ? 32767 : nShifted));
+    int16_t const nSample = static_cast<int16_t>(nShifted < -32768 ? -32768 : (nShifted > 32767 ? 32767 : nShifted));
     pb.adpcm.yn2 = pb.adpcm.yn1;
     pb.adpcm.yn1 = static_cast<uint16_t>(nSample);
     ++addr.currentAddress;
@@ -219,7 +214,9 @@ void RenderVoice(AXPB& pb, int32_t* pOut)
     }
     int32_t nVolume = pb.ve.currentVolume;
     for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-        pOut[i] = static_cast<int32_t>((static_cast<int64_t>(pOut[i]) * nVolume) >> 15);
+        // 16 bits after the envelope, as the console's voices are, so the
+        // mix gains below cannot overflow.
+        pOut[i] = Clamp16(static_cast<int32_t>((static_cast<int64_t>(pOut[i]) * nVolume) >> 15));
         nVolume += pb.ve.currentDelta;
         nVolume = nVolume < 0 ? 0 : (nVolume > 0xFFFF ? 0xFFFF : nVolume);
     }
@@ -381,49 +378,18 @@ uint32_t MixDueLocked(OSTime nNow, bool bRealTime)
     return nMixed;
 }
 
-void* MixerThreadEntry(void*)
+// How many of nSamples remote samples are mixed and not read yet.
+int32_t RemoteSamplesUpTo(int32_t nSamples)
 {
-    bool const bEnabled = OSDisableInterrupts();
-    while (!s_bThreadStop) {
-        MixDueLocked(OSGetTime(), true);
-        // A look every millisecond: frames are 5 ms.
-        if (!s_bThreadStop)
-            OSHostWaitInterruptsDisabled(&s_threadWake, 1000000);
-    }
-    OSRestoreInterrupts(bEnabled);
-    return nullptr;
+    uint64_t const nAvailable = s_mixer.nRemoteWritten - s_mixer.nRemoteRead;
+    return nSamples <= 0 ? 0
+                         : (static_cast<uint64_t>(nSamples) < nAvailable ? nSamples : static_cast<int32_t>(nAvailable));
 }
 
-void StopMixerThread()
-{
-    bool bJoin = false;
-    {
-        OSHostInterruptGuard guard;
-        if (s_bThreadRunning) {
-            s_bThreadStop = true;
-            pthread_cond_broadcast(&s_threadWake);
-            bJoin = true;
-        }
-    }
-    if (!bJoin)
-        return;
-    pthread_join(s_thread, nullptr);
-    OSHostInterruptGuard guard;
-    s_bThreadRunning = false;
-    s_bThreadStop = false;
-}
+void MixNow() { MixDueLocked(OSGetTime(), true); }
 
-void StartMixerThreadLocked()
-{
-    if (!s_bThreadWanted || s_bThreadRunning || !s_mixer.bInit)
-        return;
-    if (!s_bThreadHookInstalled) {
-        std::atexit(StopMixerThread);
-        s_bThreadHookInstalled = true;
-    }
-    s_bThreadStop = false;
-    s_bThreadRunning = pthread_create(&s_thread, nullptr, MixerThreadEntry, nullptr) == 0;
-}
+// The mixer thread looks at the time base every millisecond (frames are 5 ms).
+OSHostKitThread s_mixerThread = {MixNow, 1000000, true, false, false, {}, PTHREAD_COND_INITIALIZER};
 
 } // namespace
 
@@ -448,12 +414,12 @@ void AXInit()
     s_mixer.nClockStart = OSGetTime();
     s_mixer.nClockFrames = 0;
     s_mixer.nFrames = 0;
-    StartMixerThreadLocked();
+    OSHostStartKitThread(&s_mixerThread);
 }
 
 void AXQuit()
 {
-    StopMixerThread();
+    OSHostStopKitThread(&s_mixerThread);
     OSHostInterruptGuard guard;
     for (AXVPB& vpb : s_voices) {
         vpb.priority = 0;
@@ -525,7 +491,7 @@ void AXFreeVoice(AXVPB* pVoice)
 #define AX_VOICE_SETTER(pVoice, kind, nValue, fValue)                                                                  \
     if (!IsVoice(pVoice))                                                                                              \
         return;                                                                                                        \
-    OSHostInterruptGuard guard;                                                                                              \
+    OSHostInterruptGuard guard;                                                                                        \
     Record(pVoice, kind, nValue, fValue);                                                                              \
     AXPB& pb = pVoice->pb
 
@@ -616,7 +582,8 @@ void AXSetVoiceSrcRatio(AXVPB* pVoice, float fRatio)
 {
     // The console's conversion saturates; NaN and negatives hold the voice.
     double const dFixed = static_cast<double>(fRatio) * 65536.0;
-    uint32_t const nRatio = !(dFixed > 0.0) ? 0u : (dFixed >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(dFixed));
+    uint32_t const nRatio =
+        !(dFixed > 0.0) ? 0u : (dFixed >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(dFixed));
     AX_VOICE_SETTER(pVoice, AX_HOST_SRC_RATIO, nRatio, fRatio);
     pb.src.ratioHi = static_cast<uint16_t>(nRatio >> 16);
     pb.src.ratioLo = static_cast<uint16_t>(nRatio);
@@ -675,11 +642,10 @@ uint16_t AXGetVoiceState(AXVPB const* pVoice)
 
 int32_t AXRmtGetSamples(int32_t nRemote, int16_t* pBuffer, int32_t nSamples)
 {
-    if (nRemote < 0 || nRemote >= AX_MAX_REMOTES || pBuffer == nullptr || nSamples <= 0)
+    if (nRemote < 0 || nRemote >= AX_MAX_REMOTES || pBuffer == nullptr)
         return 0;
     OSHostInterruptGuard guard;
-    uint64_t const nAvailable = s_mixer.nRemoteWritten - s_mixer.nRemoteRead;
-    int32_t const nCount = static_cast<uint64_t>(nSamples) < nAvailable ? nSamples : static_cast<int32_t>(nAvailable);
+    int32_t const nCount = RemoteSamplesUpTo(nSamples);
     for (int32_t i = 0; i < nCount; ++i)
         pBuffer[i] = s_mixer.remote[nRemote][(s_mixer.nRemoteRead + static_cast<uint64_t>(i)) % kRemoteRing];
     return nCount;
@@ -687,11 +653,8 @@ int32_t AXRmtGetSamples(int32_t nRemote, int16_t* pBuffer, int32_t nSamples)
 
 int32_t AXRmtAdvancePtr(int32_t nSamples)
 {
-    if (nSamples <= 0)
-        return 0;
     OSHostInterruptGuard guard;
-    uint64_t const nAvailable = s_mixer.nRemoteWritten - s_mixer.nRemoteRead;
-    int32_t const nCount = static_cast<uint64_t>(nSamples) < nAvailable ? nSamples : static_cast<int32_t>(nAvailable);
+    int32_t const nCount = RemoteSamplesUpTo(nSamples);
     s_mixer.nRemoteRead += static_cast<uint64_t>(nCount);
     return nCount;
 }
@@ -737,15 +700,12 @@ void AXHostCloseWav()
 
 void AXHostSetMixerThread(bool bRun)
 {
+    bool bInit = false;
     {
         OSHostInterruptGuard guard;
-        s_bThreadWanted = bRun;
-        if (bRun) {
-            StartMixerThreadLocked();
-            return;
-        }
+        bInit = s_mixer.bInit;
     }
-    StopMixerThread();
+    OSHostSetKitThreadWanted(&s_mixerThread, bRun, bInit);
 }
 
 uint32_t AXHostMixFrames(uint32_t nFrames)

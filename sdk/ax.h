@@ -9,9 +9,11 @@
 // the arenas (OSCachedToPhysical, sdk/os.h): an ADPCM address counts nibbles,
 // that is 2 x the byte address; a PCM16 address counts 16-bit samples, the
 // byte address / 2. The end address is one past the last nibble (sample)
-// played: when the current address reaches it the voice goes on at the loop
-// address when its loop is on, and stops otherwise. Addresses outside the
-// arenas play silence and stop the voice.
+// played: when the current address reaches it (or lies past it) the voice
+// goes on at the loop address when its loop is on, and stops otherwise, so a
+// voice never reads at or past its end; a loop address at or past the end
+// stops it too. Addresses outside the arenas play silence and stop the
+// voice.
 //
 // ADPCM. 8-byte frames: a header byte (predictor index in bits 4-6, bit 7
 // ignored, so the index stays within the eight coefficient pairs; scale
@@ -27,7 +29,9 @@
 // Rate converter. A 16.16 ratio (input samples per output sample; the mixer
 // caps it at 16.0), a 16-bit fraction and the two latest input samples:
 //   out = prev + ((cur - prev) x fraction >> 16)
-// in integers, so two runs give the same samples bit for bit. A voice with
+// in integers, so two runs give the same samples bit for bit. The output
+// lags the input by one sample (at ratio 1.0 output i is input i - 1). A
+// voice with
 // the converter off (AX_SRC_TYPE_NONE) plays at ratio 1.0 without
 // interpolating.
 //
@@ -62,8 +66,8 @@
 #include "sdk/os.h"
 
 constexpr uint32_t AX_MAX_VOICES = 32;
-constexpr uint32_t AX_SAMPLE_RATE = 32000;   // samples a second, per output channel
-constexpr uint32_t AX_FRAME_SAMPLES = 160;   // samples of one audio frame (5 ms)
+constexpr uint32_t AX_SAMPLE_RATE = 32000;    // samples a second, per output channel
+constexpr uint32_t AX_FRAME_SAMPLES = 160;    // samples of one audio frame (5 ms)
 constexpr uint32_t AX_RMT_SAMPLE_RATE = 6000; // samples a second of a remote's mix
 constexpr int32_t AX_MAX_REMOTES = 4;
 // Time base ticks of one audio frame (160 / 32,000 s at 60.75 MHz).
@@ -290,7 +294,7 @@ void AXHostSetOutputSink(AXHostOutputSink pSink, void* pUser);
 
 // Recorded voice commands: every AX call above that names a voice, in order.
 enum AXHostCommandKind : uint16_t {
-    AX_HOST_ACQUIRE,      // nValue: priority
+    AX_HOST_ACQUIRE, // nValue: priority
     AX_HOST_FREE,
     AX_HOST_STATE,        // nValue: state
     AX_HOST_TYPE,         // nValue: type

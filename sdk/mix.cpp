@@ -7,8 +7,11 @@
 namespace {
 
 struct Channel {
-    MIXHostChannel settings;
-    bool bDirty;
+    // Silent, centred and in front until the channel is set up.
+    MIXHostChannel settings = {
+        false,          0, MIX_LEVEL_SILENT, MIX_LEVEL_SILENT, MIX_LEVEL_SILENT, MIX_LEVEL_SILENT, MIX_PAN_CENTRE,
+        MIX_SPAN_FRONT, 0};
+    bool bDirty = false;
 };
 
 constinit Channel s_channels[AX_MAX_VOICES] = {};
@@ -42,15 +45,15 @@ double LevelToLinear(int32_t nLevel)
 void PanFactors(int32_t nPan, double& dLeft, double& dRight)
 {
     constexpr double kQuarterTurn = 1.5707963267948966;
-    if (s_nSoundMode == MIX_SOUND_MODE_MONO)
-        nPan = -1;
+    nPan = nPan < MIX_PAN_LEFT ? MIX_PAN_LEFT : (nPan > MIX_PAN_RIGHT ? MIX_PAN_RIGHT : nPan);
     double const dAngle =
-        nPan < 0 ? kQuarterTurn / 2.0 : (nPan > MIX_PAN_RIGHT ? MIX_PAN_RIGHT : nPan) * kQuarterTurn / MIX_PAN_RIGHT;
+        s_nSoundMode == MIX_SOUND_MODE_MONO ? kQuarterTurn / 2.0 : nPan * kQuarterTurn / MIX_PAN_RIGHT;
     dLeft = std::cos(dAngle);
     dRight = std::sin(dAngle);
 }
 
-template <typename T> void Set(_AXVPB* pVoice, T MIXHostChannel::*pField, T value)
+template <typename T>
+void Set(_AXVPB* pVoice, T MIXHostChannel::*pField, T value)
 {
     OSHostInterruptGuard guard;
     if (Channel* pChannel = Find(pVoice)) {
@@ -59,7 +62,8 @@ template <typename T> void Set(_AXVPB* pVoice, T MIXHostChannel::*pField, T valu
     }
 }
 
-template <typename T> T Get(_AXVPB const* pVoice, T MIXHostChannel::*pField)
+template <typename T>
+T Get(_AXVPB const* pVoice, T MIXHostChannel::*pField)
 {
     OSHostInterruptGuard guard;
     Channel const* pChannel = Find(pVoice);

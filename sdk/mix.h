@@ -45,7 +45,8 @@ constexpr uint32_t MIX_MODE_AUXB_PREFADER = 0x2;
 constexpr uint32_t MIX_MODE_AUXC_PREFADER = 0x4;
 constexpr uint32_t MIX_MODE_MUTE = 0x8;
 
-// Brings up the channel table (every channel released) in the stereo mode.
+// Brings up the channel table in the stereo mode: every channel released,
+// silent (input and sends -960, fader 0), pan 64, span 127.
 void MIXInit();
 void MIXQuit();
 

@@ -148,6 +148,31 @@ private:
     bool m_bEnabled;
 };
 
+// Host only: a thread of the kit's own (the mixer, the alarm thread). While
+// it runs it holds the interrupt lock except while it waits: it calls pStep,
+// then waits up to nPollNanoseconds or until woken, and again, until it is
+// stopped. Every kit thread still running is stopped at the program's exit,
+// before the statics made before it started are destroyed. The fields are
+// the kit's, guarded by the interrupt lock; initialise as
+// {step, poll, true, false, false, {}, PTHREAD_COND_INITIALIZER}.
+struct OSHostKitThread {
+    void (*pStep)();
+    long nPollNanoseconds;
+    bool bWanted; // may run
+    bool bRunning;
+    bool bStop;
+    pthread_t thread;
+    pthread_cond_t wake;
+};
+// With interrupts disabled: starts the thread unless it runs or is not
+// wanted.
+void OSHostStartKitThread(OSHostKitThread* pThread);
+// With interrupts enabled: ends the thread and waits for it.
+void OSHostStopKitThread(OSHostKitThread* pThread);
+// Whether the thread may run: switching it off stops it; switching it on
+// starts it when bStart.
+void OSHostSetKitThreadWanted(OSHostKitThread* pThread, bool bWanted, bool bStart);
+
 // Host only, for the kit's own threads: called with interrupts disabled,
 // gives the lock up while it waits on the condition, for at most nNanoseconds
 // of real time, and holds it again on return.

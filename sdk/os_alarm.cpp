@@ -18,17 +18,31 @@ thread_local constinit bool tl_bDisabled = false;
 // The alarm queue, sorted by fire time (interrupt lock).
 OSAlarm* s_pQueue = nullptr;
 
-// The alarm thread (interrupt lock): whether it may run, runs, must end.
-bool s_bThreadWanted = true;
-bool s_bThreadRunning = false;
-bool s_bThreadStop = false;
+// The kit's threads that have been started, for the exit hook.
+constexpr int kMaxKitThreads = 4;
+OSHostKitThread* s_kitThreads[kMaxKitThreads] = {};
 bool s_bExitHookInstalled = false;
-pthread_t s_thread;
-pthread_cond_t s_threadWake = PTHREAD_COND_INITIALIZER;
 
-// Milliseconds between the alarm thread's looks at the time base, so that a
-// virtual clock is followed too.
-constexpr long kPollNanoseconds = 1000000;
+void StopKitThreadsAtExit()
+{
+    for (OSHostKitThread* pThread : s_kitThreads) {
+        if (pThread != nullptr)
+            OSHostStopKitThread(pThread);
+    }
+}
+
+void* KitThreadEntry(void* pArg)
+{
+    OSHostKitThread* const pThread = static_cast<OSHostKitThread*>(pArg);
+    bool const bEnabled = OSDisableInterrupts();
+    while (!pThread->bStop) {
+        pThread->pStep();
+        if (!pThread->bStop)
+            OSHostWaitInterruptsDisabled(&pThread->wake, pThread->nPollNanoseconds);
+    }
+    OSRestoreInterrupts(bEnabled);
+    return nullptr;
+}
 
 void Unqueue(OSAlarm* pAlarm)
 {
@@ -79,53 +93,16 @@ uint32_t RunDueLocked(OSTime nNow, bool bEveryPeriod)
     return nCalls;
 }
 
-void* AlarmThreadEntry(void*)
-{
-    pthread_mutex_lock(&s_interruptLock);
-    tl_bDisabled = true;
-    while (!s_bThreadStop) {
-        RunDueLocked(OSGetTime(), false);
-        if (!s_bThreadStop)
-            OSHostWaitInterruptsDisabled(&s_threadWake, kPollNanoseconds);
-    }
-    tl_bDisabled = false;
-    pthread_mutex_unlock(&s_interruptLock);
-    return nullptr;
-}
+void RunAlarmsNow() { RunDueLocked(OSGetTime(), false); }
 
-// Ends the alarm thread and waits for it; called without the lock.
-void StopAlarmThread()
-{
-    bool bJoin = false;
-    {
-        OSHostInterruptGuard guard;
-        if (s_bThreadRunning) {
-            s_bThreadStop = true;
-            pthread_cond_broadcast(&s_threadWake);
-            bJoin = true;
-        }
-    }
-    if (!bJoin)
-        return;
-    pthread_join(s_thread, nullptr);
-    OSHostInterruptGuard guard;
-    s_bThreadRunning = false;
-    s_bThreadStop = false;
-}
+// The alarm thread looks at the time base every millisecond, so that a
+// virtual clock is followed too.
+OSHostKitThread s_alarmThread = {RunAlarmsNow, 1000000, true, false, false, {}, PTHREAD_COND_INITIALIZER};
 
-// Starts the thread when an alarm is set and the thread may run; lock held.
 void StartAlarmThreadLocked()
 {
-    if (!s_bThreadWanted || s_bThreadRunning)
-        return;
-    if (!s_bExitHookInstalled) {
-        // Handlers call into the program: the thread must end before its
-        // statics are destroyed.
-        std::atexit(StopAlarmThread);
-        s_bExitHookInstalled = true;
-    }
-    s_bThreadStop = false;
-    s_bThreadRunning = pthread_create(&s_thread, nullptr, AlarmThreadEntry, nullptr) == 0;
+    OSHostStartKitThread(&s_alarmThread);
+    pthread_cond_broadcast(&s_alarmThread.wake);
 }
 
 } // namespace
@@ -182,6 +159,60 @@ void OSHostWaitInterruptsDisabled(pthread_cond_t* pCondition, long nNanoseconds)
 }
 
 // ---------------------------------------------------------------------------
+// The kit's threads
+
+void OSHostStartKitThread(OSHostKitThread* pThread)
+{
+    if (!pThread->bWanted || pThread->bRunning)
+        return;
+    int nSlot = -1;
+    for (int i = 0; i < kMaxKitThreads; ++i) {
+        if (s_kitThreads[i] == pThread || (nSlot < 0 && s_kitThreads[i] == nullptr))
+            nSlot = i;
+    }
+    if (nSlot < 0)
+        return;
+    s_kitThreads[nSlot] = pThread;
+    if (!s_bExitHookInstalled) {
+        // The threads call into the program: they must end before its
+        // statics are destroyed.
+        std::atexit(StopKitThreadsAtExit);
+        s_bExitHookInstalled = true;
+    }
+    pThread->bStop = false;
+    pThread->bRunning = pthread_create(&pThread->thread, nullptr, KitThreadEntry, pThread) == 0;
+}
+
+void OSHostStopKitThread(OSHostKitThread* pThread)
+{
+    {
+        OSHostInterruptGuard guard;
+        if (!pThread->bRunning || pThread->bStop)
+            return;
+        pThread->bStop = true;
+        pthread_cond_broadcast(&pThread->wake);
+    }
+    pthread_join(pThread->thread, nullptr);
+    OSHostInterruptGuard guard;
+    pThread->bRunning = false;
+    pThread->bStop = false;
+}
+
+void OSHostSetKitThreadWanted(OSHostKitThread* pThread, bool bWanted, bool bStart)
+{
+    {
+        OSHostInterruptGuard guard;
+        pThread->bWanted = bWanted;
+        if (bWanted) {
+            if (bStart)
+                OSHostStartKitThread(pThread);
+            return;
+        }
+    }
+    OSHostStopKitThread(pThread);
+}
+
+// ---------------------------------------------------------------------------
 // Alarms
 
 void OSCreateAlarm(OSAlarm* pAlarm)
@@ -207,7 +238,6 @@ void OSSetAlarm(OSAlarm* pAlarm, OSTime nTicks, OSAlarmHandler pHandler)
     pAlarm->fire = nNow + (nTicks > 0 ? nTicks : 0);
     Enqueue(pAlarm);
     StartAlarmThreadLocked();
-    pthread_cond_broadcast(&s_threadWake);
 }
 
 void OSSetPeriodicAlarm(OSAlarm* pAlarm, OSTime nStart, OSTime nPeriod, OSAlarmHandler pHandler)
@@ -223,7 +253,6 @@ void OSSetPeriodicAlarm(OSAlarm* pAlarm, OSTime nStart, OSTime nPeriod, OSAlarmH
     pAlarm->fire = nStart >= nNow ? nStart : nStart + ((nNow - nStart + nPeriod - 1) / nPeriod) * nPeriod;
     Enqueue(pAlarm);
     StartAlarmThreadLocked();
-    pthread_cond_broadcast(&s_threadWake);
 }
 
 void OSCancelAlarm(OSAlarm* pAlarm)
@@ -247,16 +276,12 @@ void* OSGetAlarmUserData(OSAlarm const* pAlarm)
 
 void OSHostSetAlarmThread(bool bRun)
 {
+    bool bQueued = false;
     {
         OSHostInterruptGuard guard;
-        s_bThreadWanted = bRun;
-        if (bRun) {
-            if (s_pQueue != nullptr)
-                StartAlarmThreadLocked();
-            return;
-        }
+        bQueued = s_pQueue != nullptr;
     }
-    StopAlarmThread();
+    OSHostSetKitThreadWanted(&s_alarmThread, bRun, bQueued);
 }
 
 uint32_t OSHostRunAlarms(OSTime nNow)

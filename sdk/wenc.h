@@ -28,8 +28,7 @@ constexpr uint32_t WENC_FLAG_CONT = 0x0;
 // Encodes nSamples samples into pOut ((nSamples + 1) / 2 bytes; an odd last
 // sample fills a high nibble, the low one 0). Returns the bytes written; 0
 // for a negative count or null pointers.
-int32_t WENCGetEncodeData(WENCInfo* pInfo, uint32_t nFlag, int16_t const* pSamples, int32_t nSamples,
-                          uint8_t* pOut);
+int32_t WENCGetEncodeData(WENCInfo* pInfo, uint32_t nFlag, int16_t const* pSamples, int32_t nSamples, uint8_t* pOut);
 
 // Host: decodes nSamples samples from pData with a decoder state of the
 // same form (WENC_FLAG_FIRST resets it); the speaker's side of the coder.
