@@ -151,8 +151,9 @@ template <unsigned int nTypeId>
 constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 
 // The group classes by name, in the order of the table. The groups of
-// textures, materials and material sets are named beside their classes
-// (render/eTextureGroup.h, render/eMaterialGroup.h).
+// textures, materials, material sets and sound data are named beside their
+// classes (render/eTextureGroup.h, render/eMaterialGroup.h,
+// platform/eSoundDataGroup.h).
 using eAnimationGroup = cTypedGroup<47>;
 using eCameraEffectGroup = cTypedGroup<433>;
 using eFontGroup = cTypedGroup<65>;
@@ -163,7 +164,6 @@ using ePathGroup = cTypedGroup<25>;
 using ePointGroup = cTypedGroup<68>;
 using eSkinGroup = cTypedGroup<70>;
 using eSkyGroup = cTypedGroup<474>;
-using eSoundDataGroup = cTypedGroup<39>;
 using eSpriteGroup = cTypedGroup<62>;
 using eStaticLightGroup = cTypedGroup<80>;
 using eSurfaceGroup = cTypedGroup<58>;

@@ -175,9 +175,6 @@ int64_t FloorDiv(int64_t a, int64_t b)
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// Nanoseconds to time base ticks without overflow: the rate is 243/4000 per ns.
-OSTime NanosecondsToTicks(int64_t nNanoseconds) { return nNanoseconds / 4000 * 243 + nNanoseconds % 4000 * 243 / 4000; }
-
 // Where the host clock's time base starts: the local calendar time at the
 // first use, paired with the steady clock at that moment.
 struct HostClockStart {
@@ -197,7 +194,7 @@ HostClockStart MakeHostClockStart()
     int64_t const nSeconds = nDays * kSecondsPerDay + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     auto const subSecond = wallNow - std::chrono::system_clock::from_time_t(nNow);
     int64_t const nSubNs = std::chrono::duration_cast<std::chrono::nanoseconds>(subSecond).count();
-    start.nTicksAtStart = nSeconds * kTimerClock + NanosecondsToTicks(nSubNs);
+    start.nTicksAtStart = nSeconds * kTimerClock + OSNanosecondsToTicks(nSubNs);
     return start;
 }
 
@@ -212,7 +209,7 @@ OSTime HostTime()
     HostClockStart const& start = GetHostClockStart();
     auto const elapsed = std::chrono::steady_clock::now() - start.steadyStart;
     return start.nTicksAtStart +
-        NanosecondsToTicks(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+        OSNanosecondsToTicks(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
 }
 
 std::atomic<OSTimeSource> s_pTimeSource{nullptr};
@@ -251,6 +248,70 @@ OSHostArena OSHostGetMEM2Arena()
 {
     KitLockRef lock;
     return {s_mem2.pBlock, s_mem2.nSize};
+}
+
+// ---------------------------------------------------------------------------
+// Kit addresses
+
+namespace {
+
+// The arena's part that has kit addresses: its block and the bytes of it
+// that the address range holds.
+struct AddressedArena {
+    char* pBlock;
+    uint32_t nSize;
+    uint32_t nBase;
+};
+
+constexpr uint32_t kMEM1AddressedBytes = OS_MEM2_PHYSICAL_BASE - OS_MEM1_PHYSICAL_BASE;
+constexpr uint32_t kMEM2AddressedBytes = 0x30000000;
+
+void GetAddressedArenas(AddressedArena (&arenas)[2])
+{
+    KitLockRef lock;
+    arenas[0] = {static_cast<char*>(s_mem1.pBlock),
+                 s_mem1.nSize < kMEM1AddressedBytes ? s_mem1.nSize : kMEM1AddressedBytes, OS_MEM1_PHYSICAL_BASE};
+    arenas[1] = {static_cast<char*>(s_mem2.pBlock),
+                 s_mem2.nSize < kMEM2AddressedBytes ? s_mem2.nSize : kMEM2AddressedBytes, OS_MEM2_PHYSICAL_BASE};
+}
+
+} // namespace
+
+uint32_t OSCachedToPhysical(void const* pAddress)
+{
+    AddressedArena arenas[2];
+    GetAddressedArenas(arenas);
+    uintptr_t const n = reinterpret_cast<uintptr_t>(pAddress);
+    for (AddressedArena const& arena : arenas) {
+        uintptr_t const nStart = reinterpret_cast<uintptr_t>(arena.pBlock);
+        if (arena.pBlock != nullptr && n >= nStart && n - nStart < arena.nSize)
+            return arena.nBase + static_cast<uint32_t>(n - nStart);
+    }
+    return 0;
+}
+
+void* OSPhysicalToCached(uint32_t nAddress)
+{
+    uint32_t nAvailable = 0;
+    return OSHostPhysicalRange(nAddress, 1, &nAvailable);
+}
+
+void* OSHostPhysicalRange(uint32_t nAddress, uint32_t nBytes, uint32_t* pAvailable)
+{
+    AddressedArena arenas[2];
+    GetAddressedArenas(arenas);
+    for (AddressedArena const& arena : arenas) {
+        if (arena.pBlock != nullptr && nAddress >= arena.nBase && nAddress - arena.nBase < arena.nSize) {
+            uint32_t const nOffset = nAddress - arena.nBase;
+            uint32_t const nLeft = arena.nSize - nOffset;
+            if (pAvailable)
+                *pAvailable = nBytes < nLeft ? nBytes : nLeft;
+            return arena.pBlock + nOffset;
+        }
+    }
+    if (pAvailable)
+        *pAvailable = 0;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,28 @@ OSHostArena OSHostGetMEM1Arena();
 OSHostArena OSHostGetMEM2Arena();
 
 // ---------------------------------------------------------------------------
+// Kit addresses of the arenas
+//
+// The kit's audio and graphics stand-ins name memory by a 32-bit address, as
+// the console's hardware does by physical address: every byte of the MEM1
+// arena has the address 0x00100000 + its offset, every byte of the MEM2 arena
+// 0x10000000 + its offset. Arena bytes past what those ranges hold (a MEM1
+// arena above 0x0FF00000 bytes, a MEM2 arena above 0x30000000 bytes) have no
+// address. An address times 2 (a nibble address) fits in 32 bits.
+constexpr uint32_t OS_MEM1_PHYSICAL_BASE = 0x00100000;
+constexpr uint32_t OS_MEM2_PHYSICAL_BASE = 0x10000000;
+
+// The kit address of an arena byte; 0 for memory outside both arenas (and
+// before OSInit).
+uint32_t OSCachedToPhysical(void const* pAddress);
+// The arena byte at a kit address; null for an address no arena byte has.
+void* OSPhysicalToCached(uint32_t nAddress);
+// The arena bytes from a kit address on, at most nBytes: the pointer, and
+// in *pAvailable how many of them lie inside the same arena (0 and null when
+// none does).
+void* OSHostPhysicalRange(uint32_t nAddress, uint32_t nBytes, uint32_t* pAvailable);
+
+// ---------------------------------------------------------------------------
 // Time base and calendar
 
 // Time base ticks, signed 64-bit; it counts at OSGetBusClock() / 4 per second.
@@ -85,6 +107,127 @@ struct OSCalendarTime {
 
 // Breaks a time base value (ticks since 2000-01-01 00:00:00) into the calendar.
 void OSTicksToCalendarTime(OSTime nTicks, OSCalendarTime* pTime);
+
+// Time base ticks of a span in nanoseconds (truncated), without overflow:
+// the rate is 243/4000 a nanosecond.
+constexpr OSTime OSNanosecondsToTicks(int64_t nNanoseconds)
+{
+    return nNanoseconds / 4000 * 243 + nNanoseconds % 4000 * 243 / 4000;
+}
+constexpr OSTime OSMillisecondsToTicks(int64_t nMilliseconds) { return nMilliseconds * 60750; }
+
+// ---------------------------------------------------------------------------
+// Interrupts
+//
+// The host has no interrupts; "interrupts disabled" is one recursive host
+// lock held by the calling thread. The main thread, the audio mixer (which
+// mixes and runs its callback under it) and the alarm thread (which runs
+// alarm handlers under it) all take it, so code run with interrupts disabled
+// excludes the mixer and the alarms, as it does on the console.
+
+// Takes the lock unless this thread holds it; returns whether interrupts
+// were enabled (the lock was not held by this thread) before the call.
+bool OSDisableInterrupts();
+// Gives the lock back if this thread holds it; returns the state before, as
+// OSDisableInterrupts.
+bool OSEnableInterrupts();
+// Gives the lock back when bEnabled (the value an OSDisableInterrupts
+// returned) says interrupts were enabled; returns the state before the call.
+bool OSRestoreInterrupts(bool bEnabled);
+// Test face: whether the calling thread has interrupts disabled.
+bool OSHostAreInterruptsDisabled();
+// Host only: interrupts disabled for a scope.
+class OSHostInterruptGuard {
+public:
+    OSHostInterruptGuard() : m_bEnabled(OSDisableInterrupts()) {}
+    ~OSHostInterruptGuard() { OSRestoreInterrupts(m_bEnabled); }
+    OSHostInterruptGuard(OSHostInterruptGuard const&) = delete;
+    OSHostInterruptGuard& operator=(OSHostInterruptGuard const&) = delete;
+
+private:
+    bool m_bEnabled;
+};
+
+// Host only: a thread of the kit's own (the mixer, the alarm thread). While
+// it runs it holds the interrupt lock except while it waits: it calls pStep,
+// then waits up to nPollNanoseconds or until woken, and again, until it is
+// stopped. Every kit thread still running is stopped at the program's exit,
+// before the statics made before it started are destroyed. The fields are
+// the kit's, guarded by the interrupt lock; initialise as
+// {step, poll, true, false, false, {}, PTHREAD_COND_INITIALIZER}.
+struct OSHostKitThread {
+    void (*pStep)();
+    long nPollNanoseconds;
+    bool bWanted; // may run
+    bool bRunning;
+    bool bStop;
+    pthread_t thread;
+    pthread_cond_t wake;
+};
+// With interrupts disabled: starts the thread unless it runs or is not
+// wanted.
+void OSHostStartKitThread(OSHostKitThread* pThread);
+// With interrupts enabled: ends the thread and waits for it.
+void OSHostStopKitThread(OSHostKitThread* pThread);
+// Whether the thread may run: switching it off stops it; switching it on
+// starts it when bStart.
+void OSHostSetKitThreadWanted(OSHostKitThread* pThread, bool bWanted, bool bStart);
+
+// Host only, for the kit's own threads: called with interrupts disabled,
+// gives the lock up while it waits on the condition, for at most nNanoseconds
+// of real time, and holds it again on return.
+void OSHostWaitInterruptsDisabled(pthread_cond_t* pCondition, long nNanoseconds);
+
+// ---------------------------------------------------------------------------
+// Alarms
+//
+// An alarm calls its handler at a time base value, once or periodically.
+// Handlers run on the kit's alarm thread with interrupts disabled, as in
+// interrupt context on the console. The alarm thread starts with the first
+// alarm set and follows the time base (a virtual clock included, polled
+// every millisecond). With the alarm thread switched off (the test face),
+// alarms fire only when a test runs them by hand (OSHostRunAlarms), on the
+// test's thread.
+
+struct OSContext; // a thread's register context; alarm handlers get null
+struct OSAlarm;
+using OSAlarmHandler = void (*)(OSAlarm* pAlarm, OSContext* pContext);
+
+// An alarm record. The caller owns the memory (it must outlive the alarm's
+// setting or be cancelled first); the kit guards the fields with the
+// interrupt lock.
+struct OSAlarm {
+    OSAlarmHandler handler; // null: not set
+    OSTime fire;            // the next time it fires
+    OSTime period;          // 0: once
+    OSTime start;
+    OSAlarm* pNext; // the kit's queue of set alarms
+    bool bQueued;
+    void* pUserData;
+};
+
+// Clears the record (no handler, not queued).
+void OSCreateAlarm(OSAlarm* pAlarm);
+// Fires the handler once nTicks from now (replacing an earlier setting).
+void OSSetAlarm(OSAlarm* pAlarm, OSTime nTicks, OSAlarmHandler pHandler);
+// Fires the handler at nStart + k x nPeriod for every k >= 0 from now on (a
+// start in the past fires first at the next such time); a period of 0 or
+// less sets nothing.
+void OSSetPeriodicAlarm(OSAlarm* pAlarm, OSTime nStart, OSTime nPeriod, OSAlarmHandler pHandler);
+// Takes the alarm off the queue; it fires no more.
+void OSCancelAlarm(OSAlarm* pAlarm);
+void OSSetAlarmUserData(OSAlarm* pAlarm, void* pData);
+void* OSGetAlarmUserData(OSAlarm const* pAlarm);
+
+// Test face: whether alarms run on the alarm thread (default true).
+// Switching it off stops the thread; alarms then fire only through
+// OSHostRunAlarms.
+void OSHostSetAlarmThread(bool bRun);
+// Fires, in time order on the calling thread, every alarm due at or before
+// nNow (a periodic one as often as it falls due); returns the calls made.
+uint32_t OSHostRunAlarms(OSTime nNow);
+// Takes every alarm off the queue.
+void OSHostCancelAllAlarms();
 
 // ---------------------------------------------------------------------------
 // Threads

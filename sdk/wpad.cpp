@@ -3,8 +3,11 @@
 #include "sdk/wpad_host.h"
 #include "sdk/wpad_script.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -46,6 +49,26 @@ struct Host {
 
 Host s_host;
 
+// The speakers' stream data, which the speaker alarm sends from its own
+// thread: whether each speaker takes data (mirrored from the main thread's
+// records whenever they change) and what it took.
+struct StreamChannel {
+    std::atomic<bool> m_bOpen{false};
+    uint32_t m_nPackets = 0;
+    uint32_t m_nBytes = 0;
+    uint16_t m_nLastSize = 0;
+    uint8_t m_last[WPAD_STREAM_DATA_MAX] = {};
+};
+StreamChannel s_stream[WPAD_MAX_CONTROLLERS];
+std::mutex s_streamLock;
+
+void RefreshStreamGate(Channel const& channel)
+{
+    size_t const n = static_cast<size_t>(&channel - s_host.m_channels);
+    s_stream[n].m_bOpen =
+        channel.m_state.m_pad.m_bConnected && channel.m_record.m_bSpeakerOn && channel.m_record.m_bSpeakerPlaying;
+}
+
 Channel* Find(int32_t nChannel)
 {
     if (nChannel < 0 || nChannel >= WPAD_MAX_CONTROLLERS)
@@ -73,6 +96,7 @@ void SetPad(Channel& channel, WPADHostPad const& pad)
         int32_t const nChannel = static_cast<int32_t>(&channel - s_host.m_channels);
         Queue({Pending::Extension, nChannel, static_cast<int32_t>(pad.m_nDeviceType), nullptr});
     }
+    RefreshStreamGate(channel);
 }
 
 bool InRange(float f, float fMin, float fMax) { return std::isfinite(f) && f >= fMin && f <= fMax; }
@@ -176,6 +200,7 @@ void WPADDisconnect(int32_t nChannel)
     pChannel->m_record.m_bSpeakerOn = pChannel->m_record.m_bSpeakerPlaying = false;
     pChannel->m_record.m_nMotorState = WPAD_MOTOR_STOP;
     FreeSpeakerBuffer(*pChannel);
+    RefreshStreamGate(*pChannel);
 }
 
 void WPADSetDataFormat(int32_t nChannel, uint32_t nFormat)
@@ -246,7 +271,28 @@ int32_t WPADControlSpeaker(int32_t nChannel, uint32_t nCommand, WPADCallback pCa
         case WPAD_SPEAKER_PLAY: record.m_bSpeakerPlaying = record.m_bSpeakerOn; break;
         default: break;
         }
+        RefreshStreamGate(*pChannel);
     }
+    return WPAD_ERR_NONE;
+}
+
+bool WPADCanSendStreamData(int32_t nChannel)
+{
+    return nChannel >= 0 && nChannel < WPAD_MAX_CONTROLLERS && s_stream[nChannel].m_bOpen;
+}
+
+int32_t WPADSendStreamData(int32_t nChannel, void const* pData, uint16_t nSize)
+{
+    if (!pData || nSize == 0 || nSize > WPAD_STREAM_DATA_MAX)
+        return WPAD_ERR_INVALID;
+    if (!WPADCanSendStreamData(nChannel))
+        return WPAD_ERR_NO_CONTROLLER;
+    StreamChannel& stream = s_stream[nChannel];
+    std::lock_guard<std::mutex> lock(s_streamLock);
+    ++stream.m_nPackets;
+    stream.m_nBytes += nSize;
+    stream.m_nLastSize = nSize;
+    std::memcpy(stream.m_last, pData, nSize);
     return WPAD_ERR_NONE;
 }
 
@@ -312,6 +358,14 @@ void WPADHostReset()
         FreeSpeakerBuffer(channel);
     for (Channel& channel : s_host.m_channels)
         channel = Channel();
+    {
+        std::lock_guard<std::mutex> lock(s_streamLock);
+        for (StreamChannel& stream : s_stream) {
+            stream.m_bOpen = false;
+            stream.m_nPackets = stream.m_nBytes = 0;
+            stream.m_nLastSize = 0;
+        }
+    }
     s_host.m_nFrame = 0;
     s_host.m_script.clear();
     s_host.m_nNextRecord = 0;
@@ -352,3 +406,30 @@ bool WPADHostGetSpeakerCommand(int32_t nChannel, uint32_t nBack, uint32_t* pComm
 }
 
 int32_t WPADHostGetLiveBlocks() { return s_host.m_nLiveBlocks; }
+
+uint32_t WPADHostGetStreamPackets(int32_t nChannel)
+{
+    if (nChannel < 0 || nChannel >= WPAD_MAX_CONTROLLERS)
+        return 0;
+    std::lock_guard<std::mutex> lock(s_streamLock);
+    return s_stream[nChannel].m_nPackets;
+}
+
+uint32_t WPADHostGetStreamBytes(int32_t nChannel)
+{
+    if (nChannel < 0 || nChannel >= WPAD_MAX_CONTROLLERS)
+        return 0;
+    std::lock_guard<std::mutex> lock(s_streamLock);
+    return s_stream[nChannel].m_nBytes;
+}
+
+uint16_t WPADHostGetLastStreamData(int32_t nChannel, uint8_t* pData, uint16_t nMax)
+{
+    if (nChannel < 0 || nChannel >= WPAD_MAX_CONTROLLERS || !pData)
+        return 0;
+    std::lock_guard<std::mutex> lock(s_streamLock);
+    StreamChannel const& stream = s_stream[nChannel];
+    uint16_t const nSize = stream.m_nLastSize < nMax ? stream.m_nLastSize : nMax;
+    std::memcpy(pData, stream.m_last, nSize);
+    return stream.m_nLastSize;
+}

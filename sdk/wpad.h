@@ -112,6 +112,17 @@ int32_t WPADGetInfo(int32_t nChannel, WPADInfo* pInfo);
 // connected, WPAD_ERR_BUSY when the callback queue is full (no callback then).
 int32_t WPADControlSpeaker(int32_t nChannel, uint32_t nCommand, WPADCallback pCallback);
 
+// Speaker data: 20 bytes of encoded samples (sdk/wenc.h) a packet.
+constexpr uint16_t WPAD_STREAM_DATA_MAX = 20;
+// Whether the speaker of a channel takes stream data now: connected, on and
+// playing. Safe from any thread (the speaker alarm asks it).
+bool WPADCanSendStreamData(int32_t nChannel);
+// Sends one packet of at most WPAD_STREAM_DATA_MAX bytes to the speaker:
+// WPAD_ERR_NONE when taken (counted by the test face),
+// WPAD_ERR_NO_CONTROLLER when the speaker does not take data now,
+// WPAD_ERR_INVALID for a null packet or a bad size. Safe from any thread.
+int32_t WPADSendStreamData(int32_t nChannel, void const* pData, uint16_t nSize);
+
 // ---------------------------------------------------------------------------
 // Host: the input frame and the script
 
@@ -191,5 +202,10 @@ WPADHostRecord const* WPADHostGetRecord(int32_t nChannel);
 // The i-th latest speaker command of a channel (0 the latest); false when
 // there is none that recent.
 bool WPADHostGetSpeakerCommand(int32_t nChannel, uint32_t nBack, uint32_t* pCommand);
+// Stream data taken by a channel's speaker since the last reset: packets,
+// bytes, and a copy of the latest packet (its size returned; 0 when none).
+uint32_t WPADHostGetStreamPackets(int32_t nChannel);
+uint32_t WPADHostGetStreamBytes(int32_t nChannel);
+uint16_t WPADHostGetLastStreamData(int32_t nChannel, uint8_t* pData, uint16_t nMax);
 // Blocks taken from the registered allocator and not yet given back.
 int32_t WPADHostGetLiveBlocks();

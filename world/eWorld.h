@@ -91,8 +91,10 @@ public:
     // room, the geometry outside rooms, and the camera's effects.
     void Cull(eCamera const& camera, mFrustum const& frustum, mVec3 const& eye, eCameraBins* pBins, int nNumOverrides,
               cHandleT<eMaterial> const* pOverrides, float fOpacity) const;
-    // The sounds that some listener can hear, at most nMax (>= 1), into
-    // ppOut; returns how many.
+    // The sounds that some listener can hear, at most nMax, into ppOut in
+    // ring order; returns how many. Sounds no listener hears have their
+    // channels stopped; those past the point where the list filled are
+    // neither reported nor stopped. A maximum of 0 writes nothing.
     int CullSounds(int nListeners, mOCS const* pListeners, int nMax, eSound** ppOut) const;
     // Collects the volumes a moving query enters, leaves or stays in.
     void QueryVolumes(eVolumeQuery* pQuery, cBase const* pQuerier) const;

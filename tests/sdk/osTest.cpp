@@ -479,4 +479,40 @@ TEST(OSSemaphores, AWaitBlocksUntilAnotherThreadSignals)
     EXPECT_EQ(n, 5);
 }
 
+// ---------------------------------------------------------------------------
+// Kit addresses
+
+TEST(OSAddresses, EveryArenaByteHasAnAddressBothWays)
+{
+    OSInit();
+    OSHostArena const arenas[] = {OSHostGetMEM1Arena(), OSHostGetMEM2Arena()};
+    uint32_t const bases[] = {OS_MEM1_PHYSICAL_BASE, OS_MEM2_PHYSICAL_BASE};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(arenas[i].pStart, nullptr);
+        char* const pStart = static_cast<char*>(arenas[i].pStart);
+        uint32_t const offsets[] = {0, 1, 31, arenas[i].nSize / 2 + 3, arenas[i].nSize - 1};
+        for (uint32_t nOffset : offsets) {
+            EXPECT_EQ(OSCachedToPhysical(pStart + nOffset), bases[i] + nOffset);
+            EXPECT_EQ(OSPhysicalToCached(bases[i] + nOffset), pStart + nOffset);
+        }
+        // Nibble addresses of the last byte still fit in 32 bits.
+        EXPECT_GT((bases[i] + arenas[i].nSize - 1) * 2ull, 0ull);
+        EXPECT_LT((bases[i] + arenas[i].nSize - 1) * 2ull, 0x100000000ull);
+        // The range reaches to the arena's end and no further.
+        uint32_t nAvailable = 0;
+        EXPECT_EQ(OSHostPhysicalRange(bases[i] + arenas[i].nSize - 10, 100, &nAvailable),
+                  pStart + arenas[i].nSize - 10);
+        EXPECT_EQ(nAvailable, 10u);
+        EXPECT_EQ(OSHostPhysicalRange(bases[i] + arenas[i].nSize, 100, &nAvailable), nullptr);
+        EXPECT_EQ(nAvailable, 0u);
+        EXPECT_EQ(OSCachedToPhysical(pStart + arenas[i].nSize), 0u);
+    }
+    int nOnTheStack = 0;
+    EXPECT_EQ(OSCachedToPhysical(&nOnTheStack), 0u);
+    EXPECT_EQ(OSCachedToPhysical(nullptr), 0u);
+    EXPECT_EQ(OSPhysicalToCached(0), nullptr);
+    EXPECT_EQ(OSPhysicalToCached(OS_MEM1_PHYSICAL_BASE - 1), nullptr);
+    EXPECT_EQ(OSPhysicalToCached(0xFFFFFFFFu), nullptr);
+}
+
 } // namespace

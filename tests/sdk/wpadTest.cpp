@@ -199,6 +199,39 @@ TEST_F(WPADTest, ASpeakerHoldsItsBufferFromTheAllocatorWhileOn)
     EXPECT_EQ(WPADProbe(0, nullptr), WPAD_ERR_NO_CONTROLLER) << "it stays away until it connects again";
 }
 
+TEST_F(WPADTest, SpeakerTakesStreamDataOnlyWhileOnAndPlaying)
+{
+    uint8_t const packet[WPAD_STREAM_DATA_MAX] = {0x12, 0x34, 0x56, 0x78, 0x9A};
+    EXPECT_FALSE(WPADCanSendStreamData(1));
+    EXPECT_EQ(WPADSendStreamData(1, packet, 20), WPAD_ERR_NO_CONTROLLER);
+    ASSERT_TRUE(Load("0 1 connect core\n"));
+    WPADHostBeginFrame();
+    EXPECT_FALSE(WPADCanSendStreamData(1)) << "connected, speaker off";
+    WPADControlSpeaker(1, WPAD_SPEAKER_ON, nullptr);
+    EXPECT_FALSE(WPADCanSendStreamData(1)) << "on, not playing";
+    WPADControlSpeaker(1, WPAD_SPEAKER_PLAY, nullptr);
+    EXPECT_TRUE(WPADCanSendStreamData(1));
+    EXPECT_FALSE(WPADCanSendStreamData(0));
+    EXPECT_FALSE(WPADCanSendStreamData(4));
+
+    EXPECT_EQ(WPADSendStreamData(1, packet, 20), WPAD_ERR_NONE);
+    EXPECT_EQ(WPADSendStreamData(1, packet, 5), WPAD_ERR_NONE);
+    EXPECT_EQ(WPADSendStreamData(1, packet, 21), WPAD_ERR_INVALID);
+    EXPECT_EQ(WPADSendStreamData(1, packet, 0), WPAD_ERR_INVALID);
+    EXPECT_EQ(WPADSendStreamData(1, nullptr, 20), WPAD_ERR_INVALID);
+    EXPECT_EQ(WPADHostGetStreamPackets(1), 2u);
+    EXPECT_EQ(WPADHostGetStreamBytes(1), 25u);
+    uint8_t last[WPAD_STREAM_DATA_MAX] = {};
+    EXPECT_EQ(WPADHostGetLastStreamData(1, last, sizeof(last)), 5);
+    EXPECT_EQ(std::vector<uint8_t>(last, last + 5), std::vector<uint8_t>(packet, packet + 5));
+
+    WPADDisconnect(1);
+    EXPECT_FALSE(WPADCanSendStreamData(1)) << "a disconnected speaker takes nothing";
+    EXPECT_EQ(WPADSendStreamData(1, packet, 20), WPAD_ERR_NO_CONTROLLER);
+    WPADHostReset();
+    EXPECT_EQ(WPADHostGetStreamPackets(1), 0u);
+}
+
 TEST_F(WPADTest, MotorFormatAndParametersAreRecorded)
 {
     WPADControlMotor(0, WPAD_MOTOR_RUMBLE);

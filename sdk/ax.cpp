@@ -1,0 +1,788 @@
+#include "sdk/ax.h"
+
+#include <pthread.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+// Everything here is constant-initialised and trivially destructible: the
+// mixer thread may still run while the program's statics are destroyed, up
+// to the exit hook that ends it.
+
+namespace {
+
+// The converter's largest step: 16 input samples an output sample.
+constexpr uint32_t kMaxRatio = 16u << 16;
+// Samples of each remote's mix kept for the speaker alarm (200 ms).
+constexpr uint32_t kRemoteRing = 1200;
+// A real-time mixer that falls further behind than this (one second) skips
+// ahead instead of mixing everything it missed.
+constexpr uint64_t kMaxLateFrames = 200;
+// Remote samples made from one audio frame: 160 at 32 kHz make 30 at 6 kHz.
+constexpr uint32_t kRemoteFrameSamples = AX_FRAME_SAMPLES * AX_RMT_SAMPLE_RATE / AX_SAMPLE_RATE;
+
+struct Mixer {
+    bool bInit;
+    AXUserCallback pCallback;
+    uint32_t nMode;
+    OSTime nClockStart;    // time base value of clock frame 0
+    uint64_t nClockFrames; // frames counted against the clock
+    uint64_t nFrames;      // frames mixed since AXInit
+    AXHostOutputSink pSink;
+    void* pSinkUser;
+    // The remote mixes: absolute counts of samples written and read.
+    uint64_t nRemoteWritten;
+    uint64_t nRemoteRead;
+    int16_t remote[AX_MAX_REMOTES][kRemoteRing];
+    // The recorder.
+    uint32_t nCommands;
+    AXHostCommand commands[AX_HOST_COMMAND_LOG];
+};
+
+constinit AXVPB s_voices[AX_MAX_VOICES] = {};
+constinit Mixer s_mixer = {};
+
+// The WAV output (interrupt lock).
+FILE* s_pWav = nullptr;
+uint32_t s_nWavBytes = 0;
+bool s_bWavHookInstalled = false;
+
+void Record(AXVPB const* pVoice, AXHostCommandKind kind, uint32_t nValue, float fValue = 0.0f)
+{
+    AXHostCommand& command = s_mixer.commands[s_mixer.nCommands % AX_HOST_COMMAND_LOG];
+    command.kind = kind;
+    command.nVoice = static_cast<int16_t>(pVoice->index);
+    command.nValue = nValue;
+    command.fValue = fValue;
+    ++s_mixer.nCommands;
+}
+
+bool IsVoice(AXVPB const* pVoice)
+{
+    return pVoice != nullptr && pVoice >= s_voices && pVoice < s_voices + AX_MAX_VOICES;
+}
+
+void ResetBlock(AXPB& pb)
+{
+    std::memset(&pb, 0, sizeof(pb));
+    pb.state = AX_PB_STATE_STOP;
+    pb.type = AX_PB_TYPE_NORMAL;
+    pb.srcType = AX_SRC_TYPE_LINEAR;
+    pb.addr.format = AX_PB_FORMAT_ADPCM;
+    pb.src.ratioHi = 1;
+    pb.ve.currentVolume = AX_GAIN_UNITY;
+}
+
+// ---------------------------------------------------------------------------
+// Sample memory
+
+// A window on the arena bytes a voice reads, re-resolved when the voice
+// leaves it, so a frame looks addresses up once per arena, not per sample.
+struct Window {
+    uint32_t nBase = 0;
+    uint32_t nSize = 0;
+    uint8_t const* pBytes = nullptr;
+
+    bool Read(uint32_t nAddress, uint8_t& nByte)
+    {
+        if (nAddress - nBase >= nSize || pBytes == nullptr) {
+            uint32_t nAvailable = 0;
+            pBytes = static_cast<uint8_t const*>(OSHostPhysicalRange(nAddress, 0xFFFFFFFFu, &nAvailable));
+            nBase = nAddress;
+            nSize = nAvailable;
+            if (pBytes == nullptr)
+                return false;
+        }
+        nByte = pBytes[nAddress - nBase];
+        return true;
+    }
+};
+
+int16_t Clamp16(int32_t n) { return static_cast<int16_t>(n < -32768 ? -32768 : (n > 32767 ? 32767 : n)); }
+
+void StopVoice(AXPB& pb) { pb.state = AX_PB_STATE_STOP; }
+
+// Reads the ADPCM header of the frame that holds the nibble address.
+bool ReadHeader(AXPB& pb, Window& window, uint32_t nAddress)
+{
+    uint8_t nHeader = 0;
+    if (!window.Read((nAddress & ~15u) >> 1, nHeader))
+        return false;
+    pb.adpcm.predScale = nHeader;
+    return true;
+}
+
+// The next input sample of a voice; a voice that ends or reads outside the
+// arenas stops and gives silence.
+int16_t NextSample(AXPB& pb, Window& window)
+{
+    if (pb.state != AX_PB_STATE_RUN)
+        return 0;
+    AXPBADDR& addr = pb.addr;
+    bool const bAdpcm = addr.format != AX_PB_FORMAT_PCM16;
+    // A header, the end, then a header at the loop address; a loop that still
+    // finds no sample (an end inside the loop frame's header) stops below.
+    for (int nTurn = 0; nTurn < 4; ++nTurn) {
+        // Past the end counts as at the end: a voice never reads beyond it.
+        if (addr.currentAddress >= addr.endAddress) {
+            if (addr.loopFlag != AXPBADDR_LOOP_ON || addr.loopAddress >= addr.endAddress) {
+                StopVoice(pb);
+                return 0;
+            }
+            addr.currentAddress = addr.loopAddress;
+            continue;
+        }
+        if (bAdpcm && (addr.currentAddress & 15u) < 2) {
+            if (!ReadHeader(pb, window, addr.currentAddress)) {
+                StopVoice(pb);
+                return 0;
+            }
+            // An end inside the header leaves the voice at its end.
+            uint32_t const nFirstSample = (addr.currentAddress & ~15u) + 2;
+            addr.currentAddress = nFirstSample < addr.endAddress ? nFirstSample : addr.endAddress;
+            continue;
+        }
+        break;
+    }
+    if (addr.currentAddress >= addr.endAddress || (bAdpcm && (addr.currentAddress & 15u) < 2)) {
+        StopVoice(pb);
+        return 0;
+    }
+    if (!bAdpcm) {
+        uint8_t nHigh = 0;
+        uint8_t nLow = 0;
+        uint32_t const nByte = addr.currentAddress << 1;
+        if (!window.Read(nByte, nHigh) || !window.Read(nByte + 1, nLow)) {
+            StopVoice(pb);
+            return 0;
+        }
+        ++addr.currentAddress;
+        return static_cast<int16_t>(static_cast<uint16_t>(nHigh << 8 | nLow));
+    }
+    uint8_t nByte = 0;
+    if (!window.Read(addr.currentAddress >> 1, nByte)) {
+        StopVoice(pb);
+        return 0;
+    }
+    int32_t const nNibble = (addr.currentAddress & 1u) ? (nByte & 0xF) : (nByte >> 4);
+    int32_t const nSigned = nNibble >= 8 ? nNibble - 16 : nNibble;
+    // Bit 7 of the header is ignored: the predictor index stays within the
+    // eight coefficient pairs whatever the data holds.
+    uint32_t const nPredictor = (pb.adpcm.predScale >> 4) & 7u;
+    uint32_t const nScale = pb.adpcm.predScale & 15u;
+    int32_t const c1 = static_cast<int16_t>(pb.adpcm.a[nPredictor][0]);
+    int32_t const c2 = static_cast<int16_t>(pb.adpcm.a[nPredictor][1]);
+    int32_t const h1 = static_cast<int16_t>(pb.adpcm.yn1);
+    int32_t const h2 = static_cast<int16_t>(pb.adpcm.yn2);
+    int64_t const nValue = (static_cast<int64_t>(nSigned) * (int64_t{1} << nScale) << 11) + c1 * h1 + c2 * h2 + 1024;
+    int64_t const nShifted = nValue >> 11;
+    int16_t const nSample = static_cast<int16_t>(nShifted < -32768 ? -32768 : (nShifted > 32767 ? 32767 : nShifted));
+    pb.adpcm.yn2 = pb.adpcm.yn1;
+    pb.adpcm.yn1 = static_cast<uint16_t>(nSample);
+    ++addr.currentAddress;
+    return nSample;
+}
+
+// One frame of a voice through its converter and envelope into pOut.
+void RenderVoice(AXPB& pb, int32_t* pOut)
+{
+    Window window;
+    if (pb.srcType == AX_SRC_TYPE_NONE) {
+        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
+            pOut[i] = NextSample(pb, window);
+    } else {
+        uint32_t nRatio = static_cast<uint32_t>(pb.src.ratioHi) << 16 | pb.src.ratioLo;
+        nRatio = nRatio > kMaxRatio ? kMaxRatio : nRatio;
+        uint32_t nFraction = pb.src.currentAddressFrac;
+        int32_t nCurrent = pb.src.history[0];
+        int32_t nPrevious = pb.src.history[1];
+        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+            nFraction += nRatio;
+            while (nFraction >= 0x10000u) {
+                nFraction -= 0x10000u;
+                nPrevious = nCurrent;
+                nCurrent = NextSample(pb, window);
+            }
+            pOut[i] = nPrevious + static_cast<int32_t>((static_cast<int64_t>(nCurrent - nPrevious) * nFraction) >> 16);
+        }
+        pb.src.currentAddressFrac = static_cast<uint16_t>(nFraction);
+        pb.src.history[0] = static_cast<int16_t>(nCurrent);
+        pb.src.history[1] = static_cast<int16_t>(nPrevious);
+    }
+    int32_t nVolume = pb.ve.currentVolume;
+    for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+        // 16 bits after the envelope, as the console's voices are, so the
+        // mix gains below cannot overflow.
+        pOut[i] = Clamp16(static_cast<int32_t>((static_cast<int64_t>(pOut[i]) * nVolume) >> 15));
+        nVolume += pb.ve.currentDelta;
+        nVolume = nVolume < 0 ? 0 : (nVolume > 0xFFFF ? 0xFFFF : nVolume);
+    }
+    pb.ve.currentVolume = static_cast<uint16_t>(nVolume);
+}
+
+void WriteLE16(uint8_t* p, uint32_t n)
+{
+    p[0] = static_cast<uint8_t>(n);
+    p[1] = static_cast<uint8_t>(n >> 8);
+}
+
+void WriteLE32(uint8_t* p, uint32_t n)
+{
+    WriteLE16(p, n & 0xFFFF);
+    WriteLE16(p + 2, n >> 16);
+}
+
+// The 44-byte header of a 16-bit stereo file at 32,000 Hz holding nBytes of
+// samples.
+void MakeWavHeader(uint8_t* p, uint32_t nBytes)
+{
+    std::memcpy(p, "RIFF", 4);
+    WriteLE32(p + 4, 36 + nBytes);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    WriteLE32(p + 16, 16);
+    WriteLE16(p + 20, 1); // integer PCM
+    WriteLE16(p + 22, 2);
+    WriteLE32(p + 24, AX_SAMPLE_RATE);
+    WriteLE32(p + 28, AX_SAMPLE_RATE * 4);
+    WriteLE16(p + 32, 4);
+    WriteLE16(p + 34, 16);
+    std::memcpy(p + 36, "data", 4);
+    WriteLE32(p + 40, nBytes);
+}
+
+// Rewrites the sizes so the file is whole after every batch of frames.
+void UpdateWavHeaderLocked()
+{
+    if (s_pWav == nullptr)
+        return;
+    uint8_t header[44];
+    MakeWavHeader(header, s_nWavBytes);
+    std::fseek(s_pWav, 0, SEEK_SET);
+    std::fwrite(header, 1, sizeof(header), s_pWav);
+    std::fseek(s_pWav, 0, SEEK_END);
+    std::fflush(s_pWav);
+}
+
+void WriteWavLocked(int16_t const* pStereo, uint32_t nSamples)
+{
+    if (s_pWav == nullptr)
+        return;
+    uint8_t bytes[AX_FRAME_SAMPLES * 4];
+    for (uint32_t i = 0; i < nSamples * 2; ++i)
+        WriteLE16(bytes + 2 * i, static_cast<uint16_t>(pStereo[i]));
+    // A full disk stops the file growing; its header keeps what was written.
+    if (std::fwrite(bytes, 1, nSamples * 4, s_pWav) == nSamples * 4)
+        s_nWavBytes += nSamples * 4;
+}
+
+void CloseWavLocked()
+{
+    if (s_pWav == nullptr)
+        return;
+    UpdateWavHeaderLocked();
+    std::fclose(s_pWav);
+    s_pWav = nullptr;
+    s_nWavBytes = 0;
+}
+
+void CloseWavAtExit()
+{
+    OSHostInterruptGuard guard;
+    CloseWavLocked();
+}
+
+// 160 samples at 32 kHz to 30 at 6 kHz: each output is the mean of the
+// input samples of its span (5 or 6 of them).
+void WriteRemoteFrame(int32_t const (*pRemote)[AX_FRAME_SAMPLES])
+{
+    for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
+        for (uint32_t j = 0; j < kRemoteFrameSamples; ++j) {
+            uint32_t const nFirst = j * AX_FRAME_SAMPLES / kRemoteFrameSamples;
+            uint32_t const nEnd = (j + 1) * AX_FRAME_SAMPLES / kRemoteFrameSamples;
+            int64_t nSum = 0;
+            for (uint32_t k = nFirst; k < nEnd; ++k)
+                nSum += pRemote[r][k];
+            int32_t const nCount = static_cast<int32_t>(nEnd - nFirst);
+            s_mixer.remote[r][(s_mixer.nRemoteWritten + j) % kRemoteRing] =
+                Clamp16(static_cast<int32_t>(nSum / nCount));
+        }
+    }
+    s_mixer.nRemoteWritten += kRemoteFrameSamples;
+    if (s_mixer.nRemoteWritten - s_mixer.nRemoteRead > kRemoteRing)
+        s_mixer.nRemoteRead = s_mixer.nRemoteWritten - kRemoteRing;
+}
+
+// One audio frame, interrupt lock held: the callback, then the mix.
+void MixFrameLocked()
+{
+    if (s_mixer.pCallback != nullptr)
+        s_mixer.pCallback();
+    int32_t left[AX_FRAME_SAMPLES] = {};
+    int32_t right[AX_FRAME_SAMPLES] = {};
+    int32_t remote[AX_MAX_REMOTES][AX_FRAME_SAMPLES] = {};
+    int32_t voice[AX_FRAME_SAMPLES];
+    for (AXVPB& vpb : s_voices) {
+        AXPB& pb = vpb.pb;
+        if (vpb.priority == 0 || pb.state != AX_PB_STATE_RUN)
+            continue;
+        RenderVoice(pb, voice);
+        int32_t const nLeft = pb.mix.vL;
+        int32_t const nRight = pb.mix.vR;
+        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+            left[i] += (voice[i] * nLeft) >> 15;
+            right[i] += (voice[i] * nRight) >> 15;
+        }
+        if (pb.rmtOn != AX_PB_REMOTE_OFF) {
+            for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
+                int32_t const nGain = pb.rmtMix.vMain[r];
+                if (nGain == 0)
+                    continue;
+                for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
+                    remote[r][i] += (voice[i] * nGain) >> 15;
+            }
+        }
+    }
+    int16_t stereo[AX_FRAME_SAMPLES * 2];
+    for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+        stereo[2 * i] = Clamp16(left[i]);
+        stereo[2 * i + 1] = Clamp16(right[i]);
+    }
+    WriteRemoteFrame(remote);
+    ++s_mixer.nFrames;
+    if (s_mixer.pSink != nullptr)
+        s_mixer.pSink(stereo, AX_FRAME_SAMPLES, s_mixer.pSinkUser);
+    WriteWavLocked(stereo, AX_FRAME_SAMPLES);
+}
+
+// Mixes the frames due by the time base, interrupt lock held; bRealTime: a
+// mixer that fell far behind skips ahead.
+uint32_t MixDueLocked(OSTime nNow, bool bRealTime)
+{
+    if (!s_mixer.bInit || nNow < s_mixer.nClockStart)
+        return 0;
+    uint64_t const nDue = static_cast<uint64_t>((nNow - s_mixer.nClockStart) / AX_FRAME_TICKS);
+    if (nDue <= s_mixer.nClockFrames)
+        return 0;
+    if (bRealTime && nDue - s_mixer.nClockFrames > kMaxLateFrames)
+        s_mixer.nClockFrames = nDue - 1;
+    uint32_t nMixed = 0;
+    while (s_mixer.nClockFrames < nDue) {
+        ++s_mixer.nClockFrames;
+        MixFrameLocked();
+        ++nMixed;
+    }
+    UpdateWavHeaderLocked();
+    return nMixed;
+}
+
+// How many of nSamples remote samples are mixed and not read yet.
+int32_t RemoteSamplesUpTo(int32_t nSamples)
+{
+    uint64_t const nAvailable = s_mixer.nRemoteWritten - s_mixer.nRemoteRead;
+    return nSamples <= 0 ? 0
+                         : (static_cast<uint64_t>(nSamples) < nAvailable ? nSamples : static_cast<int32_t>(nAvailable));
+}
+
+void MixNow() { MixDueLocked(OSGetTime(), true); }
+
+// The mixer thread looks at the time base every millisecond (frames are 5 ms).
+OSHostKitThread s_mixerThread = {MixNow, 1000000, true, false, false, {}, PTHREAD_COND_INITIALIZER};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The library
+
+void AXInit()
+{
+    OSHostInterruptGuard guard;
+    if (s_mixer.bInit)
+        return;
+    for (uint32_t i = 0; i < AX_MAX_VOICES; ++i) {
+        AXVPB& vpb = s_voices[i];
+        vpb.index = i;
+        vpb.priority = 0;
+        vpb.callback = nullptr;
+        vpb.userContext = 0;
+        ResetBlock(vpb.pb);
+    }
+    s_mixer.bInit = true;
+    s_mixer.nMode = AX_MODE_STEREO;
+    s_mixer.nClockStart = OSGetTime();
+    s_mixer.nClockFrames = 0;
+    s_mixer.nFrames = 0;
+    OSHostStartKitThread(&s_mixerThread);
+}
+
+void AXQuit()
+{
+    OSHostStopKitThread(&s_mixerThread);
+    OSHostInterruptGuard guard;
+    for (AXVPB& vpb : s_voices) {
+        vpb.priority = 0;
+        ResetBlock(vpb.pb);
+    }
+    s_mixer.bInit = false;
+    s_mixer.pCallback = nullptr;
+    CloseWavLocked();
+}
+
+bool AXIsInit()
+{
+    OSHostInterruptGuard guard;
+    return s_mixer.bInit;
+}
+
+AXUserCallback AXRegisterCallback(AXUserCallback pCallback)
+{
+    OSHostInterruptGuard guard;
+    AXUserCallback const pOld = s_mixer.pCallback;
+    s_mixer.pCallback = pCallback;
+    return pOld;
+}
+
+void AXSetMode(uint32_t nMode)
+{
+    OSHostInterruptGuard guard;
+    s_mixer.nMode = nMode;
+}
+
+uint32_t AXGetMode()
+{
+    OSHostInterruptGuard guard;
+    return s_mixer.nMode;
+}
+
+AXVPB* AXAcquireVoice(uint32_t nPriority, AXVoiceCallback pCallback, uint32_t nUserContext)
+{
+    if (nPriority < AX_PRIORITY_LOWEST || nPriority > AX_PRIORITY_HIGHEST)
+        return nullptr;
+    OSHostInterruptGuard guard;
+    if (!s_mixer.bInit)
+        return nullptr;
+    for (AXVPB& vpb : s_voices) {
+        if (vpb.priority != 0)
+            continue;
+        vpb.priority = nPriority;
+        vpb.callback = pCallback;
+        vpb.userContext = nUserContext;
+        ResetBlock(vpb.pb);
+        Record(&vpb, AX_HOST_ACQUIRE, nPriority);
+        return &vpb;
+    }
+    return nullptr;
+}
+
+void AXFreeVoice(AXVPB* pVoice)
+{
+    if (!IsVoice(pVoice))
+        return;
+    OSHostInterruptGuard guard;
+    Record(pVoice, AX_HOST_FREE, 0);
+    pVoice->priority = 0;
+    pVoice->callback = nullptr;
+    ResetBlock(pVoice->pb);
+}
+
+// Every setter: check the record, take the lock, record, set.
+#define AX_VOICE_SETTER(pVoice, kind, nValue, fValue)                                                                  \
+    if (!IsVoice(pVoice))                                                                                              \
+        return;                                                                                                        \
+    OSHostInterruptGuard guard;                                                                                        \
+    Record(pVoice, kind, nValue, fValue);                                                                              \
+    AXPB& pb = pVoice->pb
+
+void AXSetVoicePriority(AXVPB* pVoice, uint32_t nPriority)
+{
+    if (!IsVoice(pVoice) || nPriority < AX_PRIORITY_LOWEST || nPriority > AX_PRIORITY_HIGHEST)
+        return;
+    OSHostInterruptGuard guard;
+    Record(pVoice, AX_HOST_PRIORITY, nPriority);
+    if (pVoice->priority != 0)
+        pVoice->priority = nPriority;
+}
+
+void AXSetVoiceState(AXVPB* pVoice, uint16_t nState)
+{
+    AX_VOICE_SETTER(pVoice, AX_HOST_STATE, nState, 0.0f);
+    pb.state = nState == AX_PB_STATE_RUN ? AX_PB_STATE_RUN : AX_PB_STATE_STOP;
+}
+
+void AXSetVoiceType(AXVPB* pVoice, uint16_t nType)
+{
+    AX_VOICE_SETTER(pVoice, AX_HOST_TYPE, nType, 0.0f);
+    pb.type = nType;
+}
+
+void AXSetVoiceAdpcm(AXVPB* pVoice, AXPBADPCM const* pAdpcm)
+{
+    if (pAdpcm == nullptr)
+        return;
+    AX_VOICE_SETTER(pVoice, AX_HOST_ADPCM, pAdpcm->predScale, 0.0f);
+    pb.adpcm = *pAdpcm;
+}
+
+void AXSetVoiceAddr(AXVPB* pVoice, AXPBADDR const* pAddr)
+{
+    if (pAddr == nullptr)
+        return;
+    AX_VOICE_SETTER(pVoice, AX_HOST_ADDR, pAddr->currentAddress, 0.0f);
+    pb.addr = *pAddr;
+    Window window;
+    if (pb.addr.format != AX_PB_FORMAT_PCM16 && (pb.addr.currentAddress & 15u) >= 2)
+        ReadHeader(pb, window, pb.addr.currentAddress);
+}
+
+void AXSetVoiceCurrentAddr(AXVPB* pVoice, uint32_t nAddress)
+{
+    AX_VOICE_SETTER(pVoice, AX_HOST_CURRENT_ADDR, nAddress, 0.0f);
+    pb.addr.currentAddress = nAddress;
+    // Started inside a frame: that frame's header decodes what follows.
+    Window window;
+    if (pb.addr.format != AX_PB_FORMAT_PCM16 && (nAddress & 15u) >= 2)
+        ReadHeader(pb, window, nAddress);
+}
+
+void AXSetVoiceEndAddr(AXVPB* pVoice, uint32_t nAddress)
+{
+    AX_VOICE_SETTER(pVoice, AX_HOST_END_ADDR, nAddress, 0.0f);
+    pb.addr.endAddress = nAddress;
+}
+
+void AXSetVoiceLoopAddr(AXVPB* pVoice, uint32_t nAddress)
+{
+    AX_VOICE_SETTER(pVoice, AX_HOST_LOOP_ADDR, nAddress, 0.0f);
+    pb.addr.loopAddress = nAddress;
+}
+
+void AXSetVoiceLoop(AXVPB* pVoice, uint16_t nLoop)
+{
+    AX_VOICE_SETTER(pVoice, AX_HOST_LOOP, nLoop, 0.0f);
+    pb.addr.loopFlag = nLoop == AXPBADDR_LOOP_ON ? AXPBADDR_LOOP_ON : AXPBADDR_LOOP_OFF;
+}
+
+void AXSetVoiceSrc(AXVPB* pVoice, AXPBSRC const* pSrc)
+{
+    if (pSrc == nullptr)
+        return;
+    AX_VOICE_SETTER(pVoice, AX_HOST_SRC, static_cast<uint32_t>(pSrc->ratioHi) << 16 | pSrc->ratioLo, 0.0f);
+    pb.src = *pSrc;
+}
+
+void AXSetVoiceSrcType(AXVPB* pVoice, uint32_t nType)
+{
+    AX_VOICE_SETTER(pVoice, AX_HOST_SRC_TYPE, nType, 0.0f);
+    pb.srcType = nType == AX_SRC_TYPE_NONE ? AX_SRC_TYPE_NONE : AX_SRC_TYPE_LINEAR;
+}
+
+void AXSetVoiceSrcRatio(AXVPB* pVoice, float fRatio)
+{
+    // The console's conversion saturates; NaN and negatives hold the voice.
+    double const dFixed = static_cast<double>(fRatio) * 65536.0;
+    uint32_t const nRatio =
+        !(dFixed > 0.0) ? 0u : (dFixed >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(dFixed));
+    AX_VOICE_SETTER(pVoice, AX_HOST_SRC_RATIO, nRatio, fRatio);
+    pb.src.ratioHi = static_cast<uint16_t>(nRatio >> 16);
+    pb.src.ratioLo = static_cast<uint16_t>(nRatio);
+}
+
+void AXSetVoiceVe(AXVPB* pVoice, AXPBVE const* pVe)
+{
+    if (pVe == nullptr)
+        return;
+    AX_VOICE_SETTER(pVoice, AX_HOST_VE, pVe->currentVolume, 0.0f);
+    pb.ve = *pVe;
+}
+
+void AXSetVoiceMix(AXVPB* pVoice, AXPBMIX const* pMix)
+{
+    if (pMix == nullptr)
+        return;
+    AX_VOICE_SETTER(pVoice, AX_HOST_MIX, static_cast<uint32_t>(pMix->vL) << 16 | pMix->vR, 0.0f);
+    pb.mix = *pMix;
+}
+
+void AXSetVoiceRmtOn(AXVPB* pVoice, uint16_t nOn)
+{
+    AX_VOICE_SETTER(pVoice, AX_HOST_RMT_ON, nOn, 0.0f);
+    pb.rmtOn = nOn != AX_PB_REMOTE_OFF ? AX_PB_REMOTE_ON : AX_PB_REMOTE_OFF;
+}
+
+void AXSetVoiceRmtMix(AXVPB* pVoice, AXPBRMTMIX const* pMix)
+{
+    if (pMix == nullptr)
+        return;
+    uint32_t nRemotes = 0;
+    for (int32_t r = 0; r < AX_MAX_REMOTES; ++r)
+        nRemotes |= pMix->vMain[r] != 0 ? 1u << r : 0u;
+    AX_VOICE_SETTER(pVoice, AX_HOST_RMT_MIX, nRemotes, 0.0f);
+    pb.rmtMix = *pMix;
+}
+
+#undef AX_VOICE_SETTER
+
+uint32_t AXGetVoiceCurrentAddr(AXVPB const* pVoice)
+{
+    if (!IsVoice(pVoice))
+        return 0;
+    OSHostInterruptGuard guard;
+    return pVoice->pb.addr.currentAddress;
+}
+
+uint16_t AXGetVoiceState(AXVPB const* pVoice)
+{
+    if (!IsVoice(pVoice))
+        return AX_PB_STATE_STOP;
+    OSHostInterruptGuard guard;
+    return pVoice->pb.state;
+}
+
+int32_t AXRmtGetSamples(int32_t nRemote, int16_t* pBuffer, int32_t nSamples)
+{
+    if (nRemote < 0 || nRemote >= AX_MAX_REMOTES || pBuffer == nullptr)
+        return 0;
+    OSHostInterruptGuard guard;
+    int32_t const nCount = RemoteSamplesUpTo(nSamples);
+    for (int32_t i = 0; i < nCount; ++i)
+        pBuffer[i] = s_mixer.remote[nRemote][(s_mixer.nRemoteRead + static_cast<uint64_t>(i)) % kRemoteRing];
+    return nCount;
+}
+
+int32_t AXRmtAdvancePtr(int32_t nSamples)
+{
+    OSHostInterruptGuard guard;
+    int32_t const nCount = RemoteSamplesUpTo(nSamples);
+    s_mixer.nRemoteRead += static_cast<uint64_t>(nCount);
+    return nCount;
+}
+
+// ---------------------------------------------------------------------------
+// Host: output and the clock
+
+bool AXHostLoad(int argc, char const* const* argv)
+{
+    constexpr std::string_view kWavArg = "--ax-wav=";
+    char const* pPath = std::getenv("ENGINE_AX_WAV");
+    for (int i = 1; i < argc; ++i) {
+        std::string_view const arg(argv[i] ? argv[i] : "");
+        if (arg.substr(0, kWavArg.size()) == kWavArg)
+            pPath = argv[i] + kWavArg.size();
+    }
+    if (pPath == nullptr || *pPath == '\0')
+        return true;
+    return AXHostOpenWav(pPath);
+}
+
+bool AXHostOpenWav(char const* pHostPath)
+{
+    OSHostInterruptGuard guard;
+    CloseWavLocked();
+    s_pWav = pHostPath != nullptr ? std::fopen(pHostPath, "wb") : nullptr;
+    if (s_pWav == nullptr)
+        return false;
+    s_nWavBytes = 0;
+    UpdateWavHeaderLocked();
+    if (!s_bWavHookInstalled) {
+        std::atexit(CloseWavAtExit);
+        s_bWavHookInstalled = true;
+    }
+    return true;
+}
+
+void AXHostCloseWav()
+{
+    OSHostInterruptGuard guard;
+    CloseWavLocked();
+}
+
+void AXHostSetMixerThread(bool bRun)
+{
+    bool bInit = false;
+    {
+        OSHostInterruptGuard guard;
+        bInit = s_mixer.bInit;
+    }
+    OSHostSetKitThreadWanted(&s_mixerThread, bRun, bInit);
+}
+
+uint32_t AXHostMixFrames(uint32_t nFrames)
+{
+    OSHostInterruptGuard guard;
+    if (!s_mixer.bInit)
+        return 0;
+    for (uint32_t i = 0; i < nFrames; ++i)
+        MixFrameLocked();
+    s_mixer.nClockStart += static_cast<OSTime>(nFrames) * AX_FRAME_TICKS;
+    UpdateWavHeaderLocked();
+    return nFrames;
+}
+
+uint32_t AXHostMixUntil(OSTime nTime)
+{
+    OSHostInterruptGuard guard;
+    return MixDueLocked(nTime, false);
+}
+
+uint64_t AXHostGetFrameCount()
+{
+    OSHostInterruptGuard guard;
+    return s_mixer.nFrames;
+}
+
+// ---------------------------------------------------------------------------
+// Test face
+
+void AXHostSetOutputSink(AXHostOutputSink pSink, void* pUser)
+{
+    OSHostInterruptGuard guard;
+    s_mixer.pSink = pSink;
+    s_mixer.pSinkUser = pUser;
+}
+
+uint32_t AXHostGetCommandCount()
+{
+    OSHostInterruptGuard guard;
+    return s_mixer.nCommands;
+}
+
+bool AXHostGetCommand(uint32_t nBack, AXHostCommand* pCommand)
+{
+    OSHostInterruptGuard guard;
+    if (pCommand == nullptr || nBack >= s_mixer.nCommands || nBack >= AX_HOST_COMMAND_LOG)
+        return false;
+    *pCommand = s_mixer.commands[(s_mixer.nCommands - 1 - nBack) % AX_HOST_COMMAND_LOG];
+    return true;
+}
+
+void AXHostClearCommands()
+{
+    OSHostInterruptGuard guard;
+    s_mixer.nCommands = 0;
+}
+
+bool AXHostGetVoice(uint32_t nIndex, AXPB* pBlock)
+{
+    if (nIndex >= AX_MAX_VOICES || pBlock == nullptr)
+        return false;
+    OSHostInterruptGuard guard;
+    *pBlock = s_voices[nIndex].pb;
+    return true;
+}
+
+AXVPB* AXHostGetVoiceRecord(uint32_t nIndex) { return nIndex < AX_MAX_VOICES ? &s_voices[nIndex] : nullptr; }
+
+void AXHostReset()
+{
+    AXQuit();
+    OSHostInterruptGuard guard;
+    s_mixer.pSink = nullptr;
+    s_mixer.pSinkUser = nullptr;
+    s_mixer.nCommands = 0;
+    s_mixer.nRemoteWritten = 0;
+    s_mixer.nRemoteRead = 0;
+    s_mixer.nFrames = 0;
+    std::memset(s_mixer.remote, 0, sizeof(s_mixer.remote));
+}

@@ -1,0 +1,621 @@
+#include "sdk/ax.h"
+
+#include "sdk/ai.h"
+#include "sdk/mix.h"
+
+#include "core/cPlatformMalloc.h"
+#include "tests/fixtures/AdpcmEncoder.h"
+#include "tests/fixtures/AudioSignal.h"
+#include "tests/fixtures/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+// The mixer driven by hand: no mixer thread, the output captured.
+class AXTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cHandleMemInit();
+        AXHostSetMixerThread(false);
+        AXHostReset();
+        MIXInit();
+        AIInit(nullptr);
+        AXInit();
+        AXHostSetOutputSink(Capture, &m_output);
+    }
+
+    void TearDown() override
+    {
+        AXHostReset();
+        MIXQuit();
+        for (void* p : m_blocks)
+            cPlatformFree(p, false);
+    }
+
+    static void Capture(int16_t const* pStereo, uint32_t nSamples, void* pUser)
+    {
+        auto* pOutput = static_cast<std::vector<int16_t>*>(pUser);
+        pOutput->insert(pOutput->end(), pStereo, pStereo + 2 * nSamples);
+    }
+
+    // Bytes in the MEM2 arena, where the kit's addresses reach.
+    uint8_t* Place(std::vector<uint8_t> const& bytes)
+    {
+        auto* p = static_cast<uint8_t*>(cPlatformMalloc(bytes.size() + 32, false));
+        m_blocks.push_back(p);
+        std::memcpy(p, bytes.data(), bytes.size());
+        return p;
+    }
+
+    // Big-endian 16-bit samples in the arena.
+    uint8_t* PlacePcm(std::vector<int16_t> const& samples)
+    {
+        std::vector<uint8_t> bytes;
+        for (int16_t s : samples) {
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+            bytes.push_back(static_cast<uint8_t>(s));
+        }
+        return Place(bytes);
+    }
+
+    // A running voice at unity in both outputs (the mix set directly).
+    AXVPB* StartVoice(uint32_t nCurrent, uint32_t nEnd, uint32_t nLoop, bool bLoop, uint16_t nFormat,
+                      uint32_t nSrcType = AX_SRC_TYPE_NONE, float fRatio = 1.0f)
+    {
+        AXVPB* pVoice = AXAcquireVoice(1, nullptr, 0);
+        EXPECT_NE(pVoice, nullptr);
+        AXPBADDR addr{bLoop ? AXPBADDR_LOOP_ON : AXPBADDR_LOOP_OFF, nFormat, nLoop, nEnd, nCurrent};
+        AXPBADPCM const adpcm = AdpcmTestParameters();
+        AXSetVoiceAdpcm(pVoice, &adpcm);
+        AXSetVoiceAddr(pVoice, &addr);
+        AXSetVoiceSrcType(pVoice, nSrcType);
+        AXSetVoiceSrcRatio(pVoice, fRatio);
+        AXPBMIX mix{};
+        mix.vL = mix.vR = AX_GAIN_UNITY;
+        AXSetVoiceMix(pVoice, &mix);
+        AXSetVoiceState(pVoice, AX_PB_STATE_RUN);
+        return pVoice;
+    }
+
+    std::vector<int16_t> Left() const
+    {
+        std::vector<int16_t> left;
+        for (size_t i = 0; i < m_output.size(); i += 2)
+            left.push_back(m_output[i]);
+        return left;
+    }
+
+    std::vector<int16_t> m_output;
+    std::vector<void*> m_blocks;
+};
+
+std::vector<int16_t> Sine(size_t nSamples, double dHz, double dAmplitude)
+{
+    return SineSamples(nSamples, dHz, dAmplitude, AX_SAMPLE_RATE);
+}
+
+// ---------------------------------------------------------------------------
+// ADPCM
+
+TEST_F(AXTest, AdpcmDecodesToItsSourceAndLoopsAtTheLoopAddress)
+{
+    constexpr size_t kFrames = 100;
+    constexpr size_t kLoopFrame = 10;
+    std::vector<int16_t> const pcm = Sine(kFrames * 14, 440.0, 12000.0);
+    AXPBADPCM const adpcm = AdpcmTestParameters();
+    uint8_t* const pData = Place(AdpcmEncode(adpcm, pcm.data(), pcm.size(), kLoopFrame));
+    uint32_t const nStart = OSCachedToPhysical(pData) * 2;
+    ASSERT_NE(nStart, 0u);
+    uint32_t const nEnd = nStart + kFrames * 16;
+    StartVoice(nStart, nEnd, nStart + kLoopFrame * 16, true, AX_PB_FORMAT_ADPCM);
+
+    AXHostMixFrames(20); // 3,200 samples: the first pass and most of the second
+    std::vector<int16_t> const left = Left();
+    ASSERT_EQ(left.size(), 3200u);
+    // Within the codec's error: well above 30 dB signal to noise.
+    EXPECT_GT(SignalToNoiseDb(pcm, left), 30.0);
+    // From the end the voice goes on at the loop frame, sample for sample as
+    // the first time (the loop frame needs no history).
+    size_t const nLoopSample = kLoopFrame * 14;
+    for (size_t k = 0; pcm.size() + k < left.size(); ++k)
+        ASSERT_EQ(left[pcm.size() + k], left[nLoopSample + k]) << k;
+    // The right output has the same unity gain.
+    EXPECT_EQ(m_output[2 * 500 + 1], left[500]);
+}
+
+TEST_F(AXTest, OneShotVoiceStopsAtItsEndAndHoldsTheEndAddress)
+{
+    std::vector<int16_t> const pcm = Sine(14 * 5, 1000.0, 8000.0);
+    uint8_t* const pData = Place(AdpcmEncode(AdpcmTestParameters(), pcm.data(), pcm.size()));
+    uint32_t const nStart = OSCachedToPhysical(pData) * 2;
+    // The end is one past the last nibble played: stop after 3 frames.
+    AXVPB* pVoice = StartVoice(nStart, nStart + 3 * 16, nStart, false, AX_PB_FORMAT_ADPCM);
+    AXHostMixFrames(1);
+    std::vector<int16_t> const left = Left();
+    EXPECT_NE(left[41], 0);
+    for (size_t i = 42; i < left.size(); ++i)
+        ASSERT_EQ(left[i], 0) << i;
+    EXPECT_EQ(AXGetVoiceState(pVoice), AX_PB_STATE_STOP);
+    EXPECT_EQ(AXGetVoiceCurrentAddr(pVoice), nStart + 3 * 16);
+}
+
+TEST_F(AXTest, StartingInsideAFrameReadsThatFramesHeader)
+{
+    std::vector<int16_t> const pcm = Sine(14 * 20, 300.0, 10000.0);
+    AXPBADPCM const adpcm = AdpcmTestParameters();
+    std::vector<uint8_t> const data = AdpcmEncode(adpcm, pcm.data(), pcm.size(), 1);
+    uint8_t* const pData = Place(data);
+    uint32_t const nStart = OSCachedToPhysical(pData) * 2;
+    // Sample 75 (frame 5, its sixth sample); every frame is history-free, so
+    // the samples from there equal a decode from the start.
+    uint32_t const n = 75;
+    StartVoice(nStart + AdpcmNibbleOffset(n), nStart + 20 * 16, nStart, false, AX_PB_FORMAT_ADPCM);
+    AXHostMixFrames(1);
+    std::vector<int16_t> const decoded = AdpcmDecode(adpcm, data.data(), data.size());
+    std::vector<int16_t> const left = Left();
+    for (size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(left[k], decoded[n + k]) << k;
+}
+
+TEST_F(AXTest, PredictorIndexStaysWithinTheEightPairs)
+{
+    // The same frame with header 0x71 and with 0xF1 (bit 7 set): both decode
+    // with pair 7.
+    std::vector<uint8_t> frames = {0x71, 0x12, 0x34, 0x56, 0x70, 0x9A, 0xBC, 0xDE,
+                                   0xF1, 0x12, 0x34, 0x56, 0x70, 0x9A, 0xBC, 0xDE};
+    uint8_t* const pData = Place(frames);
+    uint32_t const nStart = OSCachedToPhysical(pData) * 2;
+    AXVPB* pFirst = StartVoice(nStart, nStart + 16, nStart, false, AX_PB_FORMAT_ADPCM);
+    AXHostMixFrames(1);
+    std::vector<int16_t> const first(m_output.begin(), m_output.begin() + 28);
+    AXFreeVoice(pFirst);
+    m_output.clear();
+    StartVoice(nStart + 16, nStart + 32, nStart, false, AX_PB_FORMAT_ADPCM);
+    AXHostMixFrames(1);
+    std::vector<int16_t> const second(m_output.begin(), m_output.begin() + 28);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, std::vector<int16_t>(28, 0));
+}
+
+TEST_F(AXTest, AddressesOutsideTheArenasPlaySilenceAndStopTheVoice)
+{
+    uint32_t const nOutside[] = {0x00000010, 0x0F000000 * 2u, 0xFFFFFFF0u};
+    for (uint32_t nAddress : nOutside) {
+        AXVPB* pVoice = StartVoice(nAddress, nAddress + 64, nAddress, true, AX_PB_FORMAT_ADPCM);
+        AXHostMixFrames(1);
+        EXPECT_EQ(AXGetVoiceState(pVoice), AX_PB_STATE_STOP) << std::hex << nAddress;
+        AXFreeVoice(pVoice);
+    }
+    EXPECT_EQ(m_output, std::vector<int16_t>(m_output.size(), 0));
+}
+
+TEST_F(AXTest, VoiceNeverReadsAtOrPastItsEnd)
+{
+    // Ten samples of 1000 followed by samples of 5000 the voice must not play.
+    std::vector<int16_t> pcm(14, 5000);
+    std::fill(pcm.begin(), pcm.begin() + 10, 1000);
+    uint32_t const nStart = OSCachedToPhysical(PlacePcm(pcm)) / 2;
+    struct Case {
+        char const* pName;
+        uint32_t nCurrent, nLoop;
+        bool bLoop;
+        size_t nPlayed; // samples of 1000 before silence
+    };
+    Case const cases[] = {
+        {"one-shot to the end", 0, 0, false, 10},
+        {"loop address at the end", 4, 10, true, 6},
+        {"loop address past the end", 4, 12, true, 6},
+        {"current past the end", 12, 0, false, 0},
+        {"current past the end, looping", 12, 0, true, 160},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pName);
+        m_output.clear();
+        AXVPB* pVoice = StartVoice(nStart + c.nCurrent, nStart + 10, nStart + c.nLoop, c.bLoop, AX_PB_FORMAT_PCM16);
+        AXHostMixFrames(1);
+        std::vector<int16_t> const left = Left();
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_EQ(left[i], i < c.nPlayed ? 1000 : 0) << i;
+        EXPECT_EQ(AXGetVoiceState(pVoice), c.nPlayed == 160 ? AX_PB_STATE_RUN : AX_PB_STATE_STOP);
+        AXFreeVoice(pVoice);
+    }
+}
+
+TEST_F(AXTest, EndInsideAFrameHeaderLeavesTheVoiceAtItsEnd)
+{
+    // A looping voice whose loop starts a frame and whose end is the header's
+    // second nibble stops, and its address stays at the end (it once stepped
+    // over the header to past the end).
+    std::vector<uint8_t> const frames = {0x10, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                         0x2B, 0x80, 0x00, 0x08, 0x77, 0x00, 0x00, 0x00};
+    uint32_t const nStart = OSCachedToPhysical(Place(frames)) * 2;
+    struct Case {
+        uint32_t nCurrent, nLoop, nEnd;
+    };
+    Case const cases[] = {{3, 16, 17}, {16, 16, 17}, {0, 0, 1}, {5, 0, 1}};
+    for (Case const& c : cases) {
+        AXVPB* pVoice = StartVoice(nStart + c.nCurrent, nStart + c.nEnd, nStart + c.nLoop, true, AX_PB_FORMAT_ADPCM);
+        AXHostMixFrames(1);
+        EXPECT_EQ(AXGetVoiceState(pVoice), AX_PB_STATE_STOP) << c.nCurrent;
+        EXPECT_LE(AXGetVoiceCurrentAddr(pVoice), nStart + std::max(c.nCurrent, c.nEnd)) << c.nCurrent;
+        AXFreeVoice(pVoice);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rate converter
+
+TEST_F(AXTest, LinearConverterFollowsARampAtEachRatio)
+{
+    // On a ramp x[k] = 16 k, linear interpolation is exact: output i lies at
+    // input position (i + 1) x ratio - 2 (at ratio 1.0 output i is input
+    // i - 1: the converter lags one sample).
+    std::vector<int16_t> ramp(2000);
+    for (size_t k = 0; k < ramp.size(); ++k)
+        ramp[k] = static_cast<int16_t>(16 * k);
+    uint8_t* const pData = PlacePcm(ramp);
+    uint32_t const nStart = OSCachedToPhysical(pData) / 2;
+    float const ratios[] = {0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 4.0f};
+    for (float fRatio : ratios) {
+        m_output.clear();
+        AXVPB* pVoice = StartVoice(nStart, nStart + static_cast<uint32_t>(ramp.size()), nStart, false,
+                                   AX_PB_FORMAT_PCM16, AX_SRC_TYPE_LINEAR, fRatio);
+        AXHostMixFrames(2);
+        std::vector<int16_t> const left = Left();
+        for (size_t i = 8; i < 320; ++i) {
+            double const dPosition = (i + 1) * fRatio - 2.0;
+            ASSERT_EQ(left[i], static_cast<int16_t>(16.0 * dPosition)) << "ratio " << fRatio << " at " << i;
+        }
+        AXFreeVoice(pVoice);
+    }
+}
+
+TEST_F(AXTest, SrcRatioSaturatesAsTheConsolesConversion)
+{
+    struct Case {
+        float fRatio;
+        uint32_t nFixed;
+    };
+    Case const cases[] = {{1.0f, 0x10000},    {1.5f, 0x18000},    {1.0f / 512, 0x80},     {-2.0f, 0},
+                          {std::nanf(""), 0}, {1e6f, 0xFFFFFFFF}, {65535.99f, 0xFFFFFD00}};
+    AXVPB* pVoice = AXAcquireVoice(1, nullptr, 0);
+    for (Case const& c : cases) {
+        AXSetVoiceSrcRatio(pVoice, c.fRatio);
+        AXPB pb{};
+        ASSERT_TRUE(AXHostGetVoice(pVoice->index, &pb));
+        EXPECT_EQ(static_cast<uint32_t>(pb.src.ratioHi) << 16 | pb.src.ratioLo, c.nFixed) << c.fRatio;
+        AXHostCommand command{};
+        ASSERT_TRUE(AXHostGetCommand(0, &command));
+        EXPECT_EQ(command.kind, AX_HOST_SRC_RATIO);
+        EXPECT_EQ(command.nValue, c.nFixed);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mixing with MIX levels and pans
+
+struct MixCase {
+    char const* pName;
+    uint32_t nSoundMode;
+    int32_t nLevelA, nPanA; // voice A plays 12,000
+    int32_t nLevelB, nPanB; // voice B plays -7,000
+};
+
+// The output of one voice side as the documented law gives it.
+int32_t Expected(int32_t nSample, int32_t nLevel, int32_t nPan, bool bRight, bool bMono)
+{
+    double const dAngle = bMono ? M_PI / 4 : std::clamp(nPan, 0, 127) * (M_PI / 2) / 127;
+    double const dGain = std::pow(10.0, nLevel / 200.0) * (bRight ? std::sin(dAngle) : std::cos(dAngle));
+    int32_t const nGain = nLevel <= -960 ? 0 : static_cast<int32_t>(std::floor(dGain * 32768 + 0.5));
+    return (nSample * nGain) >> 15;
+}
+
+TEST_F(AXTest, TwoVoicesMixWithTheirLevelsAndPans)
+{
+    MixCase const cases[] = {
+        {"hard left and hard right", MIX_SOUND_MODE_STEREO, 0, 0, 0, 127},
+        {"centre at -6 dB and a quarter right", MIX_SOUND_MODE_STEREO, -60, 64, -129, 96},
+        {"silent A, louder B", MIX_SOUND_MODE_STEREO, -960, 64, 40, 10},
+        {"mono ignores the pans", MIX_SOUND_MODE_MONO, 0, 0, -66, 127},
+        {"a pan past the right bound", MIX_SOUND_MODE_STEREO, 0, 300, 0, -5},
+    };
+    std::vector<int16_t> const a(2000, 12000);
+    std::vector<int16_t> const b(2000, -7000);
+    uint32_t const nA = OSCachedToPhysical(PlacePcm(a)) / 2;
+    uint32_t const nB = OSCachedToPhysical(PlacePcm(b)) / 2;
+    AXRegisterCallback(MIXUpdateSettings);
+    for (MixCase const& c : cases) {
+        SCOPED_TRACE(c.pName);
+        m_output.clear();
+        MIXSetSoundMode(c.nSoundMode);
+        AXVPB* pA = StartVoice(nA, nA + 2000, nA, false, AX_PB_FORMAT_PCM16);
+        AXVPB* pB = StartVoice(nB, nB + 2000, nB, false, AX_PB_FORMAT_PCM16);
+        MIXInitChannel(pA, 0, c.nLevelA, -960, -960, -960, c.nPanA, 127, 0);
+        MIXInitChannel(pB, 0, -960, -960, -960, -960, 64, 127, 0);
+        MIXSetInput(pB, c.nLevelB);
+        MIXSetPan(pB, c.nPanB);
+        AXHostMixFrames(1);
+        bool const bMono = c.nSoundMode == MIX_SOUND_MODE_MONO;
+        int32_t const nLeft =
+            Expected(12000, c.nLevelA, c.nPanA, false, bMono) + Expected(-7000, c.nLevelB, c.nPanB, false, bMono);
+        int32_t const nRight =
+            Expected(12000, c.nLevelA, c.nPanA, true, bMono) + Expected(-7000, c.nLevelB, c.nPanB, true, bMono);
+        EXPECT_EQ(m_output[0], nLeft);
+        EXPECT_EQ(m_output[1], nRight);
+        EXPECT_EQ(m_output[2 * 159], nLeft);
+        EXPECT_EQ(m_output[2 * 159 + 1], nRight);
+        MIXReleaseChannel(pA);
+        MIXReleaseChannel(pB);
+        AXFreeVoice(pA);
+        AXFreeVoice(pB);
+    }
+}
+
+TEST_F(AXTest, ReleasedChannelKeepsItsSettingsButLeavesTheVoiceAlone)
+{
+    std::vector<int16_t> const a(400, 10000);
+    uint32_t const nA = OSCachedToPhysical(PlacePcm(a)) / 2;
+    AXRegisterCallback(MIXUpdateSettings);
+    AXVPB* pVoice = StartVoice(nA, nA + 400, nA, false, AX_PB_FORMAT_PCM16);
+    MIXInitChannel(pVoice, 0, -960, -960, -960, -960, 64, 127, 0);
+    MIXReleaseChannel(pVoice);
+    AXPBMIX const silent{};
+    AXSetVoiceMix(pVoice, &silent);
+    MIXSetInput(pVoice, 0);
+    MIXSetPan(pVoice, 0);
+    AXHostMixFrames(1);
+    EXPECT_EQ(m_output, std::vector<int16_t>(320, 0));
+    MIXHostChannel channel{};
+    ASSERT_TRUE(MIXHostGetChannel(pVoice, &channel));
+    EXPECT_FALSE(channel.bInitialized);
+    EXPECT_EQ(channel.nInput, 0);
+    EXPECT_EQ(channel.nPan, 0);
+    // Calls with no voice at all are tolerated too.
+    MIXSetInput(nullptr, 0);
+    EXPECT_EQ(MIXGetPan(nullptr), 0);
+}
+
+TEST(MIXLevel, GainsFollowTenthsOfADecibel)
+{
+    EXPECT_EQ(MIXHostLevelToGain(0), 0x8000);
+    EXPECT_EQ(MIXHostLevelToGain(-960), 0);
+    EXPECT_EQ(MIXHostLevelToGain(-2000), 0);
+    EXPECT_EQ(MIXHostLevelToGain(-60), 16423); // 10^(-0.3)
+    EXPECT_EQ(MIXHostLevelToGain(60), 65381);  // +6 dB, the most a level gives
+    EXPECT_EQ(MIXHostLevelToGain(600), 65381);
+}
+
+// ---------------------------------------------------------------------------
+// The clock, the callback, the output
+
+int s_nCallbacks = 0;
+void CountCallback() { ++s_nCallbacks; }
+
+OSTime s_nVirtualTime = 0;
+OSTime VirtualTime() { return s_nVirtualTime; }
+
+TEST_F(AXTest, FramesFollowTheTimeBaseWithTheRemainderKept)
+{
+    AXHostReset();
+    s_nVirtualTime = 1000000;
+    OSTimeSource const pOld = OSHostSetTimeSource(VirtualTime);
+    AXInit();
+    s_nCallbacks = 0;
+    AXRegisterCallback(CountCallback);
+    EXPECT_EQ(AXHostMixUntil(s_nVirtualTime + AX_FRAME_TICKS - 1), 0u);
+    EXPECT_EQ(AXHostMixUntil(s_nVirtualTime + 3 * AX_FRAME_TICKS + 100), 3u);
+    EXPECT_EQ(AXHostMixUntil(s_nVirtualTime + 4 * AX_FRAME_TICKS - 1), 0u);
+    EXPECT_EQ(AXHostMixUntil(s_nVirtualTime + 4 * AX_FRAME_TICKS), 1u);
+    // One second of the time base is exactly 200 frames of 160 samples.
+    EXPECT_EQ(AXHostMixUntil(s_nVirtualTime + 243000000 / 4 + 4 * AX_FRAME_TICKS), 200u);
+    EXPECT_EQ(s_nCallbacks, 204);
+    EXPECT_EQ(AXHostGetFrameCount(), 204u);
+    // Frames mixed by hand move the clock on with them.
+    AXHostMixFrames(2);
+    EXPECT_EQ(AXHostMixUntil(s_nVirtualTime + 243000000 / 4 + 6 * AX_FRAME_TICKS), 0u);
+    EXPECT_EQ(s_nCallbacks, 206);
+    OSHostSetTimeSource(pOld);
+}
+
+// FNV-1a over the samples.
+uint64_t Hash(std::vector<int16_t> const& samples)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int16_t s : samples) {
+        h = (h ^ static_cast<uint16_t>(s)) * 1099511628211ull;
+    }
+    return h;
+}
+
+TEST_F(AXTest, TwoRunsGiveTheSameSamples)
+{
+    std::vector<int16_t> const pcm = Sine(14 * 300, 523.0, 9000.0);
+    AXPBADPCM const adpcm = AdpcmTestParameters();
+    std::vector<uint8_t> const data = AdpcmEncode(adpcm, pcm.data(), pcm.size(), 50);
+    uint32_t const nStart = OSCachedToPhysical(Place(data)) * 2;
+    auto const run = [&] {
+        m_output.clear();
+        AXRegisterCallback(MIXUpdateSettings);
+        float const pitches[] = {1.37f, 0.71f, 2.5f};
+        std::vector<AXVPB*> voices;
+        for (int i = 0; i < 3; ++i) {
+            AXVPB* pVoice = StartVoice(nStart + AdpcmNibbleOffset(100 * i), nStart + 300 * 16, nStart + 50 * 16, true,
+                                       AX_PB_FORMAT_ADPCM, AX_SRC_TYPE_LINEAR, pitches[i]);
+            MIXInitChannel(pVoice, 0, -30 * i, -960, -960, -960, 20 + 40 * i, 127, 0);
+            voices.push_back(pVoice);
+        }
+        AXHostMixFrames(100);
+        for (AXVPB* pVoice : voices)
+            AXFreeVoice(pVoice);
+        return m_output;
+    };
+    std::vector<int16_t> const first = run();
+    std::vector<int16_t> const second = run();
+    ASSERT_EQ(first.size(), 100u * 320u);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(Hash(first), Hash(std::vector<int16_t>(first.size(), 0)));
+}
+
+uint32_t ReadLE32(std::vector<uint8_t> const& bytes, size_t n)
+{
+    return bytes[n] | bytes[n + 1] << 8 | bytes[n + 2] << 16 | static_cast<uint32_t>(bytes[n + 3]) << 24;
+}
+
+TEST_F(AXTest, WavFileHoldsWhatWasMixed)
+{
+    TempDir dir;
+    std::string const path = (dir.Path() / "mix.wav").string();
+    std::string const arg = "--ax-wav=" + path;
+    char const* argv[] = {"game", "--sc-sound=mono", arg.c_str()};
+    ASSERT_TRUE(AXHostLoad(3, argv));
+    std::vector<int16_t> const pcm = Sine(1000, 700.0, 15000.0);
+    uint32_t const nStart = OSCachedToPhysical(PlacePcm(pcm)) / 2;
+    AXVPB* pVoice = StartVoice(nStart, nStart + 1000, nStart, true, AX_PB_FORMAT_PCM16);
+    AXPBMIX mix{};
+    mix.vL = AX_GAIN_UNITY;
+    mix.vR = AX_GAIN_UNITY / 4;
+    AXSetVoiceMix(pVoice, &mix);
+    AXHostMixFrames(7);
+    AXHostCloseWav();
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t const nData = 7 * 160 * 4;
+    ASSERT_EQ(bytes.size(), 44u + nData);
+    uint8_t const header[36] = {'R', 'I', 'F', 'F', 0, 0, 0,    0,    'W', 'A', 'V', 'E',  'f', 'm', 't', ' ', 16, 0,
+                                0,   0,   1,   0,   2, 0, 0x00, 0x7D, 0,   0,   0,   0xF4, 1,   0,   4,   0,   16, 0};
+    for (size_t i = 0; i < sizeof(header); ++i) {
+        if (i >= 4 && i < 8)
+            continue;
+        EXPECT_EQ(bytes[i], header[i]) << i;
+    }
+    EXPECT_EQ(ReadLE32(bytes, 4), 36 + nData);
+    EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+    EXPECT_EQ(ReadLE32(bytes, 40), nData);
+    ASSERT_EQ(m_output.size(), 7u * 320u);
+    for (size_t i = 0; i < m_output.size(); ++i) {
+        int16_t const s = static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
+        ASSERT_EQ(s, m_output[i]) << i;
+    }
+    EXPECT_EQ(m_output[0 + 2 * 10], pcm[10]);
+    EXPECT_EQ(m_output[1 + 2 * 10], pcm[10] / 4);
+}
+
+TEST_F(AXTest, WavOptionThatCannotBeWrittenFails)
+{
+    char const* argv[] = {"game", "--ax-wav=/nonexistent-folder/out.wav"};
+    EXPECT_FALSE(AXHostLoad(2, argv));
+    char const* plain[] = {"game", "--sc-language=german"};
+    EXPECT_TRUE(AXHostLoad(2, plain));
+}
+
+// ---------------------------------------------------------------------------
+// Remote speakers
+
+TEST_F(AXTest, RoutedVoiceFeedsItsRemotesSixKilohertzMix)
+{
+    std::vector<int16_t> const pcm(2000, 8000);
+    uint32_t const nStart = OSCachedToPhysical(PlacePcm(pcm)) / 2;
+    AXVPB* pVoice = StartVoice(nStart, nStart + 2000, nStart, true, AX_PB_FORMAT_PCM16);
+    AXPBMIX const silent{};
+    AXSetVoiceMix(pVoice, &silent);
+    AXSetVoiceRmtOn(pVoice, AX_PB_REMOTE_ON);
+    AXPBRMTMIX rmt{};
+    rmt.vMain[2] = rmt.vAux[2] = AX_GAIN_UNITY;
+    AXSetVoiceRmtMix(pVoice, &rmt);
+
+    int16_t buffer[40];
+    EXPECT_EQ(AXRmtGetSamples(2, buffer, 40), 0);
+    AXHostMixFrames(4); // 4 x 30 remote samples
+    EXPECT_EQ(m_output, std::vector<int16_t>(m_output.size(), 0));
+    EXPECT_EQ(AXRmtGetSamples(2, buffer, 40), 40);
+    EXPECT_EQ(std::vector<int16_t>(buffer + 1, buffer + 40), std::vector<int16_t>(39, 8000));
+    EXPECT_EQ(AXRmtGetSamples(0, buffer, 40), 40);
+    EXPECT_EQ(std::vector<int16_t>(buffer, buffer + 40), std::vector<int16_t>(40, 0));
+    EXPECT_EQ(AXRmtAdvancePtr(40), 40);
+    EXPECT_EQ(AXRmtAdvancePtr(40), 40);
+    EXPECT_EQ(AXRmtGetSamples(2, buffer, 40), 40);
+    EXPECT_EQ(AXRmtAdvancePtr(40), 40);
+    EXPECT_EQ(AXRmtGetSamples(2, buffer, 40), 0);
+    EXPECT_EQ(AXRmtGetSamples(4, buffer, 40), 0);
+    EXPECT_EQ(AXRmtGetSamples(-1, buffer, 40), 0);
+    // Routing off: the remote hears nothing more.
+    AXSetVoiceRmtOn(pVoice, AX_PB_REMOTE_OFF);
+    AXHostMixFrames(2);
+    ASSERT_EQ(AXRmtGetSamples(2, buffer, 40), 40);
+    EXPECT_EQ(std::vector<int16_t>(buffer, buffer + 40), std::vector<int16_t>(40, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Voices and the recorder
+
+TEST_F(AXTest, ThirtyTwoVoicesAndNoMore)
+{
+    EXPECT_EQ(AXAcquireVoice(0, nullptr, 0), nullptr);
+    EXPECT_EQ(AXAcquireVoice(32, nullptr, 0), nullptr);
+    std::vector<AXVPB*> voices;
+    for (uint32_t i = 0; i < AX_MAX_VOICES; ++i) {
+        voices.push_back(AXAcquireVoice(1, nullptr, i));
+        ASSERT_NE(voices.back(), nullptr);
+        EXPECT_EQ(voices.back()->index, i);
+    }
+    EXPECT_EQ(AXAcquireVoice(31, nullptr, 0), nullptr);
+    AXFreeVoice(voices[7]);
+    AXVPB* pAgain = AXAcquireVoice(1, nullptr, 0);
+    EXPECT_EQ(pAgain, voices[7]);
+    // A fresh voice is stopped ADPCM at unity volume with a silent mix.
+    AXPB pb{};
+    ASSERT_TRUE(AXHostGetVoice(7, &pb));
+    EXPECT_EQ(pb.state, AX_PB_STATE_STOP);
+    EXPECT_EQ(pb.addr.format, AX_PB_FORMAT_ADPCM);
+    EXPECT_EQ(pb.ve.currentVolume, AX_GAIN_UNITY);
+    EXPECT_EQ(pb.mix.vL, 0);
+    EXPECT_EQ(pb.src.ratioHi, 1);
+}
+
+TEST_F(AXTest, VoiceCommandsAreRecordedInOrder)
+{
+    AXHostClearCommands();
+    AXVPB* pVoice = AXAcquireVoice(1, nullptr, 0);
+    AXSetVoiceType(pVoice, AX_PB_TYPE_STREAM);
+    AXSetVoiceEndAddr(pVoice, 0x20000100);
+    AXSetVoiceLoopAddr(pVoice, 0x20000000);
+    AXSetVoiceLoop(pVoice, AXPBADDR_LOOP_ON);
+    AXSetVoiceState(pVoice, AX_PB_STATE_RUN);
+    struct Expect {
+        AXHostCommandKind kind;
+        uint32_t nValue;
+    };
+    Expect const expected[] = {{AX_HOST_ACQUIRE, 1},
+                               {AX_HOST_TYPE, AX_PB_TYPE_STREAM},
+                               {AX_HOST_END_ADDR, 0x20000100},
+                               {AX_HOST_LOOP_ADDR, 0x20000000},
+                               {AX_HOST_LOOP, AXPBADDR_LOOP_ON},
+                               {AX_HOST_STATE, AX_PB_STATE_RUN}};
+    ASSERT_EQ(AXHostGetCommandCount(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        AXHostCommand command{};
+        ASSERT_TRUE(AXHostGetCommand(static_cast<uint32_t>(std::size(expected) - 1 - i), &command));
+        EXPECT_EQ(command.kind, expected[i].kind) << i;
+        EXPECT_EQ(command.nValue, expected[i].nValue) << i;
+        EXPECT_EQ(command.nVoice, static_cast<int16_t>(pVoice->index));
+    }
+    AXHostCommand command{};
+    EXPECT_FALSE(AXHostGetCommand(static_cast<uint32_t>(std::size(expected)), &command));
+    // Calls on something that is not a voice are ignored and not recorded.
+    AXSetVoiceState(nullptr, AX_PB_STATE_RUN);
+    AXVPB fake{};
+    AXSetVoiceState(&fake, AX_PB_STATE_RUN);
+    EXPECT_EQ(AXHostGetCommandCount(), std::size(expected));
+}
+
+} // namespace
