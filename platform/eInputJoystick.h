@@ -14,6 +14,7 @@
 #include "math/mVec3.h"
 #include "platform/eInput.h"
 
+#include <atomic>
 #include <cstdint>
 
 class eCamera;
@@ -238,7 +239,9 @@ extern KPADStatus s_pKPadStatus[eInputJoystick::s_nNumControllers];
 extern int32_t s_Wiimote_ext[eInputJoystick::s_nNumControllers];
 extern int32_t s_Wiimote_last_ext[eInputJoystick::s_nNumControllers];
 extern bool s_Wiimote_present[eInputJoystick::s_nNumControllers];
-extern bool s_Wiimote_speaker_active[eInputJoystick::s_nNumControllers];
+// Read by the audio service's speaker alarm, which runs on the kit's alarm
+// thread.
+extern std::atomic<bool> s_Wiimote_speaker_active[eInputJoystick::s_nNumControllers];
 extern eInputRumbleController s_rumbleController[eInputJoystick::s_nNumControllers];
 // Motion, m/s^2, m/s and m: (x, y, z, spare).
 extern mVec4 s_Wiimote_gravity[eInputJoystick::s_nNumControllers];

@@ -17,7 +17,7 @@ KPADStatus s_pKPadStatus[eInputJoystick::s_nNumControllers];
 int32_t s_Wiimote_ext[eInputJoystick::s_nNumControllers] = {-1, -1, -1, -1};
 int32_t s_Wiimote_last_ext[eInputJoystick::s_nNumControllers];
 bool s_Wiimote_present[eInputJoystick::s_nNumControllers];
-bool s_Wiimote_speaker_active[eInputJoystick::s_nNumControllers];
+std::atomic<bool> s_Wiimote_speaker_active[eInputJoystick::s_nNumControllers];
 eInputRumbleController s_rumbleController[eInputJoystick::s_nNumControllers];
 mVec4 s_Wiimote_gravity[eInputJoystick::s_nNumControllers];
 mVec4 s_Wiimote_last_acc[eInputJoystick::s_nNumControllers];
