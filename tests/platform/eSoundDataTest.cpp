@@ -264,6 +264,7 @@ TEST_F(SoundDataFileTest, TheWriterStoresTheFieldsTheReaderTakes)
     EXPECT_EQ(sound.m_nInstanceLimit, 2);
     EXPECT_EQ(sound.m_fMinDistance, 3.0f);
     EXPECT_TRUE(sound.m_bSpareFlag);
+    file.Close(false);
 }
 
 TEST_F(SoundDataFileTest, ACopyHasSamplesOfItsOwn)

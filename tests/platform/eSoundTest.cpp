@@ -188,6 +188,7 @@ TEST(SoundBlock, VersionOneOnly)
     EXPECT_TRUE(sound.Read(file, nullptr));
     EXPECT_FALSE(sound.Read(file, nullptr));
     EXPECT_FALSE(file.HasFailed());
+    file.Close(false);
 }
 
 } // namespace
