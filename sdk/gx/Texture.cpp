@@ -304,15 +304,13 @@ GXColor GXHostTexSampler::FilterAs(Level const& level, float s, float t, bool bL
     uint32_t const x0 = Wrap(x, level.nWidth, m_nWrapS), x1 = Wrap(x + 1, level.nWidth, m_nWrapS);
     uint32_t const y0 = Wrap(y, level.nHeight, m_nWrapT), y1 = Wrap(y + 1, level.nHeight, m_nWrapT);
     auto texel = [&](uint32_t tx, uint32_t ty) { return Fetch<kFormat>(level.pData, level.nTilesAcross, tx, ty); };
-    GXColor const c[4] = {texel(x0, y0), texel(x1, y0), texel(x0, y1), texel(x1, y1)};
-    uint32_t const w[4] = {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv};
-    auto channel = [&](uint8_t GXColor::*pField) {
-        uint32_t nSum = 1u << 15;
-        for (int i = 0; i < 4; ++i)
-            nSum += c[i].*pField * w[i];
-        return static_cast<uint8_t>(nSum >> 16);
+    GXColor const c0 = texel(x0, y0), c1 = texel(x1, y0), c2 = texel(x0, y1), c3 = texel(x1, y1);
+    uint32_t const w0 = (256 - fu) * (256 - fv), w1 = fu * (256 - fv), w2 = (256 - fu) * fv, w3 = fu * fv;
+    auto channel = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        return static_cast<uint8_t>((a * w0 + b * w1 + c * w2 + d * w3 + (1u << 15)) >> 16);
     };
-    return GXColor{channel(&GXColor::r), channel(&GXColor::g), channel(&GXColor::b), channel(&GXColor::a)};
+    return GXColor{channel(c0.r, c1.r, c2.r, c3.r), channel(c0.g, c1.g, c2.g, c3.g), channel(c0.b, c1.b, c2.b, c3.b),
+                   channel(c0.a, c1.a, c2.a, c3.a)};
 }
 
 GXColor GXHostTexSampler::Filter(uint32_t nLevel, float s, float t, bool bLinear) const
