@@ -67,22 +67,81 @@ GXColor DecodeCmpr(uint8_t const* pBlock, uint32_t x, uint32_t y)
 // saturated far beyond any texture, NaN giving 0.
 int64_t ToFixed8(float f)
 {
-    double const d = std::floor(static_cast<double>(f) * 256.0);
+    // f x 256 is exact in a double; below 2^40 the truncation is exact too,
+    // and stepping down where it rounded up gives the floor without a call.
+    double const d = static_cast<double>(f) * 256.0;
     if (!(d == d))
         return 0;
     constexpr double kLimit = 1099511627776.0; // 2^40
-    return static_cast<int64_t>(std::clamp(d, -kLimit, kLimit));
+    if (d >= kLimit)
+        return int64_t{1} << 40;
+    if (d <= -kLimit)
+        return -(int64_t{1} << 40);
+    int64_t const n = static_cast<int64_t>(d);
+    return n - (static_cast<double>(n) > d ? 1 : 0);
 }
 
-int64_t Wrap(int64_t i, int64_t n, uint8_t nMode)
+// The tile layout of each decoded format as constants, so that a texel's
+// address is shifts and masks: texels across and down, as powers of two, and
+// bytes a tile.
+struct TileShape {
+    uint32_t nShiftX, nShiftY, nBytes;
+};
+constexpr TileShape TileOf(uint32_t nFormat)
 {
+    switch (nFormat) {
+    case GX_TF_I8: return {3, 2, 32};
+    case GX_TF_RGBA8: return {2, 2, 64};
+    case GX_TF_CMPR: return {3, 3, 32};
+    default: return {2, 2, 32}; // RGB565, RGB5A3
+    }
+}
+
+// Decodes texel (x, y) of a level of nTilesAcross tiles a row.
+template <uint32_t kFormat>
+GXColor Fetch(uint8_t const* pLevel, uint32_t nTilesAcross, uint32_t x, uint32_t y)
+{
+    constexpr TileShape kTile = TileOf(kFormat);
+    uint8_t const* pTile = pLevel + ((y >> kTile.nShiftY) * nTilesAcross + (x >> kTile.nShiftX)) * kTile.nBytes;
+    uint32_t const tx = x & ((1u << kTile.nShiftX) - 1), ty = y & ((1u << kTile.nShiftY) - 1);
+    uint32_t const nTexel = ty << kTile.nShiftX | tx;
+    if constexpr (kFormat == GX_TF_I8) {
+        uint8_t const i = pTile[nTexel];
+        return GXColor{i, i, i, i};
+    } else if constexpr (kFormat == GX_TF_RGB565) {
+        return FromRGB565(LoadBE16(pTile + 2 * nTexel));
+    } else if constexpr (kFormat == GX_TF_RGB5A3) {
+        uint32_t const n = LoadBE16(pTile + 2 * nTexel);
+        if (n & 0x8000)
+            return GXColor{Widen5(n >> 10 & 31), Widen5(n >> 5 & 31), Widen5(n & 31), 255};
+        return GXColor{Widen4(n >> 8 & 15), Widen4(n >> 4 & 15), Widen4(n & 15), Widen3(n >> 12 & 7)};
+    } else if constexpr (kFormat == GX_TF_RGBA8) {
+        uint8_t const* pAR = pTile + 2 * nTexel;
+        uint8_t const* pGB = pAR + 32;
+        return GXColor{pAR[1], pGB[0], pGB[1], pAR[0]};
+    } else {
+        return DecodeCmpr(pTile + ((ty >> 2) * 2 + (tx >> 2)) * 8, tx & 3, ty & 3);
+    }
+}
+
+// Folds texel index i into a side of n texels by the wrap mode. A power of
+// two folds by the index's low bits (negative indices included), any other
+// size by the general modulo.
+uint32_t Wrap(int64_t i, uint32_t n, uint8_t nMode)
+{
+    bool const bPow2 = (n & (n - 1)) == 0;
+    int64_t const nSide = n;
     switch (nMode) {
-    case GX_REPEAT: return ((i % n) + n) % n;
+    case GX_REPEAT:
+        if (bPow2)
+            return static_cast<uint32_t>(i) & (n - 1);
+        return static_cast<uint32_t>(((i % nSide) + nSide) % nSide);
     case GX_MIRROR: {
-        int64_t const m = ((i % (2 * n)) + 2 * n) % (2 * n);
+        uint32_t const m = bPow2 ? static_cast<uint32_t>(i) & (2 * n - 1)
+                                 : static_cast<uint32_t>(((i % (2 * nSide)) + 2 * nSide) % (2 * nSide));
         return m < n ? m : 2 * n - 1 - m;
     }
-    default: return std::clamp<int64_t>(i, 0, n - 1);
+    default: return static_cast<uint32_t>(std::clamp<int64_t>(i, 0, nSide - 1));
     }
 }
 
@@ -162,28 +221,13 @@ GXColor GXHostDecodeTexel(uint8_t const* pLevel, uint32_t nLevelWidth, uint32_t 
     GXHostTexTile tile;
     if (!IsDecoded(nFormat) || !GXHostGetTexTile(nFormat, &tile))
         return kBlack;
-    uint8_t const* pTile = pLevel + TileStart(tile, nLevelWidth, x, y);
-    uint32_t const tx = x % tile.nWidth, ty = y % tile.nHeight;
-    uint32_t const nTexel = ty * tile.nWidth + tx;
+    uint32_t const nTilesAcross = (nLevelWidth + tile.nWidth - 1) / tile.nWidth;
     switch (nFormat) {
-    case GX_TF_I8: {
-        uint8_t const i = pTile[nTexel];
-        return GXColor{i, i, i, i};
-    }
-    case GX_TF_RGB565: return FromRGB565(LoadBE16(pTile + 2 * nTexel));
-    case GX_TF_RGB5A3: {
-        uint32_t const n = LoadBE16(pTile + 2 * nTexel);
-        if (n & 0x8000)
-            return GXColor{Widen5(n >> 10 & 31), Widen5(n >> 5 & 31), Widen5(n & 31), 255};
-        return GXColor{Widen4(n >> 8 & 15), Widen4(n >> 4 & 15), Widen4(n & 15), Widen3(n >> 12 & 7)};
-    }
-    case GX_TF_RGBA8: {
-        uint8_t const* pAR = pTile + 2 * nTexel;
-        uint8_t const* pGB = pAR + 32;
-        return GXColor{pAR[1], pGB[0], pGB[1], pAR[0]};
-    }
-    default: // GX_TF_CMPR
-        return DecodeCmpr(pTile + ((ty / 4) * 2 + tx / 4) * 8, tx % 4, ty % 4);
+    case GX_TF_I8: return Fetch<GX_TF_I8>(pLevel, nTilesAcross, x, y);
+    case GX_TF_RGB565: return Fetch<GX_TF_RGB565>(pLevel, nTilesAcross, x, y);
+    case GX_TF_RGB5A3: return Fetch<GX_TF_RGB5A3>(pLevel, nTilesAcross, x, y);
+    case GX_TF_RGBA8: return Fetch<GX_TF_RGBA8>(pLevel, nTilesAcross, x, y);
+    default: return Fetch<GX_TF_CMPR>(pLevel, nTilesAcross, x, y);
     }
 }
 
@@ -233,11 +277,13 @@ GXHostTexSampler::GXHostTexSampler(GXTexObj const& obj)
     if (!obj.pImage || obj.nWidth == 0 || obj.nHeight == 0 || obj.nWidth > kMaxSize || obj.nHeight > kMaxSize ||
         !IsDecoded(obj.nFormat))
         return;
+    GXHostTexTile tile;
+    GXHostGetTexTile(obj.nFormat, &tile);
     uint32_t const nLevels = std::min(GXHostGetTexLevelCount(obj), kMaxLevels);
     uint8_t const* p = static_cast<uint8_t const*>(obj.pImage);
     uint32_t w = obj.nWidth, h = obj.nHeight;
     for (uint32_t i = 0; i < nLevels; ++i) {
-        m_levels[i] = {p, w, h};
+        m_levels[i] = {p, w, h, (w + tile.nWidth - 1) / tile.nWidth};
         p += GXHostGetTexLevelSize(w, h, obj.nFormat);
         w = std::max<uint32_t>(w / 2, 1);
         h = std::max<uint32_t>(h / 2, 1);
@@ -245,32 +291,38 @@ GXHostTexSampler::GXHostTexSampler(GXTexObj const& obj)
     m_nLevels = nLevels;
 }
 
-GXColor GXHostTexSampler::Texel(Level const& level, int64_t x, int64_t y) const
+template <uint32_t kFormat>
+GXColor GXHostTexSampler::FilterAs(Level const& level, float s, float t, bool bLinear) const
 {
-    uint32_t const tx = static_cast<uint32_t>(Wrap(x, level.nWidth, m_nWrapS));
-    uint32_t const ty = static_cast<uint32_t>(Wrap(y, level.nHeight, m_nWrapT));
-    return GXHostDecodeTexel(level.pData, level.nWidth, m_nFormat, tx, ty);
+    float const fW = static_cast<float>(level.nWidth), fH = static_cast<float>(level.nHeight);
+    if (!bLinear)
+        return Fetch<kFormat>(level.pData, level.nTilesAcross, Wrap(ToFixed8(s * fW) >> 8, level.nWidth, m_nWrapS),
+                              Wrap(ToFixed8(t * fH) >> 8, level.nHeight, m_nWrapT));
+    int64_t const u = ToFixed8(s * fW - 0.5f), v = ToFixed8(t * fH - 0.5f);
+    int64_t const x = u >> 8, y = v >> 8;
+    uint32_t const fu = static_cast<uint32_t>(u & 255), fv = static_cast<uint32_t>(v & 255);
+    uint32_t const x0 = Wrap(x, level.nWidth, m_nWrapS), x1 = Wrap(x + 1, level.nWidth, m_nWrapS);
+    uint32_t const y0 = Wrap(y, level.nHeight, m_nWrapT), y1 = Wrap(y + 1, level.nHeight, m_nWrapT);
+    auto texel = [&](uint32_t tx, uint32_t ty) { return Fetch<kFormat>(level.pData, level.nTilesAcross, tx, ty); };
+    GXColor const c0 = texel(x0, y0), c1 = texel(x1, y0), c2 = texel(x0, y1), c3 = texel(x1, y1);
+    uint32_t const w0 = (256 - fu) * (256 - fv), w1 = fu * (256 - fv), w2 = (256 - fu) * fv, w3 = fu * fv;
+    auto channel = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        return static_cast<uint8_t>((a * w0 + b * w1 + c * w2 + d * w3 + (1u << 15)) >> 16);
+    };
+    return GXColor{channel(c0.r, c1.r, c2.r, c3.r), channel(c0.g, c1.g, c2.g, c3.g), channel(c0.b, c1.b, c2.b, c3.b),
+                   channel(c0.a, c1.a, c2.a, c3.a)};
 }
 
 GXColor GXHostTexSampler::Filter(uint32_t nLevel, float s, float t, bool bLinear) const
 {
     Level const& level = m_levels[std::min(nLevel, m_nLevels - 1)];
-    float const fW = static_cast<float>(level.nWidth), fH = static_cast<float>(level.nHeight);
-    if (!bLinear)
-        return Texel(level, ToFixed8(s * fW) >> 8, ToFixed8(t * fH) >> 8);
-    int64_t const u = ToFixed8(s * fW - 0.5f), v = ToFixed8(t * fH - 0.5f);
-    int64_t const x = u >> 8, y = v >> 8;
-    uint32_t const fu = static_cast<uint32_t>(u & 255), fv = static_cast<uint32_t>(v & 255);
-    GXColor const c[4] = {Texel(level, x, y), Texel(level, x + 1, y), Texel(level, x, y + 1),
-                          Texel(level, x + 1, y + 1)};
-    uint32_t const w[4] = {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv};
-    auto channel = [&](uint8_t GXColor::*pField) {
-        uint32_t nSum = 1u << 15;
-        for (int i = 0; i < 4; ++i)
-            nSum += c[i].*pField * w[i];
-        return static_cast<uint8_t>(nSum >> 16);
-    };
-    return GXColor{channel(&GXColor::r), channel(&GXColor::g), channel(&GXColor::b), channel(&GXColor::a)};
+    switch (m_nFormat) {
+    case GX_TF_I8: return FilterAs<GX_TF_I8>(level, s, t, bLinear);
+    case GX_TF_RGB565: return FilterAs<GX_TF_RGB565>(level, s, t, bLinear);
+    case GX_TF_RGB5A3: return FilterAs<GX_TF_RGB5A3>(level, s, t, bLinear);
+    case GX_TF_RGBA8: return FilterAs<GX_TF_RGBA8>(level, s, t, bLinear);
+    default: return FilterAs<GX_TF_CMPR>(level, s, t, bLinear);
+    }
 }
 
 GXColor GXHostTexSampler::Sample(float s, float t, float lod) const

@@ -108,10 +108,12 @@ private:
     static constexpr uint32_t kMaxSize = 1024;
     struct Level {
         uint8_t const* pData;
-        uint32_t nWidth, nHeight;
+        uint32_t nWidth, nHeight, nTilesAcross;
     };
 
-    GXColor Texel(Level const& level, int64_t x, int64_t y) const;
+    // Filters one level of the format kFormat, its texel addressing inlined.
+    template <uint32_t kFormat>
+    GXColor FilterAs(Level const& level, float s, float t, bool bLinear) const;
     GXColor Filter(uint32_t nLevel, float s, float t, bool bLinear) const;
 
     Level m_levels[kMaxLevels] = {};

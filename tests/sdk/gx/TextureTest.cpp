@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -401,6 +402,93 @@ TEST(GXTexture, WrapModesFoldEachCoordinateOnItsOwn)
         tex.Lod(GX_NEAR, GX_NEAR, 0.0f, 0.0f);
         EXPECT_EQ(tex.At((float(c.x) + 0.5f) / 3.0f, 0.5f).r, c.want) << "mode " << c.mode << " at " << c.x;
     }
+}
+
+// The sampler against a straightforward one written here: each tap wraps by
+// 64-bit modulo and decodes through GXHostDecodeTexel, the near and linear
+// filters as documented. Random bytes of each format at a power-of-two and
+// an odd size, every wrap pair, levels 0 to 2, random coordinates far past
+// the edges; every result must match bit for bit.
+TEST(GXTexture, SamplerMatchesPerTexelDecodeForEveryFormatWrapAndFilter)
+{
+    auto wrap = [](int64_t i, int64_t n, GXTexWrapMode mode) -> uint32_t {
+        if (mode == GX_REPEAT)
+            return uint32_t(((i % n) + n) % n);
+        if (mode == GX_MIRROR) {
+            int64_t const m = ((i % (2 * n)) + 2 * n) % (2 * n);
+            return uint32_t(m < n ? m : 2 * n - 1 - m);
+        }
+        return uint32_t(std::clamp<int64_t>(i, 0, n - 1));
+    };
+    auto fixed8 = [](float f) { return int64_t(std::floor(double(f) * 256.0)); };
+    GXTexFmt const formats[] = {GX_TF_I8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_CMPR};
+    GXTexWrapMode const modes[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    struct Size {
+        uint16_t w, h;
+    } const sizes[] = {{16, 8}, {12, 10}};
+    uint32_t nSeed = 7;
+    auto next = [&nSeed] {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        return nSeed >> 8;
+    };
+    for (GXTexFmt format : formats)
+        for (Size size : sizes) {
+            std::vector<uint8_t> bytes(GXGetTexBufferSize(size.w, size.h, format, GX_TRUE, 3));
+            for (uint8_t& b : bytes)
+                b = uint8_t(next());
+            for (GXTexWrapMode ws : modes)
+                for (GXTexWrapMode wt : modes)
+                    for (bool bLinear : {false, true})
+                        for (uint32_t nLevel = 0; nLevel < 3; ++nLevel) {
+                            SCOPED_TRACE(testing::Message()
+                                         << "format " << format << " " << size.w << " x " << size.h << " wrap " << ws
+                                         << ", " << wt << " linear " << bLinear << " level " << nLevel);
+                            Texture tex(bytes, size.w, size.h, format, ws, wt, true);
+                            tex.Lod(bLinear ? GX_LIN_MIP_NEAR : GX_NEAR_MIP_NEAR, bLinear ? GX_LINEAR : GX_NEAR, 0.0f,
+                                    2.0f);
+                            GXHostTexSampler const sampler(tex.obj);
+                            uint8_t const* pLevel = bytes.data();
+                            uint32_t w = size.w, h = size.h;
+                            for (uint32_t i = 0; i < nLevel; ++i) {
+                                pLevel += GXHostGetTexLevelSize(w, h, format);
+                                w = std::max(w / 2, 1u);
+                                h = std::max(h / 2, 1u);
+                            }
+                            auto texel = [&](int64_t x, int64_t y) {
+                                return GXHostDecodeTexel(pLevel, w, format, wrap(x, w, ws), wrap(y, h, wt));
+                            };
+                            for (int n = 0; n < 200; ++n) {
+                                float const s = float(int(next() % 8192) - 4096) / 1024.0f;
+                                float const t = float(int(next() % 8192) - 4096) / 1024.0f;
+                                // Level 0 magnifies; levels 1 and 2 are picked by the LOD.
+                                float const lod = nLevel == 0 ? -1.0f : float(nLevel);
+                                GXColor want;
+                                if (!bLinear) {
+                                    want = texel(fixed8(s * float(w)) >> 8, fixed8(t * float(h)) >> 8);
+                                } else {
+                                    int64_t const u = fixed8(s * float(w) - 0.5f), v = fixed8(t * float(h) - 0.5f);
+                                    uint32_t const fu = uint32_t(u & 255), fv = uint32_t(v & 255);
+                                    GXColor const c[4] = {texel(u >> 8, v >> 8), texel((u >> 8) + 1, v >> 8),
+                                                          texel(u >> 8, (v >> 8) + 1),
+                                                          texel((u >> 8) + 1, (v >> 8) + 1)};
+                                    uint32_t const wt4[4] = {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv,
+                                                             fu * fv};
+                                    uint8_t out[4];
+                                    for (int ch = 0; ch < 4; ++ch) {
+                                        uint32_t nSum = 1u << 15;
+                                        for (int i = 0; i < 4; ++i) {
+                                            uint8_t const rgba[4] = {c[i].r, c[i].g, c[i].b, c[i].a};
+                                            nSum += rgba[ch] * wt4[i];
+                                        }
+                                        out[ch] = uint8_t(nSum >> 16);
+                                    }
+                                    want = GXColor{out[0], out[1], out[2], out[3]};
+                                }
+                                GXColor const got = sampler.Sample(s, t, lod);
+                                ASSERT_EQ(Rgba(got), Rgba(want)) << "at " << s << ", " << t;
+                            }
+                        }
+        }
 }
 
 // Two texels, 0 and 255, side by side: near picks by floor(s x width), linear
