@@ -301,4 +301,5 @@ TEST(cStrFileForm, IsTheWholeBufferAndReadsBackTerminated)
     }
     EXPECT_EQ(cStrLength(read.Get()), 255);
     EXPECT_FALSE(file.HasFailed());
+    file.Close(false);
 }
