@@ -135,7 +135,8 @@ public:
     }
 
 private:
-    static TNode* NextFree(TNode* pNode)
+    // The link a free node holds in its first word (see Free).
+    static TNode* NextFree(void const* pNode)
     {
         TNode* pNext;
         std::memcpy(&pNext, pNode, sizeof(pNext));
