@@ -8,6 +8,7 @@
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "physics/dynamics/eFluidVolume.h"
+#include "tests/fixtures/BoxBsp.h"
 #include "tests/fixtures/TestFactory.h"
 #include "world/eBspTree.h"
 #include "world/eLightGrid.h"
@@ -15,23 +16,6 @@
 #include "world/eRoom.h"
 
 namespace {
-
-void SetBox(eBspTree* pTree, mBox const& box)
-{
-    mPlane planes[6];
-    eBspNode nodes[6];
-    for (int i = 0; i < 3; ++i) {
-        mVec3 n{0.0f, 0.0f, 0.0f};
-        n[i] = 1.0f;
-        planes[2 * i] = {n, box.min[i]};
-        n[i] = -1.0f;
-        planes[2 * i + 1] = {n, -box.max[i]};
-    }
-    for (int i = 0; i < 6; ++i)
-        nodes[i] = {static_cast<uint8_t>(i), eBspTree::s_nOutside,
-                    static_cast<uint8_t>(i == 5 ? eBspTree::s_nInside : i + 1)};
-    pTree->Set(6, nodes, 6, planes);
-}
 
 FuzzBytes Input(cBase const& object, uint8_t nClass)
 {
@@ -63,13 +47,13 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     pChild->m_box = {{2, 2, 2}, {4, 4, 4}};
     pChild->m_nRoomFlags = eRoom::FLAG_IS_CHILD;
     pChild->m_pBspTree = new (&pool) eBspTree(pChild);
-    SetBox(pChild->m_pBspTree, pChild->m_box);
+    SetBoxBsp(pChild->m_pBspTree, pChild->m_box);
 
     auto* pRoom = static_cast<eRoom*>(pFactory->CreateObject(eRoom::Type(), cGUID(0x5EED, 2), false, 0, true));
     pRoom->m_box = {{0, 0, 0}, {10, 10, 10}};
     pRoom->m_nRoomFlags = eRoom::FLAG_HAS_CHILDREN;
     pRoom->m_pBspTree = new (&pool) eBspTree(pRoom);
-    SetBox(pRoom->m_pBspTree, pRoom->m_box);
+    SetBoxBsp(pRoom->m_pBspTree, pRoom->m_box);
     pRoom->m_portals.SetSize(2, cHandleT<ePortal>(pPortal));
     pRoom->m_portalWords.SetSize(2, 0x7FFF);
     pRoom->m_portalWords[1] = 0x8003;
@@ -80,7 +64,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     pRoom->m_childTree.Set(1, &leaf, 1, &child);
     auto* pFluid = new (&pool) eFluidVolume(pRoom);
     pFluid->SetVolume(new (&pool) eBspTree(pFluid));
-    SetBox(pFluid->GetVolume(), {{0, 0, 0}, {10, 10, 2}});
+    SetBoxBsp(pFluid->GetVolume(), {{0, 0, 0}, {10, 10, 2}});
     pRoom->m_fluidVolumes.Add(pFluid);
     pRoom->m_pLightGrid = new (&pool) eLightGrid(pRoom);
     pRoom->m_pLightGrid->m_nodes.SetSize(1, eLightGridNode{0xC1000000u});
