@@ -86,8 +86,7 @@ public:
     bool operator()(mVec3 const* pVerts, mVec3* pEdges, mPlane const& plane, float* pDepth, mVec3* pNormal,
                     eCollisionContactInfo* pInfo) const
     {
-        return eCollision::BoxTriangle(pVerts, pEdges, plane, m_box, m_relative, m_min, m_max, pDepth, pNormal,
-                                       pInfo);
+        return eCollision::BoxTriangle(pVerts, pEdges, plane, m_box, m_relative, m_min, m_max, pDepth, pNormal, pInfo);
     }
 
 private:

@@ -103,8 +103,8 @@ bool eCollision::SphereTriangle(mVec3 const* pVerts, mVec3* pEdges, mPlane const
 }
 
 bool eCollision::BoxTriangle(mVec3 const* pVerts, mVec3* pEdges, mPlane const& plane, eBoxShape const& box,
-                             mOCS const& relative, float const* pMin, float const* pMax, float* pDepth,
-                             mVec3* pNormal, eCollisionContactInfo* pInfo)
+                             mOCS const& relative, float const* pMin, float const* pMax, float* pDepth, mVec3* pNormal,
+                             eCollisionContactInfo* pInfo)
 {
     TriangleSat const sat{pVerts, box, relative, pDepth, pNormal, pInfo};
     sat.Edges(pEdges);
@@ -121,9 +121,9 @@ bool eCollision::BoxTriangle(mVec3 const* pVerts, mVec3* pEdges, mPlane const& p
     return true;
 }
 
-bool eCollision::CapsuleTriangle(mVec3 const* pVerts, mVec3* pEdges, mPlane const& plane,
-                                 eCapsuleShape const& capsule, mOCS const& relative, mVec3 const* pEnds,
-                                 float* pDepth, mVec3* pNormal, eCollisionContactInfo* pInfo)
+bool eCollision::CapsuleTriangle(mVec3 const* pVerts, mVec3* pEdges, mPlane const& plane, eCapsuleShape const& capsule,
+                                 mOCS const& relative, mVec3 const* pEnds, float* pDepth, mVec3* pNormal,
+                                 eCollisionContactInfo* pInfo)
 {
     TriangleSat const sat{pVerts, capsule, relative, pDepth, pNormal, pInfo};
     sat.Edges(pEdges);

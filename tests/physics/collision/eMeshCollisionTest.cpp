@@ -42,8 +42,7 @@ bool Driver(eShape const* pShape, eMeshShape const& mesh, mOCS const& frame, mOC
         return eCollision::BoxMesh(static_cast<eBoxShape const*>(pShape), &mesh, 0, frame, meshFrame, pInfo);
     if (pShape->IsA(eCapsuleShape::Type()))
         return eCollision::CapsuleMesh(static_cast<eCapsuleShape const*>(pShape), &mesh, 0, frame, meshFrame, pInfo);
-    return eCollision::ConvexHullMesh(static_cast<eConvexHullShape const*>(pShape), &mesh, 0, frame, meshFrame,
-                                      pInfo);
+    return eCollision::ConvexHullMesh(static_cast<eConvexHullShape const*>(pShape), &mesh, 0, frame, meshFrame, pInfo);
 }
 
 } // namespace
@@ -209,12 +208,12 @@ TEST(eMeshDrivers, ContactsAreInTheWorldAndKeyedByTriangle)
 
     // The same through the shapes' dispatch, both ways round.
     info = Empty();
-    ASSERT_TRUE(sphere.Collide(static_cast<eShape const*>(&mesh), 0, 0, At(world.x, world.y, world.z), meshFrame,
-                               &info));
+    ASSERT_TRUE(
+        sphere.Collide(static_cast<eShape const*>(&mesh), 0, 0, At(world.x, world.y, world.z), meshFrame, &info));
     EXPECT_TRUE(VecNear(info.contacts[0].normal, down, 1e-5f));
     info = Empty();
-    ASSERT_TRUE(mesh.Collide(static_cast<eShape const*>(&sphere), 0, 0, meshFrame, At(world.x, world.y, world.z),
-                             &info));
+    ASSERT_TRUE(
+        mesh.Collide(static_cast<eShape const*>(&sphere), 0, 0, meshFrame, At(world.x, world.y, world.z), &info));
     EXPECT_TRUE(VecNear(info.contacts[0].normal, mVec3(-down.x, -down.y, -down.z), 1e-5f));
 }
 
