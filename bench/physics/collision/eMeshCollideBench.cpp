@@ -83,8 +83,8 @@ struct Scene {
         btBox.setMargin(0);
         meshObject.setCollisionShape(btMesh.get());
         btCollisionShape* const shapes[2] = {&btSphere, &btBox};
-        btCollisionObjectWrapper const meshWrap(nullptr, btMesh.get(), &meshObject, meshObject.getWorldTransform(),
-                                                -1, -1);
+        btCollisionObjectWrapper const meshWrap(nullptr, btMesh.get(), &meshObject, meshObject.getWorldTransform(), -1,
+                                                -1);
         for (int w = 0; w < 2; ++w) {
             shapeObject[w].setCollisionShape(shapes[w]);
             btCollisionObjectWrapper const shapeWrap(nullptr, shapes[w], &shapeObject[w],
