@@ -5,9 +5,9 @@
 #include "core/cMemBlockAllocation.h"
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
-#include "core/cType.h"
 #include "core/cWriteBlock.h"
 #include "models/eNormalTable.h"
+#include "physics/collision/eMeshShape.h"
 #include "sdk/gx.h"
 #include "sdk/os.h"
 
@@ -27,7 +27,6 @@ constexpr unsigned int kSeparateArraysVersion = 6;
 // The version that adds the collision shape.
 constexpr unsigned int kShapeVersion = 5;
 constexpr unsigned int kPlatformVersion = 1;
-constexpr int kMeshShapeTypeId = 556;
 
 // The stored sizes of the records, for the count checks.
 constexpr unsigned int kStoredLODHead = 12;
@@ -44,8 +43,6 @@ constexpr uint32_t kFormat1VertexSize = 7;
 constexpr int kDisplayListAlignment = 32;
 // The culling walk's stack.
 constexpr int kMaxWalkEntries = 32;
-
-cType const* MeshShapeType() { return &cType::s_types[kMeshShapeTypeId]; }
 
 uint32_t BytesLeft(cReadBlock const& block)
 {
@@ -188,9 +185,9 @@ bool JoinShare(eStaticMeshShare*& rpSource, eStaticMeshShare*& rpMine, cMemPool*
 {
     if (!rpSource) {
         cMemAllocator* pAllocator = pPool->GetAllocator();
-        void* pBlock = pAllocator ? pAllocator->Malloc(sizeof(eStaticMeshShare), alignof(eStaticMeshShare),
-                                                       __FILE__, __LINE__)
-                                  : nullptr;
+        void* pBlock = pAllocator
+            ? pAllocator->Malloc(sizeof(eStaticMeshShare), alignof(eStaticMeshShare), __FILE__, __LINE__)
+            : nullptr;
         if (!pBlock)
             return false;
         rpSource = ::new (pBlock) eStaticMeshShare{1};
@@ -312,7 +309,7 @@ bool eStaticMesh::Read(cFile& file, cMemPool* pPool)
     Free();
     bool bRead = ReadLODs(block, nVersion);
     if (bRead && nVersion >= kShapeVersion)
-        bRead = block.ReadBase(pPool, this, m_pCollisionShape, MeshShapeType());
+        bRead = block.ReadBase(pPool, this, m_pCollisionShape, eMeshShape::Type());
     if (bRead)
         PlatformRead(file, pPool);
     if (!bRead || file.GetFailureCount() != nFailures || !CheckLODs()) {
@@ -475,6 +472,12 @@ void eStaticMesh::Free()
     if (DropShare(m_pShapeShare))
         delete m_pCollisionShape;
     m_pCollisionShape = nullptr;
+}
+
+eMeshShape* eStaticMesh::GetCollisionShape() const
+{
+    // The reader keeps no shape of another class.
+    return static_cast<eMeshShape*>(m_pCollisionShape);
 }
 
 void eStaticMesh::AssignCopy(cBase const* pSource)

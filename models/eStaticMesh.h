@@ -159,7 +159,8 @@ public:
 
     cArray<eStaticMeshVisLOD> const& GetLODs() const { return m_lods; }
     eStaticMeshVisData const* GetVisData() const { return m_pVisData; }
-    cBase* GetCollisionShape() const { return m_pCollisionShape; }
+    // The collision shape; null when there is none.
+    eMeshShape* GetCollisionShape() const;
 
     // The levels of detail, finest first.
     cArray<eStaticMeshVisLOD> m_lods;

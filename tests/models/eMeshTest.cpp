@@ -96,10 +96,8 @@ TEST_F(MeshBlockTest, VersionsReadWhatTheyHold)
         bool bFlag;
         uint32_t nReserved;
     } const cases[] = {
-        {3, 0, false, true, false, 0xFFFFFFFF},
-        {4, 1, false, true, true, 0xFFFFFFFF},
-        {5, 1, true, true, true, 0x12345678},
-        {2, 0, false, false, false, 0xFFFFFFFF},
+        {3, 0, false, true, false, 0xFFFFFFFF}, {4, 1, false, true, true, 0xFFFFFFFF},
+        {5, 1, true, true, true, 0x12345678},   {2, 0, false, false, false, 0xFFFFFFFF},
         {6, 1, true, false, false, 0xFFFFFFFF},
     };
     for (Case const& c : cases) {

@@ -4,18 +4,22 @@
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
+#include "physics/collision/eMeshShape.h"
 #include "tests/fixtures/MarkerBlock.h"
+#include "tests/fixtures/StaticMeshFile.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
+#include "tests/physics/collision/MeshFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 namespace {
+
+using namespace static_mesh_file;
 
 uint32_t FloatBits(float f)
 {
@@ -24,162 +28,25 @@ uint32_t FloatBits(float f)
     return n;
 }
 
-// One stored node with its box.
-struct Node {
-    uint16_t nFirstList;
-    uint16_t nChildren;
-    float fLow;
-    float fHigh;
-};
-
-// One stored level.
-struct Level {
-    int nReserved;
-    int nNumLists;
-    int nFirstList;
-    std::vector<Node> nodes;
-};
-
-// One stored display list.
-struct List {
-    uint16_t nMaterial;
-    uint32_t nTriangles;
-    std::vector<uint8_t> bytes;
-    // When set, the stored size word (else the number of bytes).
-    int64_t nStoredSize = -1;
-};
-
-// A platform block, spelled out field by field.
-struct Platform {
-    uint8_t nPresent = 1;
-    std::vector<int16_t> positions; // three per position
-    std::vector<int16_t> texCoords; // two per coordinate
-    std::vector<List> lists;
-    // When set, stored in place of the real counts.
-    int64_t nStoredPositions = -1;
-    int64_t nStoredTexCoords = -1;
-    int64_t nStoredLists = -1;
-};
-
-// A triangle strip of vertex format 1 over (position, normal, colour,
-// texture coordinate) indices, padded with no-operations to 32 bytes.
-std::vector<uint8_t> Strip(std::vector<std::array<uint16_t, 4>> const& vertices, uint8_t nCommand = 0x98 | 1)
-{
-    std::vector<uint8_t> b{nCommand, static_cast<uint8_t>(vertices.size() >> 8),
-                           static_cast<uint8_t>(vertices.size())};
-    for (auto const& v : vertices) {
-        b.push_back(static_cast<uint8_t>(v[0] >> 8));
-        b.push_back(static_cast<uint8_t>(v[0]));
-        b.push_back(static_cast<uint8_t>(v[1]));
-        b.push_back(static_cast<uint8_t>(v[2] >> 8));
-        b.push_back(static_cast<uint8_t>(v[2]));
-        b.push_back(static_cast<uint8_t>(v[3] >> 8));
-        b.push_back(static_cast<uint8_t>(v[3]));
-    }
-    while (b.size() % 32 != 0)
-        b.push_back(0);
-    return b;
-}
-
-// Three positions, two coordinates, and a level of two display lists (the
-// root draws list 0, which ends its run; its child leaf draws list 1).
-Platform SmallPlatform()
-{
-    Platform p;
-    p.positions = {1, 2, 3, -4, 5, -6, 300, -300, 7};
-    p.texCoords = {1024, 0, -512, 2048};
-    p.lists = {{0x8000 | 2, 1, Strip({{0, 0, 0, 0}, {1, 251, 8, 1}, {2, 5, 2, 1}})},
-               {0x8000 | 5, 3, Strip({{2, 1, 1, 0}, {0, 2, 0, 1}, {1, 3, 2, 0}})}};
-    return p;
-}
-
-Level SmallLevel()
-{
-    return {11, 2, 0, {{0, 0x8000 | 1, -1.0f, 1.0f}, {1, 0, -0.5f, 0.5f}}};
-}
-
 // Static meshes read from files laid out field by field here (the mesh
 // base through its own writer), with a marker block after each.
 class StaticMeshFileTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_loading.SetValue(cMemPool::s_videoPoolKey, &m_video)); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_loading.SetValue(cMemPool::s_videoPoolKey, &m_video));
+        BuildMesh(m_floor, Floor(-1, -1, 1, 1, 0.25f));
+    }
 
-    // A static mesh block of nVersion: levels in that version's layout, the
-    // shape (version 5 on; pShape may be null), the platform block, and
-    // nExtra zero words at the end of the mesh block.
+    // A file of one static mesh block (see WriteStaticMesh) and a marker.
     void Put(unsigned int nVersion, std::vector<Level> const& levels, Platform const* pPlatform,
              cBase const* pShape = nullptr, int nExtra = 0, std::function<void(cWriteBlock&)> const& boxCount = {})
     {
         cFile file;
         ASSERT_TRUE(file.Create("s.msh"));
-        {
-            cWriteBlock block(file, nVersion);
-            eStaticMesh base(nullptr);
-            base.m_nSlotCount = 4;
-            base.eMesh::Write(file);
-            block.Write(static_cast<int>(levels.size()));
-            for (Level const& level : levels) {
-                block.Write(level.nReserved);
-                block.Write(level.nNumLists);
-                block.Write(level.nFirstList);
-                block.Write(static_cast<int>(level.nodes.size()));
-                auto box = [&](Node const& n) {
-                    for (int i = 0; i < 3; ++i)
-                        block.Write(n.fLow);
-                    for (int i = 0; i < 3; ++i)
-                        block.Write(n.fHigh);
-                };
-                for (Node const& n : level.nodes) {
-                    block.Write(n.nFirstList);
-                    block.Write(n.nChildren);
-                    if (nVersion < 6)
-                        box(n);
-                }
-                if (nVersion >= 6) {
-                    if (boxCount)
-                        boxCount(block);
-                    else
-                        block.Write(static_cast<int>(level.nodes.size()));
-                    for (Node const& n : level.nodes)
-                        box(n);
-                }
-            }
-            if (nVersion >= 5)
-                block.WriteBase(pShape);
-            if (pPlatform)
-                WritePlatform(file, *pPlatform);
-            for (int i = 0; i < nExtra; ++i)
-                block.Write(0);
-            block.End();
-        }
+        WriteStaticMesh(file, nVersion, levels, pPlatform, pShape, nExtra, boxCount);
         WriteMarkerBlock(file);
         file.Close(true);
-    }
-
-    static void WritePlatform(cFile& file, Platform const& p)
-    {
-        cWriteBlock block(file, 1);
-        block.Write(p.nPresent);
-        if (p.nPresent) {
-            auto count = [&](int64_t nStored, size_t nReal) {
-                block.Write(static_cast<unsigned int>(nStored >= 0 ? nStored : static_cast<int64_t>(nReal)));
-            };
-            count(p.nStoredPositions, p.positions.size() / 3);
-            for (int16_t n : p.positions)
-                block.Write(static_cast<short>(n));
-            count(p.nStoredTexCoords, p.texCoords.size() / 2);
-            for (int16_t n : p.texCoords)
-                block.Write(static_cast<short>(n));
-            count(p.nStoredLists, p.lists.size());
-            for (List const& list : p.lists) {
-                block.Write(static_cast<unsigned short>(list.nMaterial));
-                block.Write(list.nTriangles);
-                count(list.nStoredSize, list.bytes.size());
-                for (uint8_t n : list.bytes)
-                    block.Write(static_cast<unsigned char>(n));
-            }
-        }
-        block.End();
     }
 
     // Reads the file into mesh: whether it read; the marker must follow.
@@ -194,8 +61,10 @@ protected:
     }
 
     unsigned int VideoUsed() const { return m_video.GetAllocator()->GetUsedSize(); }
+    unsigned int LoadingUsed() const { return m_loading.GetAllocator()->GetUsedSize(); }
 
     Platform const m_small = SmallPlatform();
+    eMeshShape m_floor{nullptr};
     TestDisc m_disc;
     cDynamicMemPool m_loading{"MeshLoad", 64 * 1024, 0};
     cDynamicMemPool m_video{"MeshVideo", 64 * 1024, 0};
@@ -255,6 +124,31 @@ TEST_F(StaticMeshFileTest, InterleavedVersions)
         EXPECT_EQ(mesh.m_lods[1].m_boxes.GetSize(), 0) << nVersion;
         EXPECT_NE(mesh.GetVisData(), nullptr) << nVersion;
         EXPECT_EQ(mesh.GetCollisionShape(), nullptr) << nVersion;
+    }
+}
+
+// From version 5 on the shape follows the levels; rereading releases the
+// first shape.
+TEST_F(StaticMeshFileTest, ShapeIsReadByItsTypeId)
+{
+    for (unsigned int nVersion : {5u, 6u}) {
+        Put(nVersion, {SmallLevel()}, &m_small, &m_floor);
+        eStaticMesh mesh(nullptr);
+        unsigned int const nBefore = LoadingUsed();
+        ASSERT_TRUE(Read(mesh)) << nVersion;
+        eMeshShape const* pShape = mesh.GetCollisionShape();
+        ASSERT_NE(pShape, nullptr) << nVersion;
+        EXPECT_TRUE(pShape->IsExactlyA(eMeshShape::Type()));
+        EXPECT_EQ(pShape->m_triangles.GetSize(), 2) << nVersion;
+        EXPECT_EQ(pShape->GetRootBox().max.z, 0.25f) << nVersion;
+        EXPECT_EQ(cMemPool::GetPoolFromPtr(pShape), &m_loading);
+        unsigned int const nOnce = LoadingUsed();
+        ASSERT_TRUE(Read(mesh)) << nVersion;
+        EXPECT_EQ(LoadingUsed(), nOnce) << nVersion;
+        EXPECT_NE(mesh.GetVisData(), nullptr) << nVersion;
+        mesh.Free();
+        EXPECT_EQ(LoadingUsed(), nBefore) << nVersion;
+        EXPECT_EQ(mesh.GetCollisionShape(), nullptr);
     }
 }
 
@@ -336,13 +230,28 @@ TEST_F(StaticMeshFileTest, DamagedPlatformBlocksLeaveNoDrawingData)
         {"coordinates past the block", [](Platform& p) { p.nStoredTexCoords = 0x40000000; }},
         {"lists past the block", [](Platform& p) { p.nStoredLists = 0x10000000; }},
         {"list bytes past the block", [](Platform& p) { p.lists[1].nStoredSize = 0x7FFFFFF0; }},
-        {"position index 3 of 3", [](Platform& p) { p.lists[0].bytes = Strip({{3, 0, 0, 0}}); }},
-        {"normal index 252", [](Platform& p) { p.lists[0].bytes = Strip({{0, 252, 0, 0}}); }},
-        {"colour index 9 of 3 positions", [](Platform& p) { p.lists[1].bytes = Strip({{0, 0, 9, 0}}); }},
-        {"coordinate index 2 of 2", [](Platform& p) { p.lists[1].bytes = Strip({{0, 0, 0, 2}}); }},
+        {"position index 3 of 3",
+         [](Platform& p) {
+             p.lists[0].bytes = Strip({{3, 0, 0, 0}});
+         }},
+        {"normal index 252",
+         [](Platform& p) {
+             p.lists[0].bytes = Strip({{0, 252, 0, 0}});
+         }},
+        {"colour index 9 of 3 positions",
+         [](Platform& p) {
+             p.lists[1].bytes = Strip({{0, 0, 9, 0}});
+         }},
+        {"coordinate index 2 of 2",
+         [](Platform& p) {
+             p.lists[1].bytes = Strip({{0, 0, 0, 2}});
+         }},
         {"unknown command", [](Platform& p) { p.lists[0].bytes = {0x00, 0x61, 0, 0, 0, 0}; }},
         {"primitive past the list", [](Platform& p) { p.lists[0].bytes = {0x98 | 1, 0, 2, 0, 0, 0, 0, 0, 0, 0}; }},
-        {"count cut short", [](Platform& p) { p.lists[0].bytes = {0x00, 0x98}; }},
+        {"count cut short",
+         [](Platform& p) {
+             p.lists[0].bytes = {0x00, 0x98};
+         }},
     };
     for (Case const& c : cases) {
         Platform p = SmallPlatform();
@@ -425,9 +334,11 @@ TEST_F(StaticMeshFileTest, DamagedLevelsFailTheRead)
     cycle.nodes.push_back({0xFFFF, 0x8000 | 1, 0.0f, 0.0f});
     cycle.nodes[1].nChildren = 0x8000 | 2;
     Case const cases[] = {
-        {"child past the nodes", childPast}, {"run outside its level", runOutside},
+        {"child past the nodes", childPast},
+        {"run outside its level", runOutside},
         {"range past the lists", rangePast},
-        {"negative list count", negative},    {"a cycle", cycle},
+        {"negative list count", negative},
+        {"a cycle", cycle},
         {"33 walk entries", DeepLevel(16)},
     };
     for (Case const& c : cases) {
@@ -490,7 +401,7 @@ TEST_F(StaticMeshFileTest, ShapeOfAnotherClassFails)
 // platform block says "none"), with the same levels.
 TEST_F(StaticMeshFileTest, WriterAndReaderRoundTrip)
 {
-    Put(6, {SmallLevel(), {3, 0, 2, {}}}, &m_small);
+    Put(6, {SmallLevel(), {3, 0, 2, {}}}, &m_small, &m_floor);
     eStaticMesh mesh(nullptr);
     ASSERT_TRUE(Read(mesh));
     {
@@ -510,6 +421,8 @@ TEST_F(StaticMeshFileTest, WriterAndReaderRoundTrip)
     EXPECT_EQ(back.m_lods[0].m_boxes[0].min.x, -1.0f);
     EXPECT_EQ(back.m_lods[1].m_nReserved, 3);
     EXPECT_EQ(back.m_lods[1].m_nFirstDisplayList, 2);
+    ASSERT_NE(back.GetCollisionShape(), nullptr);
+    EXPECT_EQ(back.GetCollisionShape()->m_vertices.GetSize(), 6);
 }
 
 // The bytes after the mesh base: levels in the version-6 layout, no shape,
@@ -550,11 +463,12 @@ TEST_F(StaticMeshFileTest, WrittenLayout)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 20), (std::vector<uint8_t>{0, 0, 0, 6}));
 }
 
-// A copy shares the source's drawing data; whichever of the two goes
-// first, the data stays for the other and is released once, by the last.
+// A copy shares the source's drawing data and shape; whichever of the two
+// goes first, they stay for the other and are released once, by the last.
 TEST_F(StaticMeshFileTest, CopiesShareTheDrawingDataAndReleaseItOnce)
 {
-    Put(6, {SmallLevel()}, &m_small);
+    Put(6, {SmallLevel()}, &m_small, &m_floor);
+    unsigned int const nLoading = LoadingUsed();
     for (bool bSourceFirst : {true, false}) {
         auto* pSource = new (&m_loading) eStaticMesh(nullptr);
         ASSERT_TRUE(Read(*pSource));
@@ -564,6 +478,8 @@ TEST_F(StaticMeshFileTest, CopiesShareTheDrawingDataAndReleaseItOnce)
         pThird->AssignCopy(pCopy);
         EXPECT_EQ(pCopy->GetVisData(), pSource->GetVisData());
         EXPECT_EQ(pThird->GetVisData(), pSource->GetVisData());
+        EXPECT_EQ(pCopy->GetCollisionShape(), pSource->GetCollisionShape());
+        EXPECT_EQ(pThird->GetCollisionShape(), pSource->GetCollisionShape());
         EXPECT_EQ(pCopy->m_nSlotCount, 4);
         ASSERT_EQ(pCopy->m_lods.GetSize(), 1);
         EXPECT_NE(pCopy->m_lods[0].m_nodes.GetData(), pSource->m_lods[0].m_nodes.GetData());
@@ -575,12 +491,16 @@ TEST_F(StaticMeshFileTest, CopiesShareTheDrawingDataAndReleaseItOnce)
         EXPECT_EQ(VideoUsed(), nUsed) << bSourceFirst;
         ASSERT_NE(pSecond->GetVisData(), nullptr);
         EXPECT_EQ(pSecond->GetVisData()->m_pPositions[3], -4);
+        ASSERT_NE(pSecond->GetCollisionShape(), nullptr);
+        EXPECT_EQ(pSecond->GetCollisionShape()->m_triangles.GetSize(), 2);
         // A new read of one holder leaves the shared data to the other.
         ASSERT_TRUE(Read(*pThird));
         EXPECT_NE(pThird->GetVisData(), pSecond->GetVisData());
+        EXPECT_NE(pThird->GetCollisionShape(), pSecond->GetCollisionShape());
         delete pSecond;
         delete pThird;
         EXPECT_EQ(VideoUsed(), 0u) << bSourceFirst;
+        EXPECT_EQ(LoadingUsed(), nLoading) << bSourceFirst;
     }
 }
 
