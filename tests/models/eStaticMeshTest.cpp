@@ -265,6 +265,30 @@ TEST_F(StaticMeshFileTest, DamagedPlatformBlocksLeaveNoDrawingData)
     }
 }
 
+// A file cut short anywhere fails cleanly: nothing read is kept and both
+// pools are as they were.
+TEST_F(StaticMeshFileTest, TruncatedFilesFailCleanly)
+{
+    Put(6, {SmallLevel()}, &m_small, &m_floor);
+    std::vector<uint8_t> const whole = m_disc.GetFile("s.msh");
+    unsigned int const nLoading = LoadingUsed();
+    // The marker block (16 bytes) and the trailer follow the mesh block.
+    size_t const nMeshEnd = whole.size() - 16 - 4;
+    for (size_t nCut = 8; nCut < nMeshEnd; ++nCut) {
+        m_disc.PutFile("cut.msh", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(nCut)));
+        eStaticMesh mesh(nullptr);
+        cFile file;
+        ASSERT_TRUE(file.Open("cut.msh"));
+        EXPECT_FALSE(mesh.Read(file, &m_loading)) << nCut;
+        file.Close(false);
+        EXPECT_EQ(mesh.m_lods.GetSize(), 0) << nCut;
+        EXPECT_EQ(mesh.GetVisData(), nullptr) << nCut;
+        EXPECT_EQ(mesh.GetCollisionShape(), nullptr) << nCut;
+        EXPECT_EQ(VideoUsed(), 0u) << nCut;
+        EXPECT_EQ(LoadingUsed(), nLoading) << nCut;
+    }
+}
+
 // Every other primitive code and no-operations between primitives pass the
 // index walk; the highest index of each array is in range.
 TEST_F(StaticMeshFileTest, IndexWalkAcceptsEveryPrimitive)
