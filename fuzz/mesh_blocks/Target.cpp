@@ -185,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         FuzzCheck(pMesh && pCopy, "the meshes cannot be made");
         Exercise(*pMesh, !ReadInput(*pMesh, pools), pools);
         pCopy->AssignCopy(pMesh);
-        FuzzCheck(pCopy->GetVisData() == pMesh->GetVisData() && pCopy->GetLODs().GetSize() == pMesh->GetLODs().GetSize(),
+        FuzzCheck(pCopy->GetVisData() == pMesh->GetVisData() &&
+                      pCopy->GetLODs().GetSize() == pMesh->GetLODs().GetSize(),
                   "a copy that does not share the drawing data");
         bool const bSourceFirst = nSize > 0 && (pData[nSize - 1] & 1) != 0;
         delete (bSourceFirst ? pMesh : pCopy);
