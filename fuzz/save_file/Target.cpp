@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     if (eMemCard::s_status != eMemCard::eStatus_OK)
         return 0;
     FuzzCheck(nSize - 2 >= 32 + nExpected, "a load succeeded with data the file does not hold");
-    FuzzCheck(std::memcmp(buffer.data(), pData + 2 + 32, nExpected) == 0, "the data loaded is not the file's");
+    FuzzCheck(nExpected == 0 || std::memcmp(buffer.data(), pData + 2 + 32, nExpected) == 0,
+              "the data loaded is not the file's");
 
     eMemCardPlatform::Save(FuzzSaveParams(buffer.data(), nExpected));
     FuzzCheck(eMemCard::s_status == eMemCard::eStatus_OK, "what was loaded cannot be saved again");
