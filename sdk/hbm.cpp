@@ -115,7 +115,10 @@ void Quad(Box const& box, GXColor c)
     GXEnd();
 }
 
-uint8_t Scaled(uint8_t nAlpha, float fOpacity) { return static_cast<uint8_t>(nAlpha * std::clamp(fOpacity, 0.0f, 1.0f)); }
+uint8_t Scaled(uint8_t nAlpha, float fOpacity)
+{
+    return static_cast<uint8_t>(nAlpha * std::clamp(fOpacity, 0.0f, 1.0f));
+}
 
 } // namespace
 
@@ -146,8 +149,8 @@ void HBMInit()
     s_menu.fFade = 0.0f;
     s_menu.host.m_bRunning = true;
     s_menu.host.m_bBlackOut = false;
+    // A press by hand made before the menu opened stays for it.
     s_menu.host.m_nChosen = s_menu.host.m_nSelect = HBM_SELECT_NULL;
-    s_menu.nPressed = HBM_SELECT_NULL;
     s_menu.nHover = -1;
     for (int i = 0; i < HBM_MAX_CONTROLLERS; ++i) {
         s_menu.bPrimed[i] = false;

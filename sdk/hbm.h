@@ -134,8 +134,8 @@ struct HBMHostState {
 HBMHostState const& HBMHostGetState();
 // Everything back to the start.
 void HBMHostReset();
-// The next HBMCalc acts as if the player chose nSelect (0, 1 or 2); false for
-// any other value.
+// The first HBMCalc of an open menu (this one, or the next one to open) acts
+// as if the player chose nSelect (0, 1 or 2); false for any other value.
 bool HBMHostPress(int32_t nSelect);
 // Menu frames of the fade in and the fade out (at a frame delta of 1).
 constexpr uint32_t HBM_FADE_FRAMES = 10;
