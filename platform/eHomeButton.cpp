@@ -90,15 +90,6 @@ void* LoadResource(char const* pFormat, char const* pSuffix, unsigned int& nSize
 
 eConfigBase const* Config() { return eConfigBase::s_pInstance; }
 
-void Clear()
-{
-    eVideo::PreFlip();
-    eVideo::BeginFrame();
-    eVideo::Clear(true, false, 0, 1.0f, nullptr);
-    eVideo::EndFrame();
-    eVideo::Flip();
-}
-
 // One controller's menu entry for this frame.
 void FillEntry(int i, HBMController& entry)
 {
@@ -354,8 +345,8 @@ void eHomeButton::DisplayHomeButtonMenu()
     if (s_uiCallback)
         s_uiCallback(false);
 
-    Clear();
-    Clear();
+    // Two cleared frames.
+    eVideo::Flush();
     for (int i = 0; i < eInputJoystick::s_nNumControllers; ++i) {
         eInputJoystick::eInputState const& state = eInputJoystick::s_state[i];
         if (!state.m_bPresent)
