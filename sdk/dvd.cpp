@@ -1,5 +1,7 @@
 #include "sdk/dvd.h"
 
+#include "sdk/host_path.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,61 +80,13 @@ DriveState& Drive()
     return s_drive;
 }
 
-// The components of a disc path joined by '/': empty and "." components are
-// dropped (so a leading slash names the root); ".." and an empty result are
-// refused.
-bool RelativeDiscPath(char const* pPath, std::string& rel)
-{
-    if (!pPath)
-        return false;
-    rel.clear();
-    for (char const* p = pPath; *p;) {
-        while (*p == '/')
-            ++p;
-        char const* pStart = p;
-        while (*p && *p != '/')
-            ++p;
-        std::string_view part(pStart, static_cast<size_t>(p - pStart));
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..")
-            return false;
-        if (!rel.empty())
-            rel += '/';
-        rel.append(part);
-    }
-    return !rel.empty();
-}
-
-// Whether the canonical path p lies inside (or is) the canonical folder root.
-bool IsInside(fs::path const& root, fs::path const& p)
-{
-    auto r = root.begin();
-    auto q = p.begin();
-    for (; r != root.end(); ++r, ++q) {
-        if (q == p.end() || *r != *q)
-            return false;
-    }
-    return true;
-}
-
-bool CanonicalFolder(char const* pHostFolder, fs::path& out)
-{
-    std::error_code ec;
-    fs::path p = fs::canonical(pHostFolder, ec);
-    if (ec || !fs::is_directory(p, ec))
-        return false;
-    out = p;
-    return true;
-}
-
 // Called with the lock held: the default root on first use.
 fs::path const& RootLocked(DriveState& d)
 {
     if (d.root.empty()) {
         char const* pEnv = std::getenv("ENGINE_DISC_ROOT");
-        if (!CanonicalFolder(pEnv && *pEnv ? pEnv : ".", d.root))
-            CanonicalFolder(".", d.root);
+        if (!HostCanonicalFolder(pEnv && *pEnv ? pEnv : ".", d.root))
+            HostCanonicalFolder(".", d.root);
     }
     return d.root;
 }
@@ -142,7 +96,7 @@ fs::path const& RootLocked(DriveState& d)
 bool ResolveExisting(char const* pPath, fs::path& out)
 {
     std::string rel;
-    if (!RelativeDiscPath(pPath, rel))
+    if (!HostRelativePath(pPath, rel))
         return false;
     fs::path root;
     {
@@ -150,14 +104,7 @@ bool ResolveExisting(char const* pPath, fs::path& out)
         std::lock_guard lock(d.mutex);
         root = RootLocked(d);
     }
-    if (root.empty())
-        return false;
-    std::error_code ec;
-    fs::path p = fs::canonical(root / rel, ec);
-    if (ec || !IsInside(root, p))
-        return false;
-    out = p;
-    return true;
+    return HostResolveExisting(root, rel, out);
 }
 
 fs::path WritableRoot()
@@ -426,7 +373,7 @@ int32_t DVDGetDriveStatus()
 bool DVDHostSetRoot(char const* pHostFolder)
 {
     fs::path p;
-    if (!pHostFolder || !CanonicalFolder(pHostFolder, p))
+    if (!pHostFolder || !HostCanonicalFolder(pHostFolder, p))
         return false;
     DriveState& d = Drive();
     std::lock_guard lock(d.mutex);
@@ -438,7 +385,7 @@ bool DVDHostSetRoot(char const* pHostFolder)
 bool DVDHostSetWritableRoot(char const* pHostFolder)
 {
     fs::path p;
-    if (pHostFolder && !CanonicalFolder(pHostFolder, p))
+    if (pHostFolder && !HostCanonicalFolder(pHostFolder, p))
         return false;
     DriveState& d = Drive();
     std::lock_guard lock(d.mutex);
@@ -449,22 +396,20 @@ bool DVDHostSetWritableRoot(char const* pHostFolder)
 bool DVDHostCanWrite(char const* pPath)
 {
     std::string rel;
-    return !WritableRoot().empty() && RelativeDiscPath(pPath, rel);
+    return !WritableRoot().empty() && HostRelativePath(pPath, rel);
 }
 
 DVDHostWriteFile* DVDHostCreate(char const* pPath)
 {
     std::string rel;
     fs::path root = WritableRoot();
-    if (root.empty() || !RelativeDiscPath(pPath, rel))
+    if (root.empty() || !HostRelativePath(pPath, rel))
         return nullptr;
-    fs::path relPath(rel);
-    std::error_code ec;
-    fs::path folder = fs::canonical(root / relPath.parent_path(), ec);
-    if (ec || !IsInside(root, folder) || !fs::is_directory(folder, ec))
+    fs::path folder, name;
+    if (!HostResolveParent(root, rel, folder, name))
         return nullptr;
     // O_NOFOLLOW: the last component must not be a link, which could point out.
-    int fd = open((folder / relPath.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return nullptr;
     struct stat st;
@@ -515,7 +460,7 @@ bool DVDHostMakeFolders(char const* pPath)
 {
     std::string rel;
     fs::path root = WritableRoot();
-    if (root.empty() || !RelativeDiscPath(pPath, rel))
+    if (root.empty() || !HostRelativePath(pPath, rel))
         return false;
     fs::path folder = root;
     for (fs::path const& part : fs::path(rel).parent_path()) {
@@ -524,7 +469,7 @@ bool DVDHostMakeFolders(char const* pPath)
         if (!fs::exists(fs::symlink_status(next, ec)))
             fs::create_directory(next, ec);
         next = fs::canonical(next, ec);
-        if (ec || !IsInside(root, next) || !fs::is_directory(next, ec))
+        if (ec || !HostIsInside(root, next) || !fs::is_directory(next, ec))
             return false;
         folder = next;
     }
