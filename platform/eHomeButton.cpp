@@ -8,6 +8,7 @@
 #include "platform/eConfigBase.h"
 #include "platform/eInput.h"
 #include "platform/eInputJoystick.h"
+#include "platform/eMemCard.h"
 #include "platform/eTPL.h"
 #include "platform/eVideo.h"
 #include "platform/eVideoPlatform.h"
@@ -271,7 +272,8 @@ void eHomeButton::CheckHomeButtonPressed()
 
 void eHomeButton::DisplayHomeButtonMenu()
 {
-    if (!s_bHomeButtonValid || cFileSystem::GetFileStatus() != cFileSystem::cFileStatus_Ready)
+    if (!s_bHomeButtonValid || cFileSystem::GetFileStatus() != cFileSystem::cFileStatus_Ready ||
+        eMemCard::s_status == eMemCard::eStatus_Corrupt)
         return;
     if (s_uiCallback)
         s_uiCallback(true);

@@ -166,9 +166,8 @@ void eSafetyScreen::Show()
 void eSafetyScreen::DrawWarning()
 {
     GXTexObj& texObj = s_bShowExtScreen ? s_warningExtTexObj : s_warningTexObj;
-    GXInitTexObj(&texObj, s_bShowExtScreen ? s_pWarningExtTexData : s_pWarningTexData,
-                 static_cast<uint16_t>(s_nWidth), static_cast<uint16_t>(s_nHeight), GX_TF_RGB5A3, GX_CLAMP, GX_CLAMP,
-                 GX_FALSE);
+    GXInitTexObj(&texObj, s_bShowExtScreen ? s_pWarningExtTexData : s_pWarningTexData, static_cast<uint16_t>(s_nWidth),
+                 static_cast<uint16_t>(s_nHeight), GX_TF_RGB5A3, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjLOD(&texObj, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXLoadTexObj(&texObj, GX_TEXMAP0);
     GXSetNumChans(0);

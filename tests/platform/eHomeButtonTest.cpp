@@ -9,6 +9,7 @@
 #include "platform/eAudio.h"
 #include "platform/eInput.h"
 #include "platform/eInputJoystick.h"
+#include "platform/eMemCard.h"
 #include "sdk/dvd.h"
 #include "sdk/hbm.h"
 #include "sdk/kpad.h"
@@ -454,7 +455,7 @@ TEST_F(HomeButtonMenuTest, MenuRunsModallyAndCarriesOutItsResult)
     }
 }
 
-TEST_F(HomeButtonMenuTest, NoMenuDuringADiscProblem)
+TEST_F(HomeButtonMenuTest, NoMenuDuringADiscProblemOrWithCorruptStorage)
 {
     PutHomeButtonFiles(m_disc);
     ASSERT_TRUE(H::Initialize());
@@ -462,11 +463,18 @@ TEST_F(HomeButtonMenuTest, NoMenuDuringADiscProblem)
     DVDHostSetDriveStatus(DVD_STATE_COVER_OPEN);
     ASSERT_NE(cFileSystem::GetFileStatus(), cFileSystem::cFileStatus_Ready);
     PressHome();
-    EXPECT_EQ(s_nCallbacks, 0);
+    EXPECT_EQ(s_nCallbacks, 0) << "disc problem";
     DVDHostSetDriveStatus(DVD_STATE_END);
     ASSERT_EQ(cFileSystem::GetFileStatus(), cFileSystem::cFileStatus_Ready);
+
+    int32_t const nStatus = eMemCard::s_status;
+    eMemCard::s_status = eMemCard::eStatus_Corrupt;
     PressHome();
-    EXPECT_EQ(s_nCallbacks, 2);
+    EXPECT_EQ(s_nCallbacks, 0) << "corrupt storage";
+    eMemCard::s_status = eMemCard::eStatus_NoFile;
+    PressHome();
+    EXPECT_EQ(s_nCallbacks, 2) << "another storage status";
+    eMemCard::s_status = nStatus;
 }
 
 TEST_F(HomeButtonMenuTest, ClassicControllerIsReportedAsARemoteWithoutTheDigitalCursor)

@@ -43,7 +43,10 @@ std::vector<uint8_t> MakePage(uint16_t nWidth, uint16_t nHeight, tBand const& ba
     });
 }
 
-std::vector<uint8_t> FirstPage() { return MakePage(kPageWidth, kPageHeight, [](size_t y) { return kBandWords[y / 8]; }); }
+std::vector<uint8_t> FirstPage()
+{
+    return MakePage(kPageWidth, kPageHeight, [](size_t y) { return kBandWords[y / 8]; });
+}
 std::vector<uint8_t> SecondPage(uint16_t nWidth = kPageWidth, uint16_t nHeight = kPageHeight)
 {
     return MakePage(nWidth, nHeight, [](size_t) { return uint16_t(0xFFFF); });
@@ -222,7 +225,8 @@ TEST_F(SafetyScreenTest, ReadsThePagesOfTheLanguageAndAspectRatio)
 
 TEST_F(SafetyScreenTest, MissingDamagedOrMismatchedPagesEndTheScreenAtOnce)
 {
-    std::vector<uint8_t> wrongFormat = MakeTestTPLWith(kPageWidth, kPageHeight, [](size_t) { return 0; }, 4);
+    std::vector<uint8_t> wrongFormat = MakeTestTPLWith(
+        kPageWidth, kPageHeight, [](size_t) { return 0; }, 4);
     std::vector<uint8_t> pastTheFile = FirstPage();
     pastTheFile[20] = pastTheFile[21] = 0xFF; // height 65,535: the pixels run past the file
     std::vector<uint8_t> twoImages = FirstPage();
