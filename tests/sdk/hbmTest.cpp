@@ -65,6 +65,23 @@ protected:
             EXPECT_EQ(HBMCalc(&idle), HBM_SELECT_NULL);
     }
 
+    // The frame buffer cleared white by a copy, then the overlay under a
+    // projection of layout units: fHalfWidth each side, 228 up and down.
+    static void DrawOverWhite(float fHalfWidth)
+    {
+        GXSetDispCopySrc(0, 0, 640, 456);
+        GXSetDispCopyDst(640, 456);
+        std::vector<uint8_t> xfb(640 * 456 * 2);
+        GXSetCopyClear(GXColor{255, 255, 255, 255}, 0xFFFFFF);
+        GXCopyDisp(xfb.data(), GX_TRUE);
+        Mtx44 proj;
+        C_MTXOrtho(proj, 228.0f, -228.0f, -fHalfWidth, fHalfWidth, 0.0f, 500.0f);
+        GXSetProjection(proj, GX_ORTHOGRAPHIC);
+        GXSetViewport(0, 0, 640, 456, 0, 1);
+        GXSetScissor(0, 0, 640, 456);
+        HBMDraw();
+    }
+
     char m_layout[4] = {}, m_speaker[4] = {}, m_msg[4] = {}, m_config[4] = {};
     std::vector<uint8_t> m_mem = std::vector<uint8_t>(HBM_MEM_SIZE);
     HBMDataInfo m_info{};
@@ -192,19 +209,7 @@ TEST_F(HBMTest, OverlayDimsTheGameAndLightsTheButtonUnderTheCursor)
     HBMControllerData const over2 = One(0, 0.5f, 0.0f);
     HBMCalc(&over2);
 
-    // The frame buffer cleared white by a copy, then the overlay in layout
-    // units: 608 x 456 centred, y up.
-    GXSetDispCopySrc(0, 0, 640, 456);
-    GXSetDispCopyDst(640, 456);
-    std::vector<uint8_t> xfb(640 * 456 * 2);
-    GXSetCopyClear(GXColor{255, 255, 255, 255}, 0xFFFFFF);
-    GXCopyDisp(xfb.data(), GX_TRUE);
-    Mtx44 proj;
-    C_MTXOrtho(proj, 228.0f, -228.0f, -304.0f, 304.0f, 0.0f, 500.0f);
-    GXSetProjection(proj, GX_ORTHOGRAPHIC);
-    GXSetViewport(0, 0, 640, 456, 0, 1);
-    GXSetScissor(0, 0, 640, 456);
-    HBMDraw();
+    DrawOverWhite(304.0f);
 
     auto Near = [](int nValue, int nExpected) { return nValue >= nExpected - 2 && nValue <= nExpected + 2; };
     // Dimmed by black at 160/255: 255 x 95 / 255.
@@ -223,6 +228,26 @@ TEST_F(HBMTest, OverlayDimsTheGameAndLightsTheButtonUnderTheCursor)
     // The close bar along the top.
     GXColor const bar = GXHostGetFrameBufferPixel(320, 10);
     EXPECT_TRUE(Near(bar.r, (40 * 230 + 95 * 25) / 255)) << int(bar.r);
+}
+
+// On a wide screen (437 layout units each side) the adjust flag stretches
+// the layout by 26/19: button 1's left edge moves from -250 to -342 units,
+// pixels 137 and 70.
+TEST_F(HBMTest, AdjustFlagStretchesTheLayoutAcrossAWideScreen)
+{
+    m_info.m_fAdjustX = 26.0f / 19.0f;
+    for (int32_t nFlag : {0, 1}) {
+        HBMHostReset();
+        GXHostReset();
+        Open();
+        HBMSetAdjustFlag(nFlag);
+        RunOpen();
+        DrawOverWhite(437.0f);
+        GXColor const inside = GXHostGetFrameBufferPixel(nFlag ? 75 : 142, 228);
+        GXColor const outside = GXHostGetFrameBufferPixel(nFlag ? 65 : 132, 228);
+        EXPECT_GT(inside.r, 150) << "flag " << nFlag;
+        EXPECT_LT(outside.r, 110) << "flag " << nFlag;
+    }
 }
 
 } // namespace
