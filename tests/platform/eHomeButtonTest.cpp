@@ -11,6 +11,7 @@
 #include "platform/eInputJoystick.h"
 #include "platform/eMemCard.h"
 #include "sdk/dvd.h"
+#include "sdk/gx/FrameBuffer.h"
 #include "sdk/hbm.h"
 #include "sdk/kpad.h"
 #include "sdk/wpad.h"
@@ -402,6 +403,17 @@ TEST_F(HomeButtonMenuTest, IconIsDrawnWithItsTransparency)
     EXPECT_FLOAT_EQ(draw.vertices[2].pos[0], H::s_fIconXPos + kTestIconWidth);
     EXPECT_FLOAT_EQ(draw.vertices[2].pos[1], H::s_fIconYPos);
     EXPECT_EQ(draw.pState->tevKColor[0].a, 255) << "shown: opaque";
+
+    // Drawn into the frame buffer at the top left: the 640 x 480 screen,
+    // origin at the centre, onto the 456 lines; the icon's texels are dark
+    // blues (blue = the texel's index within 32).
+    gx::GetFrameBuffer().Clear(0, 0, gx::kEfbWidth, gx::kEfbHeight, GXColor{0, 0, 0, 0}, 0xFFFFFF);
+    H::Draw();
+    float const fLeft = 320.0f + H::s_fIconXPos, fTop = (240.0f - H::s_fIconYPos) * 456.0f / 480.0f;
+    GXColor const inside = GXHostGetFrameBufferPixel(uint32_t(fLeft + 12), uint32_t(fTop + 4));
+    EXPECT_GT(inside.b, 0) << "icon texel";
+    GXColor const outside = GXHostGetFrameBufferPixel(uint32_t(fLeft + 24), uint32_t(fTop + 4));
+    EXPECT_EQ(outside.b, 0) << "right of the icon";
 }
 
 TEST_F(HomeButtonMenuTest, MenuRunsModallyAndCarriesOutItsResult)
