@@ -393,6 +393,11 @@ extern GXRenderModeObj GXNtsc480ProgSoft;
 // A 3 x 4 and a 4 x 4 matrix (rows of column vectors, as the kit takes them).
 using Mtx = float[3][4];
 using Mtx44 = float[4][4];
+// A 2D point of the kit's math library.
+struct Vec2 {
+    float x;
+    float y;
+};
 
 // ---------------------------------------------------------------------------
 // Set-up, FIFOs and synchronisation

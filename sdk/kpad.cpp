@@ -45,6 +45,16 @@ KPADStatus Sample(WPADHostPad const& before, WPADHostPad const& now, float t)
                       Lerp(before.m_fNunchukAcc[1], now.m_fNunchukAcc[1], t),
                       Lerp(before.m_fNunchukAcc[2], now.m_fNunchukAcc[2], t)};
     s.m_fNunchukAccValue = Length(s.m_nunchukAcc);
+    if (now.m_nDeviceType == WPAD_DEV_CLASSIC) {
+        constexpr uint32_t kPad[][2] = {{WPAD_BUTTON_UP, KPAD_CL_BUTTON_UP},
+                                        {WPAD_BUTTON_LEFT, KPAD_CL_BUTTON_LEFT},
+                                        {WPAD_BUTTON_DOWN, KPAD_CL_BUTTON_DOWN},
+                                        {WPAD_BUTTON_RIGHT, KPAD_CL_BUTTON_RIGHT}};
+        for (auto const& bit : kPad)
+            if (now.m_nHold & bit[0])
+                s.m_nClassicHold |= bit[1];
+        s.m_classicStick = s.m_stick;
+    }
     return s;
 }
 

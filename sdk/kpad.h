@@ -49,7 +49,18 @@ struct KPADStatus {
     KPADVec3 m_nunchukAcc;
     float m_fNunchukAccValue;
     float m_fNunchukAccSpeed;
+    // A classic controller's hold bits (KPAD_CL_BUTTON_...) and left stick
+    // (-1..1, up positive); zero for any other device. The host's classic pad
+    // holds the remote's bits: its pad directions become the classic ones.
+    uint32_t m_nClassicHold;
+    KPADVec2 m_classicStick;
 };
+
+// Hold bits of the classic controller's pad.
+constexpr uint32_t KPAD_CL_BUTTON_UP = 0x0001;
+constexpr uint32_t KPAD_CL_BUTTON_LEFT = 0x0002;
+constexpr uint32_t KPAD_CL_BUTTON_DOWN = 0x4000;
+constexpr uint32_t KPAD_CL_BUTTON_RIGHT = 0x8000;
 
 // The most samples one read can return.
 constexpr uint32_t KPAD_MAX_READ_BUFS = 16;

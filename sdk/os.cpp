@@ -538,3 +538,4 @@ void DCStoreRange(void const*, uint32_t) {}
 void DCStoreRangeNoSync(void const*, uint32_t) {}
 void DCFlushRange(void const*, uint32_t) {}
 void DCInvalidateRange(void const*, uint32_t) {}
+void OSSetGQR(uint32_t, uint32_t) {}

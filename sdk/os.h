@@ -347,6 +347,10 @@ void DCStoreRange(void const* pStart, uint32_t nBytes);
 void DCStoreRangeNoSync(void const* pStart, uint32_t nBytes);
 void DCFlushRange(void const* pStart, uint32_t nBytes);
 void DCInvalidateRange(void const* pStart, uint32_t nBytes);
+// Sets paired-single quantisation register nIndex (0-7): load type and scale
+// in the high half, store type and scale in the low half. The host has no
+// paired-single unit: a no-op.
+void OSSetGQR(uint32_t nIndex, uint32_t nValue);
 
 // ---------------------------------------------------------------------------
 // Life cycle: the reset and power buttons, the save region and the four ways
