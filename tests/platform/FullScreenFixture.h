@@ -1,6 +1,7 @@
 #pragma once
-// Fixture of the full-screen pass and render-target tests: the state cache
-// after ResetState, the dynamic display lists of video start-up, the whole
+// Fixture of the full-screen pass and render-target tests: video memory as
+// the first stage of video start-up makes it, the state cache after
+// ResetState, the dynamic display lists of video start-up, the whole
 // screen as viewport (4:3, so 640 x 480 full-screen pixels onto the 640 x 456
 // frame buffer), the dynamic vertex format and the stage-0 colour register
 // white, so that an untextured quad draws in its vertex colour.
@@ -24,6 +25,9 @@ protected:
     {
         StateCacheTest::SetUp();
         GXHostSetRecording(false);
+        // The video memory: the frame copy and the stencil area.
+        ASSERT_TRUE(eVideoPlatform::Preinitialize());
+        eVideoPlatform::ResetState();
         ASSERT_TRUE(eDisplayList::Initialize());
         eVideo::SetViewport(nullptr);
         eVideoPlatform::SetVertexFormat(eVideoPlatform::VERTEX_FORMAT_DYNAMIC);
@@ -36,6 +40,7 @@ protected:
     void TearDown() override
     {
         eDisplayList::Uninitialize();
+        eVideoPlatform::Uninitialize();
         StateCacheTest::TearDown();
     }
 
@@ -61,6 +66,27 @@ protected:
     {
         eDisplayList& list = *eDisplayList::s_pCurDisplayList;
         list.m_pCursor = list.m_pStart + list.m_nSize - 32;
+    }
+
+    // A texture descriptor of an RGBA8 image kept by the test.
+    static void Describe(GXTexObj* pTexture, std::vector<uint8_t>& pixels, int nWidth, int nHeight,
+                         GXTexFilter filter = GX_NEAR)
+    {
+        GXInitTexObj(pTexture, pixels.data(), uint16_t(nWidth), uint16_t(nHeight), GX_TF_RGBA8, GX_CLAMP, GX_CLAMP,
+                     GX_FALSE);
+        GXInitTexObjLOD(pTexture, filter, filter, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    }
+
+    // The texture as the only one applied, as a material applies it: one
+    // stage with alpha, slot 0's generator from texture coordinate 0.
+    static void ApplyTexture(GXTexObj const* pTexture)
+    {
+        eVideoPlatform::eRenderState& rs = eVideoPlatform::s_rstate;
+        rs.nNumTevStages = rs.nNumTexGens = rs.nNextTevStage = rs.nNextTexMap = rs.nNextTexCoord = 0;
+        eVideoPlatform::SetTextureMatrixType(0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        eVideoPlatform::SetTevStages(0, pTexture, true);
+        GXSetNumTevStages(1);
+        GXSetNumTexGens(1);
     }
 
     std::vector<uint8_t> m_xfb = std::vector<uint8_t>(kWidth * kHeight * 2);

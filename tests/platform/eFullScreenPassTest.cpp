@@ -1,8 +1,11 @@
 // The orthographic screen set-up and the textured quad, drawn through the
 // software pipeline.
 #include "math/mVec3.h"
+#include "render/eCameraBins.h"
+#include "tests/fixtures/TextureEncoder.h"
 #include "tests/platform/FullScreenFixture.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -75,6 +78,224 @@ TEST_F(FullScreenPassTest, DrawQuadWithAFullDisplayListDrawsNothing)
     EXPECT_TRUE(GXHostGetDraws().empty());
     EXPECT_EQ(eDisplayList::s_pCurDisplayList->m_pCursor, pCursor);
     EXPECT_EQ(std::memcmp(&before, &P::s_rstate, sizeof before), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The shift of each quad's texture coordinates from the full-screen quad's,
+// and its colour, from the recorded draw of nQuads quads.
+struct DrawnQuad {
+    float fShiftS, fShiftT;
+    uint8_t clr[4];
+};
+
+std::vector<DrawnQuad> DrawnQuads(GXHostDraw const& draw)
+{
+    float const kTex[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    float const kPos[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    std::vector<DrawnQuad> quads;
+    for (size_t q = 0; q + 4 <= draw.vertices.size(); q += 4) {
+        GXHostVertex const& first = draw.vertices[q];
+        DrawnQuad quad{first.tex[0] - kTex[0][0], first.tex[1] - kTex[0][1], {}};
+        std::memcpy(quad.clr, first.clr, 4);
+        for (size_t i = 0; i < 4; ++i) {
+            GXHostVertex const& v = draw.vertices[q + i];
+            EXPECT_EQ(v.pos[0], kPos[i][0]);
+            EXPECT_EQ(v.pos[2], kPos[i][1]);
+            EXPECT_FLOAT_EQ(v.tex[0] - kTex[i][0], quad.fShiftS);
+            EXPECT_FLOAT_EQ(v.tex[1] - kTex[i][1], quad.fShiftT);
+            EXPECT_EQ(std::memcmp(v.clr, quad.clr, 4), 0);
+        }
+        quads.push_back(quad);
+    }
+    return quads;
+}
+
+TEST_F(FullScreenPassTest, BlurSpritesShiftFourCopiesInTheGivenColour)
+{
+    P::DrawBlurSprites(eColor(0x80102030u), 0.5f, 0.25f, 2.0f);
+    ASSERT_EQ(GXHostGetDraws().size(), 1u);
+    GXHostDraw const& draw = GXHostGetDraws()[0];
+    ASSERT_EQ(draw.vertices.size(), 16u);
+    std::vector<DrawnQuad> const quads = DrawnQuads(draw);
+    float const kShift[4][2] = {{0.5f, 0.25f}, {-0.5f, 0.25f}, {0.5f, -0.25f}, {-0.5f, -0.25f}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(quads[i].fShiftS, kShift[i][0]) << i;
+        EXPECT_FLOAT_EQ(quads[i].fShiftT, kShift[i][1]) << i;
+        EXPECT_EQ((std::vector<int>{quads[i].clr[0], quads[i].clr[1], quads[i].clr[2], quads[i].clr[3]}),
+                  (std::vector<int>{0x10, 0x20, 0x30, 0x80}));
+    }
+    // Additive, destination alpha forced to 255 while drawing.
+    GXHostState const& at = *draw.pState;
+    EXPECT_EQ(at.blend[0], uint32_t(GX_BM_BLEND));
+    EXPECT_EQ(at.blend[2], uint32_t(GX_BL_ONE));
+    EXPECT_EQ(at.dstAlpha[0], 1u);
+    EXPECT_EQ(at.dstAlpha[1], 255u);
+    EXPECT_EQ(at.zMode[0], 0u);
+    EXPECT_EQ(at.zMode[2], 0u);
+    EXPECT_EQ(GXHostGetState().dstAlpha[0], 0u);
+}
+
+TEST_F(FullScreenPassTest, GaussianBlurWeighsNineCopiesByTheKernel)
+{
+    struct Case {
+        float fIntensity;
+        int grey[3][3];
+    } const cases[] = {
+        {4.0f, {{64, 128, 64}, {128, 255, 128}, {64, 128, 64}}},
+        {1.0f, {{16, 32, 16}, {32, 64, 32}, {16, 32, 16}}},
+        {0.1f, {{1, 3, 1}, {3, 6, 3}, {1, 3, 1}}},
+        {-1.0f, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+        {std::nanf(""), {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.fIntensity);
+        GXHostClearRecord();
+        P::DrawGaussianBlurSprites(c.fIntensity, 0.5f, 0.25f, 2.0f);
+        ASSERT_EQ(GXHostGetDraws().size(), 1u);
+        ASSERT_EQ(GXHostGetDraws()[0].vertices.size(), 36u);
+        std::vector<DrawnQuad> const quads = DrawnQuads(GXHostGetDraws()[0]);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                DrawnQuad const& q = quads[size_t(i * 3 + j)];
+                // Centred: the middle tap is the unshifted image.
+                EXPECT_FLOAT_EQ(q.fShiftS, float(i - 1) * 0.5f);
+                EXPECT_FLOAT_EQ(q.fShiftT, float(j - 1) * 0.25f);
+                EXPECT_EQ((std::vector<int>{q.clr[0], q.clr[1], q.clr[2], q.clr[3]}),
+                          (std::vector<int>{c.grey[i][j], c.grey[i][j], c.grey[i][j], 255}))
+                    << i << ',' << j;
+            }
+    }
+}
+
+// Golden image: a 64 x 8 texture, black with one white column (texel 32),
+// spread over the screen (10 pixels a texel) and blurred by one texel each
+// way across: the column's band keeps the middle column of the kernel
+// (32 + 64 + 32 = 128), its neighbours 16 + 32 + 16 = 64 each.
+TEST_F(FullScreenPassTest, GaussianBlurImageSpreadsAColumnByTheKernel)
+{
+    Clear(0xFF000000u);
+    std::vector<uint8_t> pixels = texture_encoder::Encode(GX_TF_RGBA8, 64, 8, [](uint32_t x, uint32_t) {
+        return x == 32 ? GXColor{255, 255, 255, 255} : GXColor{0, 0, 0, 255};
+    });
+    GXTexObj texture;
+    Describe(&texture, pixels, 64, 8);
+    ApplyTexture(&texture);
+    P::DrawGaussianBlurSprites(1.0f, 2.0f / 64.0f, 0.0f, 1.0f);
+    // The frame buffer keeps colours in 6 bits: 2 steps.
+    ExpectImage(
+        [](int x, int) -> Rgba {
+            if (x >= 310 && x < 320)
+                return {64, 64, 64, 255};
+            if (x >= 320 && x < 330)
+                return {128, 128, 128, 255};
+            if (x >= 330 && x < 340)
+                return {64, 64, 64, 255};
+            return {0, 0, 0, 255};
+        },
+        2);
+}
+
+// Golden image: the colour texture over a viewport of the left half, each
+// texel a 5 x 19 block of pixels; the state is as before and the draw queue
+// is told to apply its own again.
+TEST_F(FullScreenPassTest, RestoreCopyBufferDrawsTheTextureOverTheViewport)
+{
+    Clear(0xFF000000u);
+    auto const texel = [](int x, int y) {
+        uint8_t const levels[5] = {0, 65, 130, 195, 255};
+        return GXColor{levels[x % 5], levels[y % 5], levels[(x + y) % 5], 255};
+    };
+    std::vector<uint8_t> pixels =
+        texture_encoder::Encode(GX_TF_RGBA8, 64, 24, [&](uint32_t x, uint32_t y) { return texel(int(x), int(y)); });
+    GXTexObj texture;
+    Describe(&texture, pixels, 64, 24);
+    eViewport const left(0, 0, 320, 480);
+    eVideo::SetViewport(&left);
+    P::SetZMode(true, true, GX_LEQUAL);
+    P::SetAlphaBlendEnable(true);
+    P::SetBlendMode(1);
+    eCameraBins::s_nLastSortFlags = 0x1234;
+    GXHostClearRecord();
+    P::eRenderState const before = P::s_rstate;
+
+    P::RestoreCopyBuffer(&texture, nullptr);
+
+    ASSERT_EQ(GXHostGetDraws().size(), 1u);
+    GXHostState const& at = *GXHostGetDraws()[0].pState;
+    EXPECT_EQ(at.numTevStages, 1u);
+    EXPECT_EQ(at.numTexGens, 1u);
+    EXPECT_EQ(at.blend[0], uint32_t(GX_BM_NONE));
+    EXPECT_EQ(at.zMode[0], 0u);
+    EXPECT_EQ(at.zMode[2], 0u);
+    EXPECT_EQ(at.zTexture[0], uint32_t(GX_ZT_DISABLE));
+    ExpectImage([&](int x, int y) -> Rgba {
+        if (x >= 320)
+            return {0, 0, 0, 255};
+        GXColor const c = texel(x / 5, y / 19);
+        return {c.r, c.g, c.b, 255};
+    });
+    EXPECT_EQ(std::memcmp(&before, &P::s_rstate, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(GXHostGetState().projection, before.projection, sizeof before.projection), 0);
+    EXPECT_EQ(GXHostGetState().zMode[1], uint32_t(GX_LEQUAL));
+    EXPECT_EQ(GXHostGetState().blend[0], uint32_t(GX_BM_BLEND));
+    EXPECT_EQ(eCameraBins::s_nLastSortFlags, 0xFFFFu);
+}
+
+// With a depth texture: a second stage reads it with no colour, the depth
+// compare comes after texturing, z-texturing replaces depth and depth is
+// written whatever it was; everything is back after the pass.
+TEST_F(FullScreenPassTest, RestoreCopyBufferWritesTheDepthTextureIntoDepth)
+{
+    std::vector<uint8_t> colour(64 * 64 * 4), depth(64 * 64 * 4);
+    GXTexObj colourTexture, depthTexture;
+    Describe(&colourTexture, colour, 64, 64);
+    GXInitTexObj(&depthTexture, depth.data(), 64, 64, GX_TF_Z24X8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    P::SetZMode(false, true, GX_LEQUAL);
+    GXHostClearRecord();
+    P::RestoreCopyBuffer(&colourTexture, &depthTexture);
+    ASSERT_EQ(GXHostGetDraws().size(), 1u);
+    GXHostState const& at = *GXHostGetDraws()[0].pState;
+    EXPECT_EQ(at.numTevStages, 2u);
+    EXPECT_EQ(at.tev[1].chan, uint32_t(GX_COLOR_NULL));
+    EXPECT_EQ(at.tev[1].map, 1u);
+    EXPECT_EQ(at.texMaps[1].pImage, depth.data());
+    EXPECT_EQ(at.zTexture[0], uint32_t(GX_ZT_REPLACE));
+    EXPECT_EQ(at.zTexture[1], uint32_t(GX_TF_Z24X8));
+    EXPECT_EQ((std::vector<uint32_t>{at.zMode[0], at.zMode[1], at.zMode[2]}),
+              (std::vector<uint32_t>{1, uint32_t(GX_ALWAYS), 1}));
+    EXPECT_EQ(at.zCompBeforeTex, 0u);
+    GXHostState const& after = GXHostGetState();
+    EXPECT_EQ(after.zTexture[0], uint32_t(GX_ZT_DISABLE));
+    EXPECT_EQ(after.zCompBeforeTex, 1u);
+    EXPECT_EQ((std::vector<uint32_t>{after.zMode[0], after.zMode[1], after.zMode[2]}),
+              (std::vector<uint32_t>{1, uint32_t(GX_LEQUAL), 0}));
+}
+
+// A full display list: none of the passes draws or changes anything, the
+// projection included.
+TEST_F(FullScreenPassTest, PassesWithAFullDisplayListChangeNothing)
+{
+    std::vector<uint8_t> colour(64 * 64 * 4);
+    GXTexObj texture;
+    Describe(&texture, colour, 64, 64);
+    void (*const passes[])(GXTexObj const*) = {
+        [](GXTexObj const* p) { P::RestoreCopyBuffer(p, p); },
+        [](GXTexObj const*) { P::DrawBlurSprites(eColor(0xFFFFFFFFu), 1.0f, 1.0f, 1.0f); },
+        [](GXTexObj const*) { P::DrawGaussianBlurSprites(4.0f, 1.0f, 1.0f, 1.0f); },
+    };
+    FillDisplayList();
+    eCameraBins::s_nLastSortFlags = 0x1234;
+    P::eRenderState const before = P::s_rstate;
+    for (auto const pass : passes) {
+        GXHostClearRecord();
+        pass(&texture);
+        EXPECT_EQ(GXHostGetCallCount(), 0u);
+        EXPECT_EQ(std::memcmp(&before, &P::s_rstate, sizeof before), 0);
+        EXPECT_EQ(eCameraBins::s_nLastSortFlags, 0x1234u);
+    }
 }
 
 } // namespace
