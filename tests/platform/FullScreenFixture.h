@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class FullScreenTest : public StateCacheTest {
@@ -59,6 +60,34 @@ protected:
     static void ExpectImage(std::function<Rgba(int, int)> const& expected, int nTolerance = 0)
     {
         frame_image::ExpectImage(expected, nTolerance);
+    }
+
+    // The calls of that name recorded since the last clear, in order.
+    static std::vector<GXHostCall> Calls(char const* pName)
+    {
+        std::vector<GXHostCall> calls;
+        for (GXHostCall const& call : GXHostGetCalls())
+            if (std::string(call.pName) == pName)
+                calls.push_back(call);
+        return calls;
+    }
+    // The position of the first and of the last call of that name in the
+    // record (-1 if none).
+    static long FirstIndexOf(char const* pName)
+    {
+        std::vector<GXHostCall> const& calls = GXHostGetCalls();
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (std::string(calls[i].pName) == pName)
+                return long(i);
+        return -1;
+    }
+    static long LastIndexOf(char const* pName)
+    {
+        std::vector<GXHostCall> const& calls = GXHostGetCalls();
+        for (size_t i = calls.size(); i-- > 0;)
+            if (std::string(calls[i].pName) == pName)
+                return long(i);
+        return -1;
     }
 
     // Fills the current display list so that no further chunk fits.

@@ -299,3 +299,110 @@ TEST_F(FullScreenPassTest, PassesWithAFullDisplayListChangeNothing)
 }
 
 } // namespace
+
+namespace {
+
+using StencilPassTest = FullScreenTest;
+
+// The copies recorded into one destination.
+size_t CopiesInto(void const* pDest)
+{
+    size_t n = 0;
+    for (GXHostCopy const& copy : GXHostGetCopies())
+        n += copy.pDest == pDest;
+    return n;
+}
+
+TEST_F(StencilPassTest, EnableStencilOpensOnePassAFrame)
+{
+    P::s_nCurStencilState = 0;
+    P::EnableStencil(false);
+    EXPECT_EQ(P::s_nCurStencilState, 0);
+    EXPECT_EQ(GXHostGetCallCount(), 0u);
+
+    P::SetZMode(true, true, GX_LEQUAL);
+    P::EnableStencil(true);
+    P::EnableStencil(true);
+    P::EnableStencil(false);
+    EXPECT_EQ(P::s_nCurStencilState, 1);
+    ASSERT_EQ(GXHostGetCopies().size(), 1u) << "the frame is saved once";
+    GXHostCopy const& copy = GXHostGetCopies()[0];
+    EXPECT_EQ(copy.pDest, P::s_pBufferCopy);
+    EXPECT_TRUE(copy.clear);
+    EXPECT_EQ((std::vector<int>{copy.clearColor.r, copy.clearColor.g, copy.clearColor.b, copy.clearColor.a}),
+              (std::vector<int>{0, 0, 0, 0}));
+    GXHostState const& kit = GXHostGetState();
+    // Counting without destination alpha, depth kept (writes off).
+    EXPECT_EQ(kit.pixelFmt[0], uint32_t(GX_PF_RGB8_Z24));
+    EXPECT_EQ(kit.zMode[2], 0u);
+    EXPECT_EQ(kit.copyFilterVertical, 0u);
+    EXPECT_EQ((std::vector<uint32_t>{kit.texCopySrc[2], kit.texCopySrc[3], kit.texCopyDst[2]}),
+              (std::vector<uint32_t>{640, 456, uint32_t(GX_TF_RGBA8)}));
+    EXPECT_EQ(Find("GXPixModeSync") != nullptr, true);
+    P::s_nCurStencilState = 0;
+}
+
+TEST_F(StencilPassTest, ApplyStencilTextureWithNoPassAddsNoStage)
+{
+    P::s_nCurStencilState = 0;
+    P::eRenderState const before = P::s_rstate;
+    P::ApplyStencilTexture(0);
+    EXPECT_EQ(GXHostGetCallCount(), 0u);
+    EXPECT_EQ(std::memcmp(&before, &P::s_rstate, sizeof before), 0);
+}
+
+// One whole pass: the frame saved, the counts drawn, the stencil image taken
+// and the saved frame drawn back over the whole screen (golden image); a
+// further EnableStencil, with either flag, opens a new pass.
+TEST_F(StencilPassTest, OneFullPassRestoresTheFrameAndAppliesTheImage)
+{
+    P::s_nCurStencilState = 0;
+    P::EnableStencil(true);
+    // The frame as the copy saved it.
+    auto const frame = [](int x, int y) {
+        return GXColor{uint8_t(x * 5 / 32 % 2 ? 195 : 65), uint8_t(y / 57 % 2 ? 130 : 0), 255, 255};
+    };
+    std::vector<uint8_t> const saved =
+        texture_encoder::Encode(GX_TF_RGBA8, 640, 456, [&](uint32_t x, uint32_t y) { return frame(int(x), int(y)); });
+    ASSERT_LE(saved.size(), size_t(P::s_nBufferCopySize));
+    std::memcpy(P::s_pBufferCopy, saved.data(), saved.size());
+    // The counts: a quad into the cleared frame.
+    Clear(0x00000000u);
+    P::SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f);
+    eVideo::DrawQuad(-1.0f, -1.0f, 0.0f, 0.0f, mVec4{0, 0, 1, 1}, 0x08080808u);
+    eViewport const small(0, 0, 100, 100);
+    eVideo::SetViewport(&small);
+    GXHostClearRecord();
+    P::eRenderState& rs = P::s_rstate;
+    rs.nNumTevStages = rs.nNextTevStage = rs.nNextTexMap = rs.nNextTexCoord = rs.nNumTexGens = 0;
+
+    P::ApplyStencilTexture(0);
+
+    EXPECT_EQ(P::s_nCurStencilState, 2);
+    ASSERT_EQ(CopiesInto(P::s_pStencil), 1u);
+    EXPECT_FALSE(GXHostGetCopies()[0].clear);
+    EXPECT_EQ(Calls("GXSetTexCopyDst").back().args[2], double(GX_TF_RGB565));
+    GXHostState const& kit = GXHostGetState();
+    EXPECT_EQ(kit.pixelFmt[0], uint32_t(GX_PF_RGBA6_Z24));
+    EXPECT_EQ(kit.copyFilterVertical, 1u);
+    EXPECT_EQ(P::s_viewport, eViewport(0, 0, 640, 480));
+    ExpectImage([&](int x, int y) -> Rgba {
+        GXColor const c = frame(x, y);
+        return {c.r, c.g, c.b, 255};
+    });
+    // One stage with the stencil image, after the pass put the state back.
+    EXPECT_EQ(rs.nNumTevStages, 1);
+    EXPECT_EQ(kit.texMaps[0].pImage, P::s_pStencil);
+
+    // The image is taken once; the next EnableStencil starts again.
+    GXHostClearRecord();
+    P::ApplyStencilTexture(1);
+    EXPECT_EQ(GXHostGetCopies().size(), 0u);
+    EXPECT_EQ(rs.nNumTevStages, 2);
+    P::EnableStencil(false);
+    EXPECT_EQ(P::s_nCurStencilState, 1);
+    EXPECT_EQ(CopiesInto(P::s_pBufferCopy), 1u);
+    P::s_nCurStencilState = 0;
+}
+
+} // namespace

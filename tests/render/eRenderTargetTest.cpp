@@ -7,9 +7,14 @@
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
 #include "math/mVec3.h"
+#include "core/cManager.h"
+#include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/TestObjects.h"
 #include "tests/platform/FullScreenFixture.h"
+#include "tests/render/RenderTargetFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,101 +23,7 @@ namespace {
 
 using P = eVideoPlatform;
 
-uint32_t BE32(std::vector<uint8_t> const& b, size_t i)
-{
-    return uint32_t(b[i]) << 24 | uint32_t(b[i + 1]) << 16 | uint32_t(b[i + 2]) << 8 | b[i + 3];
-}
-
-// Render targets read from files into a loading pool that lists a video pool,
-// on the video memory of the full-screen fixture.
-class RenderTargetTest : public FullScreenTest {
-protected:
-    void SetUp() override
-    {
-        FullScreenTest::SetUp();
-        ASSERT_TRUE(m_loading.SetValue(cMemPool::s_videoPoolKey, &m_video));
-        eRenderTargetData::s_nOffset = 0;
-    }
-    void TearDown() override
-    {
-        eRenderTargetData::s_nOffset = 0;
-        FullScreenTest::TearDown();
-    }
-
-    // The eTexture block of a texture of this size as its writer writes it.
-    std::vector<uint8_t> TextureBlock(int16_t nWidth, int16_t nHeight, int8_t nWrap = 0, int8_t nFilter = 1)
-    {
-        eRenderTarget target(nullptr);
-        target.m_nWidth = nWidth;
-        target.m_nHeight = nHeight;
-        target.m_nWrapMode = nWrap;
-        target.m_nFilterMode = nFilter;
-        std::vector<uint8_t> const bytes = Written(target);
-        // After the file header and the target's block header.
-        size_t const nStart = 8 + 12;
-        size_t const nEnd = BE32(bytes, nStart + 4) + 4;
-        return {bytes.begin() + long(nStart), bytes.begin() + long(nEnd)};
-    }
-
-    std::vector<uint8_t> Written(eRenderTarget const& target)
-    {
-        {
-            cFile file;
-            EXPECT_TRUE(file.Create("written.txr"));
-            target.Write(file);
-            file.Close(true);
-        }
-        return m_disc.GetFile("written.txr");
-    }
-
-    // A target file spelled out: the target's block of nVersion around the
-    // texture block and the flags, then the platform block of
-    // nPlatformVersion, then a sentinel block.
-    std::vector<uint8_t> TargetFile(uint32_t nVersion, std::vector<uint8_t> const& texture,
-                                    std::vector<uint8_t> const& flags, uint32_t nPlatformVersion = 1)
-    {
-        BigEndianBytes b;
-        b.FileHeader();
-        uint32_t const nContent = uint32_t(texture.size() + flags.size() + 3) / 4 * 4;
-        b.BlockBegin(uint32_t(b.Size()) + 12 + nContent, nVersion);
-        for (uint8_t n : texture)
-            b.U8(n);
-        for (uint8_t n : flags)
-            b.U8(n);
-        b.Pad4().BlockEnd();
-        b.BlockBegin(uint32_t(b.Size()) + 12, nPlatformVersion).BlockEnd();
-        b.BlockBegin(uint32_t(b.Size()) + 12, 9).BlockEnd().FileTrailer();
-        return b;
-    }
-
-    // Reads the file into the target: whether it read, and whether the
-    // sentinel followed.
-    bool Read(eRenderTarget& target, std::vector<uint8_t> const& bytes, bool* pbSentinel)
-    {
-        m_disc.PutFile("t.txr", bytes);
-        cFile file;
-        EXPECT_TRUE(file.Open("t.txr"));
-        bool const bRead = target.Read(file, &m_loading);
-        {
-            cReadBlock sentinel(file, 9, true);
-            *pbSentinel = sentinel.GetVersion() == 9;
-        }
-        file.Close(false);
-        return bRead;
-    }
-
-    // A target of this size with its platform data, as read from a file.
-    void Load(eRenderTarget& target, int16_t nWidth, int16_t nHeight, bool bStencil = false)
-    {
-        bool bSentinel = false;
-        ASSERT_TRUE(Read(target, TargetFile(3, TextureBlock(nWidth, nHeight), {0, bStencil, 0}), &bSentinel));
-        ASSERT_NE(target.m_pData, nullptr);
-    }
-
-    TestDisc m_disc;
-    cDynamicMemPool m_loading{"TargetLoad", 64 * 1024, 0};
-    cDynamicMemPool m_video{"TargetVideo", 64 * 1024, 0};
-};
+using RenderTargetTest = RenderTargetFixture;
 
 TEST_F(RenderTargetTest, WriterSpellsTheBlockOut)
 {
@@ -211,6 +122,237 @@ TEST_F(RenderTargetTest, DescriptorTakesTheWrapAndFilterBytes)
         EXPECT_EQ(t.nMagFilter, uint8_t(c.filter)) << int(c.nFilter);
         EXPECT_EQ(t.bMipmap, GX_FALSE);
     }
+}
+
+cHandleT<eTexture> Requester(uint32_t nHandle)
+{
+    cHandleT<eTexture> h;
+    h.m_nHandle = nHandle;
+    return h;
+}
+
+TEST_F(RenderTargetTest, SelectSavesTheCornerAndUnselectPutsItBack)
+{
+    eRenderTarget target(nullptr);
+    Load(target, 64, 32);
+    eViewport const screen(10, 20, 300, 200), scissor(15, 25, 100, 100);
+    eVideo::SetViewport(&screen);
+    eVideo::SetScissor(&scissor);
+    uint32_t const nStamp = eRenderTarget::s_nMagicNum;
+    GXHostClearRecord();
+
+    target.Select(Requester(0x1234), true, true, 0x80112233u, nullptr);
+    EXPECT_TRUE(target.m_bSelected);
+    EXPECT_EQ(target.m_nSelectHandle, 0x1234u);
+    EXPECT_EQ(target.m_nSelectStamp, nStamp);
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 2u * 64 * 32 * 4);
+    EXPECT_EQ(P::s_nRenderTargetActive, 1);
+    EXPECT_EQ(target.m_pData->m_pSavedColor, P::s_pStencil);
+    EXPECT_EQ(target.m_pData->m_pSavedDepth, static_cast<uint8_t*>(P::s_pStencil) + 64 * 32 * 4);
+    // Depth first without clearing, then colour with clearing, in the clear
+    // colour, both with the vertical filter off; normal after.
+    std::vector<GXHostCopy> copies = GXHostGetCopies();
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].pDest, target.m_pData->m_pSavedDepth);
+    EXPECT_FALSE(copies[0].clear);
+    EXPECT_EQ(copies[1].pDest, target.m_pData->m_pSavedColor);
+    EXPECT_TRUE(copies[1].clear);
+    EXPECT_EQ((std::vector<int>{copies[1].clearColor.r, copies[1].clearColor.g, copies[1].clearColor.b,
+                                copies[1].clearColor.a}),
+              (std::vector<int>{0x11, 0x22, 0x33, 0x80}));
+    std::vector<GXHostCall> const dst = Calls("GXSetTexCopyDst");
+    ASSERT_EQ(dst.size(), 2u);
+    EXPECT_EQ(dst[0].args[2], double(GX_TF_Z24X8));
+    EXPECT_EQ(dst[1].args[2], double(GX_TF_RGBA8));
+    std::vector<GXHostCall> const filters = Calls("GXSetCopyFilter");
+    ASSERT_GE(filters.size(), 2u);
+    EXPECT_LT(FirstIndexOf("GXSetCopyFilter"), FirstIndexOf("GXCopyTex"));
+    EXPECT_GT(LastIndexOf("GXSetCopyFilter"), LastIndexOf("GXCopyTex"));
+    GXHostState const& kit = GXHostGetState();
+    EXPECT_EQ(kit.copyFilterVertical, 1u);
+    EXPECT_EQ(kit.alphaUpdate, 1u);
+    EXPECT_EQ(kit.copyClearZ, 0xFFFFFFu);
+    // The corner, unscaled.
+    EXPECT_EQ((std::vector<float>{kit.viewport[0], kit.viewport[1], kit.viewport[2], kit.viewport[3]}),
+              (std::vector<float>{0, 0, 64, 32}));
+
+    GXHostClearRecord();
+    target.Unselect();
+    EXPECT_FALSE(target.m_bSelected);
+    copies = GXHostGetCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].pDest, target.m_pData->m_pPixels);
+    EXPECT_FALSE(copies[0].clear);
+    EXPECT_EQ((std::vector<int>{copies[0].clearColor.r, copies[0].clearColor.g, copies[0].clearColor.b,
+                                copies[0].clearColor.a}),
+              (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_GT(FirstIndexOf("GXInvalidateTexAll"), FirstIndexOf("GXCopyTex"));
+    // The saved corner drawn back into the corner, colour and depth.
+    ASSERT_EQ(GXHostGetDraws().size(), 1u);
+    GXHostState const& at = *GXHostGetDraws()[0].pState;
+    EXPECT_EQ((std::vector<float>{at.viewport[0], at.viewport[1], at.viewport[2], at.viewport[3]}),
+              (std::vector<float>{0, 0, 64, 32}));
+    EXPECT_EQ(at.texMaps[0].pImage, P::s_pStencil);
+    EXPECT_EQ(at.texMaps[1].pImage, static_cast<uint8_t*>(P::s_pStencil) + 64 * 32 * 4);
+    EXPECT_EQ(at.zTexture[0], uint32_t(GX_ZT_REPLACE));
+    // Viewport, then scissor, as they were.
+    EXPECT_EQ(P::s_viewport, screen);
+    EXPECT_EQ(P::s_scissor, scissor);
+    EXPECT_LT(LastIndexOf("GXSetViewport"), LastIndexOf("GXSetScissor"));
+    EXPECT_EQ(kit.scissor[0], 15u);
+    EXPECT_EQ(kit.viewport[2], 300.0f);
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 0u);
+    EXPECT_EQ(P::s_nRenderTargetActive, 0);
+}
+
+TEST_F(RenderTargetTest, SelectSetsTheViewportGivenAfterTheCorner)
+{
+    eRenderTarget target(nullptr);
+    Load(target, 64, 64);
+    eViewport const inner(8, 8, 32, 16);
+    target.Select(Requester(0), false, false, 0, &inner);
+    EXPECT_EQ(P::s_viewport, inner);
+    EXPECT_EQ(GXHostGetState().viewport[2], 32.0f) << "unscaled while a target is selected";
+    target.Unselect();
+}
+
+// Selections nest last-in first-out in the 1,048,576-byte stencil area; one
+// whose save areas would pass its end is refused, and its Unselect matches.
+TEST_F(RenderTargetTest, NestedSelectionsThatDoNotFitAreRefused)
+{
+    eRenderTarget first(nullptr), second(nullptr), third(nullptr);
+    Load(first, 256, 256);
+    Load(second, 256, 256);
+    Load(third, 4, 4);
+    eViewport const screen(0, 0, 640, 480);
+    eVideo::SetViewport(&screen);
+    first.Select(Requester(1), false, false, 0, nullptr);
+    second.Select(Requester(2), false, false, 0, nullptr);
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 1048576u);
+    EXPECT_EQ(second.m_pData->m_pSavedColor, static_cast<uint8_t*>(P::s_pStencil) + 524288);
+
+    GXHostClearRecord();
+    third.Select(Requester(3), false, false, 0, nullptr);
+    EXPECT_TRUE(third.m_bSelected);
+    EXPECT_FALSE(third.m_pData->m_bReserved);
+    EXPECT_EQ(GXHostGetCallCount(), 0u);
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 1048576u);
+    EXPECT_EQ(P::s_nRenderTargetActive, 2);
+    third.Unselect();
+    EXPECT_FALSE(third.m_bSelected);
+    EXPECT_EQ(GXHostGetCallCount(), 0u);
+    EXPECT_EQ(P::s_nRenderTargetActive, 2);
+
+    second.Unselect();
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 524288u);
+    EXPECT_EQ(P::s_nRenderTargetActive, 1);
+    first.Unselect();
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 0u);
+    EXPECT_EQ(P::s_nRenderTargetActive, 0);
+    EXPECT_EQ(P::s_viewport, screen);
+}
+
+TEST_F(RenderTargetTest, StencilTargetOnlyMarksItsSelection)
+{
+    eRenderTarget target(nullptr);
+    Load(target, 640, 456, true);
+    GXHostClearRecord();
+    target.Select(Requester(7), false, false, 0, nullptr);
+    EXPECT_TRUE(target.m_bSelected);
+    EXPECT_EQ(target.m_nSelectHandle, 7u);
+    target.Unselect();
+    EXPECT_FALSE(target.m_bSelected);
+    EXPECT_EQ(GXHostGetCallCount(), 0u);
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 0u);
+    EXPECT_EQ(P::s_nRenderTargetActive, 0);
+}
+
+TEST_F(RenderTargetTest, ApplyAddsOneStageOfTheTargetOrTheStencilImage)
+{
+    eRenderTarget target(nullptr), stencil(nullptr);
+    Load(target, 32, 32);
+    Load(stencil, 640, 456, true);
+    P::eRenderState& rs = P::s_rstate;
+    rs.nNumTevStages = rs.nNextTevStage = rs.nNextTexMap = 0;
+    target.Apply(0, nullptr, nullptr);
+    EXPECT_EQ(rs.nNumTevStages, 1);
+    EXPECT_EQ(GXHostGetState().texMaps[0].pImage, target.m_pData->m_pPixels);
+    // No stencil pass this frame: the stencil target adds nothing.
+    P::s_nCurStencilState = 0;
+    GXHostClearRecord();
+    stencil.Apply(1, nullptr, nullptr);
+    EXPECT_EQ(rs.nNumTevStages, 1);
+    EXPECT_EQ(GXHostGetCallCount(), 0u);
+    P::s_nCurStencilState = 2;
+    stencil.Apply(1, nullptr, nullptr);
+    EXPECT_EQ(rs.nNumTevStages, 2);
+    EXPECT_EQ(GXHostGetState().texMaps[1].pImage, P::s_pStencil);
+    P::s_nCurStencilState = 0;
+    mVec4 coords{};
+    target.GetFullTexCoords(&coords);
+    EXPECT_EQ((std::vector<float>{coords.x, coords.y, coords.z, coords.w}), (std::vector<float>{0, 0, 1, 1}));
+}
+
+// A copy takes the texture fields and the target's settings and stamps; each
+// target keeps its own pixels, and selections keep to the size the pixels
+// were made for.
+TEST_F(RenderTargetTest, CopyKeepsEachTargetsOwnPixels)
+{
+    eRenderTarget small(nullptr), big(nullptr);
+    Load(small, 16, 16);
+    Load(big, 256, 256);
+    big.m_bCameraTarget = true;
+    big.m_nSelectStamp = 77;
+    big.m_nSelectHandle = 5;
+    eRenderTargetData* const pData = small.m_pData;
+    small.AssignCopy(&big);
+    EXPECT_EQ(small.m_pData, pData);
+    EXPECT_EQ(small.m_nWidth, 256);
+    EXPECT_TRUE(small.m_bCameraTarget);
+    EXPECT_EQ(small.m_nSelectStamp, 77u);
+    EXPECT_EQ(small.m_nSelectHandle, 5u);
+    small.Select(Requester(0), false, false, 0, nullptr);
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 2u * 16 * 16 * 4);
+    ASSERT_EQ(Calls("GXSetTexCopySrc").size(), 2u);
+    EXPECT_EQ(Calls("GXSetTexCopySrc")[1].args[2], 16.0);
+    small.Unselect();
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 0u);
+}
+
+// A size that is no multiple of 4 takes whole 4 x 4 tiles, in the pixels and
+// in the save areas, so that the copies stay inside.
+TEST_F(RenderTargetTest, OddSizesReserveWholeTiles)
+{
+    eRenderTarget target(nullptr);
+    Load(target, 5, 6);
+    target.Select(Requester(0), false, false, 0, nullptr);
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 2u * 8 * 8 * 4);
+    EXPECT_EQ(static_cast<uint8_t*>(target.m_pData->m_pSavedDepth) - static_cast<uint8_t*>(P::s_pStencil), 256);
+    target.Unselect();
+    EXPECT_EQ(eRenderTargetData::s_nOffset, 0u);
+}
+
+void CountVisit(cBase*, cBase* pChild, void* pData)
+{
+    auto* pVisits = static_cast<std::vector<cBase*>*>(pData);
+    pVisits->push_back(pChild);
+}
+
+TEST_F(RenderTargetTest, VisitsTheLiveRequesterOfTheLastSelect)
+{
+    eRenderTarget target(nullptr);
+    auto pRequester = Own(static_cast<eRenderTarget*>(eRenderTarget::New(TestObjectPool(), nullptr)));
+    pRequester->SetGUID(cGUID(0x52540001u, 3));
+    ASSERT_TRUE(cManager::Add(pRequester.get()));
+    target.m_nSelectHandle = pRequester->GetHandle();
+    std::vector<cBase*> visits;
+    target.VisitReferences(0x0200, nullptr, CountVisit, &visits, 0);
+    EXPECT_NE(std::find(visits.begin(), visits.end(), pRequester.get()), visits.end());
+    size_t const nWithRequester = visits.size();
+    pRequester.reset();
+    visits.clear();
+    target.VisitReferences(0x0200, nullptr, CountVisit, &visits, 0);
+    EXPECT_EQ(visits.size(), nWithRequester - 1) << "a dead requester is not visited";
 }
 
 } // namespace
