@@ -83,7 +83,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     for (Seed const& seed : all)
         seeds.Add(seed.pName, Write(seed));
     TargetSeed const targets[] = {
-        {"target-64", 64, 64, false, true}, {"target-odd", 5, 3, false, false},
+        {"target-64", 64, 64, false, true},         {"target-odd", 5, 3, false, false},
         {"target-512x128", 512, 128, false, false}, {"target-stencil", 640, 456, true, false},
         {"target-no-size", 0, 16, false, false},
     };

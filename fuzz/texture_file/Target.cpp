@@ -89,6 +89,22 @@ void Exercise(eRenderTarget& target, Pools& pools)
               "a copy holds other fields or shares the platform data");
 }
 
+// The input read as one object of class T in the loading pool, exercised
+// and deleted.
+template <class T>
+void ReadAndExercise(Pools& pools)
+{
+    cFile file;
+    if (!file.Open(kInputPath))
+        return;
+    T* pObject = new (&pools.m_loading) T(nullptr);
+    FuzzCheck(pObject != nullptr, "the object cannot be made");
+    pObject->Read(file, &pools.m_loading);
+    file.Close(false);
+    Exercise(*pObject, pools);
+    delete pObject;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
@@ -99,23 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         FuzzPoolCheck loadingCheck(pools.m_loading);
         FuzzPoolCheck videoCheck(pools.m_video);
         FuzzPoolCheck framesCheck(eVideoPlatform::GetPool());
-        cFile file;
-        if (file.Open(kInputPath)) {
-            eTextureMap* pTexture = new (&pools.m_loading) eTextureMap(nullptr);
-            FuzzCheck(pTexture != nullptr, "the texture cannot be made");
-            pTexture->Read(file, &pools.m_loading);
-            file.Close(false);
-            Exercise(*pTexture, pools);
-            delete pTexture;
-        }
-        if (file.Open(kInputPath)) {
-            eRenderTarget* pTarget = new (&pools.m_loading) eRenderTarget(nullptr);
-            FuzzCheck(pTarget != nullptr, "the render target cannot be made");
-            pTarget->Read(file, &pools.m_loading);
-            file.Close(false);
-            Exercise(*pTarget, pools);
-            delete pTarget;
-        }
+        ReadAndExercise<eTextureMap>(pools);
+        ReadAndExercise<eRenderTarget>(pools);
     }
     FuzzDisc::Remove(kInputPath);
     return 0;
