@@ -32,10 +32,13 @@ struct Pools {
     Pools()
     {
         m_loading.SetValue(cMemPool::s_videoPoolKey, &m_video);
-        // The video memory and display lists a selection draws with.
+        // The video memory and display lists a selection draws with. The
+        // copies run; drawing into the frame buffer, which reads nothing of
+        // the input, is left out to keep the runs fast.
         VIHostSetVirtualRetrace(true);
         eVideoPlatform::Preinitialize();
         eDisplayList::Initialize();
+        GXHostSetRasterizing(false);
     }
 };
 
@@ -78,6 +81,8 @@ void Exercise(eRenderTarget& target, Pools& pools)
                           cMemPool::GetPoolFromPtr(data.m_pPixels) == &eVideoPlatform::GetPool(),
                       "a target's pixels do not match its size");
     }
+    // A fresh display list for the restore each run.
+    eDisplayList::Flip();
     target.Select(cHandleT<eTexture>(), false, false, 0xFF000000u, nullptr);
     target.Unselect();
     FuzzCheck(eRenderTargetData::s_nOffset == 0 && eVideoPlatform::s_nRenderTargetActive == 0 && !target.m_bSelected,
