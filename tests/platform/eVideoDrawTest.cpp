@@ -81,8 +81,23 @@ protected:
         GXEnd();
     }
 
-    // Compares every pixel with the image; nullopt-like skip where the
-    // expectation returns a negative red.
+    // A channel as the frame buffer's pixel format keeps it: the video
+    // set-up selects RGBA6_Z24, whose channels keep their top 6 bits,
+    // widened back by replication.
+    static int Keep6(int v) { return (v & 0xFC) | (v >> 6); }
+    // Whether the buffer's channel p is the expected 8-bit value e, within
+    // the tolerance, as the pixel format keeps it.
+    static bool Matches(int p, int e, int nTolerance)
+    {
+        for (int d = -nTolerance; d <= nTolerance; ++d)
+            if (p == Keep6(std::clamp(e + d, 0, 255)))
+                return true;
+        return false;
+    }
+
+    // Compares every pixel with the image, each expected channel narrowed to
+    // the pixel format; nullopt-like skip where the expectation returns a
+    // negative red.
     static void ExpectImage(std::function<Rgba(int, int)> const& expected, int nTolerance = 0)
     {
         int nBad = 0;
@@ -92,8 +107,8 @@ protected:
                 if (e.r < 0)
                     continue;
                 Rgba const p = Pixel(x, y);
-                bool const bOk = std::abs(p.r - e.r) <= nTolerance && std::abs(p.g - e.g) <= nTolerance &&
-                    std::abs(p.b - e.b) <= nTolerance && std::abs(p.a - e.a) <= nTolerance;
+                bool const bOk = Matches(p.r, e.r, nTolerance) && Matches(p.g, e.g, nTolerance) &&
+                    Matches(p.b, e.b, nTolerance) && Matches(p.a, e.a, nTolerance);
                 if (!bOk && nBad++ < 5)
                     ADD_FAILURE() << "pixel " << x << ',' << y << " is " << p.r << ',' << p.g << ',' << p.b << ','
                                   << p.a << " not " << e.r << ',' << e.g << ',' << e.b << ',' << e.a;
@@ -217,7 +232,7 @@ TEST_F(VideoDrawTest, LitTriangleInterpolatesItsVertexLighting)
             return Rgba{rgb[0], rgb[1], rgb[2], 255};
         },
         1);
-    EXPECT_EQ(Pixel(int(v[0][0]) + 2, int(v[0][1]) + 1).r, 116) << "200 x 148 / 255 near the first vertex";
+    EXPECT_EQ(Pixel(int(v[0][0]) + 2, int(v[0][1]) + 1).r, Keep6(116)) << "200 x 148 / 255 near the first vertex";
 }
 
 TEST_F(VideoDrawTest, AlphaBlendingAdditiveAndSubtract)
@@ -232,8 +247,9 @@ TEST_F(VideoDrawTest, AlphaBlendingAdditiveAndSubtract)
         int nMode;
         Rgba expected;
     };
-    // sf = 129, df = 127 (alpha); add: df = 256; subtract: dst - src.
-    Band const bands[] = {{1, {121, 90, 85, 191}}, {2, {141, 130, 145, 255}}, {3, {0, 0, 70, 127}}};
+    // sf = 129, df = 127 (alpha); add: df = 256; subtract: dst - src. The
+    // destination as the 6-bit buffer holds it: 40, 81, 121, 255.
+    Band const bands[] = {{1, {121, 91, 85, 191}}, {2, {141, 131, 146, 255}}, {3, {0, 0, 71, 127}}};
     for (int i = 0; i < 3; ++i) {
         P::SetBlendMode(bands[i].nMode);
         Rect(float(40 + 200 * i), 100, 160, 200, src);
