@@ -16,6 +16,11 @@
 //           11-8, green 7-4, blue 3-0.
 //   RGBA8   4 x 4 tiles of 64 bytes: 16 pairs (alpha, red), then 16 pairs
 //           (green, blue), in texel order.
+//   Z24X8   a depth texture in RGBA8's tiles: pairs (X, depth bits 23-16),
+//           then pairs (bits 15-8, bits 7-0); it reads as red = bits 23-16,
+//           green = 15-8, blue = 7-0 and alpha = X, which z-texturing puts
+//           back together (sample it nearest: a linear filter blends the
+//           bytes apart).
 //   CMPR    8 x 8 tiles of four 4 x 4 blocks (top left, top right, bottom
 //           left, bottom right) of 8 bytes: two big-endian RGB565 colours c0
 //           and c1, then a byte a row of 2-bit indices, the leftmost texel in

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 
 namespace frame_image {
@@ -25,8 +25,23 @@ inline Rgba Pixel(int x, int y)
     return {c.r, c.g, c.b, c.a};
 }
 
-// Every pixel against the image, each channel within nTolerance; the first
-// five mismatches are reported.
+// A channel as the frame buffer's pixel format keeps it: the video set-up
+// selects RGBA6_Z24, whose channels keep their top 6 bits, widened back by
+// replication.
+inline int Keep6(int v) { return (v & 0xFC) | (v >> 6); }
+
+// Whether the buffer's channel p is the expected 8-bit value e, within the
+// tolerance, as the pixel format keeps it.
+inline bool Matches(int p, int e, int nTolerance)
+{
+    for (int d = -nTolerance; d <= nTolerance; ++d)
+        if (p == Keep6(std::clamp(e + d, 0, 255)))
+            return true;
+    return false;
+}
+
+// Every pixel against the image (8-bit values, each channel narrowed to the
+// pixel format, within nTolerance); the first five mismatches are reported.
 inline void ExpectImage(std::function<Rgba(int, int)> const& expected, int nTolerance = 0)
 {
     int nBad = 0;
@@ -36,8 +51,8 @@ inline void ExpectImage(std::function<Rgba(int, int)> const& expected, int nTole
             if (e.r < 0)
                 continue;
             Rgba const p = Pixel(x, y);
-            bool const bOk = std::abs(p.r - e.r) <= nTolerance && std::abs(p.g - e.g) <= nTolerance &&
-                std::abs(p.b - e.b) <= nTolerance && std::abs(p.a - e.a) <= nTolerance;
+            bool const bOk = Matches(p.r, e.r, nTolerance) && Matches(p.g, e.g, nTolerance) &&
+                Matches(p.b, e.b, nTolerance) && Matches(p.a, e.a, nTolerance);
             if (!bOk && nBad++ < 5)
                 ADD_FAILURE() << "pixel " << x << ',' << y << " is " << p.r << ',' << p.g << ',' << p.b << ',' << p.a
                               << " not " << e.r << ',' << e.g << ',' << e.b << ',' << e.a;

@@ -23,6 +23,7 @@ namespace {
 using P = eVideoPlatform;
 
 using frame_image::ExpectImage;
+using frame_image::Keep6;
 using frame_image::kHeight;
 using frame_image::kSkip;
 using frame_image::kWidth;
@@ -191,7 +192,7 @@ TEST_F(VideoDrawTest, LitTriangleInterpolatesItsVertexLighting)
             return Rgba{rgb[0], rgb[1], rgb[2], 255};
         },
         1);
-    EXPECT_EQ(Pixel(int(v[0][0]) + 2, int(v[0][1]) + 1).r, 116) << "200 x 148 / 255 near the first vertex";
+    EXPECT_EQ(Pixel(int(v[0][0]) + 2, int(v[0][1]) + 1).r, Keep6(116)) << "200 x 148 / 255 near the first vertex";
 }
 
 TEST_F(VideoDrawTest, AlphaBlendingAdditiveAndSubtract)
@@ -206,8 +207,9 @@ TEST_F(VideoDrawTest, AlphaBlendingAdditiveAndSubtract)
         int nMode;
         Rgba expected;
     };
-    // sf = 129, df = 127 (alpha); add: df = 256; subtract: dst - src.
-    Band const bands[] = {{1, {121, 90, 85, 191}}, {2, {141, 130, 145, 255}}, {3, {0, 0, 70, 127}}};
+    // sf = 129, df = 127 (alpha); add: df = 256; subtract: dst - src. The
+    // destination as the 6-bit buffer holds it: 40, 81, 121, 255.
+    Band const bands[] = {{1, {121, 91, 85, 191}}, {2, {141, 131, 146, 255}}, {3, {0, 0, 71, 127}}};
     for (int i = 0; i < 3; ++i) {
         P::SetBlendMode(bands[i].nMode);
         Rect(float(40 + 200 * i), 100, 160, 200, src);
