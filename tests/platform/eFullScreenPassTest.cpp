@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -351,25 +353,29 @@ TEST_F(StencilPassTest, ApplyStencilTextureWithNoPassAddsNoStage)
     EXPECT_EQ(std::memcmp(&before, &P::s_rstate, sizeof before), 0);
 }
 
-// One whole pass: the frame saved, the counts drawn, the stencil image taken
-// and the saved frame drawn back over the whole screen (golden image); a
-// further EnableStencil, with either flag, opens a new pass.
+// One whole pass: the frame saved and cleared with its depth kept, the
+// counts drawn, the stencil image taken and the saved frame drawn back over
+// the whole screen (golden image); a further EnableStencil, with either
+// flag, opens a new pass.
 TEST_F(StencilPassTest, OneFullPassRestoresTheFrameAndAppliesTheImage)
 {
+    FramePattern const pattern;
+    pattern.Draw();
     P::s_nCurStencilState = 0;
     P::EnableStencil(true);
-    // The frame as the copy saved it.
-    auto const frame = [](int x, int y) {
-        return GXColor{uint8_t(x * 5 / 32 % 2 ? 195 : 65), uint8_t(y / 57 % 2 ? 130 : 0), 255, 255};
-    };
-    std::vector<uint8_t> const saved =
-        texture_encoder::Encode(GX_TF_RGBA8, 640, 456, [&](uint32_t x, uint32_t y) { return frame(int(x), int(y)); });
-    ASSERT_LE(saved.size(), size_t(P::s_nBufferCopySize));
-    std::memcpy(P::s_pBufferCopy, saved.data(), saved.size());
-    // The counts: a quad into the cleared frame.
-    Clear(0x00000000u);
+    Rgba const cleared = Pixel(100, 100);
+    EXPECT_EQ((std::vector<int>{cleared.r, cleared.g, cleared.b}), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(GXHostGetFrameBufferDepth(100, 100), FramePattern::Depth(5, 5));
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{333, 222}, std::pair{639, 455}}) {
+        GXColor const c = GXHostDecodeTexel(static_cast<uint8_t const*>(P::s_pBufferCopy), 640, GX_TF_RGBA8,
+                                            uint32_t(x), uint32_t(y));
+        Rgba const e = FramePattern::At(x, y);
+        EXPECT_EQ((std::vector<int>{c.r, c.g, c.b, c.a}), (std::vector<int>{e.r, e.g, e.b, e.a})) << x << ',' << y;
+    }
+    // The counts: a quad over the bottom-left quarter.
+    P::SetTextures(nullptr, nullptr, nullptr, nullptr);
     P::SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f);
-    eVideo::DrawQuad(-1.0f, -1.0f, 0.0f, 0.0f, mVec4{0, 0, 1, 1}, 0x08080808u);
+    eVideo::DrawQuad(-1.0f, -1.0f, 0.0f, 0.0f, mVec4{0, 0, 1, 1}, 0x4182C3FFu);
     eViewport const small(0, 0, 100, 100);
     eVideo::SetViewport(&small);
     GXHostClearRecord();
@@ -382,14 +388,18 @@ TEST_F(StencilPassTest, OneFullPassRestoresTheFrameAndAppliesTheImage)
     ASSERT_EQ(CopiesInto(P::s_pStencil), 1u);
     EXPECT_FALSE(GXHostGetCopies()[0].clear);
     EXPECT_EQ(Calls("GXSetTexCopyDst").back().args[2], double(GX_TF_RGB565));
+    for (auto [x, y, r, g, b] : {std::tuple{10, 400, 65, 130, 195}, std::tuple{600, 10, 0, 0, 0}}) {
+        GXColor const c =
+            GXHostDecodeTexel(static_cast<uint8_t const*>(P::s_pStencil), 640, GX_TF_RGB565, uint32_t(x), uint32_t(y));
+        EXPECT_NEAR(c.r, r, 4) << x << ',' << y;
+        EXPECT_NEAR(c.g, g, 4) << x << ',' << y;
+        EXPECT_NEAR(c.b, b, 4) << x << ',' << y;
+    }
     GXHostState const& kit = GXHostGetState();
     EXPECT_EQ(kit.pixelFmt[0], uint32_t(GX_PF_RGBA6_Z24));
     EXPECT_EQ(kit.copyFilterVertical, 1u);
     EXPECT_EQ(P::s_viewport, eViewport(0, 0, 640, 480));
-    ExpectImage([&](int x, int y) -> Rgba {
-        GXColor const c = frame(x, y);
-        return {c.r, c.g, c.b, 255};
-    });
+    pattern.ExpectFrame();
     // One stage with the stencil image, after the pass put the state back.
     EXPECT_EQ(rs.nNumTevStages, 1);
     EXPECT_EQ(kit.texMaps[0].pImage, P::s_pStencil);
@@ -403,6 +413,39 @@ TEST_F(StencilPassTest, OneFullPassRestoresTheFrameAndAppliesTheImage)
     EXPECT_EQ(P::s_nCurStencilState, 1);
     EXPECT_EQ(CopiesInto(P::s_pBufferCopy), 1u);
     P::s_nCurStencilState = 0;
+}
+
+} // namespace
+
+namespace {
+
+// After the restore the depth buffer under the drawn area holds the depth
+// texture's values, whatever depth test and writes were set before.
+TEST_F(FullScreenPassTest, RestoreCopyBufferLeavesTheDepthTexturesValues)
+{
+    Clear(0xFF000000u);
+    uint32_t (*const depth)(int, int) = [](int x, int y) {
+        return uint32_t(x * 0x0F0F01 + y * 0x010203 + 0x42) & 0xFFFFFFu;
+    };
+    std::vector<uint8_t> depthBytes = SpellZ24X8(16, 8, depth);
+    std::vector<uint8_t> colour = texture_encoder::Encode(GX_TF_RGBA8, 16, 8, [](uint32_t x, uint32_t y) {
+        return GXColor{uint8_t(x * 16), uint8_t(y * 32), 65, 255};
+    });
+    GXTexObj colourTexture, depthTexture;
+    Describe(&colourTexture, colour, 16, 8);
+    GXInitTexObj(&depthTexture, depthBytes.data(), 16, 8, GX_TF_Z24X8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&depthTexture, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    P::SetZMode(false, true, GX_LESS);
+    P::RestoreCopyBuffer(&colourTexture, &depthTexture);
+    int nBad = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            uint32_t const nExpected = depth(x / 40, y / 57);
+            uint32_t const nDepth = GXHostGetFrameBufferDepth(uint32_t(x), uint32_t(y));
+            if (nDepth != nExpected && nBad++ < 5)
+                ADD_FAILURE() << "depth at " << x << ',' << y << " is " << nDepth << " not " << nExpected;
+        }
+    EXPECT_EQ(nBad, 0);
 }
 
 } // namespace

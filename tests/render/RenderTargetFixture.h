@@ -89,10 +89,11 @@ protected:
     }
 
     // A target of this size with its platform data, as read from a file.
-    void Load(eRenderTarget& target, int16_t nWidth, int16_t nHeight, bool bStencil = false)
+    void Load(eRenderTarget& target, int16_t nWidth, int16_t nHeight, bool bStencil = false, int8_t nFilter = 1)
     {
         bool bSentinel = false;
-        ASSERT_TRUE(Read(target, TargetFile(3, TextureBlock(nWidth, nHeight), {0, bStencil, 0}), &bSentinel));
+        ASSERT_TRUE(
+            Read(target, TargetFile(3, TextureBlock(nWidth, nHeight, 0, nFilter), {0, bStencil, 0}), &bSentinel));
         ASSERT_NE(target.m_pData, nullptr);
     }
 

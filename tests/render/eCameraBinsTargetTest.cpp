@@ -4,6 +4,8 @@
 #include "core/cManager.h"
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
+#include "math/mVec3.h"
+#include "platform/eVideo.h"
 #include "tests/fixtures/TestObjects.h"
 #include "tests/render/RenderTargetFixture.h"
 #include "tests/render/RenderTestObjects.h"
@@ -64,9 +66,9 @@ protected:
     }
 
     // A registered target of that size for cameras to name.
-    void Register(eRenderTarget& target, int16_t nSize, bool bCameraTarget, uint32_t nGuid)
+    void Register(eRenderTarget& target, int16_t nSize, bool bCameraTarget, uint32_t nGuid, int8_t nFilter = 1)
     {
-        Load(target, nSize, nSize);
+        Load(target, nSize, nSize, false, nFilter);
         target.m_bCameraTarget = bCameraTarget;
         target.SetGUID(cGUID(0x52000000u + nGuid, 1));
         ASSERT_TRUE(cManager::Add(&target));
@@ -170,6 +172,50 @@ TEST_F(CameraBinsTargetTest, TargetsChangeOnlyWithTheCamerasTarget)
     EXPECT_FALSE(first.m_bSelected);
     EXPECT_FALSE(second.m_bSelected);
     EXPECT_EQ(eRenderTargetData::s_nOffset, 0u);
+}
+
+// A geometry that draws an untextured quad over the left half of the
+// camera's viewport.
+class HalfQuadGeom : public TestDrawGeom {
+public:
+    void Draw(eDrawInfo const&) const override
+    {
+        P::SetTextures(nullptr, nullptr, nullptr, nullptr);
+        P::SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f);
+        eVideo::DrawQuad(-1.0f, -1.0f, 0.0f, 1.0f, mVec4{0, 0, 1, 1}, 0x41C382FFu);
+    }
+};
+
+// Golden image: a camera target drawn through the draw queue holds the
+// camera's drawing on transparent black, the screen is untouched, and the
+// target read back as a texture over the screen (alpha blending, nearest)
+// shows the drawing where it is opaque and the screen elsewhere.
+TEST_F(CameraBinsTargetTest, ACameraTargetDrawnThroughTheQueueReadsBackAsATexture)
+{
+    Clear(0xFF418282u);
+    eRenderTarget target(nullptr);
+    Register(target, 64, true, 21, 0);
+    eCamera camera;
+    Aim(camera, &target, eViewport(0, 0, 64, 64));
+    HalfQuadGeom geom;
+    ASSERT_NE(m_pBins->AddDrawInfo(m_pMaterial, nullptr, 1, 0, &camera, &geom, 0, 0.0f, 1.0f, 1.0f), nullptr);
+    m_pBins->Draw(false);
+    ExpectImage([](int, int) -> Rgba { return {0x41, 0x82, 0x82, 0xFF}; });
+
+    eVideo::SetViewport(nullptr);
+    P::SetZMode(false, false, GX_ALWAYS);
+    ApplyTexture(&target.m_pData->m_texture);
+    P::SetAlphaBlendEnable(true);
+    P::SetBlendMode(1);
+    P::SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f);
+    eVideo::DrawQuad(-1.0f, -1.0f, 1.0f, 1.0f, mVec4{0, 0, 1, 1}, 0xFFFFFFFFu);
+    // 10 x 7.125 pixels a texel; the bottom row of texels passed the
+    // vertical copy filter and is not compared.
+    ExpectImage([](int x, int y) -> Rgba {
+        if (y >= 449)
+            return kSkip;
+        return x < 320 ? Rgba{0x41, 0xC3, 0x82, 0xFF} : Rgba{0x41, 0x82, 0x82, 0xFF};
+    });
 }
 
 } // namespace

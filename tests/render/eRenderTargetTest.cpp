@@ -11,12 +11,14 @@
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestObjects.h"
+#include "tests/fixtures/TextureEncoder.h"
 #include "tests/platform/FullScreenFixture.h"
 #include "tests/render/RenderTargetFixture.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -353,6 +355,55 @@ TEST_F(RenderTargetTest, VisitsTheLiveRequesterOfTheLastSelect)
     visits.clear();
     target.VisitReferences(0x0200, nullptr, CountVisit, &visits, 0);
     EXPECT_EQ(visits.size(), nWithRequester - 1) << "a dead requester is not visited";
+}
+
+// The colour of texel (x, y) of a target's RGBA8 pixels.
+GXColor TargetTexel(eRenderTarget const& target, int x, int y)
+{
+    return GXHostDecodeTexel(static_cast<uint8_t const*>(target.m_pData->m_pPixels), uint32_t(target.m_nWidth),
+                             GX_TF_RGBA8, uint32_t(x), uint32_t(y));
+}
+
+// An untextured quad over the left half of the current viewport, nearer
+// than the far depth.
+void DrawLeftHalf(uint32_t nRGBA)
+{
+    P::SetTextures(nullptr, nullptr, nullptr, nullptr);
+    P::SetZMode(true, true, GX_LEQUAL);
+    P::SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f);
+    eVideo::DrawQuad(-1.0f, -1.0f, 0.0f, 1.0f, mVec4{0, 0, 1, 1}, nRGBA);
+}
+
+// Golden image: the corner of the frame is the target's while it is
+// selected, and afterwards the frame is as it was, colour and depth, and
+// the target holds what was drawn on its clear colour. The copy into the
+// target passes the vertical copy filter, which reads one row past the
+// corner's bottom: the last row is not compared.
+TEST_F(RenderTargetTest, SelectUnselectKeepsTheFrameAndFillsTheTarget)
+{
+    FramePattern const pattern;
+    pattern.Draw();
+    eRenderTarget target(nullptr);
+    Load(target, 64, 32);
+    P::SetZMode(false, false, GX_LEQUAL);
+    target.Select(Requester(0), false, false, 0xFF000000u, nullptr);
+    // The corner is cleared to the clear colour and the far depth.
+    EXPECT_EQ(GXHostGetFrameBufferDepth(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(63, 31).r, 0);
+    DrawLeftHalf(0xC34182FFu);
+    target.Unselect();
+
+    pattern.ExpectFrame();
+    int nBad = 0;
+    for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 64; ++x) {
+            GXColor const c = TargetTexel(target, x, y);
+            GXColor const e = x < 32 ? GXColor{0xC3, 0x41, 0x82, 0xFF} : GXColor{0, 0, 0, 0xFF};
+            if ((c.r != e.r || c.g != e.g || c.b != e.b || c.a != e.a) && nBad++ < 5)
+                ADD_FAILURE() << "texel " << x << ',' << y << " is " << int(c.r) << ',' << int(c.g) << ',' << int(c.b)
+                              << ',' << int(c.a);
+        }
+    EXPECT_EQ(nBad, 0);
 }
 
 } // namespace
