@@ -32,8 +32,9 @@ struct eRenderTargetData {
     // copy of texture fields says.
     int16_t m_nWidth = 0;
     int16_t m_nHeight = 0;
-    // width x height x 4 bytes of RGBA8 tiles from the video pool
-    // "Fifo/FrameBuffers"; null for a stencil target.
+    // RGBA8 tiles of the size (whole 4 x 4 tiles, width x height x 4 bytes
+    // for multiples of 4) from the video pool "Fifo/FrameBuffers"; null for
+    // a stencil target.
     void* m_pPixels = nullptr;
     GXTexObj m_texture{};
     // The corner's colour (RGBA8) and depth (24-bit in 32) while selected.
@@ -84,8 +85,11 @@ public:
     // (0, 0, 1, 1).
     void GetFullTexCoords(mVec4* pCoords) const override;
 
-    // Starts drawing into the target for the requesting texture, clearing
-    // it to nClearColor (0xAARRGGBB); the two flags have no effect on this
+    // Starts drawing into the target for the requesting texture: the
+    // corner's depth and colour are saved and the corner cleared to
+    // nClearColor (0xAARRGGBB) and the far depth (depth writes on for the
+    // clear, whatever the last material left), the viewport set to the
+    // corner in frame-buffer pixels; the two flags have no effect on this
     // console; pViewport, when given, is set afterwards.
     void Select(cHandleT<eTexture> requester, bool bFlag1, bool bFlag2, unsigned int nClearColor,
                 eViewport const* pViewport);
