@@ -45,6 +45,9 @@ void Fail(VIWindow& window, char const* pWhy)
 #if defined(ENGINE_HAVE_SDL2)
 bool Open(VIWindow& window, uint32_t nWidth, uint32_t nLines)
 {
+    // The window's own software surface: no renderer (and no graphics
+    // driver with threads of its own) behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Fail(window, SDL_GetError());
         return false;
