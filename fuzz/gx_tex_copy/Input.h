@@ -5,7 +5,8 @@
 //          4 of byte 13 ask for them whole (boxes past the frame buffer
 //          included)
 //   8-11   the destination's width and height, big-endian 16-bit, modulo 72,
-//          or modulo 1,040 with bits 5 and 6 of byte 13
+//          or modulo 1,040 with bits 5 and 6 of byte 13; the height then at
+//          most 65,536 texels over the width, which keeps the runs fast
 //   12     the format, modulo 4: RGBA8, RGB565, Z24X8, or I8 (not copied)
 //   13     bit 0: the box filter; bit 1: the vertical filter; bit 2: clear;
 //          bits 3-6 as above
@@ -20,6 +21,7 @@ namespace gx_tex_copy_input {
 constexpr size_t kInput = 21;
 constexpr uint32_t kSmallModulo = 72;
 constexpr uint32_t kLargeModulo = 1040;
+constexpr uint32_t kMaxTexels = 65536;
 constexpr GXTexFmt kFormats[4] = {GX_TF_RGBA8, GX_TF_RGB565, GX_TF_Z24X8, GX_TF_I8};
 
 inline GXColor Pattern(uint32_t x, uint32_t y)

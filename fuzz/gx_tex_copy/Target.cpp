@@ -41,18 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     uint32_t const width = sized(Be16(pData + 4), nFlags & 8, kSmallModulo);
     uint32_t const height = sized(Be16(pData + 6), nFlags & 16, kSmallModulo);
     uint32_t const dw = Be16(pData + 8) % ((nFlags & 32) ? kLargeModulo : kSmallModulo);
-    uint32_t const dh = Be16(pData + 10) % ((nFlags & 64) ? kLargeModulo : kSmallModulo);
+    uint32_t const dh = std::min(Be16(pData + 10) % ((nFlags & 64) ? kLargeModulo : kSmallModulo),
+                                 dw > 0 ? kMaxTexels / dw : kLargeModulo);
     GXTexFmt const format = kFormats[pData[12] % 4];
     bool const bBox = nFlags & 1, bFilter = nFlags & 2, bClear = nFlags & 4;
 
-    // The pattern under the clipped box, which is all the copy reads and the
-    // clear writes.
+    // The pattern under the part of the clipped box the copy reads (the
+    // vertical filter's three rows past it included).
     gx::FrameBuffer& fb = gx::GetFrameBuffer();
     uint32_t const x0 = std::min(left, gx::kEfbWidth), y0 = std::min(top, gx::kEfbHeight);
     uint32_t const x1 = std::min(gx::kEfbWidth, x0 + std::min(width, gx::kEfbWidth));
     uint32_t const y1 = std::min(gx::kEfbHeight, y0 + std::min(height, gx::kEfbHeight));
-    for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = x0; x < x1; ++x) {
+    uint32_t const nStep = bBox ? 2 : 1;
+    uint32_t const xRead = std::min(x1, x0 + dw * nStep), yRead = std::min(y1, y0 + dh * nStep + 3);
+    for (uint32_t y = y0; y < yRead; ++y)
+        for (uint32_t x = x0; x < xRead; ++x) {
             GXColor const c = Pattern(x, y);
             uint8_t* p = &fb.color[(y * gx::kEfbWidth + x) * 4];
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
@@ -70,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         GXGetTexBufferSize(static_cast<uint16_t>(dw), static_cast<uint16_t>(dh), format, GX_FALSE, 0), kUntouched);
     GXCopyTex(dest.empty() ? nullptr : dest.data(), bClear);
 
-    uint32_t const nStep = bBox ? 2 : 1;
     uint32_t const nCoveredW = std::min(dw, (x1 - x0 + nStep - 1) / nStep);
     uint32_t const nCoveredH = std::min(dh, (y1 - y0 + nStep - 1) / nStep);
     bool const bCopied = format != GX_TF_I8;
