@@ -22,9 +22,6 @@
 
 namespace {
 
-std::atomic<int> s_nPowerPresses{0};
-void OnPower() { ++s_nPowerPresses; }
-
 class VIWindowTest : public testing::Test {
 protected:
     static constexpr uint16_t kWidth = 24, kLines = 8;
@@ -76,6 +73,9 @@ protected:
 };
 
 #if defined(ENGINE_HAVE_SDL2)
+
+std::atomic<int> s_nPowerPresses{0};
+void OnPower() { ++s_nPowerPresses; }
 
 TEST_F(VIWindowTest, PresentedFramesAreShownInAWindowOfTheModesSize)
 {
