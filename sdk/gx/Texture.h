@@ -62,8 +62,9 @@ uint32_t GXHostGetTexObjBufferSize(GXTexObj const& obj);
 // height) from the level's first byte. Opaque black for a format not decoded.
 GXColor GXHostDecodeTexel(uint8_t const* pLevel, uint32_t nLevelWidth, uint32_t nFormat, uint32_t x, uint32_t y);
 
-// Stores texel (x, y) of a level in RGB565, RGB5A3 or RGBA8, the formats the
-// copies write; false (nothing written) for any other. Channels narrow with
+// Stores texel (x, y) of a level in RGB565, RGB5A3 or RGBA8 (for the tests'
+// texture encoder; the copies narrow by dropping bits instead,
+// sdk/gx/TexCopy.h); false (nothing written) for any other. Channels narrow with
 // rounding to nearest (v x max + 127) / 255; RGB5A3 takes its opaque form
 // when alpha is 255.
 bool GXHostEncodeTexel(uint8_t* pLevel, uint32_t nLevelWidth, uint32_t nFormat, uint32_t x, uint32_t y, GXColor color);
