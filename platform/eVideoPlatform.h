@@ -143,6 +143,47 @@ public:
     static void SetCopyFilterNone();
 
     // -----------------------------------------------------------------------
+    // Full-screen passes
+
+    // Orthographic projection of the box top..bottom, left..right, near 0
+    // and far 1, with the fixed screen view that maps a world point
+    // (x, y, z) to view (x, -z, y) and the identity object frame: world z
+    // runs up the screen, y into it. With top -1 and bottom 1, z = 1 is the
+    // top edge.
+    static void SetOrtho(float fTop, float fBottom, float fLeft, float fRight);
+
+    // The weights of the Gaussian blur, rows 16 32 16 / 32 64 32 / 16 32 16.
+    static uint8_t const s_pGaussionKernel3[3][3];
+
+    // Draws the colour texture over the current viewport (the full-screen
+    // quad, white, no blending) and, when a depth texture is given, writes
+    // its 24-bit values into the depth buffer under it. The render state is
+    // saved and restored around the pass, and the draw queue applies its
+    // state again afterwards. With the display list full nothing changes.
+    static void RestoreCopyBuffer(GXTexObj const* pColorTexture, GXTexObj const* pDepthTexture);
+    // Adds four copies of the texture the caller has applied, in colour,
+    // their coordinates shifted by (+-dx, +-dy) x scale / 2: additive
+    // blending, destination alpha 255. With the display list full nothing
+    // changes.
+    static void DrawBlurSprites(eColor color, float fDx, float fDy, float fScale);
+    // Adds nine copies as DrawBlurSprites does, weighted by the 3 x 3 kernel
+    // times the intensity (grey, at most 255), the copy (i, j) shifted by
+    // ((i - 1) dx, (j - 1) dy) x scale / 2: the kernel is centred on the
+    // unshifted image, so the blur does not move it.
+    static void DrawGaussianBlurSprites(float fIntensity, float fDx, float fDy, float fScale);
+
+    // The stencil emulation. With the flag set and no pass this frame, or
+    // after the stencil image was taken whatever the flag: the frame's
+    // colour is saved into s_pBufferCopy and the frame buffer cleared
+    // (depth kept) for counting in RGB8 without destination alpha; state 1.
+    static void EnableStencil(bool bEnable);
+    // In state 1 the counts are copied into s_pStencil (RGB565), the pixel
+    // format and copy filter go back to normal and the saved frame is drawn
+    // back over the whole screen; state 2. In states 1 and 2 one stage with
+    // the stencil image for the slot; in state 0 nothing.
+    static void ApplyStencilTexture(int nSlot);
+
+    // -----------------------------------------------------------------------
     // The graphics state cache
 
     static eRenderState s_rstate;

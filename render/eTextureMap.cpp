@@ -6,6 +6,7 @@
 #include "core/cMemPool.h"
 #include "platform/eVideoPlatform.h"
 #include "render/eNestedBlock.h"
+#include "render/eTextureKit.h"
 #include "sdk/gx.h"
 #include "sdk/os.h"
 
@@ -41,13 +42,6 @@ GXTexFmt KitFormat(int8_t nFormat)
     if (nFormat == eTexture::FORMAT_RGB5A3)
         return GX_TF_RGB5A3;
     return GX_TF_CMPR;
-}
-
-// Wrap bytes outside 0..3 repeat in both directions.
-void KitWrap(int8_t nWrap, GXTexWrapMode* pS, GXTexWrapMode* pT)
-{
-    *pS = nWrap == eTexture::WRAP_CLAMP || nWrap == eTexture::WRAP_CLAMP_S ? GX_CLAMP : GX_REPEAT;
-    *pT = nWrap == eTexture::WRAP_CLAMP || nWrap == eTexture::WRAP_CLAMP_T ? GX_CLAMP : GX_REPEAT;
 }
 
 // The bytes that nLevels levels of a w x h texture take in the kit's tiles
@@ -204,7 +198,7 @@ void eTextureMap::PlatformRead(cFile& file, cMemPool* pPool)
     }
 
     GXTexWrapMode wrapS, wrapT;
-    KitWrap(m_nWrapMode, &wrapS, &wrapT);
+    eTextureKitWrap(m_nWrapMode, &wrapS, &wrapT);
     bool const bLinear = m_nFilterMode == 1;
     GXTexFilter const minFilter =
         m_bMipmaps ? (bLinear ? GX_LIN_MIP_LIN : GX_NEAR_MIP_LIN) : (bLinear ? GX_LINEAR : GX_NEAR);

@@ -3,6 +3,7 @@
 #include "sdk/gx/DisplayCopy.h"
 #include "sdk/gx/FrameBuffer.h"
 #include "sdk/gx/Pipeline.h"
+#include "sdk/gx/TexCopy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,7 @@ void InitialState(GXHostState& s)
     s.cullMode = GX_CULL_BACK;
     s.copyClearZ = 0xFFFFFF;
     s.dispCopyYScale = 1.0f;
+    s.pixelFmt[0] = GX_HOST_PF_RGBA8;
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 4; ++c)
             s.swapTable[i][c] = static_cast<uint32_t>(c);
@@ -1259,6 +1261,9 @@ void GXSetFog(GXFogType type, float fStartZ, float fEndZ, float fNearZ, float fF
 void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt)
 {
     Record("GXSetPixelFmt", {double(pixFmt), double(zFmt)});
+    gx::PixelKind const kind = gx::PixelKindOf(pixFmt);
+    if (kind != gx::PixelKindOf(State().pixelFmt[0]))
+        gx::ConvertFrameBuffer(kind);
     State().pixelFmt[0] = pixFmt;
     State().pixelFmt[1] = zFmt;
 }
@@ -1270,7 +1275,11 @@ void GXSetFieldMode(GXBool bFieldMode, GXBool bHalfAspectRatio)
     State().fieldMode[1] = bHalfAspectRatio;
 }
 
-void GXSetDither(GXBool bDither) { Record("GXSetDither", {double(bDither)}); }
+void GXSetDither(GXBool bDither)
+{
+    Record("GXSetDither", {double(bDither)});
+    State().dither = bDither;
+}
 
 // ---------------------------------------------------------------------------
 // Copies
@@ -1282,11 +1291,14 @@ void GXSetCopyClear(GXColor color, uint32_t nClearZ)
     State().copyClearZ = nClearZ;
 }
 
-void GXSetCopyFilter(GXBool bAntiAlias, uint8_t const[12][2], GXBool bVerticalFilter, uint8_t const[7])
+void GXSetCopyFilter(GXBool bAntiAlias, uint8_t const[12][2], GXBool bVerticalFilter, uint8_t const vFilter[7])
 {
     Record("GXSetCopyFilter", {double(bAntiAlias), double(bVerticalFilter)});
     State().copyFilterAA = bAntiAlias;
-    State().copyFilterVertical = bVerticalFilter;
+    State().copyFilterVertical = bVerticalFilter && vFilter;
+    // The coefficients are 6 bits each.
+    for (int i = 0; i < 7; ++i)
+        State().copyVFilter[i] = vFilter ? static_cast<uint8_t>(vFilter[i] & 63) : 0;
 }
 
 void GXSetDispCopySrc(uint16_t nLeft, uint16_t nTop, uint16_t nWidth, uint16_t nHeight)
@@ -1359,6 +1371,7 @@ void GXCopyTex(void* pDest, GXBool bClear)
     GXHost& host = Host();
     if (host.bRecording)
         host.copies.push_back({false, pDest, bClear != 0, host.state.copyClearColor});
+    GXHostCopyTexture(pDest);
     if (bClear)
         gx::ClearCopySource(host.state, host.state.texCopySrc);
 }

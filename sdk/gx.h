@@ -549,6 +549,14 @@ void GXSetDither(GXBool bDither);
 
 // ---------------------------------------------------------------------------
 // Copies
+//
+// A copy with its clear flag set then fills its source box with the
+// copy-clear colour and depth, through the update masks in effect: colour
+// with colour updates on (GXSetColorUpdate), alpha with alpha updates on,
+// depth with depth writes on (GXSetZMode's update flag); a clearing copy
+// with depth writes off keeps the depth. The copy filter's vertical pass
+// (GXSetCopyFilter) applies to the colour of both copies; its anti-aliasing
+// half is not modelled (the system's render modes are not anti-aliased).
 
 void GXSetCopyClear(GXColor color, uint32_t nClearZ);
 void GXSetCopyFilter(GXBool bAntiAlias, uint8_t const samplePattern[12][2], GXBool bVerticalFilter,
@@ -560,6 +568,12 @@ uint32_t GXSetDispCopyYScale(float fYScale);
 uint16_t GXGetNumXfbLines(uint16_t nEfbHeight, float fYScale);
 void GXSetDispCopyGamma(GXGamma gamma);
 void GXCopyDisp(void* pDest, GXBool bClear);
+// The texture copy (sdk/gx/TexCopy.h has the layouts and the arithmetic):
+// the source box of the frame buffer, the destination's size and format
+// (GX_TF_RGBA8, GX_TF_RGB565 or, from the depth buffer, GX_TF_Z24X8), and
+// with bMipmap a 2 x 2 box filter that halves the source. pDest must hold
+// GXGetTexBufferSize(width, height, format, GX_FALSE, 0) bytes of the
+// destination's size: the copy writes no texel outside it.
 void GXSetTexCopySrc(uint16_t nLeft, uint16_t nTop, uint16_t nWidth, uint16_t nHeight);
 void GXSetTexCopyDst(uint16_t nWidth, uint16_t nHeight, GXTexFmt format, GXBool bMipmap);
 void GXCopyTex(void* pDest, GXBool bClear);
@@ -646,11 +660,13 @@ struct GXHostState {
     uint32_t fogType;
     float fog[4]; // start, end, near, far
     GXColor fogColor;
-    uint32_t pixelFmt[2];
+    uint32_t pixelFmt[2]; // GX_HOST_PF_RGBA8 until GXSetPixelFmt
+    uint32_t dither;
     uint32_t fieldMode[2];
     GXColor copyClearColor;
     uint32_t copyClearZ;
     uint32_t copyFilterAA, copyFilterVertical;
+    uint8_t copyVFilter[7]; // the vertical filter's coefficients
     uint32_t dispCopySrc[4], dispCopyDst[2];
     float dispCopyYScale;
     uint32_t dispCopyGamma;
@@ -678,6 +694,10 @@ struct GXHostCopy {
     bool clear;
     GXColor clearColor;
 };
+
+// The pixel format before any GXSetPixelFmt: 8 bits of every channel, alpha
+// included (sdk/gx/FrameBuffer.h has what each format keeps).
+constexpr uint32_t GX_HOST_PF_RGBA8 = 0xFF;
 
 // Recording of calls and draws is off until turned on; the counters run
 // always. GXHostReset clears the record, the counters and the state.

@@ -2,6 +2,7 @@
 
 #include "sdk/gx.h"
 #include "sdk/gx/DisplayCopy.h"
+#include "sdk/vi_window.h"
 
 #include <charconv>
 #include <chrono>
@@ -30,6 +31,8 @@ struct VIHost {
     uint32_t nSaveFirst = 0, nSaveLast = 0;
     std::string saveFolder;
     uint32_t nSaved = 0;
+    // Frames are shown in the window (sdk/vi_window.cpp).
+    bool bWindow = false;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
@@ -42,13 +45,15 @@ VIHost& Host()
 // One retrace at 59.94 a second, in nanoseconds.
 constexpr int64_t kRetraceNs = 16683350;
 
-// Writes the frame just presented when it is one of those asked for.
-void SaveShownFrame(VIHost& host)
+// Writes the frame just presented when it is one of those asked for, and
+// shows it in the window when that is on.
+void HandShownFrame(VIHost& host)
 {
-    if (host.saveFolder.empty() || host.nFrames < host.nSaveFirst || host.nFrames > host.nSaveLast)
+    bool const bSave = !host.saveFolder.empty() && host.nFrames >= host.nSaveFirst && host.nFrames <= host.nSaveLast;
+    if (!bSave && !host.bWindow)
         return;
     if (!host.pMode || host.pMode->fbWidth == 0 || host.pMode->xfbHeight == 0) {
-        std::fprintf(stderr, "vi: frame %u not saved: no video mode\n", host.nFrames);
+        std::fprintf(stderr, "vi: frame %u not saved or shown: no video mode\n", host.nFrames);
         return;
     }
     uint32_t const nWidth = host.pMode->fbWidth, nLines = host.pMode->xfbHeight;
@@ -61,6 +66,10 @@ void SaveShownFrame(VIHost& host)
             black[i] = (i & 1) ? 128 : 16;
         pBuffer = black.data();
     }
+    if (host.bWindow)
+        VIHostShowInWindow(pBuffer, nWidth, nLines);
+    if (!bSave)
+        return;
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06u.png", host.nFrames);
     std::error_code error;
@@ -98,7 +107,7 @@ void VIFlush()
     if (host.pNext != host.pShown) {
         host.pShown = host.pNext;
         ++host.nFrames;
-        SaveShownFrame(host);
+        HandShownFrame(host);
     }
 }
 
@@ -140,6 +149,7 @@ GXRenderModeObj const* VIHostGetMode() { return Host().pMode; }
 
 void VIHostReset()
 {
+    VIHostCloseWindow();
     bool const bVirtual = Host().bVirtual;
     Host() = VIHost{};
     Host().bVirtual = bVirtual;
@@ -151,6 +161,8 @@ bool VIHostLoad(int argc, char const* const* argv)
     bool bOk = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i] ? argv[i] : "");
+        if (arg == "--vi-window")
+            VIHostSetWindow(true);
         if (!arg.starts_with(kOption))
             continue;
         arg.remove_prefix(kOption.size());
@@ -182,3 +194,10 @@ void VIHostSetSaveFrames(uint32_t nFirst, uint32_t nLast, char const* pFolder)
 }
 
 uint32_t VIHostGetSavedFrameCount() { return Host().nSaved; }
+
+void VIHostSetWindow(bool bShow)
+{
+    Host().bWindow = bShow;
+    if (!bShow)
+        VIHostCloseWindow();
+}

@@ -65,9 +65,10 @@ void VIHostReset();
 // =FIRST-:FOLDER (FIRST and every later one) or =N:FOLDER (frame N alone),
 // frames counted from 1 as VIHostGetFrameCount counts them; the folder is
 // made when missing and frame N is FOLDER/frame-NNNNNN.png (six digits).
-// argv[0] and other arguments are skipped; the last such option holds.
-// False, changing nothing, when the option is malformed (no folder, a range
-// that does not start at 1 or later, or that ends before it starts).
+// And the option --vi-window, which turns the window on (below). argv[0] and
+// other arguments are skipped; the last such option holds. False, changing
+// nothing, when an option is malformed (no folder, a range that does not
+// start at 1 or later, or that ends before it starts).
 bool VIHostLoad(int argc, char const* const* argv);
 // The same directly; a null or empty folder turns saving off.
 void VIHostSetSaveFrames(uint32_t nFirst, uint32_t nLast, char const* pFolder);
@@ -81,3 +82,24 @@ void VIHostConvertFrame(void const* pBuffer, uint32_t nWidth, uint32_t nLines, u
 // Converts an external frame buffer and writes it as an 8-bit RGB PNG file;
 // false when the file cannot be written.
 bool VIHostSaveFrame(void const* pBuffer, uint32_t nWidth, uint32_t nLines, char const* pHostPath);
+
+// ---------------------------------------------------------------------------
+// The window
+
+// With the window on, each frame presented is also shown in a window: the
+// picture a saved frame holds (the buffer shown converted to RGB, black for
+// a black screen), one pixel for one, in a window of the video mode's
+// frame-buffer width x external-frame-buffer lines. It opens at the first
+// frame presented. Builds with SDL2 have it (ENGINE_HAVE_SDL2); tests run
+// SDL2's offscreen driver (SDL_VIDEODRIVER=offscreen). When no window can be
+// opened (no SDL2, no display) that is said once on stderr and the run goes
+// on without it. The window's close box presses the power button
+// (OSHostPressPowerButton, sdk/os.h). VIHostReset closes it and turns it
+// off.
+void VIHostSetWindow(bool bShow);
+bool VIHostIsWindowOpen();
+// Frames shown in the window since it opened.
+uint32_t VIHostGetWindowFrameCount();
+// The window's pixel (x, y) as 3 bytes R, G, B; false outside it or with no
+// window open.
+bool VIHostGetWindowPixel(uint32_t x, uint32_t y, uint8_t* pRgb);

@@ -1,6 +1,7 @@
 #pragma once
 // The input of the texture target, shared by the target and its seeds:
-//   0      format (its value modulo 5: I8, RGB565, RGB5A3, RGBA8, CMPR)
+//   0      format (its value modulo 6: I8, RGB565, RGB5A3, RGBA8, CMPR,
+//          Z24X8)
 //   1      wrap s in the low 2 bits, wrap t in bits 4-5 (3 is no mode)
 //   2      minifying filter in the low nibble (modulo 7: 6 is no filter),
 //          magnifying filter in the high nibble (modulo 3)
@@ -21,7 +22,7 @@
 
 namespace gx_texture_input {
 
-constexpr GXTexFmt kFormats[5] = {GX_TF_I8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_CMPR};
+constexpr GXTexFmt kFormats[6] = {GX_TF_I8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_CMPR, GX_TF_Z24X8};
 constexpr size_t kHeader = 12;
 constexpr size_t kSample = 12;
 constexpr uint32_t kSmallModulo = 72;

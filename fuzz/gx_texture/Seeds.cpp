@@ -42,7 +42,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     };
     Sample const samples[] = {{0.5f, 0.5f, 0.0f},   {0.0f, 0.0f, -1.0f}, {1.0f, 1.0f, 0.5f},   {-0.3f, 1.7f, 1.25f},
                               {2.25f, -4.5f, 2.5f}, {0.1f, 0.9f, 7.0f},  {0.75f, 0.25f, -3.0f}};
-    for (uint8_t nFormat = 0; nFormat < 5; ++nFormat) {
+    for (uint8_t nFormat = 0; nFormat < 6; ++nFormat) {
         for (Seed const& shape : shapes) {
             FuzzBytes b = {nFormat,
                            shape.nWrap,

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
     if (nSize < kHeader)
         return 0;
-    GXTexFmt const format = kFormats[pData[0] % 5];
+    GXTexFmt const format = kFormats[pData[0] % 6];
     auto const wrap = [](uint32_t n) { return static_cast<GXTexWrapMode>(n & 3); };
     uint16_t const w =
         static_cast<uint16_t>((pData[4] << 8 | pData[5]) % ((pData[3] & 2) ? kLargeModulo : kSmallModulo));

@@ -1,11 +1,14 @@
 // Seeds of the texture target: texture maps written by their own writer,
 // each followed by a pixel block made with the block writer: colour pixels
 // alone and with alpha pixels, in each format, with and without mipmaps, a
-// block without pixels and one of too few bytes.
+// block without pixels and one of too few bytes; and render targets written
+// by their own writer with their platform block: small, odd, oversized,
+// stencil and camera targets and a target without a size.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
 #include "core/cWriteBlock.h"
+#include "render/eRenderTarget.h"
 #include "render/eTextureMap.h"
 
 #include <vector>
@@ -48,6 +51,26 @@ FuzzBytes Write(Seed const& seed)
     });
 }
 
+struct TargetSeed {
+    char const* pName;
+    int16_t nWidth, nHeight;
+    bool bStencil, bCamera;
+};
+
+FuzzBytes Write(TargetSeed const& seed)
+{
+    return FuzzSeeds::WriteFile([&](cFile& file) {
+        eRenderTarget target(nullptr);
+        target.m_nWidth = seed.nWidth;
+        target.m_nHeight = seed.nHeight;
+        target.m_bStencilTarget = seed.bStencil;
+        target.m_bCameraTarget = seed.bCamera;
+        target.m_nWrapMode = 1;
+        target.m_nFilterMode = 0;
+        target.Write(file);
+    });
+}
+
 } // namespace
 
 void FuzzWriteSeeds(FuzzSeeds& seeds)
@@ -58,5 +81,12 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         {"too-few", 4, 4, 0, false, 1, 1, 10, 0},
     };
     for (Seed const& seed : all)
+        seeds.Add(seed.pName, Write(seed));
+    TargetSeed const targets[] = {
+        {"target-64", 64, 64, false, true},         {"target-odd", 5, 3, false, false},
+        {"target-512x128", 512, 128, false, false}, {"target-stencil", 640, 456, true, false},
+        {"target-no-size", 0, 16, false, false},
+    };
+    for (TargetSeed const& seed : targets)
         seeds.Add(seed.pName, Write(seed));
 }

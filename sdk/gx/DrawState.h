@@ -134,10 +134,16 @@ struct DrawState {
     bool bAlwaysPassAlpha;
     bool bZCompare, bZUpdate, bZBeforeTex;
     uint8_t nZFunc;
+    // Z-texturing (GX_ZT_ADD or GX_ZT_REPLACE; 0 when off, or when its
+    // format is not GX_TF_Z24X8) and its bias.
+    uint8_t nZTexOp;
+    uint32_t nZTexBias;
     uint8_t nBlendMode, nSrcFactor, nDstFactor, nLogicOp;
     bool bColorUpdate, bAlphaUpdate;
     bool bDstAlpha;
     uint8_t nDstAlpha;
+    uint8_t nPixelKind; // gx::PixelKind
+    bool bDither;       // and the format narrows colour
     uint8_t nFogType;
     float fog[4]; // start, end, near, far
     int16_t fogColor[3];

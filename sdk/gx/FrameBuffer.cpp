@@ -5,22 +5,29 @@
 
 namespace gx {
 
-void FrameBuffer::Clear(uint32_t nLeft, uint32_t nTop, uint32_t nWidth, uint32_t nHeight, GXColor c, uint32_t nDepth)
+void FrameBuffer::Clear(uint32_t nLeft, uint32_t nTop, uint32_t nWidth, uint32_t nHeight, GXColor c, uint32_t nDepth,
+                        uint8_t nMask)
 {
     uint32_t const x0 = std::min(nLeft, kEfbWidth), y0 = std::min(nTop, kEfbHeight);
     uint32_t const x1 = std::min(kEfbWidth, x0 + std::min(nWidth, kEfbWidth));
     uint32_t const y1 = std::min(kEfbHeight, y0 + std::min(nHeight, kEfbHeight));
+    bool const bColor = nMask & kClearColor, bAlpha = nMask & kClearAlpha, bDepth = nMask & kClearDepth;
     nDepth &= kEfbMaxDepth;
     for (uint32_t y = y0; y < y1; ++y) {
         uint8_t* pColor = &color[(y * kEfbWidth + x0) * 4];
         uint32_t* pDepth = &depth[y * kEfbWidth + x0];
         for (uint32_t x = x0; x < x1; ++x) {
-            pColor[0] = c.r;
-            pColor[1] = c.g;
-            pColor[2] = c.b;
-            pColor[3] = c.a;
+            if (bColor) {
+                pColor[0] = c.r;
+                pColor[1] = c.g;
+                pColor[2] = c.b;
+            }
+            if (bAlpha)
+                pColor[3] = c.a;
             pColor += 4;
-            *pDepth++ = nDepth;
+            if (bDepth)
+                *pDepth = nDepth;
+            ++pDepth;
         }
     }
 }
@@ -34,6 +41,60 @@ FrameBuffer& GetFrameBuffer()
         return p;
     }();
     return *pBuffer;
+}
+
+GXColor CopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y)
+{
+    if (!s.copyFilterVertical)
+        return fb.Pixel(x, y);
+    uint32_t sum[4] = {32, 32, 32, 32};
+    for (int k = 0; k < 7; ++k) {
+        uint32_t const nWeight = s.copyVFilter[k];
+        if (nWeight == 0)
+            continue;
+        int64_t const nRow = std::clamp<int64_t>(int64_t{y} + k - 3, rows.nTop, int64_t{rows.nBottom} - 1);
+        GXColor const c = fb.Pixel(x, static_cast<uint32_t>(nRow));
+        sum[0] += nWeight * c.r;
+        sum[1] += nWeight * c.g;
+        sum[2] += nWeight * c.b;
+        sum[3] += nWeight * c.a;
+    }
+    auto channel = [](uint32_t n) { return static_cast<uint8_t>(std::min<uint32_t>(n >> 6, 255)); };
+    return GXColor{channel(sum[0]), channel(sum[1]), channel(sum[2]), channel(sum[3])};
+}
+
+PixelKind PixelKindOf(uint32_t nPixelFmt)
+{
+    switch (nPixelFmt) {
+    case GX_PF_RGBA6_Z24: return kPixelRGBA6;
+    case GX_PF_RGB8_Z24: return kPixelRGB8;
+    case GX_PF_RGB565_Z16: return kPixelRGB565;
+    default: return kPixelRGBA8;
+    }
+}
+
+void ConvertFrameBuffer(PixelKind kind)
+{
+    if (kind == kPixelRGBA8)
+        return;
+    FrameBuffer& fb = GetFrameBuffer();
+    for (uint32_t i = 0; i < kEfbPixels; ++i) {
+        uint8_t* p = &fb.color[i * 4];
+        uint8_t c[4] = {p[0], p[1], p[2], p[3]};
+        Narrow(kind, c, 0);
+        std::copy(c, c + 4, p);
+    }
+}
+
+void ClearCopySource(GXHostState const& s, uint32_t const (&source)[4])
+{
+    uint8_t c[4] = {s.copyClearColor.r, s.copyClearColor.g, s.copyClearColor.b, s.copyClearColor.a};
+    Narrow(PixelKindOf(s.pixelFmt[0]), c, 0);
+    uint8_t const nMask = static_cast<uint8_t>((s.colorUpdate ? FrameBuffer::kClearColor : 0) |
+                                               (s.alphaUpdate ? FrameBuffer::kClearAlpha : 0) |
+                                               (s.zMode[2] ? FrameBuffer::kClearDepth : 0));
+    GetFrameBuffer().Clear(source[0], source[1], source[2], source[3], GXColor{c[0], c[1], c[2], c[3]}, s.copyClearZ,
+                           nMask);
 }
 
 } // namespace gx

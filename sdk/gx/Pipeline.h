@@ -15,8 +15,4 @@ namespace gx {
 // primitive with too few vertices draws what its complete parts make.
 void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const* pVertices, uint32_t nCount);
 
-// The clear of a copy with its clear flag set: the source rectangle of the
-// frame buffer takes the copy-clear colour and depth.
-void ClearCopySource(GXHostState const& s, uint32_t const (&source)[4]);
-
 } // namespace gx

@@ -23,6 +23,15 @@
 //   pixel with the values GXSetTevColor/GXSetTevColorS10 programmed. A stage
 //   with no texture reads texture colour and alpha as 0; a stage with no
 //   channel reads rasterised colour and alpha as 0.
+// - Depth: with the compare before texturing (GXSetZCompLoc(GX_TRUE)) the
+//   compare and the depth write come first, so a pixel the alpha compare
+//   rejects has still written depth; after texturing they follow the alpha
+//   compare, and z-texturing (GXSetZTexture with GX_TF_Z24X8; another
+//   format leaves it off) takes the last stage's texel as a 24-bit value
+//   (red bits 23-16, green 15-8, blue 7-0; 0 when that stage reads no
+//   texture): replace gives texel + bias, add the pixel's depth + texel +
+//   bias, either at most 0xFFFFFF. Z-texturing needs the compare after
+//   texturing, as on the console: before it, the rasterised depth stands.
 // - Fog: the eye depth of the pixel from its screen depth and the fog's near
 //   and far (perspective: n f / (f - z (f - n)); orthographic:
 //   n + z (f - n)), factor (eye - start) / (end - start) clamped to 0..1,
@@ -32,7 +41,8 @@
 //   minus that for the inverse, 256 for one), result
 //   min(255, (src x sf + dst x df + 128) >> 8); subtract is
 //   max(0, dst - src) per channel. Alpha blends with the same factors.
-// - The buffer keeps 8 bits of every channel whatever the pixel format.
+// - The pixel written narrows to the pixel format, dithered when dither is
+//   on (sdk/gx/FrameBuffer.h).
 #include "sdk/gx/DrawState.h"
 #include "sdk/gx/FrameBuffer.h"
 #include "sdk/gx/Pipeline.h"
@@ -300,10 +310,16 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
     size_t const nIndex = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);
     float const fZ = row.z + t.z.dx * fx;
     float const fz = fZ > 0.0f ? std::min(fZ, 1.0f) : 0.0f; // NaN as 0
-    uint32_t const nDepth = d.bZCompare ? static_cast<uint32_t>(static_cast<double>(fz) * kEfbMaxDepth + 0.5) : 0;
+    uint32_t nDepth = d.bZCompare ? static_cast<uint32_t>(static_cast<double>(fz) * kEfbMaxDepth + 0.5) : 0;
     uint32_t& nStored = fb.depth[nIndex];
-    if (d.bZBeforeTex && d.bZCompare && !Compare(d.nZFunc, nDepth, nStored))
-        return;
+    // The compare before texturing settles depth here: a pixel the alpha
+    // compare rejects later has written it all the same.
+    if (d.bZBeforeTex && d.bZCompare) {
+        if (!Compare(d.nZFunc, nDepth, nStored))
+            return;
+        if (d.bZUpdate)
+            nStored = nDepth;
+    }
 
     // Attribute values straight from the row start and the x slope: each
     // read once where it is used (no per-pixel array of them).
@@ -317,6 +333,8 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
 
     int reg[kSlotCount][4];
     std::memcpy(reg, d.slotStart, sizeof reg);
+    // The last stage's texel as a 24-bit depth, for z-texturing.
+    uint32_t nZTexel = 0;
     int const* pReg = &reg[0][0];
     for (int n = 0; n < d.nStages; ++n) {
         TevStageState const& st = d.stage[n];
@@ -342,9 +360,11 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             int const texel[4] = {c.r, c.g, c.b, c.a};
             for (int i = 0; i < 4; ++i)
                 reg[kSlotTex][i] = texel[st.texSwap[i]];
+            nZTexel = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
         } else {
             for (int i = 0; i < 4; ++i)
                 reg[kSlotTex][i] = 0;
+            nZTexel = 0;
         }
         for (int i = 0; i < 4; ++i) {
             reg[kSlotRas][i] = st.nChannel >= 0 ? ras[st.nChannel][st.rasSwap[i]] : 0;
@@ -369,10 +389,16 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
 
     if (!AlphaPasses(d, src[3]))
         return;
-    if (!d.bZBeforeTex && d.bZCompare && !Compare(d.nZFunc, nDepth, nStored))
-        return;
-    if (d.bZUpdate)
-        nStored = nDepth;
+    if (!d.bZBeforeTex) {
+        if (d.nZTexOp != 0) {
+            uint64_t const nSum = uint64_t{nZTexel} + d.nZTexBias + (d.nZTexOp == GX_ZT_ADD ? nDepth : 0);
+            nDepth = static_cast<uint32_t>(std::min<uint64_t>(nSum, kEfbMaxDepth));
+        }
+        if (d.bZCompare && !Compare(d.nZFunc, nDepth, nStored))
+            return;
+        if (d.bZUpdate)
+            nStored = nDepth;
+    }
 
     if (d.nFogType == GX_FOG_PERSP_LIN || d.nFogType == GX_FOG_ORTHO_LIN) {
         float const fNear = d.fog[2], fFar = d.fog[3];
@@ -417,6 +443,8 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
     }
     if (d.bDstAlpha)
         result[3] = d.nDstAlpha;
+    if (d.nPixelKind != kPixelRGBA8)
+        Narrow(static_cast<PixelKind>(d.nPixelKind), result, d.bDither ? kDither[y & 3][x & 3] : 0);
     if (d.bColorUpdate) {
         pDst[0] = result[0];
         pDst[1] = result[1];
@@ -717,11 +745,6 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
         break;
     default: break;
     }
-}
-
-void ClearCopySource(GXHostState const& s, uint32_t const (&source)[4])
-{
-    GetFrameBuffer().Clear(source[0], source[1], source[2], source[3], s.copyClearColor, s.copyClearZ);
 }
 
 } // namespace gx

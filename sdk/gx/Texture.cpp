@@ -27,7 +27,7 @@ GXColor FromRGB565(uint32_t n) { return GXColor{Widen5(n >> 11), Widen6(n >> 5 &
 bool IsDecoded(uint32_t nFormat)
 {
     return nFormat == GX_TF_I8 || nFormat == GX_TF_RGB565 || nFormat == GX_TF_RGB5A3 || nFormat == GX_TF_RGBA8 ||
-        nFormat == GX_TF_CMPR;
+        nFormat == GX_TF_CMPR || nFormat == GX_TF_Z24X8;
 }
 
 // The byte of texel (x, y)'s tile within a level, and the texel's index in
@@ -226,7 +226,8 @@ GXColor GXHostDecodeTexel(uint8_t const* pLevel, uint32_t nLevelWidth, uint32_t 
     case GX_TF_I8: return Fetch<GX_TF_I8>(pLevel, nTilesAcross, x, y);
     case GX_TF_RGB565: return Fetch<GX_TF_RGB565>(pLevel, nTilesAcross, x, y);
     case GX_TF_RGB5A3: return Fetch<GX_TF_RGB5A3>(pLevel, nTilesAcross, x, y);
-    case GX_TF_RGBA8: return Fetch<GX_TF_RGBA8>(pLevel, nTilesAcross, x, y);
+    case GX_TF_RGBA8:
+    case GX_TF_Z24X8: return Fetch<GX_TF_RGBA8>(pLevel, nTilesAcross, x, y);
     default: return Fetch<GX_TF_CMPR>(pLevel, nTilesAcross, x, y);
     }
 }
@@ -320,7 +321,8 @@ GXColor GXHostTexSampler::Filter(uint32_t nLevel, float s, float t, bool bLinear
     case GX_TF_I8: return FilterAs<GX_TF_I8>(level, s, t, bLinear);
     case GX_TF_RGB565: return FilterAs<GX_TF_RGB565>(level, s, t, bLinear);
     case GX_TF_RGB5A3: return FilterAs<GX_TF_RGB5A3>(level, s, t, bLinear);
-    case GX_TF_RGBA8: return FilterAs<GX_TF_RGBA8>(level, s, t, bLinear);
+    case GX_TF_RGBA8:
+    case GX_TF_Z24X8: return FilterAs<GX_TF_RGBA8>(level, s, t, bLinear);
     default: return FilterAs<GX_TF_CMPR>(level, s, t, bLinear);
     }
 }

@@ -16,6 +16,11 @@
 //           11-8, green 7-4, blue 3-0.
 //   RGBA8   4 x 4 tiles of 64 bytes: 16 pairs (alpha, red), then 16 pairs
 //           (green, blue), in texel order.
+//   Z24X8   a depth texture in RGBA8's tiles: pairs (X, depth bits 23-16),
+//           then pairs (bits 15-8, bits 7-0); it reads as red = bits 23-16,
+//           green = 15-8, blue = 7-0 and alpha = X, which z-texturing puts
+//           back together (sample it nearest: a linear filter blends the
+//           bytes apart).
 //   CMPR    8 x 8 tiles of four 4 x 4 blocks (top left, top right, bottom
 //           left, bottom right) of 8 bytes: two big-endian RGB565 colours c0
 //           and c1, then a byte a row of 2-bit indices, the leftmost texel in
@@ -57,8 +62,9 @@ uint32_t GXHostGetTexObjBufferSize(GXTexObj const& obj);
 // height) from the level's first byte. Opaque black for a format not decoded.
 GXColor GXHostDecodeTexel(uint8_t const* pLevel, uint32_t nLevelWidth, uint32_t nFormat, uint32_t x, uint32_t y);
 
-// Stores texel (x, y) of a level in RGB565, RGB5A3 or RGBA8, the formats the
-// copies write; false (nothing written) for any other. Channels narrow with
+// Stores texel (x, y) of a level in RGB565, RGB5A3 or RGBA8 (for the tests'
+// texture encoder; the copies narrow by dropping bits instead,
+// sdk/gx/TexCopy.h); false (nothing written) for any other. Channels narrow with
 // rounding to nearest (v x max + 127) / 255; RGB5A3 takes its opaque form
 // when alpha is 255.
 bool GXHostEncodeTexel(uint8_t* pLevel, uint32_t nLevelWidth, uint32_t nFormat, uint32_t x, uint32_t y, GXColor color);

@@ -291,6 +291,10 @@ void CompileDrawState(GXHostState const& s, DrawState& d)
     d.nZFunc = static_cast<uint8_t>(s.zMode[1]);
     d.bZUpdate = s.zMode[0] != 0 && s.zMode[2] != 0;
     d.bZBeforeTex = s.zCompBeforeTex != 0;
+    bool const bZTexture =
+        (s.zTexture[0] == GX_ZT_ADD || s.zTexture[0] == GX_ZT_REPLACE) && s.zTexture[1] == GX_TF_Z24X8;
+    d.nZTexOp = bZTexture ? static_cast<uint8_t>(s.zTexture[0]) : 0;
+    d.nZTexBias = s.zTexture[2];
     d.nBlendMode = static_cast<uint8_t>(s.blend[0]);
     d.nSrcFactor = static_cast<uint8_t>(s.blend[1]);
     d.nDstFactor = static_cast<uint8_t>(s.blend[2]);
@@ -299,6 +303,8 @@ void CompileDrawState(GXHostState const& s, DrawState& d)
     d.bAlphaUpdate = s.alphaUpdate != 0;
     d.bDstAlpha = s.dstAlpha[0] != 0;
     d.nDstAlpha = static_cast<uint8_t>(s.dstAlpha[1]);
+    d.nPixelKind = PixelKindOf(s.pixelFmt[0]);
+    d.bDither = s.dither != 0 && (d.nPixelKind == kPixelRGBA6 || d.nPixelKind == kPixelRGB565);
     d.nFogType = static_cast<uint8_t>(s.fogType);
     std::memcpy(d.fog, s.fog, sizeof d.fog);
     d.fogColor[0] = s.fogColor.r;

@@ -31,17 +31,7 @@ protected:
     void SetUp() override
     {
         GXHostReset();
-        GXScreenSpaceSetUp(true);
-        GXSetNumChans(1);
-        GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
-        GXSetNumTexGens(0);
-        GXSetNumTevStages(1);
-        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
-        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
-        GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
-        GXSetCullMode(GX_CULL_NONE);
+        GXScreenSpaceSetUpVertexColours(true);
         GXSetDispCopySrc(0, 0, kWidth, kHeight);
     }
     void TearDown() override { GXHostReset(); }
@@ -421,6 +411,153 @@ TEST_F(RasterTest, AlphaCompareCombinesItsTwoTests)
         EXPECT_EQ(At(1, 1).r == 255, c.bDrawn) << int(c.comp0) << ' ' << int(c.op) << ' ' << int(c.nAlpha);
         EXPECT_EQ(GXHostGetFrameBufferDepth(1, 1) == 0x800000u, c.bDrawn) << "a failed pixel writes no depth";
     }
+}
+
+// With the compare before texturing, depth is settled before the alpha
+// compare: a pixel it rejects has written depth all the same. After
+// texturing, a rejected pixel writes nothing.
+TEST_F(RasterTest, CompareLocationDecidesWhetherAlphaRejectedPixelsWriteDepth)
+{
+    struct Case {
+        GXBool bBeforeTexture;
+        uint8_t nAlpha;
+        bool bDrawn;
+        uint32_t nDepth;
+    } const cases[] = {
+        {GX_TRUE, 200, true, 0x800000u},
+        {GX_TRUE, 100, false, 0x800000u},
+        {GX_FALSE, 200, true, 0x800000u},
+        {GX_FALSE, 100, false, 0xFFFFFFu},
+    };
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
+    for (Case const& c : cases) {
+        GXSetZCompLoc(GX_FALSE);
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        ClearTo(kBlack);
+        GXSetZCompLoc(c.bBeforeTexture);
+        Rect(0, 0, 4, 4, GXColor{255, 0, 0, c.nAlpha}, -0.5f);
+        EXPECT_EQ(At(1, 1).r == 255, c.bDrawn) << int(c.bBeforeTexture) << ' ' << int(c.nAlpha);
+        EXPECT_EQ(GXHostGetFrameBufferDepth(1, 1), c.nDepth) << int(c.bBeforeTexture) << ' ' << int(c.nAlpha);
+        // The early compare still rejects what lies behind.
+        Rect(0, 0, 4, 4, GXColor{0, 255, 0, 255}, -0.75f);
+        EXPECT_EQ(At(1, 1).g == 255, c.nDepth == 0xFFFFFFu) << int(c.bBeforeTexture) << ' ' << int(c.nAlpha);
+    }
+}
+
+// Z-texturing takes the last stage's texel as a 24-bit depth: stage 0 reads
+// a colour texture, stage 1 passes its colour on and reads a 2 x 2 GX_TF_Z24X8
+// texture written out here byte by byte; depths 0x123456, 0x800000 /
+// 0x000010, 0xFFFFF0.
+TEST_F(RasterTest, ZTextureReplacesOrAddsToDepth)
+{
+    std::vector<uint8_t> depth(64, 0);
+    uint8_t const ar[] = {0xFF, 0x12, 0xFF, 0x80, 0, 0, 0, 0, 0xFF, 0x00, 0xFF, 0xFF};
+    uint8_t const gb[] = {0x34, 0x56, 0x00, 0x00, 0, 0, 0, 0, 0x00, 0x10, 0xFF, 0xF0};
+    std::copy(std::begin(ar), std::end(ar), depth.begin());
+    std::copy(std::begin(gb), std::end(gb), depth.begin() + 32);
+    GXTexObj zObj;
+    GXInitTexObj(&zObj, depth.data(), 2, 2, GX_TF_Z24X8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&zObj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    std::vector<uint8_t> colour = texture_encoder::Encode(GX_TF_RGBA8, 2, 2, [](uint32_t, uint32_t) {
+        return GXColor{0x11, 0x22, 0x33, 255};
+    });
+    GXTexObj colourObj;
+    GXInitTexObj(&colourObj, colour.data(), 2, 2, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&colourObj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&colourObj, GX_TEXMAP0);
+    GXLoadTexObj(&zObj, GX_TEXMAP1);
+    TextureStage();
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
+    GXSetTevOp(GX_TEVSTAGE1, GX_PASSCLR);
+
+    uint32_t const texels[4] = {0x123456, 0x800000, 0x000010, 0xFFFFF0};
+    struct Case {
+        char const* pName;
+        GXZTexOp op;
+        GXTexFmt format;
+        uint32_t nBias;
+        GXBool bBeforeTexture;
+        GXCompare func;
+        uint32_t nStored;     // the depth under the quad before it
+        uint32_t expected[4]; // after it
+    } const cases[] = {
+        {"replace",
+         GX_ZT_REPLACE,
+         GX_TF_Z24X8,
+         0,
+         GX_FALSE,
+         GX_ALWAYS,
+         0xFFFFFF,
+         {texels[0], texels[1], texels[2], texels[3]}},
+        {"replace with bias, capped",
+         GX_ZT_REPLACE,
+         GX_TF_Z24X8,
+         0x10,
+         GX_FALSE,
+         GX_ALWAYS,
+         0xFFFFFF,
+         {0x123466, 0x800010, 0x000020, 0xFFFFFF}},
+        {"add to the quad's 0x800000",
+         GX_ZT_ADD,
+         GX_TF_Z24X8,
+         1,
+         GX_FALSE,
+         GX_ALWAYS,
+         0xFFFFFF,
+         {0x923457, 0xFFFFFF, 0x800011, 0xFFFFFF}},
+        {"the compare reads the replaced depth",
+         GX_ZT_REPLACE,
+         GX_TF_Z24X8,
+         0,
+         GX_FALSE,
+         GX_LEQUAL,
+         0x200000,
+         {texels[0], 0x200000, texels[2], 0x200000}},
+        {"another format leaves depth alone",
+         GX_ZT_REPLACE,
+         GX_TF_Z16,
+         0,
+         GX_FALSE,
+         GX_ALWAYS,
+         0xFFFFFF,
+         {0x800000, 0x800000, 0x800000, 0x800000}},
+        {"off", GX_ZT_DISABLE, GX_TF_Z24X8, 0, GX_FALSE, GX_ALWAYS, 0xFFFFFF, {0x800000, 0x800000, 0x800000, 0x800000}},
+        {"compare before texturing: rasterised depth",
+         GX_ZT_REPLACE,
+         GX_TF_Z24X8,
+         0,
+         GX_TRUE,
+         GX_ALWAYS,
+         0xFFFFFF,
+         {0x800000, 0x800000, 0x800000, 0x800000}},
+    };
+    for (Case const& c : cases) {
+        GXSetZTexture(GX_ZT_DISABLE, GX_TF_Z24X8, 0);
+        GXSetZCompLoc(GX_FALSE);
+        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+        ClearTo(kBlack, c.nStored);
+        GXSetZCompLoc(c.bBeforeTexture);
+        GXSetZTexture(c.op, c.format, c.nBias);
+        GXSetZMode(GX_TRUE, c.func, GX_TRUE);
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        GXColor const white{255, 255, 255, 255};
+        Vertex(0, 0, -0.5f, white, nullptr, 0, 0);
+        Vertex(2, 0, -0.5f, white, nullptr, 1, 0);
+        Vertex(2, 2, -0.5f, white, nullptr, 1, 1);
+        Vertex(0, 2, -0.5f, white, nullptr, 0, 1);
+        GXEnd();
+        for (uint32_t i = 0; i < 4; ++i) {
+            uint32_t const x = i % 2, y = i / 2;
+            EXPECT_EQ(GXHostGetFrameBufferDepth(x, y), c.expected[i]) << c.pName << ", texel " << i;
+            bool const bDrawn = c.func == GX_ALWAYS || c.expected[i] != c.nStored;
+            EXPECT_EQ(At(x, y), bDrawn ? (GXColor{0x11, 0x22, 0x33, 255}) : kBlack)
+                << c.pName << ", texel " << i << ": the colour is stage 0's";
+        }
+    }
+    GXSetZTexture(GX_ZT_DISABLE, GX_TF_Z24X8, 0);
 }
 
 TEST_F(RasterTest, BlendingAndUpdateMasks)
