@@ -18,6 +18,7 @@
 
 class eCamera;
 class eVertexShader;
+struct mVec4;
 class eIVideoRegisterInit;
 
 class eVideo {
@@ -86,6 +87,11 @@ public:
     // render state.
     static void SetCamera(eCamera const& camera);
     static void InvalidateTextureCache();
+    // One quad in the plane y = 0 from (x0, z0) to (x1, z1), texture
+    // coordinates uv = (left, top, right, bottom) with (x0, z0) at
+    // (left, bottom), in the colour nRGBA packed 0xRRGGBBAA (not an eColor).
+    // It sets no render state; with the display list full nothing is drawn.
+    static void DrawQuad(float fX0, float fZ0, float fX1, float fZ1, mVec4 const& uv, unsigned int nRGBA);
 
     static bool CanDisplayVideoMode(eVideoMode mode);
     static void SetDefaultVideoMode();

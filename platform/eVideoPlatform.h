@@ -143,6 +143,16 @@ public:
     static void SetCopyFilterNone();
 
     // -----------------------------------------------------------------------
+    // Full-screen passes
+
+    // Orthographic projection of the box top..bottom, left..right, near 0
+    // and far 1, with the fixed screen view that maps a world point
+    // (x, y, z) to view (x, -z, y) and the identity object frame: world z
+    // runs up the screen, y into it. With top -1 and bottom 1, z = 1 is the
+    // top edge.
+    static void SetOrtho(float fTop, float fBottom, float fLeft, float fRight);
+
+    // -----------------------------------------------------------------------
     // The graphics state cache
 
     static eRenderState s_rstate;

@@ -10,6 +10,7 @@
 #include "math/mVec3.h"
 #include "render/eCamera.h"
 #include "tests/fixtures/TextureEncoder.h"
+#include "tests/platform/FrameImage.h"
 #include "tests/platform/VideoFixture.h"
 
 #include <cmath>
@@ -21,17 +22,12 @@ namespace {
 
 using P = eVideoPlatform;
 
-constexpr int kWidth = 640, kHeight = 456;
-
-struct Rgba {
-    int r, g, b, a;
-};
-
-Rgba Pixel(int x, int y)
-{
-    GXColor const c = GXHostGetFrameBufferPixel(uint32_t(x), uint32_t(y));
-    return {c.r, c.g, c.b, c.a};
-}
+using frame_image::ExpectImage;
+using frame_image::kHeight;
+using frame_image::kSkip;
+using frame_image::kWidth;
+using frame_image::Pixel;
+using frame_image::Rgba;
 
 // The state cache after ResetState, drawing in frame-buffer pixels: a
 // top-left orthographic projection with near 0 (as the home-button overlay
@@ -81,30 +77,8 @@ protected:
         GXEnd();
     }
 
-    // Compares every pixel with the image; nullopt-like skip where the
-    // expectation returns a negative red.
-    static void ExpectImage(std::function<Rgba(int, int)> const& expected, int nTolerance = 0)
-    {
-        int nBad = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                Rgba const e = expected(x, y);
-                if (e.r < 0)
-                    continue;
-                Rgba const p = Pixel(x, y);
-                bool const bOk = std::abs(p.r - e.r) <= nTolerance && std::abs(p.g - e.g) <= nTolerance &&
-                    std::abs(p.b - e.b) <= nTolerance && std::abs(p.a - e.a) <= nTolerance;
-                if (!bOk && nBad++ < 5)
-                    ADD_FAILURE() << "pixel " << x << ',' << y << " is " << p.r << ',' << p.g << ',' << p.b << ','
-                                  << p.a << " not " << e.r << ',' << e.g << ',' << e.b << ',' << e.a;
-            }
-        EXPECT_EQ(nBad, 0);
-    }
-
     std::vector<uint8_t> m_xfb = std::vector<uint8_t>(kWidth * kHeight * 2);
 };
-
-constexpr Rgba kSkip{-1, 0, 0, 0};
 
 // Where a pixel centre lies against a triangle (either winding): inside,
 // outside, or within 1/8 pixel of an edge; and its barycentric weights.
