@@ -25,7 +25,7 @@ constexpr uint32_t kWidthTable = 64;
 constexpr uint32_t kSheetImage = (kWidthTable + kCount + 31) / 32 * 32;
 // Pixel size the glyphs are drawn at: DejaVu's ascent and descent then fill
 // a 24-texel cell.
-constexpr uint32_t kPixelSize = 19;
+constexpr uint32_t kPixelSize = 20;
 constexpr char kInvalid = '?';
 static_assert(sizeof(OSFontHeader) <= kWidthTable);
 static_assert(kSheetImage + kSheets * kSheetBytes <= OS_FONT_SIZE_ANSI);
