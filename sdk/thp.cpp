@@ -9,10 +9,10 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -123,9 +123,18 @@ Player s_player;
 DVDFileInfo s_file;
 bool s_bPaced = true;
 
-// The read's outcome, from the kit's worker thread.
-std::atomic<int32_t> s_nReadResult{0};
-void ReadDone(int32_t nResult, DVDFileInfo*) { s_nReadResult.store(nResult, std::memory_order_release); }
+// The read's outcome, from the kit's worker thread, which wakes the reader.
+std::mutex s_readMutex;
+std::condition_variable s_readDone;
+bool s_bReadDone = false;
+int32_t s_nReadResult = 0;
+void ReadDone(int32_t nResult, DVDFileInfo*)
+{
+    std::lock_guard<std::mutex> lock(s_readMutex);
+    s_nReadResult = nResult;
+    s_bReadDone = true;
+    s_readDone.notify_all();
+}
 
 bool DriveHasProblem(int32_t nState)
 {
@@ -139,20 +148,33 @@ bool ReadDisc(void* pDest, uint32_t nBytes, uint32_t nOffset)
 {
     Player& p = s_player;
     uint32_t const nLength = Round32(nBytes);
-    s_nReadResult.store(0, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(s_readMutex);
+        s_bReadDone = false;
+        s_nReadResult = 0;
+    }
     if (nLength == 0 || nLength > 0x7FFFFFE0u || nOffset > 0x7FFFFFFFu ||
         !DVDReadAsyncPrio(&s_file, pDest, int32_t(nLength), int32_t(nOffset), ReadDone, 2)) {
         if (p.pReadError)
             p.pReadError(DVD_STATE_FATAL_ERROR);
         return false;
     }
-    while (DVDGetCommandBlockStatus(&s_file.cb) != DVD_STATE_END) {
+    // Only this player reads or closes its file, so every read it queues
+    // ends in the callback.
+    int32_t nResult = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(s_readMutex);
+            if (s_readDone.wait_for(lock, std::chrono::milliseconds(1), [] { return s_bReadDone; })) {
+                nResult = s_nReadResult;
+                break;
+            }
+        }
         int32_t const nState = DVDGetDriveStatus();
         if (DriveHasProblem(nState) && p.pReadError)
             p.pReadError(nState);
-        std::this_thread::sleep_for(std::chrono::microseconds(nState == DVD_STATE_BUSY ? 20 : 1000));
     }
-    if (s_nReadResult.load(std::memory_order_acquire) < 0) {
+    if (nResult < 0) {
         if (p.pReadError)
             p.pReadError(DVD_STATE_FATAL_ERROR);
         return false;
