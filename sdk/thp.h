@@ -46,8 +46,8 @@
 //
 // Pacing: the first THPSimpleDecode fixes the start; each later one decodes
 // the frame due at the current time base (frames that are late are skipped,
-// their sound still played), or shows the last picture again when the next
-// frame is not due yet. The sound plays from THPSimpleAudioStart, a tenth of
+// their sound still played; more than 30 behind, the player jumps without
+// it), or shows the last picture again when the next frame is not due yet. The sound plays from THPSimpleAudioStart, a tenth of
 // a second of silence ahead of the first frame's samples.
 //
 // Functions named THPHost... exist only on this host: the container writer
