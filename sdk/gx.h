@@ -203,6 +203,9 @@ enum GXTevKAlphaSel {
     GX_TEV_KASEL_K0_G = 0x14,
     GX_TEV_KASEL_K0_B = 0x18,
     GX_TEV_KASEL_K0_A = 0x1C,
+    GX_TEV_KASEL_K1_A = 0x1D,
+    GX_TEV_KASEL_K2_A = 0x1E,
+    GX_TEV_KASEL_K3_A = 0x1F,
 };
 
 enum GXTexCoordID {

@@ -415,3 +415,63 @@ OSHostExitHandler OSHostSetExitHandler(OSHostExitHandler pHandler);
 
 // Test face: the reset code of the last OSRestart (0 before any).
 uint32_t OSHostGetLastResetCode();
+
+// ---------------------------------------------------------------------------
+// The ROM font (definitions in os_font.cpp)
+//
+// The console's built-in font in the Latin-1 encoding: characters 0x20 to
+// 0xFF in square cells of 24 x 24 texels on four I8 sheets of 8 x 7 cells
+// (192 x 168 texels, 32,256 bytes each), drawn at start-up with FreeType from
+// the host's DejaVu Sans (fonts-dejavu-core). Characters below 0x20 and the
+// C1 controls 0x80 to 0x9F show the invalid glyph '?'. OSInitFont fills the
+// caller's buffer with a header (host order: it is the kit's in-memory
+// record, never stored), the advance table and the sheets, all inside
+// OS_FONT_SIZE_ANSI bytes; the rest of the buffer is zero.
+
+constexpr uint16_t OS_FONT_ENCODE_ANSI = 0;
+constexpr uint16_t OS_FONT_ENCODE_SJIS = 1;
+// Bytes of the font buffer for each encoding.
+constexpr uint32_t OS_FONT_SIZE_ANSI = 0x20120;  // 131,360
+constexpr uint32_t OS_FONT_SIZE_SJIS = 0x120F00; // 1,183,488
+
+// The font's header at the start of the buffer; offsets count from it.
+struct OSFontHeader {
+    uint16_t fontType;    // the encoding, OS_FONT_ENCODE_...
+    uint16_t firstChar;   // 0x20
+    uint16_t lastChar;    // 0xFF
+    uint16_t invalChar;   // '?'
+    uint16_t ascent;      // pixels above the baseline
+    uint16_t descent;     // pixels below it
+    uint16_t width;       // the widest advance, pixels
+    uint16_t leading;     // pixels from one line to the next
+    uint16_t cellWidth;   // texels
+    uint16_t cellHeight;  // texels (equal to the width: square cells)
+    uint16_t sheetFormat; // GX_TF_I8
+    uint16_t sheetColumn; // cells across a sheet
+    uint16_t sheetRow;    // cells down a sheet
+    uint16_t sheetWidth;  // texels
+    uint16_t sheetHeight;
+    uint16_t sheetNum;
+    uint32_t sheetSize;  // bytes of one sheet
+    uint32_t widthTable; // offset of one advance byte per character from firstChar
+    uint32_t sheetImage; // offset of the first sheet, 32-byte aligned; the others follow
+};
+
+// The console's encoding: always OS_FONT_ENCODE_ANSI on this host.
+uint16_t OSGetFontEncode();
+// Fills OS_FONT_SIZE_ANSI bytes at pFontData (32-byte aligned) and makes it
+// the font the other calls read; false, writing nothing, when the buffer is
+// null or misaligned or the host font could not be drawn.
+bool OSInitFont(OSFontHeader* pFontData);
+// The advance of the character at pString (read as unsigned Latin-1) in
+// *pWidth, in pixels; returns the next character. Before OSInitFont the
+// advance is 0.
+char const* OSGetFontWidth(char const* pString, int32_t* pWidth);
+// The character's sheet (the sheet's first texel in the font buffer), its
+// cell's texel position on the sheet and its advance; returns the next
+// character. Before OSInitFont every output is null or 0.
+char const* OSGetFontTexture(char const* pString, void** ppImage, int32_t* pX, int32_t* pY, int32_t* pWidth);
+
+// Test face: the font file drawn (null: DejaVu Sans), read at the next
+// OSInitFont; a file that cannot be read makes OSInitFont fail.
+void OSHostSetFontFile(char const* pHostPath);
