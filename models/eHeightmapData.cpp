@@ -43,8 +43,8 @@ T* Take(cMemPool* pPool, uint64_t nCount, int nAlignment = alignof(T))
 {
     if (nCount == 0 || !pPool || !pPool->GetAllocator())
         return nullptr;
-    return static_cast<T*>(pPool->GetAllocator()->Malloc(static_cast<unsigned int>(nCount * sizeof(T)), nAlignment,
-                                                         __FILE__, __LINE__));
+    return static_cast<T*>(
+        pPool->GetAllocator()->Malloc(static_cast<unsigned int>(nCount * sizeof(T)), nAlignment, __FILE__, __LINE__));
 }
 
 void Give(void* p) { cMemPool::FreeToOwner(p); }

@@ -312,20 +312,20 @@ bool eHeightmapShape::Collide(eCapsuleShape const* pOther, int nPart, int, mOCS 
     return eCollision::CapsuleHeightmap(pOther, this, nPart, otherFrame, frame, pInfo);
 }
 
-bool eHeightmapShape::Collide(eCylinderShape const* pOther, int nPart, int, mOCS const& frame,
-                              mOCS const& otherFrame, eCollisionContactInfo* pInfo) const
+bool eHeightmapShape::Collide(eCylinderShape const* pOther, int nPart, int, mOCS const& frame, mOCS const& otherFrame,
+                              eCollisionContactInfo* pInfo) const
 {
     return eCollision::ShapeHeightmap(pOther, this, nPart, otherFrame, frame, pInfo);
 }
 
-bool eHeightmapShape::Collide(eConvexHullShape const* pOther, int nPart, int, mOCS const& frame,
-                              mOCS const& otherFrame, eCollisionContactInfo* pInfo) const
+bool eHeightmapShape::Collide(eConvexHullShape const* pOther, int nPart, int, mOCS const& frame, mOCS const& otherFrame,
+                              eCollisionContactInfo* pInfo) const
 {
     return eCollision::ConvexHullHeightmap(pOther, this, nPart, otherFrame, frame, pInfo);
 }
 
-bool eHeightmapShape::Collide(eCompoundShape const* pOther, int nPart, int, mOCS const& frame,
-                              mOCS const& otherFrame, eCollisionContactInfo* pInfo) const
+bool eHeightmapShape::Collide(eCompoundShape const* pOther, int nPart, int, mOCS const& frame, mOCS const& otherFrame,
+                              eCollisionContactInfo* pInfo) const
 {
     return eCollision::CompoundHeightmap(pOther, this, nPart, otherFrame, frame, pInfo);
 }
@@ -336,8 +336,7 @@ bool eHeightmapShape::Collide(eMeshShape const*, int, int, mOCS const&, mOCS con
     return false;
 }
 
-bool eHeightmapShape::Collide(eHeightmapShape const*, int, int, mOCS const&, mOCS const&,
-                              eCollisionContactInfo*) const
+bool eHeightmapShape::Collide(eHeightmapShape const*, int, int, mOCS const&, mOCS const&, eCollisionContactInfo*) const
 {
     return false;
 }
