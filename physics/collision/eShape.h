@@ -169,16 +169,19 @@ protected:
     static bool AddEmbedContacts(Solid const& solid, int count, mSphere const* pSpheres, eCollisionInfo const& info,
                                  eContactCollector* pCollector, bool bFirstOnly);
 
-    // Reads a class block of version 1 around the shape block: readFields
-    // reads the class's fields (into the caller's temporaries) and says
-    // whether they are sound. False, the file at the class block's end and
-    // the shape's base fields as before, when either block is refused or
-    // damaged or the fields are not sound.
+    // Reads a class block of a version from nMinVersion to nMaxVersion (1
+    // by default) around the shape block: readFields reads the class's
+    // fields (into the caller's temporaries; the block tells the version)
+    // and says whether they are sound. False, the file at the class block's
+    // end and the shape's base fields as before, when either block is
+    // refused or damaged or the fields are not sound.
     template <class ReadFields>
-    bool ReadClassBlock(cFile& file, cMemPool* pPool, ReadFields readFields);
-    // Writes a class block of version 1 around the shape block.
+    bool ReadClassBlock(cFile& file, cMemPool* pPool, ReadFields readFields, unsigned int nMinVersion = 1,
+                        unsigned int nMaxVersion = 1);
+    // Writes a class block of the version (1 by default) around the shape
+    // block.
     template <class WriteFields>
-    void WriteClassBlock(cFile& file, WriteFields writeFields) const;
+    void WriteClassBlock(cFile& file, WriteFields writeFields, unsigned int nVersion = 1) const;
     // A class block whose own fields are sizes (floats): read, each must be
     // finite and non-negative and accept() may refuse them further (it runs
     // inside the block, so what it refuses is read as if never stored).
@@ -218,14 +221,15 @@ private:
 };
 
 template <class ReadFields>
-bool eShape::ReadClassBlock(cFile& file, cMemPool* pPool, ReadFields readFields)
+bool eShape::ReadClassBlock(cFile& file, cMemPool* pPool, ReadFields readFields, unsigned int nMinVersion,
+                            unsigned int nMaxVersion)
 {
     uint32_t const nFailures = file.GetFailureCount();
     BaseFields const saved = SaveBaseFields();
     bool bSound = false;
     {
-        cReadBlock block(file, 1, true);
-        if (block.GetVersion() == 1 && eShape::Read(file, pPool))
+        cReadBlock block(file, nMaxVersion, true);
+        if (block.GetVersion() >= nMinVersion && block.GetVersion() <= nMaxVersion && eShape::Read(file, pPool))
             bSound = readFields(block);
         if (!bSound)
             block.Skip();
@@ -250,9 +254,9 @@ bool eShape::ReadSizeBlock(cFile& file, cMemPool* pPool, float (&sizes)[N], Acce
 }
 
 template <class WriteFields>
-void eShape::WriteClassBlock(cFile& file, WriteFields writeFields) const
+void eShape::WriteClassBlock(cFile& file, WriteFields writeFields, unsigned int nVersion) const
 {
-    cWriteBlock block(file, 1);
+    cWriteBlock block(file, nVersion);
     eShape::Write(file);
     writeFields(block);
     block.End();

@@ -115,39 +115,46 @@ void eTriangleShape::GetSupport(mVec3 const& dir, mOCS const&, mVec3* pPoint) co
 
 void eTriangleShape::GetSupport(mVec3 const& dir, mOCS const&, eCollisionSupport* pSupport) const
 {
-    for (int i = 0; i < 3; ++i)
-        pSupport->points[i] = m_vertices[i];
-    pSupport->numPoints = 3;
-
     mVec3 n;
     n.MakeNormal(m_vertices[0], m_vertices[1], m_vertices[2]);
-    if (std::fabs(std::fabs(dir.Dot(n)) - 1.0f) <= kParallelTolerance) {
+    mVec3 edges[3];
+    for (int i = 0; i < 3; ++i) {
+        edges[i].Sub(m_vertices[i], m_vertices[(i + 1) % 3]);
+        edges[i].Normalize();
+    }
+    GetTriangleSupport(m_vertices, edges, n, m_nEdgeFlags, dir, pSupport);
+}
+
+void eTriangleShape::GetTriangleSupport(mVec3 const* pVerts, mVec3 const* pEdgeDirs, mVec3 const& normal,
+                                        unsigned int flags, mVec3 const& dir, eCollisionSupport* pSupport)
+{
+    for (int i = 0; i < 3; ++i)
+        pSupport->points[i] = pVerts[i];
+    pSupport->numPoints = 3;
+    if (std::fabs(std::fabs(normal.Dot(dir)) - 1.0f) <= kParallelTolerance) {
         pSupport->kind = eCollisionSupport::kTriangle;
         pSupport->numIndices = 3;
         for (int i = 0; i < 3; ++i)
             pSupport->indices[i] = i;
-        pSupport->edgeMask = m_nEdgeFlags & 7;
         pSupport->faceIndex = 0;
+        pSupport->edgeMask = flags & 7u;
         return;
     }
     for (int i = 0; i < 3; ++i) {
-        mVec3 e;
-        e.Sub(m_vertices[(i + 1) % 3], m_vertices[i]);
-        e.Normalize();
-        if (std::fabs(e.Dot(dir)) <= kParallelTolerance) {
+        if (std::fabs(pEdgeDirs[i].Dot(dir)) <= kParallelTolerance) {
             pSupport->kind = eCollisionSupport::kEdge;
             pSupport->numIndices = 2;
             pSupport->indices[0] = (i + 1) % 3;
             pSupport->indices[1] = i;
-            pSupport->edgeMask = m_nEdgeFlags & (1u << i);
+            pSupport->edgeMask = flags & (1u << i);
             return;
         }
     }
-    int best = 0;
+    int lowest = 0;
     for (int i = 1; i < 3; ++i)
-        if (dir.Dot(m_vertices[i]) < dir.Dot(m_vertices[best]))
-            best = i;
+        if (dir.Dot(pVerts[i]) < dir.Dot(pVerts[lowest]))
+            lowest = i;
     pSupport->kind = eCollisionSupport::kPoint;
     pSupport->numIndices = 1;
-    pSupport->indices[0] = best;
+    pSupport->indices[0] = lowest;
 }

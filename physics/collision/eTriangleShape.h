@@ -23,6 +23,14 @@ public:
     bool CanSweep() const override { return false; }
     float GetVolume() const override { return 0.0f; }
 
+    // The support feature of a triangle along dir: the whole triangle when
+    // dir is parallel to the normal (edge mask flags & 7), else the first
+    // edge i perpendicular to it (vertices i+1 and i, mask flags & (1 << i)),
+    // else the vertex lowest along dir (the first on ties; the mask left as
+    // the caller set it). pEdgeDirs[i] is the unit direction of edge i.
+    static void GetTriangleSupport(mVec3 const* pVerts, mVec3 const* pEdgeDirs, mVec3 const& normal, unsigned int flags,
+                                   mVec3 const& dir, eCollisionSupport* pSupport);
+
     mVec3 m_vertices[3]{};
     // Bit i: edge i, from vertex i to the next, may produce contacts.
     uint32_t m_nEdgeFlags = 0;

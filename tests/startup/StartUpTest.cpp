@@ -441,7 +441,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcRoomInstance",
     "gcDesiredPortal",
     "gcDoPortalActivate",
-    "eMeshShape",
     "eCompoundShape",
     "ePhysicsControllerTemplate",
     "eSimulatedControllerTemplate",
