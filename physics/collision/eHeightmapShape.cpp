@@ -8,6 +8,7 @@
 #include "models/eHeightmapTemplate.h"
 #include "physics/collision/eContactCollector.h"
 #include "physics/collision/eCylinderShape.h"
+#include "physics/collision/eTriangleShape.h"
 #include "physics/eCollisionInfo.h"
 
 #include <array>
@@ -156,35 +157,7 @@ bool eHeightmapShape::BuildTriangles(int nTile, mTriangle* pTriangles) const
 void eHeightmapShape::GetLocalSupport(mVec3 const* pCorners, mVec3 const* pEdges, mVec3 const& normal,
                                       unsigned int nFlags, mVec3 const& dir, eCollisionSupport* pSupport) const
 {
-    pSupport->numPoints = 3;
-    for (int i = 0; i < 3; ++i)
-        pSupport->points[i] = pCorners[i];
-    if (std::fabs(std::fabs(dir.Dot(normal)) - 1.0f) <= kParallelTolerance) {
-        pSupport->kind = eCollisionSupport::kTriangle;
-        pSupport->numIndices = 3;
-        for (int i = 0; i < 3; ++i)
-            pSupport->indices[i] = i;
-        pSupport->edgeMask = nFlags & 7;
-        pSupport->faceIndex = 0;
-        return;
-    }
-    for (int k = 0; k < 3; ++k) {
-        if (std::fabs(pEdges[k].Dot(dir)) <= kParallelTolerance) {
-            pSupport->kind = eCollisionSupport::kEdge;
-            pSupport->numIndices = 2;
-            pSupport->indices[0] = (k + 1) % 3;
-            pSupport->indices[1] = k;
-            pSupport->edgeMask = nFlags & (1u << k);
-            return;
-        }
-    }
-    int best = 0;
-    for (int i = 1; i < 3; ++i)
-        if (dir.Dot(pCorners[i]) < dir.Dot(pCorners[best]))
-            best = i;
-    pSupport->kind = eCollisionSupport::kPoint;
-    pSupport->numIndices = 1;
-    pSupport->indices[0] = best;
+    eTriangleShape::GetTriangleSupport(pCorners, pEdges, normal, nFlags, dir, pSupport);
 }
 
 // ---------------------------------------------------------------------------

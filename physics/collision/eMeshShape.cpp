@@ -148,8 +148,7 @@ bool eMeshShape::ReadFields(cReadBlock& block, unsigned int nVersion)
 {
     block.Read(m_nReserved);
     ReadBox(block, m_storedBounds);
-    bool const bRead =
-        ReadArray(block, m_vertices, 12, [&](mVec3& v) { ReadVec(block, v); }) &&
+    bool const bRead = ReadArray(block, m_vertices, 12, [&](mVec3& v) { ReadVec(block, v); }) &&
         ReadArray(block, m_planes, 16,
                   [&](mPlane& p) {
                       ReadVec(block, p.normal);
@@ -168,11 +167,11 @@ bool eMeshShape::ReadFields(cReadBlock& block, unsigned int nVersion)
                       block.Read(n.box);
                   }) &&
         ReadArray(block, m_triLists, 6, [&](eMeshShapeTriList& l) {
-            block.Read(l.countAndLast);
-            block.Read(l.firstTriangle);
-            block.Read(l.surface);
-            block.Read(l.box);
-        });
+                           block.Read(l.countAndLast);
+                           block.Read(l.firstTriangle);
+                           block.Read(l.surface);
+                           block.Read(l.box);
+                       });
     if (!bRead || !IsSound())
         return false;
     if (nVersion == kOldVersion)
@@ -331,8 +330,7 @@ namespace {
 // The centre of the box placed by the frame, and the box's half extents.
 void Placed(mBox const& box, mOCS const& frame, mVec3* pCentre, mVec3* pHalf)
 {
-    mVec3 const centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
-                       (box.min.z + box.max.z) * 0.5f);
+    mVec3 const centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f);
     pHalf->Set((box.max.x - box.min.x) * 0.5f, (box.max.y - box.min.y) * 0.5f, (box.max.z - box.min.z) * 0.5f);
     pCentre->Xform(centre, frame);
 }
@@ -378,8 +376,8 @@ void eMeshShape::GetTriangle(eMeshShapeTriList const& list, int i, mTriangle* pT
     pTriangle->mask = t.flags;
 }
 
-void eMeshShape::GetLocalSupport(mVec3 const* pVerts, mVec3 const* pEdgeDirs, mVec3 const& normal,
-                                 unsigned int flags, mVec3 const& dir, eCollisionSupport* pSupport) const
+void eMeshShape::GetLocalSupport(mVec3 const* pVerts, mVec3 const* pEdgeDirs, mVec3 const& normal, unsigned int flags,
+                                 mVec3 const& dir, eCollisionSupport* pSupport) const
 {
     eTriangleShape::GetTriangleSupport(pVerts, pEdgeDirs, normal, flags, dir, pSupport);
 }
@@ -410,8 +408,8 @@ bool eMeshShape::CastRay(mRay const& ray, eCollisionInfo const& info, mVec3* pPo
     return bHit;
 }
 
-bool eMeshShape::CastSphere(mSphere const& sphere, mCollideInfo const& move, eCollisionInfo const& info,
-                            mVec3* pPoint, mVec3* pNormal, float* pHit) const
+bool eMeshShape::CastSphere(mSphere const& sphere, mCollideInfo const& move, eCollisionInfo const& info, mVec3* pPoint,
+                            mVec3* pNormal, float* pHit) const
 {
     *pHit = FLT_MAX;
     eMeshShapeTriList const* pList = GetTriList(info.m_nElement);
@@ -454,8 +452,8 @@ bool eMeshShape::AddListContacts(eContactCollector::eContactType kind, int count
             mTriangle::mTriColPos part;
             if (!hit(tri, s, &contact, &part))
                 continue;
-            pCollector->AddContactPoint(kind, contact.point, contact.normal, contact.t, info.m_pGeom,
-                                        info.m_nSubObject, OwnerOf(info), SurfaceOf(info), part, tri, false);
+            pCollector->AddContactPoint(kind, contact.point, contact.normal, contact.t, info.m_pGeom, info.m_nSubObject,
+                                        OwnerOf(info), SurfaceOf(info), part, tri, false);
             bAdded = true;
         }
     }

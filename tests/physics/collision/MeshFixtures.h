@@ -59,9 +59,9 @@ inline void BuildMesh(eMeshShape& shape, std::vector<MeshTri> const& tris, std::
     for (int l = 0; l < nLists; ++l) {
         int const first = l * perList;
         int const count = std::min(perList, n - first);
-        shape.m_triLists[l] = eMeshShapeTriList{
-            static_cast<uint8_t>((count > 0 ? count : 0) | (l == nLists - 1 ? 0x80 : 0)), static_cast<uint8_t>(l),
-            static_cast<uint16_t>(first), static_cast<uint16_t>(1 + l)};
+        shape.m_triLists[l] =
+            eMeshShapeTriList{static_cast<uint8_t>((count > 0 ? count : 0) | (l == nLists - 1 ? 0x80 : 0)),
+                              static_cast<uint8_t>(l), static_cast<uint16_t>(first), static_cast<uint16_t>(1 + l)};
     }
 }
 

@@ -247,8 +247,14 @@ TEST_F(eMeshShapeFileTest, DamagedBlocksFailCleanly)
         {"leaf past the lists", [](MeshFields& f) { f.nodes[0].code = 1; }},
         {"children past the nodes", [](MeshFields& f) { f.nodes[0].code = 0xC001; }},
         {"no node", [](MeshFields& f) { f.nodes.clear(); }},
-        {"cycle", [](MeshFields& f) { f.nodes = {{0x2001, 0}, {0x2000, 0}}; }},
-        {"shared child", [](MeshFields& f) { f.nodes = {{0x6001, 0}, {0x2002, 0}, {0, 0}}; }},
+        {"cycle",
+         [](MeshFields& f) {
+             f.nodes = {{0x2001, 0}, {0x2000, 0}};
+         }},
+        {"shared child",
+         [](MeshFields& f) {
+             f.nodes = {{0x6001, 0}, {0x2002, 0}, {0, 0}};
+         }},
         {"tree needing 33 entries", [](MeshFields& f) { f = DeepTree(33); }},
         {"version 5", [](MeshFields&) {}, 5},
         {"version 2", [](MeshFields&) {}, 2},
