@@ -14,10 +14,31 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Doubles of the classes a template refers to.
+class TestTerrainMtl : public eHeightmapMtl {
+public:
+    TestTerrainMtl() : eHeightmapMtl(nullptr) {}
+    void AssignCopy(cBase const*) override {}
+    void Apply(eCamera const*, eWorld const*) const override {}
+    void Unapply() const override {}
+};
+class TestTerrainSurface : public eSurface {
+public:
+    TestTerrainSurface() : eSurface(nullptr) {}
+    void AssignCopy(cBase const*) override {}
+};
+class TestTerrainTexture : public eTexture {
+public:
+    TestTerrainTexture() : eTexture(nullptr) {}
+    void AssignCopy(cBase const*) override {}
+    void Apply(int, eCamera const*, eWorld const*) const override {}
+};
 
 uint32_t WordAt(std::vector<uint8_t> const& b, size_t at)
 {
@@ -413,6 +434,39 @@ TEST_F(HeightmapTemplateTest, RereadingDoesNotWriteIntoASharedShape)
     EXPECT_EQ(copy->GetShape()->m_heights[0], 42.0f);
     EXPECT_EQ(copy->GetShape()->m_nHolders, 1);
     EXPECT_EQ(source->GetShape()->m_nHolders, 1);
+}
+
+using Edges = std::vector<std::pair<cBase*, cBase*>>;
+void Record(cBase* pFrom, cBase* pTo, void* pData) { static_cast<Edges*>(pData)->push_back({pFrom, pTo}); }
+
+// After the object part: each tile's material and surface, then the
+// texture; a handle that does not resolve is passed over.
+TEST_F(HeightmapTemplateTest, TheWalkVisitsTileReferencesThenTheTexture)
+{
+    TestTerrainMtl material;
+    TestTerrainSurface surface;
+    TestTerrainTexture texture;
+    for (cObject* p :
+         {static_cast<cObject*>(&material), static_cast<cObject*>(&surface), static_cast<cObject*>(&texture)})
+        cManager::Add(p);
+    TemplatePtr t(Make());
+    eHeightmapTile tile;
+    tile.m_material = cHandleT<eHeightmapMtl>(&material);
+    t->m_tiles.SetSize(2, tile);
+    t->m_tiles[1].m_surface = cHandleT<eSurface>(&surface);
+    t->m_texture = cHandleT<eTexture>(&texture);
+
+    Edges edges;
+    t->VisitReferences(0x0200, nullptr, Record, &edges, 0);
+    // The material is reached twice: walked the first time, marked after.
+    cBase* const pT = t.get();
+    EXPECT_EQ(edges, (Edges{{nullptr, pT}, {pT, &material}, {pT, &material}, {pT, &surface}, {pT, &texture}}));
+    EXPECT_TRUE(texture.WasReferenceVisited(0x0200));
+
+    TemplatePtr copy(Make());
+    copy->AssignCopy(t.get());
+    EXPECT_EQ(copy->m_texture, t->m_texture);
+    EXPECT_EQ(copy->m_tiles[1].m_surface, t->m_tiles[1].m_surface);
 }
 
 } // namespace
