@@ -2,7 +2,8 @@
 // Write: spheres, boxes, triangles, capsules, cylinders and convex hulls
 // with names, surfaces, nodes and turned local frames, a zero-sized box and
 // capsule, a cube hull and the cylinder's prism, and holders mixing them
-// with an empty member.
+// with an empty member, and mesh shapes: a floor of three triangle lists
+// under one leaf, and the same floor under a root with two leaf children.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
@@ -12,8 +13,10 @@
 #include "physics/collision/eCapsuleShape.h"
 #include "physics/collision/eConvexHullShape.h"
 #include "physics/collision/eCylinderShape.h"
+#include "physics/collision/eMeshShape.h"
 #include "physics/collision/eSphereShape.h"
 #include "physics/collision/eTriangleShape.h"
+#include "tests/physics/collision/MeshFixtures.h"
 
 #include <initializer_list>
 
@@ -88,4 +91,18 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     seeds.Add("cube_hull", Holder({&cube}));
     seeds.Add("prism_hull", Holder({&prism}));
     seeds.Add("mixed_round", Holder({&cylinder, &capsule, nullptr, &prism}));
+
+    eMeshShape floor(nullptr);
+    Place(floor, "Floor", 6, 0);
+    BuildMesh(floor, FloorGrid(2, 3, 1.0f), {0x3F, 0x07, 0x00, 0x38}, 4);
+    eMeshShape tree(nullptr);
+    BuildMesh(tree, FloorGrid(2, 2, 1.0f), {}, 4);
+    // Root on box 0 with two leaf children, one on each list.
+    tree.m_triLists[0].countAndLast |= 0x80;
+    tree.m_nodes.SetSize(3, eMeshShapeNode{0, 0});
+    tree.m_nodes[0] = eMeshShapeNode{0xC001, 0};
+    tree.m_nodes[1] = eMeshShapeNode{0, 1};
+    tree.m_nodes[2] = eMeshShapeNode{1, 2};
+    seeds.Add("mesh_floor", Holder({&floor}));
+    seeds.Add("mesh_tree", Holder({&tree, &sphere}));
 }

@@ -1,7 +1,7 @@
 // Collision shapes read as polymorphic members: a holder's block of up to
 // four members, each created by its stored type id (sphere, box, triangle,
-// capsule, cylinder, convex hull, or any other class, which is not a shape
-// and is left alone) and read by its own class.
+// capsule, cylinder, convex hull, mesh, or any other class, which is not a
+// shape and is left alone) and read by its own class.
 //
 // Input: the file. Each shape that was read is queried as the physics and
 // the character mover use it: bounds under a turned frame, projection,

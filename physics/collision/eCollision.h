@@ -24,6 +24,7 @@ class eConvexHullShape;
 class eCompoundShape;
 class eMeshShape;
 class eHeightmapShape;
+struct mPlane;
 struct mTriangle;
 
 // The feature of a shape that lies deepest along a direction, in the space
@@ -253,6 +254,37 @@ public:
     // overlap or no decision *pAxis is left alone.
     static bool GetSeperationAxis(eShape const* pA, eShape const* pB, mOCS const& frameA, mOCS const& frameB,
                                   mVec3* pAxis);
+
+    // The separating-axis tests of a shape against one triangle in the
+    // triangle's (the soup's) frame, the shape placed there by relative.
+    // The triangle is its three vertices and its plane; each test first
+    // writes the unit edge directions (edge i = vertex i - vertex i+1) to
+    // pEdges. The shape is the first interval and the triangle the second,
+    // so the kept normal points from the shape toward the triangle; depth
+    // and normal are updated as the pair tests do, and a gap leaves its axis
+    // in info with the separated flag. True when no axis separates them.
+    // Sphere: the plane normal, vertex - centre per vertex, the
+    // perpendicular from each edge toward the centre.
+    static bool SphereTriangle(mVec3 const* pVerts, mVec3* pEdges, mPlane const& plane, eSphereShape const& sphere,
+                               mOCS const& relative, float* pDepth, mVec3* pNormal, eCollisionContactInfo* pInfo);
+    // Box: the plane normal, the box's rows (its intervals given: pMin[k],
+    // pMax[k] along row k), row k x edge i per edge, rows inside.
+    static bool BoxTriangle(mVec3 const* pVerts, mVec3* pEdges, mPlane const& plane, eBoxShape const& box,
+                            mOCS const& relative, float const* pMin, float const* pMax, float* pDepth, mVec3* pNormal,
+                            eCollisionContactInfo* pInfo);
+    // Capsule (its two end points given, first at +half length): the plane
+    // normal, vertex - end point per vertex and end, the perpendicular from
+    // each edge toward each end, the capsule axis x each edge, and last the
+    // perpendicular from the segment toward each vertex.
+    static bool CapsuleTriangle(mVec3 const* pVerts, mVec3* pEdges, mPlane const& plane, eCapsuleShape const& capsule,
+                                mOCS const& relative, mVec3 const* pEnds, float* pDepth, mVec3* pNormal,
+                                eCollisionContactInfo* pInfo);
+    // Hull (its face-normal and edge directions given in the soup's frame):
+    // the plane normal, each face direction, edge i x hull edge k per edge.
+    static bool ConvexHullTriangle(mVec3 const* pVerts, mVec3* pEdges, mPlane const& plane,
+                                   eConvexHullShape const& hull, mOCS const& relative, int nFaces, int nEdges,
+                                   mVec3 const* pFaceDirs, mVec3 const* pEdgeDirs, float* pDepth, mVec3* pNormal,
+                                   eCollisionContactInfo* pInfo);
 
     // The pair tests, called through s_pairTests.
 #define E_PAIR_DECL_(Name, A, B)                                                                                       \

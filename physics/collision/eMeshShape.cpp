@@ -181,24 +181,35 @@ bool eMeshShape::ReadFields(cReadBlock& block, unsigned int nVersion)
 
 bool eMeshShape::Read(cFile& file, cMemPool* pPool)
 {
+    double radius = 0.0;
     bool const bRead = ReadClassBlock(
-        file, pPool, [&](cReadBlock& block) { return ReadFields(block, block.GetVersion()); }, kOldVersion, kVersion);
+        file, pPool, [&](cReadBlock& block) { return ReadFields(block, block.GetVersion()) && RootRadius(&radius); },
+        kOldVersion, kVersion);
     if (!bRead) {
         Clear();
         m_nReserved = 0;
         m_storedBounds = mBox{};
         return false;
     }
-    // The bounding radius: the farthest corner of the root node's box.
+    m_fRadius = static_cast<float>(radius);
+    return true;
+}
+
+bool eMeshShape::RootRadius(double* pRadius) const
+{
+    // In double, so that a far but finite box keeps a finite radius where a
+    // float holds one.
     mVec3 corners[8];
     GetRootBox().GetCorners(corners);
-    float radius = 0.0f;
+    double best = 0.0;
     for (mVec3 const& c : corners) {
-        float const d = std::sqrt(c.Dot(c));
-        radius = d > radius ? d : radius;
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z))
+            return false;
+        double const d = std::sqrt(double{c.x} * c.x + double{c.y} * c.y + double{c.z} * c.z);
+        best = d > best ? d : best;
     }
-    m_fRadius = radius;
-    return true;
+    *pRadius = best;
+    return best <= FLT_MAX;
 }
 
 bool eMeshShape::IsSound() const

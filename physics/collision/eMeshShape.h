@@ -11,9 +11,11 @@
 // elements. The block is outside input: every index is checked on read
 // (triangle vertices and planes, node and list boxes, child runs, leaf runs
 // that must end on a last-flag, a list's first triangle and count), and a
-// shape without a node, with a node reached twice (a cycle), or whose tree
-// would make the iterators' 32-entry walk overflow fails the read and is
-// left empty, never half built. A cast or pair test given a list index
+// shape without a node, with a node reached twice (a cycle), whose tree
+// would make the iterators' 32-entry walk overflow, or whose root box (the
+// source of its bounds and radius) is not finite or so far out that no
+// float holds its radius fails the read and is left empty, never half
+// built. A cast or pair test given a list index
 // that does not exist finds nothing.
 //
 // Version 3 triangles are rotated into the vertex order that reproduces
@@ -137,6 +139,9 @@ private:
     // within kMaxWalkEntries pending entries.
     bool IsSound() const;
     bool IsTreeSound() const;
+    // The largest distance from the origin to a corner of the root box;
+    // false when the box is not finite or no float holds that distance.
+    bool RootRadius(double* pRadius) const;
     template <class Hit>
     bool AddListContacts(eContactCollector::eContactType kind, int count, eCollisionInfo const& info,
                          eContactCollector* pCollector, Hit hit) const;

@@ -18,6 +18,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -256,6 +257,8 @@ TEST_F(eMeshShapeFileTest, DamagedBlocksFailCleanly)
              f.nodes = {{0x6001, 0}, {0x2002, 0}, {0, 0}};
          }},
         {"tree needing 33 entries", [](MeshFields& f) { f = DeepTree(33); }},
+        {"root box not finite", [](MeshFields& f) { f.boxes[0].max.x = std::numeric_limits<float>::infinity(); }},
+        {"root box radius past a float", [](MeshFields& f) { f.boxes[0].max = mVec3(3e38f, 3e38f, 0); }},
         {"version 5", [](MeshFields&) {}, 5},
         {"version 2", [](MeshFields&) {}, 2},
         {"vertex count past the block", [](MeshFields&) {}, 4, 0x10000000},
