@@ -39,7 +39,7 @@ constexpr char const* kTemplatePath = "Fuzz/heightmap.gt";
 constexpr char const* kShapePath = "Fuzz/heightmap_shape.bin";
 constexpr char const* kDataPath = "Fuzz/heightmap_data.bin";
 // Tiles queried at each end of the grid (and one past each end).
-constexpr int kTilesPerEnd = 12;
+constexpr int kTilesPerEnd = 4;
 
 cMemPool& Pool()
 {

@@ -57,8 +57,8 @@ bool CollideTile(eShape const& shape, eHeightmapShape const& heightmap, TilePiec
                                 eCollisionSupport* pSupport) {
         heightmap.GetLocalSupport(tri.v, pEdges, tri.plane.normal, kTerrainFlags, normal, pSupport);
     };
-    return eCollideTriangles(shape, piece.relative, piece.shapeBox, heightmapFrame, piece.nTriangles,
-                             piece.Triangles(), test, support, pInfo);
+    return eCollideTriangles(shape, piece.relative, piece.shapeBox, heightmapFrame, piece.nTriangles, piece.Triangles(),
+                             test, support, pInfo);
 }
 
 bool SphereHeightmapTest(eSphereShape const* pSphere, eHeightmapShape const* pHeightmap, int nTile, mOCS const& frame,

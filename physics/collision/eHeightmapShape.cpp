@@ -86,8 +86,10 @@ eHeightmapTemplate const* eHeightmapShape::ResolveTile(int tx, int ty, int* pnFi
     int const nTiles = pTemplate->m_nTilesPerSide;
     if (nTiles <= 0 || tx < 0 || ty < 0 || tx >= nTiles || ty >= nTiles)
         return nullptr;
+    // The record is looked at first: an array holds fewer than 2^30
+    // elements, so the sample index of a tile that has one fits.
     int64_t const nTile = tx + int64_t{ty} * nTiles;
-    if ((nTile + 1) * kTileSamples > m_heights.GetSize() || nTile >= pTemplate->m_tiles.GetSize())
+    if (nTile >= pTemplate->m_tiles.GetSize() || (nTile + 1) * kTileSamples > m_heights.GetSize())
         return nullptr;
     *pnFirstHeight = static_cast<int>(nTile * kTileSamples);
     return pTemplate;

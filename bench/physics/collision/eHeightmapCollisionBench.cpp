@@ -73,9 +73,9 @@ struct Scene {
         btTerrain = std::make_unique<btHeightfieldTerrainShape>(5, 5, heights.data(), lo, hi, 2, true);
         btTerrain->setLocalScaling(btVector3(kSpacing, kSpacing, 1.0f));
         terrainObject.setCollisionShape(btTerrain.get());
-        terrainObject.setWorldTransform(btTransform(
-            btMatrix3x3::getIdentity(),
-            btVector3(verts[0].x + 2.0f * kSpacing, verts[0].y + 2.0f * kSpacing, 0.5f * (lo + hi))));
+        terrainObject.setWorldTransform(
+            btTransform(btMatrix3x3::getIdentity(),
+                        btVector3(verts[0].x + 2.0f * kSpacing, verts[0].y + 2.0f * kSpacing, 0.5f * (lo + hi))));
 
         // Placements over the tile, turned about Z and tipped, each centre
         // a little below the surface so that every test makes contact.

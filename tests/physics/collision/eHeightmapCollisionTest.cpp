@@ -61,8 +61,8 @@ TEST_F(HeightmapCollisionTest, EachKindRestingOnFlatTerrain)
         auto pInfo = FreshInfo();
         // The shape's untyped Collide lands in the terrain's typed half:
         // normals from the shape toward the terrain.
-        ASSERT_TRUE(c.pShape->Collide(static_cast<eShape const*>(&m_flat.Shape()), 0, kTile, c.frame,
-                                      mOCS::Identity(), pInfo.get()));
+        ASSERT_TRUE(c.pShape->Collide(static_cast<eShape const*>(&m_flat.Shape()), 0, kTile, c.frame, mOCS::Identity(),
+                                      pInfo.get()));
         ASSERT_GT(pInfo->count, 0);
         // Triangles under the shape press up by 0.1; one the shape's
         // footprint only clips may part along a shallower side axis, never
@@ -87,14 +87,14 @@ TEST_F(HeightmapCollisionTest, TheDispatchOrientsTheNormals)
     Sphere sphere(0.5f);
     mOCS const at = At(2.0f, 2.0f, 0.4f);
     auto pInfo = FreshInfo();
-    ASSERT_TRUE(m_flat.Shape().Collide(static_cast<eShape const*>(&sphere), kTile, 0, mOCS::Identity(), at,
-                                       pInfo.get()));
+    ASSERT_TRUE(
+        m_flat.Shape().Collide(static_cast<eShape const*>(&sphere), kTile, 0, mOCS::Identity(), at, pInfo.get()));
     ASSERT_GT(pInfo->count, 0);
     EXPECT_NEAR(pInfo->contacts[0].normal.z, 1.0f, 1e-4f);
 
     pInfo = FreshInfo();
-    ASSERT_TRUE(sphere.Collide(static_cast<eShape const*>(&m_flat.Shape()), 0, kTile, at, mOCS::Identity(),
-                               pInfo.get()));
+    ASSERT_TRUE(
+        sphere.Collide(static_cast<eShape const*>(&m_flat.Shape()), 0, kTile, at, mOCS::Identity(), pInfo.get()));
     EXPECT_NEAR(pInfo->contacts[0].normal.z, -1.0f, 1e-4f);
 
     HeightmapTerrain other(&m_pool, 3, 1.0f);
@@ -116,8 +116,8 @@ TEST_F(HeightmapCollisionTest, ACentreOnThePlaneIsTestedAHairBehindIsNot)
                                             pInfo.get()));
     EXPECT_GT(pInfo->count, 0);
     pInfo = FreshInfo();
-    EXPECT_FALSE(eCollision::SphereHeightmap(&sphere, &m_flat.Shape(), kTile, At(2.3f, 1.6f, -1e-4f),
-                                             mOCS::Identity(), pInfo.get()));
+    EXPECT_FALSE(eCollision::SphereHeightmap(&sphere, &m_flat.Shape(), kTile, At(2.3f, 1.6f, -1e-4f), mOCS::Identity(),
+                                             pInfo.get()));
     EXPECT_EQ(pInfo->count, 0);
 }
 

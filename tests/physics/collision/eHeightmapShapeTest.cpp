@@ -249,6 +249,38 @@ TEST_F(HeightmapShapeTest, TilesTheDataDoesNotHoldAnswerAsADeadTemplate)
     }
 }
 
+// Found by fuzzing: a template read with 0x7FFFFFFF tiles per side made the
+// far corner's sample index overflow before the arrays were consulted.
+TEST_F(HeightmapShapeTest, TheCornerOfAHugeGridIsNotAskedOfTheArrays)
+{
+    HeightmapTerrain terrain(&m_pool, 3, 1.0f);
+    cFile file;
+    TestDisc disc;
+    ASSERT_TRUE(file.Create("huge.gt"));
+    terrain.Template().Write(file);
+    file.Close(false);
+    std::vector<uint8_t> bytes = disc.GetFile("huge.gt");
+    // The tiles-per-side word follows the parent block, the name and three
+    // integers.
+    size_t const at =
+        (uint32_t{bytes[24]} << 24 | uint32_t{bytes[25]} << 16 | uint32_t{bytes[26]} << 8 | bytes[27]) + 4 + 28 + 12;
+    ASSERT_EQ(bytes[at + 3], 3);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = i == 0 ? 0x7F : 0xFF;
+    disc.PutFile("huge.gt", bytes);
+    ASSERT_TRUE(file.Open("huge.gt"));
+    ASSERT_TRUE(terrain.Template().Read(file, &m_pool));
+    file.Close(false);
+    ASSERT_EQ(terrain.Template().m_nTilesPerSide, 0x7FFFFFFF);
+
+    mVec3 verts[25];
+    verts[0].Set(5, 5, 5);
+    EXPECT_FALSE(terrain.Shape().GetTileVerts(verts, 0x7FFFFFFE, 0x7FFFFFFE));
+    EXPECT_FALSE(terrain.Shape().GetTileVerts(verts, 1, 0x40000000));
+    EXPECT_EQ(verts[0].x, 5.0f);
+    EXPECT_TRUE(terrain.Shape().GetTileVerts(verts, 4, 0)) << "the first tiles still have their arrays";
+}
+
 // A sphere swept down onto flat terrain stops one radius above it; the
 // swept and embedded contacts carry the tile's surface, whatever the
 // geometry's own surface lookup would say.
