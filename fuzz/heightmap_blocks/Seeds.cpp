@@ -1,5 +1,5 @@
-// Seeds of the heightmap target, each a template file, a shape file and a
-// drawing-data file (FuzzParts): templates written by their own Write with
+// Seeds of the heightmap target, each a file of a template block, a shape
+// block and a block of drawing data: templates written by their own Write with
 // the defaults, with flat collision data, and with tiles, a raw file name and
 // sloped heights on a grid of 2 and of 3 tiles; a shape of its own; drawing
 // data written field by field with the block writer (the authoring tools
@@ -17,21 +17,11 @@
 
 namespace {
 
-FuzzBytes TemplateFile(eHeightmapTemplate const& heightmap)
-{
-    return FuzzSeeds::WriteFile([&](cFile& file) { heightmap.Write(file); });
-}
-
-FuzzBytes ShapeFile(eHeightmapShape const& shape)
-{
-    return FuzzSeeds::WriteFile([&](cFile& file) { shape.Write(file); });
-}
-
 // nTiles tiles of 25 vertices; one batch per tile with two entries and a
 // display list of a few bytes.
-FuzzBytes DataFile(int nTiles)
+void WriteData(cFile& file, int nTiles)
 {
-    return FuzzSeeds::WriteFile([&](cFile& file) {
+    {
         cWriteBlock block(file, 1);
         unsigned int const nVerts = 25u * static_cast<unsigned int>(nTiles);
         block.Write(nVerts);
@@ -64,6 +54,15 @@ FuzzBytes DataFile(int nTiles)
             block.Write(static_cast<int>(sizeof list), list);
         }
         block.End();
+    }
+}
+
+FuzzBytes Input(eHeightmapTemplate const& heightmap, eHeightmapShape const& shape, int nTiles)
+{
+    return FuzzSeeds::WriteFile([&](cFile& file) {
+        heightmap.Write(file);
+        shape.Write(file);
+        WriteData(file, nTiles);
     });
 }
 
@@ -75,9 +74,9 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     auto* pDefaults = new (&pool) eHeightmapTemplate(nullptr);
     eHeightmapShape lone(nullptr);
     lone.m_heights.SetSize(50, 0.5f);
-    seeds.Add("defaults", FuzzParts::Join({TemplateFile(*pDefaults), ShapeFile(lone), DataFile(0)}));
+    seeds.Add("defaults", Input(*pDefaults, lone, 0));
     pDefaults->CreateColData();
-    seeds.Add("flat", FuzzParts::Join({TemplateFile(*pDefaults), ShapeFile(lone), DataFile(1)}));
+    seeds.Add("flat", Input(*pDefaults, lone, 1));
     delete pDefaults;
 
     for (int nTiles : {2, 3}) {
@@ -98,8 +97,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         pShape->m_nSurfaceIndex = 1;
         for (int i = 0; i < pShape->m_heights.GetSize(); ++i)
             pShape->m_heights[i] = static_cast<float>(i % 25) * 0.25f - 2.0f;
-        seeds.Add(nTiles == 2 ? "two-tiles" : "three-tiles",
-                  FuzzParts::Join({TemplateFile(*pTemplate), ShapeFile(*pShape), DataFile(nTiles * nTiles)}));
+        seeds.Add(nTiles == 2 ? "two-tiles" : "three-tiles", Input(*pTemplate, *pShape, nTiles * nTiles));
         delete pTemplate;
     }
 }

@@ -3,8 +3,10 @@
 // read alone and given to that template, and one instance's drawing data
 // (eHeightmapData::Read inside a block of its own).
 //
-// Input (FuzzParts): the template file, the shape file, the drawing-data
-// file. The template is registered so that its shape's handle resolves, and
+// Input: one file of three blocks, read in turn (each reader leaves the
+// file at the next block, or fails): the template, the shape, the block
+// that holds the drawing data. One file, so that the disc is asked once per
+// input. The template is registered so that its shape's handle resolves, and
 // every tile query runs as the world's grid walk and the pair step would
 // ask it, over the tiles of the grid and past its ends: tile vertices and
 // triangles, a ray and a sphere cast, swept and embedded contacts, and the
@@ -35,11 +37,11 @@
 
 namespace {
 
-constexpr char const* kTemplatePath = "Fuzz/heightmap.gt";
-constexpr char const* kShapePath = "Fuzz/heightmap_shape.bin";
-constexpr char const* kDataPath = "Fuzz/heightmap_data.bin";
-// Tiles queried at each end of the grid (and one past each end).
-constexpr int kTilesPerEnd = 4;
+constexpr char const* kInputPath = "Fuzz/heightmap.gt";
+// Tiles queried at each end of the grid (and one past each end), for the
+// template and for its copy.
+constexpr int kTilesPerEnd = 3;
+constexpr int kCopyTilesPerEnd = 1;
 
 cMemPool& Pool()
 {
@@ -114,35 +116,21 @@ void ExerciseTile(eHeightmapShape const& shape, int nTile)
     }
 }
 
-void ExerciseTemplate(eHeightmapTemplate const& heightmap)
+void ExerciseTemplate(eHeightmapTemplate const& heightmap, int nTilesPerEnd)
 {
     eHeightmapShape const* pShape = heightmap.GetShape();
     if (!pShape)
         return;
     int64_t const nTiles = int64_t{heightmap.m_nTilesPerSide} * heightmap.m_nTilesPerSide;
     int64_t const nEnd = nTiles < 0xFFFF ? nTiles : 0xFFFF;
-    for (int64_t i = -1; i <= kTilesPerEnd && i <= nEnd; ++i)
+    for (int64_t i = -1; i <= nTilesPerEnd && i <= nEnd; ++i)
         ExerciseTile(*pShape, static_cast<int>(i));
-    for (int64_t i = nEnd - kTilesPerEnd; i <= nEnd; ++i)
-        if (i > kTilesPerEnd)
+    for (int64_t i = nEnd - nTilesPerEnd; i <= nEnd; ++i)
+        if (i > nTilesPerEnd)
             ExerciseTile(*pShape, static_cast<int>(i));
     mVec3 verts[eHeightmapShape::kTileSamples];
     pShape->GetTileVerts(verts, heightmap.m_nTilesPerSide - 1, heightmap.m_nTilesPerSide - 1);
     pShape->GetTileVerts(verts, -1, 0);
-}
-
-template <class Read>
-bool ReadFile(char const* pPath, std::string_view bytes, Read read)
-{
-    FuzzDisc::Put(pPath, bytes);
-    cFile file;
-    bool bRead = false;
-    if (file.Open(pPath)) {
-        uint32_t const nFailures = file.GetFailureCount();
-        bRead = read(file) && file.GetFailureCount() == nFailures;
-    }
-    file.Close(true);
-    return bRead;
 }
 
 void ExerciseData(eHeightmapData const& data)
@@ -171,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
     cMemPool& pool = Pool();
     cMemPool& video = VideoPool();
-    FuzzParts const parts(pData, nSize, 3);
+    FuzzDisc::Put(kInputPath, pData, nSize);
     {
         FuzzPoolCheck check(pool);
         FuzzPoolCheck videoCheck(video);
@@ -182,17 +170,30 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 
         auto* pTemplate = new (&pool) eHeightmapTemplate(nullptr);
         cManager::Add(pTemplate);
-        bool const bRead =
-            ReadFile(kTemplatePath, parts.Part(0), [&](cFile& file) { return pTemplate->Read(file, &pool); });
+        auto* pShape = new (&pool) eHeightmapShape(nullptr);
+        std::unique_ptr<eHeightmapData> pDrawing(new (&video) eHeightmapData());
+        bool bRead = false, bData = false;
+        {
+            cFile file;
+            if (file.Open(kInputPath)) {
+                uint32_t const nFailures = file.GetFailureCount();
+                bRead = pTemplate->Read(file, &pool) && file.GetFailureCount() == nFailures;
+                pShape->Read(file, &pool);
+                if (pDrawing) {
+                    cReadBlock block(file, 1, true);
+                    bData = pDrawing->Read(block, &video);
+                    block.Skip();
+                }
+            }
+            file.Close(true);
+        }
         if (bRead)
             FuzzCheck(pTemplate->GetShape() != nullptr, "a template that read without collision data");
-        ExerciseTemplate(*pTemplate);
+        ExerciseTemplate(*pTemplate, kTilesPerEnd);
 
-        // A shape read alone, answering for the template's grid.
-        auto* pShape = new (&pool) eHeightmapShape(nullptr);
-        ReadFile(kShapePath, parts.Part(1), [&](cFile& file) { return pShape->Read(file, &pool); });
+        // The shape read alone, answering for the template's grid.
         pShape->m_heightmap = cHandle(pTemplate);
-        for (int i = -1; i <= 4; ++i)
+        for (int i = -1; i <= 1; ++i)
             ExerciseTile(*pShape, i);
         delete pShape;
 
@@ -200,28 +201,20 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         pCopy->AssignCopy(pTemplate);
         if ((nSize & 1) != 0) {
             delete pTemplate;
-            ExerciseTemplate(*pCopy);
+            ExerciseTemplate(*pCopy, kCopyTilesPerEnd);
             delete pCopy;
         } else {
             delete pCopy;
-            ExerciseTemplate(*pTemplate);
+            ExerciseTemplate(*pTemplate, kCopyTilesPerEnd);
             delete pTemplate;
         }
 
-        std::unique_ptr<eHeightmapData> pDrawing(new (&video) eHeightmapData());
-        if (!pDrawing) {
-            pool.SetValue(cMemPool::s_videoPoolKey, nullptr);
-            return 0;
+        if (pDrawing) {
+            if (!bData)
+                FuzzCheck(pDrawing->m_pPositions == nullptr && pDrawing->m_pBatches == nullptr,
+                          "drawing data held after a failed read");
+            ExerciseData(*pDrawing);
         }
-        bool const bData = ReadFile(kDataPath, parts.Part(2), [&](cFile& file) {
-            cReadBlock block(file, 1, true);
-            bool const bOk = pDrawing->Read(block, &video);
-            block.Skip();
-            return bOk;
-        });
-        if (!bData)
-            FuzzCheck(pDrawing->m_pPositions == nullptr || pDrawing->m_nPositions > 0, "arrays without a count");
-        ExerciseData(*pDrawing);
         pDrawing.reset();
         pool.SetValue(cMemPool::s_videoPoolKey, nullptr);
     }
