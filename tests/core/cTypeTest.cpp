@@ -62,6 +62,12 @@ TEST(cType, ATableRecordGainsItsCreationFunctionAndNothingElse)
 {
     cType const* pShape = &cType::s_types[551];
     cType const& record = cType::s_types[743];
+    // The registry is global: give the record back as the table made it, so
+    // the test can run again in the same process.
+    struct Restore {
+        cType saved = cType::s_types[743];
+        ~Restore() { cType::s_types[743] = saved; }
+    } restore;
     ASSERT_EQ(record.GetTypeId(), 743u);
     ASSERT_EQ(record.GetNewFunc(), nullptr);
 
