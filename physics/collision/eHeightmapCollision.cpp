@@ -8,6 +8,8 @@
 #include "physics/collision/eHeightmapShape.h"
 #include "physics/collision/eSoupCollision.h"
 
+#include <algorithm>
+
 namespace {
 
 // Every face, edge and corner of a terrain triangle takes part.
@@ -32,19 +34,32 @@ struct TilePiece {
     }
 
     // Triangle t as the tests see it: the plane's normal is the normalised
-    // (v1 - v0) x (v2 - v0), its offset the normal along v0.
+    // (v1 - v0) x (v2 - v0), its offset the normal along v0. Most triangles
+    // of a tile lie beside the shape's box, and the soup loop rejects them
+    // by their box before it reads the plane: for those the plane is left
+    // zero rather than normalised for nothing.
     auto Triangles() const
     {
         return [this](int t, eSoupTriangle* pTri) {
             for (int k = 0; k < 3; ++k)
                 pTri->v[k] = verts[pIndices[3 * t + k]];
+            pTri->flags = kTerrainFlags;
+            mBox box;
+            for (int k = 0; k < 3; ++k) {
+                box.min[k] = std::min({pTri->v[0][k], pTri->v[1][k], pTri->v[2][k]});
+                box.max[k] = std::max({pTri->v[0][k], pTri->v[1][k], pTri->v[2][k]});
+            }
+            if (eSoupBoxesApart(box, shapeBox)) {
+                pTri->plane.normal.Set(0.0f, 0.0f, 0.0f);
+                pTri->plane.dist = 0.0f;
+                return;
+            }
             mVec3 e1, e2;
             e1.Sub(pTri->v[1], pTri->v[0]);
             e2.Sub(pTri->v[2], pTri->v[0]);
             pTri->plane.normal.Cross(e1, e2);
             pTri->plane.normal.Normalize();
             pTri->plane.dist = pTri->plane.normal.Dot(pTri->v[0]);
-            pTri->flags = kTerrainFlags;
         };
     }
 };
