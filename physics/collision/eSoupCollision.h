@@ -171,17 +171,16 @@ inline void eSoupAppendContacts(eCollisionContactInfo const& local, int partKey,
 // box and the shape's centre is not behind its plane (on it counts).
 inline bool eSoupTriangleFacesShape(eSoupTriangle const& tri, mBox const& shapeBox, mVec3 const& centre)
 {
-    mBox box;
-    for (int k = 0; k < 3; ++k) {
-        float lo = tri.v[0][k], hi = lo;
-        for (int i = 1; i < 3; ++i) {
-            lo = tri.v[i][k] < lo ? tri.v[i][k] : lo;
-            hi = tri.v[i][k] > hi ? tri.v[i][k] : hi;
-        }
-        box.min[k] = lo;
-        box.max[k] = hi;
-    }
-    return !eSoupBoxesApart(box, shapeBox) && tri.plane.normal.Dot(centre) - tri.plane.dist >= 0.0f;
+    mVec3 const& a = tri.v[0];
+    mVec3 const& b = tri.v[1];
+    mVec3 const& c = tri.v[2];
+    auto apart = [](float p, float q, float r, float lo, float hi) {
+        return (p < lo && q < lo && r < lo) || (p > hi && q > hi && r > hi);
+    };
+    if (apart(a.x, b.x, c.x, shapeBox.min.x, shapeBox.max.x) || apart(a.y, b.y, c.y, shapeBox.min.y, shapeBox.max.y) ||
+        apart(a.z, b.z, c.z, shapeBox.min.z, shapeBox.max.z))
+        return false;
+    return tri.plane.normal.Dot(centre) - tri.plane.dist >= 0.0f;
 }
 
 // The triangles 0 .. nTriangles - 1 of a piece (getTriangle(t, &tri) fills
