@@ -63,7 +63,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eHeightmapMtl",
     "eStandardHeightmapMtl",
     "eLightEmitModelMtl",
-    "eHeightmapTemplate",
     "eHeightmap",
     "eShadow",
     "eShadowTemplate",
@@ -512,7 +511,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eSurfaceProperty",
     "eSurfacePropertyTable",
     "gcDesiredEnumeration",
-    "eHeightmapShape",
 };
 
 TEST(StartUp, VideoStartValuesAndTheRingOfVideoServices)
