@@ -65,7 +65,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eHeightmapMtl",
     "eStandardHeightmapMtl",
     "eLightEmitModelMtl",
-    "eHeightmapTemplate",
     "eHeightmap",
     "eShadow",
     "eShadowTemplate",
@@ -514,7 +513,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eSurfaceProperty",
     "eSurfacePropertyTable",
     "gcDesiredEnumeration",
-    "eHeightmapShape",
 };
 
 TEST(StartUp, VideoStartValuesAndTheRingOfVideoServices)

@@ -1,0 +1,3 @@
+#include "render/eHeightmapMtl.h"
+
+C_TYPE_DEFINE(eHeightmapMtl, eGeomMtl, .m_nTypeId = 81);
