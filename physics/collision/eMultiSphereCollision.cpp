@@ -92,8 +92,8 @@ bool ShapeMultiSphereTest(eShape const* pShape, eMultiSphereShape const* pMulti,
 // The multi-sphere first: each sphere receives the other shape typed,
 // normals from the other toward the sphere, turned round.
 template <class Second>
-bool SphereReceives(eMultiSphereShape const* pMulti, Second const* pSecond, mOCS const& frame,
-                    mOCS const& secondFrame, eCollisionContactInfo* pInfo)
+bool SphereReceives(eMultiSphereShape const* pMulti, Second const* pSecond, mOCS const& frame, mOCS const& secondFrame,
+                    eCollisionContactInfo* pInfo)
 {
     return EachSphere(*pMulti, frame, pInfo, [&](eSphereShape const& sphere, mOCS const& at, auto* pLocal) {
         return sphere.Collide(pSecond, 0, 0, at, secondFrame, pLocal);
