@@ -101,8 +101,8 @@ TEST_F(eMultiSphereShapeFileTest, BadSizesFailTheReadAndLeaveTheFileAtTheBlockEn
         float halfLength;
     };
     // A radius of 0 would divide the sphere count by zero.
-    Case const cases[] = {{0.0f, 1.0f}, {-0.0f, 1.0f}, {-0.5f, 1.0f}, {kNaN, 1.0f}, {kInf, 1.0f},
-                          {0.5f, -1e-30f}, {0.5f, kNaN}, {0.5f, kInf}, {3e38f, 3e38f}};
+    Case const cases[] = {{0.0f, 1.0f},    {-0.0f, 1.0f}, {-0.5f, 1.0f}, {kNaN, 1.0f},  {kInf, 1.0f},
+                          {0.5f, -1e-30f}, {0.5f, kNaN},  {0.5f, kInf},  {3e38f, 3e38f}};
     for (Case const& c : cases) {
         BigEndianBytes bytes;
         bytes.FileHeader();
