@@ -151,14 +151,13 @@ template <unsigned int nTypeId>
 constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 
 // The group classes by name, in the order of the table. The groups of
-// textures, materials, material sets and sound data are named beside their
-// classes (render/eTextureGroup.h, render/eMaterialGroup.h,
-// platform/eSoundDataGroup.h).
+// textures, materials, material sets, meshes and sound data are named beside
+// their classes (render/eTextureGroup.h, render/eMaterialGroup.h,
+// models/eMesh.h, platform/eSoundDataGroup.h).
 using eAnimationGroup = cTypedGroup<47>;
 using eCameraEffectGroup = cTypedGroup<433>;
 using eFontGroup = cTypedGroup<65>;
 using eLensFlareGroup = cTypedGroup<412>;
-using eMeshGroup = cTypedGroup<15>;
 using eNavMeshGroup = cTypedGroup<197>;
 using ePathGroup = cTypedGroup<25>;
 using ePointGroup = cTypedGroup<68>;

@@ -24,9 +24,7 @@ namespace {
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
     "eDynamicLightHeightmapMtl",
-    "eMesh",
     "eModelMtl",
-    "eStaticMesh",
     "ePath",
     "eOnePassModelMtl",
     "eDynamicMesh",
