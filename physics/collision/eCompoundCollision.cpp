@@ -50,8 +50,8 @@ void StoreAxis(mVec3 axis, eCollisionContactInfo* pInfo)
 // The fallbacks: an axis between the shape and the compound's box, by the
 // separating-axis search or by boolean GJK. A compound without children has
 // no box to be apart from.
-void AxisAgainstBox(eShape const* pShape, eCompoundShape const* pCompound, mOCS const& frame,
-                    mOCS const& compoundFrame, bool bGJK, eCollisionContactInfo* pInfo)
+void AxisAgainstBox(eShape const* pShape, eCompoundShape const* pCompound, mOCS const& frame, mOCS const& compoundFrame,
+                    bool bGJK, eCollisionContactInfo* pInfo)
 {
     if (pCompound->GetChildCount() == 0)
         return;
@@ -83,7 +83,8 @@ bool ShapeAgainstChildren(eShape const* pShape, eCompoundShape const* pCompound,
         if (!pShape->Collide(pCompound->GetChild(j), 0, 0, frame, childFrame, &part))
             continue;
         bAny = true;
-        Append(part, [&](uint16_t key) { return bKeepKeys ? key : PartKey(0, j); }, pInfo);
+        Append(
+            part, [&](uint16_t key) { return bKeepKeys ? key : PartKey(0, j); }, pInfo);
     }
     return bAny;
 }
@@ -147,7 +148,8 @@ bool CompoundCompoundTest(eCompoundShape const* pA, eCompoundShape const* pB, mO
             if (!pA->GetChild(i)->Collide(pB->GetChild(j), 0, 0, childA, childB, &part))
                 continue;
             bAny = true;
-            Append(part, [&](uint16_t) { return PartKey(i, j); }, pInfo);
+            Append(
+                part, [&](uint16_t) { return PartKey(i, j); }, pInfo);
         }
     }
     if (bAny || nA == 0 || nB == 0)
@@ -176,7 +178,8 @@ bool CompoundSoupTest(eCompoundShape const* pCompound, Soup const* pSoup, int nP
             continue;
         bAny = true;
         part.NegateNormals();
-        Append(part, [&](uint16_t key) { return PartKey(j, key); }, pInfo);
+        Append(
+            part, [&](uint16_t key) { return PartKey(j, key); }, pInfo);
     }
     return bAny;
 }

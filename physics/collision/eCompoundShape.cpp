@@ -302,8 +302,8 @@ void eCompoundShape::GetInertialTensor(float mass, mVec3* pDiagonal) const
     }
 }
 
-void eCompoundShape::GetVolumeUnderPlane(eDragAreaUtil* pDrag, mPlane const& plane, mOCS const& frame,
-                                         float* pVolume, mVec3* pCentre) const
+void eCompoundShape::GetVolumeUnderPlane(eDragAreaUtil* pDrag, mPlane const& plane, mOCS const& frame, float* pVolume,
+                                         mVec3* pCentre) const
 {
     *pVolume = 0.0f;
     pCentre->Set(0.0f, 0.0f, 0.0f);
@@ -339,8 +339,8 @@ void eCompoundShape::GetVolumeUnderPlane(eDragAreaUtil* pDrag, mPlane const& pla
 // Dispatch: the argument started the pair; every test below gives normals
 // from it toward this compound.
 
-bool eCompoundShape::Collide(eShape const* pOther, int nPart, int nOtherPart, mOCS const& frame,
-                             mOCS const& otherFrame, eCollisionContactInfo* pInfo) const
+bool eCompoundShape::Collide(eShape const* pOther, int nPart, int nOtherPart, mOCS const& frame, mOCS const& otherFrame,
+                             eCollisionContactInfo* pInfo) const
 {
     return pOther->Collide(this, nOtherPart, nPart, otherFrame, frame, pInfo);
 }
