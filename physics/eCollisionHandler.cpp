@@ -1,8 +1,40 @@
 #include "physics/eCollisionHandler.h"
 
 #include "core/cAssert.h"
+#include "core/cSaturate.h"
 #include "physics/eCollisionInfo.h"
 #include "world/eGeom.h"
+
+namespace {
+
+// A row sphere stands for this share of the capsule's diameter.
+constexpr float kSphereSpacing = 0.6000000238418579f;
+
+} // namespace
+
+int eMultiSphereRow::BuildSpheres(mVec3 const& start, mVec3 const& end, float radius, mSphere* pSpheres)
+{
+    mVec3 dir;
+    dir.Sub(end, start);
+    float const length = dir.Normalize();
+    int n = cTruncSat<int>((length + 2.0f * radius) / (kSphereSpacing * 2.0f * radius));
+    n = n <= 2 ? 2 : (n >= kMaxSpheres ? kMaxSpheres : n);
+    float const step = length / static_cast<float>(n - 1);
+    for (int i = 0; i < n; ++i) {
+        mVec3 centre;
+        centre.AddScaled(start, dir, step * static_cast<float>(i));
+        pSpheres[i] = mSphere(centre, radius);
+    }
+    return n;
+}
+
+void eMultiSphereRow::Place(mVec3 const& position, float radius, float halfLength)
+{
+    m_segmentStart.Set(position.x, position.y, position.z - halfLength);
+    m_segmentEnd.Set(position.x, position.y, position.z + halfLength);
+    m_fRadius = radius;
+    m_nSpheres = BuildSpheres(m_segmentStart, m_segmentEnd, radius, m_worldSpheres);
+}
 
 namespace {
 

@@ -79,6 +79,15 @@ public:
 struct eMultiSphereRow {
     static constexpr int kMaxSpheres = 4;
 
+    // Spreads spheres of the radius over the segment from start to end, the
+    // first at start and the last at end: (2 radius + length) / (1.2 radius)
+    // of them, truncated and held to 2 to 4 (a radius of 0 saturates the
+    // quotient instead of dividing by zero). The count written to pSpheres.
+    static int BuildSpheres(mVec3 const& start, mVec3 const& end, float radius, mSphere* pSpheres);
+    // The row of an upright capsule at position: the segment along world Z,
+    // half length either side of it, whatever the shape's own frame.
+    void Place(mVec3 const& position, float radius, float halfLength);
+
     int32_t m_nSpheres = 0;
     mVec3 m_segmentStart{0, 0, 0};
     mVec3 m_segmentEnd{0, 0, 0};

@@ -3,7 +3,8 @@
 // with names, surfaces, nodes and turned local frames, a zero-sized box and
 // capsule, a cube hull and the cylinder's prism, and holders mixing them
 // with an empty member, and mesh shapes: a floor of three triangle lists
-// under one leaf, and the same floor under a root with two leaf children.
+// under one leaf, and the same floor under a root with two leaf children;
+// multi-spheres of two, three and four spheres, alone and mixed.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
@@ -14,6 +15,7 @@
 #include "physics/collision/eConvexHullShape.h"
 #include "physics/collision/eCylinderShape.h"
 #include "physics/collision/eMeshShape.h"
+#include "physics/collision/eMultiSphereShape.h"
 #include "physics/collision/eSphereShape.h"
 #include "physics/collision/eTriangleShape.h"
 #include "tests/physics/collision/MeshFixtures.h"
@@ -91,6 +93,19 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     seeds.Add("cube_hull", Holder({&cube}));
     seeds.Add("prism_hull", Holder({&prism}));
     seeds.Add("mixed_round", Holder({&cylinder, &capsule, nullptr, &prism}));
+
+    eMultiSphereShape pair(nullptr);
+    Place(pair, "Pawn", 2, 0);
+    pair.Set(0.5f, 0.0f);
+    eMultiSphereShape three(nullptr);
+    three.Set(0.5f, 0.5f);
+    eMultiSphereShape four(nullptr);
+    Place(four, "Walker", 1, 4);
+    four.Set(0.4f, 1.5f);
+    seeds.Add("multisphere_two", Holder({&pair}));
+    seeds.Add("multisphere_three", Holder({&three}));
+    seeds.Add("multisphere_four", Holder({&four}));
+    seeds.Add("mixed_rows", Holder({&four, &capsule, nullptr, &three}));
 
     eMeshShape floor(nullptr);
     Place(floor, "Floor", 6, 0);

@@ -1,7 +1,7 @@
 // Collision shapes read as polymorphic members: a holder's block of up to
 // four members, each created by its stored type id (sphere, box, triangle,
-// capsule, cylinder, convex hull, mesh, or any other class, which is not a
-// shape and is left alone) and read by its own class.
+// capsule, cylinder, convex hull, mesh, multi-sphere, or any other class,
+// which is not a shape and is left alone) and read by its own class.
 //
 // Input: the file. Each shape that was read is queried as the physics and
 // the character mover use it: bounds under a turned frame, projection,
@@ -29,6 +29,7 @@
 #include "physics/collision/eCollision.h"
 #include "physics/collision/eContactCollector.h"
 #include "physics/collision/eDragAreaUtil.h"
+#include "physics/collision/eMultiSphereShape.h"
 #include "physics/collision/eSphereShape.h"
 #include "physics/collision/eTriangleShape.h"
 #include "physics/eCollisionHandler.h"
@@ -138,6 +139,10 @@ void ExerciseShape(eShape const& shape, bool bRead)
             FuzzCheck(pRow->m_nSpheres >= 2 && pRow->m_nSpheres <= eMultiSphereRow::kMaxSpheres,
                       "a row of spheres outside 2 to 4");
     }
+    if (auto const* pRow = dcast<eMultiSphereShape const*>(&shape); pRow && bRead)
+        FuzzCheck(pRow->m_fSphereRadius > 0.0f && pRow->GetSphereCount() >= 2 &&
+                      pRow->GetSphereCount() <= eMultiSphereShape::kMaxSpheres,
+                  "a multi-sphere read with no radius or a row outside 2 to 4");
     if (auto const* pHull = dcast<eConvexHullShape const*>(&shape)) {
         // A hull that read is whole: every local feature stays in its points.
         auto pSupport = std::make_unique<eCollisionSupport>();

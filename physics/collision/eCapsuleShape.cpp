@@ -1,6 +1,5 @@
 #include "physics/collision/eCapsuleShape.h"
 
-#include "core/cSaturate.h"
 #include "math/mBox.h"
 #include "math/mCapsule.h"
 #include "math/mCollideInfo.h"
@@ -23,8 +22,6 @@ namespace {
 constexpr float kPi = 3.1415927410125732f;
 constexpr float kFourThirdsPi = 4.188790321350098f;
 constexpr float kTwelfth = 0.0833333358168602f;
-// A handler sphere stands for this share of the capsule's diameter.
-constexpr float kSphereSpacing = 0.6000000238418579f;
 
 } // namespace
 
@@ -117,44 +114,17 @@ eEmbedMultiSphereCollisionHandler& eCapsuleShape::EmbedHandler()
     return s_embedCapsuleCollisionHandler;
 }
 
-namespace {
-
-// Places the row of spheres that stands for an upright capsule at position:
-// the segment along world Z, two to four spheres spread evenly over it.
-void PlaceRow(eMultiSphereRow& handler, mVec3 const& position, float radius, float halfLength)
-{
-    handler.m_segmentStart.Set(position.x, position.y, position.z - halfLength);
-    handler.m_segmentEnd.Set(position.x, position.y, position.z + halfLength);
-    handler.m_fRadius = radius;
-    mVec3 dir;
-    dir.Sub(handler.m_segmentEnd, handler.m_segmentStart);
-    float const length = dir.Normalize();
-    // A radius of 0 gives an infinite or undefined count: saturated, then
-    // held to the range below.
-    int n = cTruncSat<int>((length + 2.0f * radius) / (kSphereSpacing * 2.0f * radius));
-    n = n <= 2 ? 2 : (n >= 4 ? 4 : n);
-    float const step = length / static_cast<float>(n - 1);
-    for (int i = 0; i < n; ++i) {
-        mVec3 centre;
-        centre.AddScaled(handler.m_segmentStart, dir, step * static_cast<float>(i));
-        handler.m_worldSpheres[i] = mSphere(centre, radius);
-    }
-    handler.m_nSpheres = n;
-}
-
-} // namespace
-
 eSweptVolumeCollisionHandler* eCapsuleShape::GetCollisionHandler(mCollideInfo const& move) const
 {
     eSweptMultiSphereCollisionHandler& handler = SweptHandler();
-    PlaceRow(handler, move.start, m_fCapsuleRadius, m_fHalfLength);
+    handler.Place(move.start, m_fCapsuleRadius, m_fHalfLength);
     return &handler;
 }
 
 eEmbedVolumeCollisionHandler* eCapsuleShape::GetCollisionHandler(mVec3 const& position) const
 {
     eEmbedMultiSphereCollisionHandler& handler = EmbedHandler();
-    PlaceRow(handler, position, m_fCapsuleRadius, m_fHalfLength);
+    handler.Place(position, m_fCapsuleRadius, m_fHalfLength);
     return &handler;
 }
 

@@ -381,7 +381,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcGeomCurveController",
     "gcDoEntitySetGeomCurveTarget",
     "eSky",
-    "eMultiSphereShape",
     "gcDoPlayerWarp",
     "gcValCinematicInfo",
     "gcDoUIListOp",
