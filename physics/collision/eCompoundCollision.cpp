@@ -10,6 +10,7 @@
 #include "physics/collision/eConvexHullShape.h"
 #include "physics/collision/eHeightmapShape.h"
 #include "physics/collision/eMeshShape.h"
+#include "physics/collision/eMultiSphereShape.h"
 #include "physics/collision/eSphereShape.h"
 
 namespace {
@@ -184,6 +185,38 @@ bool CompoundSoupTest(eCompoundShape const* pCompound, Soup const* pSoup, int nP
     return bAny;
 }
 
+// Each sphere of the multi-sphere (outer) as a temporary sphere shape
+// receives each child through its untyped Collide, keyed (sphere, child);
+// apart, the axis between the multi-sphere's capsule and the box.
+bool MultiSphereCompoundTest(eMultiSphereShape const* pMulti, eCompoundShape const* pCompound, mOCS const& frame,
+                             mOCS const& compoundFrame, eCollisionContactInfo* pInfo)
+{
+    bool bAny = false;
+    int const n = pCompound->GetChildCount();
+    for (int i = 0; i < pMulti->GetSphereCount(); ++i) {
+        eSphereShape sphere(nullptr);
+        sphere.SetRadius(pMulti->GetSphere(i).GetRadius());
+        mOCS sphereFrame = frame;
+        sphereFrame.position.AddScaled(frame.position, frame.up, pMulti->GetSphere(i).GetCenter().z);
+        for (int j = 0; j < n; ++j) {
+            mOCS childFrame;
+            pCompound->GetChildFrame(j, compoundFrame, &childFrame);
+            eCollisionContactInfo part = FreshInfo();
+            if (!sphere.Collide(pCompound->GetChild(j), 0, 0, sphereFrame, childFrame, &part))
+                continue;
+            bAny = true;
+            Append(
+                part, [&](uint16_t) { return PartKey(i, j); }, pInfo);
+        }
+    }
+    if (bAny)
+        return true;
+    eCapsuleShape capsule(nullptr);
+    capsule.Set(pMulti->m_fSphereRadius, pMulti->m_fHalfLength);
+    AxisAgainstBox(&capsule, pCompound, frame, compoundFrame, true, pInfo);
+    return false;
+}
+
 [[maybe_unused]] bool const s_bRegistered = [] {
     eCollisionPairTests& tests = eCollision::s_pairTests;
     tests.BoxCompound = BoxCompoundTest;
@@ -192,6 +225,7 @@ bool CompoundSoupTest(eCompoundShape const* pCompound, Soup const* pSoup, int nP
     tests.ConvexHullCompound = ConvexHullCompoundTest;
     tests.ShapeCompound = ShapeCompoundTest;
     tests.CompoundCompound = CompoundCompoundTest;
+    tests.MultiSphereCompound = MultiSphereCompoundTest;
     tests.CompoundMesh = CompoundSoupTest<eMeshShape>;
     tests.CompoundHeightmap = CompoundSoupTest<eHeightmapShape>;
     return true;

@@ -37,9 +37,9 @@ float Wave(float x, float y) { return 0.2f * std::cos(1.1f * x) * std::sin(0.7f 
 // Our frame as Bullet's transform: our rows are Bullet's basis columns.
 btTransform ToBullet(mOCS const& f)
 {
-    return btTransform(btMatrix3x3(f.right.x, f.forward.x, f.up.x, f.right.y, f.forward.y, f.up.y, f.right.z,
-                                   f.forward.z, f.up.z),
-                       btVector3(f.position.x, f.position.y, f.position.z));
+    return btTransform(
+        btMatrix3x3(f.right.x, f.forward.x, f.up.x, f.right.y, f.forward.y, f.up.y, f.right.z, f.forward.z, f.up.z),
+        btVector3(f.position.x, f.position.y, f.position.z));
 }
 
 struct Scene {
@@ -83,8 +83,7 @@ struct Scene {
         rowObject.setCollisionShape(btRow.get());
         btCollisionObjectWrapper const meshWrap(nullptr, btMesh.get(), &meshObject, meshObject.getWorldTransform(), -1,
                                                 -1);
-        btCollisionObjectWrapper const rowWrap(nullptr, btRow.get(), &rowObject, rowObject.getWorldTransform(), -1,
-                                               -1);
+        btCollisionObjectWrapper const rowWrap(nullptr, btRow.get(), &rowObject, rowObject.getWorldTransform(), -1, -1);
         algorithm = dispatcher.findAlgorithm(&rowWrap, &meshWrap, nullptr, BT_CONTACT_POINT_ALGORITHMS);
 
         // Tilted at random, its lowest point sunk a little into the floor
@@ -163,9 +162,8 @@ void BM_OursMultiSphereMesh(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPlacements);
     state.counters["contacts"] = Ours();
     state.counters["bullet_contacts"] = Bullet();
-    state.counters["speed_vs_bullet"] =
-        BenchSpeedVsReference([] { benchmark::DoNotOptimize(Ours()); }, [] { benchmark::DoNotOptimize(Bullet()); },
-                              kRatioPasses);
+    state.counters["speed_vs_bullet"] = BenchSpeedVsReference([] { benchmark::DoNotOptimize(Ours()); },
+                                                              [] { benchmark::DoNotOptimize(Bullet()); }, kRatioPasses);
 }
 
 void BM_BulletMultiSphereMesh(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include "physics/collision/eCompoundShape.h"
 #include "physics/collision/eHeightmapShape.h"
 #include "physics/collision/eMeshShape.h"
+#include "physics/collision/eMultiSphereShape.h"
 #include "tests/fixtures/MathApprox.h"
 #include "tests/physics/collision/CompoundFixtures.h"
 #include "tests/physics/collision/ConvexFixtures.h"
@@ -44,8 +45,8 @@ TEST(eCompoundCollisionTest, ConvexShapesTouchingOneChildGetItsContactsTowardThe
     BoxHull const hull(mVec3(1, 1, 1));
     Cylinder const cylinder(1, 1);
     Case const cases[] = {
-        {"box", &box, true},          {"sphere", &sphere, true},      {"capsule", &capsule, true},
-        {"hull", &hull, false},       {"cylinder", &cylinder, false},
+        {"box", &box, true},    {"sphere", &sphere, true},      {"capsule", &capsule, true},
+        {"hull", &hull, false}, {"cylinder", &cylinder, false},
     };
     eCompoundShape compound(nullptr);
     ThreeBoxes(compound);
@@ -134,6 +135,35 @@ TEST(eCompoundCollisionTest, ContactsBeyondThirtyTwoAreDropped)
     EXPECT_EQ(info.contacts[31].partKey, 31);
 }
 
+TEST(eCompoundCollisionTest, MultiSphereTagsSphereAndChild)
+{
+    // Spheres of radius 0.5 at z -1, -1/3, 1/3 and 1; only the top one
+    // reaches child 1, 0.1 deep.
+    eMultiSphereShape multi(nullptr);
+    multi.Set(0.5f, 1.0f);
+    ASSERT_EQ(multi.GetSphereCount(), 4);
+    eCompoundShape compound(nullptr);
+    AddBox(compound, At(-5, 0, 0), mVec3(0.5f, 0.5f, 0.5f));
+    AddBox(compound, At(0.9f, 0, 1.3f), mVec3(0.5f, 0.5f, 0.5f));
+    eCollisionContactInfo info{};
+    ASSERT_TRUE(multi.Collide(AsShape(compound), 0, 0, mOCS::Identity(), mOCS::Identity(), &info));
+    ASSERT_EQ(info.count, 1);
+    EXPECT_EQ(info.contacts[0].partKey, 0x0301);
+    EXPECT_TRUE(VecNear(info.contacts[0].normal, mVec3(1, 0, 0), 1e-5f));
+    EXPECT_NEAR(info.contacts[0].depth, 0.1f, 1e-5f);
+    eCollisionContactInfo back{};
+    ASSERT_TRUE(compound.Collide(AsShape(multi), 0, 0, mOCS::Identity(), mOCS::Identity(), &back));
+    ASSERT_EQ(back.count, 1);
+    EXPECT_TRUE(VecNear(back.contacts[0].normal, mVec3(-1, 0, 0), 1e-5f));
+
+    // Apart: the axis from the multi-sphere's capsule toward the box.
+    eCollisionContactInfo apart{};
+    EXPECT_FALSE(multi.Collide(AsShape(compound), 0, 0, mOCS::Identity(), At(0, 0, 8), &apart));
+    ASSERT_TRUE(apart.separated);
+    EXPECT_NEAR(Length(apart.separatingAxis), 1.0f, 1e-5f);
+    EXPECT_GT(apart.separatingAxis.z, 0.5f);
+}
+
 struct Floor4 : eMeshShape {
     // A row of four 2 x 2 cells from x = -4 to 4, triangles 2c and 2c + 1
     // in cell c.
@@ -184,6 +214,7 @@ protected:
         t.ConvexHullCompound = &Recorded<eConvexHullShape>;
         t.ShapeCompound = &Recorded<eShape>;
         t.CompoundCompound = &Recorded<eCompoundShape>;
+        t.MultiSphereCompound = &Recorded<eMultiSphereShape>;
         t.CompoundMesh = &RecordedSoup<eMeshShape>;
         t.CompoundHeightmap = &RecordedSoup<eHeightmapShape>;
     }
@@ -228,6 +259,8 @@ TEST_F(eCompoundDispatchTest, EveryKindReachesItsTestWithNormalsFromCallerToPart
     Cylinder const cylinder(1, 1);
     eMeshShape const mesh(nullptr);
     eHeightmapShape const heightmap(nullptr);
+    eMultiSphereShape multi(nullptr);
+    multi.Set(0.5f, 1.0f);
     struct Case {
         char const* name;
         eShape const* pPartner;
@@ -235,9 +268,9 @@ TEST_F(eCompoundDispatchTest, EveryKindReachesItsTestWithNormalsFromCallerToPart
         bool bCompoundFirst;
     };
     Case const cases[] = {
-        {"box", &box, false},           {"sphere", &sphere, false},     {"capsule", &capsule, false},
-        {"hull", &hull, false},         {"cylinder", &cylinder, false}, {"compound", &other, false},
-        {"mesh", &mesh, true},          {"heightmap", &heightmap, true},
+        {"box", &box, false},   {"sphere", &sphere, false},      {"capsule", &capsule, false},
+        {"hull", &hull, false}, {"cylinder", &cylinder, false},  {"compound", &other, false},
+        {"mesh", &mesh, true},  {"heightmap", &heightmap, true}, {"multi-sphere", &multi, false},
     };
     for (Case const& c : cases) {
         for (bool bCompoundCalls : {true, false}) {
@@ -282,6 +315,18 @@ TEST_F(eCompoundDispatchTest, APartThatReportsContactWithNothingAddedStillCounts
     EXPECT_TRUE(box.Collide(AsShape(compound), 0, 0, mOCS::Identity(), mOCS::Identity(), &info));
     EXPECT_EQ(info.count, 0);
     EXPECT_FALSE(info.separated);
+}
+
+} // namespace
+
+namespace {
+
+TEST(eCollisionPairTable, EveryPairTestIsBuilt)
+{
+    eCollisionPairTests const& t = eCollision::s_pairTests;
+#define E_PAIR_BUILT_(Name, A, B) EXPECT_NE(t.Name, nullptr) << #Name;
+    E_COLLISION_PAIR_TESTS(E_PAIR_BUILT_, E_PAIR_BUILT_)
+#undef E_PAIR_BUILT_
 }
 
 } // namespace

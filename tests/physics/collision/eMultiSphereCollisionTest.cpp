@@ -81,9 +81,9 @@ TEST(eMultiSphereCollisionTest, EachPartnerKindThroughTheTopSphereInBothOrders)
         SCOPED_TRACE(c.name);
         for (bool bRowCalls : {true, false}) {
             auto pInfo = FreshInfo();
-            bool const bHit = bRowCalls ? row.Collide(c.pPartner, 0, 0, rowFrame, c.frame, pInfo.get())
-                                        : c.pPartner->Collide(static_cast<eShape const*>(&row), 0, 0, c.frame,
-                                                              rowFrame, pInfo.get());
+            bool const bHit = bRowCalls
+                ? row.Collide(c.pPartner, 0, 0, rowFrame, c.frame, pInfo.get())
+                : c.pPartner->Collide(static_cast<eShape const*>(&row), 0, 0, c.frame, rowFrame, pInfo.get());
             ASSERT_TRUE(bHit) << bRowCalls;
             ASSERT_GT(pInfo->count, 0);
             EXPECT_EQ(Keys(*pInfo), bRowCalls ? c.rowKeys : c.partnerKeys) << bRowCalls;
@@ -159,8 +159,7 @@ TEST_F(eMultiSphereSoupTest, FourSpheresOnATerrainTileAreTaggedBySphere)
     HeightmapTerrain flat(&m_pool, 3, 1.0f);
     mOCS const frame = Lying(2.1f, 2.2f, 0.4f);
     auto pInfo = FreshInfo();
-    ASSERT_TRUE(
-        eCollision::MultiSphereHeightmap(&m_row, &flat.Shape(), kTile, frame, mOCS::Identity(), pInfo.get()));
+    ASSERT_TRUE(eCollision::MultiSphereHeightmap(&m_row, &flat.Shape(), kTile, frame, mOCS::Identity(), pInfo.get()));
     Check(*pInfo, -1.0f);
     pInfo = FreshInfo();
     ASSERT_TRUE(
@@ -215,9 +214,9 @@ TEST_F(eMultiSphereGatherTest, PartsAreGatheredIntoTheCallersRecord)
     };
     // 16 sphere pairs of two rows.
     Case const cases[] = {
-        {3, true, true, 32},   // 48 reported, the rest dropped
-        {0, true, true, 0},    // contact with nothing added
-        {2, false, false, 0},  // contacts of a part that reports none are not taken
+        {3, true, true, 32},  // 48 reported, the rest dropped
+        {0, true, true, 0},   // contact with nothing added
+        {2, false, false, 0}, // contacts of a part that reports none are not taken
     };
     for (Case const& c : cases) {
         s_nAdd = c.add;
