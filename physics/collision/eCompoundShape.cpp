@@ -74,6 +74,8 @@ mSphere SphereIn(mSphere const& sphere, mOCS const& child)
 
 float Length(mVec3 const& v) { return std::sqrt(v.Dot(v)); }
 
+bool Finite(mVec3 const& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 } // namespace
 
 eCompoundShape::~eCompoundShape() { m_children.RemoveAll(); }
@@ -96,15 +98,15 @@ bool eCompoundShape::Read(cFile& file, cMemPool* pPool)
         for (int i = 0; i < n; ++i)
             if (!m_children[i])
                 return false;
-        return true;
+        // Children placed where no float reaches give no bounds.
+        UpdateBounds();
+        return std::isfinite(m_fRadius) && Finite(m_boxCentre) && Finite(m_boxHalfExtents);
     });
     if (!bRead) {
         m_children.RemoveAll();
         UpdateBounds();
-        return false;
     }
-    UpdateBounds();
-    return true;
+    return bRead;
 }
 
 void eCompoundShape::UpdateBounds()

@@ -9,7 +9,8 @@
 // Its block is the shape block and the children as an owning array of
 // polymorphic members. The read fails, leaving the compound without
 // children, when a child is missing, of a class that is not a shape or
-// fails its own read, when there are more than kMaxChildren, or when
+// fails its own read, when there are more than kMaxChildren, when the
+// children's bounds are not finite (a child placed out of reach), or when
 // compounds are nested more than kMaxNesting deep (a hostile file must not
 // run the reader's recursion out of stack).
 //

@@ -383,6 +383,11 @@ TEST_F(eCompoundShapeFileTest, DamagedBlocksFailTheReadWithNoChildrenKept)
         Nest(deep, eCompoundShape::kMaxNesting + 1);
         cases.push_back({"nested past the bound", writtenWithSoundAfter(deep)});
     }
+    {
+        eCompoundShape far(nullptr);
+        AddSphere(far, At(3e38f, 3e38f, 0), 0.5f);
+        cases.push_back({"child out of reach", writtenWithSoundAfter(far)});
+    }
     for (Case const& c : cases) {
         m_disc.PutFile("damaged.bin", c.bytes);
         cFile file;
