@@ -48,8 +48,8 @@ void TimeAgainstBullet(benchmark::State& state, int nPairs, Ours ours, Bullet bu
     state.SetItemsProcessed(state.iterations() * nPairs);
     state.counters["contacts"] = ours();
     state.counters["bullet_contacts"] = bullet();
-    state.counters["speed_vs_bullet"] = BenchSpeedVsReference(
-        [&] { benchmark::DoNotOptimize(ours()); }, [&] { benchmark::DoNotOptimize(bullet()); }, nPasses);
+    state.counters["speed_vs_bullet"] = BenchSpeedVsReference([&] { benchmark::DoNotOptimize(ours()); },
+                                                              [&] { benchmark::DoNotOptimize(bullet()); }, nPasses);
 }
 
 // The timed loop of Bullet's side.

@@ -6,6 +6,7 @@
 #include "physics/collision/eHeightmapShape.h"
 #include "physics/collision/eMeshShape.h"
 #include "physics/collision/eMultiSphereShape.h"
+#include "tests/fixtures/HeightmapTerrain.h"
 #include "tests/fixtures/MathApprox.h"
 #include "tests/physics/collision/CompoundFixtures.h"
 #include "tests/physics/collision/ConvexFixtures.h"
@@ -197,6 +198,38 @@ TEST(eCompoundCollisionTest, CompoundOnAMeshTagsChildAndTriangle)
     eCollisionContactInfo apart{};
     EXPECT_FALSE(compound.Collide(AsShape(mesh), 0, 0, At(0, 0, 5), mOCS::Identity(), &apart));
     EXPECT_FALSE(apart.separated);
+}
+
+TEST(eCompoundCollisionTest, CompoundOnAHeightmapTagsChildAndTriangle)
+{
+    cDynamicMemPool pool("eCompoundCollisionTest", 256 * 1024, 0);
+    HeightmapTerrain const flat(&pool, 3, 1.0f);
+    // Tile 4 holds the samples x, y 0 to 4; child 1 rests 0.1 deep on it.
+    eCompoundShape compound(nullptr);
+    AddSphere(compound, At(0, 0, 3), 0.5f);
+    AddSphere(compound, At(0.23f, -0.39f, 0), 0.5f);
+    mOCS const frame = At(2, 2, 0.4f);
+    eCollisionContactInfo info{};
+    ASSERT_TRUE(compound.Collide(AsShape(flat.Shape()), 0, 4, frame, mOCS::Identity(), &info));
+    ASSERT_GT(info.count, 0);
+    // Down into the terrain, straight down where the triangle lies under
+    // the sphere (one the sphere only clips may part along a side axis).
+    int nUnder = 0;
+    for (int k = 0; k < info.count; ++k) {
+        EXPECT_EQ(info.contacts[k].partKey >> 8, 1) << k;
+        EXPECT_LT(info.contacts[k].normal.z, 0.0f) << k;
+        nUnder += info.contacts[k].normal.z < -0.999f;
+    }
+    EXPECT_GT(nUnder, 0);
+    eCollisionContactInfo back{};
+    ASSERT_TRUE(flat.Shape().Collide(AsShape(compound), 4, 0, mOCS::Identity(), frame, &back));
+    ASSERT_EQ(back.count, info.count);
+    for (int k = 0; k < info.count; ++k) {
+        mVec3 turned = info.contacts[k].normal;
+        turned.Scale(-1);
+        EXPECT_TRUE(VecNear(back.contacts[k].normal, turned)) << k;
+        EXPECT_EQ(back.contacts[k].partKey, info.contacts[k].partKey) << k;
+    }
 }
 
 // The pair tests replaced by recorders while the fixture lives: each
