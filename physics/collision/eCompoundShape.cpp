@@ -310,6 +310,8 @@ void eCompoundShape::GetVolumeUnderPlane(eDragAreaUtil* pDrag, mPlane const& pla
     *pVolume = 0.0f;
     pCentre->Set(0.0f, 0.0f, 0.0f);
     int const n = m_children.GetSize();
+    // Fixed scratch: a compound built at run time with more children than
+    // a read accepts floats on its first kMaxChildren.
     float volumes[kMaxChildren];
     mVec3 centres[kMaxChildren];
     int const nCounted = std::min(n, kMaxChildren);
