@@ -12,7 +12,8 @@
 // fails its own read, when there are more than kMaxChildren, when the
 // children's bounds are not finite (a child placed out of reach), or when
 // compounds are nested more than kMaxNesting deep (a hostile file must not
-// run the reader's recursion out of stack).
+// run the reader's recursion out of stack). The queries take every child
+// to be a shape: code that builds a compound adds no empty slot.
 //
 // Choices: a compound whose children hold no volume gives each child an
 // equal share of the mass, so its inertia stays finite; a child's
