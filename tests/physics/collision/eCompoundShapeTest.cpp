@@ -179,6 +179,20 @@ TEST(eCompoundShapeTest, SweptAndEmbeddedContactsComeFromTheChildrenAndKeepTheCo
 
     mSphere const far[1] = {{{0, 0, 9}, 0.5f}};
     EXPECT_FALSE(compound.GetEmbedContacts(1, far, info, pCollector.get()));
+
+    // The same ball one level down, in a turned inner compound: the same
+    // contact in the world.
+    eCompoundShape outer(nullptr);
+    AddChild<eCompoundShape>(outer, Turned(mVec3(0, 0, 1), 90, mVec3(3, 0, 0)),
+                             [](eCompoundShape& inner) { AddSphere(inner, mOCS::Identity(), 1.0f); });
+    auto pNested = EmptyCollector(toWorld);
+    EXPECT_TRUE(outer.GetSweptContacts(2, spheres, moves, info, pNested.get()));
+    EXPECT_TRUE(BitEqual(pNested->toWorld.position, toWorld.position));
+    ASSERT_EQ(pNested->count[eContactCollector::kSwept], 1);
+    eContact const& nested = pNested->contacts[eContactCollector::kSwept][0];
+    EXPECT_NEAR(nested.distance, swept.distance, 1e-4f);
+    EXPECT_TRUE(VecNear(nested.position, swept.position, 1e-4f));
+    EXPECT_TRUE(VecNear(nested.normal, swept.normal, 1e-4f));
 }
 
 TEST(eCompoundShapeTest, InertiaAddsEachChildsShareAndItsOffsetOnTheSameAxis)
