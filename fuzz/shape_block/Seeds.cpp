@@ -11,6 +11,7 @@
 #include "core/cMemPool.h"
 #include "core/cWriteBlock.h"
 #include "physics/collision/eBoxShape.h"
+#include "physics/collision/eCompoundShape.h"
 #include "physics/collision/eCapsuleShape.h"
 #include "physics/collision/eConvexHullShape.h"
 #include "physics/collision/eCylinderShape.h"
@@ -18,6 +19,7 @@
 #include "physics/collision/eMultiSphereShape.h"
 #include "physics/collision/eSphereShape.h"
 #include "physics/collision/eTriangleShape.h"
+#include "tests/physics/collision/CompoundFixtures.h"
 #include "tests/physics/collision/MeshFixtures.h"
 
 #include <initializer_list>
@@ -120,4 +122,32 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     tree.m_nodes[2] = eMeshShapeNode{1, 2};
     seeds.Add("mesh_floor", Holder({&floor}));
     seeds.Add("mesh_tree", Holder({&tree, &sphere}));
+
+    // Compounds: children of every convex kind placed by turned frames, a
+    // compound inside a compound inside a compound, and an empty one.
+    eCompoundShape cart(nullptr);
+    Place(cart, "Cart", 2, 5);
+    AddBox(cart, mOCS::Identity(), mVec3(1, 0.5f, 0.25f));
+    eSphereShape* pWheel = AddSphere(cart, mOCS::Identity(), 0.3f);
+    Place(*pWheel, "Wheel", 1, 0);
+    cart.UpdateBounds();
+    eCompoundShape nest(nullptr);
+    AddChild<eCompoundShape>(nest, mOCS::Identity(), [&](eCompoundShape& middle) {
+        AddChild<eCapsuleShape>(middle, mOCS::Identity(), [](eCapsuleShape& c) { c.Set(0.25f, 0.5f); });
+        AddChild<eCompoundShape>(middle, mOCS::Identity(), [&](eCompoundShape& inner) {
+            AddChild<eMultiSphereShape>(inner, mOCS::Identity(), [](eMultiSphereShape& m) { m.Set(0.3f, 0.6f); });
+            AddChild<eConvexHullShape>(inner, mOCS::Identity(),
+                                       [](eConvexHullShape& h) { h.MakeCylinder(0.5f, 0.25f); });
+            AddChild<eCylinderShape>(inner, mOCS::Identity(), [](eCylinderShape& c) { c.Set(0.2f, 0.4f); });
+        });
+        middle.m_children[1]->m_localFrame.position = mVec3(0, 0, 1.5f);
+        middle.UpdateBounds();
+    });
+    nest.m_children[0]->m_localFrame = cart.m_children[1]->m_localFrame;
+    nest.m_children[0]->m_localFrame.position = mVec3(0.5f, 0, 0.25f);
+    nest.UpdateBounds();
+    eCompoundShape hollow(nullptr);
+    seeds.Add("compound_cart", Holder({&cart}));
+    seeds.Add("compound_nested", Holder({&nest, &box}));
+    seeds.Add("compound_empty", Holder({&hollow, &cart, nullptr, &nest}));
 }

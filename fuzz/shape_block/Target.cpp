@@ -24,6 +24,7 @@
 #include "math/mSphere.h"
 #include "physics/collision/eBoxShape.h"
 #include "physics/collision/eCapsuleShape.h"
+#include "physics/collision/eCompoundShape.h"
 #include "physics/collision/eConvexHullShape.h"
 #include "physics/collision/eCylinderShape.h"
 #include "physics/collision/eCollision.h"
@@ -143,6 +144,12 @@ void ExerciseShape(eShape const& shape, bool bRead)
         FuzzCheck(pRow->m_fSphereRadius > 0.0f && pRow->GetSphereCount() >= 2 &&
                       pRow->GetSphereCount() <= eMultiSphereShape::kMaxSpheres,
                   "a multi-sphere read with no radius or a row outside 2 to 4");
+    if (auto const* pCompound = dcast<eCompoundShape const*>(&shape); pCompound && bRead) {
+        FuzzCheck(pCompound->GetChildCount() <= eCompoundShape::kMaxChildren, "a compound read past 256 children");
+        for (int i = 0; i < pCompound->GetChildCount(); ++i)
+            FuzzCheck(pCompound->GetChild(i) && pCompound->GetChild(i)->IsA(eShape::Type()),
+                      "a compound read with a child that is no shape");
+    }
     if (auto const* pHull = dcast<eConvexHullShape const*>(&shape)) {
         // A hull that read is whole: every local feature stays in its points.
         auto pSupport = std::make_unique<eCollisionSupport>();

@@ -438,7 +438,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcRoomInstance",
     "gcDesiredPortal",
     "gcDoPortalActivate",
-    "eCompoundShape",
     "ePhysicsControllerTemplate",
     "eSimulatedControllerTemplate",
     "eRigidBodyControllerTemplate",
