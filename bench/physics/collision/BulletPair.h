@@ -67,12 +67,14 @@ struct BulletPair {
     btCollisionObject moving, fixed;
     btCollisionAlgorithm* algorithm = nullptr;
 
-    // The pair of a moving shape (placed per test) and a fixed one at the
-    // origin; the shapes stay the caller's.
-    BulletPair(btCollisionShape* pMoving, btCollisionShape* pFixed)
+    // The pair of a moving shape (placed per test) and a fixed one placed
+    // at fixedAt (the origin unless given); the shapes stay the caller's.
+    BulletPair(btCollisionShape* pMoving, btCollisionShape* pFixed,
+               btTransform const& fixedAt = btTransform::getIdentity())
     {
         moving.setCollisionShape(pMoving);
         fixed.setCollisionShape(pFixed);
+        fixed.setWorldTransform(fixedAt);
         btCollisionObjectWrapper const movingWrap(nullptr, pMoving, &moving, moving.getWorldTransform(), -1, -1);
         btCollisionObjectWrapper const fixedWrap(nullptr, pFixed, &fixed, fixed.getWorldTransform(), -1, -1);
         algorithm = dispatcher.findAlgorithm(&movingWrap, &fixedWrap, nullptr, BT_CONTACT_POINT_ALGORITHMS);

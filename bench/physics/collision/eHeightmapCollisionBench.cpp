@@ -8,7 +8,6 @@
 // baseline only, linked into this benchmark binary.
 //
 // Reported: tests per second; speed_vs_bullet is Bullet's time over ours.
-#include "bench/BenchHelpers.h"
 #include "core/cMemPool.h"
 #include "physics/collision/eBoxShape.h"
 #include "physics/collision/eCollision.h"
@@ -16,8 +15,8 @@
 #include "physics/collision/eSphereShape.h"
 #include "tests/fixtures/HeightmapTerrain.h"
 
-#include <btBulletCollisionCommon.h>
-#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include "bench/physics/collision/BulletPair.h"
+
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <benchmark/benchmark.h>
@@ -51,11 +50,8 @@ struct Scene {
     std::unique_ptr<btHeightfieldTerrainShape> btTerrain;
     btSphereShape btSphere{0.6f};
     btBoxShape btBox{btVector3(0.5f, 0.35f, 0.25f)};
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btCollisionObject terrainObject;
-    btCollisionObject movingObject;
-    btDispatcherInfo dispatchInfo;
+    // Each shape and the tile as a pair.
+    std::unique_ptr<BulletPair> bullet[2];
 
     Scene()
     {
@@ -72,10 +68,11 @@ struct Scene {
         // The diagonal from sample (j, k) to (j + 1, k + 1), as ours.
         btTerrain = std::make_unique<btHeightfieldTerrainShape>(5, 5, heights.data(), lo, hi, 2, true);
         btTerrain->setLocalScaling(btVector3(kSpacing, kSpacing, 1.0f));
-        terrainObject.setCollisionShape(btTerrain.get());
-        terrainObject.setWorldTransform(
-            btTransform(btMatrix3x3::getIdentity(),
-                        btVector3(verts[0].x + 2.0f * kSpacing, verts[0].y + 2.0f * kSpacing, 0.5f * (lo + hi))));
+        btTransform const tileAt(
+            btMatrix3x3::getIdentity(),
+            btVector3(verts[0].x + 2.0f * kSpacing, verts[0].y + 2.0f * kSpacing, 0.5f * (lo + hi)));
+        bullet[kSphere] = std::make_unique<BulletPair>(&btSphere, btTerrain.get(), tileAt);
+        bullet[kBox] = std::make_unique<BulletPair>(&btBox, btTerrain.get(), tileAt);
 
         // Placements over the tile, turned about Z and tipped, each centre
         // a little below the surface so that every test makes contact.
@@ -91,14 +88,6 @@ struct Scene {
             f.position.Set(x, y, Height(x, y) + 0.2f);
             frames.push_back(f);
         }
-        movingObject.setCollisionShape(&btSphere);
-    }
-
-    static btTransform BulletFrame(mOCS const& f)
-    {
-        btMatrix3x3 const m(f.right.x, f.forward.x, f.up.x, f.right.y, f.forward.y, f.up.y, f.right.z, f.forward.z,
-                            f.up.z);
-        return btTransform(m, btVector3(f.position.x, f.position.y, f.position.z));
     }
 };
 
@@ -108,72 +97,38 @@ Scene& TheScene()
     return s_scene;
 }
 
+// Our driver over every placement; the number of contacts.
 int Ours(Workload w)
 {
     Scene& s = TheScene();
-    eCollisionContactInfo info;
-    int nContacts = 0;
-    for (mOCS const& f : s.frames) {
-        info.separated = false;
-        info.count = 0;
+    return OurContacts(s.frames, [&](mOCS const& f, eCollisionContactInfo* pInfo) {
         if (w == kSphere)
-            eCollision::SphereHeightmap(&s.sphere, &s.terrain.Shape(), kTile, f, mOCS::Identity(), &info);
+            eCollision::SphereHeightmap(&s.sphere, &s.terrain.Shape(), kTile, f, mOCS::Identity(), pInfo);
         else
-            eCollision::BoxHeightmap(&s.box, &s.terrain.Shape(), kTile, f, mOCS::Identity(), &info);
-        nContacts += info.count;
-    }
-    return nContacts;
+            eCollision::BoxHeightmap(&s.box, &s.terrain.Shape(), kTile, f, mOCS::Identity(), pInfo);
+    });
 }
 
+// Bullet's convex-concave algorithm over every placement (its manifold
+// keeps at most 4 contacts a test); the number of contacts.
 int Bullet(Workload w)
 {
     Scene& s = TheScene();
-    btCollisionShape* pShape = w == kSphere ? static_cast<btCollisionShape*>(&s.btSphere) : &s.btBox;
-    s.movingObject.setCollisionShape(pShape);
-    btCollisionObjectWrapper terrainWrap(nullptr, s.btTerrain.get(), &s.terrainObject,
-                                         s.terrainObject.getWorldTransform(), -1, -1);
-    int nContacts = 0;
-    btCollisionAlgorithm* pAlgorithm = nullptr;
-    for (mOCS const& f : s.frames) {
-        s.movingObject.setWorldTransform(Scene::BulletFrame(f));
-        btCollisionObjectWrapper movingWrap(nullptr, pShape, &s.movingObject, s.movingObject.getWorldTransform(), -1,
-                                            -1);
-        if (!pAlgorithm)
-            pAlgorithm = s.dispatcher.findAlgorithm(&movingWrap, &terrainWrap, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-        // The convex-concave algorithm fills a manifold of its own; it is
-        // emptied after each test, as ours starts each from no contacts.
-        btManifoldResult result(&movingWrap, &terrainWrap);
-        pAlgorithm->processCollision(&movingWrap, &terrainWrap, s.dispatchInfo, &result);
-        if (btPersistentManifold* pManifold = result.getPersistentManifold()) {
-            nContacts += pManifold->getNumContacts();
-            pManifold->clearManifold();
-        }
-    }
-    pAlgorithm->~btCollisionAlgorithm();
-    s.dispatcher.freeCollisionAlgorithm(pAlgorithm);
-    return nContacts;
+    return s.bullet[w]->Contacts(s.frames);
 }
 
 void BM_HeightmapOurs(benchmark::State& state)
 {
     Workload const w = static_cast<Workload>(state.range(0));
-    int nContacts = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(nContacts = Ours(w));
-    state.SetItemsProcessed(state.iterations() * kPlacements);
-    state.counters["contacts"] = nContacts;
-    state.counters["speed_vs_bullet"] = BenchSpeedVsReference(
-        [&] { benchmark::DoNotOptimize(Ours(w)); }, [&] { benchmark::DoNotOptimize(Bullet(w)); }, kRatioPasses);
+    TimeAgainstBullet(
+        state, kPlacements, [w] { return Ours(w); }, [w] { return Bullet(w); }, kRatioPasses);
 }
 
 void BM_HeightmapBullet(benchmark::State& state)
 {
     Workload const w = static_cast<Workload>(state.range(0));
-    int nContacts = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(nContacts = Bullet(w));
-    state.SetItemsProcessed(state.iterations() * kPlacements);
-    state.counters["contacts"] = nContacts;
+    TimeBullet(state, kPlacements, [w] { return Bullet(w); });
+    state.counters["contacts"] = Bullet(w);
 }
 
 // Argument: 0 sphere, 1 box.

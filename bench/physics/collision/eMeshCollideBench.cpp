@@ -8,7 +8,6 @@
 // second; speed_vs_bullet is Bullet's time over ours, the fastest of
 // alternating passes. Bullet is a baseline only, linked into this
 // benchmark binary and nowhere else.
-#include "bench/BenchHelpers.h"
 #include "physics/collision/eBoxShape.h"
 #include "physics/collision/eCollision.h"
 #include "physics/collision/eMeshShape.h"
@@ -16,9 +15,9 @@
 #include "tests/physics/collision/ConvexFixtures.h"
 #include "tests/physics/collision/MeshFixtures.h"
 
+#include "bench/physics/collision/BulletPair.h"
+
 #include <benchmark/benchmark.h>
-#include <btBulletCollisionCommon.h>
-#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 
 #include <cmath>
 #include <memory>
@@ -44,15 +43,8 @@ std::vector<MeshTri> RollingFloor()
     return tris;
 }
 
-btTransform BulletFrame(mOCS const& f)
-{
-    // Our rows are the local axes in the world: Bullet's basis columns.
-    btMatrix3x3 const m(f.right.x, f.forward.x, f.up.x, f.right.y, f.forward.y, f.up.y, f.right.z, f.forward.z, f.up.z);
-    return btTransform(m, btVector3(f.position.x, f.position.y, f.position.z));
-}
-
-// Both sides' scene: our mesh and shapes, Bullet's mesh and shapes with
-// their collision objects, the algorithm of each pair, and the placements.
+// Both sides' scene: our mesh and shapes, Bullet's mesh and shapes with a
+// pair of each shape and the mesh, and the placements.
 struct Scene {
     eMeshShape mesh{nullptr};
     eSphereShape sphere{nullptr};
@@ -63,10 +55,7 @@ struct Scene {
     std::unique_ptr<btBvhTriangleMeshShape> btMesh;
     btSphereShape btSphere{0.5f};
     btBoxShape btBox{btVector3(0.4f, 0.3f, 0.25f)};
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btCollisionObject meshObject, shapeObject[2];
-    btCollisionAlgorithm* algorithm[2] = {nullptr, nullptr};
+    std::unique_ptr<BulletPair> bullet[2];
 
     Scene()
     {
@@ -81,16 +70,8 @@ struct Scene {
         btMesh = std::make_unique<btBvhTriangleMeshShape>(&btTriangles, true);
         btMesh->setMargin(0);
         btBox.setMargin(0);
-        meshObject.setCollisionShape(btMesh.get());
-        btCollisionShape* const shapes[2] = {&btSphere, &btBox};
-        btCollisionObjectWrapper const meshWrap(nullptr, btMesh.get(), &meshObject, meshObject.getWorldTransform(), -1,
-                                                -1);
-        for (int w = 0; w < 2; ++w) {
-            shapeObject[w].setCollisionShape(shapes[w]);
-            btCollisionObjectWrapper const shapeWrap(nullptr, shapes[w], &shapeObject[w],
-                                                     shapeObject[w].getWorldTransform(), -1, -1);
-            algorithm[w] = dispatcher.findAlgorithm(&shapeWrap, &meshWrap, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-        }
+        bullet[kSphere] = std::make_unique<BulletPair>(&btSphere, btMesh.get());
+        bullet[kBox] = std::make_unique<BulletPair>(&btBox, btMesh.get());
 
         // Resting on the floor, sunk a little, anywhere over its middle.
         std::mt19937 rng(4321);
@@ -107,15 +88,6 @@ struct Scene {
             }
         }
     }
-    ~Scene()
-    {
-        for (btCollisionAlgorithm* p : algorithm) {
-            if (p) {
-                p->~btCollisionAlgorithm();
-                dispatcher.freeCollisionAlgorithm(p);
-            }
-        }
-    }
 };
 
 Scene& TheScene()
@@ -128,67 +100,35 @@ Scene& TheScene()
 int Ours(Workload w)
 {
     Scene const& s = TheScene();
-    int n = 0;
-    for (mOCS const& f : s.frames[w]) {
-        eCollisionContactInfo info;
-        info.count = 0;
-        info.separated = false;
+    return OurContacts(s.frames[w], [&](mOCS const& f, eCollisionContactInfo* pInfo) {
         if (w == kSphere)
-            eCollision::SphereMesh(&s.sphere, &s.mesh, 0, f, mOCS::Identity(), &info);
+            eCollision::SphereMesh(&s.sphere, &s.mesh, 0, f, mOCS::Identity(), pInfo);
         else
-            eCollision::BoxMesh(&s.box, &s.mesh, 0, f, mOCS::Identity(), &info);
-        n += info.count;
-    }
-    return n;
+            eCollision::BoxMesh(&s.box, &s.mesh, 0, f, mOCS::Identity(), pInfo);
+    });
 }
 
-// Bullet's algorithm over every placement, its manifold emptied before
-// each; the number of contacts.
+// Bullet's convex-concave algorithm over every placement; the number of
+// contacts.
 int Bullet(Workload w)
 {
     Scene& s = TheScene();
-    btDispatcherInfo dispatchInfo;
-    btManifoldArray manifolds;
-    // The wrappers read the objects' transforms through references.
-    btCollisionObjectWrapper const meshWrap(nullptr, s.btMesh.get(), &s.meshObject, s.meshObject.getWorldTransform(),
-                                            -1, -1);
-    btCollisionObjectWrapper const shapeWrap(nullptr, s.shapeObject[w].getCollisionShape(), &s.shapeObject[w],
-                                             s.shapeObject[w].getWorldTransform(), -1, -1);
-    int n = 0;
-    for (mOCS const& f : s.frames[w]) {
-        s.shapeObject[w].setWorldTransform(BulletFrame(f));
-        btManifoldResult result(&shapeWrap, &meshWrap);
-        s.algorithm[w]->processCollision(&shapeWrap, &meshWrap, dispatchInfo, &result);
-        manifolds.resize(0);
-        s.algorithm[w]->getAllContactManifolds(manifolds);
-        for (int m = 0; m < manifolds.size(); ++m) {
-            n += manifolds[m]->getNumContacts();
-            manifolds[m]->clearManifold();
-        }
-    }
-    return n;
+    return s.bullet[w]->Contacts(s.frames[w]);
 }
 
 void BM_OursMesh(benchmark::State& state)
 {
     Workload const w = static_cast<Workload>(state.range(0));
     TheScene();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Ours(w));
-    state.SetItemsProcessed(state.iterations() * kPlacements);
-    state.counters["contacts"] = Ours(w);
-    state.counters["bullet_contacts"] = Bullet(w);
-    state.counters["speed_vs_bullet"] = BenchSpeedVsReference(
-        [&] { benchmark::DoNotOptimize(Ours(w)); }, [&] { benchmark::DoNotOptimize(Bullet(w)); }, kRatioPasses);
+    TimeAgainstBullet(
+        state, kPlacements, [w] { return Ours(w); }, [w] { return Bullet(w); }, kRatioPasses);
 }
 
 void BM_BulletMesh(benchmark::State& state)
 {
     Workload const w = static_cast<Workload>(state.range(0));
     TheScene();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Bullet(w));
-    state.SetItemsProcessed(state.iterations() * kPlacements);
+    TimeBullet(state, kPlacements, [w] { return Bullet(w); });
 }
 
 // Arguments: 0 sphere, 1 box.

@@ -8,16 +8,15 @@
 // list) per second; speed_vs_bullet is Bullet's time over ours, the
 // fastest of alternating passes. Bullet is a baseline only, linked into
 // this benchmark binary and nowhere else.
-#include "bench/BenchHelpers.h"
 #include "physics/collision/eCollision.h"
 #include "physics/collision/eMeshShape.h"
 #include "physics/collision/eMultiSphereShape.h"
 #include "tests/physics/collision/ConvexFixtures.h"
 #include "tests/physics/collision/MeshFixtures.h"
 
+#include "bench/physics/collision/BulletPair.h"
+
 #include <benchmark/benchmark.h>
-#include <btBulletCollisionCommon.h>
-#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 
 #include <cmath>
 #include <memory>
@@ -34,14 +33,8 @@ constexpr float kHalfLength = 0.45f;
 
 float Wave(float x, float y) { return 0.2f * std::cos(1.1f * x) * std::sin(0.7f * y); }
 
-// Our frame as Bullet's transform: our rows are Bullet's basis columns.
-btTransform ToBullet(mOCS const& f)
-{
-    return btTransform(
-        btMatrix3x3(f.right.x, f.forward.x, f.up.x, f.right.y, f.forward.y, f.up.y, f.right.z, f.forward.z, f.up.z),
-        btVector3(f.position.x, f.position.y, f.position.z));
-}
-
+// Both sides' scene: our mesh and multi-sphere, Bullet's mesh and
+// multi-sphere as a pair, and the placements.
 struct Scene {
     eMeshShape mesh{nullptr};
     eMultiSphereShape row{nullptr};
@@ -50,10 +43,7 @@ struct Scene {
     btTriangleMesh btTriangles;
     std::unique_ptr<btBvhTriangleMeshShape> btMesh;
     std::unique_ptr<btMultiSphereShape> btRow;
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btCollisionObject meshObject, rowObject;
-    btCollisionAlgorithm* algorithm = nullptr;
+    std::unique_ptr<BulletPair> bullet;
 
     Scene()
     {
@@ -79,12 +69,7 @@ struct Scene {
             radii[i] = row.GetSphere(i).GetRadius();
         }
         btRow = std::make_unique<btMultiSphereShape>(centres, radii, row.GetSphereCount());
-        meshObject.setCollisionShape(btMesh.get());
-        rowObject.setCollisionShape(btRow.get());
-        btCollisionObjectWrapper const meshWrap(nullptr, btMesh.get(), &meshObject, meshObject.getWorldTransform(), -1,
-                                                -1);
-        btCollisionObjectWrapper const rowWrap(nullptr, btRow.get(), &rowObject, rowObject.getWorldTransform(), -1, -1);
-        algorithm = dispatcher.findAlgorithm(&rowWrap, &meshWrap, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        bullet = std::make_unique<BulletPair>(btRow.get(), btMesh.get());
 
         // Tilted at random, its lowest point sunk a little into the floor
         // below its centre, anywhere over the floor's middle.
@@ -96,13 +81,6 @@ struct Scene {
             float const reach = kRadius + kHalfLength * std::fabs(f.up.z);
             f.position = mVec3(x, y, Wave(x, y) + reach - sink(rng));
             frames.push_back(f);
-        }
-    }
-    ~Scene()
-    {
-        if (algorithm) {
-            algorithm->~btCollisionAlgorithm();
-            dispatcher.freeCollisionAlgorithm(algorithm);
         }
     }
 };
@@ -117,61 +95,29 @@ Scene& TheScene()
 int Ours()
 {
     Scene const& s = TheScene();
-    int n = 0;
-    for (mOCS const& f : s.frames) {
-        eCollisionContactInfo info;
-        info.count = 0;
-        info.separated = false;
-        eCollision::MultiSphereMesh(&s.row, &s.mesh, 0, f, mOCS::Identity(), &info);
-        n += info.count;
-    }
-    return n;
+    return OurContacts(s.frames, [&](mOCS const& f, eCollisionContactInfo* pInfo) {
+        eCollision::MultiSphereMesh(&s.row, &s.mesh, 0, f, mOCS::Identity(), pInfo);
+    });
 }
 
-// Bullet's algorithm over every placement, its manifold emptied before
-// each; the number of contacts.
+// Bullet's convex-concave algorithm over every placement; the number of
+// contacts.
 int Bullet()
 {
     Scene& s = TheScene();
-    btDispatcherInfo dispatchInfo;
-    btManifoldArray manifolds;
-    btCollisionObjectWrapper const meshWrap(nullptr, s.btMesh.get(), &s.meshObject, s.meshObject.getWorldTransform(),
-                                            -1, -1);
-    btCollisionObjectWrapper const rowWrap(nullptr, s.btRow.get(), &s.rowObject, s.rowObject.getWorldTransform(), -1,
-                                           -1);
-    int n = 0;
-    for (mOCS const& f : s.frames) {
-        s.rowObject.setWorldTransform(ToBullet(f));
-        btManifoldResult result(&rowWrap, &meshWrap);
-        s.algorithm->processCollision(&rowWrap, &meshWrap, dispatchInfo, &result);
-        manifolds.resize(0);
-        s.algorithm->getAllContactManifolds(manifolds);
-        for (int m = 0; m < manifolds.size(); ++m) {
-            n += manifolds[m]->getNumContacts();
-            manifolds[m]->clearManifold();
-        }
-    }
-    return n;
+    return s.bullet->Contacts(s.frames);
 }
 
 void BM_OursMultiSphereMesh(benchmark::State& state)
 {
     TheScene();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Ours());
-    state.SetItemsProcessed(state.iterations() * kPlacements);
-    state.counters["contacts"] = Ours();
-    state.counters["bullet_contacts"] = Bullet();
-    state.counters["speed_vs_bullet"] = BenchSpeedVsReference([] { benchmark::DoNotOptimize(Ours()); },
-                                                              [] { benchmark::DoNotOptimize(Bullet()); }, kRatioPasses);
+    TimeAgainstBullet(state, kPlacements, Ours, Bullet, kRatioPasses);
 }
 
 void BM_BulletMultiSphereMesh(benchmark::State& state)
 {
     TheScene();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Bullet());
-    state.SetItemsProcessed(state.iterations() * kPlacements);
+    TimeBullet(state, kPlacements, Bullet);
 }
 
 } // namespace
