@@ -20,10 +20,7 @@ mQuat Dequantise(eAnimationQuat const& key)
     return {key.x * kRotationScale, key.y * kRotationScale, key.z * kRotationScale, key.w * kRotationScale};
 }
 
-mVec3 Dequantise(eAnimationVec3 const& key, float fScale)
-{
-    return {key.x * fScale, key.y * fScale, key.z * fScale};
-}
+mVec3 Dequantise(eAnimationVec3 const& key, float fScale) { return {key.x * fScale, key.y * fScale, key.z * fScale}; }
 
 mVec3 Lerp(mVec3 const& a, mVec3 const& b, float t)
 {
@@ -134,8 +131,7 @@ bool IndicesBelow(cArrayBase<uint16_t> const& indices, cArrayBase<T> const& keys
 
 } // namespace
 
-C_TYPE_DEFINE(eAnimation, cObject, .m_nTypeId = 46, .m_pDataDir = "Animations", .m_pFileExt = "anm",
-              .m_nFlags = 1);
+C_TYPE_DEFINE(eAnimation, cObject, .m_nTypeId = 46, .m_pDataDir = "Animations", .m_pFileExt = "anm", .m_nFlags = 1);
 
 eAnimation::eAnimation(cBase* pOwner) : cObject(pOwner) {}
 
@@ -238,8 +234,8 @@ bool eAnimation::Read(cFile& file, cMemPool* pPool)
     // storage is sized by them.
     int64_t const nLeft = int64_t{block.GetEndOffset()} - file.GetCurrentPos();
     int64_t const nMorphBytes = m_bHasMorphs ? int64_t{nFrameCount} * 4 : 0;
-    if (file.GetFailureCount() != nFailures || nFrameCount < 0 || nNodeCount < 0 || nRotations < 0 ||
-        nPositions < 0 || nScales < 0 ||
+    if (file.GetFailureCount() != nFailures || nFrameCount < 0 || nNodeCount < 0 || nRotations < 0 || nPositions < 0 ||
+        nScales < 0 ||
         int64_t{nNodeCount} + int64_t{nRotations} * 8 + int64_t{nPositions} * 6 + int64_t{nScales} * 6 + nMorphBytes >
             nLeft) {
         Clear();
@@ -264,8 +260,8 @@ bool eAnimation::Read(cFile& file, cMemPool* pPool)
     m_morphValues.Read(block);
 
     bool const bSized = m_nodeFlags.GetSize() == nNodeCount && m_rotationKeys.GetSize() == nRotations &&
-                        m_positionKeys.GetSize() == nPositions && m_scaleKeys.GetSize() == nScales &&
-                        m_morphFrames.GetSize() == (m_bHasMorphs ? nFrameCount : 0);
+        m_positionKeys.GetSize() == nPositions && m_scaleKeys.GetSize() == nScales &&
+        m_morphFrames.GetSize() == (m_bHasMorphs ? nFrameCount : 0);
     if (file.GetFailureCount() != nFailures || !bSized || !IsSound()) {
         Clear();
         file.SetFailed();

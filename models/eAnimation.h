@@ -125,8 +125,7 @@ public:
     // outside the clip, or without keys, does nothing. A channel the clip
     // does not give the node (s_nNoRotation, s_nNoPosition) has no motion:
     // its rotation counts as the identity and its translation as zero.
-    void CalcNodeDelta(int nNode, cTimeValue t0, cTimeValue t1, float w, mVec3* pTranslation,
-                       mQuat* pRotation) const;
+    void CalcNodeDelta(int nNode, cTimeValue t0, cTimeValue t1, float w, mVec3* pTranslation, mQuat* pRotation) const;
 
     // Frames a and b and the fraction between them at time t: a = b = 0 for
     // a clip of length 0; else the clip time wraps (looping) or stops at the

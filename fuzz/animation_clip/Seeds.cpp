@@ -58,9 +58,11 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     Shape(partial, 2, 20, false);
     partial.m_nNodeCount = 3;
     partial.m_bPartial = true;
-    Fill<uint8_t>(partial.m_nodeFlags, {eAnimation::s_nNotAnimated, eAnimation::s_nNoRotation | eAnimation::s_nNoScale,
-                                        eAnimation::s_nNoPosition | eAnimation::s_nNoScaleTaken});
-    Fill<eAnimationQuat>(partial.m_rotationKeys, {{0, 0, 0, 16384}, {0, 0, 0, 16384}, {11585, 0, 0, 11585}, {0, 0, 0, 16384}});
+    Fill<uint8_t>(partial.m_nodeFlags,
+                  {eAnimation::s_nNotAnimated, eAnimation::s_nNoRotation | eAnimation::s_nNoScale,
+                   eAnimation::s_nNoPosition | eAnimation::s_nNoScaleTaken});
+    Fill<eAnimationQuat>(partial.m_rotationKeys,
+                         {{0, 0, 0, 16384}, {0, 0, 0, 16384}, {11585, 0, 0, 11585}, {0, 0, 0, 16384}});
     Fill<eAnimationVec3>(partial.m_positionKeys, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {1, 1, 1}});
     Fill<eAnimationVec3>(partial.m_scaleKeys, {{16, 16, 16}, {32, 32, 32}});
     seeds.Add("partial", Written(partial));
@@ -68,7 +70,8 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     eAnimation constant(nullptr);
     Shape(constant, 4, 60, true);
     constant.m_nNodeCount = 1;
-    Fill<uint8_t>(constant.m_nodeFlags, {eAnimation::s_nConstRotation | eAnimation::s_nConstPosition | eAnimation::s_nNoScale});
+    Fill<uint8_t>(constant.m_nodeFlags,
+                  {eAnimation::s_nConstRotation | eAnimation::s_nConstPosition | eAnimation::s_nNoScale});
     Fill<eAnimationQuat>(constant.m_rotationKeys, {{0, 0, 0, 16384}});
     Fill<eAnimationVec3>(constant.m_positionKeys, {{100, -100, 50}});
     seeds.Add("constant", Written(constant));

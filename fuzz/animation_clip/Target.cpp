@@ -1,14 +1,14 @@
 // An animation clip read from its file, then sampled as the model's playback
 // samples it.
 //
-// Input: the clip's file. A read that fails must leave the clip empty (no
-// nodes, no frames, no arrays). A clip that reads is applied at the start,
-// between frames, at its length and past it, full-body and partial, at
-// weight 1 and 0.5, into a pose buffer of exactly its node count and a morph
-// state of all 32 targets; the node delta of every node (and of -1 and one
-// past the last) within the clip and over its end; a copy samples the same;
-// what it writes must read back. Everything is deleted: the pool must be as
-// it was.
+// Input: the clip's file. A Read that answers false must leave the clip
+// empty (no nodes, no frames, no arrays). Every clip is applied at the
+// start, between frames, at its length and past it, full-body and partial,
+// at weight 1 and 0.5, into a pose buffer of exactly its node count and a
+// morph state of all 32 targets; the node delta of the first and last
+// nodes (and of -1 and one past the last) within the clip and over its end;
+// a copy samples the same; what a clip that read writes must read back.
+// Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
@@ -31,12 +31,14 @@ cMemPool& Pool()
     return s_pool;
 }
 
+// What the clip's Read answered. A damaged end marker after a sound block
+// fails the file once Read has returned: that clip is whole and is kept.
 bool ReadClip(eAnimation& clip, char const* pPath)
 {
     cFile file;
     bool bRead = false;
     if (file.Open(pPath))
-        bRead = clip.Read(file, &Pool()) && !file.HasFailed();
+        bRead = clip.Read(file, &Pool());
     file.Close(false);
     return bRead;
 }
@@ -44,9 +46,8 @@ bool ReadClip(eAnimation& clip, char const* pPath)
 bool IsEmpty(eAnimation const& clip)
 {
     return clip.m_nNodeCount == 0 && clip.m_nFrameCount == 0 && clip.m_nodeFlags.GetSize() == 0 &&
-           clip.m_rotationKeys.GetSize() == 0 && clip.m_positionKeys.GetSize() == 0 &&
-           clip.m_scaleKeys.GetSize() == 0 && clip.m_morphFrames.GetSize() == 0 &&
-           clip.m_morphTargets.GetSize() == 0 && clip.m_morphValues.GetSize() == 0;
+        clip.m_rotationKeys.GetSize() == 0 && clip.m_positionKeys.GetSize() == 0 && clip.m_scaleKeys.GetSize() == 0 &&
+        clip.m_morphFrames.GetSize() == 0 && clip.m_morphTargets.GetSize() == 0 && clip.m_morphValues.GetSize() == 0;
 }
 
 // A time in ticks, held to what a time value holds.

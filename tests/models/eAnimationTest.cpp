@@ -386,10 +386,9 @@ TEST_F(AnimationTest, NodeDelta)
     c.fPositionScale = 1.0f;
     c.flags = {eAnimation::s_nNoScale};
     auto const quantise = [](mQuat q) {
-        return eAnimationQuat{static_cast<int16_t>(std::lround(q.x * 16384)),
-                              static_cast<int16_t>(std::lround(q.y * 16384)),
-                              static_cast<int16_t>(std::lround(q.z * 16384)),
-                              static_cast<int16_t>(std::lround(q.w * 16384))};
+        return eAnimationQuat{
+            static_cast<int16_t>(std::lround(q.x * 16384)), static_cast<int16_t>(std::lround(q.y * 16384)),
+            static_cast<int16_t>(std::lround(q.z * 16384)), static_cast<int16_t>(std::lround(q.w * 16384))};
     };
     c.rotations = {quantise(TurnZ(0)), quantise(TurnZ(10)), quantise(TurnZ(30))};
     c.positions = {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}};
@@ -493,7 +492,10 @@ TEST_F(AnimationTest, DamagedClipsFailAtTheBlockEnd)
              c.nNodes = 2;
              c.flags = {0, eAnimation::s_nConstPosition | eAnimation::s_nConstScale};
          }},
-        {"an index past the keys", [](ClipBlock& c) { c.rotationIndices = {0, 2}; }},
+        {"an index past the keys",
+         [](ClipBlock& c) {
+             c.rotationIndices = {0, 2};
+         }},
         {"a morph run past its entries",
          [](ClipBlock& c) {
              c.bHasMorphs = true;
