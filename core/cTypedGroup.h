@@ -151,10 +151,10 @@ template <unsigned int nTypeId>
 constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 
 // The group classes by name, in the order of the table. The groups of
-// textures, materials, material sets, meshes and sound data are named beside
-// their classes (render/eTextureGroup.h, render/eMaterialGroup.h,
-// models/eMesh.h, platform/eSoundDataGroup.h).
-using eAnimationGroup = cTypedGroup<47>;
+// textures, materials, material sets, meshes, animations and sound data are
+// named beside their classes (render/eTextureGroup.h,
+// render/eMaterialGroup.h, models/eMesh.h, models/eAnimation.h,
+// platform/eSoundDataGroup.h).
 using eCameraEffectGroup = cTypedGroup<433>;
 using eFontGroup = cTypedGroup<65>;
 using eLensFlareGroup = cTypedGroup<412>;

@@ -35,7 +35,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eCameraEffectLayer",
     "eDynamicModelTemplate",
     "eDynamicModel",
-    "eAnimation",
     "eParticleSystem",
     "eParticleSystemTemplate",
     "eParticleSystemMtl",
