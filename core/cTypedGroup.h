@@ -151,17 +151,16 @@ template <unsigned int nTypeId>
 constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 
 // The group classes by name, in the order of the table. The groups of
-// textures, materials, material sets, meshes, animations and sound data are
-// named beside their classes (render/eTextureGroup.h,
+// textures, materials, material sets, meshes, animations, skins and sound
+// data are named beside their classes (render/eTextureGroup.h,
 // render/eMaterialGroup.h, models/eMesh.h, models/eAnimation.h,
-// platform/eSoundDataGroup.h).
+// models/eSkin.h, platform/eSoundDataGroup.h).
 using eCameraEffectGroup = cTypedGroup<433>;
 using eFontGroup = cTypedGroup<65>;
 using eLensFlareGroup = cTypedGroup<412>;
 using eNavMeshGroup = cTypedGroup<197>;
 using ePathGroup = cTypedGroup<25>;
 using ePointGroup = cTypedGroup<68>;
-using eSkinGroup = cTypedGroup<70>;
 using eSkyGroup = cTypedGroup<474>;
 using eSpriteGroup = cTypedGroup<62>;
 using eStaticLightGroup = cTypedGroup<80>;

@@ -49,7 +49,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eFont",
     "eStandardSpriteMtl",
     "ePoint",
-    "eSkin",
     "eTexCoordGen",
     "eDynamicModelLookAtTemplate",
     "eTwoPassModelMtl",

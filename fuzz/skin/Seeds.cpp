@@ -1,0 +1,46 @@
+// Seeds of the skin target: skins written by their own writer with no sets,
+// one material set, and three material sets (one named twice, one slot
+// empty) with two surface entries; the sets live in a factory's
+// material-set group.
+#include "fuzz/skin/FuzzSkinSets.h"
+#include "fuzz/support/FuzzSupport.h"
+
+#include "core/cFile.h"
+#include "core/cMemPool.h"
+#include "models/eSkin.h"
+#include "tests/fixtures/TestFactory.h"
+
+#include <vector>
+
+void FuzzWriteSeeds(FuzzSeeds& seeds)
+{
+    FileSettings settings;
+    cDynamicMemPool pool("Fuzz skin seeds", 256 * 1024, 0);
+    TestFactory* pFactory = TestFactory::Create(&pool, {kFuzzSkinMaterialSetGroup, kFuzzSkinGroup});
+    cObject* sets[2];
+    for (uint32_t i = 0; i < 2; ++i) {
+        sets[i] = pFactory->CreateObject(eModelMtlSet::Type(), cGUID(0x534B0000 + i, 0x77), false, 0, true);
+        cName name;
+        name.Set("set%u", i);
+        sets[i]->SetName(name);
+    }
+    struct Seed {
+        char const* pName;
+        std::vector<int> materials, surfaces;
+    } const all[] = {{"empty", {}, {}}, {"one", {0}, {}}, {"three_two", {1, -1, 1, 0}, {0, -1}}};
+    for (Seed const& seed : all) {
+        eSkin skin(nullptr);
+        skin.m_materialSets.SetSize(static_cast<int>(seed.materials.size()), cHandleT<eMaterialSet>());
+        for (size_t i = 0; i < seed.materials.size(); ++i)
+            if (seed.materials[i] >= 0)
+                skin.m_materialSets[static_cast<int>(i)] =
+                    cHandleT<eMaterialSet>(static_cast<eMaterialSet const*>(sets[seed.materials[i]]));
+        skin.m_surfaceSets.SetSize(static_cast<int>(seed.surfaces.size()), cHandleT<eSurfaceSet>());
+        for (size_t i = 0; i < seed.surfaces.size(); ++i)
+            if (seed.surfaces[i] >= 0)
+                skin.m_surfaceSets[static_cast<int>(i)].m_nHandle = sets[seed.surfaces[i]]->GetHandle();
+        seeds.Add(seed.pName, FuzzSeeds::WriteFile([&](cFile& file) { skin.Write(file); }));
+    }
+    pFactory->Clean(false);
+    delete pFactory;
+}

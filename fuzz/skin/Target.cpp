@@ -1,0 +1,105 @@
+// A skin read from its file in the pool of a factory with a material-set
+// group and a skin group, so that its handle records resolve there (sets
+// load from their own files or become placeholders).
+//
+// Input: the skin's file. What was read is exercised: every handle resolves
+// to its own object or to nothing, the reference walk visits the skin, a
+// copy holds the same handles, and a skin that read writes what reads back
+// as the same lists. Everything is deleted: the pool must be as it was.
+#include "fuzz/skin/FuzzSkinSets.h"
+#include "fuzz/support/FuzzSupport.h"
+
+#include "core/cFile.h"
+#include "core/cMemPool.h"
+#include "models/eSkin.h"
+#include "tests/fixtures/TestFactory.h"
+
+namespace {
+
+constexpr char const* kInputPath = "Skins/fuzz.skn";
+constexpr char const* kWrittenPath = "Skins/fuzz_written.skn";
+
+cMemPool& Pool()
+{
+    static cDynamicMemPool s_pool("Fuzz skins", 1u << 20, 0);
+    return s_pool;
+}
+
+bool ReadSkin(eSkin& skin, char const* pPath)
+{
+    cFile file;
+    bool bRead = false;
+    if (file.Open(pPath))
+        bRead = skin.Read(file, &Pool());
+    file.Close(false);
+    return bRead;
+}
+
+bool SameLists(eSkin const& a, eSkin const& b)
+{
+    if (a.m_materialSets.GetSize() != b.m_materialSets.GetSize() ||
+        a.m_surfaceSets.GetSize() != b.m_surfaceSets.GetSize())
+        return false;
+    for (int i = 0; i < a.m_materialSets.GetSize(); ++i)
+        if (!(a.m_materialSets[i] == b.m_materialSets[i]))
+            return false;
+    for (int i = 0; i < a.m_surfaceSets.GetSize(); ++i)
+        if (!(a.m_surfaceSets[i] == b.m_surfaceSets[i]))
+            return false;
+    return true;
+}
+
+void Exercise(eSkin& skin, cMemPool& pool)
+{
+    for (int i = 0; i < skin.m_materialSets.GetSize(); ++i)
+        if (eMaterialSet* pSet = skin.m_materialSets[i].Get())
+            FuzzCheck(pSet->GetHandle() == skin.m_materialSets[i].m_nHandle, "a handle resolves to another object");
+    for (int i = 0; i < skin.m_surfaceSets.GetSize(); ++i)
+        if (cObject* pSet = skin.m_surfaceSets[i].cHandle::Get())
+            FuzzCheck(pSet->GetHandle() == skin.m_surfaceSets[i].m_nHandle, "a handle resolves to another object");
+    int nVisits = 0;
+    skin.VisitReferences(
+        0, nullptr, [](cBase*, cBase*, void* p) { ++*static_cast<int*>(p); }, &nVisits, 0);
+    auto* pCopy = static_cast<eSkin*>(eSkin::New(&pool, nullptr));
+    FuzzCheck(pCopy != nullptr, "the copy cannot be made");
+    pCopy->AssignCopy(&skin);
+    FuzzCheck(SameLists(*pCopy, skin), "a copy holds other handles");
+    delete pCopy;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
+{
+    cMemPool& pool = Pool();
+    FuzzDisc::Put(kInputPath, pData, nSize);
+    {
+        FuzzPoolCheck check(pool);
+        TestFactory* pFactory = TestFactory::Create(&pool, {kFuzzSkinMaterialSetGroup, kFuzzSkinGroup});
+        FuzzCheck(pFactory != nullptr, "the factory cannot be made");
+        auto* pSkin = static_cast<eSkin*>(eSkin::New(&pool, nullptr));
+        FuzzCheck(pSkin != nullptr, "the skin cannot be made");
+        bool const bRead = ReadSkin(*pSkin, kInputPath);
+        Exercise(*pSkin, pool);
+        if (bRead) {
+            {
+                FuzzDiscWriting writing;
+                cFile file;
+                FuzzCheck(file.Create(kWrittenPath), "the skin cannot be written");
+                pSkin->Write(file);
+                file.Close(true);
+            }
+            auto* pBack = static_cast<eSkin*>(eSkin::New(&pool, nullptr));
+            FuzzCheck(pBack != nullptr, "the skin cannot be made");
+            FuzzCheck(ReadSkin(*pBack, kWrittenPath), "a skin that read does not read back as written");
+            FuzzCheck(SameLists(*pBack, *pSkin), "a skin read back holds other handles");
+            delete pBack;
+            FuzzDisc::Remove(kWrittenPath);
+        }
+        delete pSkin;
+        pFactory->Clean(false);
+        delete pFactory;
+    }
+    FuzzDisc::Remove(kInputPath);
+    return 0;
+}
