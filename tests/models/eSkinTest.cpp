@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -39,13 +40,10 @@ protected:
     // A skin block spelled out field by field: version, object block, the
     // material-set count and records, the surface-set count and records;
     // then a marker block.
-    void Put(unsigned int nVersion, int nMaterialCount, std::vector<cObject const*> const& materials,
-             int nSurfaceCount, std::vector<cObject const*> const& surfaces, char const* pPath = "a.skn")
+    void Put(unsigned int nVersion, int nMaterialCount, std::vector<cObject const*> const& materials, int nSurfaceCount,
+             std::vector<cObject const*> const& surfaces)
     {
-        cFile file;
-        ASSERT_TRUE(file.Create(pPath));
-        {
-            cWriteBlock block(file, nVersion);
+        PutBlock(nVersion, [&](cFile& file, cWriteBlock& block) {
             eSkin(nullptr).cObject::Write(file);
             block.Write(nMaterialCount);
             for (cObject const* p : materials)
@@ -53,6 +51,16 @@ protected:
             block.Write(nSurfaceCount);
             for (cObject const* p : surfaces)
                 cHandle(p).Write(block);
+        });
+    }
+    // A block of nVersion holding what inside writes, then a marker block.
+    void PutBlock(unsigned int nVersion, std::function<void(cFile&, cWriteBlock&)> const& inside)
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("a.skn"));
+        {
+            cWriteBlock block(file, nVersion);
+            inside(file, block);
             block.End();
         }
         WriteMarkerBlock(file);
@@ -177,6 +185,38 @@ TEST_F(SkinTest, DamagedBlocksFailAtTheBlockEnd)
     }
 }
 
+// The object block refused (version 3), and a handle record of a type id
+// past the registry's (damage), fail the skin at its end as well.
+TEST_F(SkinTest, ARefusedObjectBlockOrRecordFailsTheSkin)
+{
+    PutBlock(1, [](cFile& file, cWriteBlock& block) {
+        {
+            cWriteBlock object(file, 3);
+            object.End();
+        }
+        block.Write(0);
+        block.Write(0);
+    });
+    eSkin first(nullptr);
+    EXPECT_FALSE(Read(first));
+
+    PutBlock(1, [](cFile& file, cWriteBlock& block) {
+        eSkin(nullptr).cObject::Write(file);
+        block.Write(1);
+        block.Write(static_cast<short>(1024)); // type id
+        block.Write(static_cast<unsigned short>(1));
+        block.Write(0x12345678u);
+        block.Write(0x9ABCDEF0u);
+        block.Write(0u); // block size
+        for (int i = 0; i < 28; ++i)
+            block.Write(static_cast<unsigned char>(0));
+        block.Write(static_cast<unsigned char>(0)); // embed
+        block.Write(0);
+    });
+    Owned<eSkin> pSecond(static_cast<eSkin*>(eSkin::New(&m_pool, nullptr)));
+    EXPECT_FALSE(Read(*pSecond));
+}
+
 TEST_F(SkinTest, CopyHoldsTheSameHandles)
 {
     eModelMtlSet* a = Set(1);
@@ -226,8 +266,7 @@ TEST_F(SkinTest, WalksMaterialSetsThenSurfaceSets)
             static_cast<std::vector<std::pair<cBase*, cBase*>>*>(p)->emplace_back(pFrom, pTo);
         },
         &visits, 0);
-    std::vector<std::pair<cBase*, cBase*>> const expected{
-        {nullptr, &skin}, {&skin, b}, {&skin, a}, {&skin, s}};
+    std::vector<std::pair<cBase*, cBase*>> const expected{{nullptr, &skin}, {&skin, b}, {&skin, a}, {&skin, s}};
     EXPECT_EQ(visits, expected);
 }
 
