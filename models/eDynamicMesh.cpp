@@ -5,6 +5,7 @@
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
+#include "models/eNormalTable.h"
 #include "physics/collision/eShape.h"
 #include "sdk/os.h"
 #include "world/eWorldBlocks.h"
@@ -138,13 +139,33 @@ bool CheckSkinnedChunk(eDynamicMeshSkinnedChunk const& chunk, eDynamicMeshVisDat
 
 bool CheckVisData(eDynamicMeshVisData const& data, int nNodes, int nBones)
 {
+    // A rigid chunk's colours are the rigid positions seen as 2-byte colours
+    // when the model has no instance colours.
+    uint64_t const nRigidColors = uint64_t{data.m_nNumRigidPositions} * 3;
+    eMeshListIndex const rigidFormat[] = {{2, data.m_nNumRigidPositions},
+                                          {1, eNormalTable::s_nNumNormals},
+                                          {2, nRigidColors},
+                                          {2, data.m_nNumRigidTexCoords}};
     for (int s = 0; s < eDynamicMeshVisData::s_nNumSlots; ++s) {
-        for (int i = 0; i < data.m_nNumSkinned[s]; ++i)
-            if (!CheckSkinnedChunk(data.m_pSkinned[s][i], data, nBones))
+        // Every skinned chunk of a slot draws from the skinned range of the
+        // slot's first chunk (positions and normals), and from the whole
+        // skinned texture-coordinate array.
+        uint32_t const nSkinned = data.m_nNumSkinned[s] > 0 ? data.m_pSkinned[s][0].m_nNumVertices : 0;
+        eMeshListIndex const skinnedFormat[] = {{2, nSkinned}, {2, nSkinned}, {2, data.m_nNumSkinTexCoords}};
+        for (int i = 0; i < data.m_nNumSkinned[s]; ++i) {
+            eDynamicMeshSkinnedChunk const& chunk = data.m_pSkinned[s][i];
+            if (!CheckSkinnedChunk(chunk, data, nBones) ||
+                !eMeshCheckDisplayList(static_cast<uint8_t const*>(chunk.m_pDisplayList), chunk.m_nSize, skinnedFormat,
+                                       3))
                 return false;
-        for (int i = 0; i < data.m_nNumRigid[s]; ++i)
-            if (data.m_pRigid[s][i].m_nNode >= nNodes)
+        }
+        for (int i = 0; i < data.m_nNumRigid[s]; ++i) {
+            eDynamicMeshRigidChunk const& chunk = data.m_pRigid[s][i];
+            if (chunk.m_nNode >= nNodes ||
+                !eMeshCheckDisplayList(static_cast<uint8_t const*>(chunk.m_pDisplayList), chunk.m_nSize, rigidFormat,
+                                       4))
                 return false;
+        }
         if (data.m_nNumMorphs[s] == 0)
             continue;
         // The deltas move vertices of the slot's first skinned chunk.

@@ -1,10 +1,12 @@
 #include "models/eMeshRead.h"
 
+#include "core/cEndian.h"
 #include "core/cFile.h"
 #include "core/cMemAllocator.h"
 #include "core/cMemPool.h"
 #include "core/cWriteBlock.h"
 #include "models/eMesh.h"
+#include "sdk/gx.h"
 
 #include <new>
 
@@ -83,5 +85,36 @@ bool eMeshJoinShare(eMeshShare*& rpSource, eMeshShare*& rpMine, cMemPool* pPool)
     }
     ++rpSource->m_nUsers;
     rpMine = rpSource;
+    return true;
+}
+
+bool eMeshCheckDisplayList(uint8_t const* pList, uint32_t nBytes, eMeshListIndex const* pIndices, int nIndices)
+{
+    uint32_t nVertexSize = 0;
+    for (int k = 0; k < nIndices; ++k)
+        nVertexSize += static_cast<uint32_t>(pIndices[k].m_nBytes);
+    uint32_t nPos = 0;
+    while (nPos < nBytes) {
+        uint8_t const nCommand = pList[nPos];
+        if (nCommand == GX_NOP) {
+            ++nPos;
+            continue;
+        }
+        if ((nCommand & GX_OPCODE_MASK) < GX_QUADS || nBytes - nPos < 3)
+            return false;
+        uint32_t const nCount = cLoadBigEndian<uint16_t>(pList + nPos + 1);
+        nPos += 3;
+        if (uint64_t{nCount} * nVertexSize > nBytes - nPos)
+            return false;
+        for (uint32_t i = 0; i < nCount; ++i) {
+            for (int k = 0; k < nIndices; ++k) {
+                uint8_t const* pIndex = pList + nPos;
+                uint32_t const nIndex = pIndices[k].m_nBytes == 1 ? *pIndex : cLoadBigEndian<uint16_t>(pIndex);
+                if (nIndex >= pIndices[k].m_nLimit)
+                    return false;
+                nPos += static_cast<uint32_t>(pIndices[k].m_nBytes);
+            }
+        }
+    }
     return true;
 }

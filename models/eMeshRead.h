@@ -43,3 +43,17 @@ bool eMeshDropShare(eMeshShare*& rpShare);
 // creating the record (two users) in pPool when the source held it alone.
 // False when the record cannot be had.
 bool eMeshJoinShare(eMeshShare*& rpSource, eMeshShare*& rpMine, cMemPool* pPool);
+
+// One index of a vertex in a display list: its width in bytes (1 or 2,
+// big-endian) and the size of the array it indexes.
+struct eMeshListIndex {
+    int m_nBytes;
+    uint64_t m_nLimit;
+};
+
+// Walks a display list's commands as the pipeline would under a vertex
+// format of nIndices indices (in that order) and checks every index against
+// its array. The pipeline's arrays carry no length, so an index past one
+// would read beyond it when drawn. An unknown command or a primitive that
+// does not fit counts as damage: false.
+bool eMeshCheckDisplayList(uint8_t const* pList, uint32_t nBytes, eMeshListIndex const* pIndices, int nIndices);

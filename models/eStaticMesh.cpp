@@ -9,7 +9,6 @@
 #include "models/eMeshRead.h"
 #include "models/eNormalTable.h"
 #include "physics/collision/eMeshShape.h"
-#include "sdk/gx.h"
 #include "sdk/os.h"
 
 #include <new>
@@ -33,9 +32,6 @@ constexpr uint32_t kStoredPosition = 6;
 constexpr uint32_t kStoredTexCoord = 4;
 // Material word, triangle count and size.
 constexpr uint32_t kStoredDisplayListHead = 10;
-// A vertex of format 1: position index (16-bit), normal index (8-bit),
-// colour index (16-bit), texture-coordinate index (16-bit).
-constexpr uint32_t kFormat1VertexSize = 7;
 
 // The culling walk's stack.
 constexpr int kMaxWalkEntries = 32;
@@ -58,36 +54,15 @@ bool ReadVertexArray(cReadBlock& block, cMemAllocator* pVideo, int nComponents, 
     return true;
 }
 
-// Walks a display list's commands as the pipeline would under vertex format
-// 1 and checks every index against its array. The pipeline's arrays carry
-// no length, so an index past one would read beyond it when drawn. Colours
-// are checked against the position array seen as 2-byte colours, which is
-// what a model without instance colours binds.
+// Every index of a display list under vertex format 1 inside its array.
+// Colours are checked against the position array seen as 2-byte colours,
+// which is what a model without instance colours binds.
 bool CheckDisplayList(uint8_t const* pList, uint32_t nBytes, eStaticMeshVisData const& data)
 {
     uint64_t const nColors = uint64_t{data.m_nNumPositions} * (kStoredPosition / 2);
-    uint32_t nPos = 0;
-    while (nPos < nBytes) {
-        uint8_t const nCommand = pList[nPos];
-        if (nCommand == GX_NOP) {
-            ++nPos;
-            continue;
-        }
-        if ((nCommand & GX_OPCODE_MASK) < GX_QUADS || nBytes - nPos < 3)
-            return false;
-        uint32_t const nCount = cLoadBigEndian<uint16_t>(pList + nPos + 1);
-        nPos += 3;
-        if (uint64_t{nCount} * kFormat1VertexSize > nBytes - nPos)
-            return false;
-        for (uint32_t i = 0; i < nCount; ++i, nPos += kFormat1VertexSize) {
-            uint8_t const* pVertex = pList + nPos;
-            if (cLoadBigEndian<uint16_t>(pVertex) >= data.m_nNumPositions ||
-                pVertex[2] >= eNormalTable::s_nNumNormals || cLoadBigEndian<uint16_t>(pVertex + 3) >= nColors ||
-                cLoadBigEndian<uint16_t>(pVertex + 5) >= data.m_nNumTexCoords)
-                return false;
-        }
-    }
-    return true;
+    eMeshListIndex const format[] = {
+        {2, data.m_nNumPositions}, {1, eNormalTable::s_nNumNormals}, {2, nColors}, {2, data.m_nNumTexCoords}};
+    return eMeshCheckDisplayList(pList, nBytes, format, 4);
 }
 
 // The display lists: the count, then each list's head and commands. False

@@ -331,6 +331,45 @@ TEST_F(DynamicMeshFileTest, DamagedPlatformBlockLeavesNoDrawingData)
         {"delta outside the chunk", [&](Platform& p) { slot0(p).morphs[0][0].nVertex = 3; }},
         {"32 morph targets", [&](Platform& p) { slot0(p).morphs.resize(32); }},
         {"morphs without a skinned chunk", [&](Platform& p) { p.slots[1].second.morphs = {{}}; }},
+        {"skinned list position past the skinned range",
+         [&](Platform& p) {
+             slot0(p).skinned[0].list = Primitive({{3, 0, 0}}, kSkinnedWidths);
+         }},
+        {"skinned list normal past the skinned range",
+         [&](Platform& p) {
+             slot0(p).skinned[0].list = Primitive({{0, 3, 0}}, kSkinnedWidths);
+         }},
+        {"skinned list texture coordinate past its array",
+         [&](Platform& p) {
+             slot0(p).skinned[0].list = Primitive({{0, 0, 3}}, kSkinnedWidths);
+         }},
+        {"second skinned chunk past the first chunk's range",
+         [&](Platform& p) {
+             p.skin.push_back(RunStart(1, 1));
+             p.nSkinTexCoords = 4;
+             slot0(p).skinned.push_back({3, 1, {1, 0, 0, 0}, Primitive({{3, 0, 3}}, kSkinnedWidths)});
+         }},
+        {"rigid list position past its array",
+         [&](Platform& p) {
+             p.slots[1].second.rigid[0].list = Primitive({{2, 0, 0, 0}}, kRigidWidths);
+         }},
+        {"rigid list normal past the normal table",
+         [&](Platform& p) {
+             p.slots[1].second.rigid[0].list = Primitive({{0, 255, 0, 0}}, kRigidWidths);
+         }},
+        {"rigid list colour past the positions",
+         [&](Platform& p) {
+             p.slots[1].second.rigid[0].list = Primitive({{0, 0, 6, 0}}, kRigidWidths);
+         }},
+        {"rigid list texture coordinate past its array",
+         [&](Platform& p) {
+             p.slots[1].second.rigid[0].list = Primitive({{0, 0, 0, 2}}, kRigidWidths);
+         }},
+        {"unknown list command",
+         [&](Platform& p) {
+             slot0(p).skinned[0].list = Primitive({{0, 0, 0}}, kSkinnedWidths, 0x40);
+         }},
+        {"primitive past its list", [&](Platform& p) { slot0(p).skinned[0].list = {0x90, 0, 6, 0, 0, 0, 0, 0, 0}; }},
         {"morphing chunk of 3,000 vertices",
          [&](Platform& p) {
              p.skin.resize(3000, Multi(0, 1));
