@@ -155,8 +155,8 @@ void WalkVisData(eDynamicMesh const& mesh, Pools& pools)
 void Exercise(eDynamicMesh const& mesh, bool bFailed, Pools& pools)
 {
     if (bFailed)
-        FuzzCheck(mesh.GetVisData() == nullptr && mesh.GetExtrudedShadow() == nullptr &&
-                      mesh.m_nodes.GetSize() == 0 && mesh.m_shapes.GetSize() == 0,
+        FuzzCheck(mesh.GetVisData() == nullptr && mesh.GetExtrudedShadow() == nullptr && mesh.m_nodes.GetSize() == 0 &&
+                      mesh.m_shapes.GetSize() == 0,
                   "a failed read that kept data");
     FuzzCheck(mesh.m_nSlotCount >= 0 && mesh.m_nSlotCount <= 32, "a slot count outside 0 to 32");
     ComposeNodes(mesh);

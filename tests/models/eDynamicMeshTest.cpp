@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <string>
 
@@ -224,6 +225,47 @@ TEST_F(DynamicMeshFileTest, WrittenMeshReadsBackWithAnEmptyPlatformBlock)
     ASSERT_NE(copy.GetExtrudedShadow(), nullptr);
     EXPECT_EQ(copy.GetExtrudedShadow()->m_pVertices[3].m_nByte3, 55);
     EXPECT_EQ(copy.GetExtrudedShadow()->m_pTriangles[0].m_nVertices[2], 2);
+}
+
+// The bytes after the mesh base: the five 16-bit values, one node, no
+// bones, look-at points or shapes, no shadow, an empty platform block.
+TEST_F(DynamicMeshFileTest, WrittenLayout)
+{
+    eDynamicMesh mesh(nullptr);
+    mesh.m_nFirstBoneNode = -2;
+    for (int i = 0; i < 4; ++i)
+        mesh.m_nReserved16[i] = static_cast<int16_t>(i + 3);
+    eDynamicMeshNode node;
+    node.m_nParent = -1;
+    node.m_frame.position = {1.0f, 2.0f, 3.0f};
+    node.m_name.Set("ab");
+    ASSERT_TRUE(mesh.m_nodes.SetSize(1, node));
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("base.msh"));
+        mesh.eMesh::Write(file);
+        file.Close(true);
+        ASSERT_TRUE(file.Create("d.msh"));
+        mesh.Write(file);
+        file.Close(true);
+    }
+    size_t const nBase = m_disc.GetFile("base.msh").size() - 8 - 4;
+    std::vector<uint8_t> const bytes = m_disc.GetFile("d.msh");
+    uint32_t const nOwn = static_cast<uint32_t>(8 + 12 + nBase);
+    BigEndianBytes b;
+    b.U16(0xFFFE).U16(3).U16(4).U16(5).U16(6);
+    b.U32(1).U32(0xFFFFFFFF);
+    for (float f : {1.0f, 2.0f, 3.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        b.U32(std::bit_cast<uint32_t>(f));
+    b.U32(20).Bytes({'a', 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    b.U16(2).U16(node.m_name.GetHash());
+    b.U32(0).U32(0).U32(0).U8(0).Pad4();
+    uint32_t const nPlatform = nOwn + static_cast<uint32_t>(b.Size());
+    b.BlockBegin(nPlatform + 16, 1).U8(0).Bytes({0, 0, 0}).BlockEnd();
+    b.BlockEnd().FileTrailer();
+    ASSERT_EQ(bytes.size(), nOwn + b.Size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + nOwn, bytes.end()), b.Get());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 20), (std::vector<uint8_t>{0, 0, 0, 8}));
 }
 
 // Damage in the mesh block fails the read and empties the mesh.
