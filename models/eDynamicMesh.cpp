@@ -419,6 +419,8 @@ bool eDynamicMesh::Read(cFile& file, cMemPool* pPool)
         PlatformRead(file, pPool);
     if (!bRead || file.GetFailureCount() != nFailures) {
         Free();
+        // The mesh part was accepted, but an empty mesh draws no slots.
+        m_nSlotCount = 0;
         m_nodes.RemoveAll();
         m_bones.RemoveAll();
         m_lookAts.RemoveAll();

@@ -321,6 +321,7 @@ TEST_F(DynamicMeshFileTest, DamagedMeshBlockFails)
         Put(m);
         eDynamicMesh mesh(nullptr);
         EXPECT_FALSE(Read(mesh));
+        EXPECT_EQ(mesh.m_nSlotCount, 0);
         EXPECT_EQ(mesh.m_nodes.GetSize(), 0);
         EXPECT_EQ(mesh.m_shapes.GetSize(), 0);
         EXPECT_EQ(mesh.GetVisData(), nullptr);
