@@ -42,7 +42,8 @@ constexpr uint32_t kMaxMorphingVertices = 2999;
 template <class T>
 T* AllocIn(cMemPool* pPool, uint64_t nCount, int nAlignment)
 {
-    cMemAllocator* pAllocator = pPool ? pPool->GetAllocator() : nullptr;
+    // Without a reading pool the fallback pool holds it.
+    cMemAllocator* pAllocator = (pPool ? pPool : cMemPool::GetFallbackPool())->GetAllocator();
     uint64_t const nBytes = nCount * sizeof(T);
     if (!pAllocator || nBytes == 0 || nBytes > UINT32_MAX)
         return nullptr;
