@@ -6,17 +6,13 @@
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
+#include "models/eMeshRead.h"
 #include "models/eNormalTable.h"
 #include "physics/collision/eMeshShape.h"
-#include "sdk/gx.h"
 #include "sdk/os.h"
 
 #include <new>
 #include <optional>
-
-struct eStaticMeshShare {
-    int m_nUsers;
-};
 
 namespace {
 
@@ -36,45 +32,9 @@ constexpr uint32_t kStoredPosition = 6;
 constexpr uint32_t kStoredTexCoord = 4;
 // Material word, triangle count and size.
 constexpr uint32_t kStoredDisplayListHead = 10;
-// A vertex of format 1: position index (16-bit), normal index (8-bit),
-// colour index (16-bit), texture-coordinate index (16-bit).
-constexpr uint32_t kFormat1VertexSize = 7;
 
-constexpr int kDisplayListAlignment = 32;
 // The culling walk's stack.
 constexpr int kMaxWalkEntries = 32;
-
-uint32_t BytesLeft(cReadBlock const& block)
-{
-    unsigned int const nPos = block.GetFile().GetCurrentPos();
-    return block.GetEndOffset() > nPos ? block.GetEndOffset() - nPos : 0;
-}
-
-void* AllocVideo(cMemAllocator* pVideo, uint64_t nBytes)
-{
-    if (nBytes > UINT32_MAX)
-        return nullptr;
-    return pVideo->Malloc(static_cast<unsigned int>(nBytes), kDisplayListAlignment, __FILE__, __LINE__);
-}
-
-// The video pool that pPool names, or none.
-cMemAllocator* VideoAllocatorOf(cMemPool* pPool)
-{
-    void* pValue = nullptr;
-    if (!pPool || !pPool->GetValue(cMemPool::s_videoPoolKey, &pValue) || !pValue)
-        return nullptr;
-    return static_cast<cMemPool*>(pValue)->GetAllocator();
-}
-
-// A stored count of records of nRecordBytes each, checked against what is
-// left of the block.
-bool ReadRecordCount(cReadBlock& block, uint32_t nRecordBytes, uint32_t* pnCount)
-{
-    if (BytesLeft(block) < sizeof(uint32_t))
-        return false;
-    block.Read(*pnCount);
-    return uint64_t{*pnCount} * nRecordBytes <= BytesLeft(block);
-}
 
 // A vertex array of s16 components, nComponents per record: the count, then
 // the records read element by element. False when the block does not hold
@@ -82,11 +42,11 @@ bool ReadRecordCount(cReadBlock& block, uint32_t nRecordBytes, uint32_t* pnCount
 bool ReadVertexArray(cReadBlock& block, cMemAllocator* pVideo, int nComponents, uint32_t* pnCount, int16_t** ppArray)
 {
     uint32_t const nRecordBytes = static_cast<uint32_t>(nComponents) * sizeof(int16_t);
-    if (!ReadRecordCount(block, nRecordBytes, pnCount))
+    if (!eMeshReadRecordCount(block, nRecordBytes, pnCount))
         return false;
     if (*pnCount == 0)
         return true;
-    *ppArray = static_cast<int16_t*>(AllocVideo(pVideo, uint64_t{*pnCount} * nRecordBytes));
+    *ppArray = static_cast<int16_t*>(eMeshAllocVideo(pVideo, uint64_t{*pnCount} * nRecordBytes));
     if (!*ppArray)
         return false;
     // The count fits the block, so the component count fits an int.
@@ -94,36 +54,15 @@ bool ReadVertexArray(cReadBlock& block, cMemAllocator* pVideo, int nComponents, 
     return true;
 }
 
-// Walks a display list's commands as the pipeline would under vertex format
-// 1 and checks every index against its array. The pipeline's arrays carry
-// no length, so an index past one would read beyond it when drawn. Colours
-// are checked against the position array seen as 2-byte colours, which is
-// what a model without instance colours binds.
+// Every index of a display list under vertex format 1 inside its array.
+// Colours are checked against the position array seen as 2-byte colours,
+// which is what a model without instance colours binds.
 bool CheckDisplayList(uint8_t const* pList, uint32_t nBytes, eStaticMeshVisData const& data)
 {
     uint64_t const nColors = uint64_t{data.m_nNumPositions} * (kStoredPosition / 2);
-    uint32_t nPos = 0;
-    while (nPos < nBytes) {
-        uint8_t const nCommand = pList[nPos];
-        if (nCommand == GX_NOP) {
-            ++nPos;
-            continue;
-        }
-        if ((nCommand & GX_OPCODE_MASK) < GX_QUADS || nBytes - nPos < 3)
-            return false;
-        uint32_t const nCount = cLoadBigEndian<uint16_t>(pList + nPos + 1);
-        nPos += 3;
-        if (uint64_t{nCount} * kFormat1VertexSize > nBytes - nPos)
-            return false;
-        for (uint32_t i = 0; i < nCount; ++i, nPos += kFormat1VertexSize) {
-            uint8_t const* pVertex = pList + nPos;
-            if (cLoadBigEndian<uint16_t>(pVertex) >= data.m_nNumPositions ||
-                pVertex[2] >= eNormalTable::s_nNumNormals || cLoadBigEndian<uint16_t>(pVertex + 3) >= nColors ||
-                cLoadBigEndian<uint16_t>(pVertex + 5) >= data.m_nNumTexCoords)
-                return false;
-        }
-    }
-    return true;
+    eMeshListIndex const format[] = {
+        {2, data.m_nNumPositions}, {1, eNormalTable::s_nNumNormals}, {2, nColors}, {2, data.m_nNumTexCoords}};
+    return eMeshCheckDisplayList(pList, nBytes, format, 4);
 }
 
 // The display lists: the count, then each list's head and commands. False
@@ -132,11 +71,11 @@ bool CheckDisplayList(uint8_t const* pList, uint32_t nBytes, eStaticMeshVisData 
 bool ReadDisplayLists(cReadBlock& block, cMemAllocator* pVideo, eStaticMeshVisData* pData)
 {
     uint32_t nLists = 0;
-    if (!ReadRecordCount(block, kStoredDisplayListHead, &nLists))
+    if (!eMeshReadRecordCount(block, kStoredDisplayListHead, &nLists))
         return false;
     if (nLists == 0)
         return true;
-    void* pRecords = AllocVideo(pVideo, uint64_t{nLists} * sizeof(eStaticMeshDisplayList));
+    void* pRecords = eMeshAllocVideo(pVideo, uint64_t{nLists} * sizeof(eStaticMeshDisplayList));
     if (!pRecords)
         return false;
     pData->m_pDisplayLists = static_cast<eStaticMeshDisplayList*>(pRecords);
@@ -145,15 +84,15 @@ bool ReadDisplayLists(cReadBlock& block, cMemAllocator* pVideo, eStaticMeshVisDa
     pData->m_nNumDisplayLists = nLists;
     for (uint32_t i = 0; i < nLists; ++i) {
         eStaticMeshDisplayList& list = pData->m_pDisplayLists[i];
-        if (BytesLeft(block) < kStoredDisplayListHead)
+        if (eMeshBytesLeft(block) < kStoredDisplayListHead)
             return false;
         block.Read(list.m_nMaterial);
         block.Read(list.m_nTriangles);
         block.Read(list.m_nSize);
-        if (list.m_nSize > BytesLeft(block))
+        if (list.m_nSize > eMeshBytesLeft(block))
             return false;
         // A list of size 0 still gets a (minimal) block of its own.
-        list.m_pData = AllocVideo(pVideo, list.m_nSize > 0 ? list.m_nSize : 1);
+        list.m_pData = eMeshAllocVideo(pVideo, list.m_nSize > 0 ? list.m_nSize : 1);
         if (!list.m_pData)
             return false;
         auto* pBytes = static_cast<unsigned char*>(list.m_pData);
@@ -162,38 +101,6 @@ bool ReadDisplayLists(cReadBlock& block, cMemAllocator* pVideo, eStaticMeshVisDa
             return false;
         DCStoreRangeNoSync(list.m_pData, list.m_nSize);
     }
-    return true;
-}
-
-// Drops one holder of a shared object: true when it was the last (or the
-// only) one, which then releases the object.
-bool DropShare(eStaticMeshShare*& rpShare)
-{
-    if (!rpShare)
-        return true;
-    bool const bLast = --rpShare->m_nUsers == 0;
-    if (bLast)
-        cMemPool::FreeToOwner(rpShare);
-    rpShare = nullptr;
-    return bLast;
-}
-
-// Makes rpMine a share of the object that rpSource's holder refers to,
-// creating the record (two users) in pPool when the source held it alone.
-// False when the record cannot be had.
-bool JoinShare(eStaticMeshShare*& rpSource, eStaticMeshShare*& rpMine, cMemPool* pPool)
-{
-    if (!rpSource) {
-        cMemAllocator* pAllocator = pPool->GetAllocator();
-        void* pBlock = pAllocator
-            ? pAllocator->Malloc(sizeof(eStaticMeshShare), alignof(eStaticMeshShare), __FILE__, __LINE__)
-            : nullptr;
-        if (!pBlock)
-            return false;
-        rpSource = ::new (pBlock) eStaticMeshShare{1};
-    }
-    ++rpSource->m_nUsers;
-    rpMine = rpSource;
     return true;
 }
 
@@ -289,22 +196,16 @@ void eStaticMesh::Write(cFile& file) const
             WriteBox(block, lod.m_boxes[j]);
     }
     block.WriteBase(m_pCollisionShape);
-    // The reader always opens a platform block; the drawing data itself is
-    // the authoring tools' to write, so this one says "none".
-    cWriteBlock platform(file, kPlatformVersion);
-    platform.Write(static_cast<unsigned char>(0));
-    platform.End();
+    eMeshWriteNoPlatform(file);
     block.End();
 }
 
 bool eStaticMesh::Read(cFile& file, cMemPool* pPool)
 {
     cReadBlock block(file, kStaticMeshVersion, true);
-    unsigned int const nVersion = block.GetVersion();
-    if (nVersion < kOldestStaticMeshVersion || nVersion > kStaticMeshVersion || !eMesh::Read(file, pPool)) {
-        block.Skip();
+    if (!eMeshAcceptBlock(block, *this, kOldestStaticMeshVersion, kStaticMeshVersion, pPool))
         return false;
-    }
+    unsigned int const nVersion = block.GetVersion();
     uint32_t const nFailures = file.GetFailureCount();
     Free();
     bool bRead = ReadLODs(block, nVersion);
@@ -419,12 +320,12 @@ void eStaticMesh::PlatformRead(cFile& file, cMemPool* pPool)
     }
     unsigned char nPresent = 0;
     block.Read(nPresent);
-    cMemAllocator* pVideo = nPresent != 0 ? VideoAllocatorOf(pPool) : nullptr;
+    cMemAllocator* pVideo = nPresent != 0 ? eMeshVideoAllocatorOf(pPool) : nullptr;
     if (!pVideo) {
         block.Skip();
         return;
     }
-    void* pRecord = AllocVideo(pVideo, sizeof(eStaticMeshVisData));
+    void* pRecord = eMeshAllocVideo(pVideo, sizeof(eStaticMeshVisData));
     if (!pRecord) {
         block.Skip();
         return;
@@ -461,7 +362,7 @@ void eStaticMesh::DestroyVisData(eStaticMeshVisData* pData)
 
 void eStaticMesh::PlatformFree()
 {
-    if (DropShare(m_pVisShare))
+    if (eMeshDropShare(m_pVisShare))
         DestroyVisData(m_pVisData);
     m_pVisData = nullptr;
 }
@@ -469,7 +370,7 @@ void eStaticMesh::PlatformFree()
 void eStaticMesh::Free()
 {
     PlatformFree();
-    if (DropShare(m_pShapeShare))
+    if (eMeshDropShare(m_pShapeShare))
         delete m_pCollisionShape;
     m_pCollisionShape = nullptr;
 }
@@ -489,8 +390,8 @@ void eStaticMesh::AssignCopy(cBase const* pSource)
     m_lods = pMesh->m_lods;
     Free();
     cMemPool* pPool = cMemPool::GetPoolFromPtrOrFallback(this);
-    if (pMesh->m_pVisData && JoinShare(pMesh->m_pVisShare, m_pVisShare, pPool))
+    if (pMesh->m_pVisData && eMeshJoinShare(pMesh->m_pVisShare, m_pVisShare, pPool))
         m_pVisData = pMesh->m_pVisData;
-    if (pMesh->m_pCollisionShape && JoinShare(pMesh->m_pShapeShare, m_pShapeShare, pPool))
+    if (pMesh->m_pCollisionShape && eMeshJoinShare(pMesh->m_pShapeShare, m_pShapeShare, pPool))
         m_pCollisionShape = pMesh->m_pCollisionShape;
 }

@@ -53,6 +53,7 @@
 #include "core/cArray.h"
 #include "math/mBox.h"
 #include "models/eMesh.h"
+#include "models/eMeshRead.h"
 
 #include <cstdint>
 
@@ -126,9 +127,6 @@ struct eStaticMeshVisData {
     int16_t* m_pTexCoords = nullptr;
 };
 
-// The count of meshes that refer to the same drawing data and shape.
-struct eStaticMeshShare;
-
 class eStaticMesh : public eMesh {
     // Type id 20, parent eMesh, created by New, flags and folder inherited.
     C_TYPE(eStaticMesh)
@@ -178,6 +176,6 @@ private:
     cBase* m_pCollisionShape = nullptr;
     // Null while this mesh is the only holder of the object; a copy made
     // from a const source sets the source's, hence mutable.
-    mutable eStaticMeshShare* m_pVisShare = nullptr;
-    mutable eStaticMeshShare* m_pShapeShare = nullptr;
+    mutable eMeshShare* m_pVisShare = nullptr;
+    mutable eMeshShare* m_pShapeShare = nullptr;
 };

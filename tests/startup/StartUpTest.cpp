@@ -27,7 +27,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eModelMtl",
     "ePath",
     "eOnePassModelMtl",
-    "eDynamicMesh",
     "eStaticModel",
     "eStaticModelTemplate",
     "eDynamicGeomTemplate",
