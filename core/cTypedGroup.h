@@ -151,10 +151,11 @@ template <unsigned int nTypeId>
 constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 
 // The group classes by name, in the order of the table. The groups of
-// textures, materials, material sets, meshes, animations, skins and sound
-// data are named beside their classes (render/eTextureGroup.h,
-// render/eMaterialGroup.h, models/eMesh.h, models/eAnimation.h,
-// models/eSkin.h, platform/eSoundDataGroup.h).
+// textures, materials, material sets, meshes, animations, skins, surface
+// sets and sound data are named beside their classes
+// (render/eTextureGroup.h, render/eMaterialGroup.h, models/eMesh.h,
+// models/eAnimation.h, models/eSkin.h, world/eSurfaceSet.h,
+// platform/eSoundDataGroup.h).
 using eCameraEffectGroup = cTypedGroup<433>;
 using eFontGroup = cTypedGroup<65>;
 using eLensFlareGroup = cTypedGroup<412>;
@@ -166,7 +167,6 @@ using eSpriteGroup = cTypedGroup<62>;
 using eStaticLightGroup = cTypedGroup<80>;
 using eSurfaceGroup = cTypedGroup<58>;
 using eSurfacePropertyTableGroup = cTypedGroup<697>;
-using eSurfaceSetGroup = cTypedGroup<60>;
 using gcCinematicGroup = cTypedGroup<360>;
 using gcConstantGroup = cTypedGroup<124>;
 using gcEntityCustomAnimationGroup = cTypedGroup<407>;

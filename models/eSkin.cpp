@@ -54,8 +54,6 @@ void eSkin::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(c
     cObject::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
     for (int i = 0; i < m_materialSets.GetSize(); ++i)
         cVisitReference(nMask, this, m_materialSets[i].Get(), pVisitor, pData, nFlags);
-    // The walk needs no more of a surface set than its object: the handle
-    // resolves untyped.
     for (int i = 0; i < m_surfaceSets.GetSize(); ++i)
-        cVisitReference(nMask, this, m_surfaceSets[i].cHandle::Get(), pVisitor, pData, nFlags);
+        cVisitReference(nMask, this, m_surfaceSets[i].Get(), pVisitor, pData, nFlags);
 }

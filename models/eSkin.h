@@ -15,10 +15,7 @@
 #include "core/cObject.h"
 #include "core/cTypedGroup.h"
 #include "render/eMaterialSet.h"
-
-// The surface sets' class (type 59) has no members the skin uses: the skin
-// only keeps and walks their handles.
-class eSurfaceSet;
+#include "world/eSurfaceSet.h"
 
 class eSkin : public cObject {
     // Type id 69, parent cObject, created by New, "Skins", "skn", flags 5.

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+struct mVec3;
+
 struct eLightGridNode {
     uint32_t m_nWord = 0;
 
@@ -49,6 +51,24 @@ public:
     // fail.
     bool Read(cFile& file, cMemPool* pPool) override;
     void AssignCopy(cBase const* pSource) override;
+
+    // The sample nearest to position (room-local units) in the subtree of
+    // nNode (the root is node 0), closer than *pBestDistanceSquared: the
+    // caller presets that to its search limit (squared units) and
+    // *pBestSample to -1, and both hold the best found after the call; on
+    // equal distances the sample found first stays. Damaged trees are
+    // searched as far as they are sound: nodes, children and samples outside
+    // their arrays are skipped, and no search goes deeper than
+    // s_nMaxLocateDepth levels or enters more nodes than the tree holds.
+    void Locate(unsigned int nNode, mVec3 const& position, float* pBestDistanceSquared, int* pBestSample) const;
+
+    // The deepest a search goes below its start node. A split's child index
+    // is a free 14-bit field, so the format does not keep children after
+    // their split and a damaged grid can hold a cycle of splits: this bound
+    // ends it. A tree built by halving its samples is at most about 24
+    // levels deep (2^24 samples, leaves of up to 63), one built by halving
+    // the 16-bit coordinate range about 48.
+    static constexpr int s_nMaxLocateDepth = 64;
 
     cArray<eLightGridNode> m_nodes;
     cArray<eLightGridSample> m_samples;

@@ -67,8 +67,14 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     SetBoxBsp(pFluid->GetVolume(), {{0, 0, 0}, {10, 10, 2}});
     pRoom->m_fluidVolumes.Add(pFluid);
     pRoom->m_pLightGrid = new (&pool) eLightGrid(pRoom);
-    pRoom->m_pLightGrid->m_nodes.SetSize(1, eLightGridNode{0xC1000000u});
-    pRoom->m_pLightGrid->m_samples.SetSize(1, eLightGridSample{{7, 14, 21}, 0xF81F});
+    // A split on x at 5 (stored as 35) over a leaf of two samples below it
+    // and a leaf of one above it.
+    pRoom->m_pLightGrid->m_nodes.SetSize(3, eLightGridNode{0xC2000000u});
+    pRoom->m_pLightGrid->m_nodes[0].m_nWord = 0x00010023u;
+    pRoom->m_pLightGrid->m_nodes[2].m_nWord = 0xC1000002u;
+    pRoom->m_pLightGrid->m_samples.SetSize(3, eLightGridSample{{7, 14, 21}, 0xF81F});
+    pRoom->m_pLightGrid->m_samples[1] = eLightGridSample{{14, 63, 7}, 0x07E0};
+    pRoom->m_pLightGrid->m_samples[2] = eLightGridSample{{56, 35, 35}, 0x001F};
 
     seeds.Add("room", Input(*pRoom, kFuzzWorldRoom));
     seeds.Add("child_room", Input(*pChild, kFuzzWorldRoom));

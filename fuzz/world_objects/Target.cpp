@@ -2,9 +2,10 @@
 // room sets, room environments, volumes and geometry templates, read and
 // used in FuzzVolumeObjects.cpp), then queried: a read room is placed in a world (its portals connect, geometry
 // links through them) and culled from a camera inside it, its points are
-// located through its box, BSP tree, child tree and fluids; a portal
-// narrows frusta and meets spheres, boxes and segments; a tree walks points
-// and shapes. Everything is deleted: the pool must be as it was.
+// located through its box, BSP tree, child tree and fluids, and its light
+// grid searched for the samples nearest to them; a portal narrows frusta and
+// meets spheres, boxes and segments; a tree walks points and shapes.
+// Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/world_objects/WorldObjects.h"
 
@@ -21,6 +22,7 @@
 #include "tests/fixtures/TestFactory.h"
 #include "world/eBspTree.h"
 #include "world/eGeom.h"
+#include "world/eLightGrid.h"
 #include "world/ePortal.h"
 #include "world/eRoom.h"
 #include "world/eRoomLink.h"
@@ -63,8 +65,28 @@ void ExerciseTree(eBspTree const& tree)
     tree.Contains(mOCS::Identity(), &sphere, frame, &surface);
 }
 
+// Nearest-sample searches from the root over the room's points, and from
+// the last node and one past it; the answer is a sample of the grid or none,
+// never farther than the limit.
+void ExerciseLightGrid(eLightGrid const& grid, mBox const& box)
+{
+    auto locate = [&](unsigned int nNode, mVec3 const& p) {
+        float fBest = 1024.0f;
+        int nBest = -1;
+        grid.Locate(nNode, p, &fBest, &nBest);
+        FuzzCheck(nBest >= -1 && nBest < grid.m_samples.GetSize(), "a located sample outside the samples");
+        FuzzCheck(nBest == -1 || fBest < 1024.0f, "a located sample beyond the limit");
+    };
+    ForPoints(box, [&](mVec3 const& p) { locate(0, p); });
+    unsigned int const nNodes = static_cast<unsigned int>(grid.m_nodes.GetSize());
+    locate(nNodes - 1, mVec3(0.0f, 0.0f, 0.0f));
+    locate(nNodes, mVec3(0.0f, 0.0f, 0.0f));
+}
+
 void ExerciseRoom(eRoom& room, eWorld& world)
 {
+    if (room.m_pLightGrid)
+        ExerciseLightGrid(*room.m_pLightGrid, room.m_box);
     ForPoints(room.m_box, [&](mVec3 const& p) {
         room.ContainsPoint(p);
         room.GetChildFromPos(p);

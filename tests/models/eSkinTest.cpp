@@ -9,10 +9,12 @@
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
+#include "world/eSurfaceSet.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -20,10 +22,14 @@ namespace {
 
 constexpr unsigned int kMaterialSetGroup = 40;
 constexpr unsigned int kSkinGroup = 70;
+constexpr unsigned int kSurfaceSetGroup = 60;
 
 class SkinTest : public testing::Test {
 protected:
-    void SetUp() override { m_pFactory.reset(TestFactory::Create(&m_pool, {kMaterialSetGroup, kSkinGroup})); }
+    void SetUp() override
+    {
+        m_pFactory.reset(TestFactory::Create(&m_pool, {kMaterialSetGroup, kSkinGroup, kSurfaceSetGroup}));
+    }
     void TearDown() override
     {
         m_pFactory->Clean(false);
@@ -243,22 +249,27 @@ TEST_F(SkinTest, CopyHoldsTheSameHandles)
 }
 
 // Material sets, then surface sets, each in list order; handles that do not
-// resolve are skipped. Sets already marked with the walk's bits are reported;
-// the object part reports the skin itself first.
+// resolve, or resolve to an object of another class, are skipped. Sets
+// already marked with the walk's bits are reported; the object part reports
+// the skin itself first.
 TEST_F(SkinTest, WalksMaterialSetsThenSurfaceSets)
 {
     constexpr uint16_t kMark = 0x0200;
     eModelMtlSet* a = Set(1);
     eModelMtlSet* b = Set(2);
-    eModelMtlSet* s = Set(3);
-    for (eModelMtlSet* p : {a, b, s})
+    auto* s =
+        static_cast<eSurfaceSet*>(m_pFactory->CreateObject(eSurfaceSet::Type(), cGUID(0x73730000, 3), false, 0, true));
+    ASSERT_NE(s, nullptr);
+    for (cObject* p : std::initializer_list<cObject*>{a, b, s})
         p->SetFlags(static_cast<uint16_t>(p->GetFlags() | kMark));
     eSkin skin(nullptr);
     skin.m_materialSets.SetSize(3, cHandleT<eMaterialSet>(b));
     skin.m_materialSets[1].m_nHandle = 0x00FF0033;
     skin.m_materialSets[2] = cHandleT<eMaterialSet>(a);
-    skin.m_surfaceSets.SetSize(2, cHandleT<eSurfaceSet>());
-    skin.m_surfaceSets[0].m_nHandle = s->GetHandle();
+    skin.m_surfaceSets.SetSize(3, cHandleT<eSurfaceSet>());
+    skin.m_surfaceSets[0] = cHandleT<eSurfaceSet>(s);
+    // A material set where a surface set belongs.
+    skin.m_surfaceSets[2].m_nHandle = a->GetHandle();
     std::vector<std::pair<cBase*, cBase*>> visits;
     skin.VisitReferences(
         kMark, nullptr,

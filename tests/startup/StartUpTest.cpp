@@ -42,7 +42,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eGeomTrailTemplate",
     "eGeomTrailMtl",
     "eStandardGeomTrailMtl",
-    "eSurfaceSet",
     "eSprite",
     "eSpriteMtl",
     "eFont",
