@@ -92,14 +92,23 @@ function(engine_link target)
   engine_link_whole(${target} PRIVATE ${ARGN})
 endfunction()
 
-# engine_tests(<folder> <libraries>... [THREADS <files>...])
+# engine_fixture_sources(<folder> <variable>)
+# Sets <variable> to the sources of tests/fixtures/<folder>/: the fixtures of
+# one engine folder, built into that folder's test and benchmark binaries.
+function(engine_fixture_sources folder variable)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fixtures/${folder}/*.cpp)
+  set(${variable} ${sources} PARENT_SCOPE)
+endfunction()
+
+# engine_tests(<folder> <libraries>... [THREADS <files>...] [FIXTURES <sources>...])
 # GoogleTest binaries of one source folder, tests/<folder>/*.cpp: the files
 # named after THREADS (relative to the folder), whose tests start threads, make
 # <folder>_threads_tests, whose tests carry the ctest label `threads`; the
 # other files make <folder>_tests. Under ENGINE_TSAN only the threads binaries
-# are made, and the target threads_tests builds them all.
+# are made, and the target threads_tests builds them all. FIXTURES sources
+# are built into every binary of the folder.
 function(engine_tests folder)
-  cmake_parse_arguments(ARG "" "" "THREADS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "THREADS;FIXTURES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   set(thread_sources)
@@ -113,10 +122,11 @@ function(engine_tests folder)
   endforeach()
   string(REPLACE "/" "_" stem "${folder}")
   if(sources AND NOT ENGINE_TSAN)
-    engine_test_binary(${stem}_tests "" ${sources} LIBRARIES ${ARG_UNPARSED_ARGUMENTS})
+    engine_test_binary(${stem}_tests "" ${sources} ${ARG_FIXTURES} LIBRARIES ${ARG_UNPARSED_ARGUMENTS})
   endif()
   if(thread_sources)
-    engine_test_binary(${stem}_threads_tests threads ${thread_sources} LIBRARIES ${ARG_UNPARSED_ARGUMENTS})
+    engine_test_binary(${stem}_threads_tests threads ${thread_sources} ${ARG_FIXTURES}
+      LIBRARIES ${ARG_UNPARSED_ARGUMENTS})
     if(NOT TARGET threads_tests)
       add_custom_target(threads_tests)
     endif()
@@ -140,17 +150,19 @@ function(engine_test_binary target label)
     PROPERTIES ${properties})
 endfunction()
 
-# engine_benchmarks(<folder> <libraries>...)
-# One Google Benchmark binary per source folder: bench/<folder>/*.cpp.
+# engine_benchmarks(<folder> <libraries>... [FIXTURES <sources>...])
+# One Google Benchmark binary per source folder: bench/<folder>/*.cpp, with
+# the test fixtures' sources it builds its scenes from.
 function(engine_benchmarks folder)
+  cmake_parse_arguments(ARG "" "" "FIXTURES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
   string(REPLACE "/" "_" target "${folder}_bench")
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} ${ARG_FIXTURES})
   target_link_libraries(${target} PRIVATE engine_options
     benchmark::benchmark benchmark::benchmark_main ${ENGINE_BENCH_SYSTEM})
-  engine_link(${target} ${ARGN})
+  engine_link(${target} ${ARG_UNPARSED_ARGUMENTS})
 endfunction()

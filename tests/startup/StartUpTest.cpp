@@ -48,7 +48,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eStandardSpriteMtl",
     "ePoint",
     "eTexCoordGen",
-    "eDynamicModelLookAtTemplate",
     "eTwoPassModelMtl",
     "eStaticLight",
     "eStaticPointLight",
