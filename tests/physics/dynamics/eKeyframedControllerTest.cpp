@@ -1,0 +1,327 @@
+#include "physics/dynamics/eKeyframedController.h"
+
+#include "core/cGUID.h"
+#include "core/cMemPool.h"
+#include "models/eDynamicMesh.h"
+#include "models/eDynamicModel.h"
+#include "models/eDynamicModelTemplate.h"
+#include "physics/collision/eBoxShape.h"
+#include "physics/collision/eSphereShape.h"
+#include "tests/fixtures/AssertCatcher.h"
+#include "tests/fixtures/MathApprox.h"
+#include "tests/fixtures/Owned.h"
+#include "tests/fixtures/TestFactory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A model with two sphere colliders driven by its keyframed controller,
+// made as a model reset makes it. The model's own reset is not needed: the
+// colliders are set up here as it sets them up.
+class KeyframedControllerTest : public testing::Test {
+protected:
+    KeyframedControllerTest() : m_pModel(new (&m_pool) eDynamicModel(nullptr))
+    {
+        m_sphere.SetRadius(0.5f);
+        EXPECT_TRUE(m_pModel->m_colliders.SetSize(2, eRigidBodyState()));
+        for (int i = 0; i < 2; ++i) {
+            eRigidBodyState& collider = m_pModel->m_colliders[i];
+            collider.m_pGeom = m_pModel;
+            collider.m_pShape = &m_sphere;
+            collider.m_nFlags |= eRigidBodyState::FLAG_UNPLACED;
+        }
+        ePhysicsControllerTemplate::CreateAndResetInstance(&m_pool, m_pModel, &m_template, &m_pSlot);
+        m_pController = dcast<eKeyframedController*>(m_pSlot);
+        for (int i = 0; i < 2; ++i)
+            m_pModel->m_colliders[i].m_pController = m_pController;
+    }
+    ~KeyframedControllerTest() override
+    {
+        ePhysicsControllerTemplate::CreateAndResetInstance(&m_pool, m_pModel, nullptr, &m_pSlot);
+        delete m_pModel;
+    }
+
+    eRigidBodyState& Collider(int i) { return m_pModel->m_colliders[i]; }
+    // A collider the model has placed: registered and awake at start.
+    eRigidBodyState& Placed(int i, mOCS const& frame)
+    {
+        eRigidBodyState& collider = Collider(i);
+        collider.m_localToWorld = frame;
+        collider.m_nFlags = eRigidBodyState::FLAG_REGISTERED;
+        return collider;
+    }
+    static mOCS At(float x, float y, float z)
+    {
+        mOCS frame = mOCS::Identity();
+        frame.position.Set(x, y, z);
+        return frame;
+    }
+
+    cDynamicMemPool m_pool{"KeyframedControllerTest", 256 * 1024, 0};
+    eKeyframedControllerTemplate m_template{nullptr};
+    eSphereShape m_sphere{nullptr};
+    eDynamicModel* m_pModel;
+    ePhysicsController* m_pSlot = nullptr;
+    eKeyframedController* m_pController = nullptr;
+};
+
+// A collider given the frame it has stops and falls asleep; the next change
+// wakes it again.
+TEST_F(KeyframedControllerTest, TheSameFrameTwiceStopsTheColliderAndPutsItToSleep)
+{
+    ASSERT_NE(m_pController, nullptr);
+    eRigidBodyState& collider = Placed(0, At(1, 2, 3));
+    m_pController->SetLocalToWorld(0, At(1.5f, 2, 3), cTimeValue(10));
+    EXPECT_GT(collider.m_linearVelocity.x, 0.0f);
+    EXPECT_FALSE(collider.HasFlags(eRigidBodyState::FLAG_ASLEEP));
+
+    collider.m_angularVelocity.Set(1, 1, 1);
+    m_pController->SetLocalToWorld(0, At(1.5f, 2, 3), cTimeValue(10));
+    EXPECT_TRUE(VecNear(collider.m_linearVelocity, {0, 0, 0}, 0.0f));
+    EXPECT_TRUE(VecNear(collider.m_angularVelocity, {0, 0, 0}, 0.0f));
+    EXPECT_TRUE(collider.HasFlags(eRigidBodyState::FLAG_ASLEEP));
+    EXPECT_TRUE(VecNear(collider.m_localToWorld.position, {1.5f, 2, 3}, 0.0f));
+
+    m_pController->SetLocalToWorld(0, At(1.5f, 2.5f, 3), cTimeValue(10));
+    EXPECT_FALSE(collider.HasFlags(eRigidBodyState::FLAG_ASLEEP));
+    EXPECT_TRUE(collider.HasFlags(eRigidBodyState::FLAG_REGISTERED));
+}
+
+// The linear velocity is the move over the step; the angular velocity is
+// half the turn's axis-angle as mBasis::GetAxisAngle gives it (degrees),
+// not divided by the step.
+TEST_F(KeyframedControllerTest, AMoveGivesTheVelocitiesOfTheChange)
+{
+    eRigidBodyState& collider = Placed(0, At(1, 2, 3));
+    m_pController->SetLocalToWorld(0, At(1.5f, 2, 3), cTimeValue(10));
+    EXPECT_FLOAT_EQ(collider.m_linearVelocity.x, 30.0f);
+    EXPECT_EQ(collider.m_linearVelocity.y, 0.0f);
+    EXPECT_EQ(collider.m_linearVelocity.z, 0.0f);
+    EXPECT_TRUE(VecNear(collider.m_angularVelocity, {0, 0, 0}, 0.0f));
+
+    // A quarter turn about +z, read back by GetAxisAngle as -90 about -z.
+    mOCS turned = At(1.5f, 2, 3);
+    turned.SetAxisAngle(mVec3(0, 0, 1), 90.0f);
+    m_pController->SetLocalToWorld(0, turned, cTimeValue(10));
+    EXPECT_TRUE(VecNear(collider.m_linearVelocity, {0, 0, 0}));
+    EXPECT_TRUE(VecNear(collider.m_angularVelocity, {0, 0, 45}, 1e-4f));
+
+    // The turn is the new rotation times the transpose of the old: starting
+    // from a collider lying on its side, a further turn R about world +z
+    // gives R's own axis and angle.
+    mOCS lying = At(0, 0, 0);
+    lying.SetAxisAngle(mVec3(1, 0, 0), 90.0f);
+    eRigidBodyState& other = Placed(1, lying);
+    mBasis turn;
+    turn.SetAxisAngle(mVec3(0, 0, 1), 40.0f);
+    mOCS next = lying;
+    static_cast<mBasis&>(next).Xform(turn, lying);
+    m_pController->SetLocalToWorld(1, next, cTimeValue(10));
+    mVec3 axis;
+    float fAngle = 0.0f;
+    turn.GetAxisAngle(&axis, &fAngle);
+    axis.Scale(0.5f * fAngle);
+    EXPECT_TRUE(VecNear(other.m_angularVelocity, axis, 1e-4f));
+    EXPECT_TRUE(VecNear(other.m_angularVelocity, {0, 0, 20}, 1e-4f));
+}
+
+// No time: the collider still moves, without a linear velocity.
+TEST_F(KeyframedControllerTest, AStepOfNoTimeGivesNoLinearVelocity)
+{
+    for (int nTicks : {0, -5}) {
+        SCOPED_TRACE(nTicks);
+        eRigidBodyState& collider = Placed(0, At(1, 2, 3));
+        collider.m_linearVelocity.Set(9, 9, 9);
+        m_pController->SetLocalToWorld(0, At(4, 2, 3), cTimeValue(nTicks));
+        EXPECT_TRUE(VecNear(collider.m_linearVelocity, {0, 0, 0}, 0.0f));
+        EXPECT_EQ(collider.m_localToWorld.position.x, 4.0f);
+    }
+}
+
+// A collider that is not registered (a fresh model, or one snapped to a
+// new pose) jumps: it takes the frame and the registered flag, and keeps
+// the velocities it had.
+TEST_F(KeyframedControllerTest, AnUnregisteredColliderJumpsWithoutVelocity)
+{
+    eRigidBodyState& collider = Collider(0);
+    collider.m_nFlags = eRigidBodyState::FLAG_ASLEEP | eRigidBodyState::FLAG_UNPLACED;
+    collider.m_linearVelocity.Set(1, 2, 3);
+    collider.m_angularVelocity.Set(4, 5, 6);
+    mOCS target = At(10, 0, 0);
+    target.SetAxisAngle(mVec3(0, 0, 1), 30.0f);
+    m_pController->SetLocalToWorld(0, target, cTimeValue(10));
+    EXPECT_TRUE(VecNear(collider.m_linearVelocity, {1, 2, 3}, 0.0f));
+    EXPECT_TRUE(VecNear(collider.m_angularVelocity, {4, 5, 6}, 0.0f));
+    EXPECT_TRUE(VecNear(collider.m_localToWorld.position, {10, 0, 0}, 0.0f));
+    EXPECT_TRUE(BasisNear(collider.m_localToWorld, target, 0.0f));
+    EXPECT_EQ(collider.m_nFlags, eRigidBodyState::FLAG_REGISTERED | eRigidBodyState::FLAG_UNPLACED);
+}
+
+// In a world a still collider updates its place too (which registers it);
+// out of the tree its box is left alone.
+TEST_F(KeyframedControllerTest, AStillColliderInAWorldIsRegisteredByItsUpdate)
+{
+    m_pModel->m_nGeomFlags |= eGeom::FLAG_IN_WORLD;
+    eRigidBodyState& collider = Collider(0);
+    collider.m_nFlags = 0;
+    m_pController->SetLocalToWorld(0, collider.m_localToWorld, cTimeValue(10));
+    EXPECT_EQ(collider.m_nFlags, eRigidBodyState::FLAG_ASLEEP | eRigidBodyState::FLAG_REGISTERED);
+    EXPECT_TRUE(math_detail::IsEmpty(collider.m_box));
+    m_pModel->m_nGeomFlags &= static_cast<uint8_t>(~eGeom::FLAG_IN_WORLD);
+}
+
+TEST_F(KeyframedControllerTest, ThePointVelocityTurnsTheAngularVelocityIntoTheWorld)
+{
+    // Lying on its side: local z is world -y.
+    mOCS lying = At(1, 1, 1);
+    lying.SetAxisAngle(mVec3(1, 0, 0), 90.0f);
+    eRigidBodyState& collider = Placed(1, lying);
+    collider.m_linearVelocity.Set(1, 0, 0);
+    collider.m_angularVelocity.Set(0, 0, 2);
+    mVec3 velocity;
+    m_pController->GetVelocity(1, mVec3(2, 1, 1), &velocity);
+    // (1, 0, 0) + (0, -2, 0) x (1, 0, 0).
+    EXPECT_TRUE(VecNear(velocity, {1, 0, 2}));
+    mVec3 linear, angular;
+    m_pController->GetVelocity(1, &linear, &angular);
+    EXPECT_TRUE(VecNear(linear, {1, 0, 0}, 0.0f));
+    EXPECT_TRUE(VecNear(angular, {0, 0, 2}, 0.0f));
+}
+
+// To the solver the collider is immovable, and nothing moves it but the
+// animation.
+TEST_F(KeyframedControllerTest, TheControllerIsAnImmovableBody)
+{
+    eRigidBodyState& collider = Placed(0, At(1, 2, 3));
+    float fInvMass = 5.0f;
+    mVec3 invInertia(5, 5, 5);
+    m_pController->GetInvMass(0, &fInvMass, &invInertia);
+    EXPECT_EQ(fInvMass, 0.0f);
+    EXPECT_TRUE(VecNear(invInertia, {0, 0, 0}, 0.0f));
+    mOCS frame = At(7, 7, 7);
+    m_pController->GetLocalToWorld(0, &frame);
+    EXPECT_TRUE(BasisNear(frame, mBasis::Identity(), 0.0f));
+    EXPECT_TRUE(VecNear(frame.position, {0, 0, 0}, 0.0f));
+    mVec3 position(7, 7, 7);
+    m_pController->GetPosition(0, &position);
+    EXPECT_TRUE(VecNear(position, {0, 0, 0}, 0.0f));
+
+    m_pController->SetPosition(0, mVec3(9, 9, 9));
+    m_pController->ApplyImpulse(0, mVec3(9, 9, 9), mVec3(9, 9, 9));
+    m_pController->ApplyForce(0, mVec3(9, 9, 9), mVec3(9, 9, 9));
+    m_pController->ApplyPositionedImpulse(0, mVec3(9, 9, 9), mVec3(9, 9, 9));
+    m_pController->ApplyPositionedForce(0, mVec3(9, 9, 9), mVec3(9, 9, 9));
+    EXPECT_TRUE(VecNear(collider.m_localToWorld.position, {1, 2, 3}, 0.0f));
+    EXPECT_TRUE(VecNear(collider.m_linearVelocity, {0, 0, 0}, 0.0f));
+    EXPECT_TRUE(VecNear(collider.m_angularVelocity, {0, 0, 0}, 0.0f));
+}
+
+// Without a configuration, or with the index past them, there is no height.
+TEST_F(KeyframedControllerTest, NoConfigurationGivesNoColliderHeight)
+{
+    EXPECT_EQ(m_pController->GetColliderHeight(), 0.0f);
+    ASSERT_TRUE(m_template.m_controllerConfigs.Add(new (&m_pool) eKeyframedControllerConfig(nullptr)));
+    for (int nIndex : {1, -1}) {
+        m_pController->m_nConfigIndex = nIndex;
+        EXPECT_EQ(m_pController->GetColliderHeight(), 0.0f) << nIndex;
+    }
+}
+
+// A copy drives the same colliders with the same configuration.
+TEST_F(KeyframedControllerTest, ACopyTakesTheCollidersAndTheConfiguration)
+{
+    m_pController->m_nConfigIndex = 3;
+    Owned<cBase> pCopy(m_pController->Copy(&m_pool, nullptr));
+    auto* pKeyframed = dcast<eKeyframedController*>(pCopy.get());
+    ASSERT_NE(pKeyframed, nullptr);
+    EXPECT_EQ(pKeyframed->m_pColliders, &m_pModel->m_colliders);
+    EXPECT_EQ(pKeyframed->m_nConfigIndex, 3);
+    EXPECT_EQ(pKeyframed->GetTemplate(), &m_template);
+    EXPECT_EQ(pKeyframed->GetModel(), m_pModel);
+}
+
+// The height is measured on the collider the configuration names, in its
+// shape's own frame in the model: how far the shape reaches below it.
+TEST(KeyframedColliderHeight, TheNamedShapeIsMeasuredInItsOwnFrame)
+{
+    cDynamicMemPool pool("KeyframedColliderHeight", 512 * 1024, 0);
+    // Meshes and geometry templates, so that the template's mesh handle
+    // resolves.
+    Owned<TestFactory> pFactory(TestFactory::Create(&pool, {15, 31}));
+    auto* pMesh =
+        static_cast<eDynamicMesh*>(pFactory->CreateObject(eDynamicMesh::Type(), cGUID(0x4B460001, 1), false, 0, true));
+    auto* pModelTemplate = static_cast<eDynamicModelTemplate*>(
+        pFactory->CreateObject(eDynamicModelTemplate::Type(), cGUID(0x4B460002, 1), false, 0, true));
+    ASSERT_NE(pMesh, nullptr);
+    ASSERT_NE(pModelTemplate, nullptr);
+    // A foot: a sphere of radius 0.25 one unit below its node; a fist: a box
+    // of half extent 0.1 half a unit above.
+    auto* pFoot = new (&pool) eSphereShape(pMesh);
+    pFoot->m_name.Set("foot");
+    pFoot->SetRadius(0.25f);
+    pFoot->m_localFrame.position.Set(0, 0, -1);
+    auto* pFist = new (&pool) eBoxShape(pMesh);
+    pFist->m_name.Set("fist");
+    pFist->SetHalfExtents(mVec3(0.1f, 0.1f, 0.1f));
+    pFist->m_localFrame.position.Set(0.2f, 0, 0.5f);
+    ASSERT_TRUE(pMesh->m_shapes.Add(pFoot));
+    ASSERT_TRUE(pMesh->m_shapes.Add(pFist));
+    pModelTemplate->m_mesh = cHandleT<eDynamicMesh>(pMesh);
+
+    // The model as its reset leaves it, without running it.
+    auto* pModel = new (&pool) eDynamicModel(nullptr);
+    pModel->m_pTemplate = pModelTemplate;
+    ASSERT_TRUE(pModel->m_colliders.SetSize(2, eRigidBodyState()));
+    pModel->m_colliders[0].m_pShape = pFoot;
+    pModel->m_colliders[1].m_pShape = pFist;
+    // Placed elsewhere in the world: the collider's own frame does not count.
+    pModel->m_colliders[0].m_localToWorld.position.Set(0, 0, 10);
+
+    eKeyframedControllerTemplate controllerTemplate(nullptr);
+    for (char const* pName : {"foot", "fist", "tail"}) {
+        auto* pConfig = new (&pool) eKeyframedControllerConfig(nullptr);
+        pConfig->m_name.Set("%s", pName);
+        ASSERT_TRUE(controllerTemplate.m_controllerConfigs.Add(pConfig));
+    }
+    ePhysicsController* pSlot = nullptr;
+    ePhysicsControllerTemplate::CreateAndResetInstance(&pool, pModel, &controllerTemplate, &pSlot);
+    auto* pController = dcast<eKeyframedController*>(pSlot);
+    ASSERT_NE(pController, nullptr);
+
+    struct Case {
+        int m_nConfig;
+        float m_fHeight;
+    };
+    // A shape wholly above its origin answers a negative height; a name no
+    // shape has, none.
+    for (Case c : {Case{0, 1.25f}, Case{1, -0.4f}, Case{2, 0.0f}}) {
+        pController->m_nConfigIndex = c.m_nConfig;
+        EXPECT_FLOAT_EQ(pController->GetColliderHeight(), c.m_fHeight) << c.m_nConfig;
+    }
+
+    ePhysicsControllerTemplate::CreateAndResetInstance(&pool, pModel, nullptr, &pSlot);
+    pModel->m_pTemplate = nullptr;
+    delete pModel;
+}
+
+#if ENGINE_DEBUG
+// The model passes indices of its own colliders; any other is a programmer
+// error, asserted, and nothing outside the array is touched.
+TEST_F(KeyframedControllerTest, AColliderIndexOutsideTheArrayAsserts)
+{
+    AssertCatcher asserts;
+    m_pController->SetLocalToWorld(2, At(1, 1, 1), cTimeValue(10));
+    m_pController->SetLocalToWorld(-1, At(1, 1, 1), cTimeValue(10));
+    mVec3 velocity(7, 7, 7);
+    m_pController->GetVelocity(2, mVec3(0, 0, 0), &velocity);
+    EXPECT_TRUE(VecNear(velocity, {0, 0, 0}, 0.0f));
+    EXPECT_EQ(asserts.Count(), 3);
+    // Before its reset a controller has no colliders at all.
+    eKeyframedController unreset(nullptr);
+    unreset.SetLocalToWorld(0, At(1, 1, 1), cTimeValue(10));
+    EXPECT_EQ(asserts.Count(), 4);
+}
+#endif
+
+} // namespace
