@@ -31,7 +31,6 @@ namespace {
 
 constexpr unsigned int kModelVersion = 3;
 constexpr unsigned int kOldestModelVersion = 2;
-constexpr unsigned int kPlatformVersion = 1;
 
 // The search limit handed to the light grid (squared room units).
 constexpr float kLightSearchLimit = 1024.0f;
@@ -85,26 +84,9 @@ unsigned int LightByte(float fValue) { return static_cast<unsigned int>(255.0f *
 // A camera with this flag shows models near it without the near fade.
 constexpr uint32_t kCameraNoNearFade = 0x10;
 
-// A colour record and room for nCount colours (not yet set) in the video
-// pool; null when either cannot be had.
-eDynamicModelInstanceColors* NewInstanceColors(cMemAllocator* pVideo, uint32_t nCount)
-{
-    auto* pColors =
-        static_cast<eDynamicModelInstanceColors*>(eMeshAllocVideo(pVideo, sizeof(eDynamicModelInstanceColors)));
-    uint16_t* pValues = nCount > 0 ? static_cast<uint16_t*>(eMeshAllocVideo(pVideo, uint64_t{nCount} * 2)) : nullptr;
-    if (!pColors || (nCount > 0 && !pValues)) {
-        cMemPool::FreeToOwner(pColors);
-        cMemPool::FreeToOwner(pValues);
-        return nullptr;
-    }
-    pColors->m_nNumColors = nCount;
-    pColors->m_pColors = pValues;
-    return pColors;
-}
-
 // A copy of the instance colours in the video pool of pPool; null without
 // one or without room.
-eDynamicModelInstanceColors* CopyInstanceColors(eDynamicModelInstanceColors const& source, cMemPool* pPool)
+eModelInstanceColors* CopyInstanceColors(eModelInstanceColors const& source, cMemPool* pPool)
 {
     cMemAllocator* pVideo = eMeshVideoAllocatorOf(pPool);
     if (!pVideo)
@@ -112,7 +94,7 @@ eDynamicModelInstanceColors* CopyInstanceColors(eDynamicModelInstanceColors cons
     std::optional<cMemBlockSuspend> suspend;
     if (pPool->GetAllocator())
         suspend.emplace(pPool);
-    eDynamicModelInstanceColors* pColors = NewInstanceColors(pVideo, source.m_nNumColors);
+    eModelInstanceColors* pColors = eMeshNewInstanceColors(pVideo, source.m_nNumColors);
     if (!pColors)
         return nullptr;
     std::copy_n(source.m_pColors, pColors->m_nNumColors, pColors->m_pColors);
@@ -202,43 +184,14 @@ void eDynamicModel::PlatformReset(cMemPool*, bool) {}
 void eDynamicModel::PlatformRead(cFile& file, cMemPool* pPool)
 {
     PlatformFree();
-    // The colours are no part of the pool's block bookkeeping.
-    std::optional<cMemBlockSuspend> suspend;
-    if (pPool && pPool->GetAllocator())
-        suspend.emplace(pPool);
-    cReadBlock block(file, kPlatformVersion, true);
-    // Version 0, and any other platform's block, carry content to step over.
-    if (block.GetVersion() != kPlatformVersion) {
-        block.Skip();
-        return;
-    }
-    bool bPresent = false;
-    block.Read(bPresent);
-    uint32_t nCount = 0;
-    cMemAllocator* pVideo = bPresent ? eMeshVideoAllocatorOf(pPool) : nullptr;
-    // A count the block cannot hold is damage: the model keeps no colours
-    // and the file reads on.
-    if (!pVideo || !eMeshReadRecordCount(block, sizeof(uint16_t), &nCount) || nCount > INT32_MAX) {
-        block.Skip();
-        return;
-    }
-    eDynamicModelInstanceColors* pColors = NewInstanceColors(pVideo, nCount);
-    if (!pColors) {
-        block.Skip();
-        return;
-    }
-    block.Read(static_cast<int>(nCount), reinterpret_cast<unsigned short*>(pColors->m_pColors));
-    block.Skip();
-    DCStoreRangeNoSync(pColors->m_pColors, nCount * 2);
-    m_pInstanceColors = pColors;
+    m_pInstanceColors = eMeshReadInstanceColors(file, pPool);
 }
 
 void eDynamicModel::PlatformFree()
 {
     if (!m_pInstanceColors)
         return;
-    cMemPool::FreeToOwner(m_pInstanceColors->m_pColors);
-    cMemPool::FreeToOwner(m_pInstanceColors);
+    eMeshFreeInstanceColors(m_pInstanceColors);
     m_pInstanceColors = nullptr;
 }
 
@@ -685,11 +638,3 @@ float eDynamicModel::GetOpacity(eCamera const& camera, float fOpacity) const
 }
 
 void eDynamicModel::OnRemovedFromWorld() {}
-
-// Drawing is not part of the build yet: nothing is queued, nothing drawn.
-void eDynamicModel::Cull(unsigned int, eCamera const&, mFrustum const&, eCameraBins*, unsigned int, int,
-                         cHandleT<eMaterial> const*, float) const
-{
-}
-
-void eDynamicModel::Draw(eDrawInfo const&) const {}

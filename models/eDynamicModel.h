@@ -18,8 +18,10 @@
 //
 // The source files split the class by concern: eDynamicModel.cpp (blocks,
 // Reset, skins, material fades, light, opacity, sub-objects, copies),
-// eDynamicModelColliders.cpp (colliders and physics controllers) and
-// eDynamicModelAnimation.cpp (playback, partial layers, pose update).
+// eDynamicModelColliders.cpp (colliders and physics controllers),
+// eDynamicModelAnimation.cpp (playback, partial layers, pose update),
+// eDynamicModelDraw.cpp (culling, skinning and drawing) and
+// eDynamicModelShadow.cpp (the shadow volume).
 #include "core/cArray.h"
 #include "core/cBaseArray.h"
 #include "core/cHandle.h"
@@ -30,6 +32,7 @@
 #include "models/eAnimation.h"
 #include "models/eDynamicGeom.h"
 #include "models/eDynamicModelLookAtTemplate.h"
+#include "models/eMeshRead.h"
 #include "models/eModelAnimationState.h"
 #include "physics/dynamics/eRigidBodyState.h"
 #include "platform/eDynamicVertChunk.h"
@@ -42,13 +45,6 @@ class eMaterialSet;
 class ePhysicsController;
 class eSkin;
 class eSurfaceSet;
-
-// The per-instance 16-bit vertex colours of the rigid chunks, in the video
-// pool.
-struct eDynamicModelInstanceColors {
-    uint32_t m_nNumColors = 0;
-    uint16_t* m_pColors = nullptr;
-};
 
 class eDynamicModel : public eDynamicGeom {
     // Type id 45, parent eDynamicGeom, created by New.
@@ -154,12 +150,34 @@ public:
     // Nothing.
     void OnRemovedFromWorld() override;
 
-    // Drawing: the model queues and draws nothing until its skinning and
-    // drawing are part of the build.
+    // --- Drawing ---------------------------------------------------------------
+
+    // Once per frame (the cull id is the video frame): queues one record per
+    // draw slot whose material resolves to a model material (plus its extra
+    // passes and, during a cross-fade, the next set's material), skins the
+    // queued slots into the vertex cache unless this frame's skinning is
+    // done, and builds this frame's shadow volume. The frustum and the clip
+    // flags are not used.
     void Cull(unsigned int nCullId, eCamera const& camera, mFrustum const& frustum, eCameraBins* pBins,
               unsigned int nClipFlags, int nNumOverrides, cHandleT<eMaterial> const* pOverrides,
               float fOpacity) const override;
+    // Draws one queued record: the slot's skinned vertices from this
+    // frame's cache (inflated for a silhouette material), its rigid chunks,
+    // or, for the shadow slot, this frame's shadow volume.
     void Draw(eDrawInfo const& info) const override;
+    // False when the first listed slot with a skinned chunk was skinned this
+    // video frame (every listed slot then keeps this frame's vertices); true
+    // otherwise, and when no listed slot has a skinned chunk.
+    bool NeedsSkinning(eDynamicMesh const* pMesh, int nSlots, int const* pSlots) const;
+    // Skins slot nSlot's first skinned chunk with the bone matrices
+    // (pMatrices: one mOCS a bone) into the vertex cache and stamps the
+    // slot; a full cache leaves the stamp as it was.
+    void FillDynamicVertices(eDynamicMesh const* pMesh, void const* pMatrices, int nSlot) const;
+    // Builds this frame's shadow volume from the mesh's shadow shell posed
+    // by the node transforms and the bone matrices (null: the shell's bone
+    // groups cannot be posed and no volume is built). No volume when the
+    // shell passes the working arrays or the chunk memory is exhausted.
+    void ExtrudeShadowVolume(mOCS const* pMatrices, eDynamicMesh const* pMesh) const;
 
     // --- Colliders and physics controllers ---------------------------------
 
@@ -243,7 +261,7 @@ public:
     // --- Fields --------------------------------------------------------------
 
     // Owned, in the video pool; read by the platform part.
-    eDynamicModelInstanceColors* m_pInstanceColors = nullptr;
+    eModelInstanceColors* m_pInstanceColors = nullptr;
     // Kept in the block and copied; not interpreted.
     uint32_t m_nStoredWord = 0;
     // World frame of every mesh node; 0 is the model's own.

@@ -192,37 +192,22 @@ void eDynamicModel::SnapControllerTo(mOCS const&, bool bZeroVelocity)
 
 bool eDynamicModel::CastRay(eCollisionInfo const& info, mRay const& ray, mCollideHit* pHit) const
 {
-    if (!info.m_pShape)
-        return false;
-    return info.m_pShape->CastRay(ray, info, &pHit->position, &pHit->normal, &pHit->t);
+    return info.CastRay(ray, pHit);
 }
 
 bool eDynamicModel::CastSphere(eCollisionInfo const& info, mRay const& ray, float fRadius, mCollideHit* pHit) const
 {
-    if (!info.m_pShape)
-        return false;
-    mSphere const sphere(ray.origin, fRadius);
-    mCollideInfo move;
-    move.start = ray.origin;
-    move.end = ray.origin;
-    move.end.AddScaled(ray.dir, ray.length);
-    move.dir = ray.dir;
-    move.length = ray.length;
-    return info.m_pShape->CastSphere(sphere, move, info, &pHit->position, &pHit->normal, &pHit->t);
+    return info.CastSphere(ray, fRadius, pHit);
 }
 
 int eDynamicModel::GetSweptContacts(eCollisionInfo const& info, int nSpheres, mSphere const* pSpheres,
                                     mCollideInfo const* pMoves, eContactCollector* pCollector) const
 {
-    if (!info.m_pShape)
-        return 0;
-    return info.m_pShape->GetSweptContacts(nSpheres, pSpheres, pMoves, info, pCollector) ? 1 : 0;
+    return info.GetSweptContacts(nSpheres, pSpheres, pMoves, pCollector);
 }
 
 int eDynamicModel::GetEmbedContacts(eCollisionInfo const& info, int nSpheres, mSphere const* pSpheres,
                                     eContactCollector* pCollector) const
 {
-    if (!info.m_pShape)
-        return 0;
-    return info.m_pShape->GetEmbedContacts(nSpheres, pSpheres, info, pCollector) ? 1 : 0;
+    return info.GetEmbedContacts(nSpheres, pSpheres, pCollector);
 }

@@ -2,17 +2,23 @@
 
 #include "core/cEndian.h"
 #include "core/cFile.h"
+#include "core/cMemBlockAllocation.h"
 #include "core/cMemAllocator.h"
 #include "core/cMemPool.h"
 #include "core/cWriteBlock.h"
 #include "models/eMesh.h"
 #include "sdk/gx.h"
+#include "sdk/os.h"
 
+#include <climits>
 #include <new>
+#include <optional>
 
 namespace {
 
 constexpr int kVideoAlignment = 32;
+// The platform block of a model's instance colours.
+constexpr unsigned int kPlatformVersion = 1;
 
 } // namespace
 
@@ -28,7 +34,7 @@ bool eMeshAcceptBlock(cReadBlock& block, eMesh& mesh, unsigned int nOldest, unsi
 
 void eMeshWriteNoPlatform(cFile& file)
 {
-    cWriteBlock platform(file, 1);
+    cWriteBlock platform(file, kPlatformVersion);
     platform.Write(static_cast<unsigned char>(0));
     platform.End();
 }
@@ -117,4 +123,58 @@ bool eMeshCheckDisplayList(uint8_t const* pList, uint32_t nBytes, eMeshListIndex
         }
     }
     return true;
+}
+
+eModelInstanceColors* eMeshNewInstanceColors(cMemAllocator* pVideo, uint32_t nCount)
+{
+    auto* pColors = static_cast<eModelInstanceColors*>(eMeshAllocVideo(pVideo, sizeof(eModelInstanceColors)));
+    uint16_t* pValues = nCount > 0 ? static_cast<uint16_t*>(eMeshAllocVideo(pVideo, uint64_t{nCount} * 2)) : nullptr;
+    if (!pColors || (nCount > 0 && !pValues)) {
+        cMemPool::FreeToOwner(pColors);
+        cMemPool::FreeToOwner(pValues);
+        return nullptr;
+    }
+    pColors->m_nNumColors = nCount;
+    pColors->m_pColors = pValues;
+    return pColors;
+}
+
+eModelInstanceColors* eMeshReadInstanceColors(cFile& file, cMemPool* pPool)
+{
+    // The colours are no part of the pool's block bookkeeping.
+    std::optional<cMemBlockSuspend> suspend;
+    if (pPool && pPool->GetAllocator())
+        suspend.emplace(pPool);
+    cReadBlock block(file, kPlatformVersion, true);
+    if (block.GetVersion() != kPlatformVersion) {
+        block.Skip();
+        return nullptr;
+    }
+    bool bPresent = false;
+    block.Read(bPresent);
+    uint32_t nCount = 0;
+    cMemAllocator* pVideo = bPresent ? eMeshVideoAllocatorOf(pPool) : nullptr;
+    if (!pVideo || !eMeshReadRecordCount(block, sizeof(uint16_t), &nCount) || nCount > INT32_MAX / 2) {
+        block.Skip();
+        return nullptr;
+    }
+    eModelInstanceColors* pColors = eMeshNewInstanceColors(pVideo, nCount);
+    if (!pColors) {
+        block.Skip();
+        return nullptr;
+    }
+    // In one piece: the stored bytes are already in the graphics
+    // processor's order.
+    block.Read(static_cast<int>(nCount * 2), reinterpret_cast<unsigned char*>(pColors->m_pColors));
+    block.Skip();
+    DCStoreRangeNoSync(pColors->m_pColors, nCount * 2);
+    return pColors;
+}
+
+void eMeshFreeInstanceColors(eModelInstanceColors* pColors)
+{
+    if (!pColors)
+        return;
+    cMemPool::FreeToOwner(pColors->m_pColors);
+    cMemPool::FreeToOwner(pColors);
 }

@@ -57,3 +57,23 @@ struct eMeshListIndex {
 // would read beyond it when drawn. An unknown command or a primitive that
 // does not fit counts as damage: false.
 bool eMeshCheckDisplayList(uint8_t const* pList, uint32_t nBytes, eMeshListIndex const* pIndices, int nIndices);
+
+// A model's per-instance 16-bit vertex colours, in the video pool, in the
+// byte order they are stored in: the order the graphics processor reads its
+// arrays in.
+struct eModelInstanceColors {
+    uint32_t m_nNumColors = 0;
+    uint16_t* m_pColors = nullptr;
+};
+
+// A colour record and room for nCount colours (not yet set) from pVideo;
+// null when either cannot be had.
+eModelInstanceColors* eMeshNewInstanceColors(cMemAllocator* pVideo, uint32_t nCount);
+// Reads a model's platform block (version 1; version 0 and others are
+// stepped over): a presence byte and, when set, a u32 count and that many
+// colours, into the video pool pPool names, flushed from the data cache.
+// Null when the block holds none, pPool has no video pool or room, or the
+// count is more than the block holds (the file reads on).
+eModelInstanceColors* eMeshReadInstanceColors(cFile& file, cMemPool* pPool);
+// Frees the colours and their record; null does nothing.
+void eMeshFreeInstanceColors(eModelInstanceColors* pColors);

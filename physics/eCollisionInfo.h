@@ -3,8 +3,13 @@
 // cull bins store it and as casts and contact queries receive it.
 #include <cstdint>
 
+class eContactCollector;
 class eGeom;
 class eShape;
+struct mCollideHit;
+struct mCollideInfo;
+struct mRay;
+struct mSphere;
 
 class eCollisionInfo {
 public:
@@ -18,4 +23,17 @@ public:
     uint16_t m_nSubObject = 0;
     // Handed to the geometry's surface lookup.
     uint16_t m_nSurface = 0;
+
+    // The queries a geometry hands on to the shape this piece names, in the
+    // shape's own coordinates (the models' and heightmaps' casts and contact
+    // queries); without a shape there is no hit and no contact.
+    // A ray: the hit's position, normal and distance.
+    bool CastRay(mRay const& ray, mCollideHit* pHit) const;
+    // A sphere of radius fRadius swept along the ray from its origin.
+    bool CastSphere(mRay const& ray, float fRadius, mCollideHit* pHit) const;
+    // 1 when the shape added contacts of the swept spheres, else 0.
+    int GetSweptContacts(int nSpheres, mSphere const* pSpheres, mCollideInfo const* pMoves,
+                         eContactCollector* pCollector) const;
+    // 1 when the shape added contacts of the embedded spheres, else 0.
+    int GetEmbedContacts(int nSpheres, mSphere const* pSpheres, eContactCollector* pCollector) const;
 };

@@ -12,6 +12,12 @@ eStaticGeom::eStaticGeom(cBase* pOwner) : eGeom(pOwner) {}
 
 eStaticGeom::~eStaticGeom() = default;
 
+eStaticGeom& eStaticGeom::operator=(eStaticGeom const& source)
+{
+    eGeom::operator=(source);
+    return *this;
+}
+
 void eStaticGeom::Write(cFile& file) const
 {
     eWriteNestedBlock(file, kStaticGeomVersion, [&](cWriteBlock&) { eGeom::Write(file); });

@@ -11,6 +11,9 @@ public:
     explicit eStaticGeom(cBase* pOwner);
     ~eStaticGeom() override;
 
+    // The geometry settings of eGeom::operator=; static geometry adds none.
+    eStaticGeom& operator=(eStaticGeom const& source);
+
     void Write(cFile& file) const override;
     // False, at the block's end, for a version other than 1 or an eGeom
     // block that fails.

@@ -101,7 +101,7 @@ bool ReadModel(eDynamicModel& model, char const* pPath, cMemPool* pPool)
 
 void CheckColors(eDynamicModel const& model, Scene& scene)
 {
-    eDynamicModelInstanceColors const* pColors = model.m_pInstanceColors;
+    eModelInstanceColors const* pColors = model.m_pInstanceColors;
     if (!pColors)
         return;
     FuzzCheck(cMemPool::GetPoolFromPtr(pColors) == &scene.m_video, "instance colours outside the video pool");

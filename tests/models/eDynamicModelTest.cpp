@@ -1,5 +1,6 @@
 #include "models/eDynamicModel.h"
 
+#include "core/cEndian.h"
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "models/eSkin.h"
@@ -40,6 +41,12 @@ public:
 C_TYPE_DEFINE(TestModelSubtype, eDynamicModel, .m_nTypeId = 905);
 
 namespace {
+
+// The colours are kept in the graphics processor's (big-endian) order.
+uint16_t Color(eModelInstanceColors const& colors, uint32_t i)
+{
+    return cLoadBigEndian<uint16_t>(reinterpret_cast<uint8_t const*>(colors.m_pColors + i));
+}
 
 class DynamicModelTest : public testing::Test {
 protected:
@@ -216,8 +223,8 @@ TEST_F(DynamicModelBlockTest, ReadsVersionsTwoAndThreeAndTheInstanceColoursIntoT
     ASSERT_TRUE(Read(model, file.Bytes()));
     ASSERT_NE(model.m_pInstanceColors, nullptr);
     EXPECT_EQ(model.m_pInstanceColors->m_nNumColors, 3u);
-    EXPECT_EQ(model.m_pInstanceColors->m_pColors[0], 0xF800);
-    EXPECT_EQ(model.m_pInstanceColors->m_pColors[2], 0x001F);
+    EXPECT_EQ(Color(*model.m_pInstanceColors, 0), 0xF800);
+    EXPECT_EQ(Color(*model.m_pInstanceColors, 2), 0x001F);
     EXPECT_EQ(cMemPool::GetPoolFromPtr(model.m_pInstanceColors), &m_scene.m_video);
     EXPECT_EQ(cMemPool::GetPoolFromPtr(model.m_pInstanceColors->m_pColors), &m_scene.m_video);
     // A second read replaces them; PlatformFree gives everything back.
@@ -952,8 +959,8 @@ TEST_F(ModelCopyTest, TheCopyOwnsItsColoursAndControllersAndItsCollidersAreItsOw
     EXPECT_NE(copy.m_pInstanceColors, source.m_pInstanceColors);
     EXPECT_NE(copy.m_pInstanceColors->m_pColors, source.m_pInstanceColors->m_pColors);
     EXPECT_EQ(copy.m_pInstanceColors->m_nNumColors, 2u);
-    EXPECT_EQ(copy.m_pInstanceColors->m_pColors[0], 0xABCD);
-    EXPECT_EQ(copy.m_pInstanceColors->m_pColors[1], 0x1234);
+    EXPECT_EQ(Color(*copy.m_pInstanceColors, 0), 0xABCD);
+    EXPECT_EQ(Color(*copy.m_pInstanceColors, 1), 0x1234);
     EXPECT_EQ(cMemPool::GetPoolFromPtr(copy.m_pInstanceColors->m_pColors), &m_scene.m_video);
 
     ASSERT_NE(copy.m_pDefaultController, nullptr);
@@ -998,7 +1005,7 @@ TEST_F(ModelCopyTest, ACopyDestroyedBeforeOrAfterItsSource)
     pCopy.reset(Copy());
     ASSERT_NE(pCopy, nullptr);
     m_pSource.reset();
-    EXPECT_EQ(pCopy->m_pInstanceColors->m_pColors[1], 0x1234);
+    EXPECT_EQ(Color(*pCopy->m_pInstanceColors, 1), 0x1234);
     EXPECT_EQ(pCopy->m_pDefaultController->GetModel(), pCopy.get());
     pCopy->UpdateColliders(pCopy->GetMesh(), 20);
     pCopy.reset();

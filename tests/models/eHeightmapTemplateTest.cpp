@@ -27,6 +27,10 @@ public:
     void AssignCopy(cBase const*) override {}
     void Apply(eCamera const*, eWorld const*) const override {}
     void Unapply() const override {}
+    void ApplyDynamic(eCamera const&, eWorld const*, mOCS const&, float, float, mVec3 const&, float, int,
+                      eTexture const*, unsigned int) const override
+    {
+    }
 };
 class TestTerrainSurface : public eSurface {
 public:

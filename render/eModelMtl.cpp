@@ -1,0 +1,3 @@
+#include "render/eModelMtl.h"
+
+C_TYPE_DEFINE(eModelMtl, eGeomMtl, .m_nTypeId = 19);

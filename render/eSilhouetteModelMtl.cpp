@@ -1,0 +1,3 @@
+#include "render/eSilhouetteModelMtl.h"
+
+C_TYPE_DEFINE(eSilhouetteModelMtl, eModelMtl, .m_nTypeId = 128);
