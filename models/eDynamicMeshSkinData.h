@@ -1,7 +1,7 @@
 #pragma once
 // What the skinned-vertex cache hands a skinned mesh to write into: where its
-// deformed positions and normals go this frame, and the 6-byte alternate
-// position record.
+// deformed positions and normals go this frame, and the records of one
+// cached vertex's position (also the alternate positions) and normal.
 #include <cstdint>
 
 // A deformed position: three signed 16-bit values (6 bytes).
@@ -11,6 +11,14 @@ struct eDynamicMeshVisPos {
     int16_t z;
 };
 static_assert(sizeof(eDynamicMeshVisPos) == 6, "an alternate position is 6 bytes");
+
+// A deformed normal: three signed bytes in units of 1/64 (3 bytes).
+struct eDynamicMeshVisNorm {
+    int8_t x;
+    int8_t y;
+    int8_t z;
+};
+static_assert(sizeof(eDynamicMeshVisNorm) == 3, "a cache normal is 3 bytes");
 
 // The destinations of one locked run of vertices.
 struct eDynamicMeshSkinData {

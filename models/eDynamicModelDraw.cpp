@@ -108,7 +108,7 @@ void AddWeighted(mOCS const& m, float fWeight, mVec3 const& p, mVec3 const& n, m
 // vertices are exhausted.
 eDynamicMeshVisPos const* GenerateSilhouette(eDrawInfo const& info, eDynamicMesh const* pMesh,
                                              eModelMtl const* pMaterial, eDynamicMeshVisPos const* pPositions,
-                                             int8_t const* pNormals, int nVertices)
+                                             eDynamicMeshVisNorm const* pNormals, int nVertices)
 {
     auto const* pSilhouette = dcast<eSilhouetteModelMtl const*>(pMaterial);
     if (!pSilhouette)
@@ -131,7 +131,8 @@ eDynamicMeshVisPos const* GenerateSilhouette(eDrawInfo const& info, eDynamicMesh
     for (int i = 0; i < nVertices; ++i) {
         int16_t const position[3] = {pPositions[i].x, pPositions[i].y, pPositions[i].z};
         mVec3 p = PositionOf(position, fInvScale);
-        p.AddScaled(NormalOf(pNormals + 3 * i), fWidth);
+        int8_t const normal[3] = {pNormals[i].x, pNormals[i].y, pNormals[i].z};
+        p.AddScaled(NormalOf(normal), fWidth);
         int16_t out[3];
         StorePosition(p, pMesh->m_fPosScale, out);
         pOut[i] = {out[0], out[1], out[2]};
@@ -413,7 +414,7 @@ void eDynamicModel::Draw(eDrawInfo const& info) const
         int8_t const* pCacheNorm = eDynamicVertCache::s_pNormCache[eDynamicVertCache::s_nCurBuffer];
         if (pCachePos && pCacheNorm && nFirst + nVertices <= eDynamicVertCache::s_nAllocatedVerts) {
             auto const* pPositions = reinterpret_cast<eDynamicMeshVisPos const*>(pCachePos + 3 * nFirst);
-            int8_t const* pNormals = pCacheNorm + 3 * nFirst;
+            auto const* pNormals = reinterpret_cast<eDynamicMeshVisNorm const*>(pCacheNorm + 3 * nFirst);
             if (pMaterial->m_nBinMask & kCullSilhouette)
                 pPositions = GenerateSilhouette(info, pMesh, pMaterial, pPositions, pNormals, nVertices);
             GXSetArray(GX_VA_POS, pPositions, 6);
