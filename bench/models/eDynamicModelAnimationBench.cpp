@@ -50,17 +50,17 @@ eAnimationQuat RandomKey(std::mt19937& rng)
 
 // Every node animated in rotation and position per frame, scale constant;
 // a partial clip animates the nodes of one half only.
-ClipSpec RandomClip(std::mt19937& rng, int nPartialHalf)
+ClipRecipe RandomClip(std::mt19937& rng, int nPartialHalf)
 {
-    ClipSpec spec;
-    spec.nFrames = kFrames;
-    spec.bHasScale = true;
-    spec.bPartial = nPartialHalf >= 0;
-    spec.nodes.resize(kNodes);
+    ClipRecipe recipe;
+    recipe.nFrames = kFrames;
+    recipe.bHasScale = true;
+    recipe.bPartial = nPartialHalf >= 0;
+    recipe.nodes.resize(kNodes);
     std::uniform_int_distribution<int> offset(-32, 32);
     for (int i = 0; i < kNodes; ++i) {
-        ClipNode& node = spec.nodes[i];
-        if (spec.bPartial && (i < kNodes / 2) != (nPartialHalf == 0)) {
+        ClipNode& node = recipe.nodes[i];
+        if (recipe.bPartial && (i < kNodes / 2) != (nPartialHalf == 0)) {
             node = {eAnimation::s_nNotAnimated, {}, {}, {}};
             continue;
         }
@@ -74,7 +74,7 @@ ClipSpec RandomClip(std::mt19937& rng, int nPartialHalf)
         }
         node.scales = {{64, 64, 64}};
     }
-    return spec;
+    return recipe;
 }
 
 struct ModelScene {

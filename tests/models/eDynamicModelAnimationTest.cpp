@@ -25,11 +25,11 @@ eAnimationVec3 Units(float x, float y, float z)
 }
 
 // A clip holding every node at one position: one frame, so it comes to rest.
-ClipSpec Still(int nNodes, float y)
+ClipRecipe Still(int nNodes, float y)
 {
-    ClipSpec spec = ClipSpec::Still(nNodes, Units(0, y, 0));
-    spec.nFrames = 1;
-    return spec;
+    ClipRecipe recipe = ClipRecipe::Still(nNodes, Units(0, y, 0));
+    recipe.nFrames = 1;
+    return recipe;
 }
 
 bool NeedsUpdate(eDynamicModel const& model)
@@ -135,7 +135,7 @@ TEST(ModelPlaybackTest, FivePlaysKeepTheFourNewest)
 TEST(ModelPlaybackTest, RefusedPlaysChangeNothing)
 {
     AnimatedModel rig(2);
-    ClipSpec partial = Still(2, 1.0f);
+    ClipRecipe partial = Still(2, 1.0f);
     partial.bPartial = true;
     eAnimation& upper = rig.AddClip(partial);
     eAnimation& gone = rig.AddClip(Still(2, 1.0f));
@@ -175,9 +175,9 @@ TEST(ModelPlaybackTest, StartTimesAndPhaseSync)
     };
     for (Case const& c : cases) {
         AnimatedModel rig(2);
-        ClipSpec older = ClipSpec::Moving(2, 6, 1, Units(0, 0, 0), Units(5, 0, 0)); // 100 ticks
+        ClipRecipe older = ClipRecipe::Moving(2, 6, 1, Units(0, 0, 0), Units(5, 0, 0)); // 100 ticks
         older.bLooping = c.bOlderLoops;
-        ClipSpec newer = ClipSpec::Moving(2, 11, 1, Units(0, 0, 0), Units(5, 0, 0)); // 200 ticks
+        ClipRecipe newer = ClipRecipe::Moving(2, 11, 1, Units(0, 0, 0), Units(5, 0, 0)); // 200 ticks
         newer.bLooping = c.bNewLoops;
         eAnimation& a = rig.AddClip(older);
         eAnimation& b = rig.AddClip(newer);
@@ -193,9 +193,9 @@ TEST(ModelPlaybackTest, StartTimesAndPhaseSync)
 TEST(ModelPlaybackTest, AClipAtItsEndIsFinishedOneUpdateLaterAndTheModelRests)
 {
     AnimatedModel rig(2);
-    ClipSpec spec = ClipSpec::Moving(2, 3, 1, Units(0, 1, 0), Units(0, 3, 0)); // 40 ticks
-    spec.bLooping = false;
-    eAnimation& clip = rig.AddClip(spec);
+    ClipRecipe recipe = ClipRecipe::Moving(2, 3, 1, Units(0, 1, 0), Units(0, 3, 0)); // 40 ticks
+    recipe.bLooping = false;
+    eAnimation& clip = rig.AddClip(recipe);
     rig.model.PlayAnimation(rig.Handle(clip), 0);
     eModelAnimationState const& state = rig.model.m_animationStates[0];
 
@@ -220,7 +220,7 @@ TEST(ModelPlaybackTest, AClipAtItsEndIsFinishedOneUpdateLaterAndTheModelRests)
 TEST(ModelPlaybackTest, ALoopingClipWrapsAndKeepsUpdating)
 {
     AnimatedModel rig(2);
-    eAnimation& clip = rig.AddClip(ClipSpec::Moving(2, 3, 1, Units(0, 0, 0), Units(0, 4, 0))); // 40 ticks
+    eAnimation& clip = rig.AddClip(ClipRecipe::Moving(2, 3, 1, Units(0, 0, 0), Units(0, 4, 0))); // 40 ticks
     rig.model.PlayAnimation(rig.Handle(clip), 30);
     rig.model.Update(20);
     EXPECT_EQ(rig.model.GetAnimationState()->GetTime(), 10);
@@ -248,7 +248,7 @@ TEST(ModelPlaybackTest, AClipOfAnotherNodeCountIsNeitherWeightedNorAdvanced)
 {
     AnimatedModel rig(3);
     eAnimation& fits = rig.AddClip(Still(3, 1.0f));
-    ClipSpec wider = ClipSpec::Moving(4, 3, 1, Units(0, 0, 0), Units(0, 4, 0));
+    ClipRecipe wider = ClipRecipe::Moving(4, 3, 1, Units(0, 0, 0), Units(0, 4, 0));
     wider.bLooping = false;
     eAnimation& other = rig.AddClip(wider);
     rig.model.PlayAnimation(rig.Handle(fits), 0);
@@ -296,7 +296,7 @@ TEST(ModelPlaybackTest, ClipsOnMeshesOverTheBuffersRoomCountAsNotFitting)
 TEST(ModelPlaybackTest, AModelWithoutStatesOrTransformsDrivesNothing)
 {
     AnimatedModel rig(3);
-    ClipSpec none;
+    ClipRecipe none;
     none.nFrames = 0;
     none.nLength = 0;
     eAnimation& empty = rig.AddClip(none);
@@ -352,17 +352,17 @@ TEST(ModelPlaybackTest, ChannelsTheOldestClipLeavesOutTakeTheBindFrame)
     mOCS& bind = rig.mesh.m_nodes[1].m_frame;
     bind.SetAxisAngle({0, 0, 1}, 90.0f);
     bind.position.Set(0.5f, 1.0f, 0.0f);
-    ClipSpec away = Still(3, 7.0f);
+    ClipRecipe away = Still(3, 7.0f);
     away.nodes[1].rotations = {{0, 0, kOne, 0}};
     eAnimation& before = rig.AddClip(away);
-    ClipSpec spec = Still(3, 2.0f);
-    spec.nodes[1].nFlags |= eAnimation::s_nNoRotation | eAnimation::s_nNoPosition | eAnimation::s_nNoScaleTaken;
-    spec.bHasScale = true;
-    spec.nodes[2].nFlags = 0;
-    spec.nodes[2].scales = {Units(1, 1, 1)};
-    spec.nodes[0] = spec.nodes[2];
-    spec.nodes[0].positions = {Units(0, 0, 0)};
-    eAnimation& partly = rig.AddClip(spec);
+    ClipRecipe recipe = Still(3, 2.0f);
+    recipe.nodes[1].nFlags |= eAnimation::s_nNoRotation | eAnimation::s_nNoPosition | eAnimation::s_nNoScaleTaken;
+    recipe.bHasScale = true;
+    recipe.nodes[2].nFlags = 0;
+    recipe.nodes[2].scales = {Units(1, 1, 1)};
+    recipe.nodes[0] = recipe.nodes[2];
+    recipe.nodes[0].positions = {Units(0, 0, 0)};
+    eAnimation& partly = rig.AddClip(recipe);
 
     rig.model.PlayAnimation(rig.Handle(before), 0);
     rig.model.Update(20);
@@ -408,13 +408,13 @@ TEST(ModelPlaybackTest, NodeControllersOverrideTheirFlaggedChannels)
     };
     for (Case const& c : cases) {
         AnimatedModel rig(3, 0, 0, 2);
-        ClipSpec spec = Still(3, 1.0f);
-        spec.bHasScale = true;
-        for (ClipNode& node : spec.nodes) {
+        ClipRecipe recipe = Still(3, 1.0f);
+        recipe.bHasScale = true;
+        for (ClipNode& node : recipe.nodes) {
             node.nFlags = 0;
             node.scales = {Units(1, 1, 1)};
         }
-        eAnimation& clip = rig.AddClip(spec);
+        eAnimation& clip = rig.AddClip(recipe);
         rig.modelTemplate.m_nodeIndices[0] = 2;
         // Node 0 is the model's own frame: a controller for it does nothing.
         rig.modelTemplate.m_nodeIndices[1] = 0;
@@ -640,7 +640,7 @@ TEST(ModelPlaybackTest, NodeDeltaAcrossALoopsEndIsTheMotionToTheEndPlusFromTheSt
 {
     AnimatedModel rig(2);
     // Node 0 runs x from 0 to 2 over 40 ticks, then starts over.
-    eAnimation& clip = rig.AddClip(ClipSpec::Moving(2, 3, 0, Units(0, 0, 0), Units(2, 0, 0)));
+    eAnimation& clip = rig.AddClip(ClipRecipe::Moving(2, 3, 0, Units(0, 0, 0), Units(2, 0, 0)));
     rig.model.PlayAnimation(rig.Handle(clip), 30);
     rig.model.Update(0);
     mVec3 t;
@@ -657,9 +657,9 @@ TEST(ModelPlaybackTest, NodeDeltaAcrossALoopsEndIsTheMotionToTheEndPlusFromTheSt
 TEST(ModelPlaybackTest, NodeDeltaPredictsTheNextUpdate)
 {
     AnimatedModel rig(2);
-    eAnimation& a = rig.AddClip(ClipSpec::Moving(2, 6, 1, Units(0, 0, 0), Units(5, 0, 0)));
-    eAnimation& b = rig.AddClip(ClipSpec::Moving(2, 6, 1, Units(0, 0, 0), Units(0, 5, 0)));
-    eAnimation& other = rig.AddClip(ClipSpec::Moving(3, 6, 1, Units(0, 0, 0), Units(0, 0, 5)));
+    eAnimation& a = rig.AddClip(ClipRecipe::Moving(2, 6, 1, Units(0, 0, 0), Units(5, 0, 0)));
+    eAnimation& b = rig.AddClip(ClipRecipe::Moving(2, 6, 1, Units(0, 0, 0), Units(0, 5, 0)));
+    eAnimation& other = rig.AddClip(ClipRecipe::Moving(3, 6, 1, Units(0, 0, 0), Units(0, 0, 5)));
     rig.model.PlayAnimation(rig.Handle(a), 0);
     rig.model.Update(20);
     rig.model.PlayAnimation(rig.Handle(b), 0);
@@ -692,8 +692,8 @@ TEST(ModelPlaybackTest, UpdatesAllocateNothing)
     rig.model.m_nodeControllers[0].m_fWeight = 0.5f;
     std::vector<eAnimation*> clips;
     for (int n = 0; n < 4; ++n)
-        clips.push_back(&rig.AddClip(ClipSpec::Moving(60, 10, n, Units(0, 0, 0), Units(1, 1, 1))));
-    ClipSpec partial = ClipSpec::Moving(60, 10, 30, Units(0, 0, 0), Units(1, 0, 0));
+        clips.push_back(&rig.AddClip(ClipRecipe::Moving(60, 10, n, Units(0, 0, 0), Units(1, 1, 1))));
+    ClipRecipe partial = ClipRecipe::Moving(60, 10, 30, Units(0, 0, 0), Units(1, 0, 0));
     partial.bPartial = true;
     for (int i = 0; i < 30; ++i)
         partial.nodes[i] = {eAnimation::s_nNotAnimated, {}, {}, {}};

@@ -23,7 +23,7 @@ class PartialTest : public testing::Test {
 protected:
     PartialTest() : m_rig(3, 2)
     {
-        ClipSpec body = ClipSpec::Still(3, Units(0, 1, 0));
+        ClipRecipe body = ClipRecipe::Still(3, Units(0, 1, 0));
         body.nFrames = 1;
         m_body = &m_rig.AddClip(body);
         m_rig.model.PlayAnimation(Handle(*m_body), 0);
@@ -32,12 +32,12 @@ protected:
     // A partial clip holding node 1 at (0, y, 0).
     eAnimation& Upper(float y, int nFrames = 1, bool bLooping = true)
     {
-        ClipSpec spec = ClipSpec::Still(3, Units(0, y, 0));
-        spec.nFrames = nFrames;
-        spec.bLooping = bLooping;
-        spec.bPartial = true;
-        spec.nodes[0] = spec.nodes[2] = {eAnimation::s_nNotAnimated, {}, {}, {}};
-        return m_rig.AddClip(spec);
+        ClipRecipe recipe = ClipRecipe::Still(3, Units(0, y, 0));
+        recipe.nFrames = nFrames;
+        recipe.bLooping = bLooping;
+        recipe.bPartial = true;
+        recipe.nodes[0] = recipe.nodes[2] = {eAnimation::s_nNotAnimated, {}, {}, {}};
+        return m_rig.AddClip(recipe);
     }
     static cHandleT<eAnimation> Handle(eAnimation const& clip) { return AnimatedModel::Handle(clip); }
     eModelPartialAnimationController& Controller(int i) { return m_rig.model.m_partialControllers[i]; }
@@ -259,7 +259,7 @@ TEST_F(PartialTest, ResetStopsAControllerAtOnce)
 // clip is passed over but keeps its place.
 TEST_F(PartialTest, StatesThatDoNotApplyKeepTheirPlace)
 {
-    ClipSpec wider = ClipSpec::Still(4, Units(0, 5, 0));
+    ClipRecipe wider = ClipRecipe::Still(4, Units(0, 5, 0));
     wider.bPartial = true;
     eAnimation& other = m_rig.AddClip(wider);
     eAnimation& gone = Upper(3.0f);
@@ -278,13 +278,13 @@ TEST_F(PartialTest, StatesThatDoNotApplyKeepTheirPlace)
 
 TEST_F(PartialTest, APartialClipWithScaleScalesThePose)
 {
-    ClipSpec spec = ClipSpec::Still(3, Units(0, 1, 0));
-    spec.bPartial = true;
-    spec.bHasScale = true;
-    spec.nodes[0] = spec.nodes[2] = {eAnimation::s_nNotAnimated, {}, {}, {}};
-    spec.nodes[1].nFlags = 0;
-    spec.nodes[1].scales = {Units(2, 2, 2)};
-    eAnimation& grow = m_rig.AddClip(spec);
+    ClipRecipe recipe = ClipRecipe::Still(3, Units(0, 1, 0));
+    recipe.bPartial = true;
+    recipe.bHasScale = true;
+    recipe.nodes[0] = recipe.nodes[2] = {eAnimation::s_nNotAnimated, {}, {}, {}};
+    recipe.nodes[1].nFlags = 0;
+    recipe.nodes[1].scales = {Units(2, 2, 2)};
+    eAnimation& grow = m_rig.AddClip(recipe);
     m_rig.model.PlayPartialAnimation(Handle(grow), 0, 0);
     m_rig.model.Update(100);
     // Node 1's rows are doubled, so node 2 stands two units above it.
