@@ -41,30 +41,6 @@ constexpr float kLightFloor = 0.2f;
 // The share of the way to the new sample that one call moves the light.
 constexpr float kLightBlend = 0.05f;
 
-// The cull-bits byte of a geometry material; other materials carry none.
-uint8_t CullBitsOf(cHandleT<eMaterial> const& handle)
-{
-    eGeomMtl const* pMaterial = dcast<eGeomMtl const*>(handle.Get());
-    return pMaterial ? pMaterial->m_nBinMask : 0;
-}
-
-// The cull bits of every material of the set and of each one's passes.
-uint8_t CullBitsOf(eMaterialSet const* pSet)
-{
-    if (!pSet)
-        return 0;
-    uint8_t nBits = 0;
-    for (int i = 0; i < pSet->m_materials.GetSize(); ++i) {
-        eGeomMtl const* pMaterial = dcast<eGeomMtl const*>(pSet->m_materials[i].Get());
-        if (!pMaterial)
-            continue;
-        nBits |= pMaterial->m_nBinMask;
-        for (int j = 0; j < pMaterial->m_passMaterials.GetSize(); ++j)
-            nBits |= CullBitsOf(pMaterial->m_passMaterials[j]);
-    }
-    return nBits;
-}
-
 // Index of the first entry of list equal to handle, or -1.
 template <class T>
 int IndexOf(cArray<cHandleT<T>> const& list, cHandleT<T> const& handle)
@@ -471,7 +447,9 @@ void eDynamicModel::UpdateMaterialFade(cTimeValue dt)
 
 void eDynamicModel::UpdateMaterialCullBits()
 {
-    m_nCullMask = static_cast<uint8_t>(CullBitsOf(m_materialSet.Get()) | CullBitsOf(m_nextMaterialSet.Get()));
+    eMaterialSet const* pCurrent = m_materialSet.Get();
+    eMaterialSet const* pNext = m_nextMaterialSet.Get();
+    m_nCullMask = static_cast<uint8_t>((pCurrent ? pCurrent->GetCullBits() : 0) | (pNext ? pNext->GetCullBits() : 0));
 }
 
 void eDynamicModel::GetMaterialSetWeights(float* pCurrent, float* pNext) const

@@ -53,13 +53,6 @@ constexpr uint8_t kNormalStride = 16;
 constexpr uint8_t kTexCoordStride = 4;
 constexpr uint8_t kColorStride = 2;
 
-// The cull-bits byte of a resolving geometry material; others carry none.
-uint8_t CullBitsOf(cHandleT<eMaterial> const& handle)
-{
-    eGeomMtl const* pMaterial = dcast<eGeomMtl const*>(handle.Get());
-    return pMaterial ? pMaterial->m_nBinMask : 0;
-}
-
 // The material at nIndex of the set when it is a model material; an index
 // past the list, a stale handle or a material of another family is none.
 eModelMtl const* ModelMaterialAt(eMaterialSet const* pSet, int nIndex)
@@ -173,18 +166,8 @@ void eStaticModel::Reset(cMemPool* pPool, bool bFlag)
 {
     eStaticModelTemplate const* pTemplate = GetModelTemplate();
     eStaticMesh const* pMesh = GetMesh();
-    if (eMaterialSet const* pSet = pTemplate ? pTemplate->m_materialSet.Get() : nullptr) {
-        uint8_t nBits = 0;
-        for (int i = 0; i < pSet->m_materials.GetSize(); ++i) {
-            eGeomMtl const* pMaterial = dcast<eGeomMtl const*>(pSet->m_materials[i].Get());
-            if (!pMaterial)
-                continue;
-            nBits |= pMaterial->m_nBinMask;
-            for (int j = 0; j < pMaterial->m_passMaterials.GetSize(); ++j)
-                nBits |= CullBitsOf(pMaterial->m_passMaterials[j]);
-        }
-        m_nCullMask = nBits;
-    }
+    if (eMaterialSet const* pSet = pTemplate ? pTemplate->m_materialSet.Get() : nullptr)
+        m_nCullMask = pSet->GetCullBits();
     float const fRadius = pMesh ? pMesh->m_fRadius : -1.0f;
     if (fRadius != m_fRadius) {
         m_fRadius = fRadius;

@@ -1,6 +1,7 @@
 #include "render/eMaterialSet.h"
 
 #include "core/cReferenceWalk.h"
+#include "render/eGeomMtl.h"
 #include "render/eNestedBlock.h"
 
 namespace {
@@ -105,4 +106,22 @@ void eMaterialXboxSettings::Write(cFile& file) const
 bool eMaterialXboxSettings::Read(cFile& file, cMemPool*)
 {
     return eReadNestedBlock(file, kSetVersion, [](cReadBlock&) { return true; });
+}
+
+uint8_t eMaterialSet::GetCullBits() const
+{
+    auto const bitsOf = [](cHandleT<eMaterial> const& handle) -> uint8_t {
+        eGeomMtl const* pMaterial = dcast<eGeomMtl const*>(handle.Get());
+        return pMaterial ? pMaterial->m_nBinMask : 0;
+    };
+    uint8_t nBits = 0;
+    for (int i = 0; i < m_materials.GetSize(); ++i) {
+        eGeomMtl const* pMaterial = dcast<eGeomMtl const*>(m_materials[i].Get());
+        if (!pMaterial)
+            continue;
+        nBits |= pMaterial->m_nBinMask;
+        for (int j = 0; j < pMaterial->m_passMaterials.GetSize(); ++j)
+            nBits |= bitsOf(pMaterial->m_passMaterials[j]);
+    }
+    return nBits;
 }

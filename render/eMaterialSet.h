@@ -11,6 +11,8 @@
 #include "core/cHandle.h"
 #include "render/eMaterial.h"
 
+#include <cstdint>
+
 class eMaterialSet : public cObject {
     // Type id 35, parent cObject, abstract, "MaterialSets", "ms", flags 5.
     C_ABSTRACT_TYPE(eMaterialSet)
@@ -25,6 +27,11 @@ public:
     // The object part's references, then every material.
     void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                          unsigned int nFlags) override;
+
+    // The draw queue's cull bits of the set: the OR of the bin masks of its
+    // geometry materials and of their pass materials. Handles that do not
+    // resolve and materials of other kinds add none.
+    uint8_t GetCullBits() const;
 
     cArray<cHandleT<eMaterial>> m_materials;
 

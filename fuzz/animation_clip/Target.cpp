@@ -109,13 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         pCopy->AssignCopy(pClip);
         FuzzCheck(SamePose(Sample(*pCopy, morphs), pose), "a copy samples otherwise than its source");
         if (bRead) {
-            {
-                FuzzDiscWriting writing;
-                cFile file;
-                FuzzCheck(file.Create(kWrittenPath), "the clip cannot be written");
-                pClip->Write(file);
-                file.Close(true);
-            }
+            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pClip->Write(file); });
             FuzzCheck(ReadClip(*pCopy, kWrittenPath), "a clip that read does not read back as written");
             FuzzCheck(SamePose(Sample(*pCopy, morphs), pose), "a clip read back samples otherwise");
             FuzzDisc::Remove(kWrittenPath);

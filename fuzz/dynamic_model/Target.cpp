@@ -170,13 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             delete pModel;
             pModel = pSecond;
             Exercise(*pModel);
-            {
-                FuzzDiscWriting writing;
-                cFile file;
-                FuzzCheck(file.Create(kWrittenPath), "the model cannot be written");
-                pModel->Write(file);
-                file.Close(true);
-            }
+            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pModel->Write(file); });
             auto* pBack = static_cast<eDynamicModel*>(eDynamicModel::New(&scene.m_loading, nullptr));
             FuzzCheck(pBack != nullptr, "the model cannot be made");
             FuzzCheck(ReadModel(*pBack, kWrittenPath, &scene.m_loading), "a model that read does not read back");

@@ -175,13 +175,7 @@ void Exercise(eDynamicModelTemplate& t, bool bRead, bool bCopyFirst)
               "a copy sharing the default controller template");
 
     if (bRead) {
-        {
-            FuzzDiscWriting writing;
-            cFile file;
-            FuzzCheck(file.Create(kWrittenPath), "the template cannot be written");
-            t.Write(file);
-            file.Close(true);
-        }
+        FuzzDisc::Write(kWrittenPath, [&](cFile& file) { t.Write(file); });
         eDynamicModelTemplate* pBack = NewTemplate();
         FuzzCheck(ReadTemplate(*pBack, kWrittenPath), "a template that read does not read back as written");
         FuzzCheck(SameFields(*pBack, t), "a template read back with other fields");

@@ -82,13 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         bool const bRead = ReadSkin(*pSkin, kInputPath);
         Exercise(*pSkin, pool);
         if (bRead) {
-            {
-                FuzzDiscWriting writing;
-                cFile file;
-                FuzzCheck(file.Create(kWrittenPath), "the skin cannot be written");
-                pSkin->Write(file);
-                file.Close(true);
-            }
+            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pSkin->Write(file); });
             auto* pBack = static_cast<eSkin*>(eSkin::New(&pool, nullptr));
             FuzzCheck(pBack != nullptr, "the skin cannot be made");
             FuzzCheck(ReadSkin(*pBack, kWrittenPath), "a skin that read does not read back as written");

@@ -102,13 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             pModel = pSecond;
             CheckColors(*pModel, pools);
             fuzz_static_model::CullAndDraw(*pModel);
-            {
-                FuzzDiscWriting writing;
-                cFile file;
-                FuzzCheck(file.Create(kWrittenPath), "the model cannot be written");
-                pModel->Write(file);
-                file.Close(true);
-            }
+            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pModel->Write(file); });
             eStaticModel* pBack = NewModel(pools, scene);
             FuzzCheck(ReadModel(*pBack, kWrittenPath, &pools.m_loading), "a model that read does not read back");
             FuzzCheck(pBack->m_nPersistedWord == nWord, "a model read back holds another word");

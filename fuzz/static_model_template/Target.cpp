@@ -120,13 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         FuzzCheck(Describe(*pCopy) == Describe(*pTemplate), "a copy holds other fields");
         delete pCopy;
         if (bRead) {
-            {
-                FuzzDiscWriting writing;
-                cFile file;
-                FuzzCheck(file.Create(kWrittenPath), "the template cannot be written");
-                pTemplate->Write(file);
-                file.Close(true);
-            }
+            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pTemplate->Write(file); });
             auto* pBack = static_cast<eStaticModelTemplate*>(eStaticModelTemplate::New(&pools.m_scene, nullptr));
             FuzzCheck(pBack != nullptr, "the template cannot be made");
             FuzzCheck(ReadTemplate(*pBack, kWrittenPath, &pools.m_scene), "a template that read does not read back");

@@ -185,12 +185,17 @@ FuzzBytes FuzzParts::Join(std::vector<FuzzBytes> const& parts)
     return bytes;
 }
 
-FuzzBytes FuzzSeeds::WriteFile(std::function<void(cFile&)> const& write)
+void FuzzDisc::Write(std::string const& discPath, std::function<void(cFile&)> const& write)
 {
     FuzzDiscWriting writing;
     cFile file;
-    FuzzCheck(file.Create(kSeedFile), "a seed file cannot be created");
+    FuzzCheck(file.Create(discPath.c_str()), "a file cannot be created on the temporary disc");
     write(file);
     file.Close(true);
+}
+
+FuzzBytes FuzzSeeds::WriteFile(std::function<void(cFile&)> const& write)
+{
+    FuzzDisc::Write(kSeedFile, write);
     return FuzzDisc::Get(kSeedFile);
 }

@@ -42,6 +42,10 @@ public:
     }
     // The bytes of a disc file; empty when there is none.
     static FuzzBytes Get(std::string const& discPath);
+    // Writes a data file at a disc path through cFile::Create, write and a
+    // close with its trailer, as the system's writers make it (a file that
+    // cannot be created is a finding).
+    static void Write(std::string const& discPath, std::function<void(cFile&)> const& write);
     // Removes one disc file, when there is one.
     static void Remove(std::string const& discPath);
     // Removes everything below the disc root; the root stays.

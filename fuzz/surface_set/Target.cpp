@@ -83,13 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         bool const bRead = ReadSet(*pSet, kInputPath);
         Exercise(*pSet, pool);
         if (bRead) {
-            {
-                FuzzDiscWriting writing;
-                cFile file;
-                FuzzCheck(file.Create(kWrittenPath), "the set cannot be written");
-                pSet->Write(file);
-                file.Close(true);
-            }
+            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pSet->Write(file); });
             auto* pBack = static_cast<eSurfaceSet*>(eSurfaceSet::New(&pool, nullptr));
             FuzzCheck(pBack != nullptr, "the set cannot be made");
             FuzzCheck(ReadSet(*pBack, kWrittenPath), "a set that read does not read back as written");
