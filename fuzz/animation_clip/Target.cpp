@@ -33,15 +33,7 @@ cMemPool& Pool()
 
 // What the clip's Read answered. A damaged end marker after a sound block
 // fails the file once Read has returned: that clip is whole and is kept.
-bool ReadClip(eAnimation& clip, char const* pPath)
-{
-    cFile file;
-    bool bRead = false;
-    if (file.Open(pPath))
-        bRead = clip.Read(file, &Pool());
-    file.Close(false);
-    return bRead;
-}
+bool ReadClip(eAnimation& clip, char const* pPath) { return FuzzDisc::Read(pPath, clip, &Pool()); }
 
 bool IsEmpty(eAnimation const& clip)
 {

@@ -89,15 +89,7 @@ Scene& GetScene()
     return s_scene;
 }
 
-bool ReadModel(eDynamicModel& model, char const* pPath, cMemPool* pPool)
-{
-    cFile file;
-    bool bRead = false;
-    if (file.Open(pPath))
-        bRead = model.Read(file, pPool);
-    file.Close(false);
-    return bRead;
-}
+bool ReadModel(eDynamicModel& model, char const* pPath, cMemPool* pPool) { return FuzzDisc::Read(pPath, model, pPool); }
 
 void CheckColors(eDynamicModel const& model, Scene& scene)
 {

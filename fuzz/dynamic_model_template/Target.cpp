@@ -43,15 +43,7 @@ eDynamicModelTemplate* NewTemplate()
     return pTemplate;
 }
 
-bool ReadTemplate(eDynamicModelTemplate& t, char const* pPath)
-{
-    cFile file;
-    bool bRead = false;
-    if (file.Open(pPath))
-        bRead = t.Read(file, &Pool());
-    file.Close(false);
-    return bRead;
-}
+bool ReadTemplate(eDynamicModelTemplate& t, char const* pPath) { return FuzzDisc::Read(pPath, t, &Pool()); }
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

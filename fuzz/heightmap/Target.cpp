@@ -47,12 +47,7 @@ Pools& GetPools()
 
 bool ReadHeightmap(eHeightmap& heightmap, char const* pPath, cMemPool* pPool)
 {
-    cFile file;
-    bool bRead = false;
-    if (file.Open(pPath))
-        bRead = heightmap.Read(file, pPool);
-    file.Close(false);
-    return bRead;
+    return FuzzDisc::Read(pPath, heightmap, pPool);
 }
 
 bool SameFrame(mOCS const& a, mOCS const& b) { return std::memcmp(&a, &b, sizeof(mOCS)) == 0; }

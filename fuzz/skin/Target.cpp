@@ -25,15 +25,7 @@ cMemPool& Pool()
     return s_pool;
 }
 
-bool ReadSkin(eSkin& skin, char const* pPath)
-{
-    cFile file;
-    bool bRead = false;
-    if (file.Open(pPath))
-        bRead = skin.Read(file, &Pool());
-    file.Close(false);
-    return bRead;
-}
+bool ReadSkin(eSkin& skin, char const* pPath) { return FuzzDisc::Read(pPath, skin, &Pool()); }
 
 bool SameLists(eSkin const& a, eSkin const& b)
 {

@@ -43,15 +43,7 @@ Pools& GetPools()
     return s_pools;
 }
 
-bool ReadModel(eStaticModel& model, char const* pPath, cMemPool* pPool)
-{
-    cFile file;
-    bool bRead = false;
-    if (file.Open(pPath))
-        bRead = model.Read(file, pPool);
-    file.Close(false);
-    return bRead;
-}
+bool ReadModel(eStaticModel& model, char const* pPath, cMemPool* pPool) { return FuzzDisc::Read(pPath, model, pPool); }
 
 void CheckColors(eStaticModel const& model, Pools& pools)
 {

@@ -45,12 +45,7 @@ Pools& GetPools()
 
 bool ReadTemplate(eStaticModelTemplate& t, char const* pPath, cMemPool* pPool)
 {
-    cFile file;
-    bool bRead = false;
-    if (file.Open(pPath))
-        bRead = t.Read(file, pPool);
-    file.Close(false);
-    return bRead;
+    return FuzzDisc::Read(pPath, t, pPool);
 }
 
 // Every field, floats by their bits.

@@ -1,5 +1,6 @@
 #include "fuzz/support/FuzzSupport.h"
 
+#include "core/cBase.h"
 #include "core/cDynamicMemAllocator.h"
 #include "core/cFile.h"
 #include "core/cMemPool.h"
@@ -192,6 +193,16 @@ void FuzzDisc::Write(std::string const& discPath, std::function<void(cFile&)> co
     FuzzCheck(file.Create(discPath.c_str()), "a file cannot be created on the temporary disc");
     write(file);
     file.Close(true);
+}
+
+bool FuzzDisc::Read(char const* pDiscPath, cBase& object, cMemPool* pPool)
+{
+    cFile file;
+    bool bRead = false;
+    if (file.Open(pDiscPath))
+        bRead = object.Read(file, pPool);
+    file.Close(false);
+    return bRead;
 }
 
 FuzzBytes FuzzSeeds::WriteFile(std::function<void(cFile&)> const& write)

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+class cBase;
 class cFile;
 class cMemPool;
 
@@ -46,6 +47,10 @@ public:
     // close with its trailer, as the system's writers make it (a file that
     // cannot be created is a finding).
     static void Write(std::string const& discPath, std::function<void(cFile&)> const& write);
+    // Opens the data file at a disc path and reads object from it with pPool
+    // as the reading pool; false when the file does not open or the read
+    // fails.
+    static bool Read(char const* pDiscPath, cBase& object, cMemPool* pPool);
     // Removes one disc file, when there is one.
     static void Remove(std::string const& discPath);
     // Removes everything below the disc root; the root stays.

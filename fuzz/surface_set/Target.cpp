@@ -26,15 +26,7 @@ cMemPool& Pool()
     return s_pool;
 }
 
-bool ReadSet(eSurfaceSet& set, char const* pPath)
-{
-    cFile file;
-    bool bRead = false;
-    if (file.Open(pPath))
-        bRead = set.Read(file, &Pool());
-    file.Close(false);
-    return bRead;
-}
+bool ReadSet(eSurfaceSet& set, char const* pPath) { return FuzzDisc::Read(pPath, set, &Pool()); }
 
 bool SameList(eSurfaceSet const& a, eSurfaceSet const& b)
 {
