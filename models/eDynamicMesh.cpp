@@ -11,6 +11,7 @@
 #include "world/eWorldBlocks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -322,16 +323,22 @@ bool ReadVisData(cReadBlock& block, cMemAllocator* pVideo, eDynamicMeshVisData* 
         block.Read(v.m_nBone2);
         block.Read(4, v.m_tail);
     };
-    auto const readWord = [&](uint32_t& n) { block.Read(n); };
+    // Two s16 coordinates, each a host-order half of the word's storage: the
+    // vertex fetch reads them as two components in the CPU's order.
+    auto const readTexCoord = [&](uint32_t& n) {
+        short st[2];
+        block.Read(2, st);
+        std::memcpy(&n, st, sizeof n);
+    };
     auto const readPos = [&](eDynamicMeshVisPos& p) {
         block.Read(p.x);
         block.Read(p.y);
         block.Read(p.z);
     };
     if (!ReadVideoArray(block, pVideo, 16, &pData->m_nNumSkinVertices, &pData->m_pSkinVertices, readSkin) ||
-        !ReadVideoArray(block, pVideo, 4, &pData->m_nNumSkinTexCoords, &pData->m_pSkinTexCoords, readWord) ||
+        !ReadVideoArray(block, pVideo, 4, &pData->m_nNumSkinTexCoords, &pData->m_pSkinTexCoords, readTexCoord) ||
         !ReadVideoArray(block, pVideo, 6, &pData->m_nNumRigidPositions, &pData->m_pRigidPositions, readPos) ||
-        !ReadVideoArray(block, pVideo, 4, &pData->m_nNumRigidTexCoords, &pData->m_pRigidTexCoords, readWord))
+        !ReadVideoArray(block, pVideo, 4, &pData->m_nNumRigidTexCoords, &pData->m_pRigidTexCoords, readTexCoord))
         return false;
     DCStoreRangeNoSync(pData->m_pSkinTexCoords, pData->m_nNumSkinTexCoords * 4);
     DCStoreRangeNoSync(pData->m_pRigidPositions, pData->m_nNumRigidPositions * 6);

@@ -146,7 +146,7 @@ struct eDynamicMeshVisData {
     eDynamicMeshMorphTarget* m_pMorphs[s_nNumSlots] = {};
     uint32_t m_nNumSkinVertices = 0;
     eDynamicMeshSkinVertex* m_pSkinVertices = nullptr;
-    // Two 16-bit coordinates a skin vertex.
+    // Two 16-bit coordinates a skin vertex (s then t, each in host order).
     uint32_t m_nNumSkinTexCoords = 0;
     uint32_t* m_pSkinTexCoords = nullptr;
     // In mesh units (times the inverse position scale).

@@ -163,9 +163,9 @@ eModelInstanceColors* eMeshReadInstanceColors(cFile& file, cMemPool* pPool)
         block.Skip();
         return nullptr;
     }
-    // In one piece: the stored bytes are already in the graphics
-    // processor's order.
-    block.Read(static_cast<int>(nCount * 2), reinterpret_cast<unsigned char*>(pColors->m_pColors));
+    // Big-endian in the file, host-order words in memory: the vertex fetch
+    // reads its arrays in the CPU's word order.
+    block.Read(static_cast<int>(nCount), pColors->m_pColors);
     block.Skip();
     DCStoreRangeNoSync(pColors->m_pColors, nCount * 2);
     return pColors;

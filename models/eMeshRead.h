@@ -58,9 +58,9 @@ struct eMeshListIndex {
 // does not fit counts as damage: false.
 bool eMeshCheckDisplayList(uint8_t const* pList, uint32_t nBytes, eMeshListIndex const* pIndices, int nIndices);
 
-// A model's per-instance 16-bit vertex colours, in the video pool, in the
-// byte order they are stored in: the order the graphics processor reads its
-// arrays in.
+// A model's per-instance 16-bit vertex colours (RGB565), in the video pool,
+// as host-order words: the graphics processor reads its arrays in the CPU's
+// word order. The file holds them big-endian.
 struct eModelInstanceColors {
     uint32_t m_nNumColors = 0;
     uint16_t* m_pColors = nullptr;

@@ -14,9 +14,10 @@
 //   version 2: the persisted word (u32);
 //   the platform block, version 1 (version 0 skipped): a presence byte;
 //     when nonzero the colour count (u32) and that many RGB565 colours, into
-//     the video pool the loading pool names, kept in their stored
-//     (big-endian) byte order, which is the graphics processor's. The writer writes an empty one
-//     (presence 0): the colours are the authoring tools' to write.
+//     the video pool the loading pool names, as host-order words (the
+//     graphics processor reads its arrays in the CPU's word order). The
+//     writer writes an empty one (presence 0): the colours are the
+//     authoring tools' to write.
 //
 // Node stamps: each node of each level keeps the id of the last cull that
 // visited it (bits 0-29), so that a model reached through several portals

@@ -6,6 +6,7 @@
 #include "sdk/gx/TexCopy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -148,31 +149,45 @@ int AttrSize(GXHostState const& s, int nFmt, int attr)
     }
 }
 
-float ReadComp(uint8_t const* p, uint32_t type, uint8_t nFrac)
+// Where an attribute's bytes come from, which decides the order of its
+// multi-byte words: the FIFO (display lists, direct data) carries them
+// big-endian; an array set by GXSetArray is the program's own memory, written
+// by the CPU, and holds them in the host CPU's order, as the console's vertex
+// fetch reads its own CPU's.
+enum class Source { Fifo, Array };
+
+// An unsigned word of nBytes (2, 3 or 4) in the order of source.
+uint32_t LoadWord(uint8_t const* p, int nBytes, Source source)
+{
+    bool const bLittle = source == Source::Array && std::endian::native == std::endian::little;
+    uint32_t n = 0;
+    for (int i = 0; i < nBytes; ++i)
+        n |= uint32_t{p[i]} << (8 * (bLittle ? i : nBytes - 1 - i));
+    return n;
+}
+
+float ReadComp(uint8_t const* p, uint32_t type, uint8_t nFrac, Source source)
 {
     float const fScale = std::ldexp(1.0f, -static_cast<int>(nFrac & 31));
     switch (type) {
     case GX_U8: return static_cast<float>(p[0]) * fScale;
     case GX_S8: return static_cast<float>(static_cast<int8_t>(p[0])) * fScale;
-    case GX_U16: return static_cast<float>((p[0] << 8) | p[1]) * fScale;
-    case GX_S16: return static_cast<float>(static_cast<int16_t>((p[0] << 8) | p[1])) * fScale;
-    case GX_F32: {
-        uint32_t const n = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-        float f;
-        std::memcpy(&f, &n, sizeof f);
-        return f;
-    }
+    case GX_U16: return static_cast<float>(LoadWord(p, 2, source)) * fScale;
+    case GX_S16: return static_cast<float>(static_cast<int16_t>(LoadWord(p, 2, source))) * fScale;
+    case GX_F32: return std::bit_cast<float>(LoadWord(p, 4, source));
     default: return 0.0f;
     }
 }
 
 uint8_t Expand(uint32_t nValue, int nBits) { return static_cast<uint8_t>((nValue * 255u) / ((1u << nBits) - 1)); }
 
-void ReadColor(uint8_t const* p, uint32_t type, uint8_t* pOut)
+// The packed formats are words (16 or 24 bits) in the order of source; the
+// byte-wise ones (RGB8, RGBX8, RGBA8) are bytes in order wherever they are.
+void ReadColor(uint8_t const* p, uint32_t type, uint8_t* pOut, Source source)
 {
     switch (type) {
     case GX_RGB565: {
-        uint32_t const n = (uint32_t{p[0]} << 8) | p[1];
+        uint32_t const n = LoadWord(p, 2, source);
         pOut[0] = Expand(n >> 11, 5);
         pOut[1] = Expand((n >> 5) & 63, 6);
         pOut[2] = Expand(n & 31, 5);
@@ -187,13 +202,13 @@ void ReadColor(uint8_t const* p, uint32_t type, uint8_t* pOut)
         pOut[3] = 255;
         break;
     case GX_RGBA4: {
-        uint32_t const n = (uint32_t{p[0]} << 8) | p[1];
+        uint32_t const n = LoadWord(p, 2, source);
         for (int i = 0; i < 4; ++i)
             pOut[i] = Expand((n >> (12 - 4 * i)) & 15, 4);
         break;
     }
     case GX_RGBA6: {
-        uint32_t const n = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        uint32_t const n = LoadWord(p, 3, source);
         for (int i = 0; i < 4; ++i)
             pOut[i] = Expand((n >> (18 - 6 * i)) & 63, 6);
         break;
@@ -203,21 +218,21 @@ void ReadColor(uint8_t const* p, uint32_t type, uint8_t* pOut)
     }
 }
 
-// Fills the vertex fields of a direct attribute from its bytes.
-void DecodeDirect(int attr, GXHostVtxAttrFmt const& fmt, uint8_t const* p, GXHostVertex& v)
+// Fills the vertex fields of an attribute from its bytes.
+void DecodeDirect(int attr, GXHostVtxAttrFmt const& fmt, uint8_t const* p, GXHostVertex& v, Source source)
 {
     int const nSize = CompSize(fmt.type);
     if (attr == GX_VA_POS) {
         for (int i = 0; i < CompCount(attr, fmt.cnt); ++i)
-            v.pos[i] = ReadComp(p + i * nSize, fmt.type, fmt.frac);
+            v.pos[i] = ReadComp(p + i * nSize, fmt.type, fmt.frac, source);
     } else if (attr == GX_VA_NRM) {
         for (int i = 0; i < 3; ++i)
-            v.nrm[i] = ReadComp(p + i * nSize, fmt.type, fmt.frac);
+            v.nrm[i] = ReadComp(p + i * nSize, fmt.type, fmt.frac, source);
     } else if (attr == GX_VA_CLR0) {
-        ReadColor(p, fmt.type, v.clr);
+        ReadColor(p, fmt.type, v.clr, source);
     } else if (attr == GX_VA_TEX0) {
         for (int i = 0; i < CompCount(attr, fmt.cnt); ++i)
-            v.tex[i] = ReadComp(p + i * nSize, fmt.type, fmt.frac);
+            v.tex[i] = ReadComp(p + i * nSize, fmt.type, fmt.frac, source);
     }
 }
 
@@ -238,10 +253,10 @@ void SetIndex(GXHostState const& s, int nFmt, int attr, uint32_t nIndex, GXHostV
     if (nSlot >= 0)
         v.idx[nSlot] = static_cast<int32_t>(nIndex);
     // The array is the program's own, set by GXSetArray: the element is read
-    // from it as the console's vertex fetch does.
+    // from it as the console's vertex fetch does, in the CPU's word order.
     if (s.arrayBase[attr])
         DecodeDirect(attr, s.vtxFmt[nFmt][attr],
-                     static_cast<uint8_t const*>(s.arrayBase[attr]) + nIndex * s.arrayStride[attr], v);
+                     static_cast<uint8_t const*>(s.arrayBase[attr]) + nIndex * s.arrayStride[attr], v, Source::Array);
 }
 
 GXHostVertex EmptyVertex()
@@ -288,7 +303,7 @@ bool WalkList(GXHostState const& s, uint8_t const* p, uint32_t nBytes, std::vect
                 for (int attr = 0; attr < GX_VA_MAX_ATTR; ++attr) {
                     uint8_t const* pAttr = p + nPos;
                     switch (s.vtxDesc[attr]) {
-                    case GX_DIRECT: DecodeDirect(attr, s.vtxFmt[nFmt][attr], pAttr, v); break;
+                    case GX_DIRECT: DecodeDirect(attr, s.vtxFmt[nFmt][attr], pAttr, v, Source::Fifo); break;
                     case GX_INDEX8: SetIndex(s, nFmt, attr, pAttr[0], v); break;
                     case GX_INDEX16: SetIndex(s, nFmt, attr, (uint32_t{pAttr[0]} << 8) | pAttr[1], v); break;
                     default: break;

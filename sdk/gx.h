@@ -433,6 +433,13 @@ void GXInvalidateVtxCache();
 void GXClearVtxDesc();
 void GXSetVtxDesc(GXAttr attr, GXAttrType type);
 void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt cnt, GXCompType type, uint8_t nFrac);
+// Sets the array that indexed attr fetches read, nStride bytes an element.
+// The array is the program's own memory, written by the CPU: its multi-byte
+// components (u16, s16 and f32; the 16-bit colours RGB565 and RGBA4; the
+// 24-bit RGBA6 as the program stores it) are read in the host CPU's native
+// word order, as the console's vertex fetch reads its own CPU's. The
+// byte-wise colours (RGB8, RGBX8, RGBA8) are bytes in order. Display lists,
+// direct vertex data sent through the FIFO and textures stay big-endian.
 void GXSetArray(GXAttr attr, void const* pBase, uint8_t nStride);
 void GXBegin(GXPrimitive primitive, GXVtxFmt fmt, uint16_t nVerts);
 void GXEnd();

@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -467,6 +468,12 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
         constexpr double kLimit = double(int64_t{1} << 24);
         return static_cast<int64_t>(std::clamp(std::floor(double(f) * kSub + 0.5), -kLimit, kLimit));
     };
+    // A vertex without a finite screen position or 1/w cannot be placed: a
+    // clipped vertex can land on the eye plane (w rounds to 0, as it does
+    // when no projection is set and every clip position but w is 0).
+    for (ScreenVertex const* v : {v0, v1, v2})
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z) || !std::isfinite(v->q))
+            return;
     int64_t X[3] = {snap(v0->x), snap(v1->x), snap(v2->x)};
     int64_t Y[3] = {snap(v0->y), snap(v1->y), snap(v2->y)};
     int64_t nArea = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);

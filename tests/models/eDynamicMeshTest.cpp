@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -116,6 +118,19 @@ TEST_F(DynamicMeshFileTest, VersionEightReadsHierarchyShapesShadowAndDrawingData
     EXPECT_EQ(pData->m_pSkinVertices[2].m_normal[0], 64);
     EXPECT_EQ(pData->m_pSkinVertices[2].m_tail[1], 64);
     EXPECT_EQ(pData->m_nNumRigidPositions, 2u);
+    // The vertex arrays hold the file's big-endian components as host-order
+    // values, which the vertex fetch reads: the file's array bytes count up
+    // from 0, so skin coordinate 1 is s 0x0405, t 0x0607, rigid coordinate 0
+    // is s 0x0001, t 0x0203 and rigid position 1 is (0x0607, 0x0809, 0x0A0B).
+    auto const st = [](uint32_t const& n) {
+        std::array<int16_t, 2> c;
+        std::memcpy(c.data(), &n, sizeof n);
+        return c;
+    };
+    EXPECT_EQ(st(pData->m_pSkinTexCoords[1]), (std::array<int16_t, 2>{0x0405, 0x0607}));
+    EXPECT_EQ(st(pData->m_pRigidTexCoords[0]), (std::array<int16_t, 2>{0x0001, 0x0203}));
+    EXPECT_EQ(pData->m_pRigidPositions[1].x, 0x0607);
+    EXPECT_EQ(pData->m_pRigidPositions[1].z, 0x0A0B);
     ASSERT_EQ(pData->m_nNumSkinned[0], 1);
     eDynamicMeshSkinnedChunk const& chunk = pData->m_pSkinned[0][0];
     EXPECT_EQ(chunk.m_nNumVertices, 3);

@@ -1,6 +1,5 @@
 #include "models/eDynamicModel.h"
 
-#include "core/cEndian.h"
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "models/eSkin.h"
@@ -42,11 +41,8 @@ C_TYPE_DEFINE(TestModelSubtype, eDynamicModel, .m_nTypeId = 905);
 
 namespace {
 
-// The colours are kept in the graphics processor's (big-endian) order.
-uint16_t Color(eModelInstanceColors const& colors, uint32_t i)
-{
-    return cLoadBigEndian<uint16_t>(reinterpret_cast<uint8_t const*>(colors.m_pColors + i));
-}
+// The colours are host-order words, read from the big-endian file.
+uint16_t Color(eModelInstanceColors const& colors, uint32_t i) { return colors.m_pColors[i]; }
 
 class DynamicModelTest : public testing::Test {
 protected:

@@ -1,6 +1,5 @@
 #include "models/eStaticModel.h"
 
-#include "core/cEndian.h"
 #include "core/cFile.h"
 #include "core/cWriteBlock.h"
 #include "math/mCollideInfo.h"
@@ -78,11 +77,8 @@ void WriteLayout(cFile& file, ModelLayout const& m)
     block.End();
 }
 
-// The colours are kept in the graphics processor's (big-endian) order.
-uint16_t Color(eModelInstanceColors const& colors, uint32_t i)
-{
-    return cLoadBigEndian<uint16_t>(reinterpret_cast<uint8_t const*>(colors.m_pColors + i));
-}
+// The colours are host-order words, read from the big-endian file.
+uint16_t Color(eModelInstanceColors const& colors, uint32_t i) { return colors.m_pColors[i]; }
 
 std::string Describe(eStaticModel const& m)
 {

@@ -124,20 +124,6 @@ TEST_F(VideoDrawTest, FlatShadedTriangle)
     });
 }
 
-// Big-endian array builders for the indexed formats.
-void PutBE16(std::vector<uint8_t>& b, int n)
-{
-    b.push_back(uint8_t(uint16_t(n) >> 8));
-    b.push_back(uint8_t(n));
-}
-void PutBEF32(std::vector<uint8_t>& b, float f)
-{
-    uint32_t n;
-    std::memcpy(&n, &f, sizeof n);
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(n >> (24 - 8 * i)));
-}
-
 TEST_F(VideoDrawTest, LitTriangleInterpolatesItsVertexLighting)
 {
     Clear(0xFF000000u);
@@ -146,13 +132,13 @@ TEST_F(VideoDrawTest, LitTriangleInterpolatesItsVertexLighting)
     P::SetVertexFormat(P::VERTEX_FORMAT_STATIC);
     float const v[3][2] = {{60, 50}, {580, 90}, {300, 420}};
     float const normals[3][3] = {{0, 0, 1}, {0, 0.6f, 0.8f}, {0.8f, 0, 0.6f}};
-    std::vector<uint8_t> pos, nrm, clr(6, 0xFF), tex(12, 0);
+    // The arrays are the program's: native values.
+    std::vector<int16_t> pos, tex(6, 0);
+    std::vector<float> nrm;
+    std::vector<uint16_t> clr(3, 0xFFFF);
     for (int i = 0; i < 3; ++i) {
-        PutBE16(pos, int(v[i][0]));
-        PutBE16(pos, int(v[i][1]));
-        PutBE16(pos, 0);
-        for (float f : normals[i])
-            PutBEF32(nrm, f);
+        pos.insert(pos.end(), {int16_t(v[i][0]), int16_t(v[i][1]), 0});
+        nrm.insert(nrm.end(), normals[i], normals[i] + 3);
     }
     GXSetArray(GX_VA_POS, pos.data(), 6);
     GXSetArray(GX_VA_NRM, nrm.data(), 12);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -94,7 +95,9 @@ TEST_F(GXTest, IndexedAndFixedPointAttributesDecode)
     GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_S16, 0);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_S16, 10);
-    uint8_t const positions[] = {0x00, 0x01, 0x00, 0x02, 0xFF, 0xFF, 0x00, 0x07, 0x00, 0x08, 0x00, 0x09};
+    // The array is the program's: native values. The list's index and its
+    // direct texture coordinates are big-endian.
+    int16_t const positions[] = {1, 2, -1, 7, -300, 9};
     GXSetArray(GX_VA_POS, positions, 6);
     uint8_t const list[] = {GX_POINTS | 0, 0x00, 0x01, 0x00, 0x01, 0x04, 0x00, 0xFC, 0x00};
     std::vector<GXHostDraw> draws;
@@ -103,9 +106,126 @@ TEST_F(GXTest, IndexedAndFixedPointAttributesDecode)
     GXHostVertex const& v = draws[0].vertices[0];
     EXPECT_EQ(v.idx[0], 1);
     EXPECT_EQ(v.pos[0], 7.0f);
+    EXPECT_EQ(v.pos[1], -300.0f);
     EXPECT_EQ(v.pos[2], 9.0f);
     EXPECT_EQ(v.tex[0], 1.0f);
     EXPECT_EQ(v.tex[1], -1.0f);
+}
+
+// The bytes of an nBytes-wide word as the CPU stores it.
+std::vector<uint8_t> NativeWord(uint32_t n, int nBytes)
+{
+    std::vector<uint8_t> b;
+    for (int i = 0; i < nBytes; ++i)
+        b.push_back(static_cast<uint8_t>(n >> (8 * (std::endian::native == std::endian::little ? i : nBytes - 1 - i))));
+    return b;
+}
+
+std::vector<uint8_t> BigEndianWord(uint32_t n, int nBytes)
+{
+    std::vector<uint8_t> b;
+    for (int i = 0; i < nBytes; ++i)
+        b.push_back(static_cast<uint8_t>(n >> (8 * (nBytes - 1 - i))));
+    return b;
+}
+
+uint32_t Rgba(GXHostVertex const& v)
+{
+    return (uint32_t{v.clr[0]} << 24) | (uint32_t{v.clr[1]} << 16) | (uint32_t{v.clr[2]} << 8) | v.clr[3];
+}
+
+TEST_F(GXTest, ArraysAreReadInTheCpusWordOrderAndTheFifoBigEndian)
+{
+    // One attribute element: its value as a word (or bytes for the
+    // byte-wise colours) and what it decodes to, the same from an array
+    // holding the CPU's word and from direct data in a list.
+    struct Case {
+        char const* pName;
+        GXAttr attr;
+        GXCompType type;
+        uint8_t nFrac;
+        int nWordBytes; // 0: the element is its bytes in order
+        std::vector<uint32_t> words;
+        float expected[3];
+        uint32_t nColor; // RGBA, red in the top byte
+    };
+    auto f32 = [](float f) { return std::bit_cast<uint32_t>(f); };
+    Case const cases[] = {
+        {"s16 positions", GX_VA_POS, GX_S16, 2, 2, {0xFFFE, 0x0123, 0x8000}, {-0.5f, 72.75f, -8192.0f}, 0},
+        {"u16 positions", GX_VA_POS, GX_U16, 0, 2, {0xFFFE, 0x0123, 0x8000}, {65534.0f, 291.0f, 32768.0f}, 0},
+        {"f32 positions", GX_VA_POS, GX_F32, 0, 4, {f32(1.5f), f32(-2e5f), f32(0.125f)}, {1.5f, -2e5f, 0.125f}, 0},
+        {"f32 normals", GX_VA_NRM, GX_F32, 0, 4, {f32(0.6f), f32(0.0f), f32(-0.8f)}, {0.6f, 0.0f, -0.8f}, 0},
+        {"s16 texture coordinates", GX_VA_TEX0, GX_S16, 10, 2, {0x0400, 0xFE00}, {1.0f, -0.5f}, 0},
+        {"RGB565", GX_VA_CLR0, GX_RGB565, 0, 2, {0xF81F}, {}, 0xFF00FFFF},
+        {"RGBA4", GX_VA_CLR0, GX_RGBA4, 0, 2, {0x1F8A}, {}, 0x11FF88AA},
+        {"RGBA6", GX_VA_CLR0, GX_RGBA6, 0, 3, {0xFC0FC3}, {}, 0xFF00FF0C},
+        {"RGB8", GX_VA_CLR0, GX_RGB8, 0, 0, {0x12, 0x34, 0x56}, {}, 0x123456FF},
+        {"RGBA8", GX_VA_CLR0, GX_RGBA8, 0, 0, {0x12, 0x34, 0x56, 0x78}, {}, 0x12345678},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pName);
+        std::vector<uint8_t> native, big;
+        for (uint32_t n : c.words) {
+            int const nBytes = c.nWordBytes ? c.nWordBytes : 1;
+            for (uint8_t b : NativeWord(n, nBytes))
+                native.push_back(b);
+            for (uint8_t b : BigEndianWord(n, nBytes))
+                big.push_back(b);
+        }
+        GXCompCnt const cnt = c.attr == GX_VA_POS      ? GX_POS_XYZ
+            : c.attr == GX_VA_NRM                      ? GX_NRM_XYZ
+            : c.attr == GX_VA_TEX0                     ? GX_TEX_ST
+            : c.type == GX_RGB565 || c.type == GX_RGB8 ? GX_CLR_RGB
+                                                       : GX_CLR_RGBA;
+        GXSetVtxAttrFmt(GX_VTXFMT4, c.attr, cnt, c.type, c.nFrac);
+        std::vector<GXHostVertex> decoded;
+        for (GXAttrType desc : {GX_INDEX8, GX_DIRECT}) {
+            GXClearVtxDesc();
+            GXSetVtxDesc(c.attr, desc);
+            std::vector<uint8_t> list = {GX_POINTS | 4, 0x00, 0x01};
+            if (desc == GX_INDEX8) {
+                GXSetArray(c.attr, native.data(), static_cast<uint8_t>(native.size()));
+                list.push_back(0);
+            } else {
+                list.insert(list.end(), big.begin(), big.end());
+            }
+            std::vector<GXHostDraw> draws;
+            ASSERT_TRUE(GXHostDecodeDisplayList(list.data(), static_cast<uint32_t>(list.size()), &draws));
+            ASSERT_EQ(draws.size(), 1u);
+            decoded.push_back(draws[0].vertices.at(0));
+        }
+        for (GXHostVertex const& v : decoded) {
+            if (c.attr == GX_VA_CLR0) {
+                EXPECT_EQ(Rgba(v), c.nColor);
+                continue;
+            }
+            float const* pGot = c.attr == GX_VA_POS ? v.pos : c.attr == GX_VA_NRM ? v.nrm : v.tex;
+            for (size_t i = 0; i < c.words.size(); ++i)
+                EXPECT_EQ(pGot[i], c.expected[i]) << "component " << i;
+        }
+    }
+}
+
+TEST_F(GXTest, ImmediateIndexedCallsReadTheArrayInTheCpusOrder)
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX16);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_S16, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGB, GX_RGB565, 0);
+    int16_t const positions[] = {0, 0, 0, 300, -2, 1};
+    uint16_t const colors[] = {0, 0x07E0};
+    GXSetArray(GX_VA_POS, positions, 6);
+    GXSetArray(GX_VA_CLR0, colors, 2);
+    GXBegin(GX_POINTS, GX_VTXFMT1, 1);
+    GXPosition1x16(1);
+    GXColor1x16(1);
+    GXEnd();
+    ASSERT_EQ(GXHostGetDraws().size(), 1u);
+    GXHostVertex const& v = GXHostGetDraws()[0].vertices.at(0);
+    EXPECT_EQ(v.pos[0], 300.0f);
+    EXPECT_EQ(v.pos[1], -2.0f);
+    EXPECT_EQ(Rgba(v), 0x00FF00FFu);
 }
 
 int s_nDrawDones = 0;

@@ -675,14 +675,13 @@ TEST_F(RasterTest, LightingSumsAmbientAndAttenuatedLights)
 
 TEST_F(RasterTest, DisplayListsAndIndexedFixedPointArraysDrawAsImmediateCalls)
 {
-    // Positions s16 with 4 fraction bits, colours RGBA8, both 8-bit indexed.
-    auto be16 = [](int16_t n) { return std::vector<uint8_t>{uint8_t(uint16_t(n) >> 8), uint8_t(n)}; };
-    std::vector<uint8_t> positions;
+    // Positions s16 with 4 fraction bits (the program's array: native
+    // values), colours RGBA8, both 8-bit indexed.
+    std::vector<int16_t> positions;
     float const corners[4][2] = {{10.5f, 5}, {60, 5}, {60, 45.25f}, {10.5f, 45.25f}};
     for (auto const& c : corners)
         for (float f : {c[0], c[1], 0.0f})
-            for (uint8_t b : be16(int16_t(f * 16)))
-                positions.push_back(b);
+            positions.push_back(int16_t(f * 16));
     uint8_t const colors[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
@@ -879,6 +878,33 @@ TEST_F(RasterTest, PerspectiveLevelOfDetailGrowsWithDistance)
         bCoarsest = bCoarsest || n == 3;
     }
     EXPECT_TRUE(bCoarsest) << "the rows near the horizon reach the last level";
+}
+
+TEST_F(RasterTest, DrawsWithoutAProjectionPlaceNothing)
+{
+    // The projection a reset leaves (none set): every clip position but w
+    // is 0, so a triangle crossing the eye plane clips to vertices whose w
+    // rounds to 0 and cannot be placed on screen.
+    float none[7];
+    GXHostReset();
+    GXGetProjectionv(none);
+    GXScreenSpaceSetUpVertexColours(false);
+    GXSetProjectionv(none);
+    ClearTo(kBlack);
+    Triangle(0, 0, 0, 0, 0, 0, kRed);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    Vertex(0, 0, 0, kRed);
+    Vertex(1, 0, -344.84f, kRed);
+    Vertex(0, 1, -344.84f, kRed);
+    GXEnd();
+    // Lines and points through the same vertices.
+    GXBegin(GX_LINES, GX_VTXFMT0, 2);
+    Vertex(0, 0, 0, kRed);
+    Vertex(1, 0, -344.84f, kRed);
+    GXEnd();
+    for (uint32_t y = 0; y < kHeight; y += 3)
+        for (uint32_t x = 0; x < kWidth; x += 3)
+            ASSERT_EQ(At(x, y), kBlack) << x << ',' << y;
 }
 
 } // namespace
