@@ -151,10 +151,12 @@ template <unsigned int nTypeId>
 constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 
 // The group classes by name, in the order of the table. The groups of
-// textures, materials, material sets, meshes, animations, skins, surface
-// sets and sound data are named beside their classes
-// (render/eTextureGroup.h, render/eMaterialGroup.h, models/eMesh.h,
-// models/eAnimation.h, models/eSkin.h, world/eSurfaceSet.h,
+// textures, materials, material sets, meshes, animations, skins, static
+// lights, surfaces, surface property tables, surface sets and sound data
+// are named beside their classes (render/eTextureGroup.h,
+// render/eMaterialGroup.h, models/eMesh.h, models/eAnimation.h,
+// models/eSkin.h, world/eStaticLight.h, world/eSurface.h,
+// world/eSurfaceProperty.h, world/eSurfaceSet.h,
 // platform/eSoundDataGroup.h).
 using eCameraEffectGroup = cTypedGroup<433>;
 using eFontGroup = cTypedGroup<65>;
@@ -164,9 +166,6 @@ using ePathGroup = cTypedGroup<25>;
 using ePointGroup = cTypedGroup<68>;
 using eSkyGroup = cTypedGroup<474>;
 using eSpriteGroup = cTypedGroup<62>;
-using eStaticLightGroup = cTypedGroup<80>;
-using eSurfaceGroup = cTypedGroup<58>;
-using eSurfacePropertyTableGroup = cTypedGroup<697>;
 using gcCinematicGroup = cTypedGroup<360>;
 using gcConstantGroup = cTypedGroup<124>;
 using gcEntityCustomAnimationGroup = cTypedGroup<407>;

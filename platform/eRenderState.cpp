@@ -381,10 +381,9 @@ void eVideoPlatform::SetPointLight(mVec3 const& position, float fRadius, eColor 
 
 void eVideoPlatform::SetupLights()
 {
-    cObject const* pObject = cManager::Get3WayLight();
-    if (!pObject || pObject->GetType()->GetTypeId() != e3WayLight::s_nTypeId)
+    auto const* pLight = dcast<e3WayLight const*>(cManager::Get3WayLight());
+    if (!pLight)
         return;
-    auto const* pLight = static_cast<e3WayLight const*>(pObject);
     GXLightID const ids[3] = {GX_LIGHT0, GX_LIGHT1, GX_LIGHT2};
     for (int i = 0; i < 3; ++i) {
         // Colour and position only, the position as stored.

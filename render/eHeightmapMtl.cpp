@@ -1,3 +1,271 @@
 #include "render/eHeightmapMtl.h"
 
+#include "core/cSaturate.h"
+#include "math/mMatrix4.h"
+#include "math/mOCS.h"
+#include "platform/eVideoPlatform.h"
+#include "render/eCamera.h"
+#include "render/eNestedBlock.h"
+
+#include <algorithm>
+
+namespace {
+constexpr unsigned int kHeightmapMtlVersion = 1;
+constexpr unsigned int kStandardVersion = 2;
+constexpr unsigned int kDynamicLightVersion = 1;
+constexpr unsigned int kProjectedVersion = 1;
+// The version of the (empty) platform block that the loaded files carry.
+constexpr unsigned int kPlatformVersion = 0;
+
+// One ambient channel as the pipeline takes it: at most 1, then the low 8
+// bits of trunc(255 x channel). There is no lower clamp: the data relies on
+// the channel as the camera gives it.
+uint8_t AmbientChannel(float fChannel) { return static_cast<uint8_t>(cFloatToInt(255.0f * std::min(fChannel, 1.0f))); }
+
+eColor AmbientColor(mVec3 const& ambient)
+{
+    return eColor::FromRGBA(AmbientChannel(ambient.x), AmbientChannel(ambient.y), AmbientChannel(ambient.z), 0);
+}
+
+// The frame as a row-vector matrix: its axes with 0, its position with 1.
+mMatrix4 FrameRows(mOCS const& frame)
+{
+    mMatrix4 m;
+    mVec3 const* rows[4] = {&frame.right, &frame.forward, &frame.up, &frame.position};
+    for (int r = 0; r < 4; ++r) {
+        m.m[r][0] = rows[r]->x;
+        m.m[r][1] = rows[r]->y;
+        m.m[r][2] = rows[r]->z;
+        m.m[r][3] = r == 3 ? 1.0f : 0.0f;
+    }
+    return m;
+}
+} // namespace
+
 C_TYPE_DEFINE(eHeightmapMtl, eGeomMtl, .m_nTypeId = 81);
+C_TYPE_DEFINE(eStandardHeightmapMtl, eHeightmapMtl, .m_nTypeId = 82);
+C_TYPE_DEFINE(eDynamicLightHeightmapMtl, eHeightmapMtl, .m_nTypeId = 9);
+C_TYPE_DEFINE(eProjectedHeightmapMtl, eHeightmapMtl, .m_nTypeId = 95);
+
+// ---------------------------------------------------------------------------
+// The base: block, copy and the shared per-draw routine
+
+void eHeightmapMtl::Write(cFile& file) const
+{
+    eWriteNestedBlock(file, kHeightmapMtlVersion, [&](cWriteBlock& block) {
+        eGeomMtl::Write(file);
+        block.Write(m_color.GetValue());
+    });
+}
+
+bool eHeightmapMtl::Read(cFile& file, cMemPool* pPool)
+{
+    return eReadNestedBlock(file, kHeightmapMtlVersion, [&](cReadBlock& block) {
+        if (!eGeomMtl::Read(file, pPool))
+            return false;
+        uint32_t const nFailures = file.GetFailureCount();
+        unsigned int nColor = 0;
+        block.Read(nColor);
+        m_color = eColor(nColor);
+        return file.GetFailureCount() == nFailures;
+    });
+}
+
+void eHeightmapMtl::WriteConcrete(cFile& file, unsigned int nVersion, int nTextures) const
+{
+    eWriteNestedBlock(file, nVersion, [&](cWriteBlock& block) {
+        eHeightmapMtl::Write(file);
+        for (int i = 0; i < nTextures; ++i)
+            m_textures[i].Write(block);
+    });
+}
+
+bool eHeightmapMtl::ReadConcrete(cFile& file, cMemPool* pPool, unsigned int nVersion, int nTextures)
+{
+    return eReadNestedBlock(file, nVersion, [&](cReadBlock& block) {
+        if (!eHeightmapMtl::Read(file, pPool))
+            return false;
+        uint32_t const nFailures = file.GetFailureCount();
+        for (int i = 0; i < nTextures && file.GetFailureCount() == nFailures; ++i) {
+            // A handle reads into an empty one.
+            m_textures[i] = cHandleT<eTexture>();
+            m_textures[i].Read(block, pPool);
+        }
+        if (file.GetFailureCount() != nFailures)
+            return false;
+        // A block that ends after the fields has no platform block: opening
+        // one there would mark the whole file damaged.
+        unsigned int const nPlatformStart = (file.GetCurrentPos() + 3) & ~3u;
+        if (nPlatformStart < block.GetEndOffset())
+            PlatformRead(file, pPool);
+        CreateData();
+        return file.GetFailureCount() == nFailures;
+    });
+}
+
+void eHeightmapMtl::PlatformRead(cFile& file, cMemPool*)
+{
+    // It carries nothing this console reads, whatever its version: the
+    // reader moves to its end, so that the block closes where it should.
+    // Nothing is allocated, so no memory block needs suspending.
+    cReadBlock block(file, kPlatformVersion, true);
+    block.Skip();
+}
+
+void eHeightmapMtl::AssignHeightmapMtl(eHeightmapMtl const& source)
+{
+    AssignGeomMtl(source);
+    m_color = source.m_color;
+}
+
+void eHeightmapMtl::ApplyCommonDynamic(eCamera const& camera, mOCS const& frame, float fPosScale, float fOpacity,
+                                       mVec3 const&, float, int, unsigned int nFlags) const
+{
+    if (m_nModeFlags & MODE_ALPHA_TEST)
+        eVideoPlatform::SetAlphaRef(true, static_cast<uint8_t>(cFloatToUInt(63.0f * fOpacity)));
+    else
+        eVideoPlatform::SetAlphaRef(false, 0);
+
+    if (nFlags & DRAW_LOAD_FRAME)
+        ApplyUniformLocalToWorld(frame, fPosScale);
+
+    // Terrain ambient starts from the camera's addition alone: unlike the
+    // model materials there is no base ambient.
+    mVec3 const ambient = camera.m_ambientAdd;
+    if (nFlags & DRAW_LIT) {
+        // The lit branch adds 0.6 times an extra colour, but nothing in this
+        // system gives that colour (and nothing sets the flag): the term is
+        // zero and the colour vector argument stays unread.
+        eVideoPlatform::EnableLighting(true);
+        eVideoPlatform::SetAmbientColorDL(AmbientColor(ambient));
+    } else {
+        eVideoPlatform::EnableLighting(false);
+        eVideoPlatform::SetAmbientColorVC(AmbientColor(ambient));
+    }
+
+    ApplyMaterialColor(m_color, fOpacity);
+}
+
+// ---------------------------------------------------------------------------
+// eStandardHeightmapMtl
+
+void eStandardHeightmapMtl::Write(cFile& file) const { WriteConcrete(file, kStandardVersion, 1); }
+
+bool eStandardHeightmapMtl::Read(cFile& file, cMemPool* pPool)
+{
+    return ReadConcrete(file, pPool, kStandardVersion, 1);
+}
+
+void eStandardHeightmapMtl::AssignCopy(cBase const* pSource)
+{
+    if (auto const* p = dcast<eStandardHeightmapMtl const*>(pSource))
+        AssignHeightmapMtl(*p);
+}
+
+void eStandardHeightmapMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) const
+{
+    ApplyIdentityTexCoords();
+    eVideoPlatform::SetBlendMode(m_nBlendMode);
+    ApplyDepthMode(GX_LEQUAL);
+    ApplyOneTexture(pCamera, pWorld);
+    ApplyCullMode();
+}
+
+void eStandardHeightmapMtl::ApplyDynamic(eCamera const& camera, eWorld const*, mOCS const& frame, float fPosScale,
+                                         float fOpacity, mVec3 const& colorVector, float fValue, int nValue,
+                                         eTexture const*, unsigned int nFlags) const
+{
+    ApplyCommonDynamic(camera, frame, fPosScale, fOpacity, colorVector, fValue, nValue, nFlags);
+}
+
+// ---------------------------------------------------------------------------
+// eDynamicLightHeightmapMtl
+
+eDynamicLightHeightmapMtl::eDynamicLightHeightmapMtl(cBase* pOwner) : eHeightmapMtl(pOwner)
+{
+    m_nBlendMode = BLEND_ADDITIVE;
+    m_nModeFlags = MODE_NO_DEPTH_WRITE;
+}
+
+void eDynamicLightHeightmapMtl::Write(cFile& file) const { WriteConcrete(file, kDynamicLightVersion, 0); }
+
+bool eDynamicLightHeightmapMtl::Read(cFile& file, cMemPool* pPool)
+{
+    return ReadConcrete(file, pPool, kDynamicLightVersion, 0);
+}
+
+void eDynamicLightHeightmapMtl::AssignCopy(cBase const* pSource)
+{
+    if (auto const* p = dcast<eDynamicLightHeightmapMtl const*>(pSource))
+        AssignHeightmapMtl(*p);
+}
+
+void eDynamicLightHeightmapMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) const
+{
+    eVideoPlatform::SetBlendMode(m_nBlendMode);
+    ApplyDepthMode(GX_LEQUAL);
+    ApplyIdentityTexCoords();
+    eVideoPlatform::SetTextures(nullptr, nullptr, pCamera, pWorld);
+    ApplyCullMode();
+    eVideoPlatform::EnableLighting(true);
+    // Straight to the kit: the cache has no setting for a channel lit by one
+    // spot light. It still believes its own lit channel is set, which is why
+    // Unapply turns lighting off.
+    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_SPOT);
+    GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumChans(1);
+}
+
+void eDynamicLightHeightmapMtl::Unapply() const { eVideoPlatform::EnableLighting(false); }
+
+void eDynamicLightHeightmapMtl::ApplyDynamic(eCamera const&, eWorld const*, mOCS const& frame, float fPosScale,
+                                             float fOpacity, mVec3 const&, float, int, eTexture const*,
+                                             unsigned int nFlags) const
+{
+    if (nFlags & DRAW_LOAD_FRAME)
+        ApplyUniformLocalToWorld(frame, fPosScale);
+    ApplyMaterialColor(m_color, fOpacity);
+    eVideoPlatform::SetAmbientColorDL(eColor(0xFF000000));
+}
+
+// ---------------------------------------------------------------------------
+// eProjectedHeightmapMtl
+
+void eProjectedHeightmapMtl::Write(cFile& file) const { WriteConcrete(file, kProjectedVersion, 2); }
+
+bool eProjectedHeightmapMtl::Read(cFile& file, cMemPool* pPool)
+{
+    return ReadConcrete(file, pPool, kProjectedVersion, 2);
+}
+
+void eProjectedHeightmapMtl::AssignCopy(cBase const* pSource)
+{
+    if (auto const* p = dcast<eProjectedHeightmapMtl const*>(pSource))
+        AssignHeightmapMtl(*p);
+}
+
+void eProjectedHeightmapMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) const
+{
+    eVideoPlatform::SetBlendMode(m_nBlendMode);
+    eVideoPlatform::SetSecondPassBlendMode(eVideoPlatform::SECOND_PASS_MODULATE);
+    ApplyDepthMode(GX_LEQUAL);
+    eVideoPlatform::SetTextures(m_textures[0].Get(), m_textures[1].Get(), pCamera, pWorld);
+    ApplyCullMode();
+}
+
+void eProjectedHeightmapMtl::ApplyDynamic(eCamera const& camera, eWorld const*, mOCS const& frame, float fPosScale,
+                                          float fOpacity, mVec3 const& colorVector, float fValue, int nValue,
+                                          eTexture const*, unsigned int nFlags) const
+{
+    mMatrix4 const rows = FrameRows(frame);
+    mMatrix4 scaled;
+    scaled.Scale(rows, fPosScale, fPosScale, fPosScale);
+    // The terrain's vertices go through the frame first, then the camera's
+    // projection.
+    mMatrix4 projection, clip;
+    projection.Xform(scaled, eVideoPlatform::GetTextureProjectionMatrix());
+    clip.Xform(scaled, eVideoPlatform::GetTextureClipMatrix());
+    eVideoPlatform::SetTextureMatrix(0, projection, GX_TEXMTX0, GX_MTX3x4);
+    eVideoPlatform::SetTextureMatrix(1, clip, GX_TEXMTX1, GX_MTX3x4);
+    ApplyCommonDynamic(camera, frame, fPosScale, fOpacity, colorVector, fValue, nValue, nFlags);
+}

@@ -1,3 +1,209 @@
 #include "render/eModelMtl.h"
 
+#include "core/cMemPool.h"
+#include "core/cSaturate.h"
+#include "math/mMatrix4.h"
+#include "math/mOCS.h"
+#include "platform/eVideo.h"
+#include "platform/eVideoPlatform.h"
+#include "render/eCamera.h"
+#include "render/eCameraBins.h"
+#include "render/eNestedBlock.h"
+#include "render/eTexCoordGen.h"
+#include "world/eGeom.h"
+
+#include <algorithm>
+
+namespace {
+constexpr unsigned int kModelMtlVersion = 1;
+
+// The ambient term before lights: 0.1 plus the ambient colour.
+constexpr float kBaseAmbient = 0.1f;
+// How much of the light colour a lit model adds to its ambient.
+constexpr float kLitAmbient = 0.15f;
+} // namespace
+
 C_TYPE_DEFINE(eModelMtl, eGeomMtl, .m_nTypeId = 19);
+
+// ---------------------------------------------------------------------------
+// Blocks and copies
+
+void eModelMtl::Write(cFile& file) const
+{
+    eWriteNestedBlock(file, kModelMtlVersion, [&](cWriteBlock& block) {
+        eGeomMtl::Write(file);
+        block.Write(static_cast<unsigned int>(m_color.GetValue()));
+        block.Write(static_cast<unsigned int>(m_ambientColor.GetValue()));
+    });
+}
+
+bool eModelMtl::Read(cFile& file, cMemPool* pPool)
+{
+    return eReadNestedBlock(file, kModelMtlVersion, [&](cReadBlock& block) {
+        if (!eGeomMtl::Read(file, pPool))
+            return false;
+        uint32_t const nFailures = file.GetFailureCount();
+        unsigned int nColor = 0, nAmbient = 0;
+        block.Read(nColor);
+        block.Read(nAmbient);
+        if (file.GetFailureCount() != nFailures)
+            return false;
+        m_color = eColor(nColor);
+        m_ambientColor = eColor(nAmbient);
+        return true;
+    });
+}
+
+void eModelMtl::AssignModelMtl(eModelMtl const& source)
+{
+    AssignGeomMtl(source);
+    m_color = source.m_color;
+    m_ambientColor = source.m_ambientColor;
+    m_nReserved = source.m_nReserved;
+}
+
+cBase* eModelMtl::CopyOwned(cBase const* pSource)
+{
+    return pSource ? pSource->Copy(cMemPool::GetPoolFromPtrOrFallback(this), this) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The shared per-draw set-up
+
+uint8_t eModelMtl::FadedAlpha(uint8_t nAlpha, float fOpacity)
+{
+    // This family groups the product as alpha / 255 x opacity first (the
+    // geometry materials' step multiplies by 255 first); the two differ in
+    // the last bit for some opacities and each keeps its own.
+    return cTruncSat<uint8_t>(255.0f * (static_cast<float>(nAlpha) / 255.0f * fOpacity));
+}
+
+void eModelMtl::ApplyCommonDynamic(eDrawInfo const& info, mOCS const& frame, float fPosScale, unsigned int nFlags,
+                                   eColor lightColor) const
+{
+    if (m_nModeFlags & MODE_ALPHA_TEST)
+        eVideoPlatform::SetAlphaRef(true, static_cast<uint8_t>(cTruncSat<int>(63.0f * info.m_fOpacity) & 0xFF));
+    else
+        eVideoPlatform::SetAlphaRef(false, 0);
+
+    if (nFlags & DRAW_LOAD_TRANSFORM) {
+        mVec3 scale(fPosScale, fPosScale, fPosScale);
+        mOCS localToWorld = frame;
+        if (eGeom const* pGeom = info.m_pGeom) {
+            unsigned int const nGeomFlags = pGeom->GetGeomFlags();
+            if (nGeomFlags & eGeom::FLAG_SCALE_X)
+                scale.x *= pGeom->m_fScale;
+            if (nGeomFlags & eGeom::FLAG_SCALE_Y)
+                scale.y *= pGeom->m_fScale;
+            if (nGeomFlags & eGeom::FLAG_SCALE_Z)
+                scale.z *= pGeom->m_fScale;
+            // Geometry that travels with the camera is drawn at its position.
+            if ((nGeomFlags & eGeom::FLAG_WITH_CAMERA) && info.m_pCamera)
+                localToWorld.position = info.m_pCamera->m_cameraToWorld.position;
+        }
+        eVideoPlatform::SetLocalToWorld(localToWorld, scale);
+    }
+
+    float ambient[3] = {kBaseAmbient + static_cast<float>(m_ambientColor.GetRed()) / 255.0f,
+                        kBaseAmbient + static_cast<float>(m_ambientColor.GetGreen()) / 255.0f,
+                        kBaseAmbient + static_cast<float>(m_ambientColor.GetBlue()) / 255.0f};
+    bool const bLit = (nFlags & DRAW_LIT) != 0;
+    if (bLit) {
+        uint8_t const light[3] = {lightColor.GetRed(), lightColor.GetGreen(), lightColor.GetBlue()};
+        for (int i = 0; i < 3; ++i)
+            ambient[i] += kLitAmbient * static_cast<float>(light[i]) / 255.0f;
+        eVideoPlatform::EnableLights(true);
+    } else {
+        eVideoPlatform::EnableLights(false);
+    }
+    // Only the top is clamped: every term is positive.
+    uint8_t channel[3];
+    for (int i = 0; i < 3; ++i)
+        channel[i] = cTruncSat<uint8_t>(255.0f * std::min(ambient[i], 1.0f));
+    eColor const ambientColor = eColor::FromRGBA(channel[0], channel[1], channel[2], 0);
+    if (bLit) {
+        eVideoPlatform::SetAmbientColorDL(ambientColor);
+        eVideoPlatform::SetupLights();
+    } else {
+        eVideoPlatform::SetAmbientColorVC(ambientColor);
+    }
+
+    eColor color = m_color;
+    color.SetAlpha(FadedAlpha(color.GetAlpha(), info.m_fOpacity));
+    eVideoPlatform::SetMaterialColor(color);
+}
+
+// ---------------------------------------------------------------------------
+// Texture coordinates and the one-texture set-up
+
+void eModelMtl::RouteTexCoord(int nCoord, eTexCoordRoute route, eTexCoordGen const* pGenerator, uint32_t nMatrixId)
+{
+    if (route == ROUTE_GENERATED && pGenerator) {
+        mMatrix4 matrix;
+        pGenerator->GetTextureMatrix(eVideo::s_engineTime, &matrix);
+        eVideoPlatform::SetTextureMatrix(nCoord, matrix, nMatrixId, GX_MTX2x4);
+        eVideoPlatform::SetTextureMatrixType(nCoord, GX_TG_MTX2x4, GX_TG_TEX0, nMatrixId);
+    } else if (route == ROUTE_SPHERE_MAP) {
+        eVideoPlatform::SetTextureMatrixType(nCoord, GX_TG_MTX2x4, GX_TG_NRM, GX_TEXMTX0);
+    } else {
+        // A generated route without its generator has nothing to animate
+        // with: the coordinates pass unchanged, as in mode 0.
+        eVideoPlatform::SetTextureMatrixType(nCoord, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    }
+}
+
+eModelMtl::eTexCoordRoute eModelMtl::OneTextureRoute(int nMode)
+{
+    switch (nMode) {
+    case 1: return ROUTE_GENERATED;
+    case 2: return ROUTE_SPHERE_MAP;
+    default: return ROUTE_UNCHANGED;
+    }
+}
+
+void eModelMtl::ApplyOneTextureModel(int nMode, eTexCoordGen const* pGenerator, eCamera const* pCamera,
+                                     eWorld const* pWorld) const
+{
+    RouteTexCoord(0, OneTextureRoute(nMode), pGenerator);
+    eVideoPlatform::SetBlendMode(m_nBlendMode);
+    ApplyDepthMode(GX_LEQUAL);
+    ApplyOneTexture(pCamera, pWorld);
+    ApplyCullMode();
+}
+
+void eModelMtl::ApplyOneTextureDynamic(int nMode, eDrawInfo const& info, mOCS const& frame, float fPosScale,
+                                       unsigned int nFlags, eColor lightColor) const
+{
+    ApplyCommonDynamic(info, frame, fPosScale, nFlags, lightColor);
+    if (OneTextureRoute(nMode) == ROUTE_SPHERE_MAP)
+        LoadSphereMap(info, frame);
+}
+
+void eModelMtl::MakeSphereMapMatrix(mOCS const& cameraToWorld, mOCS const& frame, mMatrix4* pMatrix)
+{
+    // The camera's inverse pose: basis transposed; its position plays no
+    // part, since only the rotation reaches the normals.
+    mBasis inverse;
+    inverse.right = mVec3(cameraToWorld.right.x, cameraToWorld.forward.x, cameraToWorld.up.x);
+    inverse.forward = mVec3(cameraToWorld.right.y, cameraToWorld.forward.y, cameraToWorld.up.y);
+    inverse.up = mVec3(cameraToWorld.right.z, cameraToWorld.forward.z, cameraToWorld.up.z);
+    mBasis r;
+    r.Xform(frame, inverse);
+    mMatrix4& d = *pMatrix;
+    d = mMatrix4{};
+    d.m[0][0] = 0.5f * r.right.x;
+    d.m[1][0] = 0.5f * r.forward.x;
+    d.m[2][0] = 0.5f * r.up.x;
+    d.m[3][0] = 0.5f;
+    d.m[0][1] = -0.5f * r.right.z;
+    d.m[1][1] = -0.5f * r.forward.z;
+    d.m[2][1] = -0.5f * r.up.z;
+    d.m[3][1] = 0.5f;
+}
+
+void eModelMtl::LoadSphereMap(eDrawInfo const& info, mOCS const& frame)
+{
+    mMatrix4 matrix;
+    MakeSphereMapMatrix(info.m_pCamera ? info.m_pCamera->m_cameraToWorld : mOCS::Identity(), frame, &matrix);
+    eVideoPlatform::SetTextureMatrix(0, matrix, GX_TEXMTX0, GX_MTX2x4);
+}

@@ -113,27 +113,36 @@ void eTextureMap::AssignCopy(cBase const* pSource)
     m_nExtraByte = pTexture->m_nExtraByte;
 }
 
-cStr eTextureMap::GetRelativeFilename(unsigned int nPlatform, cLanguage::cLanguages language) const
+cStr eTextureSourceFilename(eTexture const& texture, unsigned int nPlatform, cLanguage::cLanguages language)
 {
     cStr name;
-    if (GetName()[0] == '\0')
+    if (texture.GetName()[0] == '\0')
         return name;
     name.Set("%ss/", kExternalType);
     if (static_cast<unsigned int>(language) < kNoLanguage)
         name.Append("%s/", cLanguage::GetLanguageShortName(language));
     if (nPlatform < kNoPlatform)
         name.Append("%s/", cGetPlatformName(nPlatform));
-    name.Append("%s.%s", GetName(), kExternalExt);
+    name.Append("%s.%s", texture.GetName(), kExternalExt);
     return name;
 }
 
-void eTextureMap::GetExternalDependency(int, cFilename* pPath) const
+void eTextureSourceDependency(eTexture const& texture, cFilename* pPath)
 {
-    auto const language =
-        (GetFlags() & FLAG_LANGUAGE_DATA) ? cLanguage::s_languages[0] : static_cast<cLanguage::cLanguages>(kNoLanguage);
-    unsigned int const nPlatform = (GetFlags() & FLAG_PLATFORM) ? cGetCurrentPlatform() : kNoPlatform;
-    std::snprintf(pPath->m_sText, sizeof pPath->m_sText, "%s", GetRelativeFilename(nPlatform, language).Get());
+    auto const language = (texture.GetFlags() & cObject::FLAG_LANGUAGE_DATA)
+        ? cLanguage::s_languages[0]
+        : static_cast<cLanguage::cLanguages>(kNoLanguage);
+    unsigned int const nPlatform = (texture.GetFlags() & cObject::FLAG_PLATFORM) ? cGetCurrentPlatform() : kNoPlatform;
+    std::snprintf(pPath->m_sText, sizeof pPath->m_sText, "%s",
+                  eTextureSourceFilename(texture, nPlatform, language).Get());
 }
+
+cStr eTextureMap::GetRelativeFilename(unsigned int nPlatform, cLanguage::cLanguages language) const
+{
+    return eTextureSourceFilename(*this, nPlatform, language);
+}
+
+void eTextureMap::GetExternalDependency(int, cFilename* pPath) const { eTextureSourceDependency(*this, pPath); }
 
 int eTextureMap::GetNumExternalDependencies() const { return GetName()[0] != '\0' ? 1 : 0; }
 

@@ -11,6 +11,15 @@
 
 struct eTextureMapData;
 
+// The file name the asset tools give a texture's source:
+// "???s/[language/][platform/]name.???" (the placeholders stand for the
+// folder and extension no texture type registers here); language 12 and
+// platform 9 mean none; empty for an unnamed texture.
+cStr eTextureSourceFilename(eTexture const& texture, unsigned int nPlatform, cLanguage::cLanguages language);
+// That name for the current language and platform, as far as the texture's
+// flags ask for them.
+void eTextureSourceDependency(eTexture const& texture, cFilename* pPath);
+
 class eTextureMap : public eTexture {
     // Type id 12, parent eTexture, created by type id.
     C_TYPE(eTextureMap)

@@ -1,41 +1,34 @@
 #pragma once
-// The map's three-way light: a static point light that carries three
-// colours and three vectors, which the video layer's light set-up loads into
-// three hardware lights (colour and position).
+// The map's three-way light: a static point light that also carries three
+// colours and three vectors. When a map loads, the game makes its three-way
+// light the process-wide current one (cManager::Set3WayLight), and the video
+// layer's light set-up (eVideoPlatform::SetupLights) loads the colours and
+// the vectors, as light positions, into three hardware lights. Sampled as a
+// point light.
 //
-// Declared here with the fields of the static light classes, for the light
-// set-up that reads them (eVideoPlatform::SetupLights); the classes'
-// persistent operations, registration and lighting belong to the static
-// lights and are built with them.
-#include "core/cObject.h"
-#include "math/mOCS.h"
+// File block, version 1: the point light's block; the three colours (u32
+// each, 0xAARRGGBB); the three vectors (3 floats each). Only version 1 is
+// read.
+#include "math/mVec3.h"
+#include "world/eStaticLight.h"
 
 #include <cstdint>
 
-// The base of the authored lights of a map (type id 74, "StaticLight", "lit").
-class eStaticLight : public cObject {
-public:
-    explicit eStaticLight(cBase* pOwner) : cObject(pOwner) {}
-
-    float m_fIntensity = 1.0f;
-    // 0xAARRGGBB; red, green and blue each as a fraction of 255.
-    uint32_t m_nColor = 0xFFFFFFFF;
-    mOCS m_frame;
-};
-
-// Type id 75.
-class eStaticPointLight : public eStaticLight {
-public:
-    explicit eStaticPointLight(cBase* pOwner) : eStaticLight(pOwner) {}
-};
-
-// Type id 633.
 class e3WayLight : public eStaticPointLight {
+    // Type id 633, parent eStaticPointLight.
+    C_TYPE(e3WayLight)
+
 public:
     static constexpr unsigned int s_nTypeId = 633;
 
+    // White colours, zero vectors.
     explicit e3WayLight(cBase* pOwner) : eStaticPointLight(pOwner) {}
 
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // The point light's part, then the colours and the vectors.
+    void AssignCopy(cBase const* pSource) override;
+
     uint32_t m_nColors[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-    mVec3 m_vectors[3];
+    mVec3 m_vectors[3] = {};
 };

@@ -26,7 +26,11 @@ struct eLightGridNode {
     uint32_t m_nWord = 0;
 
     void Write(cWriteBlock& block) const;
-    void Read(cReadBlock& block);
+    // False for a stored value too wide for its field (a kind over 3, a
+    // child over 16383, a split outside the signed 16-bit range, a count
+    // over 63, a first sample over 2^24 - 1); the word then holds the
+    // values cut to their fields.
+    bool Read(cReadBlock& block);
 };
 
 struct eLightGridSample {
@@ -47,8 +51,10 @@ public:
     ~eLightGrid() override;
 
     void Write(cFile& file) const override;
-    // False, at the block's end, for a version other than 2 or arrays that
-    // fail.
+    // False, at the block's end and with both arrays emptied, for a version
+    // other than 2, arrays that fail, a node value too wide for its field,
+    // a split whose child pair lies past the nodes, a leaf whose samples
+    // run past the samples, or a cycle of splits reached from the root.
     bool Read(cFile& file, cMemPool* pPool) override;
     void AssignCopy(cBase const* pSource) override;
 
@@ -57,7 +63,8 @@ public:
     // caller presets that to its search limit (squared units) and
     // *pBestSample to -1, and both hold the best found after the call; on
     // equal distances the sample found first stays. Damaged trees are
-    // searched as far as they are sound: nodes, children and samples outside
+    // searched as far as they are sound (a grid built in memory is not
+    // checked as a read one is): nodes, children and samples outside
     // their arrays are skipped, and no search goes deeper than
     // s_nMaxLocateDepth levels or enters more nodes than the tree holds.
     void Locate(unsigned int nNode, mVec3 const& position, float* pBestDistanceSquared, int* pBestSample) const;
@@ -72,4 +79,9 @@ public:
 
     cArray<eLightGridNode> m_nodes;
     cArray<eLightGridSample> m_samples;
+
+private:
+    // Every split's children and every leaf's samples lie inside the
+    // arrays, and no split reached from the root is its own descendant.
+    bool IsSound() const;
 };

@@ -72,7 +72,7 @@ TEST(cTypedGroup, NamedClassesCarryTheirRows)
     EXPECT_EQ(Text(externalCinematics.GetDataDirectory()), "Cinematics");
     EXPECT_EQ(Text(cinematics.GetFileExtension()), "cin");
     EXPECT_EQ(Text(externalCinematics.GetFileExtension()), "ecn");
-    EXPECT_EQ(Text(eStaticLightGroup(nullptr).GetDataDirectory()), "StaticLight");
+    EXPECT_EQ(Text(cTypedGroup<80>(nullptr).GetDataDirectory()), "StaticLight");
     EXPECT_EQ(Text(gcExternalVariableGroup(nullptr).GetDataDirectory()), "External Variables");
 
     // The managed record of an abstract class, though members are of its

@@ -70,4 +70,19 @@ TEST_F(GeomMtlSetupTest, UnlitColourAndTexture)
     EXPECT_EQ(eVideoPlatform::s_rstate.texGenMatrix[0], static_cast<uint32_t>(GX_IDENTITY));
 }
 
+// An opacity outside 0..1 (the weather passes its geometry's scale) must
+// not wrap the alpha in its byte.
+TEST_F(GeomMtlSetupTest, FadedAlphaSaturates)
+{
+    struct Case {
+        float fOpacity;
+        uint32_t nColor;
+    } const cases[] = {{1.0f, 0xC8102030}, {1.5f, 0xFF102030}, {8.0f, 0xFF102030}, {-0.5f, 0x00102030}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.fOpacity);
+        SetupMtl::ApplyMaterialColor(eColor(0xC8102030), c.fOpacity);
+        EXPECT_EQ(eVideoPlatform::s_rstate.materialColor.GetValue(), c.nColor);
+    }
+}
+
 } // namespace

@@ -1,6 +1,10 @@
 #include "world/eLightGrid.h"
 
+#include "core/cFile.h"
+#include "core/cMemPool.h"
 #include "math/mVec3.h"
+#include "tests/fixtures/MarkerBlock.h"
+#include "tests/fixtures/TestDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -230,6 +235,153 @@ TEST(LightGridLocate, SharedChildrenAreNotSearchedExponentially)
     grid.m_samples.SetSize(1, At(30, 30, 30));
     // Half a unit from every split: both sides are always worth searching.
     EXPECT_EQ(Nearest(grid, mVec3(0.5f, 0, 0)).first, -1);
+}
+
+// ---------------------------------------------------------------------------
+// The grid's block
+
+class LightGridBlockTest : public testing::Test {
+protected:
+    // Stores bytes, then a marker block and the trailer.
+    void Put(char const* pPath, BigEndianBytes bytes)
+    {
+        uint32_t const nAt = static_cast<uint32_t>(bytes.Size());
+        m_disc.PutFile(pPath, bytes.BlockBegin(nAt + 12, kMarkerBlockVersion).BlockEnd().FileTrailer());
+    }
+    // Reads the grid; the marker block must follow whatever the outcome,
+    // and a refused grid is not a damaged file.
+    bool Read(eLightGrid& grid, char const* pPath)
+    {
+        cFile file;
+        EXPECT_TRUE(file.Open(pPath));
+        bool const bRead = grid.Read(file, &m_pool);
+        ExpectMarkerBlock(file);
+        EXPECT_FALSE(file.HasFailed());
+        file.Close(false);
+        return bRead;
+    }
+
+    TestDisc m_disc;
+    cDynamicMemPool m_pool{"LightGridBlockTest", 256 * 1024, 0};
+};
+
+// A stored node: the kind, then a leaf's count and first sample or a
+// split's child and coordinate, one word each.
+struct StoredNode {
+    uint32_t nKind;
+    uint32_t nFirst;
+    uint32_t nSecond;
+};
+
+// A grid block holding the nodes and the samples as stored, from offset 8
+// of a file; the block ends after them.
+BigEndianBytes GridFile(std::vector<StoredNode> const& nodes, std::vector<eLightGridSample> const& samples,
+                        uint32_t nVersion = 2)
+{
+    uint32_t const nEnd = static_cast<uint32_t>(8 + 12 + 4 + 12 * nodes.size() + 4 + 12 * samples.size());
+    BigEndianBytes b;
+    b.FileHeader().BlockBegin(nEnd, nVersion).U32(static_cast<uint32_t>(nodes.size()));
+    for (StoredNode const& n : nodes)
+        b.U32(n.nKind).U32(n.nFirst).U32(n.nSecond);
+    b.U32(static_cast<uint32_t>(samples.size()));
+    for (eLightGridSample const& s : samples) {
+        for (int16_t n : s.m_position)
+            b.U16(static_cast<uint16_t>(n));
+        b.U16(s.m_nColor >> 11).U16((s.m_nColor >> 5) & 0x3F).U16(s.m_nColor & 0x1F);
+    }
+    return b.BlockEnd();
+}
+
+// The sample of At with a colour.
+eLightGridSample Colored(int x, int y, int z, uint16_t nColor)
+{
+    eLightGridSample s = At(x, y, z);
+    s.m_nColor = nColor;
+    return s;
+}
+
+TEST_F(LightGridBlockTest, AGridInBytes)
+{
+    // A split on y at -1 (stored -7) over a leaf of two samples and an
+    // empty leaf.
+    std::vector<StoredNode> const nodes = {{1, 1, 0xFFFFFFF9u}, {3, 2, 0}, {3, 0, 2}};
+    std::vector<eLightGridSample> const samples = {Colored(1, -2, 3, 0xF800), Colored(-4, 5, -6, 0x07FF)};
+    BigEndianBytes const expected = GridFile(nodes, samples);
+
+    eLightGrid grid(nullptr);
+    Fill(grid, {Split(1, 1, -7), Leaf(2, 0), Leaf(0, 2)}, {samples[0], samples[1]});
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("g.bin"));
+        grid.Write(file);
+        file.Close(false);
+    }
+    std::vector<uint8_t> const written = m_disc.GetFile("g.bin");
+    ASSERT_GE(written.size(), expected.Size());
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + static_cast<long>(expected.Size())),
+              expected.Get());
+
+    Put("in.bin", expected);
+    eLightGrid read(nullptr);
+    ASSERT_TRUE(Read(read, "in.bin"));
+    ASSERT_EQ(read.m_nodes.GetSize(), 3);
+    EXPECT_EQ(read.m_nodes[0].m_nWord, Split(1, 1, -7));
+    EXPECT_EQ(read.m_nodes[1].m_nWord, Leaf(2, 0));
+    EXPECT_EQ(read.m_nodes[2].m_nWord, Leaf(0, 2));
+    ASSERT_EQ(read.m_samples.GetSize(), 2);
+    EXPECT_EQ(read.m_samples[1].m_position[2], -42);
+    EXPECT_EQ(read.m_samples[1].m_nColor, 0x07FF);
+    EXPECT_EQ(Nearest(read, mVec3(1, -2, 3)).first, 0);
+}
+
+// Grids come from files: a value too wide for its field, a child pair past
+// the nodes, a leaf past the samples or a cycle of splits fails the block
+// and leaves the grid empty; the file stays readable after it.
+TEST_F(LightGridBlockTest, DamagedGridsFail)
+{
+    std::vector<eLightGridSample> const three = {At(0, 0, 0), At(1, 0, 0), At(2, 0, 0)};
+    struct Case {
+        char const* pWhat;
+        std::vector<StoredNode> nodes;
+        std::vector<eLightGridSample> samples;
+        bool bSound;
+    } const cases[] = {
+        {"sound", {{0, 1, 7}, {3, 2, 0}, {3, 1, 2}}, three, true},
+        {"no nodes, no samples", {}, {}, true},
+        {"children shared by two splits", {{0, 1, 0}, {1, 2, 0}, {3, 3, 0}, {3, 0, 0}}, three, true},
+        {"lowest and highest split", {{2, 1, 0xFFFF8000u}, {1, 2, 32767}, {3, 0, 0}, {3, 3, 0}}, three, true},
+        {"a leaf ending at the last sample", {{3, 3, 0}}, three, true},
+        {"an unreached node past the arrays", {{3, 1, 0}, {3, 63, 0xFFFFFF}}, three, false},
+        {"kind 4", {{4, 0, 0}}, three, false},
+        {"kind far over 3", {{0x80000003u, 1, 0}}, three, false},
+        {"child 16384", {{0, 16384, 0}}, three, false},
+        {"split 32768", {{0, 1, 32768}, {3, 0, 0}, {3, 0, 0}}, three, false},
+        {"split -32769", {{0, 1, 0xFFFF7FFFu}, {3, 0, 0}, {3, 0, 0}}, three, false},
+        {"count 64", {{3, 64, 0}}, three, false},
+        {"first sample 2^24", {{3, 0, 0x1000000}}, three, false},
+        {"child pair past the nodes", {{0, 1, 0}, {3, 1, 0}}, three, false},
+        {"child far past the nodes", {{1, 16383, 0}}, three, false},
+        {"leaf past the samples", {{3, 3, 1}}, three, false},
+        {"first sample past the samples", {{3, 0, 4}}, three, false},
+        {"a split its own child", {{0, 0, 0}, {3, 1, 0}}, three, false},
+        {"a cycle of splits", {{0, 1, 0}, {1, 0, 0}, {3, 1, 0}}, three, false},
+        {"a deeper cycle", {{0, 1, 0}, {3, 1, 0}, {2, 3, 0}, {3, 1, 0}, {0, 0, 0}}, three, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        Put("d.bin", GridFile(c.nodes, c.samples));
+        eLightGrid grid(nullptr);
+        EXPECT_EQ(Read(grid, "d.bin"), c.bSound);
+        EXPECT_EQ(grid.m_nodes.GetSize(), c.bSound ? static_cast<int>(c.nodes.size()) : 0);
+        EXPECT_EQ(grid.m_samples.GetSize(), c.bSound ? static_cast<int>(c.samples.size()) : 0);
+        Nearest(grid, mVec3(0.5f, 0.5f, 0.5f));
+    }
+    // Only version 2 is read.
+    for (uint32_t nVersion : {1u, 3u}) {
+        Put("v.bin", GridFile({{3, 1, 0}}, {At(0, 0, 0)}, nVersion));
+        eLightGrid grid(nullptr);
+        EXPECT_FALSE(Read(grid, "v.bin"));
+    }
 }
 
 } // namespace
