@@ -10,8 +10,8 @@ mVec3 eBoxCullCollisionIterator::GetReferencePoint() const
 
 mVolume::mContainment eBoxCullCollisionIterator::Contains(mBox const& q, mBox const& b)
 {
-    if (q.min.x <= b.min.x && q.min.y <= b.min.y && q.min.z <= b.min.z && q.max.x >= b.max.x &&
-        q.max.y >= b.max.y && q.max.z >= b.max.z)
+    if (q.min.x <= b.min.x && q.min.y <= b.min.y && q.min.z <= b.min.z && q.max.x >= b.max.x && q.max.y >= b.max.y &&
+        q.max.z >= b.max.z)
         return mVolume::kInside;
     for (int i = 0; i < 3; ++i)
         if (q.min[i] > b.max[i] || b.min[i] > q.max[i])

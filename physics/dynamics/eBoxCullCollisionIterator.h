@@ -11,8 +11,8 @@
 class eBoxCullCollisionIterator : public eCollisionIterator<eBoxCullCollisionIterator, false> {
 public:
     // The ignore list starts empty; the caller appends its entries.
-    eBoxCullCollisionIterator(eWorld const* pWorld, eRoom const* pStartRoom, uint32_t nCollisionMask,
-                              uint32_t nFlags, eCollisionCullBins* pBins, mBox const& box)
+    eBoxCullCollisionIterator(eWorld const* pWorld, eRoom const* pStartRoom, uint32_t nCollisionMask, uint32_t nFlags,
+                              eCollisionCullBins* pBins, mBox const& box)
         : eCollisionIterator(pWorld, pStartRoom, nCollisionMask, nFlags), m_pBins(pBins), m_worldBox(box),
           m_localBox(box)
     {

@@ -1,7 +1,7 @@
 #include "physics/dynamics/eCollisionCullBins.h"
 
-bool eCollisionCullBins::Add(eGeom const* pGeom, eShape const* pShape, unsigned short nSurface,
-                             unsigned short nElement, unsigned short nSubObject, bool bStatic)
+bool eCollisionCullBins::Add(eGeom const* pGeom, eShape const* pShape, unsigned short nSurface, unsigned short nElement,
+                             unsigned short nSubObject, bool bStatic)
 {
     int& rnCount = bStatic ? m_nStaticCount : m_nDynamicCount;
     if (rnCount >= kMaxInfos)

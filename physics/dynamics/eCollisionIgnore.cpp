@@ -19,8 +19,8 @@ bool eCollisionIgnore::IsGeomIgnored(eDynamicGeom const* pGeom, int* pnShape) co
         bool bMatch = entry.m_pGeom == pGeom;
         // An attachment chain is walked up to its top; the data keeps chains
         // free of cycles (attaching detaches first).
-        for (eDynamicGeom const* pAbove = pGeom ? pGeom->GetParent() : nullptr; !bMatch && entry.m_bIncludeAttached && pAbove;
-             pAbove = pAbove->GetParent())
+        for (eDynamicGeom const* pAbove = pGeom ? pGeom->GetParent() : nullptr;
+             !bMatch && entry.m_bIncludeAttached && pAbove; pAbove = pAbove->GetParent())
             bMatch = entry.m_pGeom == pAbove;
         if (!bMatch)
             continue;

@@ -153,8 +153,8 @@ public:
     void TraverseDynamicModel(eGeom const* pGeom, unsigned int nCullId, mVolume::mContainment containment);
     void TraverseHeightmap(eGeom const* pGeom, unsigned int nCullId, mVolume::mContainment containment);
     // The tile walk of a heightmap in the frame.
-    void TraverseHeightmapShape(eGeom const* pGeom, eHeightmapTemplate const* pTemplate,
-                                eHeightmapShape const* pShape, mOCS const& frame, mVolume::mContainment containment);
+    void TraverseHeightmapShape(eGeom const* pGeom, eHeightmapTemplate const* pTemplate, eHeightmapShape const* pShape,
+                                mOCS const& frame, mVolume::mContainment containment);
     // The box-tree walk of one mesh shape in the frame; the sub-object
     // index and static flag go into its candidates.
     void TraverseMeshShape(eGeom const* pGeom, eMeshShape const* pShape, mOCS const& frame,
@@ -447,8 +447,8 @@ void eCollisionIterator<T, bCast>::TraverseMeshShape(eGeom const* pGeom, eMeshSh
                     ? mVolume::kInside
                     : Kind().ContainsLocalBox(pShape->m_boxes[list.box]);
                 if (listContainment != mVolume::kOutside) {
-                    Kind().ProcessCollisionInfo(pGeom, pShape, list.surface, static_cast<unsigned short>(k),
-                                                nSubObject, bStatic);
+                    Kind().ProcessCollisionInfo(pGeom, pShape, list.surface, static_cast<unsigned short>(k), nSubObject,
+                                                bStatic);
                     if (IsLOSHit())
                         return;
                 }

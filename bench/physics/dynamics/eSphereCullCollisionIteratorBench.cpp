@@ -112,9 +112,8 @@ void BM_eSphereCullCollisionIterator(benchmark::State& state)
         benchmark::DoNotOptimize(Cull(scene));
     state.counters["found_per_query"] = static_cast<double>(Cull(scene)) / kQueries;
     state.counters["naive_found_per_query"] = static_cast<double>(NaiveCull(scene)) / kQueries;
-    state.counters["naive_sphere_ratio"] =
-        BenchSpeedVsReference([&] { benchmark::DoNotOptimize(Cull(scene)); },
-                              [&] { benchmark::DoNotOptimize(NaiveCull(scene)); }, 5);
+    state.counters["naive_sphere_ratio"] = BenchSpeedVsReference(
+        [&] { benchmark::DoNotOptimize(Cull(scene)); }, [&] { benchmark::DoNotOptimize(NaiveCull(scene)); }, 5);
     state.counters["us_per_query"] = BenchFastestSeconds([&] { Cull(scene); }) * 1e6 / kQueries;
 }
 

@@ -211,8 +211,7 @@ public:
     // A heightmap of n x n tiles of spacing s at p, every tile from height
     // fMin to fMax with its own surface of mask 1 (Tile surfaces: tile i's
     // surface), the template's range fMin to fMax.
-    eHeightmap* AddHeightmap(mVec3 const& p, int n, float fSpacing, float fRadius, float fMin = 0.0f,
-                             float fMax = 1.0f)
+    eHeightmap* AddHeightmap(mVec3 const& p, int n, float fSpacing, float fRadius, float fMin = 0.0f, float fMax = 1.0f)
     {
         m_terrains.push_back(std::make_unique<HeightmapTerrain>(&m_pool, n, fSpacing));
         eHeightmapTemplate& t = m_terrains.back()->Template();

@@ -68,8 +68,8 @@ public:
     std::vector<WalkCandidate> m_found;
 };
 
-std::vector<eGeom const*> Walk(CollisionWalkScene& scene, mVec3 const& centre, float fRadius, eRoom const* pStart = nullptr,
-                               uint32_t nFlags = 0)
+std::vector<eGeom const*> Walk(CollisionWalkScene& scene, mVec3 const& centre, float fRadius,
+                               eRoom const* pStart = nullptr, uint32_t nFlags = 0)
 {
     ProbeKind probe(&scene.World(), pStart, nFlags, mSphere(centre, fRadius));
     probe.PreTraverse();
@@ -298,11 +298,8 @@ TEST_F(CollisionIteratorTest, EachSourceYieldsItsCandidatesInItsBin)
     eShape const* pStaticShape = pStatic->GetMesh()->GetCollisionShape();
     eShape const* pTerrainShape = CollisionWalkScene::TemplateOf(pTerrain).GetShape();
     std::vector<WalkCandidate> const expectStatic{
-        {pStatic, pStaticShape, 0, 0, 0},
-        {pTerrain, pTerrainShape, 0, 0, 0},
-        {pTerrain, pTerrainShape, 2, 0, 2},
-        {pTerrain, pTerrainShape, 1, 0, 1},
-        {pTerrain, pTerrainShape, 3, 0, 3},
+        {pStatic, pStaticShape, 0, 0, 0},   {pTerrain, pTerrainShape, 0, 0, 0}, {pTerrain, pTerrainShape, 2, 0, 2},
+        {pTerrain, pTerrainShape, 1, 0, 1}, {pTerrain, pTerrainShape, 3, 0, 3},
     };
     EXPECT_EQ(staticFound, expectStatic) << "tri-lists and tiles (tile order (0,0), (0,1), (1,0), (1,1))";
     EXPECT_EQ(DynamicCandidates(bins),

@@ -22,10 +22,8 @@ BoxCase const kBoxCases[] = {
     {"apart above", mSphere({0.5f, 0.5f, 4}, 2.9f), {{0, 0, 0}, {1, 1, 1}}, mVolume::kOutside},
     {"just reaching a face", mSphere({-2, 0.5f, 0.5f}, 2.0f), {{0, 0, 0}, {1, 1, 1}}, mVolume::kOverlapping},
     {"every corner inside", mSphere({0.5f, 0.5f, 0.5f}, 0.9f), {{0, 0, 0}, {1, 1, 1}}, mVolume::kInside},
-    {"from outside, far corner inside", mSphere({-0.5f, 0.5f, 0.5f}, 1.9f), {{0, 0, 0}, {1, 1, 1}},
-     mVolume::kInside},
-    {"centre inside, a corner out", mSphere({0.5f, 0.5f, 0.5f}, 0.8f), {{0, 0, 0}, {1, 1, 1}},
-     mVolume::kOverlapping},
+    {"from outside, far corner inside", mSphere({-0.5f, 0.5f, 0.5f}, 1.9f), {{0, 0, 0}, {1, 1, 1}}, mVolume::kInside},
+    {"centre inside, a corner out", mSphere({0.5f, 0.5f, 0.5f}, 0.8f), {{0, 0, 0}, {1, 1, 1}}, mVolume::kOverlapping},
     // Within reach on every axis alone, though the corner is 1.73 away.
     {"missing only near a corner", mSphere({-1, -1, -1}, 1.2f), {{0, 0, 0}, {1, 1, 1}}, mVolume::kOverlapping},
     {"a box around the sphere", mSphere({0, 0, 0}, 1.0f), {{-5, -5, -5}, {5, 5, 5}}, mVolume::kOverlapping},
@@ -55,10 +53,10 @@ TEST(SphereCullCollisionIteratorTest, ContainmentTables)
         // The local test is the same test in the visited frame.
         mOCS frame = mOCS::Identity();
         frame.position.Set(10, 20, 30);
-        eSphereCullCollisionIterator cull(nullptr, nullptr, 1, 0, nullptr,
-                                          mSphere({c.sphere.GetCenter().x + 10, c.sphere.GetCenter().y + 20,
-                                                   c.sphere.GetCenter().z + 30},
-                                                  c.sphere.GetRadius()));
+        eSphereCullCollisionIterator cull(
+            nullptr, nullptr, 1, 0, nullptr,
+            mSphere({c.sphere.GetCenter().x + 10, c.sphere.GetCenter().y + 20, c.sphere.GetCenter().z + 30},
+                    c.sphere.GetRadius()));
         cull.SetLocalToWorld(frame);
         EXPECT_EQ(cull.ContainsLocalBox(c.box), c.expected) << c.pName << " (local)";
     }
@@ -149,9 +147,8 @@ TEST_F(SphereCullWalkTest, BinsFillSeparatelyAndAppend)
     m_scene.AddDynamicModel({15.5f, 5, 1.5f}, {m_scene.NewSphere(0.5f)}, 0.5f);
     eCollisionCullBins noDynamic;
     for (int nWalk = 1; nWalk <= 2; ++nWalk) {
-        eSphereCullCollisionIterator skip(&m_scene.World(), nullptr, 1,
-                                          eSphereCullCollisionIterator::FLAG_SKIP_DYNAMIC, &noDynamic,
-                                          mSphere({15, 5, 1.5f}, 1.0f));
+        eSphereCullCollisionIterator skip(&m_scene.World(), nullptr, 1, eSphereCullCollisionIterator::FLAG_SKIP_DYNAMIC,
+                                          &noDynamic, mSphere({15, 5, 1.5f}, 1.0f));
         skip.TraverseWorld();
         EXPECT_EQ(noDynamic.m_nDynamicCount, 0);
         ASSERT_EQ(noDynamic.m_nStaticCount, nWalk) << "counts are the caller's to reset";
