@@ -158,9 +158,7 @@ constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 // models/eSkin.h, world/eStaticLight.h, world/eSurface.h,
 // world/eSurfaceProperty.h, world/eSurfaceSet.h,
 // platform/eSoundDataGroup.h).
-using eCameraEffectGroup = cTypedGroup<433>;
 using eFontGroup = cTypedGroup<65>;
-using eLensFlareGroup = cTypedGroup<412>;
 using eNavMeshGroup = cTypedGroup<197>;
 using ePathGroup = cTypedGroup<25>;
 using ePointGroup = cTypedGroup<68>;
