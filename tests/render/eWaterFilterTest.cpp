@@ -4,8 +4,10 @@
 
 #include "platform/eVideo.h"
 #include "render/eGeomTrailMtl.h"
+#include "render/eParticleSystemMtl.h"
 #include "render/eReflectionTexture.h"
 #include "render/eSpriteFilter.h"
+#include "render/eStandardSpriteMtl.h"
 #include "tests/fixtures/GoldenFrame.h"
 #include "tests/render/DerivedTextureFixture.h"
 #include "tests/render/RenderTestObjects.h"
@@ -86,6 +88,32 @@ TEST_F(WaterFilterTest, GridHeightAndVertexColours)
     }
 }
 
+// Without room for the quads nothing is drawn, and the closing step still
+// runs: the output unselected, the camera's fog back, the draw queue's
+// remembered state cleared.
+TEST_F(WaterFilterTest, NoRoomDrawsNothingAndStillCloses)
+{
+    eRenderTarget output(nullptr);
+    Target(output, 32, 32, 1);
+    eStandardGeomTrailMtl first(nullptr), second(nullptr);
+    Register(first, 2);
+    Register(second, 3);
+    eWaterFilter filter(nullptr);
+    filter.m_material1 = cHandleT<eMaterial>(&first);
+    filter.m_material2 = cHandleT<eMaterial>(&second);
+    eCameraBins::s_nLastSortFlags = 7;
+    eCameraBins::s_pLastVertexShader = reinterpret_cast<eVertexShader const*>(&filter);
+    FillDisplayList();
+    GXHostClearRecord();
+    filter.Apply(cHandleT<eTexture>(&output), &m_camera, nullptr);
+    EXPECT_TRUE(GXHostGetDraws().empty());
+    EXPECT_FALSE(output.m_bSelected);
+    EXPECT_EQ(output.m_nSelectHandle, output.GetHandle());
+    EXPECT_EQ(eVideoPlatform::s_rstate.pFogCamera, &m_camera);
+    EXPECT_EQ(eCameraBins::s_nLastSortFlags, 0xFFFFu);
+    EXPECT_EQ(eCameraBins::s_pLastVertexShader, nullptr);
+}
+
 // A golden frame of the water seen from 10 above it, looking down 30
 // degrees: untextured trail materials leave the vertex colour, white (the
 // Fresnel term 255 in red) below the eye fading to cyan (red 0) towards the
@@ -111,23 +139,55 @@ TEST_F(WaterFilterTest, GoldenFrame)
     EXPECT_GOLDEN_FRAME("water_below_the_eye");
 }
 
-// A material of another family counts as missing: nothing is drawn, for
-// the water filter as for a sprite filter given a geometry material.
-TEST_F(WaterFilterTest, MaterialsOfAnotherFamilyDrawNothing)
+// The water filter takes materials whose per-draw set-up is (camera,
+// frame, scale, opacity), trail and particle materials, in either pass; any
+// other, a sprite material too, counts as missing and nothing is drawn, as
+// for a sprite filter given a geometry material.
+TEST_F(WaterFilterTest, OnlyMaterialsOfTheWaterFamiliesDraw)
 {
     eRenderTarget output(nullptr);
     Target(output, 32, 32, 1);
     eStandardGeomTrailMtl trail(nullptr);
     Register(trail, 2);
+    eStandardParticleSystemMtl particle(nullptr);
+    Register(particle, 3);
+    eStandardSpriteMtl spriteMaterial(nullptr);
+    Register(spriteMaterial, 4);
     TestGeomMtl other(nullptr);
-    Register(other, 3);
-    eWaterFilter water(nullptr);
-    water.m_material1 = cHandleT<eMaterial>(&trail);
-    water.m_material2 = cHandleT<eMaterial>(&other);
+    Register(other, 5);
+    struct Case {
+        char const* pName;
+        eMaterial* pFirst;
+        eMaterial* pSecond;
+        bool bDraws;
+    } const cases[] = {
+        {"trail, particle", &trail, &particle, true},
+        {"particle, trail", &particle, &trail, true},
+        {"trail, geometry material", &trail, &other, false},
+        {"sprite material, trail", &spriteMaterial, &trail, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pName);
+        eMaterial::s_pLastMaterial = nullptr;
+        eWaterFilter water(nullptr);
+        water.m_material1 = cHandleT<eMaterial>(c.pFirst);
+        water.m_material2 = cHandleT<eMaterial>(c.pSecond);
+        output.m_nSelectHandle = 0;
+        GXHostClearRecord();
+        water.Apply(cHandleT<eTexture>(&output), &m_camera, nullptr);
+        size_t nGrids = 0;
+        for (GXHostDraw const& draw : GXHostGetDraws())
+            nGrids += draw.vertexCount == 4 * eWaterFilter::s_nQuads;
+        EXPECT_EQ(nGrids, c.bDraws ? 2u : 0u);
+        EXPECT_EQ(GXHostGetCalls().empty(), !c.bDraws);
+        EXPECT_EQ(output.m_nSelectHandle, c.bDraws ? output.GetHandle() : 0u);
+    }
+    eMaterial::s_pLastMaterial = nullptr;
+
     eSpriteFilter sprite(nullptr);
     sprite.m_material = cHandleT<eMaterial>(&other);
+    output.m_nSelectHandle = 0;
     GXHostClearRecord();
-    water.Apply(cHandleT<eTexture>(&output), &m_camera, nullptr);
     sprite.Apply(cHandleT<eTexture>(&output), &m_camera, nullptr);
     EXPECT_TRUE(GXHostGetCalls().empty());
     EXPECT_EQ(output.m_nSelectHandle, 0u);
