@@ -108,19 +108,6 @@ mVec3 Transform(mVec3 const& p, mMatrix4 const& m, float w)
                  p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + w * m.m[3][2]);
 }
 
-mMatrix4 FrameMatrix(mOCS const& frame)
-{
-    mMatrix4 m;
-    mVec3 const* rows[4] = {&frame.right, &frame.forward, &frame.up, &frame.position};
-    for (int r = 0; r < 4; ++r) {
-        m.m[r][0] = rows[r]->x;
-        m.m[r][1] = rows[r]->y;
-        m.m[r][2] = rows[r]->z;
-        m.m[r][3] = r == 3 ? 1.0f : 0.0f;
-    }
-    return m;
-}
-
 // The stage's colour and alpha inputs and operation, clamped, to prev.
 void StageInputs(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d,
                  GXTevAlphaArg aa, GXTevAlphaArg ab, GXTevAlphaArg ac, GXTevAlphaArg ad, GXTevOp colorOp)
@@ -397,7 +384,8 @@ void eVideoPlatform::SetupLights()
 
 void eVideoPlatform::SetLocalToWorld(mOCS const& frame, mVec3 const& scale)
 {
-    mMatrix4 const unscaled = FrameMatrix(frame);
+    mMatrix4 unscaled;
+    unscaled.SetFrame(frame);
     mMatrix4 local = unscaled;
     if (scale.x != 1.0f || scale.y != 1.0f || scale.z != 1.0f)
         local.Scale(unscaled, scale.x, scale.y, scale.z);

@@ -53,19 +53,6 @@ mOCS InverseFrame(mOCS const& frame)
     return inverse;
 }
 
-// The frame as a 4x4 matrix: basis rows, position row, fourth column
-// (0, 0, 0, 1).
-void FrameToMatrix(mOCS const& frame, mMatrix4* pMatrix)
-{
-    mVec3 const* rows[4] = {&frame.right, &frame.forward, &frame.up, &frame.position};
-    for (int r = 0; r < 4; ++r) {
-        pMatrix->m[r][0] = rows[r]->x;
-        pMatrix->m[r][1] = rows[r]->y;
-        pMatrix->m[r][2] = rows[r]->z;
-        pMatrix->m[r][3] = r == 3 ? 1.0f : 0.0f;
-    }
-}
-
 void ZeroMatrix(mMatrix4* pMatrix)
 {
     for (auto& row : pMatrix->m)
@@ -373,7 +360,7 @@ void eCamera::CalculateWorldToCamera(mOCS const& cameraToWorld, mMatrix4 const& 
 {
     mOCS view;
     view.Xform(InverseFrame(cameraToWorld), s_cameraToAPI);
-    FrameToMatrix(view, pWorldToCamera);
+    pWorldToCamera->SetFrame(view);
     pWorldToProj->Xform(*pWorldToCamera, projection);
 }
 
@@ -386,7 +373,7 @@ void eCamera::MakeTextureProjectionMatrix(mMatrix4* pTexture, mMatrix4* pProject
     mOCS viewFrame;
     viewFrame.Xform(InverseFrame(projector), axes);
     mMatrix4 view;
-    FrameToMatrix(viewFrame, &view);
+    view.SetFrame(viewFrame);
 
     mMatrix4& proj = *pProjection;
     ZeroMatrix(&proj);
@@ -432,7 +419,7 @@ void eCamera::MakeClipMatrix(mMatrix4* pClip, mOCS const&, mOCS const& projector
     ramp.position.Set(0.0f, 1.0f / 32.0f, 0.0f);
     mOCS f2;
     f2.Xform(f1, ramp);
-    FrameToMatrix(f2, pClip);
+    pClip->SetFrame(f2);
     for (int r = 0; r < 4; ++r)
         pClip->m[r][2] = r == 3 ? 1.0f : 0.0f;
 }

@@ -91,6 +91,14 @@ protected:
     static void ApplyUnlit();
     // The first texture alone (null when its handle does not resolve).
     void ApplyOneTexture(eCamera const* pCamera, eWorld const* pWorld) const;
+    // What the one-texture model and terrain materials set after their
+    // texture coordinates: the blend mode, depth (GX_LEQUAL), the first
+    // texture alone, face culling.
+    void ApplyOneTexturePass(eCamera const* pCamera, eWorld const* pWorld) const;
+    // What the trail, particle and weather-effect materials set between
+    // their texture coordinates and their face culling: the blend mode,
+    // unlit, the alpha test, depth (GX_LEQUAL), the first texture alone.
+    void ApplyEffectPass(eCamera const* pCamera, eWorld const* pWorld) const;
     // The draw's transform with a uniform scale.
     static void ApplyUniformLocalToWorld(mOCS const& localToWorld, float fScale);
     // The colour with alpha = trunc(255 x (alpha / 255) x opacity), single

@@ -35,6 +35,23 @@ void eGeomMtl::ApplyOneTexture(eCamera const* pCamera, eWorld const* pWorld) con
     eVideoPlatform::SetTextures(m_textures[0].Get(), nullptr, pCamera, pWorld);
 }
 
+void eGeomMtl::ApplyOneTexturePass(eCamera const* pCamera, eWorld const* pWorld) const
+{
+    eVideoPlatform::SetBlendMode(m_nBlendMode);
+    ApplyDepthMode(GX_LEQUAL);
+    ApplyOneTexture(pCamera, pWorld);
+    ApplyCullMode();
+}
+
+void eGeomMtl::ApplyEffectPass(eCamera const* pCamera, eWorld const* pWorld) const
+{
+    eVideoPlatform::SetBlendMode(m_nBlendMode);
+    ApplyUnlit();
+    ApplyAlphaTest();
+    ApplyDepthMode(GX_LEQUAL);
+    ApplyOneTexture(pCamera, pWorld);
+}
+
 void eGeomMtl::ApplyUniformLocalToWorld(mOCS const& localToWorld, float fScale)
 {
     eVideoPlatform::SetLocalToWorld(localToWorld, mVec3(fScale, fScale, fScale));

@@ -65,11 +65,7 @@ void eStandardGeomTrailMtl::AssignCopy(cBase const* pSource)
 void eStandardGeomTrailMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) const
 {
     eTexCoordGen::ApplyTexCoord0(m_nTexCoordMode, m_pTexCoordGen);
-    eVideoPlatform::SetBlendMode(m_nBlendMode);
-    ApplyUnlit();
-    ApplyAlphaTest();
-    ApplyDepthMode(GX_LEQUAL);
-    ApplyOneTexture(pCamera, pWorld);
+    ApplyEffectPass(pCamera, pWorld);
     // Trails are ribbons seen from either side.
     eVideoPlatform::SetCullMode(GX_CULL_NONE, false);
 }

@@ -5,17 +5,14 @@
 #include "math/mOCS.h"
 #include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
-#include "render/eNestedBlock.h"
+#include "render/eMaterialBlocks.h"
 
 #include <algorithm>
 
 namespace {
-constexpr unsigned int kHeightmapMtlVersion = 1;
 constexpr unsigned int kStandardVersion = 2;
 constexpr unsigned int kDynamicLightVersion = 1;
 constexpr unsigned int kProjectedVersion = 1;
-// The version of the (empty) platform block that the loaded files carry.
-constexpr unsigned int kPlatformVersion = 0;
 
 // One ambient channel as the pipeline takes it: at most 1, then the low 8
 // bits of trunc(255 x channel). There is no lower clamp: the data relies on
@@ -25,20 +22,6 @@ uint8_t AmbientChannel(float fChannel) { return static_cast<uint8_t>(cFloatToInt
 eColor AmbientColor(mVec3 const& ambient)
 {
     return eColor::FromRGBA(AmbientChannel(ambient.x), AmbientChannel(ambient.y), AmbientChannel(ambient.z), 0);
-}
-
-// The frame as a row-vector matrix: its axes with 0, its position with 1.
-mMatrix4 FrameRows(mOCS const& frame)
-{
-    mMatrix4 m;
-    mVec3 const* rows[4] = {&frame.right, &frame.forward, &frame.up, &frame.position};
-    for (int r = 0; r < 4; ++r) {
-        m.m[r][0] = rows[r]->x;
-        m.m[r][1] = rows[r]->y;
-        m.m[r][2] = rows[r]->z;
-        m.m[r][3] = r == 3 ? 1.0f : 0.0f;
-    }
-    return m;
 }
 } // namespace
 
@@ -50,66 +33,26 @@ C_TYPE_DEFINE(eProjectedHeightmapMtl, eHeightmapMtl, .m_nTypeId = 95);
 // ---------------------------------------------------------------------------
 // The base: block, copy and the shared per-draw routine
 
-void eHeightmapMtl::Write(cFile& file) const
-{
-    eWriteNestedBlock(file, kHeightmapMtlVersion, [&](cWriteBlock& block) {
-        eGeomMtl::Write(file);
-        block.Write(m_color.GetValue());
-    });
-}
+void eHeightmapMtl::Write(cFile& file) const { eWriteColouredGeomMtl(file, *this, m_color); }
 
-bool eHeightmapMtl::Read(cFile& file, cMemPool* pPool)
-{
-    return eReadNestedBlock(file, kHeightmapMtlVersion, [&](cReadBlock& block) {
-        if (!eGeomMtl::Read(file, pPool))
-            return false;
-        uint32_t const nFailures = file.GetFailureCount();
-        unsigned int nColor = 0;
-        block.Read(nColor);
-        m_color = eColor(nColor);
-        return file.GetFailureCount() == nFailures;
-    });
-}
+bool eHeightmapMtl::Read(cFile& file, cMemPool* pPool) { return eReadColouredGeomMtl(file, pPool, *this, m_color); }
 
 void eHeightmapMtl::WriteConcrete(cFile& file, unsigned int nVersion, int nTextures) const
 {
     eWriteNestedBlock(file, nVersion, [&](cWriteBlock& block) {
         eHeightmapMtl::Write(file);
-        for (int i = 0; i < nTextures; ++i)
-            m_textures[i].Write(block);
+        eWriteTextureHandles(block, *this, nTextures);
     });
 }
 
 bool eHeightmapMtl::ReadConcrete(cFile& file, cMemPool* pPool, unsigned int nVersion, int nTextures)
 {
-    return eReadNestedBlock(file, nVersion, [&](cReadBlock& block) {
-        if (!eHeightmapMtl::Read(file, pPool))
-            return false;
-        uint32_t const nFailures = file.GetFailureCount();
-        for (int i = 0; i < nTextures && file.GetFailureCount() == nFailures; ++i) {
-            // A handle reads into an empty one.
-            m_textures[i] = cHandleT<eTexture>();
-            m_textures[i].Read(block, pPool);
-        }
-        if (file.GetFailureCount() != nFailures)
-            return false;
-        // A block that ends after the fields has no platform block: opening
-        // one there would mark the whole file damaged.
-        unsigned int const nPlatformStart = (file.GetCurrentPos() + 3) & ~3u;
-        if (nPlatformStart < block.GetEndOffset())
-            PlatformRead(file, pPool);
-        CreateData();
-        return file.GetFailureCount() == nFailures;
-    });
-}
-
-void eHeightmapMtl::PlatformRead(cFile& file, cMemPool*)
-{
-    // It carries nothing this console reads, whatever its version: the
-    // reader moves to its end, so that the block closes where it should.
-    // Nothing is allocated, so no memory block needs suspending.
-    cReadBlock block(file, kPlatformVersion, true);
-    block.Skip();
+    return eReadMaterialBlock(
+        file, pPool, nVersion, [&] { return eHeightmapMtl::Read(file, pPool); },
+        [&](cReadBlock& block) {
+            eReadTextureHandles(block, pPool, *this, nTextures);
+            return true;
+        });
 }
 
 void eHeightmapMtl::AssignHeightmapMtl(eHeightmapMtl const& source)
@@ -165,10 +108,7 @@ void eStandardHeightmapMtl::AssignCopy(cBase const* pSource)
 void eStandardHeightmapMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) const
 {
     ApplyIdentityTexCoords();
-    eVideoPlatform::SetBlendMode(m_nBlendMode);
-    ApplyDepthMode(GX_LEQUAL);
-    ApplyOneTexture(pCamera, pWorld);
-    ApplyCullMode();
+    ApplyOneTexturePass(pCamera, pWorld);
 }
 
 void eStandardHeightmapMtl::ApplyDynamic(eCamera const& camera, eWorld const*, mOCS const& frame, float fPosScale,
@@ -257,7 +197,8 @@ void eProjectedHeightmapMtl::ApplyDynamic(eCamera const& camera, eWorld const*, 
                                           float fOpacity, mVec3 const& colorVector, float fValue, int nValue,
                                           eTexture const*, unsigned int nFlags) const
 {
-    mMatrix4 const rows = FrameRows(frame);
+    mMatrix4 rows;
+    rows.SetFrame(frame);
     mMatrix4 scaled;
     scaled.Scale(rows, fPosScale, fPosScale, fPosScale);
     // The terrain's vertices go through the frame first, then the camera's

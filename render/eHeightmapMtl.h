@@ -48,8 +48,9 @@ public:
     explicit eHeightmapMtl(cBase* pOwner) : eGeomMtl(pOwner) {}
 
     void Write(cFile& file) const override;
-    // False, at the block's end, for a version other than 1 or a failing
-    // geometry material block.
+    // False, at the block's end, for a version other than 1, a failing
+    // geometry material block or a colour the block cannot hold (the colour
+    // is then as it was).
     bool Read(cFile& file, cMemPool* pPool) override;
 
     // The per-draw set-up of one terrain record: the record's camera, the
@@ -76,16 +77,12 @@ protected:
     void AssignHeightmapMtl(eHeightmapMtl const& source);
     // Reads the block of a concrete material at nVersion: the eHeightmapMtl
     // block, then nTextures texture handles into the first slots, then the
-    // platform block when bytes are left. False, at the block's end, for
-    // another version or anything inside that fails.
+    // platform block of render/eMaterialBlocks.h when bytes are left. False,
+    // at the block's end, for another version or anything inside that fails.
     bool ReadConcrete(cFile& file, cMemPool* pPool, unsigned int nVersion, int nTextures);
     // Writes the block of a concrete material: the eHeightmapMtl block and
     // nTextures texture handles; no platform block.
     void WriteConcrete(cFile& file, unsigned int nVersion, int nTextures) const;
-    // Steps over the platform block, which carries nothing on this console.
-    void PlatformRead(cFile& file, cMemPool* pPool);
-    // Builds the platform data after PlatformRead: none on this console.
-    void CreateData() {}
 };
 
 // One texture, drawn with the material's blend mode.

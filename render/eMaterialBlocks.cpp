@@ -2,12 +2,11 @@
 
 #include "core/cMemBlockAllocation.h"
 #include "core/cMemPool.h"
-#include "render/eGeomMtl.h"
+#include "render/eMaterial.h"
 
 #include <optional>
 
 namespace {
-constexpr unsigned int kColouredGeomMtlVersion = 1;
 // The version the loaded files give their platform block; it is not acted on.
 constexpr unsigned int kPlatformVersion = 0;
 } // namespace
@@ -24,25 +23,16 @@ void eSkipMaterialPlatformBlock(cFile& file, cReadBlock const& block, cMemPool* 
     platform.Skip();
 }
 
-void eWriteColouredGeomMtl(cFile& file, eGeomMtl const& material, eColor colour)
+void eWriteTextureHandles(cWriteBlock& block, eMaterial const& material, int nCount)
 {
-    eWriteNestedBlock(file, kColouredGeomMtlVersion, [&](cWriteBlock& block) {
-        material.eGeomMtl::Write(file);
-        block.Write(colour.GetValue());
-    });
+    for (int i = 0; i < nCount; ++i)
+        material.m_textures[i].Write(block);
 }
 
-bool eReadColouredGeomMtl(cFile& file, cMemPool* pPool, eGeomMtl& material, eColor& rColour)
+void eReadTextureHandles(cReadBlock& block, cMemPool* pPool, eMaterial& material, int nCount)
 {
-    return eReadNestedBlock(file, kColouredGeomMtlVersion, [&](cReadBlock& block) {
-        if (!material.eGeomMtl::Read(file, pPool))
-            return false;
-        uint32_t const nFailures = file.GetFailureCount();
-        unsigned int nColour = 0;
-        block.Read(nColour);
-        if (file.GetFailureCount() != nFailures)
-            return false;
-        rColour = eColor(nColour);
-        return true;
-    });
+    for (int i = 0; i < nCount; ++i) {
+        material.m_textures[i] = cHandleT<eTexture>();
+        material.m_textures[i].Read(block, pPool);
+    }
 }

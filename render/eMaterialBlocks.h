@@ -8,26 +8,36 @@
 // since a nested block opened at the very end of its holder fails the file.
 // So a block written here reads back, and a loaded one reads too.
 //
-// The coloured geometry material: the trail, particle and weather-effect
-// bases each add a material colour to the geometry material, in the same
-// version-1 block that holds the eGeomMtl block, then the colour (u32,
-// 0xAARRGGBB).
+// The coloured geometry material: the model, heightmap, trail, particle and
+// weather-effect bases each add colours to the geometry material, in the
+// same version-1 block that holds the eGeomMtl block, then the colours (u32
+// each, 0xAARRGGBB): one material colour, and for models the ambient colour
+// after it.
 #include "core/cFile.h"
 #include "core/cHandle.h"
 #include "core/cReadBlock.h"
 #include "platform/eColor.h"
+#include "render/eGeomMtl.h"
 #include "render/eNestedBlock.h"
 #include "render/eTexture.h"
 
 #include <cstdint>
 
 class cMemPool;
-class eGeomMtl;
+
+// The version of the coloured geometry material's block.
+inline constexpr unsigned int eColouredGeomMtlVersion = 1;
 
 // Steps over the platform block when the class block has bytes left after
 // the position, with pPool's block bookkeeping suspended meanwhile; the
 // block is skipped whole whatever its version.
 void eSkipMaterialPlatformBlock(cFile& file, cReadBlock const& block, cMemPool* pPool);
+
+// The first nCount texture handles of material, in slot order.
+void eWriteTextureHandles(cWriteBlock& block, eMaterial const& material, int nCount);
+// Reads them back, each into an emptied handle (a handle reads only into an
+// empty one).
+void eReadTextureHandles(cReadBlock& block, cMemPool* pPool, eMaterial& material, int nCount);
 
 // Reads a concrete material's block of exactly nVersion: readParent() reads
 // the parent's block, readFields(block) the fields after it, then the
@@ -56,9 +66,16 @@ void eWriteTexturedMaterial(cFile& file, unsigned int nVersion, Parent const& ma
 {
     eWriteNestedBlock(file, nVersion, [&](cWriteBlock& block) {
         material.Parent::Write(file);
-        material.m_textures[0].Write(block);
+        eWriteTextureHandles(block, material, 1);
         writeMore(block);
     });
+}
+
+// The same with nothing after the texture handle.
+template <class Parent>
+void eWriteTexturedMaterial(cFile& file, unsigned int nVersion, Parent const& material)
+{
+    eWriteTexturedMaterial<Parent>(file, nVersion, material, [](cWriteBlock&) {});
 }
 
 // Reads what eWriteTexturedMaterial wrote, as eReadMaterialBlock does: the
@@ -70,14 +87,46 @@ bool eReadTexturedMaterial(cFile& file, cMemPool* pPool, unsigned int nVersion, 
     return eReadMaterialBlock(
         file, pPool, nVersion, [&] { return material.Parent::Read(file, pPool); },
         [&](cReadBlock& block) {
-            material.m_textures[0] = cHandleT<eTexture>();
-            material.m_textures[0].Read(block, pPool);
+            eReadTextureHandles(block, pPool, material, 1);
             return readMore(block);
         });
 }
 
-// The coloured geometry material's block (see above).
-void eWriteColouredGeomMtl(cFile& file, eGeomMtl const& material, eColor colour);
-// False, at the block's end, for a version other than 1 or a failing
-// geometry material block; the colour is then as it was.
-bool eReadColouredGeomMtl(cFile& file, cMemPool* pPool, eGeomMtl& material, eColor& rColour);
+// The same with nothing after the texture handle.
+template <class Parent>
+bool eReadTexturedMaterial(cFile& file, cMemPool* pPool, unsigned int nVersion, Parent& material)
+{
+    return eReadTexturedMaterial<Parent>(file, pPool, nVersion, material, [](cReadBlock&) { return true; });
+}
+
+// The coloured geometry material's block (see above), the colours in the
+// order given.
+template <class... Colours>
+void eWriteColouredGeomMtl(cFile& file, eGeomMtl const& material, Colours const&... colours)
+{
+    eWriteNestedBlock(file, eColouredGeomMtlVersion, [&](cWriteBlock& block) {
+        material.eGeomMtl::Write(file);
+        (block.Write(colours.GetValue()), ...);
+    });
+}
+
+// False, at the block's end, for a version other than 1, a failing
+// geometry material block or colours the block cannot hold; the colours
+// are then as they were.
+template <class... Colours>
+bool eReadColouredGeomMtl(cFile& file, cMemPool* pPool, eGeomMtl& material, Colours&... rColours)
+{
+    return eReadNestedBlock(file, eColouredGeomMtlVersion, [&](cReadBlock& block) {
+        if (!material.eGeomMtl::Read(file, pPool))
+            return false;
+        uint32_t const nFailures = file.GetFailureCount();
+        uint32_t values[sizeof...(Colours)] = {};
+        for (uint32_t& nValue : values)
+            block.Read(nValue);
+        if (file.GetFailureCount() != nFailures)
+            return false;
+        uint32_t const* pValue = values;
+        ((rColours = eColor(*pValue++)), ...);
+        return true;
+    });
+}

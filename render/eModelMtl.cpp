@@ -4,19 +4,16 @@
 #include "core/cSaturate.h"
 #include "math/mMatrix4.h"
 #include "math/mOCS.h"
-#include "platform/eVideo.h"
 #include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
-#include "render/eNestedBlock.h"
+#include "render/eMaterialBlocks.h"
 #include "render/eTexCoordGen.h"
 #include "world/eGeom.h"
 
 #include <algorithm>
 
 namespace {
-constexpr unsigned int kModelMtlVersion = 1;
-
 // The ambient term before lights: 0.1 plus the ambient colour.
 constexpr float kBaseAmbient = 0.1f;
 // How much of the light colour a lit model adds to its ambient.
@@ -28,30 +25,11 @@ C_TYPE_DEFINE(eModelMtl, eGeomMtl, .m_nTypeId = 19);
 // ---------------------------------------------------------------------------
 // Blocks and copies
 
-void eModelMtl::Write(cFile& file) const
-{
-    eWriteNestedBlock(file, kModelMtlVersion, [&](cWriteBlock& block) {
-        eGeomMtl::Write(file);
-        block.Write(static_cast<unsigned int>(m_color.GetValue()));
-        block.Write(static_cast<unsigned int>(m_ambientColor.GetValue()));
-    });
-}
+void eModelMtl::Write(cFile& file) const { eWriteColouredGeomMtl(file, *this, m_color, m_ambientColor); }
 
 bool eModelMtl::Read(cFile& file, cMemPool* pPool)
 {
-    return eReadNestedBlock(file, kModelMtlVersion, [&](cReadBlock& block) {
-        if (!eGeomMtl::Read(file, pPool))
-            return false;
-        uint32_t const nFailures = file.GetFailureCount();
-        unsigned int nColor = 0, nAmbient = 0;
-        block.Read(nColor);
-        block.Read(nAmbient);
-        if (file.GetFailureCount() != nFailures)
-            return false;
-        m_color = eColor(nColor);
-        m_ambientColor = eColor(nAmbient);
-        return true;
-    });
+    return eReadColouredGeomMtl(file, pPool, *this, m_color, m_ambientColor);
 }
 
 void eModelMtl::AssignModelMtl(eModelMtl const& source)
@@ -138,18 +116,13 @@ void eModelMtl::ApplyCommonDynamic(eDrawInfo const& info, mOCS const& frame, flo
 
 void eModelMtl::RouteTexCoord(int nCoord, eTexCoordRoute route, eTexCoordGen const* pGenerator, uint32_t nMatrixId)
 {
-    if (route == ROUTE_GENERATED && pGenerator) {
-        mMatrix4 matrix;
-        pGenerator->GetTextureMatrix(eVideo::s_engineTime, &matrix);
-        eVideoPlatform::SetTextureMatrix(nCoord, matrix, nMatrixId, GX_MTX2x4);
-        eVideoPlatform::SetTextureMatrixType(nCoord, GX_TG_MTX2x4, GX_TG_TEX0, nMatrixId);
-    } else if (route == ROUTE_SPHERE_MAP) {
+    if (route == ROUTE_SPHERE_MAP) {
         eVideoPlatform::SetTextureMatrixType(nCoord, GX_TG_MTX2x4, GX_TG_NRM, GX_TEXMTX0);
-    } else {
-        // A generated route without its generator has nothing to animate
-        // with: the coordinates pass unchanged, as in mode 0.
-        eVideoPlatform::SetTextureMatrixType(nCoord, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        return;
     }
+    // A generated route without its generator passes the coordinates
+    // unchanged, as the unchanged route does.
+    eTexCoordGen::ApplyTexCoord(nCoord, route == ROUTE_GENERATED ? pGenerator : nullptr, nMatrixId);
 }
 
 eModelMtl::eTexCoordRoute eModelMtl::OneTextureRoute(int nMode)
@@ -165,10 +138,7 @@ void eModelMtl::ApplyOneTextureModel(int nMode, eTexCoordGen const* pGenerator, 
                                      eWorld const* pWorld) const
 {
     RouteTexCoord(0, OneTextureRoute(nMode), pGenerator);
-    eVideoPlatform::SetBlendMode(m_nBlendMode);
-    ApplyDepthMode(GX_LEQUAL);
-    ApplyOneTexture(pCamera, pWorld);
-    ApplyCullMode();
+    ApplyOneTexturePass(pCamera, pWorld);
 }
 
 void eModelMtl::ApplyOneTextureDynamic(int nMode, eDrawInfo const& info, mOCS const& frame, float fPosScale,

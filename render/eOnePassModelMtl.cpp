@@ -19,18 +19,14 @@ eOnePassModelMtl::~eOnePassModelMtl()
 void eOnePassModelMtl::Write(cFile& file) const
 {
     eWriteTexturedMaterial<eModelMtl>(file, kOnePassVersion, *this, [&](cWriteBlock& block) {
-        block.Write(static_cast<int>(m_nTexCoordMode));
-        block.WriteBase(m_pTexCoordGen);
+        eTexCoordGen::WriteMember(block, m_nTexCoordMode, m_pTexCoordGen);
     });
 }
 
 bool eOnePassModelMtl::Read(cFile& file, cMemPool* pPool)
 {
     return eReadTexturedMaterial<eModelMtl>(file, pPool, kOnePassVersion, *this, [&](cReadBlock& block) {
-        int nMode = 0;
-        block.Read(nMode);
-        m_nTexCoordMode = nMode;
-        return block.ReadBaseAs(pPool, this, m_pTexCoordGen);
+        return eTexCoordGen::ReadMember(block, pPool, this, m_nTexCoordMode, m_pTexCoordGen);
     });
 }
 

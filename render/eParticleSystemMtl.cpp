@@ -1,6 +1,5 @@
 #include "render/eParticleSystemMtl.h"
 
-#include "platform/eVideoPlatform.h"
 #include "render/eMaterialBlocks.h"
 
 namespace {
@@ -33,13 +32,12 @@ void eParticleSystemMtl::AssignParticleSystemMtl(eParticleSystemMtl const& sourc
 
 void eStandardParticleSystemMtl::Write(cFile& file) const
 {
-    eWriteTexturedMaterial<eParticleSystemMtl>(file, kStandardParticleSystemMtlVersion, *this, [](cWriteBlock&) {});
+    eWriteTexturedMaterial<eParticleSystemMtl>(file, kStandardParticleSystemMtlVersion, *this);
 }
 
 bool eStandardParticleSystemMtl::Read(cFile& file, cMemPool* pPool)
 {
-    return eReadTexturedMaterial<eParticleSystemMtl>(file, pPool, kStandardParticleSystemMtlVersion, *this,
-                                                     [](cReadBlock&) { return true; });
+    return eReadTexturedMaterial<eParticleSystemMtl>(file, pPool, kStandardParticleSystemMtlVersion, *this);
 }
 
 void eStandardParticleSystemMtl::AssignCopy(cBase const* pSource)
@@ -51,11 +49,7 @@ void eStandardParticleSystemMtl::AssignCopy(cBase const* pSource)
 void eStandardParticleSystemMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) const
 {
     ApplyIdentityTexCoords();
-    eVideoPlatform::SetBlendMode(m_nBlendMode);
-    ApplyUnlit();
-    ApplyAlphaTest();
-    ApplyDepthMode(GX_LEQUAL);
-    ApplyOneTexture(pCamera, pWorld);
+    ApplyEffectPass(pCamera, pWorld);
     ApplyCullMode();
 }
 

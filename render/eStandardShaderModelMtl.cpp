@@ -20,8 +20,7 @@ void eStandardShaderModelMtl::Write(cFile& file) const
 {
     eWriteNestedBlock(file, kStandardShaderVersion, [&](cWriteBlock& block) {
         eModelMtl::Write(file);
-        for (cHandleT<eTexture> const& texture : m_textures)
-            texture.Write(block);
+        eWriteTextureHandles(block, *this, s_nNumTextures);
         block.Write(static_cast<int>(m_nTexCoordMode));
         block.Write(m_bShaderFlag);
         block.Write(s_nNumShaderParams, m_shaderParams);
@@ -35,10 +34,7 @@ bool eStandardShaderModelMtl::Read(cFile& file, cMemPool* pPool)
     return eReadMaterialBlock(
         file, pPool, kStandardShaderVersion, [&] { return eModelMtl::Read(file, pPool); },
         [&](cReadBlock& block) {
-            for (cHandleT<eTexture>& texture : m_textures) {
-                texture = cHandleT<eTexture>();
-                texture.Read(block, pPool);
-            }
+            eReadTextureHandles(block, pPool, *this, s_nNumTextures);
             int nMode = 0;
             block.Read(nMode);
             m_nTexCoordMode = nMode;

@@ -158,16 +158,21 @@ void eTexCoordGen::GetTextureMatrix(cTimeValue time, mMatrix4* pMatrix) const
     pMatrix->m[3][3] = 1.0f;
 }
 
-void eTexCoordGen::ApplyTexCoord0(int32_t nMode, eTexCoordGen const* pGenerator)
+void eTexCoordGen::ApplyTexCoord(int nCoord, eTexCoordGen const* pGenerator, uint32_t nMatrixId)
 {
-    if (nMode != 1 || !pGenerator) {
-        eVideoPlatform::SetTextureMatrixType(0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    if (!pGenerator) {
+        eVideoPlatform::SetTextureMatrixType(nCoord, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
         return;
     }
     mMatrix4 matrix;
     pGenerator->GetTextureMatrix(eVideo::s_engineTime, &matrix);
-    eVideoPlatform::SetTextureMatrix(0, matrix, GX_TEXMTX0, GX_MTX2x4);
-    eVideoPlatform::SetTextureMatrixType(0, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0);
+    eVideoPlatform::SetTextureMatrix(nCoord, matrix, nMatrixId, GX_MTX2x4);
+    eVideoPlatform::SetTextureMatrixType(nCoord, GX_TG_MTX2x4, GX_TG_TEX0, nMatrixId);
+}
+
+void eTexCoordGen::ApplyTexCoord0(int32_t nMode, eTexCoordGen const* pGenerator)
+{
+    ApplyTexCoord(0, nMode == 1 ? pGenerator : nullptr, GX_TEXMTX0);
 }
 
 void eTexCoordGen::AssignOwned(eTexCoordGen*& rpOwned, eTexCoordGen const* pSource, cBase* pOwner)

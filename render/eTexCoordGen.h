@@ -46,11 +46,13 @@ public:
     // other than the two gives the identity.
     void GetTextureMatrix(cTimeValue t, mMatrix4* pMatrix) const;
 
-    // Texture coordinate 0 of the sprite and trail materials: with nMode 1
-    // and a generator, the vertex's first coordinates through GX_TEXMTX0
-    // loaded (2x4) with the generator's matrix for eVideo::s_engineTime;
-    // otherwise they pass unchanged (GX_IDENTITY). Mode 1 without a
-    // generator has nothing to animate with and passes them unchanged too.
+    // Texture coordinate nCoord from the vertex's first coordinates: with a
+    // generator, through the texture matrix nMatrixId loaded (2x4) with the
+    // generator's matrix for eVideo::s_engineTime; without one they pass
+    // unchanged (GX_IDENTITY), there being nothing to animate with.
+    static void ApplyTexCoord(int nCoord, eTexCoordGen const* pGenerator, uint32_t nMatrixId);
+    // Texture coordinate 0 of the sprite and trail materials: through the
+    // generator into GX_TEXMTX0 with nMode 1, otherwise unchanged.
     static void ApplyTexCoord0(int32_t nMode, eTexCoordGen const* pGenerator);
     // Makes rpOwned, a generator that pOwner owns and deletes, a duplicate
     // of pSource (the one held is assigned, else a new one is made in

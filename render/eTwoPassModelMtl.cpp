@@ -21,8 +21,7 @@ void eTwoPassModelMtl::Write(cFile& file) const
 {
     eWriteNestedBlock(file, kTwoPassVersion, [&](cWriteBlock& block) {
         eModelMtl::Write(file);
-        m_textures[0].Write(block);
-        m_textures[1].Write(block);
+        eWriteTextureHandles(block, *this, 2);
         m_texCoordGen0.Write(file);
         m_texCoordGen1.Write(file);
         block.Write(static_cast<int>(m_nTexCoordMode));
@@ -36,10 +35,7 @@ bool eTwoPassModelMtl::Read(cFile& file, cMemPool* pPool)
     return eReadMaterialBlock(
         file, pPool, kTwoPassVersion, [&] { return eModelMtl::Read(file, pPool); },
         [&](cReadBlock& block) {
-            for (int i = 0; i < 2; ++i) {
-                m_textures[i] = cHandleT<eTexture>();
-                m_textures[i].Read(block, pPool);
-            }
+            eReadTextureHandles(block, pPool, *this, 2);
             if (!m_texCoordGen0.Read(file, pPool) || !m_texCoordGen1.Read(file, pPool))
                 return false;
             int nMode = 0, nLayerBlend = 0;

@@ -1,6 +1,5 @@
 #include "render/eWeatherEffectMtl.h"
 
-#include "platform/eVideoPlatform.h"
 #include "render/eCameraBins.h"
 #include "render/eMaterialBlocks.h"
 
@@ -33,13 +32,12 @@ void eWeatherEffectMtl::AssignWeatherEffectMtl(eWeatherEffectMtl const& source)
 
 void eStandardWeatherEffectMtl::Write(cFile& file) const
 {
-    eWriteTexturedMaterial<eWeatherEffectMtl>(file, kStandardWeatherEffectMtlVersion, *this, [](cWriteBlock&) {});
+    eWriteTexturedMaterial<eWeatherEffectMtl>(file, kStandardWeatherEffectMtlVersion, *this);
 }
 
 bool eStandardWeatherEffectMtl::Read(cFile& file, cMemPool* pPool)
 {
-    return eReadTexturedMaterial<eWeatherEffectMtl>(file, pPool, kStandardWeatherEffectMtlVersion, *this,
-                                                    [](cReadBlock&) { return true; });
+    return eReadTexturedMaterial<eWeatherEffectMtl>(file, pPool, kStandardWeatherEffectMtlVersion, *this);
 }
 
 void eStandardWeatherEffectMtl::AssignCopy(cBase const* pSource)
@@ -51,11 +49,7 @@ void eStandardWeatherEffectMtl::AssignCopy(cBase const* pSource)
 void eStandardWeatherEffectMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) const
 {
     ApplyIdentityTexCoords();
-    eVideoPlatform::SetBlendMode(m_nBlendMode);
-    ApplyUnlit();
-    ApplyAlphaTest();
-    ApplyDepthMode(GX_LEQUAL);
-    ApplyOneTexture(pCamera, pWorld);
+    ApplyEffectPass(pCamera, pWorld);
     ApplyCullMode();
 }
 

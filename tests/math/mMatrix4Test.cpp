@@ -1,5 +1,6 @@
 #include "math/mMatrix4.h"
 
+#include "math/mOCS.h"
 #include "tests/fixtures/MathApprox.h"
 
 #include <gtest/gtest.h>
@@ -57,4 +58,34 @@ TEST(mMatrix4, ScaleMultipliesTheFirstThreeRows)
     r = kA;
     r.Scale(r, 2.0f, -1.0f, 0.5f);
     EXPECT_TRUE(Same(r, expected));
+}
+
+// A frame's rows with the fourth column of a point transform; a point
+// carried through the matrix lands where the frame places it.
+TEST(mMatrix4, SetFrameLaysTheFrameOutInRows)
+{
+    mOCS frame = mOCS::Identity();
+    frame.right = mVec3(0.0f, 2.0f, 0.0f);
+    frame.forward = mVec3(-1.0f, 0.0f, 0.5f);
+    frame.up = mVec3(0.0f, 0.0f, 3.0f);
+    frame.position = mVec3(4.0f, -5.0f, 6.0f);
+    mMatrix4 r;
+    // Every element is written, whatever was there before.
+    r = kA;
+    r.SetFrame(frame);
+    mMatrix4 const expected = {{{0, 2, 0, 0}, {-1, 0, 0.5f, 0}, {0, 0, 3, 0}, {4, -5, 6, 1}}};
+    EXPECT_TRUE(Same(r, expected));
+
+    mVec3 const p(1.0f, 2.0f, -1.0f);
+    mVec3 placed;
+    placed.Xform(p, frame);
+    float const row[4] = {p.x, p.y, p.z, 1.0f};
+    float out[4] = {};
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k)
+            out[c] += row[k] * r.m[k][c];
+    EXPECT_EQ(out[0], placed.x);
+    EXPECT_EQ(out[1], placed.y);
+    EXPECT_EQ(out[2], placed.z);
+    EXPECT_EQ(out[3], 1.0f);
 }

@@ -4,6 +4,7 @@
 #include "tests/fixtures/TextureEncoder.h"
 
 #include <cmath>
+#include <cstring>
 
 C_TYPE_DEFINE(ModelMtlTestTexture, eTexture, .m_nTypeId = ModelMtlTestTexture::s_nTypeId);
 C_TYPE_DEFINE(ModelMtlFrameTexture, eTexture, .m_nTypeId = ModelMtlFrameTexture::s_nTypeId);
@@ -153,6 +154,81 @@ void ModelMtlTest::Restart()
     ModelMtlTestTexture::s_applied.clear();
 }
 
+void ModelMtlTest::IdentityView()
+{
+    eVideoPlatform::s_rstate.viewMatrix = mMatrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+}
+
+void ModelMtlTest::ExpectCommonDynamicState(CommonDynamicState const& expected)
+{
+    eVideoPlatform::eRenderState const& rs = eVideoPlatform::s_rstate;
+    EXPECT_EQ(rs.bAlphaTest != 0, expected.bAlphaTest);
+    EXPECT_EQ(rs.nAlphaRef, expected.nAlphaRef);
+    EXPECT_EQ(rs.materialColor.GetValue(), expected.nMaterialColor);
+    EXPECT_EQ(rs.bLighting != 0, expected.bLit);
+    EXPECT_EQ((expected.bLit ? rs.ambientColor : rs.light0Color).GetValue(), expected.nAmbient);
+    EXPECT_TRUE(Args("GXLoadPosMtxImm").empty()) << "the transform is loaded only when the draw flags ask";
+}
+
+void ModelMtlTest::ExpectOneTexturePass(eGeomMtl& material, OneTexturePassCase const& c, ModelMtlTestTexture* pFirst,
+                                        ModelMtlTestTexture* pSecond)
+{
+    SCOPED_TRACE(c.pWhat);
+    Restart();
+    material.m_nBlendMode = c.nBlend;
+    material.m_nModeFlags = c.nModeFlags;
+    material.m_nCullMode = c.nCullMode;
+    material.m_textures[0] = c.bTexture ? cHandleT<eTexture>(pFirst) : cHandleT<eTexture>();
+    if (!c.bTexture)
+        material.m_textures[0].m_nHandle = 0x00CC0001;
+    // The other textures are not the pass's.
+    material.m_textures[1] = cHandleT<eTexture>(pSecond);
+    material.Apply(&m_camera, nullptr);
+    eVideoPlatform::eRenderState const& rs = eVideoPlatform::s_rstate;
+    EXPECT_EQ(rs.nBlendMode, c.nBlend);
+    EXPECT_EQ(rs.bDepthWrite != 0, c.bDepthWrite);
+    EXPECT_EQ(rs.bDepthTest != 0, c.bDepthTest);
+    EXPECT_EQ(rs.depthCompare, GX_LEQUAL);
+    EXPECT_EQ(rs.cullMode, c.cull);
+    EXPECT_EQ(rs.pTextures[0], c.bTexture ? pFirst : nullptr) << "a stale handle passes no texture";
+    EXPECT_EQ(rs.pTextures[1], nullptr);
+    using Applied = std::vector<std::pair<eTexture const*, int>>;
+    Applied const applied = c.bTexture ? Applied{{pFirst, 0}} : Applied{};
+    EXPECT_EQ(ModelMtlTestTexture::s_applied, applied);
+}
+
+void ModelMtlTest::ExpectFlipBookTexCoord0(bool bGenerated)
+{
+    eVideoPlatform::eRenderState const& rs = eVideoPlatform::s_rstate;
+    EXPECT_EQ(rs.texGenType[0], static_cast<uint32_t>(GX_TG_MTX2x4));
+    EXPECT_EQ(rs.texGenSource[0], static_cast<uint32_t>(GX_TG_TEX0));
+    std::vector<std::vector<double>> const loads = Args("GXLoadTexMtxImm");
+    if (!bGenerated) {
+        EXPECT_EQ(rs.texGenMatrix[0], static_cast<uint32_t>(GX_IDENTITY));
+        EXPECT_TRUE(loads.empty());
+        return;
+    }
+    EXPECT_EQ(rs.texGenMatrix[0], static_cast<uint32_t>(GX_TEXMTX0));
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0], (std::vector<double>{GX_TEXMTX0, GX_MTX2x4}));
+    mMatrix4 const& m = rs.texMatrix[0];
+    EXPECT_EQ(m.m[0][0], 0.25f);
+    EXPECT_EQ(m.m[1][1], 0.5f);
+    EXPECT_EQ(m.m[3][0], 0.5f);
+    EXPECT_EQ(m.m[3][1], 0.0f);
+}
+
+void ModelMtlTest::ExpectSphereMapLoaded(mOCS const& frame) const
+{
+    auto const loads = Args("GXLoadTexMtxImm");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0], (std::vector<double>{double(GX_TEXMTX0), double(GX_MTX2x4)}));
+    mMatrix4 expected;
+    eModelMtl::MakeSphereMapMatrix(m_camera.m_cameraToWorld, frame, &expected);
+    EXPECT_EQ(std::memcmp(&eVideoPlatform::s_rstate.texMatrix[0], &expected, sizeof expected), 0);
+    EXPECT_EQ(eVideoPlatform::s_rstate.texMatrixId[0], uint32_t(GX_TEXMTX0));
+}
+
 FileBytes ModelMtlTest::Write(std::function<void(cFile&)> const& write)
 {
     cFile file;
@@ -179,6 +255,12 @@ bool ModelMtlTest::RoundTrip(cBase const& source, cBase& target, bool bPlatformB
 {
     FileBytes const bytes = Write([&](cFile& file) { source.Write(file); });
     return Read(bPlatformBlock ? WithPlatformBlock(bytes) : bytes, target);
+}
+
+bool ModelMtlTest::ReadPatched(FileBytes bytes, size_t nAt, uint32_t nValue, cBase& material)
+{
+    Store32(bytes, nAt, nValue);
+    return Read(bytes, material);
 }
 
 void MakeFlipBook(eTexCoordGen& generator)

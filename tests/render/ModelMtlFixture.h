@@ -80,6 +80,47 @@ protected:
     // The state cache reset and the record cleared between the cases of a
     // table.
     static void Restart();
+    // The view at the world's origin, so that a loaded matrix is the
+    // model's own.
+    static void IdentityView();
+
+    // What the shared per-draw set-up of the model and heightmap materials
+    // leaves: the alpha test and its reference, the faded material colour,
+    // lighting, and the ambient colour (lit, in the channel's ambient
+    // register; unlit, as light 0's colour); and no transform loaded.
+    struct CommonDynamicState {
+        bool bAlphaTest;
+        int nAlphaRef;
+        uint32_t nMaterialColor;
+        bool bLit;
+        uint32_t nAmbient;
+    };
+    static void ExpectCommonDynamicState(CommonDynamicState const& expected);
+    // One case of the one-texture pass of the model and heightmap
+    // materials: the attributes given, and the state Apply leaves.
+    struct OneTexturePassCase {
+        char const* pWhat;
+        int32_t nBlend;
+        uint8_t nModeFlags, nCullMode;
+        // The first texture, else a stale handle in its place.
+        bool bTexture;
+        bool bDepthWrite, bDepthTest;
+        GXCullMode cull;
+    };
+    // Restarts, gives material the case's attributes, pFirst (or the stale
+    // handle) as its first texture and pSecond as its second, applies it,
+    // and checks blend, depth (GX_LEQUAL), culling and that the first
+    // texture alone was bound and applied.
+    void ExpectOneTexturePass(eGeomMtl& material, OneTexturePassCase const& c, ModelMtlTestTexture* pFirst,
+                              ModelMtlTestTexture* pSecond);
+    // Texture coordinate 0 from the vertex's first coordinates (2x4): when
+    // bGenerated, through GX_TEXMTX0 loaded with MakeFlipBook's generator at
+    // 150 ticks (0.25 s: frame 2, column 2 of row 0 of the 4 x 2 sheet), the
+    // only texture matrix loaded; otherwise unchanged, nothing loaded.
+    static void ExpectFlipBookTexCoord0(bool bGenerated);
+    // The sphere map of frame seen from the test's camera was loaded into
+    // GX_TEXMTX0 (2x4), the only texture matrix loaded.
+    void ExpectSphereMapLoaded(mOCS const& frame) const;
 
     // The file's bytes with write's block, then a marker block.
     FileBytes Write(std::function<void(cFile&)> const& write);
@@ -89,6 +130,9 @@ protected:
     // Writes source, reads it back into target (through a platform block
     // when asked).
     bool RoundTrip(cBase const& source, cBase& target, bool bPlatformBlock);
+    // Reads the bytes, the word at nAt (big-endian) replaced by nValue, as
+    // Read does.
+    bool ReadPatched(FileBytes bytes, size_t nAt, uint32_t nValue, cBase& material);
 
     // The frame of a golden image: the clear colour (0xAARRGGBB) in the
     // whole frame buffer, an orthographic view 9.6 units wide looking

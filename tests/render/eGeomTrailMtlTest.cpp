@@ -66,7 +66,7 @@ TEST_F(GeomTrailMtlTest, ApplyDrawsBothFacesWithDepthFromTheModeFlags)
 
 TEST_F(GeomTrailMtlTest, TextureCoordinatesGoThroughTheGeneratorInMode1Only)
 {
-    eVideo::s_engineTime = 150; // flip-book frame 2: column 2 of row 0
+    eVideo::s_engineTime = 150;
     struct Case {
         char const* pName;
         int32_t nMode;
@@ -84,17 +84,7 @@ TEST_F(GeomTrailMtlTest, TextureCoordinatesGoThroughTheGeneratorInMode1Only)
         if (c.bGenerator)
             GiveFlipBook(*pTrail);
         pTrail->Apply(&m_camera, nullptr);
-        eVideoPlatform::eRenderState const& rs = eVideoPlatform::s_rstate;
-        EXPECT_EQ(rs.texGenMatrix[0], static_cast<uint32_t>(c.bGenerated ? GX_TEXMTX0 : GX_IDENTITY));
-        std::vector<std::vector<double>> const loads = Args("GXLoadTexMtxImm");
-        if (c.bGenerated) {
-            ASSERT_EQ(loads.size(), 1u);
-            EXPECT_EQ(loads[0], (std::vector<double>{GX_TEXMTX0, GX_MTX2x4}));
-            EXPECT_EQ(rs.texMatrix[0].m[3][0], 0.5f);
-            EXPECT_EQ(rs.texMatrix[0].m[0][0], 0.25f);
-        } else {
-            EXPECT_TRUE(loads.empty());
-        }
+        ExpectFlipBookTexCoord0(c.bGenerated);
     }
 }
 
@@ -102,9 +92,7 @@ TEST_F(GeomTrailMtlTest, ApplyDynamicScalesTheFrameAndFadesTheColour)
 {
     Owned<eStandardGeomTrailMtl> pTrail = NewTrail();
     pTrail->m_color = eColor(0xC8102030);
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k)
-            eVideoPlatform::s_rstate.viewMatrix.m[r][k] = r == k ? 1.0f : 0.0f;
+    IdentityView();
     mOCS frame = mOCS::Identity();
     frame.position = mVec3(1.0f, 2.0f, 3.0f);
     struct Case {
@@ -196,10 +184,8 @@ TEST_F(GeomTrailMtlTest, RefusesOtherVersionsAndForeignGenerators)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pName);
-        FileBytes bytes = good;
-        Store32(bytes, c.nAt, c.nValue);
         Owned<eStandardGeomTrailMtl> pBack = NewTrail();
-        EXPECT_FALSE(Read(bytes, *pBack));
+        EXPECT_FALSE(ReadPatched(good, c.nAt, c.nValue, *pBack));
     }
 }
 

@@ -1,19 +1,8 @@
 #include "render/eHeightmapMtl.h"
 
-#include "core/cFile.h"
-#include "core/cMemPool.h"
-#include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
-#include "math/mMatrix4.h"
-#include "math/mOCS.h"
-#include "render/eCamera.h"
-#include "render/eCameraBins.h"
 #include "render/eOnePassModelMtl.h"
-#include "tests/fixtures/MarkerBlock.h"
-#include "tests/fixtures/Owned.h"
-#include "tests/fixtures/TestDisc.h"
-#include "tests/fixtures/TestFactory.h"
-#include "tests/platform/VideoFixture.h"
+#include "tests/render/ModelMtlFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,80 +10,12 @@
 #include <string>
 #include <vector>
 
-// A texture that notes the slots it is applied to.
-class HeightmapTestTexture : public eTexture {
-public:
-    static constexpr unsigned int s_nTypeId = 845;
-    C_TYPE(HeightmapTestTexture)
-    explicit HeightmapTestTexture(cBase* pOwner) : eTexture(pOwner) {}
-    void Apply(int nSlot, eCamera const*, eWorld const*) const override { s_applied.push_back({this, nSlot}); }
-    static inline std::vector<std::pair<eTexture const*, int>> s_applied;
-};
-C_TYPE_DEFINE(HeightmapTestTexture, eTexture, .m_nTypeId = HeightmapTestTexture::s_nTypeId);
-
 namespace {
 
-constexpr unsigned int kTextureGroup = 11;
-constexpr unsigned int kMaterialGroup = 17;
-
-// The state cache and kit recorder reset, a factory with a texture group so
-// that texture handles resolve and read back, and a camera.
-class HeightmapMtlTest : public StateCacheTest {
+// The material tests' factory, file helpers and recorder, with the
+// terrain's frame and the colour vector it passes.
+class HeightmapMtlTest : public ModelMtlTest {
 protected:
-    void SetUp() override
-    {
-        StateCacheTest::SetUp();
-        HeightmapTestTexture::s_applied.clear();
-        eMaterial::s_pLastMaterial = nullptr;
-        m_pFactory.reset(TestFactory::Create(&m_pool, {kTextureGroup, kMaterialGroup}));
-    }
-    void TearDown() override
-    {
-        eMaterial::s_pLastMaterial = nullptr;
-        m_pFactory->Clean(false);
-        m_pFactory.reset();
-        StateCacheTest::TearDown();
-    }
-    HeightmapTestTexture* Texture(uint32_t nId)
-    {
-        return static_cast<HeightmapTestTexture*>(
-            m_pFactory->CreateObject(HeightmapTestTexture::Type(), cGUID(0x74780000 + nId, 3), false, 0, true));
-    }
-    // The calls recorded since the last clear with the given name, as their
-    // argument lists.
-    static std::vector<std::vector<double>> Args(char const* pName)
-    {
-        std::vector<std::vector<double>> calls;
-        for (GXHostCall const& call : GXHostGetCalls())
-            if (std::string(call.pName) == pName)
-                calls.emplace_back(call.args, call.args + call.nArgs);
-        return calls;
-    }
-    // Writes a file with write, then a marker block.
-    void Put(char const* pName, std::function<void(cFile&)> const& write)
-    {
-        cFile file;
-        ASSERT_TRUE(file.Create(pName));
-        write(file);
-        WriteMarkerBlock(file);
-        file.Close(true);
-    }
-    // Reads the file into material; the file then stands at the marker.
-    bool Get(char const* pName, eHeightmapMtl& material)
-    {
-        cFile file;
-        EXPECT_TRUE(file.Open(pName));
-        bool const bRead = material.Read(file, &m_pool);
-        ExpectMarkerBlock(file);
-        EXPECT_EQ(file.HasFailed(), false) << "a refused block is no damage";
-        file.Close(false);
-        return bRead;
-    }
-
-    TestDisc m_disc;
-    cDynamicMemPool m_pool{"HeightmapMtlTest", 256 * 1024, 0};
-    Owned<TestFactory> m_pFactory;
-    eCamera m_camera;
     mOCS m_frame = mOCS::Identity();
     mVec3 const m_zero{0.0f, 0.0f, 0.0f};
 };
@@ -185,29 +106,20 @@ TEST_F(HeightmapMtlTest, CommonDynamicSetUp)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pWhat);
-        eVideoPlatform::ResetState();
-        GXHostClearRecord();
+        Restart();
         eStandardHeightmapMtl material(nullptr);
         material.m_nModeFlags = c.nMode;
         material.m_color = eColor(c.nColor);
         m_camera.m_ambientAdd = c.ambientAdd;
         material.ApplyDynamic(m_camera, nullptr, m_frame, 1.0f / 128.0f, c.fOpacity, m_zero, 0.0f, 0, nullptr,
                               c.nFlags);
-        eVideoPlatform::eRenderState const& rs = eVideoPlatform::s_rstate;
-        EXPECT_EQ(rs.bAlphaTest != 0, c.bAlphaTest);
-        EXPECT_EQ(rs.nAlphaRef, c.nAlphaRef);
-        EXPECT_EQ(rs.materialColor.GetValue(), c.nMaterialColor);
-        EXPECT_EQ(rs.bLighting != 0, c.bLit);
-        // Lit, the colour goes to the ambient register; unlit, to light 0,
-        // which the unlit channel does not use.
-        EXPECT_EQ((c.bLit ? rs.ambientColor : rs.light0Color).GetValue(), c.nAmbient);
-        EXPECT_TRUE(Args("GXLoadPosMtxImm").empty()) << "the frame is loaded only when asked for";
+        ExpectCommonDynamicState({c.bAlphaTest, c.nAlphaRef, c.nMaterialColor, c.bLit, c.nAmbient});
     }
 }
 
 TEST_F(HeightmapMtlTest, FrameLoadedWithTheUniformScale)
 {
-    eVideoPlatform::s_rstate.viewMatrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    IdentityView();
     eStandardHeightmapMtl material(nullptr);
     m_frame.position = mVec3(8.0f, 16.0f, 4.0f);
     material.ApplyDynamic(m_camera, nullptr, m_frame, 0.25f, 1.0f, m_zero, 0.0f, 0, nullptr,
@@ -225,39 +137,19 @@ TEST_F(HeightmapMtlTest, FrameLoadedWithTheUniformScale)
 
 TEST_F(HeightmapMtlTest, StandardApply)
 {
-    HeightmapTestTexture* pTexture = Texture(1);
-    struct Case {
-        uint8_t nMode, nCull;
-        int32_t nBlend;
-        bool bTexture;
-        bool bWrite, bTest;
-        GXCullMode cull;
-    } const cases[] = {{0x00, 0, 0, true, true, true, GX_CULL_FRONT},
-                       {0x18, 1, 2, true, false, false, GX_CULL_NONE},
-                       {0x08, 3, 3, false, false, true, GX_CULL_FRONT}};
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.nMode);
-        eVideoPlatform::ResetState();
-        HeightmapTestTexture::s_applied.clear();
+    OneTexturePassCase const cases[] = {
+        {"defaults", 0, 0x00, 0, true, true, true, GX_CULL_FRONT},
+        {"additive, no depth, both faces", 2, 0x18, 1, true, false, false, GX_CULL_NONE},
+        {"no depth writes, a stale texture", 3, 0x08, 3, false, false, true, GX_CULL_FRONT},
+    };
+    ModelMtlTestTexture* pFirst = Texture(1);
+    ModelMtlTestTexture* pSecond = Texture(2);
+    for (OneTexturePassCase const& c : cases) {
         eStandardHeightmapMtl material(nullptr);
-        material.m_nModeFlags = c.nMode;
-        material.m_nCullMode = c.nCull;
-        material.m_nBlendMode = c.nBlend;
-        if (c.bTexture)
-            material.m_textures[0] = cHandleT<eTexture>(pTexture);
-        else
-            material.m_textures[0].m_nHandle = 0x00CC0001;
-        material.Apply(&m_camera, nullptr);
-        eVideoPlatform::eRenderState const& rs = eVideoPlatform::s_rstate;
-        EXPECT_EQ(rs.texGenType[0], static_cast<uint32_t>(GX_TG_MTX2x4));
-        EXPECT_EQ(rs.texGenMatrix[0], static_cast<uint32_t>(GX_IDENTITY));
-        EXPECT_EQ(rs.nBlendMode, c.nBlend);
-        EXPECT_EQ(rs.bDepthWrite != 0, c.bWrite);
-        EXPECT_EQ(rs.bDepthTest != 0, c.bTest);
-        EXPECT_EQ(rs.depthCompare, GX_LEQUAL);
-        EXPECT_EQ(rs.cullMode, c.cull);
-        EXPECT_EQ(rs.pTextures[0], c.bTexture ? pTexture : nullptr) << "a stale handle passes no texture";
-        EXPECT_EQ(rs.pTextures[1], nullptr);
+        ExpectOneTexturePass(material, c, pFirst, pSecond);
+        EXPECT_EQ(eVideoPlatform::s_rstate.texGenType[0], static_cast<uint32_t>(GX_TG_MTX2x4));
+        EXPECT_EQ(eVideoPlatform::s_rstate.texGenMatrix[0], static_cast<uint32_t>(GX_IDENTITY))
+            << "the terrain's coordinates pass unchanged";
     }
 }
 
@@ -346,8 +238,7 @@ TEST_F(HeightmapMtlTest, DynamicLightPerDraw)
     m_camera.m_ambientAdd = mVec3(0.5f, 0.5f, 0.5f);
     for (unsigned int nFlags : {0u, 0x01u, 0x05u}) {
         SCOPED_TRACE(nFlags);
-        eVideoPlatform::ResetState();
-        GXHostClearRecord();
+        Restart();
         material.ApplyDynamic(m_camera, nullptr, m_frame, 2.0f, 0.5f, m_zero, 0.0f, 0, nullptr, nFlags);
         eVideoPlatform::eRenderState const& rs = eVideoPlatform::s_rstate;
         EXPECT_EQ(rs.materialColor.GetValue(), 0x40405060u);
@@ -359,16 +250,15 @@ TEST_F(HeightmapMtlTest, DynamicLightPerDraw)
 
 TEST_F(HeightmapMtlTest, ProjectedApply)
 {
-    HeightmapTestTexture* a = Texture(1);
-    HeightmapTestTexture* b = Texture(2);
+    ModelMtlTestTexture* a = Texture(1);
+    ModelMtlTestTexture* b = Texture(2);
     struct Case {
         eTexture const* pFirst;
         eTexture const* pSecond;
         std::vector<std::pair<eTexture const*, int>> applied;
     } const cases[] = {{a, b, {{a, 0}, {b, 1}}}, {a, nullptr, {{a, 0}}}, {nullptr, b, {}}};
     for (Case const& c : cases) {
-        eVideoPlatform::ResetState();
-        HeightmapTestTexture::s_applied.clear();
+        Restart();
         eProjectedHeightmapMtl material(nullptr);
         material.m_nBlendMode = 1;
         material.m_nModeFlags = 0x10;
@@ -386,7 +276,7 @@ TEST_F(HeightmapMtlTest, ProjectedApply)
         EXPECT_EQ(rs.cullMode, GX_CULL_NONE);
         EXPECT_EQ(rs.pTextures[0], c.pFirst);
         EXPECT_EQ(rs.pTextures[1], c.pSecond);
-        EXPECT_EQ(HeightmapTestTexture::s_applied, c.applied);
+        EXPECT_EQ(ModelMtlTestTexture::s_applied, c.applied);
     }
 }
 
@@ -421,7 +311,7 @@ TEST_F(HeightmapMtlTest, ProjectedTextureMatrices)
 
 TEST_F(HeightmapMtlTest, CopiesOnlyFromItsOwnClass)
 {
-    HeightmapTestTexture* pTexture = Texture(1);
+    ModelMtlTestTexture* pTexture = Texture(1);
     eProjectedHeightmapMtl source(nullptr);
     source.m_color = eColor(0x11223344);
     source.m_nBlendMode = 3;
@@ -458,8 +348,8 @@ TEST_F(HeightmapMtlTest, CopiesOnlyFromItsOwnClass)
 // stands at the next block.
 TEST_F(HeightmapMtlTest, BlocksRoundTrip)
 {
-    HeightmapTestTexture* a = Texture(1);
-    HeightmapTestTexture* b = Texture(2);
+    ModelMtlTestTexture* a = Texture(1);
+    ModelMtlTestTexture* b = Texture(2);
     eStandardHeightmapMtl standard(nullptr);
     eDynamicLightHeightmapMtl light(nullptr);
     eProjectedHeightmapMtl projected(nullptr);
@@ -487,7 +377,7 @@ TEST_F(HeightmapMtlTest, BlocksRoundTrip)
         // fields; 2: a platform block with content this console ignores.
         for (int nPlatform = 0; nPlatform < 3; ++nPlatform) {
             SCOPED_TRACE(std::to_string(source.GetType()->GetTypeId()) + ", platform " + std::to_string(nPlatform));
-            Put("h.mtl", [&](cFile& file) {
+            FileBytes const bytes = Write([&](cFile& file) {
                 if (nPlatform == 0) {
                     source.Write(file);
                     return;
@@ -503,7 +393,7 @@ TEST_F(HeightmapMtlTest, BlocksRoundTrip)
                 block.End();
             });
             Owned<eHeightmapMtl> pRead(c.make());
-            ASSERT_TRUE(Get("h.mtl", *pRead));
+            ASSERT_TRUE(Read(bytes, *pRead));
             EXPECT_EQ(pRead->m_color.GetValue(), 0x80A0B0C0u);
             EXPECT_EQ(pRead->m_nBlendMode, 3);
             EXPECT_EQ(pRead->m_nModeFlags, 0x11);
@@ -535,7 +425,7 @@ TEST_F(HeightmapMtlTest, OtherVersionsAreRefused)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pWhat);
-        Put("v.mtl", [&](cFile& file) {
+        FileBytes const bytes = Write([&](cFile& file) {
             cWriteBlock outer(file, c.nOuter);
             cWriteBlock inner(file, c.nInner);
             eStandardHeightmapMtl(nullptr).eGeomMtl::Write(file);
@@ -547,7 +437,7 @@ TEST_F(HeightmapMtlTest, OtherVersionsAreRefused)
             outer.End();
         });
         Owned<eHeightmapMtl> pRead(c.make());
-        EXPECT_FALSE(Get("v.mtl", *pRead));
+        EXPECT_FALSE(Read(bytes, *pRead));
         EXPECT_EQ(pRead->m_color.GetValue(), 0xFFFFFFFFu);
     }
 }

@@ -13,12 +13,6 @@ namespace {
 
 class ModelMtlCommonTest : public ModelMtlTest {
 protected:
-    // The view at the world's origin, so that the loaded matrix is the
-    // model's own.
-    static void IdentityView()
-    {
-        eVideoPlatform::s_rstate.viewMatrix = mMatrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    }
     void TearDown() override
     {
         cManager::Set3WayLight(nullptr);
@@ -78,15 +72,7 @@ TEST_F(ModelMtlCommonTest, AlphaAmbientAndMaterialColour)
         material.m_color = eColor(c.nColor);
         material.m_ambientColor = eColor(c.nAmbient);
         material.ApplyCommonDynamic(Record(c.fOpacity), mOCS::Identity(), 1.0f, c.nFlags, eColor(c.nLight));
-        eVideoPlatform::eRenderState const& rs = eVideoPlatform::s_rstate;
-        EXPECT_EQ(rs.bAlphaTest != 0, c.bAlphaTest);
-        EXPECT_EQ(rs.nAlphaRef, c.nAlphaRef);
-        EXPECT_EQ(rs.materialColor.GetValue(), c.nMaterialColor);
-        EXPECT_EQ(rs.bLighting != 0, c.bLit);
-        // Lit, the ambient goes to the channel's ambient register; unlit, to
-        // light 0, which the vertex-colour channel reads.
-        EXPECT_EQ((c.bLit ? rs.ambientColor : rs.light0Color).GetValue(), c.nAmbientOut);
-        EXPECT_TRUE(Args("GXLoadPosMtxImm").empty()) << "the transform is loaded only with draw flag 0x1";
+        ExpectCommonDynamicState({c.bAlphaTest, c.nAlphaRef, c.nMaterialColor, c.bLit, c.nAmbientOut});
     }
 }
 

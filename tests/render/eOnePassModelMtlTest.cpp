@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -93,44 +92,16 @@ TEST_F(OnePassModelMtlTest, TextureCoordinateRoutes)
 // attributes.
 TEST_F(OnePassModelMtlTest, ApplySetsBlendDepthTextureAndCulling)
 {
-    ModelMtlTestTexture* pFirst = Texture(1);
-    ModelMtlTestTexture* pSecond = Texture(2);
-    struct Case {
-        char const* pWhat;
-        int32_t nBlend;
-        uint8_t nMode, nCull;
-        bool bTexture;
-        bool bWrite, bTest;
-        GXCullMode cull;
-    } const cases[] = {
+    OneTexturePassCase const cases[] = {
         {"defaults", 0, 0x00, 0, true, true, true, GX_CULL_FRONT},
         {"additive, no depth writes, both faces", 2, 0x08, 1, true, false, true, GX_CULL_NONE},
         {"no depth test, a stale texture", 3, 0x10, 2, false, true, false, GX_CULL_FRONT},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.pWhat);
-        Restart();
+    ModelMtlTestTexture* pFirst = Texture(1);
+    ModelMtlTestTexture* pSecond = Texture(2);
+    for (OneTexturePassCase const& c : cases) {
         eOnePassModelMtl material(nullptr);
-        material.m_nBlendMode = c.nBlend;
-        material.m_nModeFlags = c.nMode;
-        material.m_nCullMode = c.nCull;
-        material.m_textures[0] = c.bTexture ? cHandleT<eTexture>(pFirst) : cHandleT<eTexture>();
-        if (!c.bTexture)
-            material.m_textures[0].m_nHandle = 0x00CC0001;
-        // The other two textures are not the family's.
-        material.m_textures[1] = cHandleT<eTexture>(pSecond);
-        material.Apply(&m_camera, nullptr);
-        eVideoPlatform::eRenderState const& rs = eVideoPlatform::s_rstate;
-        EXPECT_EQ(rs.nBlendMode, c.nBlend);
-        EXPECT_EQ(rs.bDepthWrite != 0, c.bWrite);
-        EXPECT_EQ(rs.bDepthTest != 0, c.bTest);
-        EXPECT_EQ(rs.depthCompare, GX_LEQUAL);
-        EXPECT_EQ(rs.cullMode, c.cull);
-        EXPECT_EQ(rs.pTextures[0], c.bTexture ? pFirst : nullptr);
-        EXPECT_EQ(rs.pTextures[1], nullptr);
-        using Applied = std::vector<std::pair<eTexture const*, int>>;
-        Applied const applied = c.bTexture ? Applied{{pFirst, 0}} : Applied{};
-        EXPECT_EQ(ModelMtlTestTexture::s_applied, applied);
+        ExpectOneTexturePass(material, c, pFirst, pSecond);
     }
 }
 
@@ -146,15 +117,10 @@ TEST_F(OnePassModelMtlTest, ApplyDynamicLoadsTheSphereMapInMode2Only)
         material.m_nTexCoordMode = nMode;
         material.ApplyDynamic(Record(0.5f), frame, 1.0f, 0, eColor(0xFF000000u));
         EXPECT_EQ(eVideoPlatform::s_rstate.materialColor.GetAlpha(), 127) << "the shared set-up ran";
-        auto const loads = Args("GXLoadTexMtxImm");
-        ASSERT_EQ(loads.size(), nMode == 2 ? 1u : 0u);
-        if (nMode != 2)
-            continue;
-        EXPECT_EQ(loads[0], (std::vector<double>{double(GX_TEXMTX0), double(GX_MTX2x4)}));
-        mMatrix4 expected;
-        eModelMtl::MakeSphereMapMatrix(m_camera.m_cameraToWorld, frame, &expected);
-        EXPECT_EQ(std::memcmp(&eVideoPlatform::s_rstate.texMatrix[0], &expected, sizeof expected), 0);
-        EXPECT_EQ(eVideoPlatform::s_rstate.texMatrixId[0], uint32_t(GX_TEXMTX0));
+        if (nMode == 2)
+            ExpectSphereMapLoaded(frame);
+        else
+            EXPECT_TRUE(Args("GXLoadTexMtxImm").empty());
     }
 }
 

@@ -62,9 +62,7 @@ TEST_F(ParticleSystemMtlTest, ApplyDynamicScalesTheFrameAndFadesTheColour)
 {
     Owned<eStandardParticleSystemMtl> pParticles = NewParticles();
     pParticles->m_color = eColor(0xFF405060);
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k)
-            eVideoPlatform::s_rstate.viewMatrix.m[r][k] = r == k ? 1.0f : 0.0f;
+    IdentityView();
     pParticles->ApplyDynamic(m_camera, mOCS::Identity(), 3.0f, 0.25f);
     float const(&m)[3][4] = GXHostGetState().posMtx[0];
     EXPECT_EQ(m[0][0], 3.0f);
@@ -99,10 +97,8 @@ TEST_F(ParticleSystemMtlTest, WritesReadsBackAndRefusesOtherVersions)
     for (auto [nAt, nVersion] : {std::pair{at.nConcreteVersion, 2u}, std::pair{at.nBaseVersion, 2u},
                                  std::pair{at.nGeomVersion, 8u}, std::pair{at.nMaterialVersion, 2u}}) {
         SCOPED_TRACE(testing::Message() << "version " << nVersion << " at " << nAt);
-        FileBytes bad = bytes;
-        Store32(bad, nAt, nVersion);
         Owned<eStandardParticleSystemMtl> pBack = NewParticles();
-        EXPECT_FALSE(Read(bad, *pBack));
+        EXPECT_FALSE(ReadPatched(bytes, nAt, nVersion, *pBack));
     }
 }
 

@@ -104,7 +104,6 @@ TEST_F(StandardSpriteMtlTest, ApplySetsThePipelineFromTheSpriteFlags)
 
 TEST_F(StandardSpriteMtlTest, TextureCoordinatesGoThroughTheGeneratorInMode1Only)
 {
-    // 150 ticks: the flip-book shows frame 2, column 2 of row 0.
     eVideo::s_engineTime = 150;
     struct Case {
         char const* pName;
@@ -126,25 +125,9 @@ TEST_F(StandardSpriteMtlTest, TextureCoordinatesGoThroughTheGeneratorInMode1Only
             GiveFlipBook(sprite);
         sprite.m_textures[0] = cHandleT<eTexture>(Texture(2));
         sprite.Apply(&m_camera, nullptr);
-        std::vector<std::vector<double>> const loads = Args("GXLoadTexMtxImm");
-        // Coordinate 0 from the vertex's first coordinates, 2x4; the test
-        // texture opens no stage, so the route is read from the cache.
-        eVideoPlatform::eRenderState const& rs = eVideoPlatform::s_rstate;
-        EXPECT_EQ(rs.texGenType[0], static_cast<uint32_t>(GX_TG_MTX2x4));
-        EXPECT_EQ(rs.texGenSource[0], static_cast<uint32_t>(GX_TG_TEX0));
-        if (c.bGenerated) {
-            EXPECT_EQ(rs.texGenMatrix[0], static_cast<uint32_t>(GX_TEXMTX0));
-            ASSERT_EQ(loads.size(), 1u);
-            EXPECT_EQ(loads[0], (std::vector<double>{GX_TEXMTX0, GX_MTX2x4}));
-            mMatrix4 const& m = rs.texMatrix[0];
-            EXPECT_EQ(m.m[0][0], 0.25f);
-            EXPECT_EQ(m.m[1][1], 0.5f);
-            EXPECT_EQ(m.m[3][0], 0.5f);
-            EXPECT_EQ(m.m[3][1], 0.0f);
-        } else {
-            EXPECT_EQ(rs.texGenMatrix[0], static_cast<uint32_t>(GX_IDENTITY));
-            EXPECT_TRUE(loads.empty());
-        }
+        // The test texture opens no stage, so the route is read from the
+        // cache.
+        ExpectFlipBookTexCoord0(c.bGenerated);
     }
 }
 
@@ -183,9 +166,7 @@ TEST_F(StandardSpriteMtlTest, ApplyDynamicLoadsTheFrameUnscaled)
     eStandardSpriteMtl sprite(nullptr);
     mOCS frame = mOCS::Identity();
     frame.position = mVec3(5.0f, 6.0f, 7.0f);
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k)
-            eVideoPlatform::s_rstate.viewMatrix.m[r][k] = r == k ? 1.0f : 0.0f;
+    IdentityView();
     sprite.ApplyDynamic(m_camera, frame, eColor(eColor::s_nWhite), 1.0f);
     float const(&m)[3][4] = GXHostGetState().posMtx[0];
     EXPECT_EQ(m[0][0], 1.0f);
@@ -285,10 +266,8 @@ TEST_F(StandardSpriteMtlTest, RefusesOtherVersionsAndForeignGenerators)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pName);
-        FileBytes bytes = good;
-        Store32(bytes, c.nAt, c.nValue);
         Owned<eStandardSpriteMtl> pBack = NewSprite();
-        EXPECT_FALSE(Read(bytes, *pBack));
+        EXPECT_FALSE(ReadPatched(good, c.nAt, c.nValue, *pBack));
         EXPECT_EQ(pBack->m_pTexCoordGen, nullptr);
     }
 }

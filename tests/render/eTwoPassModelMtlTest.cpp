@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace {
 
 constexpr size_t kOuterVersionAt = 16;
@@ -183,14 +181,10 @@ TEST_F(TwoPassModelMtlTest, ApplyDynamicLoadsTheSphereMapInMode3Only)
         material.m_nTexCoordMode = nMode;
         material.ApplyDynamic(Record(0.5f), frame, 1.0f, 0, eColor(0xFF000000u));
         EXPECT_EQ(eVideoPlatform::s_rstate.materialColor.GetAlpha(), 127) << "the shared set-up ran";
-        auto const loads = Args("GXLoadTexMtxImm");
-        ASSERT_EQ(loads.size(), nMode == 3 ? 1u : 0u);
-        if (nMode != 3)
-            continue;
-        EXPECT_EQ(loads[0], (std::vector<double>{double(GX_TEXMTX0), double(GX_MTX2x4)}));
-        mMatrix4 expected;
-        eModelMtl::MakeSphereMapMatrix(m_camera.m_cameraToWorld, frame, &expected);
-        EXPECT_EQ(std::memcmp(&eVideoPlatform::s_rstate.texMatrix[0], &expected, sizeof expected), 0);
+        if (nMode == 3)
+            ExpectSphereMapLoaded(frame);
+        else
+            EXPECT_TRUE(Args("GXLoadTexMtxImm").empty());
     }
 }
 

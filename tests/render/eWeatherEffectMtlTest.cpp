@@ -58,9 +58,7 @@ TEST_F(WeatherEffectMtlTest, TheFirstFloatFadesTheColourAndTheFrameIsUnscaled)
 {
     Owned<eStandardWeatherEffectMtl> pWeather = NewWeather();
     pWeather->m_color = eColor(0xFF405060);
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k)
-            eVideoPlatform::s_rstate.viewMatrix.m[r][k] = r == k ? 1.0f : 0.0f;
+    IdentityView();
     struct Case {
         float fFirst, f1, f2, f3, f4;
         uint32_t nColour;
@@ -103,10 +101,8 @@ TEST_F(WeatherEffectMtlTest, WritesReadsBackAndRefusesOtherVersions)
     }
     for (auto [nAt, nVersion] : {std::pair{at.nConcreteVersion, 2u}, std::pair{at.nBaseVersion, 0u}}) {
         SCOPED_TRACE(testing::Message() << "version " << nVersion << " at " << nAt);
-        FileBytes bad = bytes;
-        Store32(bad, nAt, nVersion);
         Owned<eStandardWeatherEffectMtl> pBack = NewWeather();
-        EXPECT_FALSE(Read(bad, *pBack));
+        EXPECT_FALSE(ReadPatched(bytes, nAt, nVersion, *pBack));
     }
     TestGeomMtl other(nullptr);
     Owned<eStandardWeatherEffectMtl> pCopy = NewWeather();
