@@ -151,18 +151,17 @@ template <unsigned int nTypeId>
 constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 
 // The group classes by name, in the order of the table. The groups of
-// textures, materials, material sets, meshes, animations, skins, static
-// lights, surfaces, surface property tables, surface sets and sound data
-// are named beside their classes (render/eTextureGroup.h,
-// render/eMaterialGroup.h, models/eMesh.h, models/eAnimation.h,
-// models/eSkin.h, world/eStaticLight.h, world/eSurface.h,
-// world/eSurfaceProperty.h, world/eSurfaceSet.h,
-// platform/eSoundDataGroup.h).
+// textures, materials, material sets, camera effects, lens flares, meshes,
+// animations, skins, skies, static lights, surfaces, surface property
+// tables, surface sets and sound data are named beside their classes
+// (render/eTextureGroup.h, render/eMaterialGroup.h, render/eCameraEffect.h,
+// render/eLensFlare.h, models/eMesh.h, models/eAnimation.h, models/eSkin.h,
+// world/eSky.h, world/eStaticLight.h, world/eSurface.h,
+// world/eSurfaceProperty.h, world/eSurfaceSet.h, platform/eSoundDataGroup.h).
 using eFontGroup = cTypedGroup<65>;
 using eNavMeshGroup = cTypedGroup<197>;
 using ePathGroup = cTypedGroup<25>;
 using ePointGroup = cTypedGroup<68>;
-using eSkyGroup = cTypedGroup<474>;
 using eSpriteGroup = cTypedGroup<62>;
 using gcCinematicGroup = cTypedGroup<360>;
 using gcConstantGroup = cTypedGroup<124>;

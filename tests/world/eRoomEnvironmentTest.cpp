@@ -20,14 +20,6 @@ namespace {
 
 constexpr unsigned int kSkies = 474;
 
-// A sky that can be made (the sky's own class is not created by type id).
-class TestSky : public eSky {
-public:
-    C_TYPE(TestSky)
-    explicit TestSky(cBase* pOwner) : eSky(pOwner) {}
-    void AssignCopy(cBase const*) override {}
-};
-C_TYPE_DEFINE(TestSky, eSky, .m_nTypeId = 768);
 constexpr unsigned int kEnvironments = 566;
 
 uint32_t Word(std::vector<uint8_t> const& bytes, size_t at)
@@ -159,7 +151,7 @@ void Record(cBase* pFrom, cBase* pTo, void* pData) { static_cast<Edges*>(pData)-
 // copy shares the handle.
 TEST_F(RoomEnvironmentTest, WalkAndCopy)
 {
-    eSky* pSky = static_cast<eSky*>(m_pFactory->CreateObject(TestSky::Type(), cGUID(1, 7), false, 0, true));
+    eSky* pSky = static_cast<eSky*>(m_pFactory->CreateObject(eSky::Type(), cGUID(1, 7), false, 0, true));
     ASSERT_NE(pSky, nullptr);
     eRoomEnvironment* pFirst = Environment(1);
     eRoomEnvironment* pSecond = Environment(2);
