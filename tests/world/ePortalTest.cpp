@@ -135,6 +135,87 @@ TEST_F(PortalTest, RaysPassThroughTheOpening)
     EXPECT_TRUE(m_ab.RayIntersects(beside, 1.0f, false) || m_ab.RayIntersects(beside, 1.0f, true));
 }
 
+// A segment that crosses a portal's opening passes exactly for the side it
+// leaves from: the room on the side the segment starts on uses the portal
+// with its own corner order, and a margin does not change the side. Near an
+// edge, outside the opening but within the margin, the same holds with the
+// margin only.
+void ExpectPassedFromItsOwnSide(ePortal const& portal)
+{
+    // A point of the opening off its diagonals, and one 0.2 past the middle of
+    // the edge from corner 1 to corner 2, found from the corners alone.
+    mVec3 const* c = portal.m_corners;
+    auto mix = [&](float a, float b) {
+        mVec3 p;
+        p.AddScaled(c[0], (1.0f - a) * (1.0f - b), c[1], a * (1.0f - b));
+        p.AddScaled(c[2], a * b);
+        p.AddScaled(c[3], (1.0f - a) * b);
+        return p;
+    };
+    mVec3 const inside = mix(0.3f, 0.6f);
+    mVec3 const edge = mix(1.0f, 0.5f);
+    mVec3 out;
+    out.Sub(edge, mix(0.5f, 0.5f));
+    out.Normalize();
+    mVec3 beside = edge;
+    beside.AddScaled(out, 0.2f);
+    mVec3 const& n = portal.m_plane.normal;
+    for (int nPoint = 0; nPoint < 2; ++nPoint) {
+        bool const bInOpening = nPoint == 0;
+        for (float fSide : {1.0f, -1.0f}) {
+            mRay ray;
+            ray.origin.AddScaled(bInOpening ? inside : beside, n, fSide);
+            ray.dir = n;
+            ray.dir.Scale(-fSide);
+            ray.length = 2.0f;
+            for (float fMargin : {0.0f, 0.5f}) {
+                for (bool bReversed : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << (bInOpening ? "in the opening" : "beside an edge")
+                                                    << ", from side " << (fSide > 0.0f ? 0 : 1) << ", margin "
+                                                    << fMargin << (bReversed ? ", reversed" : ""));
+                    bool const bOwnSide = portal.IsFacing(ray.origin, bReversed);
+                    EXPECT_EQ(portal.RayIntersects(ray, fMargin, bReversed),
+                              bOwnSide && (bInOpening || fMargin > 0.0f));
+                }
+            }
+        }
+    }
+}
+
+// Every portal the fixtures build follows one convention; a view from either
+// side narrows to a frustum that holds what lies behind the opening.
+TEST(PortalConventionTest, FixturePortalsArePassedFromTheSideThatUsesThem)
+{
+    {
+        ThreeRoomWorld rooms;
+        for (ePortal const* pPortal : {rooms.m_pAB, rooms.m_pAC}) {
+            SCOPED_TRACE(pPortal == rooms.m_pAB ? "AB" : "AC");
+            ExpectPassedFromItsOwnSide(*pPortal);
+        }
+        struct View {
+            mVec3 eye;
+            mVec3 dir;
+            bool bReversed;
+            mVec3 behind;
+        } const views[] = {
+            {{5.0f, 5.0f, 3.0f}, {1.0f, 0.0f, 0.0f}, false, {15.0f, 5.0f, 3.0f}},
+            {{15.0f, 5.0f, 3.0f}, {-1.0f, 0.0f, 0.0f}, true, {5.0f, 5.0f, 3.0f}},
+        };
+        for (View const& view : views) {
+            SCOPED_TRACE(view.bReversed ? "from B" : "from A");
+            rooms.PlaceCamera(view.eye, view.dir, nullptr);
+            mFrustum narrowed;
+            ASSERT_TRUE(rooms.m_pAB->Clip(view.eye, rooms.m_camera.m_worldFrustum, view.bReversed, &narrowed));
+            for (int i = mFrustum::kLeft; i <= mFrustum::kBottom; ++i)
+                EXPECT_GT(narrowed.planes[i].Distance(view.behind), 0.0f) << i;
+        }
+    }
+    RoomGrid grid(2, 2, 8.0f);
+    ASSERT_EQ(grid.m_portals.size(), 4u);
+    for (ePortal const* pPortal : grid.m_portals)
+        ExpectPassedFromItsOwnSide(*pPortal);
+}
+
 // The block as stored, and a refused version skipped whole.
 TEST_F(PortalTest, TheBlockHoldsCornersPlaneFrameAndExtent)
 {
@@ -157,7 +238,7 @@ TEST_F(PortalTest, TheBlockHoldsCornersPlaneFrameAndExtent)
     };
     uint32_t const nFields = nEnd - 4 * (12 + 4 + 12 + 2);
     EXPECT_EQ(floatAt(nFields), 10.0f) << "corner 0 x";
-    EXPECT_EQ(floatAt(nFields + 4), 3.0f) << "corner 0 y";
+    EXPECT_EQ(floatAt(nFields + 4), 7.0f) << "corner 0 y";
     EXPECT_EQ(floatAt(nFields + 48), -1.0f) << "normal x";
     EXPECT_EQ(floatAt(nFields + 60), -10.0f) << "distance";
     EXPECT_EQ(floatAt(nFields + 64), 10.0f) << "frame position x";

@@ -1,10 +1,8 @@
 #pragma once
 // For the tests of the casts and the move-and-slide handlers: axis-aligned
-// walls as mesh triangles, and the three-room world's portals wound for
-// rays.
+// walls as mesh triangles.
 #include "tests/fixtures/RoomWorld.h"
 #include "tests/physics/collision/MeshFixtures.h"
-#include "world/ePortal.h"
 
 #include <vector>
 
@@ -39,31 +37,4 @@ inline std::vector<MeshTri> Around(std::vector<MeshTri> tris, mVec3 const& p)
         for (mVec3& v : t)
             v.Sub(v, p);
     return tris;
-}
-
-// Rays pass a portal through the front faces of its corner triangles, (0,
-// 1, 2) and (0, 2, 3) from the room on the plane's positive side: its
-// corners then turn counter-clockwise about the plane's normal, and in its
-// frame (row 1 along the normal) the opening is x in [0, width], z in [0,
-// height]. The three-room world's portals (planes facing -x) are rebuilt
-// so, keeping their openings.
-inline void WindForRays(ePortal* pPortal)
-{
-    mVec3 const p = pPortal->m_corners[0];
-    float const w = pPortal->m_fWidth;
-    float const h = pPortal->m_fHeight;
-    pPortal->m_corners[0] = p;
-    pPortal->m_corners[1] = {p.x, p.y, p.z + h};
-    pPortal->m_corners[2] = {p.x, p.y + w, p.z + h};
-    pPortal->m_corners[3] = {p.x, p.y + w, p.z};
-    pPortal->m_frame.right.Set(0, 1, 0);
-    pPortal->m_frame.forward.Set(-1, 0, 0);
-    pPortal->m_frame.up.Set(0, 0, 1);
-    pPortal->m_frame.position = p;
-}
-
-inline void WindForRays(ThreeRoomWorld& rooms)
-{
-    WindForRays(rooms.m_pAB);
-    WindForRays(rooms.m_pAC);
 }

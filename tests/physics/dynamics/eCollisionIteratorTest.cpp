@@ -102,13 +102,7 @@ void AddSecondPortal(ThreeRoomWorld& rooms)
     auto* pPortal =
         static_cast<ePortal*>(rooms.m_pFactory->CreateObject(ePortal::Type(), cGUID(0x7E57, 99), false, 0, true));
     *pPortal = *rooms.m_pAB;
-    for (int k = 0; k < 4; ++k) {
-        pPortal->m_corners[k].y = k == 1 || k == 2 ? 9.5f : 8.0f;
-        pPortal->m_corners[k].z = k >= 2 ? 9.5f : 7.0f;
-    }
-    pPortal->m_frame.position = {10.0f, 9.5f, 7.0f};
-    pPortal->m_fWidth = 1.5f;
-    pPortal->m_fHeight = 2.5f;
+    ShapePortal(*pPortal, {10.0f, 9.5f, 7.0f}, {0.0f, -1.0f, 0.0f}, 1.5f, {0.0f, 0.0f, 1.0f}, 2.5f);
     for (eRoom* pRoom : {rooms.m_pA, rooms.m_pB}) {
         int const n = pRoom->m_portals.GetSize();
         pRoom->m_portals.SetSize(n + 1, cHandleT<ePortal>(pPortal));

@@ -137,7 +137,6 @@ TEST(RayCastTest, StopAtFirstHitInTheStartRoomSkipsTheWorldRing)
 TEST(RayCastTest, PortalsAreCrossedOnlyFromTheirFacingSide)
 {
     CollisionWalkScene scene;
-    WindForRays(scene.m_rooms);
     ThreeRoomWorld const& r = scene.m_rooms;
     struct Case {
         char const* pName;

@@ -83,7 +83,6 @@ TEST(SphereCastTest, ThePlainCastKeepsTheNearestTouch)
 TEST(SphereCastTest, ThePathGrownByTheRadiusPassesPortals)
 {
     CollisionWalkScene scene;
-    WindForRays(scene.m_rooms);
     // In B only (clear of the portal by more than the world's placing
     // margin), facing A.
     eStaticModel* pWall = Static(scene, {14, 7, 3}, WallX(14, 6, 8, 2, 4, false), 1.5f);
