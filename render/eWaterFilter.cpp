@@ -14,6 +14,7 @@
 #include "render/eGeomTrailMtl.h"
 #include "render/eNestedBlock.h"
 #include "render/eParticleSystemMtl.h"
+#include "render/eProjectedDynamicMtl.h"
 #include "render/eReflectionTexture.h"
 
 #include <algorithm>
@@ -38,6 +39,10 @@ bool WithWaterFamily(eMaterial const* pMaterial, F&& f)
     }
     if (auto const* pParticle = dcast<eParticleSystemMtl const*>(pMaterial)) {
         f(*pParticle);
+        return true;
+    }
+    if (auto const* pProjected = dcast<eProjectedDynamicMtl const*>(pMaterial)) {
+        f(*pProjected);
         return true;
     }
     return false;

@@ -1,11 +1,19 @@
 #include "fuzz/material/FuzzMaterialClasses.h"
 
 #include "render/eCameraBins.h"
+#include "render/eDynamicLightModelMtl.h"
 #include "render/eGeomTrailMtl.h"
 #include "render/eHeightmapMtl.h"
+#include "render/eLightEmitModelMtl.h"
 #include "render/eModelMtl.h"
 #include "render/eOnePassModelMtl.h"
 #include "render/eParticleSystemMtl.h"
+#include "render/eProjectedDynamicMtl.h"
+#include "render/eProjectedModelMtl.h"
+#include "render/eReflectionModelMtl.h"
+#include "render/eShadowFillModelMtl.h"
+#include "render/eShadowVolumeModelMtl.h"
+#include "render/eSilhouetteModelMtl.h"
 #include "render/eStandardShaderModelMtl.h"
 #include "render/eStandardSpriteMtl.h"
 #include "render/eTexCoordGen.h"
@@ -153,12 +161,91 @@ void FillTrail(eMaterial& material)
     trail.m_pTexCoordGen = FlipBook(&trail);
 }
 
+// Projected and dynamic-light override materials, and the light-emit
+// one-pass material with its stored emission fields.
+void FillProjected(eMaterial& material) { FillModelMtl(static_cast<eProjectedModelMtl&>(material)); }
+
+void FillDynamicLight(eMaterial& material)
+{
+    auto& light = static_cast<eDynamicLightModelMtl&>(material);
+    FillModelMtl(light);
+    light.m_nBlendMode = eMaterial::BLEND_ALPHA;
+}
+
+void FillLightEmit(eMaterial& material)
+{
+    FillOnePass(material);
+    auto& lightEmit = static_cast<eLightEmitModelMtl&>(material);
+    lightEmit.m_fEmissionFactor = 2.5f;
+    lightEmit.m_emissionColor = eColor(0x80102030u);
+}
+
+void ApplyProjectedDynamicMtl(eMaterial const& material, FuzzDrawContext const& context)
+{
+    for (float fOpacity : {0.5f, 2.0f})
+        static_cast<eProjectedDynamicMtl const&>(material).ApplyDynamic(context.camera, context.frame, 2.0f, fOpacity);
+}
+
+void FillProjectedDynamic(eMaterial& material)
+{
+    auto& projected = static_cast<eProjectedDynamicMtl&>(material);
+    projected.m_nModeFlags = 0x18;
+    projected.m_nCullMode = 1;
+    projected.m_color = eColor(0x80FF8040u);
+}
+
+// Reflection and refraction with coordinate 0 projected, the additive
+// layer and an animated generator; shadow volumes drawing back faces into
+// the late layer; a silhouette with a short ramp.
+void FillScreenTexture(eMaterial& material)
+{
+    auto& screen = static_cast<eScreenTextureModelMtl&>(material);
+    FillModelMtl(screen);
+    screen.m_nProjectionMode = 0;
+    screen.m_nLayerBlend = 3;
+    screen.m_secondColor = eColor(0x80402010u);
+    screen.m_texCoordGen.m_rotation = mWaveGen{0.0f, 1.0f, 0.0f, 0.5f, mWaveGen::kRampUp};
+    if (auto* pRefraction = dcast<eRefractionModelMtl*>(&screen))
+        pRefraction->m_fRefractionFactor = 1.5f;
+}
+
+void FillShadowVolume(eMaterial& material)
+{
+    auto& volume = static_cast<eShadowVolumeModelMtl&>(material);
+    FillModelMtl(volume);
+    volume.m_bFrontFaces = false;
+    volume.m_bEarlyLayer = false;
+}
+
+void FillSilhouette(eMaterial& material)
+{
+    auto& silhouette = static_cast<eSilhouetteModelMtl&>(material);
+    FillModelMtl(silhouette);
+    silhouette.m_fNearDistance = 1.0f;
+    silhouette.m_fFarDistance = 2.0f;
+}
+
 constexpr FuzzMaterialClass kClasses[] = {
-    {27, ApplyModelMtl, FillOnePass},         {73, ApplyModelMtl, FillTwoPass},
-    {631, ApplyModelMtl, FillStandardShader}, {82, ApplyHeightmapMtl, FillHeightmapMtl},
-    {9, ApplyHeightmapMtl, FillHeightmapMtl}, {95, ApplyHeightmapMtl, FillHeightmapMtl},
-    {66, ApplySpriteMtl, FillSprite},         {55, ApplyTrailMtl, FillTrail},
-    {51, ApplyParticleMtl, nullptr},          {404, ApplyWeatherMtl, nullptr},
+    {27, ApplyModelMtl, FillOnePass},
+    {73, ApplyModelMtl, FillTwoPass},
+    {631, ApplyModelMtl, FillStandardShader},
+    {82, ApplyHeightmapMtl, FillHeightmapMtl},
+    {9, ApplyHeightmapMtl, FillHeightmapMtl},
+    {95, ApplyHeightmapMtl, FillHeightmapMtl},
+    {66, ApplySpriteMtl, FillSprite},
+    {55, ApplyTrailMtl, FillTrail},
+    {51, ApplyParticleMtl, nullptr},
+    {404, ApplyWeatherMtl, nullptr},
+    {94, ApplyModelMtl, FillProjected},
+    {588, ApplyProjectedDynamicMtl, FillProjectedDynamic},
+    {96, ApplyModelMtl, FillDynamicLight},
+    {83, ApplyModelMtl, FillLightEmit},
+    {287, ApplyModelMtl, FillScreenTexture},
+    {314, ApplyModelMtl, FillScreenTexture},
+    {531, ApplyModelMtl, FillShadowVolume},
+    {92, ApplyModelMtl, FillShadowVolume},
+    {298, ApplyModelMtl, nullptr},
+    {128, ApplyModelMtl, FillSilhouette},
 };
 
 } // namespace

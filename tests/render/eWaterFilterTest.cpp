@@ -5,6 +5,7 @@
 #include "platform/eVideo.h"
 #include "render/eGeomTrailMtl.h"
 #include "render/eParticleSystemMtl.h"
+#include "render/eProjectedDynamicMtl.h"
 #include "render/eReflectionTexture.h"
 #include "render/eSpriteFilter.h"
 #include "render/eStandardSpriteMtl.h"
@@ -155,6 +156,8 @@ TEST_F(WaterFilterTest, OnlyMaterialsOfTheWaterFamiliesDraw)
     Register(spriteMaterial, 4);
     TestGeomMtl other(nullptr);
     Register(other, 5);
+    eProjectedDynamicMtl projected(nullptr);
+    Register(projected, 6);
     struct Case {
         char const* pName;
         eMaterial* pFirst;
@@ -163,6 +166,7 @@ TEST_F(WaterFilterTest, OnlyMaterialsOfTheWaterFamiliesDraw)
     } const cases[] = {
         {"trail, particle", &trail, &particle, true},
         {"particle, trail", &particle, &trail, true},
+        {"projected dynamic, trail", &projected, &trail, true},
         {"trail, geometry material", &trail, &other, false},
         {"sprite material, trail", &spriteMaterial, &trail, false},
     };
