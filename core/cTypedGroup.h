@@ -160,8 +160,6 @@ constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 // world/eSurfaceProperty.h, world/eSurfaceSet.h, platform/eSoundDataGroup.h).
 using eFontGroup = cTypedGroup<65>;
 using eNavMeshGroup = cTypedGroup<197>;
-using ePathGroup = cTypedGroup<25>;
-using ePointGroup = cTypedGroup<68>;
 using eSpriteGroup = cTypedGroup<62>;
 using gcCinematicGroup = cTypedGroup<360>;
 using gcConstantGroup = cTypedGroup<124>;

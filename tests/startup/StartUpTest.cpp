@@ -23,7 +23,6 @@ namespace {
 // when its code arrives: the test then wants its creation function, which a
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
-    "ePath",
     "eDynamicGeomTemplate",
     "eParticleSystem",
     "eParticleSystemTemplate",
@@ -31,7 +30,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "eGeomTrailTemplate",
     "eSprite",
     "eFont",
-    "ePoint",
     "eShadow",
     "eShadowTemplate",
     "eProjector",

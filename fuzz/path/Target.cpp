@@ -1,0 +1,152 @@
+// Paths, points and path controllers as the system receives them: a path or
+// a point read from its file, or a controller read from a replication
+// stream over a registered path.
+//
+// Input: a byte that picks the reader (0 path, 1 point, 2 controller; the
+// byte modulo 3), then the file or the stream. What was read is exercised:
+// a path is sampled at parameters inside and far outside its range, searched
+// for units and closest points, and followed by a controller; a controller
+// read from the stream is updated, and every parameter that indexes a point
+// must then lie on the path. What read is written and read back to the same
+// bytes. Everything is deleted: the pool must be as it was.
+#include "fuzz/support/FuzzSupport.h"
+
+#include "core/cFile.h"
+#include "core/cInStream.h"
+#include "core/cManager.h"
+#include "core/cMemPool.h"
+#include "world/ePath.h"
+#include "world/ePoint.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr char const* kInputPath = "Paths/fuzz.pth";
+constexpr char const* kWrittenPath = "Paths/fuzz_written.pth";
+constexpr char const* kWrittenAgainPath = "Paths/fuzz_written_again.pth";
+
+cMemPool& Pool()
+{
+    static cDynamicMemPool s_pool("Fuzz paths", 1u << 20, 0);
+    return s_pool;
+}
+
+bool OnPath(ePath const& path, float t) { return t >= 0.0f && t <= static_cast<float>(path.GetNumPoints() - 1); }
+
+// A parameter from a search is on the path unless the data made it NaN.
+void CheckParameter(ePath const& path, float t, char const* pWhat)
+{
+    FuzzCheck(std::isnan(t) || OnPath(path, t), pWhat);
+}
+
+void ExercisePath(ePath& path)
+{
+    FuzzCheck(path.GetNumPoints() >= 1, "a path read with no points");
+    float const fLast = static_cast<float>(path.GetNumPoints() - 1);
+    float const params[] = {-600.0f, -1.0f, 0.0f, 0.5f, fLast * 0.5f, fLast, fLast + 0.5f, 600.0f, NAN};
+    for (float t : params) {
+        mVec3 pos;
+        path.GetPosAt(t, &pos);
+        mBasis basis;
+        path.GetBasisAt(t, &basis, false);
+        path.GetBasisAt(t, &basis, true);
+        float const fUnits = path.PathT2Units(t);
+        CheckParameter(path, path.Units2PathT(fUnits, 0.0f, fLast), "a forward unit search leaves the path");
+        CheckParameter(path, path.Units2PathT(fUnits, fLast, t), "a backward unit search leaves the path");
+        float fDistanceSquared = 0.0f;
+        CheckParameter(path, path.FindClosestPoint(pos, t, 0.0f, true, path.m_fTotalLength, &fDistanceSquared),
+                       "a closest point leaves the path");
+        CheckParameter(path, path.FindClosestPoint(pos, 0.0f, t, false, 1.0f, &fDistanceSquared),
+                       "a closest point leaves the path");
+    }
+
+    path.SetGUID(cGUID(0x50A70001, 0x24));
+    path.SetFlags(cObject::FLAG_LOADED);
+    FuzzCheck(cManager::Add(&path), "the path cannot be registered");
+    ePathController controller;
+    controller.Reset(cHandleT<ePath>(&path), mVec3{1.0f, 2.0f, 0.0f}, 0.25f, 1.0f, true, false);
+    for (int i = 0; i < 4; ++i)
+        controller.Update(cTimeValue(60), 5.0f, mVec3{static_cast<float>(i), 1.0f, 0.0f}, i & 1, 0.5f);
+    CheckParameter(path, controller.m_fCurrent, "a follower leaves the path");
+    CheckParameter(path, controller.m_fLead, "a lead leaves the path");
+    cManager::Remove(&path);
+}
+
+template <class T>
+void ReadAndRoundTrip(cMemPool& pool, void (*exercise)(T&))
+{
+    auto* pObject = static_cast<T*>(T::New(&pool, nullptr));
+    FuzzCheck(pObject != nullptr, "the object cannot be made");
+    bool const bRead = FuzzDisc::Read(kInputPath, *pObject, &pool);
+    if (bRead) {
+        FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pObject->Write(file); });
+        auto* pBack = static_cast<T*>(T::New(&pool, nullptr));
+        FuzzCheck(pBack != nullptr, "the object cannot be made");
+        FuzzCheck(FuzzDisc::Read(kWrittenPath, *pBack, &pool), "what read does not read back as written");
+        FuzzDisc::Write(kWrittenAgainPath, [&](cFile& file) { pBack->Write(file); });
+        FuzzCheck(FuzzDisc::Get(kWrittenPath) == FuzzDisc::Get(kWrittenAgainPath), "what read back writes other bytes");
+        delete pBack;
+        FuzzDisc::Remove(kWrittenPath);
+        FuzzDisc::Remove(kWrittenAgainPath);
+    }
+    if (exercise)
+        exercise(*pObject);
+    delete pObject;
+}
+
+// The controller stream over a registered three-point path whose key the
+// seeds carry.
+void ReadController(cMemPool& pool, uint8_t const* pData, size_t nSize)
+{
+    auto* pPath = static_cast<ePath*>(ePath::New(&pool, nullptr));
+    FuzzCheck(pPath != nullptr, "the path cannot be made");
+    pPath->m_points.SetSize(3, ePathPoint());
+    for (int i = 0; i < 3; ++i) {
+        pPath->m_points[i].m_position = mVec3{static_cast<float>(i), 0.0f, 0.0f};
+        pPath->m_points[i].m_fDistance = static_cast<float>(i);
+    }
+    pPath->m_fTotalLength = 2.0f;
+    pPath->SetGUID(cGUID(0x50A70002, 0x24));
+    pPath->SetFlags(cObject::FLAG_LOADED);
+    FuzzCheck(cManager::Add(pPath), "the path cannot be registered");
+
+    cInStream in(pData, static_cast<int>(nSize));
+    ePathController controller;
+    controller.Read(in);
+    FuzzCheck(!controller.m_path.m_nHandle || controller.m_path.Get() == pPath, "a key resolves to another path");
+    controller.CalcLead(controller.m_path.Get(), 0.5f, 0.0f);
+    bool const bFinished = controller.Update(cTimeValue(30), 1.0f, mVec3{1.0f, 0.5f, 0.0f}, false, 0.1f);
+    if (controller.m_path.Get()) {
+        CheckParameter(*pPath, controller.m_fCurrent, "a replicated follower leaves the path");
+        CheckParameter(*pPath, controller.m_fLead, "a replicated lead leaves the path");
+        CheckParameter(*pPath, controller.m_fEnd, "a replicated end leaves the path");
+    } else {
+        FuzzCheck(bFinished, "a controller without a path is not finished");
+    }
+    delete pPath;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
+{
+    if (nSize == 0)
+        return 0;
+    cMemPool& pool = Pool();
+    int const nKind = pData[0] % 3;
+    {
+        FuzzPoolCheck check(pool);
+        if (nKind == 2) {
+            ReadController(pool, pData + 1, nSize - 1);
+        } else {
+            FuzzDisc::Put(kInputPath, pData + 1, nSize - 1);
+            if (nKind == 0)
+                ReadAndRoundTrip<ePath>(pool, ExercisePath);
+            else
+                ReadAndRoundTrip<ePoint>(pool, nullptr);
+            FuzzDisc::Remove(kInputPath);
+        }
+    }
+    return 0;
+}

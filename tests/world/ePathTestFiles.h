@@ -1,0 +1,58 @@
+#pragma once
+// What the path and point tests share: the bytes of a file up to a class's
+// own fields, a read that expects the marker block after whatever it read,
+// and a store that appends that marker block.
+#include "core/cFile.h"
+#include "core/cMemPool.h"
+#include "tests/fixtures/MarkerBlock.h"
+#include "tests/fixtures/TestDisc.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+inline BigEndianBytes& PathF32(BigEndianBytes& b, float f) { return b.U32(std::bit_cast<uint32_t>(f)); }
+
+// A file up to the class's fields: header, the class's block (version
+// nVersion, ending at nEnd), the object block of an unnamed object with no
+// stored flags (it ends at 80), so that the fields start at 84.
+inline BigEndianBytes PathObjectFileStart(uint32_t nEnd, uint32_t nVersion)
+{
+    BigEndianBytes b;
+    b.FileHeader().BlockBegin(nEnd, nVersion);
+    b.BlockBegin(80, 2).BlockBegin(72, 1).U32(20);
+    for (int i = 0; i < 24; ++i)
+        b.U8(0);
+    b.BlockEnd().U16(0).Pad4().BlockEnd();
+    return b;
+}
+
+// Reads the object; the marker block must follow whatever the outcome.
+template <class T>
+bool PathReadChecked(T& object, char const* pPath, cMemPool* pPool)
+{
+    cFile file;
+    EXPECT_TRUE(file.Open(pPath));
+    bool const bRead = object.Read(file, pPool);
+    ExpectMarkerBlock(file);
+    file.Close(false);
+    return bRead;
+}
+
+// Writes the object, then the marker block.
+template <class T>
+void PathWriteMarked(T const& object, char const* pPath)
+{
+    cFile file;
+    ASSERT_TRUE(file.Create(pPath));
+    object.Write(file);
+    WriteMarkerBlock(file);
+    file.Close(true);
+}
+
+// Stores bytes, then a marker block and the trailer.
+inline void PathPutMarked(TestDisc& disc, char const* pPath, BigEndianBytes bytes)
+{
+    uint32_t const nAt = static_cast<uint32_t>(bytes.Size());
+    disc.PutFile(pPath, bytes.BlockBegin(nAt + 12, kMarkerBlockVersion).BlockEnd().FileTrailer());
+}
