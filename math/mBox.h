@@ -34,6 +34,9 @@ struct mBox {
     // still reach outside), kOverlapping when the sphere reaches the box,
     // kOutside otherwise or when the box is empty.
     mVolume::mContainment Contains(mSphere const& s) const;
+    // Whether inner lies within this box on every axis, touching counting as
+    // inside.
+    bool Encloses(mBox const& inner) const;
 };
 
 namespace math_detail {
@@ -42,6 +45,14 @@ namespace math_detail {
 inline bool IsEmpty(mBox const& b) { return b.min.x > b.max.x && b.min.y > b.max.y && b.min.z > b.max.z; }
 
 } // namespace math_detail
+
+inline bool mBox::Encloses(mBox const& inner) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (min[i] > inner.min[i] || max[i] < inner.max[i])
+            return false;
+    return true;
+}
 
 inline void mBox::GetCorners(mVec3* corners) const
 {

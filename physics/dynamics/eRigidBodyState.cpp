@@ -26,15 +26,6 @@ bool GetShapeBox(eRigidBodyState const& body, mBox* pBox)
     return true;
 }
 
-// Whether inner lies in outer, touching counting as inside.
-bool Encloses(mBox const& outer, mBox const& inner)
-{
-    for (int i = 0; i < 3; ++i)
-        if (outer.min[i] > inner.min[i] || outer.max[i] < inner.max[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 eRigidBodyState::eRigidBodyState()
@@ -90,7 +81,7 @@ void eRigidBodyState::Update()
         // An awake body that stays inside its fattened box keeps its place
         // in the tree and its pairs.
         mBox exact;
-        if (!GetShapeBox(*this, &exact) || Encloses(m_box, exact))
+        if (!GetShapeBox(*this, &exact) || m_box.Encloses(exact))
             return;
     }
     UpdateAABB();
