@@ -158,9 +158,7 @@ constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 // render/eLensFlare.h, models/eMesh.h, models/eAnimation.h, models/eSkin.h,
 // world/eSky.h, world/eStaticLight.h, world/eSurface.h,
 // world/eSurfaceProperty.h, world/eSurfaceSet.h, platform/eSoundDataGroup.h).
-using eFontGroup = cTypedGroup<65>;
 using eNavMeshGroup = cTypedGroup<197>;
-using eSpriteGroup = cTypedGroup<62>;
 using gcCinematicGroup = cTypedGroup<360>;
 using gcConstantGroup = cTypedGroup<124>;
 using gcEntityCustomAnimationGroup = cTypedGroup<407>;

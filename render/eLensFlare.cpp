@@ -4,8 +4,12 @@
 #include "core/cReferenceWalk.h"
 #include "core/cWriteBlock.h"
 #include "effects/eSprite.h"
+#include "physics/dynamics/eRayCast.h"
+#include "render/eCamera.h"
 #include "render/eNestedBlock.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -130,4 +134,58 @@ void eLensFlare::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisit
     cObject::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
     for (int i = 0; i < m_sprites.GetSize(); ++i)
         cVisitReference(nMask, this, m_sprites[i], pVisitor, pData, nFlags);
+}
+
+void eLensFlare::Draw(eWorld const* pWorld, eCamera const& camera, eCamera const& screenCamera,
+                      mVec3 const& lightPosition, mVec3 const& lightDirection) const
+{
+    if (m_sprites.GetSize() == 0)
+        return;
+    mVec3 const& eye = camera.m_cameraToWorld.position;
+    float const dx = lightPosition.x - eye.x, dy = lightPosition.y - eye.y, dz = lightPosition.z - eye.z;
+    float const d = std::sqrt(dx * dx + dy * dy + dz * dz);
+
+    // The light's image, measured from the centre of the camera's screen box.
+    mVec3 image;
+    if (!camera.XformWorldToScreen(lightPosition, &image, -1, -1))
+        return;
+
+    // Hidden when anything lies between the eye and the light; without a
+    // world nothing can.
+    eRayCast ray;
+    ray.m_nCollisionMask = m_nOcclusionFlags;
+    ray.m_bStopAtFirstHit = true;
+    ray.m_ray.origin =
+        mVec3(eye.x - 0.1f * lightDirection.x, eye.y - 0.1f * lightDirection.y, eye.z - 0.1f * lightDirection.z);
+    ray.m_ray.dir = mVec3(-lightDirection.x, -lightDirection.y, -lightDirection.z);
+    ray.m_ray.length = d;
+    if (pWorld && ray.Intersect(pWorld, nullptr))
+        return;
+
+    float const r = std::sqrt(image.x * image.x + image.y * image.y);
+    float const ux = r != 0.0f ? image.x / r : 0.0f, uy = r != 0.0f ? image.y / r : 0.0f;
+    float n, f, left, right, top, bottom;
+    screenCamera.m_localFrustum.GetOrtho(&n, &f, &left, &right, &top, &bottom);
+    float const hw = 0.5f * std::fabs(right - left), hh = 0.5f * std::fabs(top - bottom);
+    float const m = std::min(hw, hh);
+    float const fade = r < m ? 1.0f - r / m : 0.0f;
+    if (fade == 0.0f)
+        return;
+
+    for (int i = 0; i < m_sprites.GetSize(); ++i) {
+        eLensFlareSprite const* pEntry = m_sprites[i];
+        eSprite const* pSprite = pEntry ? pEntry->m_sprite.Get() : nullptr;
+        if (!pSprite)
+            continue;
+        float const qx = ux * pEntry->m_fOffset * r, qy = uy * pEntry->m_fOffset * r;
+        float const roll =
+            (pEntry->m_nFlags & eLensFlareSprite::FLAG_ROTATE) && hw != 0.0f ? pEntry->m_fRotation * qx / hw : 0.0f;
+        mOCS frame;
+        frame.SetHPR(0.0f, 0.0f, roll);
+        float const scale = pEntry->m_fScale;
+        for (mVec3* pAxis : {&frame.right, &frame.forward, &frame.up})
+            *pAxis = mVec3(scale * pAxis->x, scale * pAxis->y, scale * pAxis->z);
+        frame.position = mVec3(qx, 0.0f, qy);
+        pSprite->Draw(screenCamera, frame, nullptr, nullptr, fade);
+    }
 }

@@ -85,9 +85,7 @@ public:
     // lightDirection through the viewing camera, on the screen camera: the
     // sprites along the line from the screen centre through the light's
     // image, faded by its distance from the centre; nothing when the light
-    // is off screen or an occlusion ray (eRayCast::Intersect) hits. It is
-    // built with the sprites' drawing (eSprite::Draw); nothing calls it
-    // before.
+    // is off screen or an occlusion ray (eRayCast::Intersect) hits.
     void Draw(eWorld const* pWorld, eCamera const& camera, eCamera const& screenCamera, mVec3 const& lightPosition,
               mVec3 const& lightDirection) const;
 

@@ -4,6 +4,8 @@
 #include "core/cReferenceWalk.h"
 #include "math/mMath.h"
 #include "math/mRay.h"
+#include "render/eCamera.h"
+#include "render/eLensFlare.h"
 #include "render/eNestedBlock.h"
 #include "world/eWorldBlocks.h"
 
@@ -418,4 +420,16 @@ mVec3 eStaticSunLight::GetTravelDirection() const
     float const p = m_fPitch * mDEG_TO_RAD;
     float const fCosPitch = mCos(p);
     return mVec3(-fCosPitch * mSin(h), fCosPitch * mCos(h), mSin(p));
+}
+
+void eStaticSunLight::DrawLensFlare(eWorld const* pWorld, eCamera const& camera, eCamera const& flareCamera) const
+{
+    eLensFlare const* pFlare = m_lensFlare.Get();
+    if (!pFlare || !m_bDrawLensFlare)
+        return;
+    // The sun stands far off against its travel: 1024 units from the eye.
+    mVec3 const direction = GetTravelDirection();
+    mVec3 const& eye = camera.m_cameraToWorld.position;
+    mVec3 const light(eye.x - 1024.0f * direction.x, eye.y - 1024.0f * direction.y, eye.z - 1024.0f * direction.z);
+    pFlare->Draw(pWorld, camera, flareCamera, light, direction);
 }

@@ -208,7 +208,6 @@ public:
     // resolves and m_bDrawLensFlare is set; otherwise the flare is drawn
     // (eLensFlare::Draw) at camera's position minus 1024 times the travel
     // direction, with that direction, for the world and the two cameras.
-    // Declared for the lens flares, which define it with their drawing.
     void DrawLensFlare(eWorld const* pWorld, eCamera const& camera, eCamera const& flareCamera) const;
 
     // Degrees.

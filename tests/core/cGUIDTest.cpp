@@ -7,38 +7,13 @@
 #include "core/cRand.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
+#include "tests/fixtures/IRandAt.h"
 #include "tests/fixtures/TestDisc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-
-namespace {
-
-// Puts cIRand at a chosen seed and counter for one test and restores it.
-class IRandAt {
-public:
-    IRandAt(uint32_t nSeed, uint32_t nCounter)
-    {
-        cIRand(); // the first draw takes the clock seed; it must not replace ours
-        m_nSeed = nIRandSeed.exchange(nSeed);
-        m_nCounter = nIRandCounter.exchange(nCounter);
-    }
-    ~IRandAt()
-    {
-        nIRandSeed = m_nSeed;
-        nIRandCounter = m_nCounter;
-    }
-    IRandAt(IRandAt const&) = delete;
-    IRandAt& operator=(IRandAt const&) = delete;
-
-private:
-    uint32_t m_nSeed;
-    uint32_t m_nCounter;
-};
-
-} // namespace
 
 TEST(cGUID, TextIsSixteenUpperCaseHexDigits)
 {

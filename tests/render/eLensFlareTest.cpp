@@ -12,20 +12,11 @@
 #include <utility>
 #include <vector>
 
-// A sprite resource that can be made: the sprite class itself is abstract.
-class FlareTestSprite : public eSprite {
-public:
-    C_TYPE(FlareTestSprite)
-    explicit FlareTestSprite(cBase* pOwner) : eSprite(pOwner) {}
-};
-
-C_TYPE_DEFINE(FlareTestSprite, eSprite, .m_nTypeId = 936);
-
 namespace {
 
 class LensFlareTest : public CameraEffectTest {
 protected:
-    FlareTestSprite* Sprite(uint32_t nId) { return Create<FlareTestSprite>(0x400 + nId); }
+    eSprite* Sprite(uint32_t nId) { return Create<eSprite>(0x400 + nId); }
     eLensFlareSprite* AddEntry(eLensFlare& flare, eSprite const* pSprite, float fOffset)
     {
         auto* pEntry = static_cast<eLensFlareSprite*>(eLensFlareSprite::New(&m_pool, &flare));
@@ -113,7 +104,7 @@ TEST_F(LensFlareTest, SpriteEntryBlockHasTheStoredLayout)
 
 TEST_F(LensFlareTest, FlareRoundTripsAndRefusesOtherClassesAndVersions)
 {
-    FlareTestSprite* pSprite = Sprite(1);
+    eSprite* pSprite = Sprite(1);
     eLensFlare source(nullptr);
     AddEntry(source, pSprite, 1.0f)->m_fScale = 3.0f;
     source.m_sprites.Add(nullptr);
@@ -151,11 +142,11 @@ TEST_F(LensFlareTest, FlareRoundTripsAndRefusesOtherClassesAndVersions)
 
 TEST_F(LensFlareTest, SpriteEntryNamesItsSpriteAndValues)
 {
-    FlareTestSprite* pNamed = Sprite(1);
+    eSprite* pNamed = Sprite(1);
     cName name;
     name.Set("glow");
     pNamed->SetName(name);
-    FlareTestSprite* pUnnamed = Sprite(2);
+    eSprite* pUnnamed = Sprite(2);
     cHandleT<eSprite> stale(pUnnamed);
     stale.m_nHandle ^= 0x10000u;
     struct Case {
@@ -181,7 +172,7 @@ TEST_F(LensFlareTest, SpriteEntryNamesItsSpriteAndValues)
 
 TEST_F(LensFlareTest, CopyOwnsItsEntriesAndWalkVisitsEachSprite)
 {
-    FlareTestSprite* pSprite = Sprite(1);
+    eSprite* pSprite = Sprite(1);
     Owned<eLensFlare> pSource(static_cast<eLensFlare*>(eLensFlare::New(&m_pool, nullptr)));
     eLensFlareSprite* pA = AddEntry(*pSource, pSprite, 1.0f);
     pA->m_nFlags = 1;

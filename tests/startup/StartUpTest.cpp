@@ -24,12 +24,8 @@ namespace {
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
     "eDynamicGeomTemplate",
-    "eParticleSystem",
-    "eParticleSystemTemplate",
     "eGeomTrail",
     "eGeomTrailTemplate",
-    "eSprite",
-    "eFont",
     "eShadow",
     "eShadowTemplate",
     "eProjector",
