@@ -10,13 +10,6 @@
 #include "render/eStandardSpriteMtl.h"
 #include "tests/fixtures/TestFactory.h"
 
-// A sprite resource that can be made: the sprite class itself is abstract.
-class FuzzFlareSprite : public eSprite {
-public:
-    C_TYPE(FuzzFlareSprite)
-    explicit FuzzFlareSprite(cBase* pOwner) : eSprite(pOwner) {}
-};
-
 inline cGUID FuzzSpriteMaterialGuid() { return cGUID(0x43465800, 0x61); }
 inline cGUID FuzzModelMaterialGuid() { return cGUID(0x43465801, 0x61); }
 inline cGUID FuzzFlareSpriteGuid() { return cGUID(0x43465802, 0x61); }
@@ -34,7 +27,7 @@ inline TestFactory* FuzzCameraEffectFactory(cMemPool* pPool)
     } const made[] = {
         {eStandardSpriteMtl::Type(), FuzzSpriteMaterialGuid()},
         {eOnePassModelMtl::Type(), FuzzModelMaterialGuid()},
-        {FuzzFlareSprite::Type(), FuzzFlareSpriteGuid()},
+        {eSprite::Type(), FuzzFlareSpriteGuid()},
     };
     for (Made const& m : made)
         if (cObject* pObject = pFactory->CreateObject(m.pType, m.guid, false, 0, true))

@@ -83,7 +83,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     auto const* pModel =
         static_cast<eMaterial const*>(pFactory->FindObject(eOnePassModelMtl::Type(), FuzzModelMaterialGuid(), false));
     auto const* pFlareSprite =
-        static_cast<eSprite const*>(pFactory->FindObject(FuzzFlareSprite::Type(), FuzzFlareSpriteGuid(), false));
+        static_cast<eSprite const*>(pFactory->FindObject(eSprite::Type(), FuzzFlareSpriteGuid(), false));
 
     {
         eCameraEffect effect(nullptr);

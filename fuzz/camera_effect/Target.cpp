@@ -29,8 +29,6 @@
 #include <cstring>
 #include <memory>
 
-C_TYPE_DEFINE(FuzzFlareSprite, eSprite, .m_nTypeId = 938);
-
 namespace {
 
 constexpr char const* kInputPath = "CameraEffects/fuzz.bin";
