@@ -152,13 +152,14 @@ constinit cType const* cTypedGroup<nTypeId>::s_pType = nullptr;
 
 // The group classes by name, in the order of the table. The groups of
 // textures, materials, material sets, camera effects, lens flares, meshes,
-// animations, skins, skies, static lights, surfaces, surface property
-// tables, surface sets and sound data are named beside their classes
-// (render/eTextureGroup.h, render/eMaterialGroup.h, render/eCameraEffect.h,
-// render/eLensFlare.h, models/eMesh.h, models/eAnimation.h, models/eSkin.h,
-// world/eSky.h, world/eStaticLight.h, world/eSurface.h,
-// world/eSurfaceProperty.h, world/eSurfaceSet.h, platform/eSoundDataGroup.h).
-using eNavMeshGroup = cTypedGroup<197>;
+// animations, skins, navigation meshes, paths, points, skies, static lights,
+// surfaces, surface property tables, surface sets, sprites, fonts and sound
+// data are named beside their classes (render/eTextureGroup.h,
+// render/eMaterialGroup.h, render/eCameraEffect.h, render/eLensFlare.h,
+// models/eMesh.h, models/eAnimation.h, models/eSkin.h, world/eNavMesh.h,
+// world/ePath.h, world/ePoint.h, world/eSky.h, world/eStaticLight.h,
+// world/eSurface.h, world/eSurfaceProperty.h, world/eSurfaceSet.h,
+// effects/eSprite.h, effects/eFont.h, platform/eSoundDataGroup.h).
 using gcCinematicGroup = cTypedGroup<360>;
 using gcConstantGroup = cTypedGroup<124>;
 using gcEntityCustomAnimationGroup = cTypedGroup<407>;

@@ -116,7 +116,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntityPlayAnimation",
     "gcDoChangeState",
     "gcDoEntityActivate",
-    "eNavMesh",
     "gcGameGlobals",
     "gcStateFunction",
     "gcDoStateFunction",
