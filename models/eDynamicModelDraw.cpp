@@ -117,16 +117,7 @@ eDynamicMeshVisPos const* GenerateSilhouette(eDrawInfo const& info, eDynamicMesh
     if (!eDynamicVertCache::LockAltVertices(nVertices, &pOut) || !pOut)
         return pPositions;
     float const fDistance = info.m_nDistanceKey / 5.0f;
-    float const fNear = pSilhouette->m_fNearDistance;
-    float const fFar = pSilhouette->m_fFarDistance;
-    // Equal distances have no ramp: the near width at and below them, the
-    // far width beyond.
-    float t = 0.0f;
-    if (fFar == fNear)
-        t = fDistance <= fNear ? 1.0f : 0.0f;
-    else
-        t = std::clamp((fFar - fDistance) / (fFar - fNear), 0.0f, 1.0f);
-    float const fWidth = pSilhouette->m_fFarWidth + t * (pSilhouette->m_fNearWidth - pSilhouette->m_fFarWidth);
+    float const fWidth = pSilhouette->GetOutlineWidth(fDistance);
     float const fInvScale = pMesh->m_fInvPosScale;
     for (int i = 0; i < nVertices; ++i) {
         int16_t const position[3] = {pPositions[i].x, pPositions[i].y, pPositions[i].z};

@@ -118,6 +118,16 @@ void StageInputs(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColo
     GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
 }
 
+// The stage of no textures: stage 0 passes the rasterised colour and alpha
+// of colour channel 0; coordinate 0 is the first texture coordinate.
+void UntexturedStage()
+{
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    StageInputs(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO,
+                GX_CA_RASA, GX_TEV_ADD);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0, GX_FALSE, GX_PTIDENTITY);
+}
+
 // Loads the texture into the next map and opens the next stage on it; the
 // stage's previous colour and alpha are the rasterised ones in stage 0.
 struct NewStage {
@@ -301,12 +311,8 @@ void eVideoPlatform::SetTextures(eTexture const* pTexture0, eTexture const* pTex
         if (pTexture1)
             pTexture1->Apply(1, pCamera, pWorld);
     }
-    if (s_rstate.nNumTevStages == 0) {
-        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-        StageInputs(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO,
-                    GX_CA_RASA, GX_TEV_ADD);
-        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0, GX_FALSE, GX_PTIDENTITY);
-    }
+    if (s_rstate.nNumTevStages == 0)
+        UntexturedStage();
     GXSetNumTevStages(static_cast<uint8_t>(s_rstate.nNumTevStages > 1 ? s_rstate.nNumTevStages : 1));
     GXSetNumTexGens(static_cast<uint8_t>(s_rstate.nNumTexGens));
     s_rstate.pTextures[0] = pTexture0;
@@ -559,6 +565,11 @@ void eVideoPlatform::ResetState()
     GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1);
     StageInputs(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_C0, GX_CC_RASC, GX_CC_ZERO, GX_CA_ZERO, GX_CA_A0, GX_CA_KONST,
                 GX_CA_ZERO, GX_TEV_ADD);
+    // The shadow now records no textures, and SetTextures with none skips
+    // while it does: leave stage 0 as no textures leave it, or the first
+    // untextured draw after a reset shows register 0's black times the
+    // vertex colour.
+    UntexturedStage();
 }
 
 void eVideoPlatform::SaveState() { s_prevState = s_rstate; }

@@ -11,23 +11,6 @@ namespace {
 constexpr unsigned int kDynamicLightModelMtlVersion = 1;
 // Alpha 255, black: only light 0 adds colour.
 constexpr uint32_t kBlackAmbient = 0xFF000000u;
-
-// The position scale in each axis, times the geometry's own scale in the
-// axes its flags name.
-mVec3 PerAxisScale(eGeom const* pGeom, float fPosScale)
-{
-    mVec3 scale(fPosScale, fPosScale, fPosScale);
-    if (pGeom) {
-        unsigned int const nGeomFlags = pGeom->GetGeomFlags();
-        if (nGeomFlags & eGeom::FLAG_SCALE_X)
-            scale.x *= pGeom->m_fScale;
-        if (nGeomFlags & eGeom::FLAG_SCALE_Y)
-            scale.y *= pGeom->m_fScale;
-        if (nGeomFlags & eGeom::FLAG_SCALE_Z)
-            scale.z *= pGeom->m_fScale;
-    }
-    return scale;
-}
 } // namespace
 
 C_TYPE_DEFINE(eDynamicLightModelMtl, eModelMtl, .m_nTypeId = 96);
@@ -62,15 +45,7 @@ void eDynamicLightModelMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) 
 {
     eVideoPlatform::SetBlendMode(m_nBlendMode);
     ApplyDepthMode(GX_LEQUAL);
-    eVideoPlatform::SetTextures(nullptr, nullptr, pCamera, pWorld);
-    ApplyCullMode();
-    // EnableLighting keeps the state cache's lighting flag right; the
-    // channels it chose (three lights, no attenuation) are replaced here
-    // behind the cache's back, which Unapply's lighting off undoes.
-    eVideoPlatform::EnableLighting(true);
-    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_SPOT);
-    GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumChans(1);
+    ApplySpotLitUntextured(pCamera, pWorld);
 }
 
 void eDynamicLightModelMtl::Unapply() const { eVideoPlatform::EnableLighting(false); }

@@ -99,6 +99,23 @@ protected:
     // their texture coordinates and their face culling: the blend mode,
     // unlit, the alpha test, depth (GX_LEQUAL), the first texture alone.
     void ApplyEffectPass(eCamera const* pCamera, eWorld const* pWorld) const;
+    // What the dynamic-light model and terrain materials end their Apply
+    // with: no textures, face culling, lighting on, then colour channel 0
+    // set straight on the kit to the material register lit by light 0 alone
+    // as a spot (clamped diffuse) on the ambient register, alpha channel 0
+    // unlit, one channel. The cache has no setting for that channel and still
+    // believes its own lit one is set, which is why those materials' Unapply
+    // turns lighting off.
+    void ApplySpotLitUntextured(eCamera const* pCamera, eWorld const* pWorld) const;
+    // Apply of the projected model and terrain materials: the blend mode,
+    // second-pass modulate, depth with the given compare, both textures,
+    // face culling.
+    void ApplyProjectedPass(GXCompare compare, eCamera const* pCamera, eWorld const* pWorld) const;
+    // The projected materials' texture matrices for a draw: the frame with
+    // its uniform position scale, then the stored texture projection matrix
+    // into GX_TEXMTX0 (slot 0) and the stored clip matrix into GX_TEXMTX1
+    // (slot 1).
+    static void LoadProjectedTextureMatrices(mOCS const& frame, float fPosScale);
     // The draw's transform with a uniform scale.
     static void ApplyUniformLocalToWorld(mOCS const& localToWorld, float fScale);
     // The colour with alpha = trunc(255 x (alpha / 255) x opacity), single

@@ -1,6 +1,7 @@
 // The set-up steps that the geometry and sprite material families share.
 #include "core/cSaturate.h"
 #include "platform/eVideoPlatform.h"
+#include "math/mMatrix4.h"
 #include "math/mOCS.h"
 #include "render/eGeomMtl.h"
 
@@ -17,6 +18,40 @@ void eGeomMtl::ApplyAlphaTest() const
 void eGeomMtl::ApplyCullMode() const
 {
     eVideoPlatform::SetCullMode(m_nCullMode == s_nCullBoth ? GX_CULL_NONE : GX_CULL_FRONT, false);
+}
+
+void eGeomMtl::ApplySpotLitUntextured(eCamera const* pCamera, eWorld const* pWorld) const
+{
+    eVideoPlatform::SetTextures(nullptr, nullptr, pCamera, pWorld);
+    ApplyCullMode();
+    eVideoPlatform::EnableLighting(true);
+    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_SPOT);
+    GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumChans(1);
+}
+
+void eGeomMtl::ApplyProjectedPass(GXCompare compare, eCamera const* pCamera, eWorld const* pWorld) const
+{
+    eVideoPlatform::SetBlendMode(m_nBlendMode);
+    eVideoPlatform::SetSecondPassBlendMode(eVideoPlatform::SECOND_PASS_MODULATE);
+    ApplyDepthMode(compare);
+    eVideoPlatform::SetTextures(m_textures[0].Get(), m_textures[1].Get(), pCamera, pWorld);
+    ApplyCullMode();
+}
+
+void eGeomMtl::LoadProjectedTextureMatrices(mOCS const& frame, float fPosScale)
+{
+    // The coordinates come from the model-space position, so the model's
+    // own placement (with its position scale) goes first.
+    mMatrix4 placed;
+    placed.SetFrame(frame);
+    mMatrix4 scaled;
+    scaled.Scale(placed, fPosScale, fPosScale, fPosScale);
+    mMatrix4 projection, clip;
+    projection.Xform(scaled, eVideoPlatform::GetTextureProjectionMatrix());
+    clip.Xform(scaled, eVideoPlatform::GetTextureClipMatrix());
+    eVideoPlatform::SetTextureMatrix(0, projection, GX_TEXMTX0, GX_MTX3x4);
+    eVideoPlatform::SetTextureMatrix(1, clip, GX_TEXMTX1, GX_MTX3x4);
 }
 
 void eGeomMtl::ApplyIdentityTexCoords()

@@ -145,15 +145,7 @@ void eDynamicLightHeightmapMtl::Apply(eCamera const* pCamera, eWorld const* pWor
     eVideoPlatform::SetBlendMode(m_nBlendMode);
     ApplyDepthMode(GX_LEQUAL);
     ApplyIdentityTexCoords();
-    eVideoPlatform::SetTextures(nullptr, nullptr, pCamera, pWorld);
-    ApplyCullMode();
-    eVideoPlatform::EnableLighting(true);
-    // Straight to the kit: the cache has no setting for a channel lit by one
-    // spot light. It still believes its own lit channel is set, which is why
-    // Unapply turns lighting off.
-    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_SPOT);
-    GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumChans(1);
+    ApplySpotLitUntextured(pCamera, pWorld);
 }
 
 void eDynamicLightHeightmapMtl::Unapply() const { eVideoPlatform::EnableLighting(false); }
@@ -186,27 +178,15 @@ void eProjectedHeightmapMtl::AssignCopy(cBase const* pSource)
 
 void eProjectedHeightmapMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) const
 {
-    eVideoPlatform::SetBlendMode(m_nBlendMode);
-    eVideoPlatform::SetSecondPassBlendMode(eVideoPlatform::SECOND_PASS_MODULATE);
-    ApplyDepthMode(GX_LEQUAL);
-    eVideoPlatform::SetTextures(m_textures[0].Get(), m_textures[1].Get(), pCamera, pWorld);
-    ApplyCullMode();
+    ApplyProjectedPass(GX_LEQUAL, pCamera, pWorld);
 }
 
 void eProjectedHeightmapMtl::ApplyDynamic(eCamera const& camera, eWorld const*, mOCS const& frame, float fPosScale,
                                           float fOpacity, mVec3 const& colorVector, float fValue, int nValue,
                                           eTexture const*, unsigned int nFlags) const
 {
-    mMatrix4 rows;
-    rows.SetFrame(frame);
-    mMatrix4 scaled;
-    scaled.Scale(rows, fPosScale, fPosScale, fPosScale);
     // The terrain's vertices go through the frame first, then the camera's
     // projection.
-    mMatrix4 projection, clip;
-    projection.Xform(scaled, eVideoPlatform::GetTextureProjectionMatrix());
-    clip.Xform(scaled, eVideoPlatform::GetTextureClipMatrix());
-    eVideoPlatform::SetTextureMatrix(0, projection, GX_TEXMTX0, GX_MTX3x4);
-    eVideoPlatform::SetTextureMatrix(1, clip, GX_TEXMTX1, GX_MTX3x4);
+    LoadProjectedTextureMatrices(frame, fPosScale);
     ApplyCommonDynamic(camera, frame, fPosScale, fOpacity, colorVector, fValue, nValue, nFlags);
 }

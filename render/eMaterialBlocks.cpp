@@ -11,16 +11,21 @@ namespace {
 constexpr unsigned int kPlatformVersion = 0;
 } // namespace
 
-void eSkipMaterialPlatformBlock(cFile& file, cReadBlock const& block, cMemPool* pPool)
+std::optional<unsigned int> eSkipMaterialPlatformBlock(cFile& file, cReadBlock const& block, cMemPool* pPool)
 {
     unsigned int const nPlatformStart = (file.GetCurrentPos() + 3) & ~3u;
     if (nPlatformStart >= block.GetEndOffset())
-        return;
+        return std::nullopt;
     std::optional<cMemBlockSuspend> suspend;
     if (pPool && pPool->GetAllocator())
         suspend.emplace(pPool);
+    uint32_t const nFailures = file.GetFailureCount();
     cReadBlock platform(file, kPlatformVersion, true);
+    std::optional<unsigned int> version;
+    if (file.GetFailureCount() == nFailures)
+        version = platform.GetVersion();
     platform.Skip();
+    return version;
 }
 
 void eWriteTextureHandles(cWriteBlock& block, eMaterial const& material, int nCount)

@@ -22,6 +22,7 @@
 #include "render/eTexture.h"
 
 #include <cstdint>
+#include <optional>
 
 class cMemPool;
 
@@ -30,8 +31,9 @@ inline constexpr unsigned int eColouredGeomMtlVersion = 1;
 
 // Steps over the platform block when the class block has bytes left after
 // the position, with pPool's block bookkeeping suspended meanwhile; the
-// block is skipped whole whatever its version.
-void eSkipMaterialPlatformBlock(cFile& file, cReadBlock const& block, cMemPool* pPool);
+// block is skipped whole whatever its version. Returns that version, or
+// nothing when there is no platform block or its header fails to read.
+std::optional<unsigned int> eSkipMaterialPlatformBlock(cFile& file, cReadBlock const& block, cMemPool* pPool);
 
 // The first nCount texture handles of material, in slot order.
 void eWriteTextureHandles(cWriteBlock& block, eMaterial const& material, int nCount);

@@ -56,6 +56,35 @@ uint8_t eModelMtl::FadedAlpha(uint8_t nAlpha, float fOpacity)
     return cTruncSat<uint8_t>(255.0f * (static_cast<float>(nAlpha) / 255.0f * fOpacity));
 }
 
+mVec3 eModelMtl::PerAxisScale(eGeom const* pGeom, float fPosScale)
+{
+    mVec3 scale(fPosScale, fPosScale, fPosScale);
+    if (pGeom) {
+        unsigned int const nGeomFlags = pGeom->GetGeomFlags();
+        if (nGeomFlags & eGeom::FLAG_SCALE_X)
+            scale.x *= pGeom->m_fScale;
+        if (nGeomFlags & eGeom::FLAG_SCALE_Y)
+            scale.y *= pGeom->m_fScale;
+        if (nGeomFlags & eGeom::FLAG_SCALE_Z)
+            scale.z *= pGeom->m_fScale;
+    }
+    return scale;
+}
+
+void eModelMtl::ApplyLayerPass(std::span<LayerBlend const> table, int32_t nLayerBlend, eColor secondColor,
+                               eCamera const* pCamera, eWorld const* pWorld) const
+{
+    if (nLayerBlend >= 0 && static_cast<size_t>(nLayerBlend) < table.size()) {
+        LayerBlend const& blend = table[static_cast<size_t>(nLayerBlend)];
+        eVideoPlatform::SetBlendMode(blend.nBlendMode);
+        eVideoPlatform::SetSecondPassBlendMode(static_cast<eVideoPlatform::eSecondPassBlendMode>(blend.nSecondPass));
+    }
+    ApplyDepthMode(GX_LEQUAL);
+    eVideoPlatform::SetMaterialColor2(secondColor);
+    eVideoPlatform::SetTextures(m_textures[0].Get(), m_textures[1].Get(), pCamera, pWorld);
+    ApplyCullMode();
+}
+
 void eModelMtl::ApplyCommonDynamic(eDrawInfo const& info, mOCS const& frame, float fPosScale, unsigned int nFlags,
                                    eColor lightColor) const
 {
@@ -65,21 +94,12 @@ void eModelMtl::ApplyCommonDynamic(eDrawInfo const& info, mOCS const& frame, flo
         eVideoPlatform::SetAlphaRef(false, 0);
 
     if (nFlags & DRAW_LOAD_TRANSFORM) {
-        mVec3 scale(fPosScale, fPosScale, fPosScale);
         mOCS localToWorld = frame;
-        if (eGeom const* pGeom = info.m_pGeom) {
-            unsigned int const nGeomFlags = pGeom->GetGeomFlags();
-            if (nGeomFlags & eGeom::FLAG_SCALE_X)
-                scale.x *= pGeom->m_fScale;
-            if (nGeomFlags & eGeom::FLAG_SCALE_Y)
-                scale.y *= pGeom->m_fScale;
-            if (nGeomFlags & eGeom::FLAG_SCALE_Z)
-                scale.z *= pGeom->m_fScale;
-            // Geometry that travels with the camera is drawn at its position.
-            if ((nGeomFlags & eGeom::FLAG_WITH_CAMERA) && info.m_pCamera)
-                localToWorld.position = info.m_pCamera->m_cameraToWorld.position;
-        }
-        eVideoPlatform::SetLocalToWorld(localToWorld, scale);
+        // Geometry that travels with the camera is drawn at its position.
+        if (eGeom const* pGeom = info.m_pGeom;
+            pGeom && (pGeom->GetGeomFlags() & eGeom::FLAG_WITH_CAMERA) && info.m_pCamera)
+            localToWorld.position = info.m_pCamera->m_cameraToWorld.position;
+        eVideoPlatform::SetLocalToWorld(localToWorld, PerAxisScale(info.m_pGeom, fPosScale));
     }
 
     float ambient[3] = {kBaseAmbient + static_cast<float>(m_ambientColor.GetRed()) / 255.0f,

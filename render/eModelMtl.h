@@ -10,12 +10,15 @@
 //
 // The concrete families end their own blocks with the platform block of
 // render/eMaterialBlocks.h, which this console neither keeps nor writes.
+#include "math/mVec3.h"
 #include "platform/eColor.h"
 #include "render/eGeomMtl.h"
 #include "sdk/gx.h"
 
 #include <cstdint>
+#include <span>
 
+class eGeom;
 class eTexCoordGen;
 struct eDrawInfo;
 struct mMatrix4;
@@ -82,6 +85,24 @@ protected:
         // From the normal through GX_TEXMTX0, loaded per draw.
         ROUTE_SPHERE_MAP,
     };
+
+    // The position scale s in each axis, times the geometry's own scale in
+    // the axes its flags name (FLAG_SCALE_X, _Y, _Z); s alone without a
+    // geometry.
+    static mVec3 PerAxisScale(eGeom const* pGeom, float fPosScale);
+
+    // One entry of a layer-blend table: the blend mode and the second-pass
+    // blend mode (eVideoPlatform::eSecondPassBlendMode) it selects.
+    struct LayerBlend {
+        int32_t nBlendMode;
+        int nSecondPass;
+    };
+    // The end of the two-texture families' Apply: a layer blend inside the
+    // table sets its blend and second-pass modes (one outside sets neither);
+    // then depth (GX_LEQUAL), the second colour as material colour 2, both
+    // textures and face culling.
+    void ApplyLayerPass(std::span<LayerBlend const> table, int32_t nLayerBlend, eColor secondColor,
+                        eCamera const* pCamera, eWorld const* pWorld) const;
 
     // The geometry material part and the three fields above of source.
     void AssignModelMtl(eModelMtl const& source);

@@ -1,6 +1,5 @@
 #include "render/eProjectedModelMtl.h"
 
-#include "math/mMatrix4.h"
 #include "math/mOCS.h"
 #include "math/mVec3.h"
 #include "platform/eVideoPlatform.h"
@@ -44,28 +43,13 @@ void eProjectedModelMtl::AssignCopy(cBase const* pSource)
 
 void eProjectedModelMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) const
 {
-    eVideoPlatform::SetBlendMode(m_nBlendMode);
-    eVideoPlatform::SetSecondPassBlendMode(eVideoPlatform::SECOND_PASS_MODULATE);
-    ApplyDepthMode(GX_EQUAL);
-    eVideoPlatform::SetTextures(m_textures[0].Get(), m_textures[1].Get(), pCamera, pWorld);
-    ApplyCullMode();
+    ApplyProjectedPass(GX_EQUAL, pCamera, pWorld);
 }
 
 void eProjectedModelMtl::ApplyDynamic(eDrawInfo const& info, mOCS const& frame, float fPosScale, unsigned int nFlags,
                                       eColor lightColor) const
 {
-    // The coordinates come from the model-space position, so the model's
-    // own placement (with its position scale) goes first.
-    mMatrix4 placed;
-    placed.SetFrame(frame);
-    mMatrix4 scaled;
-    scaled.Scale(placed, fPosScale, fPosScale, fPosScale);
-    mMatrix4 projection, clip;
-    projection.Xform(scaled, eVideoPlatform::GetTextureProjectionMatrix());
-    clip.Xform(scaled, eVideoPlatform::GetTextureClipMatrix());
-    eVideoPlatform::SetTextureMatrix(0, projection, GX_TEXMTX0, GX_MTX3x4);
-    eVideoPlatform::SetTextureMatrix(1, clip, GX_TEXMTX1, GX_MTX3x4);
-
+    LoadProjectedTextureMatrices(frame, fPosScale);
     ApplyCommonDynamic(info, frame, fPosScale, nFlags | DRAW_LIT, lightColor);
     // The shared set-up lit the model with the scene: replace that with a
     // full-white ambient and a light 0 that adds nothing.

@@ -8,8 +8,6 @@
 #include "render/eCamera.h"
 #include "render/eMaterialBlocks.h"
 
-#include <iterator>
-
 namespace {
 constexpr unsigned int kReflectionVersion = 2;
 constexpr unsigned int kRefractionVersion = 3;
@@ -87,26 +85,13 @@ void eScreenTextureModelMtl::Apply(eCamera const* pCamera, eWorld const* pWorld)
     }
 
     // Not the two-pass material's table: 3 is additive here.
-    struct LayerBlend {
-        int32_t nBlendMode;
-        eVideoPlatform::eSecondPassBlendMode secondPass;
-    };
     static constexpr LayerBlend s_layerBlends[] = {
         {BLEND_ALPHA, eVideoPlatform::SECOND_PASS_ADD},
         {BLEND_ALPHA, eVideoPlatform::SECOND_PASS_DECAL},
         {BLEND_ALPHA, eVideoPlatform::SECOND_PASS_SUBTRACT},
         {BLEND_ADDITIVE, eVideoPlatform::SECOND_PASS_ADD},
     };
-    if (m_nLayerBlend >= 0 && m_nLayerBlend < static_cast<int32_t>(std::size(s_layerBlends))) {
-        LayerBlend const& blend = s_layerBlends[m_nLayerBlend];
-        eVideoPlatform::SetBlendMode(blend.nBlendMode);
-        eVideoPlatform::SetSecondPassBlendMode(blend.secondPass);
-    }
-
-    ApplyDepthMode(GX_LEQUAL);
-    eVideoPlatform::SetMaterialColor2(m_secondColor);
-    eVideoPlatform::SetTextures(m_textures[0].Get(), m_textures[1].Get(), pCamera, pWorld);
-    ApplyCullMode();
+    ApplyLayerPass(s_layerBlends, m_nLayerBlend, m_secondColor, pCamera, pWorld);
 }
 
 void eScreenTextureModelMtl::ApplyDynamic(eDrawInfo const& info, mOCS const& frame, float fPosScale,

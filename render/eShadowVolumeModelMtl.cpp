@@ -84,19 +84,8 @@ void eShadowVolumeModelMtl::Unapply() const
 void eShadowVolumeModelMtl::ApplyDynamic(eDrawInfo const& info, mOCS const& frame, float fPosScale, unsigned int nFlags,
                                          eColor) const
 {
-    if (nFlags & DRAW_LOAD_TRANSFORM) {
-        mVec3 scale(fPosScale, fPosScale, fPosScale);
-        if (eGeom const* pGeom = info.m_pGeom) {
-            unsigned int const nGeomFlags = pGeom->GetGeomFlags();
-            if (nGeomFlags & eGeom::FLAG_SCALE_X)
-                scale.x *= pGeom->m_fScale;
-            if (nGeomFlags & eGeom::FLAG_SCALE_Y)
-                scale.y *= pGeom->m_fScale;
-            if (nGeomFlags & eGeom::FLAG_SCALE_Z)
-                scale.z *= pGeom->m_fScale;
-        }
-        eVideoPlatform::SetLocalToWorld(frame, scale);
-    }
+    if (nFlags & DRAW_LOAD_TRANSFORM)
+        eVideoPlatform::SetLocalToWorld(frame, PerAxisScale(info.m_pGeom, fPosScale));
     ApplyMaterialColor(m_color, info.m_fOpacity);
 }
 

@@ -1,7 +1,5 @@
 #include "render/eSilhouetteModelMtl.h"
 
-#include "core/cMemBlockAllocation.h"
-#include "core/cMemPool.h"
 #include "platform/eVideoPlatform.h"
 #include "render/eMaterialBlocks.h"
 
@@ -10,26 +8,6 @@
 
 namespace {
 constexpr unsigned int kSilhouetteVersion = 2;
-// The version the loaded files give their platform block.
-constexpr unsigned int kPlatformVersion = 0;
-
-// Steps over the platform block, when the class block has bytes left, as
-// every material does, and adds the inflate bit when the block's version is
-// not 0.
-void ReadPlatformBlock(cFile& file, cReadBlock const& block, cMemPool* pPool, uint8_t& rnBinMask)
-{
-    unsigned int const nPlatformStart = (file.GetCurrentPos() + 3) & ~3u;
-    if (nPlatformStart >= block.GetEndOffset())
-        return;
-    std::optional<cMemBlockSuspend> suspend;
-    if (pPool && pPool->GetAllocator())
-        suspend.emplace(pPool);
-    uint32_t const nFailures = file.GetFailureCount();
-    cReadBlock platform(file, kPlatformVersion, true);
-    if (file.GetFailureCount() == nFailures && platform.GetVersion() != kPlatformVersion)
-        rnBinMask |= eSilhouetteModelMtl::s_nInflateBit;
-    platform.Skip();
-}
 } // namespace
 
 C_TYPE_DEFINE(eSilhouetteModelMtl, eModelMtl, .m_nTypeId = 128);
@@ -61,7 +39,11 @@ bool eSilhouetteModelMtl::Read(cFile& file, cMemPool* pPool)
         m_fNearDistance = values[1];
         m_fFarWidth = values[2];
         m_fFarDistance = values[3];
-        ReadPlatformBlock(file, block, pPool, m_nBinMask);
+        // A platform block of a version other than 0 asks for the inflated
+        // mesh; a version-0 block, or none, leaves the mask alone.
+        if (std::optional<unsigned int> const nPlatform = eSkipMaterialPlatformBlock(file, block, pPool);
+            nPlatform && *nPlatform != 0)
+            m_nBinMask |= s_nInflateBit;
         return file.GetFailureCount() == nFailures;
     });
 }

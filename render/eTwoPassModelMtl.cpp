@@ -4,8 +4,6 @@
 #include "platform/eVideoPlatform.h"
 #include "render/eMaterialBlocks.h"
 
-#include <iterator>
-
 namespace {
 constexpr unsigned int kTwoPassVersion = 2;
 constexpr int kSphereMapMode = 3;
@@ -86,25 +84,12 @@ void eTwoPassModelMtl::Apply(eCamera const* pCamera, eWorld const* pWorld) const
     RouteTexCoord(0, route0, &m_texCoordGen0, GX_TEXMTX0);
     RouteTexCoord(1, route1, &m_texCoordGen1, GX_TEXMTX1);
 
-    struct LayerBlend {
-        int32_t nBlendMode;
-        eVideoPlatform::eSecondPassBlendMode secondPass;
-    };
     static constexpr LayerBlend s_layerBlends[] = {
         {BLEND_ALPHA, eVideoPlatform::SECOND_PASS_ADD},      {BLEND_ALPHA, eVideoPlatform::SECOND_PASS_DECAL},
         {BLEND_ALPHA, eVideoPlatform::SECOND_PASS_SUBTRACT}, {BLEND_ALPHA, eVideoPlatform::SECOND_PASS_ADD},
         {BLEND_ADDITIVE, eVideoPlatform::SECOND_PASS_ADD},
     };
-    if (m_nLayerBlend >= 0 && m_nLayerBlend < static_cast<int32_t>(std::size(s_layerBlends))) {
-        LayerBlend const& blend = s_layerBlends[m_nLayerBlend];
-        eVideoPlatform::SetBlendMode(blend.nBlendMode);
-        eVideoPlatform::SetSecondPassBlendMode(blend.secondPass);
-    }
-
-    ApplyDepthMode(GX_LEQUAL);
-    eVideoPlatform::SetMaterialColor2(m_secondColor);
-    eVideoPlatform::SetTextures(m_textures[0].Get(), m_textures[1].Get(), pCamera, pWorld);
-    ApplyCullMode();
+    ApplyLayerPass(s_layerBlends, m_nLayerBlend, m_secondColor, pCamera, pWorld);
 }
 
 void eTwoPassModelMtl::ApplyDynamic(eDrawInfo const& info, mOCS const& frame, float fPosScale, unsigned int nFlags,

@@ -40,6 +40,13 @@ TEST_F(FullScreenPassTest, SetOrthoLoadsTheScreenViewAndProjection)
 TEST_F(FullScreenPassTest, DrawQuadCoversItsScreenRectangle)
 {
     Clear(0xFF000000u);
+    // Stage 0 as register 0 times the rasterised colour, alpha register 0
+    // times the constant alpha, set on the kit: the drawn colour follows the
+    // register.
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_C0, GX_CC_RASC, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_A0, GX_CA_KONST, GX_CA_ZERO);
+    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1);
     P::SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f);
     GXHostClearRecord();
     eVideo::DrawQuad(-1.0f, 0.0f, 0.0f, 1.0f, mVec4{0.25f, 0.5f, 0.75f, 1.0f}, 0x20406080u);

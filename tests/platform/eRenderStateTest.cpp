@@ -5,6 +5,7 @@
 #include "render/eTexture.h"
 #include "tests/platform/VideoFixture.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -358,9 +359,21 @@ TEST_F(StateCacheTest, ResetStatePutsThePipelineIntoItsKnownState)
     EXPECT_EQ(s.vtxDesc[GX_VA_POS], uint32_t(GX_INDEX16));
     EXPECT_EQ(s.vtxDesc[GX_VA_NRM], uint32_t(GX_INDEX16));
     EXPECT_EQ(s.vtxDesc[GX_VA_CLR0], uint32_t(GX_NONE));
-    EXPECT_EQ(s.tev[0].colorIn[1], uint32_t(GX_CC_C0));
-    EXPECT_EQ(s.tev[0].colorIn[2], uint32_t(GX_CC_RASC));
-    EXPECT_EQ(s.tev[0].alphaIn[1], uint32_t(GX_CA_A0));
+    // Stage 0 is first set to register 0 times the rasterised colour, alpha
+    // register 0 times the constant alpha, then left as no textures leave it
+    // (see ResetStateLeavesTheStagesItsShadowRecords).
+    auto const recorded = [](char const* pName, std::vector<double> const& args) {
+        for (GXHostCall const& call : GXHostGetCalls())
+            if (std::string(call.pName) == pName && call.nArgs == args.size() &&
+                std::equal(args.begin(), args.end(), call.args))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(recorded("GXSetTevColorIn", {GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_C0, GX_CC_RASC, GX_CC_ZERO}));
+    EXPECT_TRUE(recorded("GXSetTevAlphaIn", {GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_A0, GX_CA_KONST, GX_CA_ZERO}));
+    EXPECT_EQ(s.tev[0].colorIn[3], uint32_t(GX_CC_RASC));
+    EXPECT_EQ(s.tev[0].alphaIn[3], uint32_t(GX_CA_RASA));
+    EXPECT_EQ(s.tev[0].chan, uint32_t(GX_COLOR0A0));
     EXPECT_EQ(s.tev[3].map, uint32_t(GX_TEXMAP0 | GX_TEX_DISABLE));
     EXPECT_EQ(s.tev[3].colorOp[3], 0u) << "stages 0 to 3 are first set unclamped";
     EXPECT_EQ(s.swapTable[0][3], uint32_t(GX_CH_ALPHA));
@@ -377,6 +390,45 @@ TEST_F(StateCacheTest, ResetStatePutsThePipelineIntoItsKnownState)
     P::SetVertexFormat(P::VERTEX_FORMAT_SKINNED);
     P::SetAmbientColorVC(eColor(0));
     EXPECT_TRUE(GXHostGetCalls().empty());
+}
+
+// The reset records no textures, so an untextured material applied first
+// after it (a shadow volume, a shadow fill) makes no stage calls of its own:
+// the stages the reset leaves must be the ones that an untextured
+// SetTextures sets up, not a black register times the vertex colour.
+TEST_F(StateCacheTest, ResetStateLeavesTheStagesItsShadowRecords)
+{
+    StageTexture const pair(StageTexture::PAIR);
+    // What "no textures" sets up, reached from textured stages.
+    P::SetTextures(&pair, &pair, nullptr, nullptr);
+    P::SetTextures(nullptr, nullptr, nullptr, nullptr);
+    GXHostState const untextured = GXHostGetState();
+
+    P::SetTextures(&pair, &pair, nullptr, nullptr);
+    P::ResetState();
+    GXHostClearRecord();
+    P::SetTextures(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(GXHostGetCalls().empty()) << "the shadow already holds no textures";
+
+    GXHostState const& s = GXHostGetState();
+    GXHostTevStage const& got = s.tev[0];
+    GXHostTevStage const& want = untextured.tev[0];
+    EXPECT_EQ(got.coord, want.coord);
+    EXPECT_EQ(got.map, want.map);
+    EXPECT_EQ(got.chan, want.chan);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(got.colorIn[i], want.colorIn[i]) << "colour input " << i;
+        EXPECT_EQ(got.alphaIn[i], want.alphaIn[i]) << "alpha input " << i;
+    }
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(got.colorOp[i], want.colorOp[i]) << "colour op " << i;
+        EXPECT_EQ(got.alphaOp[i], want.alphaOp[i]) << "alpha op " << i;
+    }
+    EXPECT_EQ(s.numTevStages, untextured.numTevStages);
+    EXPECT_EQ(s.numTexGens, untextured.numTexGens);
+    // The vertex colour reaches the pixel unchanged by any register.
+    EXPECT_EQ(got.colorIn[3], uint32_t(GX_CC_RASC));
+    EXPECT_EQ(got.alphaIn[3], uint32_t(GX_CA_RASA));
 }
 
 TEST_F(StateCacheTest, SaveAndRestoreBringBackTheInterruptedState)

@@ -184,8 +184,13 @@ TEST_F(VideoDrawTest, LitTriangleInterpolatesItsVertexLighting)
 TEST_F(VideoDrawTest, AlphaBlendingAdditiveAndSubtract)
 {
     Clear(0xFF285078u); // 40, 80, 120
-    // The stage's alpha is the material register's (A0 x konstant 1): the
-    // material's opacity.
+    // Stage 0 as register 0 times the rasterised colour, alpha register 0
+    // times the constant alpha, set on the kit: the stage's alpha is the
+    // material register's, the material's opacity.
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_C0, GX_CC_RASC, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_A0, GX_CA_KONST, GX_CA_ZERO);
+    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1);
     GXSetTevColor(GX_TEVREG0, GXColor{255, 255, 255, 128});
     Rgba const src{200, 100, 50, 255};
     P::SetAlphaBlendEnable(true);

@@ -62,9 +62,6 @@ inline void ExpectEffectApplyState(EffectApplyState const& expected, int32_t nBl
     EXPECT_EQ(rs.texGenSource[0], static_cast<uint32_t>(GX_TG_TEX0));
 }
 
-inline uint32_t Load32(FileBytes const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
-inline void Store32(FileBytes& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
-
 // Where the parts of a written concrete effect material lie: its block at 8
 // (version at 16), the base's block at 20 (version at 28), the geometry
 // material's block at 32 (version at 40, inside it the material block at 44

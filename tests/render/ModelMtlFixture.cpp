@@ -13,9 +13,6 @@ namespace {
 
 constexpr size_t kFileHeaderSize = 8;
 
-uint32_t Load32(FileBytes const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
-void Store32(FileBytes& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
-
 } // namespace
 
 FileBytes WithPlatformBlock(FileBytes const& bytes)
@@ -127,6 +124,14 @@ ModelMtlTestTexture* ModelMtlTest::Texture(uint32_t nId)
 {
     return static_cast<ModelMtlTestTexture*>(
         m_pFactory->CreateObject(ModelMtlTestTexture::Type(), cGUID(0x4D4D0000 + nId, 5), false, 0, true));
+}
+
+ModelMtlFrameTexture* ModelMtlTest::FrameTexture(uint32_t nId, GXColor (*pTexel)(uint32_t x, uint32_t y))
+{
+    auto* pTexture = static_cast<ModelMtlFrameTexture*>(
+        m_pFactory->CreateObject(ModelMtlFrameTexture::Type(), cGUID(nId, 5), false, 0, true));
+    pTexture->SetImage(pTexel);
+    return pTexture;
 }
 
 eDrawInfo ModelMtlTest::Record(float fOpacity) const

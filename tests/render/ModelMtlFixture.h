@@ -5,6 +5,7 @@
 // records, and file helpers that write a material, optionally give its
 // class block a platform block as files made for the console carry one, and
 // read it back followed by a marker block.
+#include "core/cEndian.h"
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "math/mMatrix4.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,26 @@ private:
 // The bytes of a data file holding one top-level block, then a marker block.
 using FileBytes = std::vector<uint8_t>;
 
+// The big-endian word at nAt of a file image, and a store of one there.
+inline uint32_t Load32(FileBytes const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
+inline void Store32(FileBytes& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
+
+// A recorded kit call with its arguments, comparable.
+struct Call {
+    std::string name;
+    std::vector<double> args;
+    bool operator==(Call const&) const = default;
+};
+// The kit calls recorded since the last clear.
+inline std::vector<Call> Calls()
+{
+    std::vector<Call> calls;
+    for (GXHostCall const& call : GXHostGetCalls())
+        calls.push_back({call.pName, std::vector<double>(call.args, call.args + call.nArgs)});
+    return calls;
+}
+inline void PrintTo(Call const& call, std::ostream* pOut) { *pOut << call.name; }
+
 // The file with a platform block of version 0 and four content bytes
 // inserted at the end of its first top-level block (which starts after the
 // 8-byte file header), the end offsets of that block and of the marker
@@ -72,6 +94,9 @@ protected:
 
     // A registered texture in the factory.
     ModelMtlTestTexture* Texture(uint32_t nId);
+    // A registered software-pipeline texture of the given id, showing the
+    // image texel (x, y) of 16 x 16.
+    ModelMtlFrameTexture* FrameTexture(uint32_t nId, GXColor (*pTexel)(uint32_t x, uint32_t y));
     // A draw record of the geometry through the camera at an opacity.
     eDrawInfo Record(float fOpacity = 1.0f) const;
     // The recorded calls of that name since the last clear, as argument

@@ -14,9 +14,6 @@ namespace {
 constexpr size_t kOuterVersionAt = 16;
 constexpr size_t kModelMtlAt = 20;
 
-uint32_t Load32(FileBytes const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
-void Store32(FileBytes& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
-
 std::vector<uint32_t> ChanCtrl(GXChannelID chan)
 {
     uint32_t const(&c)[6] = GXHostGetState().chanCtrl[chan];

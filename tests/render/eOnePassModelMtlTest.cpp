@@ -22,9 +22,6 @@ constexpr size_t kModelMtlAt = 20;
 constexpr size_t kModelMtlVersionAt = 28;
 constexpr size_t kGeomMtlAt = 32;
 
-uint32_t Load32(FileBytes const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
-void Store32(FileBytes& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
-
 class OnePassModelMtlTest : public ModelMtlTest {
 protected:
     eOnePassModelMtl* NewMaterial() { return new (&m_pool) eOnePassModelMtl(nullptr); }
@@ -311,9 +308,7 @@ TEST_F(OnePassModelMtlTest, ReferenceWalkReachesTheOwnedObjects)
 // two draws.
 TEST_F(OnePassModelMtlTest, GoldenFrameLitAndUnlit)
 {
-    auto* pTexture = static_cast<ModelMtlFrameTexture*>(
-        m_pFactory->CreateObject(ModelMtlFrameTexture::Type(), cGUID(0x4D460001, 5), false, 0, true));
-    pTexture->SetImage([](uint32_t x, uint32_t y) {
+    auto* pTexture = FrameTexture(0x4D460001, [](uint32_t x, uint32_t y) {
         return ((x / 4 + y / 4) & 1) ? GXColor{255, 255, 255, 255} : GXColor{255, 160, 40, 255};
     });
     e3WayLight light(nullptr);

@@ -14,9 +14,6 @@ namespace {
 constexpr size_t kOuterVersionAt = 16;
 constexpr size_t kGeomMtlAt = 20;
 
-uint32_t Load32(FileBytes const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
-void Store32(FileBytes& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
-
 // Gives a material non-default geometry material fields.
 void FillGeomMtl(eGeomMtl& material)
 {

@@ -14,9 +14,6 @@ namespace {
 constexpr size_t kOuterVersionAt = 16;
 constexpr size_t kModelMtlAt = 20;
 
-uint32_t Load32(FileBytes const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
-void Store32(FileBytes& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
-
 bool SameMatrix(mMatrix4 const& a, mMatrix4 const& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The same checks for both classes: they draw identically.
@@ -331,20 +328,20 @@ TEST_F(ModelMtlTest, ScreenTextureCopiesCheckTheClassAndOwnTheAuxiliaryObject)
 // fixed on the screen however the surface bends; the two are added.
 TEST_F(ModelMtlTest, GoldenFramePlanarReflection)
 {
-    ModelMtlFrameTexture* textures[2];
-    for (uint32_t i = 0; i < 2; ++i)
-        textures[i] = static_cast<ModelMtlFrameTexture*>(
-            m_pFactory->CreateObject(ModelMtlFrameTexture::Type(), cGUID(0x52460010 + i, 5), false, 0, true));
-    textures[0]->SetImage([](uint32_t x, uint32_t y) {
-        return ((x / 4 + y / 4) & 1) ? GXColor{40, 40, 60, 255} : GXColor{10, 20, 30, 255};
-    });
-    textures[1]->SetImage([](uint32_t x, uint32_t y) {
-        if (y < 7)
-            return GXColor{uint8_t(90 + 10 * y), uint8_t(140 + 10 * y), 230, 255};
-        if (y < 9)
-            return (x / 2) & 1 ? GXColor{60, 120, 40, 255} : GXColor{90, 160, 60, 255};
-        return GXColor{70, 50, 30, 255};
-    });
+    ModelMtlFrameTexture* const textures[2] = {
+        FrameTexture(0x52460010,
+                     [](uint32_t x, uint32_t y) {
+                         return ((x / 4 + y / 4) & 1) ? GXColor{40, 40, 60, 255} : GXColor{10, 20, 30, 255};
+                     }),
+        FrameTexture(0x52460010 + 1,
+                     [](uint32_t x, uint32_t y) {
+                         if (y < 7)
+                             return GXColor{uint8_t(90 + 10 * y), uint8_t(140 + 10 * y), 230, 255};
+                         if (y < 9)
+                             return (x / 2) & 1 ? GXColor{60, 120, 40, 255} : GXColor{90, 160, 60, 255};
+                         return GXColor{70, 50, 30, 255};
+                     }),
+    };
 
     BeginFrame(0xFF202030);
     // The camera sees what the frame's view sees: view space x right, y up,

@@ -12,9 +12,6 @@ namespace {
 constexpr size_t kOuterVersionAt = 16;
 constexpr size_t kModelMtlAt = 20;
 
-uint32_t Load32(FileBytes const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
-void Store32(FileBytes& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
-
 class ShadowVolumeModelMtlTest : public ModelMtlTest {
 protected:
     void TearDown() override
@@ -285,9 +282,9 @@ void DrawBox(mVec3 const& c, mVec3 const& h)
 // shows the slab's shape cut out by the dome and nothing outside it.
 TEST_F(ShadowVolumeModelMtlTest, GoldenFrameStencilShadowVolume)
 {
-    auto* pTexture = static_cast<ModelMtlFrameTexture*>(
-        m_pFactory->CreateObject(ModelMtlFrameTexture::Type(), cGUID(0x53560010, 5), false, 0, true));
-    pTexture->SetImage([](uint32_t x, uint32_t) { return GXColor{uint8_t(16 * x), 90, 40, 255}; });
+    auto* pTexture = FrameTexture(0x53560010, [](uint32_t x, uint32_t) {
+        return GXColor{uint8_t(16 * x), 90, 40, 255};
+    });
     BeginFrame(0xFF304050);
     eOnePassModelMtl scene(nullptr);
     scene.m_nModeFlags = 0;

@@ -14,24 +14,6 @@ namespace {
 constexpr size_t kOuterVersionAt = 16;
 constexpr size_t kModelMtlAt = 20;
 
-uint32_t Load32(FileBytes const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
-void Store32(FileBytes& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
-
-// A recorded kit call with its arguments, comparable.
-struct Call {
-    std::string name;
-    std::vector<double> args;
-    bool operator==(Call const&) const = default;
-};
-std::vector<Call> Calls()
-{
-    std::vector<Call> calls;
-    for (GXHostCall const& call : GXHostGetCalls())
-        calls.push_back({call.pName, std::vector<double>(call.args, call.args + call.nArgs)});
-    return calls;
-}
-void PrintTo(Call const& call, std::ostream* pOut) { *pOut << call.name; }
-
 class StandardShaderModelMtlTest : public ModelMtlTest {
 protected:
     eStandardShaderModelMtl* NewMaterial() { return new (&m_pool) eStandardShaderModelMtl(nullptr); }

@@ -12,9 +12,6 @@ namespace {
 constexpr size_t kOuterVersionAt = 16;
 constexpr size_t kModelMtlAt = 20;
 
-uint32_t Load32(FileBytes const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
-void Store32(FileBytes& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
-
 class TwoPassModelMtlTest : public ModelMtlTest {
 protected:
     eTwoPassModelMtl* NewMaterial() { return new (&m_pool) eTwoPassModelMtl(nullptr); }
@@ -301,16 +298,16 @@ TEST_F(TwoPassModelMtlTest, CopiesTheGeneratorsAndOwnTheirAuxiliaryObject)
 // second colour, added to the first; the whole added to the frame.
 TEST_F(TwoPassModelMtlTest, GoldenFrameAdditiveLayer)
 {
-    ModelMtlFrameTexture* textures[2];
-    for (uint32_t i = 0; i < 2; ++i)
-        textures[i] = static_cast<ModelMtlFrameTexture*>(
-            m_pFactory->CreateObject(ModelMtlFrameTexture::Type(), cGUID(0x4D460010 + i, 5), false, 0, true));
-    textures[0]->SetImage([](uint32_t x, uint32_t y) {
-        return ((x / 8 + y / 8) & 1) ? GXColor{120, 120, 120, 255} : GXColor{40, 90, 40, 255};
-    });
-    textures[1]->SetImage([](uint32_t x, uint32_t) {
-        return (x / 4) & 1 ? GXColor{255, 255, 255, 255} : GXColor{0, 0, 0, 255};
-    });
+    ModelMtlFrameTexture* const textures[2] = {
+        FrameTexture(0x4D460010,
+                     [](uint32_t x, uint32_t y) {
+                         return ((x / 8 + y / 8) & 1) ? GXColor{120, 120, 120, 255} : GXColor{40, 90, 40, 255};
+                     }),
+        FrameTexture(0x4D460010 + 1,
+                     [](uint32_t x, uint32_t) {
+                         return (x / 4) & 1 ? GXColor{255, 255, 255, 255} : GXColor{0, 0, 0, 255};
+                     }),
+    };
 
     BeginFrame(0xFF302020);
     eVideoPlatform::SetAlphaBlendEnable(true);

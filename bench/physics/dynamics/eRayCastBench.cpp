@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kGrid = 8;
 constexpr float kCell = 10.0f;
+constexpr unsigned int kScenePoolSize = 4u << 20;
 constexpr int kRays = 512;
 constexpr float kRayLength = 30.0f;
 
@@ -40,7 +41,10 @@ struct Level {
     Level() : grid(kGrid, kGrid, kCell)
     {
         grid.AddToWorld();
-        geoms = std::make_unique<CollisionGeomBuilder>(grid.m_world);
+        // Its pool and the grid's stay for the whole run next to the other
+        // walk benchmarks' scenes in the one main arena: what this scene
+        // builds takes under 1 MB.
+        geoms = std::make_unique<CollisionGeomBuilder>(grid.m_world, kScenePoolSize);
         std::mt19937 rng(23);
         std::uniform_real_distribution<float> inCell(2.0f, kCell - 2.0f);
         for (int j = 0; j < kGrid; ++j) {

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kGrid = 8;
 constexpr float kCell = 10.0f;
+constexpr unsigned int kScenePoolSize = 4u << 20;
 constexpr int kModels = 600;
 constexpr int kQueries = 256;
 constexpr float kQueryRadius = 3.0f;
@@ -26,7 +27,10 @@ struct Scene {
     Scene() : grid(kGrid, kGrid, kCell)
     {
         grid.AddToWorld();
-        geoms = std::make_unique<CollisionGeomBuilder>(grid.m_world);
+        // Its pool and the grid's stay for the whole run next to the other
+        // walk benchmarks' scenes in the one main arena: what this scene
+        // builds takes under 1 MB.
+        geoms = std::make_unique<CollisionGeomBuilder>(grid.m_world, kScenePoolSize);
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> along(0.5f, kGrid * kCell - 0.5f);
         std::uniform_real_distribution<float> up(0.5f, kCell - 0.5f);

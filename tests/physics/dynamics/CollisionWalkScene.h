@@ -75,7 +75,15 @@ inline std::vector<WalkCandidate> DynamicCandidates(eCollisionCullBins const& bi
 
 class CollisionGeomBuilder {
 public:
-    explicit CollisionGeomBuilder(eWorld& world) : m_pWorld(&world) {}
+    // The pool's default suits the tests' scenes; a scene kept for a whole
+    // benchmark run names a size of its own, since its pool and its world's
+    // room pool are taken from the console's 64 MB main arena for as long
+    // as the process lives and two such scenes at 16 MB each do not fit.
+    static constexpr unsigned int s_nDefaultPoolSize = 16u << 20;
+    explicit CollisionGeomBuilder(eWorld& world, unsigned int nPoolSize = s_nDefaultPoolSize)
+        : m_pool("CollisionGeomBuilder", nPoolSize, 0), m_pWorld(&world)
+    {
+    }
     ~CollisionGeomBuilder()
     {
         for (auto it = m_geoms.rbegin(); it != m_geoms.rend(); ++it)
@@ -249,7 +257,7 @@ public:
         pGeom->ApplyLocalToWorld(frame);
     }
 
-    cDynamicMemPool m_pool{"CollisionGeomBuilder", 16u << 20, 0};
+    cDynamicMemPool m_pool;
 
 private:
     template <class T>
