@@ -35,11 +35,6 @@ struct QuadCorner {
 };
 constexpr QuadCorner kFullScreenQuad[4] = {{-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}, {-1, 1, 0, 0}};
 
-// Marks the applied textures unknown to the texture cache. The passes set
-// their stages behind it, so RestoreState must apply the saved textures
-// again even when they are the ones the cache last saw (none included).
-constexpr char kPassStages = 0;
-
 void AddFullScreenQuad(eDynamicVertChunk& chunk, uint32_t nRGBA, float fShiftS, float fShiftT)
 {
     for (QuadCorner const& c : kFullScreenQuad)
@@ -70,7 +65,9 @@ void BeginPass()
 
 void EndPass()
 {
-    P::s_rstate.pTextures[0] = reinterpret_cast<eTexture const*>(&kPassStages);
+    // The passes set their stages behind the shadow, so the restore must apply
+    // the saved textures again even when they are the ones it last saw.
+    P::ForgetTextures();
     P::RestoreState();
     // The restore skips an unchanged alpha test, which leaves the depth
     // compare where the pass put it.

@@ -19,6 +19,10 @@ constinit bool eVideoPlatform::s_bFlipBFCMode = false;
 
 namespace {
 
+// Stands in the shadow for textures nobody applied: no real texture has its
+// address.
+constexpr char kUnknownTextures = 0;
+
 using P = eVideoPlatform;
 
 GXColor ToGX(eColor color) { return GXColor{color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha()}; }
@@ -296,6 +300,12 @@ void eVideoPlatform::SetTextureMatrixType(int nSlot, GXTexGenType type, GXTexGen
     s_rstate.texGenType[nSlot] = type;
     s_rstate.texGenSource[nSlot] = source;
     s_rstate.texGenMatrix[nSlot] = nMatrixId;
+}
+
+void eVideoPlatform::ForgetTextures()
+{
+    s_rstate.pTextures[0] = reinterpret_cast<eTexture const*>(&kUnknownTextures);
+    s_rstate.pTextures[1] = nullptr;
 }
 
 void eVideoPlatform::SetTextures(eTexture const* pTexture0, eTexture const* pTexture1, eCamera const* pCamera,
@@ -594,7 +604,12 @@ void eVideoPlatform::RestoreState()
         for (int nSlot = 0; nSlot < 2; ++nSlot)
             SetTextureMatrixType(nSlot, static_cast<GXTexGenType>(saved.texGenType[nSlot]),
                                  static_cast<GXTexGenSrc>(saved.texGenSource[nSlot]), GX_IDENTITY);
-        SetTextures(saved.pTextures[0], saved.pTextures[1], nullptr, nullptr);
+        // Textures the shadow did not know when the state was saved stay
+        // unknown: the next SetTextures applies.
+        if (saved.pTextures[0] == reinterpret_cast<eTexture const*>(&kUnknownTextures))
+            ForgetTextures();
+        else
+            SetTextures(saved.pTextures[0], saved.pTextures[1], nullptr, nullptr);
     }
     eVideo::SetFogInfo(saved.pFogCamera);
     GXSetProjectionv(saved.projection);

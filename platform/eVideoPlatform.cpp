@@ -292,9 +292,8 @@ void eVideo::EndFrame()
     GXFlush();
     eVideoPlatform::s_bFrameDrawn = true;
     eVideoPlatform::s_bBuildingFrame = false;
-    // The next frame starts with no texture applied.
-    eVideoPlatform::s_rstate.pTextures[0] = nullptr;
-    eVideoPlatform::s_rstate.pTextures[1] = nullptr;
+    // The first SetTextures of the next frame always applies.
+    eVideoPlatform::ForgetTextures();
 }
 
 void eVideo::Flip()

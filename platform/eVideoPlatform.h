@@ -215,6 +215,10 @@ public:
     static void SetTextures(eTexture const* pTexture0, eTexture const* pTexture1, eCamera const* pCamera,
                             eWorld const* pWorld);
     static void SetCullMode(GXCullMode mode, bool bForce);
+    // Marks the applied textures unknown to the shadow, for code that has set
+    // the texture stages behind it (and at each frame's end): the next
+    // SetTextures applies whatever it is given, no textures included.
+    static void ForgetTextures();
 
     // Setters that always act.
     static void SetDirectionalLight(mVec3 const& direction, eColor color);

@@ -468,6 +468,22 @@ TEST_F(StateCacheTest, SaveAndRestoreBringBackTheInterruptedState)
     EXPECT_EQ(P::s_rstate.cullMode, GX_CULL_FRONT);
 }
 
+// Textures forgotten before a save stay forgotten through the restore: the
+// restore applies nothing for them, and the next SetTextures applies.
+TEST_F(StateCacheTest, ForgottenTexturesStayUnknownThroughSaveAndRestore)
+{
+    P::ForgetTextures();
+    P::SaveState();
+    P::SetTextures(nullptr, nullptr, nullptr, nullptr);
+    P::RestoreState();
+    GXHostClearRecord();
+    P::SetTextures(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(GXHostGetCalls().empty());
+    GXHostClearRecord();
+    P::SetTextures(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(GXHostGetCalls().empty());
+}
+
 TEST_F(StateCacheTest, VertexFormatsCarryTheirFractionBits)
 {
     GXHostState const& s = GXHostGetState();

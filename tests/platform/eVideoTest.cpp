@@ -155,7 +155,15 @@ TEST_F(VideoFrameTest, EndFrameCopiesAndForgetsTheTextures)
     EXPECT_EQ(s.copyClearZ, 0xFFFFFFu);
     eVideo::EndFrame();
     EXPECT_EQ(GXHostGetCopies()[0].clearColor.r, 0) << "EndFrame clears to black";
+    // The frame's first SetTextures applies even with no textures: the stages
+    // a textured draw left are not what the shadow would say.
+    GXHostClearRecord();
+    P::SetTextures(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(GXHostGetCalls().empty());
     EXPECT_EQ(P::s_rstate.pTextures[0], nullptr);
+    GXHostClearRecord();
+    P::SetTextures(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(GXHostGetCalls().empty()) << "then the shadow holds no textures";
     EXPECT_FALSE(P::s_bBuildingFrame);
     EXPECT_TRUE(P::s_bFrameDrawn);
     EXPECT_EQ(s.zMode[1], uint32_t(GX_LEQUAL));
