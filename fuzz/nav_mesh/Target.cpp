@@ -5,7 +5,9 @@
 // that read is activated and asked for the mesh under points, the nearest
 // point on it, movements, path directions and random positions, all from
 // positions of the stream (or, when the stream runs out, the mesh's own
-// corners); every answer that names a triangle must name one of the mesh.
+// corners). A triangle an operation chose must be one of its mesh; a
+// position an operation refused (or left where it was) may keep the
+// triangle it was given, which the mesh's operations check for themselves.
 // A mesh that read is written and must read back with the same counts; a
 // refused mesh holds nothing. Everything is deleted: the pool must be as it
 // was and no mesh may stay active.
@@ -16,6 +18,7 @@
 #include "tests/fixtures/TestFactory.h"
 #include "world/eNavMesh.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -31,10 +34,16 @@ cDynamicMemPool& GetPool()
     return s_pool;
 }
 
-void CheckPosition(eNavMeshPos const& pos)
+// pos is what an operation made of given; bSucceeded is its own report of
+// success (false for an operation that reports none). A refused position
+// keeps its triangle (an out-of-range index is refused, not mended), so
+// only a success or a changed triangle must name one of the mesh.
+void CheckPosition(eNavMeshPos const& pos, eNavMeshPos const& given, bool bSucceeded)
 {
-    if (eNavMesh const* pMesh = pos.m_mesh.Get(); pMesh && pos.m_nTriangle != 255)
-        FuzzCheck(pMesh->IsTriangle(pos.m_nTriangle), "a position names a triangle its mesh lacks");
+    eNavMesh const* pMesh = pos.m_mesh.Get();
+    if (!pMesh || pos.m_nTriangle == 255 || pMesh->IsTriangle(pos.m_nTriangle))
+        return;
+    FuzzCheck(!bSucceeded && pos.m_nTriangle == given.m_nTriangle, "a position names a triangle its mesh lacks");
 }
 
 void Query(eNavMesh& mesh, cInStream& stream)
@@ -58,20 +67,22 @@ void Query(eNavMesh& mesh, cInStream& stream)
         if (eNavMesh::FindNavMeshFromPoint(&from.m_position, nTriangle))
             FuzzCheck(mesh.IsTriangle(nTriangle), "the mesh under a point names a missing triangle");
         eNavMeshPos closest = from;
-        eNavMesh::ClampToClosest(&closest);
-        CheckPosition(closest);
+        CheckPosition(closest, from, eNavMesh::ClampToClosest(&closest));
         bool bInside = false;
         eNavMeshPos placed = to;
-        mesh.ClampPoint(&placed, (i & 1) != 0, &bInside);
-        CheckPosition(placed);
+        bool const bPlaced = mesh.ClampPoint(&placed, (i & 1) != 0, &bInside);
+        CheckPosition(placed, to, bPlaced);
+        // Compared as bytes: a mesh's own corners may be NaN.
+        if (!bPlaced)
+            FuzzCheck(std::memcmp(&placed.m_position, &to.m_position, sizeof(mVec3)) == 0,
+                      "a point placed nowhere moved");
         mVec3 direction{0.0f, 0.0f, 0.0f};
         eNavMesh::FindPath(&direction, &from, &placed, 16, 0.25f);
         eNavMeshPos moved = from;
         mesh.ClampMovement(&moved, &to.m_position, (i & 2) != 0);
-        CheckPosition(moved);
+        CheckPosition(moved, from, false);
         eNavMeshPos wander = closest;
-        mesh.FindRandomPos(&wander, 3.0f, nullptr, true);
-        CheckPosition(wander);
+        CheckPosition(wander, closest, mesh.FindRandomPos(&wander, 3.0f, nullptr, true));
         if (stream.m_bOverflow)
             break;
     }

@@ -325,6 +325,34 @@ TEST_F(NavMeshTest, APointOffTheMeshMovesOntoTheNearestWall)
     ExpectVec(pos.m_position, 1.5f, 0.5f, -3.0f, 0.0f);
 }
 
+// A position from outside naming a triangle past A's 8, below every
+// corner: placing finds nothing and leaves the triangle as given, and every
+// operation refuses the position instead of reading that triangle.
+TEST_F(NavMeshTest, ATriangleTheMeshLacksIsRefusedAsGiven)
+{
+    eNavMeshPos pos;
+    pos.m_position = {7.0f, 1.5f, -3.0f};
+    pos.m_nTriangle = 200;
+    bool bInside = true;
+    EXPECT_FALSE(m_pA->ClampPoint(&pos, false, &bInside));
+    EXPECT_FALSE(bInside);
+    EXPECT_EQ(pos.m_mesh.Get(), m_pA);
+    EXPECT_EQ(pos.m_nTriangle, 200);
+    ExpectVec(pos.m_position, 7.0f, 1.5f, -3.0f, 0.0f);
+
+    mVec3 const target{1.0f, 1.0f, 0.0f};
+    EXPECT_FALSE(m_pA->ClampLocalMovement(&pos, &target, true));
+    EXPECT_TRUE(m_pA->ClampMovement(&pos, &target, true)) << "the target was not reached";
+    ExpectVec(pos.m_position, 7.0f, 1.5f, -3.0f, 0.0f);
+    EXPECT_EQ(pos.m_nTriangle, 200);
+    mVec3 direction{0.0f, 0.0f, 0.0f};
+    eNavMeshPos const goal = At(m_pA, {1.5f, 0.5f, 0.0f}, 0);
+    EXPECT_FALSE(eNavMesh::FindPath(&direction, &pos, &goal, 16, 0.25f));
+    EXPECT_FALSE(eNavMesh::FindPath(&direction, &goal, &pos, 16, 0.25f));
+    EXPECT_FALSE(m_pA->FindRandomPos(&pos, 3.0f, nullptr, true));
+    EXPECT_EQ(pos.m_nTriangle, 200);
+}
+
 TEST_F(NavMeshTest, ClampToClosestPrefersAMeshItLandsInside)
 {
     eNavMeshPos pos;
