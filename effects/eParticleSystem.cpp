@@ -29,6 +29,8 @@ constexpr float kPercent = 0.01f;
 constexpr float kTurn = 360.0f;
 constexpr float kSeconds = cTimeValue::SECONDS_PER_TICK;
 constexpr float kBoxEmpty = 3.4028235e38f;
+// The most particles one emission step counts as due.
+constexpr int kMaxWantedCount = 1 << 16;
 // Camera flag: no near fade for this camera.
 constexpr uint32_t kNoNearFadeFlag = 0x10;
 // Sort-key flags of a particle record.
@@ -162,10 +164,13 @@ int WantedCount(eParticleSystemTemplate const& t, eParticleSystemUpdateInfo* pIn
     while (fElapsed > fInterval) {
         ++nWanted;
         fElapsed -= std::max(0.0f, fInterval * (1.0f + kPercent * fTolerance * mIRandTol()));
-        // Steps of 0 (a tolerance of 100 or more) are in the formula; the
-        // loop then ends once the wanted count passes any array.
-        if (nWanted == INT32_MAX)
+        // Steps of 0 (a tolerance of 100 or more) are in the formula, and a
+        // huge rate makes billions of steps: the count stops at a ceiling no
+        // update emits, the clock catching up with the system time.
+        if (nWanted == kMaxWantedCount) {
+            fElapsed = 0.0f;
             break;
+        }
     }
     if (nWanted > 0) {
         fElapsed = std::max(fElapsed, 0.0f);
@@ -250,6 +255,9 @@ void eParticleSystem::AssignCopy(cBase const* pSource)
     eDynamicGeom::operator=(*pFrom);
     m_particles = pFrom->m_particles;
     m_updateInfo = pFrom->m_updateInfo;
+    // Refused storage leaves the array empty: no record may then count as
+    // live, or the next update would walk past the array.
+    m_updateInfo.nLiveCount = std::clamp(m_updateInfo.nLiveCount, 0, m_particles.GetSize());
 }
 
 void eParticleSystem::Cull(unsigned int nCullId, eCamera const& camera, mFrustum const&, eCameraBins* pBins,

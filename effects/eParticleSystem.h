@@ -20,6 +20,9 @@
 //   a negative emission rate emits nothing;
 //   a rate tolerance that is not a finite number counts as 0, so that the
 //   emission loop always ends;
+//   one step counts at most 65536 particles as due (a huge rate or a rate
+//   tolerance of 100 or more would otherwise draw for minutes); at that
+//   ceiling the emission clock catches up with the system time;
 //   with texture frames, frame columns and rows below 1 count as 1;
 //   a spin angle is brought into [0, 360) by whole turns at once (a huge
 //   spin rate from a file would otherwise loop for ever), and the clocks
@@ -101,7 +104,8 @@ public:
     // (0 when either does not resolve).
     void Reset(cMemPool* pPool, bool bFlag) override;
     // The source must be a particle system: the eDynamicGeom state, the
-    // particle array and the counters.
+    // particle array and the counters. When the pool refuses storage for an
+    // array of another size, the copy holds no records and none lives.
     void AssignCopy(cBase const* pSource) override;
 
     // Queues one record per culling pass, only in plain passes (no override

@@ -1,10 +1,12 @@
 // Seeds of the particle system target: templates written by their own
 // writer (the defaults; a busy local one with frames, spin, blink, fades,
 // jitter and the attractor; a shared one; rate 0 with immortal particles;
-// a maximum of -1), each with an instance block written by its writer.
+// a maximum of -1), each with an instance block written by its writer and
+// an (always empty) decal system block written by its writer.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
+#include "effects/eDecalSystem.h"
 #include "effects/eParticleSystem.h"
 #include "effects/eParticleSystemTemplate.h"
 
@@ -19,7 +21,9 @@ FuzzBytes Seed(std::function<void(eParticleSystemTemplate&)> const& setUp)
     FuzzBytes const templateFile = FuzzSeeds::WriteFile([&](cFile& file) { particleTemplate.Write(file); });
     eParticleSystem const system(nullptr);
     FuzzBytes const instanceFile = FuzzSeeds::WriteFile([&](cFile& file) { system.Write(file); });
-    return FuzzParts::Join({templateFile, instanceFile});
+    eDecalSystem const decals(nullptr);
+    FuzzBytes const decalFile = FuzzSeeds::WriteFile([&](cFile& file) { decals.Write(file); });
+    return FuzzParts::Join({templateFile, instanceFile, decalFile});
 }
 
 } // namespace

@@ -6,20 +6,29 @@
 // Reset, given an instance that is updated for a few steps (emitting,
 // moving, dying, under the attractor), the live count checked against the
 // array every step, culled and its quads drawn to the kit's recorder; it is
-// copied, and written and read back to the same
+// copied (the copy, empty when the pool refuses its array, is updated once
+// with its live count checked), and written and read back to the same
 // bytes. The instance file is read into a template-less instance, which
-// then updates without effect. Everything is deleted: the pool must be as
-// it was.
+// then updates without effect.
+//
+// A third part, after another separator, is a decal system's file: read
+// into a decal system, which is then given decals of two materials (one of
+// which goes away), aged, culled, drawn to the recorder, copied, and
+// written and read back; its counts are held to the pool's 500 records.
+// Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
+#include "core/cManager.h"
 #include "core/cMemPool.h"
+#include "effects/eDecalSystem.h"
 #include "effects/eParticleSystem.h"
 #include "effects/eParticleSystemTemplate.h"
 #include "platform/eDynamicVertChunk.h"
 #include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
+#include "render/eParticleSystemMtl.h"
 #include "sdk/gx.h"
 
 #include <memory>
@@ -29,6 +38,8 @@ namespace {
 constexpr char const* kTemplatePath = "GeomTemplates/fuzz_particles.gt";
 constexpr char const* kInstancePath = "GeomTemplates/fuzz_particles.bin";
 constexpr char const* kWrittenPath = "GeomTemplates/fuzz_particles_written.gt";
+constexpr char const* kDecalPath = "GeomTemplates/fuzz_decals.bin";
+constexpr char const* kDecalWrittenPath = "GeomTemplates/fuzz_decals_written.bin";
 
 cDynamicMemPool& GetPool()
 {
@@ -92,9 +103,79 @@ void Simulate(eParticleSystemTemplate& particleTemplate, cMemPool& pool)
     auto* pCopy = static_cast<eParticleSystem*>(eParticleSystem::New(&pool, nullptr));
     FuzzCheck(pCopy != nullptr, "no copy");
     pCopy->AssignCopy(pSystem);
-    FuzzCheck(pCopy->m_particles.GetSize() == pSystem->m_particles.GetSize(), "a copy of another size");
+    // The pool may refuse a second array of a large size: the copy then
+    // holds none, and counts none live.
+    FuzzCheck(pCopy->m_particles.GetSize() == pSystem->m_particles.GetSize() || pCopy->m_particles.GetSize() == 0,
+              "a copy of another size");
+    CheckLive(*pCopy);
+    pCopy->Update(1);
+    CheckLive(*pCopy);
     delete pCopy;
     delete pGeom;
+}
+
+void CheckDecals(eDecalSystem const& decals)
+{
+    FuzzCheck(decals.GetLiveCount() >= 0 && decals.GetLiveCount() <= eDecalSystem::kPoolSize,
+              "live decals beyond the pool");
+    FuzzCheck(decals.GetRingStart() >= 0 && decals.GetRingStart() < eDecalSystem::kPoolSize,
+              "ring start beyond the pool");
+}
+
+// A decal system read from a file, then run: spawns of a kept and of a
+// vanishing material, ageing, a culling pass and the draws of its records.
+void RunDecals(cMemPool& pool)
+{
+    auto* pDecals = static_cast<eDecalSystem*>(eDecalSystem::New(&pool, nullptr));
+    FuzzCheck(pDecals != nullptr, "no decal system");
+    bool const bRead = FuzzDisc::Read(kDecalPath, *pDecals, &pool);
+    pDecals->Reset(&pool, true);
+    FuzzCheck(pDecals->GetLiveCount() == 0, "a reset left decals");
+    // Registered, so that their handles resolve until they are gone.
+    eStandardParticleSystemMtl kept(nullptr);
+    kept.SetGUID(cGUID(0x3E1D0000u, 1));
+    FuzzCheck(cManager::Add(&kept), "the material cannot be registered");
+    kept.m_nBinMask = 0xFF;
+    {
+        eStandardParticleSystemMtl gone(nullptr);
+        gone.SetGUID(cGUID(0x3E1D0000u, 2));
+        FuzzCheck(cManager::Add(&gone), "the material cannot be registered");
+        for (int i = 0; i < 3; ++i) {
+            mOCS frame = mOCS::Identity();
+            frame.position.Set(static_cast<float>(i), 0.0f, 2.0f);
+            pDecals->SpawnDecal(frame, 1.0f + static_cast<float>(i), i != 1, 0.0f, cHandleT<eMaterial>(&kept));
+            pDecals->SpawnDecal(frame, 0.5f, true, 0.0f, cHandleT<eMaterial>(&gone));
+        }
+    }
+    static eCamera s_camera;
+    static unsigned int s_nCullId = 0;
+    GXHostSetRasterizing(false);
+    GXHostSetRecording(true);
+    for (int nStep : {5500, 300, 0, 250}) {
+        pDecals->Update(nStep);
+        CheckDecals(*pDecals);
+        auto pBins = std::make_unique<eCameraBins>(0xFFFF, nullptr);
+        pDecals->Cull(++s_nCullId, s_camera, s_camera.m_worldFrustum, pBins.get(), 0, 0, nullptr, 1.0f);
+        FuzzCheck(pBins->GetNumDrawInfos() <= 1, "a record for a dropped list");
+        for (int i = 0; i < pBins->GetNumDrawInfos(); ++i)
+            pDecals->Draw(pBins->GetDrawInfo(i));
+        GXHostClearRecord();
+    }
+    GXHostSetRecording(false);
+    auto* pCopy = static_cast<eDecalSystem*>(eDecalSystem::New(&pool, nullptr));
+    FuzzCheck(pCopy != nullptr, "no decal copy");
+    pCopy->AssignCopy(pDecals);
+    delete pDecals;
+    pCopy->Update(6000);
+    CheckDecals(*pCopy);
+    if (bRead) {
+        FuzzDisc::Write(kDecalWrittenPath, [&](cFile& file) { pCopy->Write(file); });
+        auto* pRead = static_cast<eDecalSystem*>(eDecalSystem::New(&pool, nullptr));
+        FuzzCheck(FuzzDisc::Read(kDecalWrittenPath, *pRead, &pool), "a written decal system does not read");
+        delete pRead;
+        FuzzDisc::Remove(kDecalWrittenPath);
+    }
+    delete pCopy;
 }
 
 } // namespace
@@ -102,9 +183,10 @@ void Simulate(eParticleSystemTemplate& particleTemplate, cMemPool& pool)
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
     cDynamicMemPool& pool = GetPool();
-    FuzzParts const parts(pData, nSize, 2);
+    FuzzParts const parts(pData, nSize, 3);
     FuzzDisc::Put(kTemplatePath, parts.Part(0));
     FuzzDisc::Put(kInstancePath, parts.Part(1));
+    FuzzDisc::Put(kDecalPath, parts.Part(2));
     {
         FuzzPoolCheck check(pool);
         auto* pTemplate = static_cast<eParticleSystemTemplate*>(eParticleSystemTemplate::New(&pool, nullptr));
@@ -135,8 +217,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         FuzzCheck(pSystem->m_particles.GetSize() == 0 && pSystem->GetRadius() == -1.0f,
                   "a template-less instance changed");
         delete pSystem;
+
+        RunDecals(pool);
     }
     FuzzDisc::Remove(kTemplatePath);
+    FuzzDisc::Remove(kDecalPath);
     FuzzDisc::Remove(kInstancePath);
     return 0;
 }

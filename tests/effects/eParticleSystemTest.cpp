@@ -402,6 +402,20 @@ TEST_F(ParticleSystemTest, NegativeRatesAndNaNTolerancesEnd)
     EXPECT_EQ(m_info.nLiveCount, 1);
 }
 
+// A rate from a file so high that the interval no longer moves the elapsed
+// time would count for billions of draws: the count stops at its ceiling and
+// the emission clock catches up instead of keeping a second of leftover.
+TEST_F(ParticleSystemTest, AHugeRateCountsToTheCeilingAndTheClockCatchesUp)
+{
+    Size(10);
+    m_template.m_nEmissionRate = std::numeric_limits<int32_t>::max();
+    Step(600);
+    EXPECT_EQ(m_info.nLiveCount, 10);
+    EXPECT_EQ(int{m_info.lastEmissionTime}, 600);
+    Step(1);
+    EXPECT_EQ(int{m_info.lastEmissionTime}, 601);
+}
+
 // The array's own size bounds emission, whatever the maximum says.
 TEST_F(ParticleSystemTest, EmissionStopsAtTheArraysEnd)
 {
@@ -592,6 +606,28 @@ TEST_F(ParticleSystemTest, AssignCopyTakesTheParticlesAndCounters)
     EXPECT_EQ(pSystem->m_updateInfo.nLiveCount, 10);
     EXPECT_EQ(pSystem->m_particles[4].velocity.x, source.m_particles[4].velocity.x);
     EXPECT_NE(pSystem->m_particles.GetData(), source.m_particles.GetData());
+    delete pCopy;
+}
+
+// A copy whose pool cannot hold a second array of the source's size keeps
+// no records, so it must not count the source's live ones: its next update
+// would walk past the array.
+TEST_F(ParticleSystemTest, AssignCopyRefusedStorageLeavesNoLiveParticles)
+{
+    m_template.m_nEmissionRate = 0;
+    m_template.m_nMaxParticles = 3000;
+    eParticleSystem& source = Instance();
+    ASSERT_EQ(source.m_particles.GetSize(), 3000);
+    source.Update(1);
+    ASSERT_EQ(source.m_updateInfo.nLiveCount, 3000);
+    auto* pCopy = static_cast<eParticleSystem*>(eParticleSystem::New(&m_pool, nullptr));
+    ASSERT_NE(pCopy, nullptr);
+    pCopy->AssignCopy(&source);
+    EXPECT_EQ(pCopy->m_particles.GetSize(), 0);
+    EXPECT_EQ(pCopy->m_updateInfo.nLiveCount, 0);
+    EXPECT_EQ(pCopy->GetParticleTemplate(), &m_template);
+    pCopy->Update(1);
+    EXPECT_LE(pCopy->m_updateInfo.nLiveCount, pCopy->m_particles.GetSize());
     delete pCopy;
 }
 

@@ -268,7 +268,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcLoadingScreen",
     "gcValMapLoading",
     "gcEntityCustomAnimation",
-    "eDecalSystem",
     "gcDoQueryNavMesh",
     "gcValLobbySessionStatus",
     "gcValEntityIsLocallyControlled",
