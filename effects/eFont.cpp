@@ -1,12 +1,15 @@
 #include "effects/eFont.h"
 
+#include "core/cParser.h"
 #include "core/cReadBlock.h"
+#include "core/cStr.h"
 #include "core/cReferenceWalk.h"
 #include "core/cWriteBlock.h"
 #include "render/eMaterial.h"
 #include "render/eTexture.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -255,4 +258,92 @@ eFontCharKern const* eFont::FindGlyph(char16_t nCode) const
             return &glyph;
     }
     return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Markup
+
+namespace {
+
+// Skipped before every name, number and argument.
+constexpr char16_t kBlanks[] = u" \t\r\n";
+// A name or colour word keeps 15 characters, a number 7.
+constexpr int kNameSize = 16;
+constexpr int kNumberSize = 8;
+
+} // namespace
+
+char16_t const* eFont::ParseNextTag(char16_t const* pText, eTag& tag)
+{
+    static char16_t const* const s_sCodes[] = {u"", u"number", u"string", u"sprite", u"nbsp", u"color"};
+    if (!pText || !*pText)
+        return nullptr;
+    cParserW parser(pText);
+    if (!parser.NextAny(u"{", nullptr))
+        return pText + std::char_traits<char16_t>::length(pText);
+    char16_t name[kNameSize];
+    parser.ValueAny(name, kNameSize, u":}", kBlanks);
+    for (int nKind = 1; nKind < 6; ++nKind)
+        if (cStrCompare(name, s_sCodes[nKind], true) == 0) {
+            tag.m_nKind = nKind;
+            break;
+        }
+    if (tag.m_nKind == 0) {
+        parser.NextAny(u"}", kBlanks);
+        return parser.m_pPos;
+    }
+    char16_t const c = parser.NextAny(u":}", kBlanks);
+    if (c == u'}' || c == 0)
+        return parser.m_pPos;
+    char16_t number[kNumberSize];
+    switch (tag.m_nKind) {
+    case 1:
+        parser.ValueAny(number, kNumberSize, u":}", kBlanks);
+        tag.m_nValue = cAtoI(number);
+        if (parser.NextAny(u":}", kBlanks) == u':') {
+            parser.ValueAny(tag.m_sFormat, 256, u"}", kBlanks);
+            parser.NextAny(u"}", kBlanks);
+        }
+        break;
+    case 2:
+    case 3:
+        parser.ValueAny(number, kNumberSize, u"}", kBlanks);
+        tag.m_nValue = cAtoI(number);
+        parser.NextAny(u"}", kBlanks);
+        break;
+    case 4: parser.NextAny(u"}", kBlanks); break;
+    default: {
+        char16_t word[kNameSize];
+        if (parser.ValueAny(word, kNameSize, u"(}", kBlanks) == u'(' && cStrCompare(word, u"rgb", true) == 0) {
+            parser.NextAny(u"(", kBlanks);
+            char16_t red[kNumberSize] = {}, green[kNumberSize] = {}, blue[kNumberSize] = {};
+            // Only a whole triple sets a colour; anything less returns the
+            // glyphs to the request's colour.
+            bool bWhole = false;
+            if (parser.ValueAny(red, kNumberSize, u",)}", kBlanks) == u',') {
+                parser.NextAny(u",", kBlanks);
+                if (parser.ValueAny(green, kNumberSize, u",)}", kBlanks) == u',') {
+                    parser.NextAny(u",", kBlanks);
+                    parser.ValueAny(blue, kNumberSize, u")}", kBlanks);
+                    bWhole = true;
+                }
+            }
+            if (bWhole) {
+                tag.m_nValue = 1;
+                tag.m_colour = eColor::FromRGBA(static_cast<unsigned>(cAtoI(red)), static_cast<unsigned>(cAtoI(green)),
+                                                static_cast<unsigned>(cAtoI(blue)), 255);
+            }
+        }
+        parser.NextAny(u"}", kBlanks);
+        break;
+    }
+    }
+    return parser.m_pPos;
+}
+
+bool eFont::HasTags(char16_t const* pText)
+{
+    eTag tag;
+    ParseNextTag(pText, tag);
+    return tag.m_nKind != 0;
 }

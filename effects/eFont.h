@@ -15,6 +15,7 @@
 #include "core/cHandle.h"
 #include "core/cObject.h"
 #include "core/cTypedGroup.h"
+#include "platform/eColor.h"
 
 #include <cstdint>
 
@@ -53,6 +54,28 @@ class eFont : public cObject {
 public:
     // The printer keeps a batch per page for this many pages.
     static constexpr int s_nMaxPages = 4;
+
+    // The text printer's state for one call (effects/eFontPrinter.h).
+    class ePrinter;
+
+    // One parsed markup tag; cleared by the caller before parsing.
+    struct eTag {
+        // 0 none, 1 number, 2 string, 3 sprite, 4 nbsp, 5 color.
+        int32_t m_nKind = 0;
+        // The index of a number, string or sprite; 1 for a colour given.
+        int32_t m_nValue = 0;
+        // A number's precision text.
+        char16_t m_sFormat[256] = {};
+        eColor m_colour{0u};
+    };
+
+    // Parses the brace group the first "{" of the text opens: the position
+    // just past its closing brace, the terminator's without a "{", null for
+    // no or an empty text. Names ignore letter case; blanks are skipped
+    // before a field only.
+    static char16_t const* ParseNextTag(char16_t const* pText, eTag& tag);
+    // Whether the text's first brace group is a tag.
+    static bool HasTags(char16_t const* pText);
 
     // Per page: the reciprocal texture size in texels, (0, 0) without a
     // material or texture.
