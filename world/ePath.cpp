@@ -36,6 +36,18 @@ int IndexOf(float t, int nLast) { return std::clamp(cFloatToInt(t), 0, nLast); }
 
 int CeilIndex(float t, int nLast) { return std::clamp(cFloatToInt(std::ceil(t)), 0, nLast); }
 
+// The fraction of units through the interval from d0 to d1 (d1 above d0),
+// kept in [0, 1], NaN as 0: damaged distances (a first point beyond 0, a
+// total beyond the last point) may put units outside the interval found,
+// and the parameter must still name a place on the path.
+float IntervalFraction(float fUnits, float d0, float d1)
+{
+    float const f = (fUnits - d0) / (d1 - d0);
+    if (!(f >= 0.0f))
+        return 0.0f;
+    return std::min(f, 1.0f);
+}
+
 } // namespace
 
 C_TYPE_DEFINE(ePath, cObject, .m_nTypeId = 24, .m_pDataDir = "Paths", .m_pFileExt = "pth", .m_nFlags = 0);
@@ -193,7 +205,8 @@ float ePath::Units2PathT(float fUnits, float tFrom, float tTo) const
         return 0.0f;
     tFrom = ClampT(tFrom, nLast);
     tTo = ClampT(tTo, nLast);
-    fUnits = std::clamp(fUnits, 0.0f, m_fTotalLength);
+    // Not std::clamp: a damaged total length may be negative or NaN.
+    fUnits = std::max(std::min(fUnits, m_fTotalLength), 0.0f);
 
     if (tTo >= tFrom) {
         int const nEnd = CeilIndex(tTo, nLast);
@@ -205,7 +218,7 @@ float ePath::Units2PathT(float fUnits, float tFrom, float tTo) const
                 // interval's start rather than dividing by zero or less.
                 if (!(d1 - d0 > 0.0f))
                     return static_cast<float>(i);
-                return static_cast<float>(i) + (fUnits - d0) / (d1 - d0);
+                return static_cast<float>(i) + IntervalFraction(fUnits, d0, d1);
             }
         }
         return static_cast<float>(nEnd);
@@ -218,7 +231,7 @@ float ePath::Units2PathT(float fUnits, float tFrom, float tTo) const
         if (fUnits >= d0) {
             if (!(d1 - d0 > 0.0f))
                 return static_cast<float>(i - 1);
-            return static_cast<float>(i - 1) + (fUnits - d0) / (d1 - d0);
+            return static_cast<float>(i - 1) + IntervalFraction(fUnits, d0, d1);
         }
     }
     return 0.0f;

@@ -66,7 +66,9 @@ public:
     // Path units at parameter t.
     float PathT2Units(float t) const;
     // The parameter of a length along the path, searched from tFrom toward
-    // tTo; ceil(tTo) forward or 0 backward when no interval holds it.
+    // tTo; ceil(tTo) forward or 0 backward when no interval holds it. The
+    // result lies in [0, count - 1] whatever the distances and the total (0
+    // for a path with no points).
     float Units2PathT(float fUnits, float tFrom, float tTo) const;
     // The parameter of the point between tFrom and tTo nearest to point
     // (in the horizontal plane unless bUse3D), searching segments until

@@ -8,7 +8,9 @@
 // for units and closest points, and followed by a controller; a controller
 // read from the stream is updated, and every parameter that indexes a point
 // must then lie on the path. What read is written and read back to the same
-// bytes. Everything is deleted: the pool must be as it was.
+// bytes. A file that does not open leaves the path as constructed, with no
+// points: its queries are exercised as they are, then it is Reset.
+// Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
@@ -40,8 +42,34 @@ void CheckParameter(ePath const& path, float t, char const* pWhat)
     FuzzCheck(std::isnan(t) || OnPath(path, t), pWhat);
 }
 
-void ExercisePath(ePath& path)
+// The queries over a path as constructed, which has no points: they must
+// answer without touching a point.
+void ExerciseEmptyPath(ePath& path)
 {
+    mVec3 pos;
+    mBasis basis;
+    float fDistanceSquared = 1.0f;
+    for (float t : {-1.0f, 0.0f, 0.5f, 600.0f, NAN}) {
+        path.GetPosAt(t, &pos);
+        path.GetBasisAt(t, &basis, false);
+        path.GetBasisAt(t, &basis, true);
+        path.PathT2Units(t);
+        path.Units2PathT(t, 0.0f, t);
+        path.FindClosestPoint(pos, t, 0.0f, true, 10.0f, &fDistanceSquared);
+        FuzzCheck(fDistanceSquared == 0.0f, "a search over no points reports a distance");
+    }
+}
+
+// bReadRan: the path's Read ran (whether or not it succeeded), which ends
+// with Reset and so leaves at least one point. A file that does not open
+// leaves the path as constructed, with no points, until Reset.
+void ExercisePath(ePath& path, bool bReadRan, cMemPool& pool)
+{
+    if (!bReadRan) {
+        ExerciseEmptyPath(path);
+        path.Reset(&pool, false);
+        FuzzCheck(path.GetNumPoints() >= 1, "a path reset with no points");
+    }
     FuzzCheck(path.GetNumPoints() >= 1, "a path read with no points");
     float const fLast = static_cast<float>(path.GetNumPoints() - 1);
     float const params[] = {-600.0f, -1.0f, 0.0f, 0.5f, fLast * 0.5f, fLast, fLast + 0.5f, 600.0f, NAN};
@@ -73,12 +101,26 @@ void ExercisePath(ePath& path)
     cManager::Remove(&path);
 }
 
+// Reads the object from the disc file like FuzzDisc::Read, also telling
+// whether the object's Read ran at all (the file opened).
+bool ReadFromDisc(char const* pDiscPath, cBase& object, cMemPool& pool, bool* pbRan)
+{
+    cFile file;
+    bool bRead = false;
+    *pbRan = file.Open(pDiscPath);
+    if (*pbRan)
+        bRead = object.Read(file, &pool);
+    file.Close(false);
+    return bRead;
+}
+
 template <class T>
-void ReadAndRoundTrip(cMemPool& pool, void (*exercise)(T&))
+void ReadAndRoundTrip(cMemPool& pool, void (*exercise)(T&, bool, cMemPool&))
 {
     auto* pObject = static_cast<T*>(T::New(&pool, nullptr));
     FuzzCheck(pObject != nullptr, "the object cannot be made");
-    bool const bRead = FuzzDisc::Read(kInputPath, *pObject, &pool);
+    bool bRan = false;
+    bool const bRead = ReadFromDisc(kInputPath, *pObject, pool, &bRan);
     if (bRead) {
         FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pObject->Write(file); });
         auto* pBack = static_cast<T*>(T::New(&pool, nullptr));
@@ -91,7 +133,7 @@ void ReadAndRoundTrip(cMemPool& pool, void (*exercise)(T&))
         FuzzDisc::Remove(kWrittenAgainPath);
     }
     if (exercise)
-        exercise(*pObject);
+        exercise(*pObject, bRan, pool);
     delete pObject;
 }
 

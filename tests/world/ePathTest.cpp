@@ -235,6 +235,31 @@ TEST_F(PathTest, DamagedDistancesGiveTheIntervalStart)
     EXPECT_EQ(pFalling->Units2PathT(12.0f, 2.0f, 1.0f), 1.0f);
 }
 
+// Damaged distances may leave the units sought outside the interval the
+// search stops at: a first point beyond 0, a total beyond the last point, a
+// negative total. The result still names a place on the path, at the nearer
+// end of that interval.
+TEST_F(PathTest, DamagedDistancesKeepTheResultOnThePath)
+{
+    struct Case {
+        char const* pWhat;
+        float d0, d1, d2, total, units, tFrom, tTo, t;
+    } const cases[] = {
+        {"first point beyond 0, forward", 5, 10, 15, 15, 0, 0, 2, 0},
+        {"total beyond the last point, backward", 0, 10, 15, 100, 50, 2, 0, 2},
+        {"negative total", 0, 10, 15, -1, 5, 0, 2, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        Owned<ePath> pPath = LPath();
+        pPath->m_points[0].m_fDistance = c.d0;
+        pPath->m_points[1].m_fDistance = c.d1;
+        pPath->m_points[2].m_fDistance = c.d2;
+        pPath->m_fTotalLength = c.total;
+        EXPECT_EQ(pPath->Units2PathT(c.units, c.tFrom, c.tTo), c.t);
+    }
+}
+
 TEST_F(PathTest, BasisHeadingPitchAndRoll)
 {
     struct Case {
