@@ -7,6 +7,10 @@
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
 #include "render/eParticleSystemMtl.h"
+#include "platform/eVideo.h"
+#include "sdk/gx.h"
+#include "tests/fixtures/GoldenFrame.h"
+#include "tests/fixtures/IRandAt.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestFactory.h"
 #include "tests/platform/VideoFixture.h"
@@ -340,6 +344,78 @@ TEST_F(ParticleDrawTest, NearFadeAndOrthographicDepth)
     m_camera.m_localFrustum.planes[mFrustum::kRight].normal = {-1.0f, 0.0f, 0.0f};
     ASSERT_EQ(Culled(++nCullId), 1);
     EXPECT_EQ(m_pBins->GetDrawInfo(0).m_nDistanceKey, 0);
+}
+
+// Ten steps of 20 ticks at a fixed seed from an emitter 10 units ahead of a
+// 70 degree camera: 60 a second, a spray in every direction at 12 units a
+// second, squares of 0.6 (about 27 pixels) red at birth turning to yellow
+// over a life of 240 ticks, culled and drawn through the queue with the
+// untextured material over a dark blue background.
+TEST_F(ParticleDrawTest, DrawsParticlesAfterStepsAsAGoldenFrame)
+{
+    IRandAt at(0x5EEDu, 0u);
+    m_template.m_nMaxParticles = 16;
+    m_template.m_nEmissionRate = 60;
+    m_template.m_particleLife = 240;
+    m_template.m_fStartSpeed = 12.0f;
+    m_template.m_fEndSpeed = 12.0f;
+    m_template.m_fMaxSpeed = 12.0f;
+    m_template.m_fSpeedTolerance = 0.0f;
+    m_template.m_startColor = eColor(0xFFFF2020u);
+    m_template.m_endColor = eColor(0xFFFFFF20u);
+    m_template.m_fStartSize = 0.6f;
+    m_template.m_fEndSize = 0.6f;
+    m_pMaterial->m_nCullMode = eGeomMtl::s_nCullBoth;
+    System().ApplyLocalToWorld([] {
+        mOCS f = mOCS::Identity();
+        f.position = {0.0f, 10.0f, 0.0f};
+        return f;
+    }());
+    for (int i = 0; i < 10; ++i)
+        System().Update(cTimeValue(20));
+    // 10 live (ages 0 to 180 ticks), none old enough to die.
+    ASSERT_EQ(System().m_updateInfo.nLiveCount, 10);
+
+    int nWidth = 0, nHeight = 0;
+    eVideo::GetMaxWidthHeight(nWidth, nHeight);
+    eViewport const screen(0, 0, nWidth, nHeight);
+    m_camera.SetViewport(&screen, false);
+    m_camera.SetFOV(70.0f, 0.1f, 100.0f);
+    m_camera.SetCameraToWorld(mOCS::Identity(), true);
+    eVideo::SetViewport(nullptr);
+    static std::vector<uint8_t> s_xfb(640 * 456 * 2);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetCopyClear(GXColor{16, 24, 64, 255}, 0xFFFFFF);
+    GXCopyDisp(s_xfb.data(), GX_TRUE);
+
+    m_pBins = std::make_unique<eCameraBins>(0x04, nullptr);
+    ASSERT_TRUE(m_pBins->AddCamera(&m_camera));
+    System().Cull(1, m_camera, m_camera.m_worldFrustum, m_pBins.get(), 0, 0, nullptr, 1.0f);
+    ASSERT_EQ(m_pBins->GetNumDrawInfos(), 1);
+    m_pBins->Draw(true);
+
+    // Where a particle's centre falls on the 640 x 456 screen; the
+    // vertical angle is the horizontal one scaled by the screen's shape.
+    float const fTan = std::tan(35.0f * 3.14159265f / 180.0f);
+    auto pixel = [&](int i) {
+        mVec3 const& p = System().m_particles[i].position;
+        return GXHostGetFrameBufferPixel(static_cast<uint32_t>(320.0f + 320.0f * p.x / p.y / fTan),
+                                         static_cast<uint32_t>(228.0f - 228.0f * p.z / p.y / (fTan * 456.0f / 640.0f)));
+    };
+    GXColor const background = GXHostGetFrameBufferPixel(20, 20);
+    EXPECT_NEAR(background.b, 64, 4);
+    // The newest, at the emitter in the middle, still red; the oldest, up
+    // and to the left, two thirds of the way to yellow (a step takes the
+    // colour of the age it starts from: 160 of 240 ticks).
+    GXColor const newest = pixel(9);
+    EXPECT_NEAR(newest.r, 255, 4);
+    EXPECT_NEAR(newest.g, 0x20, 4);
+    EXPECT_NEAR(newest.b, 0x20, 4);
+    GXColor const oldest = pixel(0);
+    EXPECT_NEAR(oldest.r, 255, 4);
+    EXPECT_NEAR(oldest.g, 0xB4, 4);
+    EXPECT_NEAR(oldest.b, 0x20, 4);
+    EXPECT_GOLDEN_FRAME("particles_after_ten_steps");
 }
 
 } // namespace
