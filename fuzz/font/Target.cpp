@@ -3,14 +3,24 @@
 //
 // A font that read has at most four pages' glyphs, a page info per page and
 // finds every glyph of a sorted table; it is reset again, copied, and written
-// and read back with the same glyphs and metrics. Everything is deleted: the
+// and read back with the same glyphs and metrics. With the font that read, a
+// fixed text is measured and drawn with that measurement to the kit's
+// recorder, once on one line and once wrapped, cut with an ellipsis and
+// shadowed: drawing enters no unmeasured line and writes no more quads than
+// were measured (twice that with the shadow). Everything is deleted: the
 // pool must be as it was.
 #include "fuzz/font/FuzzFonts.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
 #include "core/cMemPool.h"
+#include "effects/eFontPrinter.h"
+#include "platform/eDynamicVertChunk.h"
+#include "platform/eVideoPlatform.h"
+#include "render/eCamera.h"
+#include "sdk/gx.h"
 
+#include <cstddef>
 #include <cstring>
 
 C_TYPE_DEFINE(FuzzFontTexture, eTexture, .m_nTypeId = 963);
@@ -68,10 +78,65 @@ void Check(eFont const& font)
     }
 }
 
+void PrepareVideo()
+{
+    static bool const s_bPrepared = [] {
+        GXHostSetRecording(true);
+        eVideoPlatform::ConfigureVertexFormats();
+        eVideoPlatform::ResetState();
+        return eDisplayList::Initialize();
+    }();
+    FuzzCheck(s_bPrepared, "the display list cannot be made");
+}
+
+// Measures the text, then draws it with that measurement to a cleared
+// recorder; the draw stays inside what was measured (a font without pages
+// measures and draws nothing).
+void MeasureAndDraw(eFont const& font, char16_t const* pText, uint32_t nFlags, float fWrapWidth)
+{
+    eCamera camera;
+    eFontDraw request;
+    request.m_pText = pText;
+    request.m_nFlags = nFlags | eFontDraw::s_nMeasure;
+    request.m_fWrapWidth = fWrapWidth;
+    request.m_nOrigin = eSprite::ORIGIN_CENTRE;
+    request.m_rect = eRect(-320.0f, -240.0f, 640.0f, 480.0f);
+    request.m_fShadowOffset = 2.0f;
+
+    auto* pMeasure = new eFont::ePrinter;
+    pMeasure->Print(camera, font, request);
+    FuzzCheck(pMeasure->m_nLineCount <= eFont::ePrinter::s_nMaxLines, "too many lines");
+    FuzzCheck(pMeasure->m_nBreakCount <= eFont::ePrinter::s_nMaxBreaks, "too many breaks");
+    delete pMeasure;
+    request.m_nFlags &= ~eFontDraw::s_nMeasure;
+    size_t nMeasured = 0;
+    for (uint16_t n : request.m_info.m_nQuads)
+        nMeasured += n;
+    if (nFlags & eFontDraw::s_nShadow)
+        nMeasured *= 2;
+
+    GXHostClearRecord();
+    auto* pDraw = new eFont::ePrinter;
+    pDraw->Print(camera, font, request);
+    // A font without pages prints nothing and records no line.
+    FuzzCheck(font.m_pages.GetSize() == 0 ? nMeasured == 0 : pDraw->m_nCurLine < pDraw->m_nLineCount,
+              "drawing entered an unmeasured line");
+    delete pDraw;
+    size_t nDrawn = 0;
+    for (GXHostDraw const& draw : GXHostGetDraws())
+        nDrawn += draw.vertices.size() / 4;
+    FuzzCheck(nDrawn <= nMeasured, "the draw wrote more quads than were measured");
+
+    eDisplayList::Flip();
+    eMaterial::Flip();
+    GXHostClearRecord();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
+    PrepareVideo();
     cMemPool& pool = Pool();
     FuzzDisc::Put(kInputPath, pData, nSize);
     {
@@ -96,6 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             FuzzCheck(SameFont(*pBack, *pFont), "a font read back holds other fields");
             delete pBack;
             FuzzDisc::Remove(kWrittenPath);
+
+            MeasureAndDraw(*pFont, u"Hello, World. Ab ba \u00e9 \uffff ~", 0, 2048.0f);
+            MeasureAndDraw(*pFont, u"a b. AB ab ba BA a.b.A.B aaaa bbbb \u00e9\u00e9 . . .",
+                           eFontDraw::s_nWrap | eFontDraw::s_nEllipsis | eFontDraw::s_nShadow, 40.0f);
         }
         delete pFont;
         pFactory->Clean(false);

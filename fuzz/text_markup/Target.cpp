@@ -58,34 +58,6 @@ void MakeFont(eFont& font, TestFactory& factory)
     font.Reset(nullptr, false);
 }
 
-// The font target's factory and pages, with a sprite group too and a
-// picture in it on page 0.
-TestFactory* MakeFactory(cMemPool* pPool, eSprite*& pPicture)
-{
-    pPicture = nullptr;
-    TestFactory* pFactory = TestFactory::Create(pPool, {11, 17, 62, 65});
-    if (!pFactory)
-        return nullptr;
-    auto* pTexture =
-        static_cast<eTexture*>(pFactory->CreateObject(FuzzFontTexture::Type(), FuzzFontTextureGuid(), false, 0, true));
-    FuzzCheck(pTexture != nullptr, "no texture");
-    pTexture->SetLoadResult(true);
-    pTexture->m_nWidth = 1024;
-    pTexture->m_nHeight = 64;
-    for (int i = 0; i < 2; ++i) {
-        auto* pPage = static_cast<eStandardSpriteMtl*>(
-            pFactory->CreateObject(eStandardSpriteMtl::Type(), FuzzFontPageGuid(i), false, 0, true));
-        FuzzCheck(pPage != nullptr, "no page");
-        pPage->SetLoadResult(true);
-        if (i == 0)
-            pPage->m_textures[0] = cHandleT<eTexture>(pTexture);
-    }
-    pPicture = static_cast<eSprite*>(pFactory->CreateObject(eSprite::Type(), cGUID(0x54584D00, 0x61), false, 0, true));
-    FuzzCheck(pPicture != nullptr, "no picture");
-    pPicture->SetLoadResult(true);
-    return pFactory;
-}
-
 void SetText(cArray<char16_t>& out, std::u16string const& text)
 {
     FuzzCheck(out.SetSize(static_cast<int>(text.size()) + 1, char16_t(0)), "no string");
@@ -117,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     {
         FuzzPoolCheck check(pool);
         eSprite* pPicture = nullptr;
-        TestFactory* pFactory = MakeFactory(&pool, pPicture);
+        TestFactory* pFactory = FuzzFontFactory(&pool, 1024, &pPicture);
         FuzzCheck(pFactory != nullptr, "the factory cannot be made");
+        FuzzCheck(pPicture != nullptr, "no picture");
         {
             eFont font(nullptr);
             MakeFont(font, *pFactory);
