@@ -100,15 +100,24 @@ bool ePortal::IsFacing(mVec3 const& point, bool bReversed) const
 
 bool ePortal::Clip(mPlane const& plane, mVec3 const* pPolygon, int nCount, mVec3* pOut, int& rnOut) const
 {
+    // Corners come from files: a rim that is not convex can cross the plane
+    // on more edges than a convex one and would overrun the buffer. It is no
+    // opening to clip: false, with what fitted.
     int n = 0;
     for (int i = 0; i < nCount; ++i) {
         mVec3 const& v0 = pPolygon[i];
         mVec3 const& v1 = pPolygon[i + 1 < nCount ? i + 1 : 0];
         float const d0 = plane.Distance(v0);
         float const d1 = plane.Distance(v1);
-        if (d0 > 0.0f)
+        bool const bKeep = d0 > 0.0f;
+        bool const bCross = (d0 > 0.0f && d1 < 0.0f) || (d0 < 0.0f && d1 > 0.0f);
+        if (n + int{bKeep} + int{bCross} > s_nMaxClipVertices) {
+            rnOut = n;
+            return false;
+        }
+        if (bKeep)
             pOut[n++] = v0;
-        if ((d0 > 0.0f && d1 < 0.0f) || (d0 < 0.0f && d1 > 0.0f)) {
+        if (bCross) {
             mVec3 e;
             e.Sub(v0, v1);
             pOut[n].AddScaled(v0, e, d0 / -plane.normal.Dot(e));

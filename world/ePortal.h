@@ -62,7 +62,9 @@ public:
 
     // Clips a convex polygon (at most s_nMaxClipVertices - 1 vertices) to
     // the part strictly in front of the plane; vertices on it are dropped.
-    // True when at least 3 vertices remain.
+    // True when at least 3 vertices remain. Writes at most
+    // s_nMaxClipVertices: a polygon whose result would not fit is not convex
+    // and gives false.
     bool Clip(mPlane const& plane, mVec3 const* pPolygon, int nCount, mVec3* pOut, int& rnOut) const;
     // Narrows a frustum to the opening seen from the eye; false when the
     // frustum does not see it (the out frustum is then unspecified).

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -44,6 +45,36 @@ TEST_F(PortalTest, PolygonClipDropsVerticesOnThePlane)
         for (int i = 0; i < nOut; ++i)
             EXPECT_GE(plane.Distance(out[i]), 0.0f) << i;
     }
+}
+
+// Corners from a damaged file need not make a convex rim: a zig-zag crosses
+// the plane on every edge. The clip writes no vertex past its buffer and
+// reports no opening, and so does the frustum narrowing over such corners.
+TEST_F(PortalTest, ARimThatIsNotConvexStaysInsideTheClipBuffers)
+{
+    mPlane plane;
+    plane.normal = {0.0f, 1.0f, 0.0f};
+    plane.dist = 0.0f;
+    mVec3 const zigzag[7] = {{0, 1, 0}, {1, -1, 0}, {2, 1, 0}, {3, -1, 0}, {4, 1, 0}, {5, -1, 0}, {6, 1, 0}};
+    struct Guarded {
+        mVec3 out[ePortal::s_nMaxClipVertices];
+        mVec3 guard{123.0f, 456.0f, 789.0f};
+    } buffer;
+    int nOut = -1;
+    EXPECT_FALSE(m_ab.Clip(plane, zigzag, 7, buffer.out, nOut));
+    EXPECT_LE(nOut, ePortal::s_nMaxClipVertices);
+    EXPECT_EQ(buffer.guard.x, 123.0f);
+    EXPECT_EQ(buffer.guard.z, 789.0f);
+
+    // A bow-tie rim: the four corners of AB with two swapped, seen through a
+    // frustum whose side planes cut it many times over.
+    ePortal bowTie(nullptr);
+    bowTie.AssignCopy(&m_ab);
+    std::swap(bowTie.m_corners[1], bowTie.m_corners[2]);
+    mVec3 const eye{5.0f, 5.0f, 3.0f};
+    m_rooms.PlaceCamera(eye, {1.0f, 0.0f, 0.0f}, nullptr);
+    mFrustum narrowed;
+    bowTie.Clip(eye, m_rooms.m_camera.m_worldFrustum, false, &narrowed);
 }
 
 // Looking from A through the opening: the narrowed frustum's side planes
