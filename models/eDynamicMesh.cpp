@@ -7,6 +7,7 @@
 #include "core/cWriteBlock.h"
 #include "models/eNormalTable.h"
 #include "physics/collision/eShape.h"
+#include "platform/eVideoPlatform.h"
 #include "sdk/os.h"
 #include "world/eWorldBlocks.h"
 
@@ -158,14 +159,14 @@ bool CheckVisData(eDynamicMeshVisData const& data, int nNodes, int nBones)
             eDynamicMeshSkinnedChunk const& chunk = data.m_pSkinned[s][i];
             if (!CheckSkinnedChunk(chunk, data, nBones) ||
                 !eMeshCheckDisplayList(static_cast<uint8_t const*>(chunk.m_pDisplayList), chunk.m_nSize, skinnedFormat,
-                                       3))
+                                       3, eVideoPlatform::VERTEX_FORMAT_SKINNED))
                 return false;
         }
         for (int i = 0; i < data.m_nNumRigid[s]; ++i) {
             eDynamicMeshRigidChunk const& chunk = data.m_pRigid[s][i];
             if (chunk.m_nNode >= nNodes ||
-                !eMeshCheckDisplayList(static_cast<uint8_t const*>(chunk.m_pDisplayList), chunk.m_nSize, rigidFormat,
-                                       4))
+                !eMeshCheckDisplayList(static_cast<uint8_t const*>(chunk.m_pDisplayList), chunk.m_nSize, rigidFormat, 4,
+                                       eVideoPlatform::VERTEX_FORMAT_STATIC))
                 return false;
         }
         if (data.m_nNumMorphs[s] == 0)

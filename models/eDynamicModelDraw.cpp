@@ -141,7 +141,8 @@ bool InstanceColorsFit(eDynamicMeshVisData const& data, int nSlot, uint32_t nCol
         {2, data.m_nNumRigidPositions}, {1, eNormalTable::s_nNumNormals}, {2, nColors}, {2, data.m_nNumRigidTexCoords}};
     for (int i = 0; i < data.m_nNumRigid[nSlot]; ++i) {
         eDynamicMeshRigidChunk const& chunk = data.m_pRigid[nSlot][i];
-        if (!eMeshCheckDisplayList(static_cast<uint8_t const*>(chunk.m_pDisplayList), chunk.m_nSize, format, 4))
+        if (!eMeshCheckDisplayList(static_cast<uint8_t const*>(chunk.m_pDisplayList), chunk.m_nSize, format, 4,
+                                   eVideoPlatform::VERTEX_FORMAT_STATIC))
             return false;
     }
     return true;

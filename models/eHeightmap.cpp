@@ -106,7 +106,8 @@ bool CheckData(eHeightmapData const& data)
         {2, data.m_nPositions}, {1, eNormalTable::s_nNumNormals}, {2, data.m_nPositions}, {2, data.m_nPositions}};
     for (uint32_t i = 0; i < data.m_nBatches; ++i) {
         eHeightmapTriList const& batch = data.m_pBatches[i];
-        if (!eMeshCheckDisplayList(batch.m_pDisplayList, batch.m_nDisplayListSize, format, 4))
+        if (!eMeshCheckDisplayList(batch.m_pDisplayList, batch.m_nDisplayListSize, format, 4,
+                                   eVideoPlatform::VERTEX_FORMAT_STATIC))
             return false;
     }
     for (uint32_t i = 0; i < data.m_nPositions; ++i)

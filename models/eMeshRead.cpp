@@ -94,7 +94,8 @@ bool eMeshJoinShare(eMeshShare*& rpSource, eMeshShare*& rpMine, cMemPool* pPool)
     return true;
 }
 
-bool eMeshCheckDisplayList(uint8_t const* pList, uint32_t nBytes, eMeshListIndex const* pIndices, int nIndices)
+bool eMeshCheckDisplayList(uint8_t const* pList, uint32_t nBytes, eMeshListIndex const* pIndices, int nIndices,
+                           int nFormat)
 {
     uint32_t nVertexSize = 0;
     for (int k = 0; k < nIndices; ++k)
@@ -106,7 +107,7 @@ bool eMeshCheckDisplayList(uint8_t const* pList, uint32_t nBytes, eMeshListIndex
             ++nPos;
             continue;
         }
-        if ((nCommand & GX_OPCODE_MASK) < GX_QUADS || nBytes - nPos < 3)
+        if ((nCommand & GX_OPCODE_MASK) < GX_QUADS || (nCommand & GX_VAT_MASK) != nFormat || nBytes - nPos < 3)
             return false;
         uint32_t const nCount = cLoadBigEndian<uint16_t>(pList + nPos + 1);
         nPos += 3;

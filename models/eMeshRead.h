@@ -54,9 +54,12 @@ struct eMeshListIndex {
 // Walks a display list's commands as the pipeline would under a vertex
 // format of nIndices indices (in that order) and checks every index against
 // its array. The pipeline's arrays carry no length, so an index past one
-// would read beyond it when drawn. An unknown command or a primitive that
-// does not fit counts as damage: false.
-bool eMeshCheckDisplayList(uint8_t const* pList, uint32_t nBytes, eMeshListIndex const* pIndices, int nIndices);
+// would read beyond it when drawn. The lists are drawn with attribute format
+// nFormat (GX_VTXFMT0 + n): a primitive naming another would read its
+// elements at other sizes than the arrays' strides, so it counts as damage,
+// as do an unknown command and a primitive that does not fit: false.
+bool eMeshCheckDisplayList(uint8_t const* pList, uint32_t nBytes, eMeshListIndex const* pIndices, int nIndices,
+                           int nFormat);
 
 // A model's per-instance 16-bit vertex colours (RGB565), in the video pool,
 // as host-order words: the graphics processor reads its arrays in the CPU's

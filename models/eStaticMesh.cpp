@@ -9,6 +9,7 @@
 #include "models/eMeshRead.h"
 #include "models/eNormalTable.h"
 #include "physics/collision/eMeshShape.h"
+#include "platform/eVideoPlatform.h"
 #include "sdk/os.h"
 
 #include <new>
@@ -62,7 +63,7 @@ bool CheckDisplayList(uint8_t const* pList, uint32_t nBytes, eStaticMeshVisData 
     uint64_t const nColors = uint64_t{data.m_nNumPositions} * (kStoredPosition / 2);
     eMeshListIndex const format[] = {
         {2, data.m_nNumPositions}, {1, eNormalTable::s_nNumNormals}, {2, nColors}, {2, data.m_nNumTexCoords}};
-    return eMeshCheckDisplayList(pList, nBytes, format, 4);
+    return eMeshCheckDisplayList(pList, nBytes, format, 4, eVideoPlatform::VERTEX_FORMAT_STATIC);
 }
 
 // The display lists: the count, then each list's head and commands. False

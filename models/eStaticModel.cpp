@@ -75,7 +75,8 @@ bool ColorsCoverList(eStaticMeshDisplayList const& list, eStaticMeshVisData cons
                                      {1, eNormalTable::s_nNumNormals},
                                      {2, colors.m_nNumColors},
                                      {2, data.m_nNumTexCoords}};
-    return eMeshCheckDisplayList(static_cast<uint8_t const*>(list.m_pData), list.m_nSize, format, 4);
+    return eMeshCheckDisplayList(static_cast<uint8_t const*>(list.m_pData), list.m_nSize, format, 4,
+                                 eVideoPlatform::VERTEX_FORMAT_STATIC);
 }
 
 } // namespace

@@ -67,7 +67,7 @@ Mesh SkinMesh()
     slot.skinned = {{0,
                      uint16_t(kVertices),
                      {kOneBone, kEachMulti, kEachMulti, kEachMulti},
-                     Primitive({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, kSkinnedWidths)}};
+                     Primitive({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, kSkinnedLayout)}};
     p.slots = {{0, slot}};
     return mesh;
 }

@@ -43,7 +43,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     platform.skin.push_back(Multi(0, 1, 1));
     platform.skin.push_back(Multi(1, 0, 1, 0));
     Slot slot3;
-    slot3.skinned = {{0, 5, {2, 1, 1, 1}, Primitive({{0, 0, 0}, {4, 4, 2}, {3, 3, 1}}, kSkinnedWidths)}};
+    slot3.skinned = {{0, 5, {2, 1, 1, 1}, Primitive({{0, 0, 0}, {4, 4, 2}, {3, 3, 1}}, kSkinnedLayout)}};
     slot3.morphs = {{{{1, -1, 1}, 4}}};
     platform.slots.push_back({3, slot3});
     seeds.Add("v8_full", Laid(full));

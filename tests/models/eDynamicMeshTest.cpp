@@ -391,41 +391,45 @@ TEST_F(DynamicMeshFileTest, DamagedPlatformBlockLeavesNoDrawingData)
         {"morphs without a skinned chunk", [&](Platform& p) { p.slots[1].second.morphs = {{}}; }},
         {"skinned list position past the skinned range",
          [&](Platform& p) {
-             slot0(p).skinned[0].list = Primitive({{3, 0, 0}}, kSkinnedWidths);
+             slot0(p).skinned[0].list = Primitive({{3, 0, 0}}, kSkinnedLayout);
          }},
         {"skinned list normal past the skinned range",
          [&](Platform& p) {
-             slot0(p).skinned[0].list = Primitive({{0, 3, 0}}, kSkinnedWidths);
+             slot0(p).skinned[0].list = Primitive({{0, 3, 0}}, kSkinnedLayout);
          }},
         {"skinned list texture coordinate past its array",
          [&](Platform& p) {
-             slot0(p).skinned[0].list = Primitive({{0, 0, 3}}, kSkinnedWidths);
+             slot0(p).skinned[0].list = Primitive({{0, 0, 3}}, kSkinnedLayout);
          }},
         {"second skinned chunk past the first chunk's range",
          [&](Platform& p) {
              p.skin.push_back(RunStart(1, 1));
              p.nSkinTexCoords = 4;
-             slot0(p).skinned.push_back({3, 1, {1, 0, 0, 0}, Primitive({{3, 0, 3}}, kSkinnedWidths)});
+             slot0(p).skinned.push_back({3, 1, {1, 0, 0, 0}, Primitive({{3, 0, 3}}, kSkinnedLayout)});
          }},
         {"rigid list position past its array",
          [&](Platform& p) {
-             p.slots[1].second.rigid[0].list = Primitive({{2, 0, 0, 0}}, kRigidWidths);
+             p.slots[1].second.rigid[0].list = Primitive({{2, 0, 0, 0}}, kRigidLayout);
          }},
         {"rigid list normal past the normal table",
          [&](Platform& p) {
-             p.slots[1].second.rigid[0].list = Primitive({{0, 255, 0, 0}}, kRigidWidths);
+             p.slots[1].second.rigid[0].list = Primitive({{0, 255, 0, 0}}, kRigidLayout);
          }},
         {"rigid list colour past the positions",
          [&](Platform& p) {
-             p.slots[1].second.rigid[0].list = Primitive({{0, 0, 6, 0}}, kRigidWidths);
+             p.slots[1].second.rigid[0].list = Primitive({{0, 0, 6, 0}}, kRigidLayout);
          }},
         {"rigid list texture coordinate past its array",
          [&](Platform& p) {
-             p.slots[1].second.rigid[0].list = Primitive({{0, 0, 0, 2}}, kRigidWidths);
+             p.slots[1].second.rigid[0].list = Primitive({{0, 0, 0, 2}}, kRigidLayout);
+         }},
+        {"rigid list in the skinned format",
+         [&](Platform& p) {
+             p.slots[1].second.rigid[0].list = Primitive({{0, 0, 0, 0}}, {kRigidLayout.widths, kSkinnedLayout.nFormat});
          }},
         {"unknown list command",
          [&](Platform& p) {
-             slot0(p).skinned[0].list = Primitive({{0, 0, 0}}, kSkinnedWidths, 0x40);
+             slot0(p).skinned[0].list = Primitive({{0, 0, 0}}, kSkinnedLayout, 0x40);
          }},
         {"primitive past its list", [&](Platform& p) { slot0(p).skinned[0].list = {0x90, 0, 6, 0, 0, 0, 0, 0, 0}; }},
         {"morphing chunk of 3,000 vertices",

@@ -333,8 +333,10 @@ TEST_F(HeightmapTest, ReadsTheDrawingDataIntoTheVideoPoolOfItsPool)
 }
 
 // The pipeline's arrays carry no length: data whose display list indexes
-// past the vertices or the normal table, or whose own normal indices (sent
-// by the tile form) pass the table, is dropped at read. The file reads on.
+// past the vertices or the normal table, whose own normal indices (sent by
+// the tile form) pass the table, or whose primitives name another vertex
+// format than the one terrain draws with (their elements would be read at
+// other sizes than the arrays hold), is dropped at read. The file reads on.
 TEST_F(HeightmapTest, DropsDrawingDataThatIndexesPastItsArrays)
 {
     MakeTerrain(2, 1.0f);
@@ -349,6 +351,8 @@ TEST_F(HeightmapTest, DropsDrawingDataThatIndexesPastItsArrays)
         {"list normal", [](HeightmapDrawing& d) { d.batches[0].list[3 + 2] = 252; }},
         {"vertex normal", [](HeightmapDrawing& d) { d.normals[99] = 255; }},
         {"vertex count", [](HeightmapDrawing& d) { d.batches[0].list[2] = 200; }},
+        {"another vertex format",
+         [](HeightmapDrawing& d) { d.batches[0].list[0] = static_cast<uint8_t>((d.batches[0].list[0] & ~7) | 2); }},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pName);

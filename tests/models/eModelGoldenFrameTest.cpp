@@ -274,7 +274,7 @@ dynamic_mesh_file::Mesh RibbonMesh()
             triangles.push_back({static_cast<uint16_t>(v), static_cast<uint16_t>(v), static_cast<uint16_t>(v)});
     }
     Slot slot;
-    slot.skinned = {{0, 10, {8, 2, 0, 0}, Primitive(triangles, kSkinnedWidths)}};
+    slot.skinned = {{0, 10, {8, 2, 0, 0}, Primitive(triangles, kSkinnedLayout)}};
     p.slots = {{0, slot}};
     m.platform = p;
     return m;
