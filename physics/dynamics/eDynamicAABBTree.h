@@ -13,6 +13,7 @@
 // empty), the ring links m_pTreePrev and m_pTreeNext and the back link
 // m_pTreeNode. The program uses it for eRigidBodyState only.
 #include "core/cArray.h"
+#include "core/cRingSort.h"
 #include "math/mBox.h"
 #include "math/mVec3.h"
 
@@ -176,57 +177,6 @@ template <class T>
 template <class TCompare>
 void eDynamicAABBTreeNode<T>::SortObjects()
 {
-    if (!m_pObjects)
-        return;
-    // Open the ring into a list through the next links.
-    T* pList = m_pObjects;
-    m_pObjects->m_pTreePrev->m_pTreeNext = nullptr;
-    for (int nRun = 1;; nRun *= 2) {
-        T* pTail = nullptr;
-        T* pFirst = pList;
-        pList = nullptr;
-        int nMerges = 0;
-        while (pFirst) {
-            ++nMerges;
-            T* pSecond = pFirst;
-            int nFirst = 0;
-            while (pSecond && nFirst < nRun) {
-                pSecond = pSecond->m_pTreeNext;
-                ++nFirst;
-            }
-            int nSecond = nRun;
-            while (nFirst > 0 || (nSecond > 0 && pSecond)) {
-                T* pTake;
-                // The first run gives its body only when strictly before:
-                // a tie takes the second run's.
-                if (nFirst == 0 || (nSecond > 0 && pSecond && !TCompare::Before(*pFirst, *pSecond))) {
-                    pTake = pSecond;
-                    pSecond = pSecond->m_pTreeNext;
-                    --nSecond;
-                } else {
-                    pTake = pFirst;
-                    pFirst = pFirst->m_pTreeNext;
-                    --nFirst;
-                }
-                if (pTail)
-                    pTail->m_pTreeNext = pTake;
-                else
-                    pList = pTake;
-                pTail = pTake;
-            }
-            pFirst = pSecond;
-        }
-        pTail->m_pTreeNext = nullptr;
-        if (nMerges <= 1)
-            break;
-    }
-    // Close the ring again, rebuilding the back links.
-    T* pPrev = nullptr;
-    for (T* p = pList; p; p = p->m_pTreeNext) {
-        p->m_pTreePrev = pPrev;
-        pPrev = p;
-    }
-    pList->m_pTreePrev = pPrev;
-    pPrev->m_pTreeNext = pList;
-    m_pObjects = pList;
+    m_pObjects = cSortRing<T, &T::m_pTreeNext, &T::m_pTreePrev>(
+        m_pObjects, [](T const& a, T const& b) { return TCompare::Before(a, b); });
 }

@@ -3,6 +3,7 @@
 #include "core/cAssert.h"
 #include "math/mMath.h"
 #include "physics/collision/eShape.h"
+#include "physics/dynamics/eBroadphase.h"
 #include "world/eGeom.h"
 
 namespace {
@@ -70,7 +71,7 @@ void eRigidBodyState::UpdateAABB()
     m_box = grown;
 }
 
-void eRigidBodyState::Update()
+void eRigidBodyState::Update(eBroadphase* pBroadphase)
 {
     if (!m_pGeom || !(m_pGeom->GetGeomFlags() & eGeom::FLAG_IN_WORLD))
         return;
@@ -85,5 +86,8 @@ void eRigidBodyState::Update()
             return;
     }
     UpdateAABB();
-    // Moving the body in the tree and re-pairing it come with the broadphase.
+    if (!pBroadphase)
+        return;
+    m_pTreeNode->UpdateObject(this, pBroadphase->GetTreeAllocator());
+    pBroadphase->UpdatePairs(this);
 }

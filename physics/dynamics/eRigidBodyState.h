@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class eBroadphase;
 class eCollisionPair;
 class eGeom;
 class ePhysicsController;
@@ -62,10 +63,11 @@ public:
     void UpdateAABB();
     // Keeps the broadphase in step with the body's frame: nothing outside a
     // world; sets FLAG_REGISTERED; a body in the tree whose exact box has
-    // left its fat box (or that sleeps, or has an empty box) is updated in
-    // the tree and re-paired. Until the broadphase is built, such a body
-    // only gets its fat box recomputed.
-    void Update();
+    // left its fat box (or that sleeps, or has an empty box) gets its fat
+    // box recomputed, is moved in pBroadphase's tree and re-paired there.
+    // Without a broadphase (null) only the box is recomputed.
+    void Update(eBroadphase* pBroadphase);
+    void Update() { Update(nullptr); }
     // The same as Update: the world calls it on sleeping bodies to replace
     // a fat box by the exact one.
     void ReduceVolume() { Update(); }

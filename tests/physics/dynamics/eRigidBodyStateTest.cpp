@@ -4,6 +4,7 @@
 #include "core/cMemPool.h"
 #include "math/mMath.h"
 #include "physics/collision/eSphereShape.h"
+#include "tests/fixtures/BroadphaseBodies.h"
 #include "tests/fixtures/MathApprox.h"
 #include "world/eGeom.h"
 
@@ -13,16 +14,7 @@ namespace {
 
 // The smallest geometry: what a body reads of its model is whether it is in
 // a world.
-class TestBodyGeom : public eGeom {
-public:
-    TestBodyGeom() : eGeom(nullptr) {}
-    void Cull(unsigned int, eCamera const&, mFrustum const&, eCameraBins*, unsigned int, int,
-              cHandleT<eMaterial> const*, float) const override
-    {
-    }
-    void Draw(eDrawInfo const&) const override {}
-    void AssignCopy(cBase const*) override {}
-};
+using TestBodyGeom = BodyGeom;
 
 // A sphere of radius 0.5 at (2, 3, 4): its exact box is [1.5, 2.5] x
 // [2.5, 3.5] x [3.5, 4.5].
@@ -222,3 +214,43 @@ TEST_F(RigidBodyStateTest, UpdateReboxesOnlyABodyThatLeftItsFatBox)
 }
 
 } // namespace
+
+// With a broadphase, the full update also moves the body in the tree and
+// re-pairs it; a body inside its fat box keeps its node and its pairs.
+TEST(RigidBodyStateBroadphaseTest, TheFullUpdateReplacesAndRepairsTheBody)
+{
+    BroadphaseBodies bodies;
+    eBroadphase& bp = bodies.Broadphase();
+    eRigidBodyState* pMover = bodies.AddSphere({0, 0, 0}, 0.5f);
+    eRigidBodyState* pNear = bodies.AddSphere({1.1f, 0, 0}, 0.5f);
+    eRigidBodyState* pFar = bodies.AddSphere({8, 0, 0}, 0.5f);
+    for (eRigidBodyState* p : {pMover, pNear, pFar})
+        bodies.Place(p);
+    ASSERT_EQ(BroadphaseBodies::PairsOf(pMover).size(), 1u);
+    eCollisionPair* pPair = pMover->m_pPairs;
+
+    // A small step stays inside the fat box: same pair, no re-pairing (a
+    // stale mark would survive it).
+    pPair->m_nFlags |= eCollisionPair::FLAG_STALE;
+    pMover->m_localToWorld.position.x = 0.05f;
+    pMover->Update(&bp);
+    EXPECT_EQ(pMover->m_pPairs, pPair);
+    EXPECT_TRUE(pPair->HasFlags(eCollisionPair::FLAG_STALE));
+
+    // Out of it, next to the far body: the old pair goes, a new one comes.
+    pMover->m_localToWorld.position.x = 7.2f;
+    pMover->Update(&bp);
+    ASSERT_EQ(BroadphaseBodies::PairsOf(pMover).size(), 1u);
+    EXPECT_EQ(pMover->m_pPairs->m_pBodyB, pFar);
+    EXPECT_EQ(pNear->m_pPairs, nullptr);
+    mBox extents;
+    pMover->m_pTreeNode->GetExtents(&extents);
+    EXPECT_TRUE(extents.Encloses(pMover->m_box));
+    EXPECT_TRUE(bp.Validate());
+
+    // Without a broadphase the body is only re-boxed.
+    pMover->m_localToWorld.position.x = 0.0f;
+    pMover->Update();
+    EXPECT_EQ(pMover->m_pPairs->m_pBodyB, pFar);
+    EXPECT_LT(pMover->m_box.min.x, 0.0f);
+}
