@@ -24,8 +24,6 @@ namespace {
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
     "eDynamicGeomTemplate",
-    "eGeomTrail",
-    "eGeomTrailTemplate",
     "gcGame",
     "gcMap",
     "gcRegion",
@@ -304,8 +302,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDesiredStringTable",
     "gcDoWhile",
     "gcDoUIWidgetForEach",
-    "eGeomCurveTemplate",
-    "eGeomCurve",
     "gcSubGeomController",
     "gcGeomCurveConfig",
     "gcGeomCurveController",
@@ -394,8 +390,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValCameraVariable",
     "gcGeomTrailController",
     "gcGeomTrailConfig",
-    "eGeomWakeTemplate",
-    "eGeomWake",
     "eDynamicFluidTemplate",
     "eDynamicFluid",
     "eBodyWorldConstraintConfig",
