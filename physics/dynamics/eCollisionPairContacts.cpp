@@ -6,9 +6,10 @@
 // carry the patch's friction, spin and rolling impulses until the shapes
 // separate.
 //
-// Waking the sleeping simulated bodies of a touching pair and reporting the
-// touch to controllers that want contact reports are the simulated
-// controller's calls; they join these functions with that controller.
+// A pair that held contact records last step wakes its sleeping simulated
+// bodies before it collides: a body resting on another that starts to move
+// must follow it. Bodies that want contact reports get one per touching
+// pair and step, through their simulated controllers.
 #include "physics/dynamics/eCollisionPair.h"
 
 #include "core/cBase.h"
@@ -17,6 +18,7 @@
 #include "physics/collision/eShape.h"
 #include "physics/dynamics/eConstraintSolver.h"
 #include "physics/dynamics/eRigidBodyState.h"
+#include "physics/dynamics/eSimulatedController.h"
 #include "world/eGeom.h"
 #include "world/eSurface.h"
 #include "world/eSurfaceProperty.h"
@@ -74,6 +76,77 @@ mVec3 WorldSpin(eRigidBodyState const* pBody)
     return w;
 }
 
+// Wakes the body when it sleeps and a simulated controller drives it.
+void WakeIfSimulated(eRigidBodyState* pBody)
+{
+    if (!pBody || !pBody->HasFlags(eRigidBodyState::FLAG_ASLEEP) || !pBody->HasFlags(eRigidBodyState::FLAG_SIMULATED))
+        return;
+    auto* pController = dcast<eSimulatedController*>(pBody->m_pController);
+    if (!pController || pBody->m_nIndex >= pController->GetSubBodyCount())
+        return;
+    eSimulatedState& state = pController->GetState(pBody->m_nIndex);
+    if (state.m_pBody == pBody)
+        state.WakeUp();
+}
+
+// A pair touching since its last step keeps its bodies awake together.
+void WakeTouchingBodies(eCollisionPair const& pair)
+{
+    if (!pair.m_pConstraints)
+        return;
+    WakeIfSimulated(pair.m_pBodyA);
+    WakeIfSimulated(pair.m_pBodyB);
+}
+
+// The world velocity of a body's point; zero for a static side or a body
+// without a controller.
+mVec3 PointVelocity(eRigidBodyState const* pBody, mVec3 const& point)
+{
+    mVec3 v = kZero;
+    if (pBody && pBody->m_pController)
+        pBody->m_pController->GetVelocity(pBody->m_nIndex, point, &v);
+    return v;
+}
+
+cBase* GeomOwner(eRigidBodyState const* pBody)
+{
+    return pBody && pBody->m_pGeom ? pBody->m_pGeom->GetOwner() : nullptr;
+}
+
+// One report of the touch to each side that wants reports: the mean point
+// on A, the normalised sum of the normals (from A toward B; B gets it
+// negated), the relative speed and how squarely it meets the normal.
+void ReportContacts(eCollisionPair const& pair, eCollisionContactInfo const& info, int nContacts, eSurface* pSurfaceA,
+                    eSurface* pSurfaceB)
+{
+    eRigidBodyState* const pA = pair.m_pBodyA;
+    eRigidBodyState* const pB = pair.m_pBodyB;
+    bool const bReportA = pA->HasFlags(eRigidBodyState::FLAG_REPORTS_CONTACTS);
+    bool const bReportB = pB && pB->HasFlags(eRigidBodyState::FLAG_REPORTS_CONTACTS);
+    if (!bReportA && !bReportB)
+        return;
+    float const fWeight = 1.0f / static_cast<float>(nContacts);
+    mVec3 point = kZero;
+    mVec3 normal = kZero;
+    for (int i = 0; i < nContacts; ++i) {
+        point.AddScaled(info.contacts[i].pointA, fWeight);
+        normal.AddScaled(info.contacts[i].normal, 1.0f);
+    }
+    normal.Normalize();
+    mVec3 relative;
+    relative.Sub(PointVelocity(pA, point), PointVelocity(pB, point));
+    float const fSpeed = std::sqrt(relative.Dot(relative));
+    float const fNormalFactor = fSpeed != 0.0f ? std::fabs(relative.Dot(normal)) / fSpeed : 0.0f;
+    if (bReportA)
+        if (auto* pController = dcast<eSimulatedController*>(pA->m_pController))
+            pController->AddContact(point, normal, pB ? GeomOwner(pB) : nullptr, cHandleT<eSurface>(pSurfaceB),
+                                    pB ? pB->m_nIndex : 0, fSpeed, fNormalFactor);
+    if (bReportB)
+        if (auto* pController = dcast<eSimulatedController*>(pB->m_pController))
+            pController->AddContact(point, Negated(normal), GeomOwner(pA), cHandleT<eSurface>(pSurfaceA), pA->m_nIndex,
+                                    fSpeed, fNormalFactor);
+}
+
 } // namespace
 
 bool eCollisionPair::Collide(unsigned short nStamp, eConstraintSolver* pSolver)
@@ -83,6 +156,7 @@ bool eCollisionPair::Collide(unsigned short nStamp, eConstraintSolver* pSolver)
     m_nLastStamp = nStamp;
     if (BodiesSleeping())
         return false;
+    WakeTouchingBodies(*this);
 
     eRigidBodyState* const pA = m_pBodyA;
     eRigidBodyState* const pB = m_pBodyB;
@@ -120,6 +194,7 @@ bool eCollisionPair::Collide(unsigned short nStamp, eConstraintSolver* pSolver)
         return false;
     eSurfacePropertyPair const& properties = *pProperties;
 
+    ReportContacts(*this, info, nContacts, pSurfaceA, pSurfaceB);
     if (HasFlags(FLAG_REPORT_ONLY))
         return false;
 
@@ -220,6 +295,7 @@ bool eCollisionPair::AddExternalContact(mVec3 const& point, mVec3 const& normal,
 {
     if (BodiesSleeping())
         return false;
+    WakeTouchingBodies(*this);
     eSurfacePropertyPair const* pProperties = FindPropertyPair(BodyASurface(m_pBodyA, m_nSubShape), GetBodyBSurface());
     if (!pProperties)
         return false;

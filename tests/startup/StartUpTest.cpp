@@ -362,7 +362,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoPortalActivate",
     "eSimulatedControllerTemplate",
     "eRigidBodyControllerTemplate",
-    "eSimulatedController",
     "eRigidBodyController",
     "eBipedControllerTemplate",
     "eBipedController",

@@ -9,6 +9,7 @@
 #include "physics/dynamics/eRigidBodyState.h"
 #include "tests/fixtures/MathApprox.h"
 #include "tests/fixtures/physics/TestBodyController.h"
+#include "tests/fixtures/physics/TestSimulatedController.h"
 #include "world/eGeom.h"
 #include "world/eSurface.h"
 #include "world/eSurfaceProperty.h"
@@ -597,6 +598,133 @@ TEST_F(CollisionPairContactsTest, ABoxFallingOnABoxStopsAtItsCorners)
     // Friction 0.4 of the normal impulse 0.5 (unit mass) takes 0.2 off
     // the sliding.
     EXPECT_NEAR(m_a.m_linearVelocity.x, 0.1f, 2e-3f);
+}
+
+// Geometry with an owner, standing for a model and its entity.
+class OwnedGeom : public eGeom {
+public:
+    explicit OwnedGeom(cBase* pOwner) : eGeom(pOwner) {}
+    void Cull(unsigned int, eCamera const&, mFrustum const&, eCameraBins*, unsigned int, int,
+              cHandleT<eMaterial> const*, float) const override
+    {
+    }
+    void Draw(eDrawInfo const&) const override {}
+    void AssignCopy(cBase const*) override {}
+};
+
+// The two bodies under a simulated controller of their own (A sub-body 0,
+// B sub-body 1), each in a geometry whose owner stands for its entity.
+class SimulatedPairContactsTest : public CollisionPairContactsTest {
+protected:
+    SimulatedPairContactsTest()
+    {
+        m_simulated.Attach(&m_a, 0, 1.0f, mVec3(2.0f, 2.0f, 2.0f));
+        m_simulated.Attach(&m_b, 1, 0.5f, mVec3(1.0f, 1.0f, 1.0f));
+        m_a.m_pGeom = &m_geomA;
+        m_b.m_pGeom = &m_geomB;
+    }
+    static bool Asleep(RB const& body) { return body.HasFlags(RB::FLAG_ASLEEP); }
+
+    TestSimulatedController m_simulated;
+    ContactGeom m_ownerA;
+    ContactGeom m_ownerB;
+    OwnedGeom m_geomA{&m_ownerA};
+    OwnedGeom m_geomB{&m_ownerB};
+};
+
+// A pair that held contact records wakes its sleeping simulated body when
+// it collides (and when a biped's contact reaches it); one without records
+// does not, and neither does a body another kind of controller drives.
+TEST_F(SimulatedPairContactsTest, ATouchingPairWakesItsSleepingSimulatedBody)
+{
+    ScriptContacts(1);
+    m_b.m_nFlags |= RB::FLAG_ASLEEP;
+    unsigned short nStamp = 1;
+    ASSERT_EQ(m_pair.m_pConstraints, nullptr);
+    m_shapeA.m_bTouch = false;
+    m_pair.Collide(nStamp++, &NewSolver());
+    EXPECT_TRUE(Asleep(m_b));
+
+    m_shapeA.m_bTouch = true;
+    ASSERT_TRUE(m_pair.Collide(nStamp++, &NewSolver()));
+    EXPECT_TRUE(Asleep(m_b)) << "no records before this collision";
+    ASSERT_NE(m_pair.m_pConstraints, nullptr);
+    m_simulated.GetState(1).m_nStillCount = 6;
+    ASSERT_TRUE(m_pair.Collide(nStamp++, &NewSolver()));
+    EXPECT_FALSE(Asleep(m_b));
+    EXPECT_EQ(m_simulated.GetState(1).m_nStillCount, 0);
+
+    m_b.m_nFlags |= RB::FLAG_ASLEEP;
+    EXPECT_TRUE(m_pair.AddExternalContact(mVec3(0, 0, 0), mVec3(0, 0, -1), &NewSolver()));
+    EXPECT_FALSE(Asleep(m_b));
+
+    // A keyframed body is not woken.
+    m_controller.Attach(&m_b, 1, 0.0f, mVec3(0, 0, 0), false);
+    m_b.m_nFlags |= RB::FLAG_ASLEEP;
+    ASSERT_TRUE(m_pair.Collide(nStamp++, &NewSolver()));
+    EXPECT_TRUE(Asleep(m_b));
+}
+
+// A side that reports contacts gets one report per collision: the mean of
+// the points on A, the normalised sum of the normals (toward the other
+// side; B's negated), the other side's entity, surface and index, the
+// relative speed and |cos| against the normal.
+TEST_F(SimulatedPairContactsTest, ReportsGoToTheSidesThatWantThem)
+{
+    m_shapeA.Clear();
+    m_shapeA.Add(mVec3(0, 0, -1), mVec3(0, 0, -0.5f), mVec3(0, 0, -0.49f), 0.01f, 1, 1, 0);
+    m_shapeA.Add(mVec3(0, 0.6f, -0.8f), mVec3(1, 0, -0.5f), mVec3(1, 0, -0.49f), 0.01f, 2, 1, 0);
+    m_a.m_linearVelocity.Set(0.0f, 3.0f, -4.0f);
+    m_a.m_nFlags |= RB::FLAG_REPORTS_CONTACTS;
+    ASSERT_TRUE(m_pair.Collide(1, &NewSolver()));
+    ASSERT_EQ(m_simulated.GetContactCount(), 1);
+    eSimulatedController::Contact const& report = m_simulated.GetContact(0);
+    EXPECT_FLOAT_EQ(report.point.x, 0.5f);
+    EXPECT_FLOAT_EQ(report.point.z, -0.5f);
+    float const fLength = std::sqrt(0.6f * 0.6f + 1.8f * 1.8f);
+    EXPECT_FLOAT_EQ(report.normal.y, 0.6f / fLength);
+    EXPECT_FLOAT_EQ(report.normal.z, -1.8f / fLength);
+    EXPECT_EQ(report.pOther, &m_ownerB);
+    EXPECT_EQ(report.surface, cHandleT<eSurface>(m_pSurfaceB));
+    EXPECT_EQ(report.nOtherIndex, 1);
+    EXPECT_FLOAT_EQ(report.fSpeed, 5.0f);
+    EXPECT_FLOAT_EQ(report.fNormalFactor, std::fabs(3.0f * 0.6f + 4.0f * 1.8f) / fLength / 5.0f);
+
+    // B alone reports: the negated normal, A's entity, surface and index.
+    m_simulated.RemoveContacts();
+    m_a.m_nFlags = static_cast<uint16_t>(m_a.m_nFlags & ~RB::FLAG_REPORTS_CONTACTS);
+    m_b.m_nFlags |= RB::FLAG_REPORTS_CONTACTS;
+    m_a.m_linearVelocity.Set(0, 0, 0);
+    ASSERT_TRUE(m_pair.Collide(2, &NewSolver()));
+    ASSERT_EQ(m_simulated.GetContactCount(), 1);
+    EXPECT_FLOAT_EQ(m_simulated.GetContact(0).normal.z, 1.8f / fLength);
+    EXPECT_EQ(m_simulated.GetContact(0).pOther, &m_ownerA);
+    EXPECT_EQ(m_simulated.GetContact(0).surface, cHandleT<eSurface>(m_pSurfaceA));
+    EXPECT_EQ(m_simulated.GetContact(0).nOtherIndex, 0);
+    EXPECT_EQ(m_simulated.GetContact(0).fSpeed, 0.0f);
+    EXPECT_EQ(m_simulated.GetContact(0).fNormalFactor, 0.0f);
+}
+
+// A report-only pair reports and adds no row; a pair without a property
+// pair (a property index at or past the table's rows) neither reports nor
+// adds rows.
+TEST_F(SimulatedPairContactsTest, ReportOnlyReportsAndNoPropertyPairDoesNot)
+{
+    m_a.m_nFlags |= RB::FLAG_REPORTS_CONTACTS;
+    ScriptContacts(2);
+    m_pair.m_nFlags |= eCollisionPair::FLAG_REPORT_ONLY;
+    EXPECT_FALSE(m_pair.Collide(1, &NewSolver()));
+    EXPECT_EQ(m_pSolver->GetRowCount(), 0);
+    EXPECT_EQ(m_simulated.GetContactCount(), 1);
+
+    m_simulated.RemoveContacts();
+    m_pair.m_nFlags = 0;
+    for (uint32_t nIndex : {3u, 4u, 0xFFFFu}) {
+        m_b.m_surface = cHandleT<eSurface>(AddSurface(m_pTable, nIndex));
+        EXPECT_FALSE(m_pair.Collide(static_cast<unsigned short>(2 + nIndex), &NewSolver())) << nIndex;
+        EXPECT_EQ(m_pSolver->GetRowCount(), 0) << nIndex;
+        EXPECT_EQ(m_simulated.GetContactCount(), 0) << nIndex;
+    }
 }
 
 } // namespace
