@@ -124,14 +124,7 @@ bool ePhysics::Initialize()
         pAllocator->FreePoolMemory();
         return false;
     }
-    // The free list: each record names the one before it, and the last is
-    // the head.
-    for (int i = 0; i < counts.nConstraints; ++i) {
-        pRecords[i] = {};
-        pRecords[i].m_pNext = i > 0 ? &pRecords[i - 1] : nullptr;
-    }
-    eCollisionConstraint::s_pConstraint = pRecords;
-    eCollisionConstraint::s_pFirstFree = counts.nConstraints > 0 ? &pRecords[counts.nConstraints - 1] : nullptr;
+    eCollisionConstraint::InitPool(pRecords, counts.nConstraints);
     pWorld->m_pConstraints = pRecords;
     s_pPhysics = pWorld;
     return true;
