@@ -101,6 +101,9 @@ eDynamicModel::~eDynamicModel()
     // promises.
     Detach();
     DetachChildren();
+    // The tree and the pairs must not keep bodies that are about to go.
+    if (GetBroadphase())
+        RemoveFromBroadphase();
     delete m_pDefaultController;
     m_pDefaultController = nullptr;
     PlatformFree();
@@ -179,7 +182,13 @@ void eDynamicModel::Reset(cMemPool* pPool, bool bFlag)
     PlatformReset(pPool, bFlag);
     eDynamicModelTemplate const* pTemplate = GetModelTemplate();
     eDynamicMesh const* pMesh = pTemplate ? pTemplate->GetMesh() : nullptr;
-    if (!pMesh || (pMesh->GetFlags() & cObject::FLAG_NOT_LOADED)) {
+    bool const bLoaded = pMesh && !(pMesh->GetFlags() & cObject::FLAG_NOT_LOADED);
+    DeactivateReplacedController(pTemplate, bLoaded);
+    // Resizing the colliders moves their records: the tree and the pairs
+    // let go of them now and take the new ones at the end.
+    if (GetBroadphase())
+        RemoveFromBroadphase();
+    if (!bLoaded) {
         if (m_fRadius != -1.0f) {
             m_fRadius = -1.0f;
             SetGeomFlagsOnOff(FLAG_NEEDS_UPDATE, 0);
@@ -272,7 +281,23 @@ void eDynamicModel::Reset(cMemPool* pPool, bool bFlag)
         collider.m_pController = m_pDefaultController;
         collider.m_pGeom = this;
     }
+    if (eBroadphase* pBroadphase = GetBroadphase())
+        AddToBroadphase(*pBroadphase);
     SetDynamicGeomFlagsOnOff(DYN_NEEDS_UPDATE, 0);
+}
+
+void eDynamicModel::DeactivateReplacedController(eDynamicModelTemplate const* pTemplate, bool bKeepsControllers)
+{
+    ePhysicsController* pCurrent = GetCurrentPhysicsController();
+    if (!pCurrent)
+        return;
+    int const nIndex = m_nCurrentController;
+    bool const bKept = bKeepsControllers && pTemplate && nIndex < pTemplate->m_controllerTemplates.GetSize() &&
+        pTemplate->m_controllerTemplates[nIndex] == pCurrent->GetTemplate();
+    if (bKept)
+        return;
+    pCurrent->Deactivate(this);
+    m_nCurrentController = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -286,6 +311,10 @@ void eDynamicModel::AssignCopy(cBase const* pSource)
         return;
     eDynamicModel const& source = *pModel;
     cMemPool* pPool = cMemPool::GetPoolFromPtrOrFallback(this);
+    // The source's colliders are copied over this model's own: those leave
+    // the broadphase first.
+    if (GetBroadphase())
+        RemoveFromBroadphase();
 
     eDynamicGeom::operator=(source);
     // Each model frees its own colours: the copy takes a copy in its own
@@ -336,6 +365,10 @@ void eDynamicModel::AssignCopy(cBase const* pSource)
         collider.m_pTreeNext = nullptr;
         collider.m_pTreeNode = nullptr;
     }
+    // The copy takes the source's collision flag: it is in collision
+    // through its own bodies.
+    if (eBroadphase* pBroadphase = GetBroadphase())
+        AddToBroadphase(*pBroadphase);
 }
 
 // ---------------------------------------------------------------------------
@@ -485,7 +518,7 @@ void eDynamicModel::SetSurfaceSet(int nSet)
         collider.m_box.min.Set(FLT_MAX, FLT_MAX, FLT_MAX);
         collider.m_box.max.Set(-FLT_MAX, -FLT_MAX, -FLT_MAX);
         if (collider.m_pShape)
-            collider.Update();
+            collider.Update(GetBroadphase());
     }
 }
 

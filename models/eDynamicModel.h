@@ -39,9 +39,11 @@
 
 #include <cstdint>
 
+class eBroadphase;
 class eDynamicMesh;
 class eDynamicModelTemplate;
 class eMaterialSet;
+class ePhysics;
 class ePhysicsController;
 class eSkin;
 class eSurfaceSet;
@@ -65,7 +67,8 @@ public:
     explicit eDynamicModel(cBase* pOwner);
     // Leaves the parent and lets the children go (each keeps its place at
     // its node), then destroys the default controller, frees the platform
-    // data, releases every array and empties the controllers.
+    // data, releases every array and empties the controllers. A model in
+    // collision takes its colliders out of the broadphase first.
     ~eDynamicModel() override;
 
     void Write(cFile& file) const override;
@@ -76,14 +79,18 @@ public:
     // stack, partial, look-at and node controllers, morph weights, skinning
     // stamps, physics controllers and colliders sized from the mesh and the
     // template. Without a loaded mesh the model keeps none of them. The skin
-    // is not chosen here: the owner calls SetSkin afterwards.
+    // is not chosen here: the owner calls SetSkin afterwards. A current
+    // controller that the Reset destroys is deactivated first; a model in
+    // collision takes its colliders out of the broadphase before they are
+    // rebuilt and puts the new ones back after.
     void Reset(cMemPool* pPool, bool bFlag) override;
     // The source must be a dynamic model: the eDynamicGeom part, then every
     // field. What each model frees is the copy's own: a copy of the instance
     // colours in its video pool (none without one), copies of the
     // controllers driving its own colliders, none of them current; the
-    // copied colliders are its bodies, driven by its default controller and
-    // in no broadphase.
+    // copied colliders are its bodies, driven by its default controller.
+    // The target's old colliders leave the broadphase first; a copy in
+    // collision puts its own into the physics world's broadphase.
     void AssignCopy(cBase const* pSource) override;
 
     // Nothing: the model has no console state to reset.
@@ -149,6 +156,12 @@ public:
     float GetOpacity(eCamera const& camera, float fOpacity) const override;
     // Nothing.
     void OnRemovedFromWorld() override;
+    // Switching collision (FLAG_COLLIDE) on puts every collider into the
+    // physics world's broadphase, pairing those already placed; switching
+    // it off takes them out (RemoveFromBroadphase). Then the flags change as
+    // for any dynamic geometry. Without a physics world only the flags
+    // change.
+    void SetGeomFlagsOnOff(unsigned int nOn, unsigned int nOff) override;
 
     // --- Drawing ---------------------------------------------------------------
 
@@ -210,6 +223,18 @@ public:
     // Marks every collider to be placed from its node at the next update
     // (bZeroVelocity also stops them) and tells the current controller.
     void SnapControllerTo(mOCS const& frame, bool bZeroVelocity);
+    // Takes every collider out of the physics world's broadphase (out of
+    // the tree, unpaired, an empty box); bipeds standing on the model
+    // forget their ground. Nothing without a physics world.
+    void RemoveFromBroadphase();
+    // The physics world's broadphase while the model is in collision, the
+    // one its colliders' updates move them in; null out of collision or
+    // without a physics world.
+    eBroadphase* GetBroadphase() const;
+    // Every biped of the world's biped ring standing on pGround forgets its
+    // ground (no ground geometry, sub-object 0): for models leaving the
+    // broadphase or the world.
+    static void ForgetGround(ePhysics& world, eGeom const* pGround);
     // The named collider shape's casts and contact queries, in its own
     // coordinates.
     bool CastRay(eCollisionInfo const& info, mRay const& ray, mCollideHit* pHit) const override;
@@ -302,6 +327,13 @@ private:
     void UpdateMaterialFade(cTimeValue dt);
     // The material cull bits from the current and the next set.
     void UpdateMaterialCullBits();
+    // Puts every collider into the tree (the box of a placed one computed
+    // first) and pairs those not pending placement.
+    void AddToBroadphase(eBroadphase& broadphase);
+    // The current controller, when this Reset is about to destroy it (no
+    // mesh, no slot left for it, or another template in its slot), lets its
+    // colliders go first and is current no more.
+    void DeactivateReplacedController(eDynamicModelTemplate const* pTemplate, bool bKeepsControllers);
     // Samples the light (UpdateLocalToWorld).
     void UpdateLight();
     // Ages and applies the partial layers over the pose (UpdateDynamic).

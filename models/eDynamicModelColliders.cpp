@@ -6,7 +6,10 @@
 #include "models/eDynamicMesh.h"
 #include "models/eDynamicModelTemplate.h"
 #include "physics/collision/eShape.h"
+#include "physics/dynamics/eBipedController.h"
+#include "physics/dynamics/eBroadphase.h"
 #include "physics/dynamics/eKeyframedController.h"
+#include "physics/dynamics/ePhysics.h"
 #include "physics/dynamics/ePhysicsController.h"
 #include "physics/eCollisionInfo.h"
 
@@ -45,6 +48,7 @@ void EmptyBox(mBox* pBox)
 void eDynamicModel::UpdateColliders(eDynamicMesh const* pMesh, cTimeValue dt)
 {
     auto* pKeyframed = dcast<eKeyframedController*>(m_pDefaultController);
+    eBroadphase* const pBroadphase = GetBroadphase();
     bool bPlaced = false;
     for (int i = 0; i < m_colliders.GetSize(); ++i) {
         eRigidBodyState& collider = m_colliders[i];
@@ -63,7 +67,7 @@ void eDynamicModel::UpdateColliders(eDynamicMesh const* pMesh, cTimeValue dt)
         if (bPending) {
             if (pShape && FrameDiffers(frame, collider.m_localToWorld)) {
                 collider.m_localToWorld = frame;
-                collider.Update();
+                collider.Update(pBroadphase);
             }
             collider.m_nFlags &= ~eRigidBodyState::FLAG_UNPLACED;
             collider.m_nFlags |= kPlaced;
@@ -185,6 +189,80 @@ void eDynamicModel::SnapControllerTo(mOCS const&, bool bZeroVelocity)
     }
     if (ePhysicsController* pCurrent = GetCurrentPhysicsController())
         pCurrent->OnSnappedTo();
+}
+
+// ---------------------------------------------------------------------------
+// The broadphase
+
+eBroadphase* eDynamicModel::GetBroadphase() const
+{
+    ePhysics* pWorld = ePhysics::Get();
+    return pWorld && (GetGeomFlags() & FLAG_COLLIDE) ? &pWorld->GetBroadphase() : nullptr;
+}
+
+void eDynamicModel::SetGeomFlagsOnOff(unsigned int nOn, unsigned int nOff)
+{
+    bool const bWas = (GetGeomFlags() & FLAG_COLLIDE) != 0;
+    bool const bNow = (((GetGeomFlags() | nOn) & ~nOff) & FLAG_COLLIDE) != 0;
+    if (bWas != bNow && HasCollision()) {
+        if (ePhysics* pWorld = ePhysics::Get()) {
+            if (bWas)
+                RemoveFromBroadphase();
+            else
+                AddToBroadphase(pWorld->GetBroadphase());
+        }
+    }
+    eDynamicGeom::SetGeomFlagsOnOff(nOn, nOff);
+}
+
+void eDynamicModel::AddToBroadphase(eBroadphase& broadphase)
+{
+    for (int i = 0; i < m_colliders.GetSize(); ++i) {
+        eRigidBodyState& collider = m_colliders[i];
+        if (collider.m_pTreeNode)
+            continue;
+        bool const bPending = collider.HasFlags(eRigidBodyState::FLAG_UNPLACED);
+        if (!bPending && collider.m_pShape) {
+            // A placed collider takes part at once, at its box of now: the
+            // tree places it by that box.
+            collider.m_nFlags |= kPlaced;
+            collider.UpdateAABB();
+        }
+        // The tree makes its root first when it has none.
+        if (!broadphase.GetTree().AddObject(&collider, true))
+            continue;
+        // A pending collider is paired when it is placed.
+        if (!bPending)
+            broadphase.UpdatePairs(&collider);
+    }
+}
+
+void eDynamicModel::ForgetGround(ePhysics& world, eGeom const* pGround)
+{
+    eBipedController* const pHead = world.GetBipeds();
+    if (!pHead)
+        return;
+    eBipedController* pBiped = pHead;
+    do {
+        if (pBiped->m_pGroundGeom == pGround) {
+            pBiped->m_pGroundGeom = nullptr;
+            pBiped->m_nGroundSubObject = 0;
+        }
+        pBiped = pBiped->m_pUpdateNext;
+    } while (pBiped && pBiped != pHead);
+}
+
+void eDynamicModel::RemoveFromBroadphase()
+{
+    ePhysics* pWorld = ePhysics::Get();
+    if (!pWorld)
+        return;
+    eBroadphase& broadphase = pWorld->GetBroadphase();
+    for (int i = 0; i < m_colliders.GetSize(); ++i)
+        broadphase.RemoveRigidBody(&m_colliders[i]);
+    // No biped keeps standing on bodies that are gone.
+    ForgetGround(*pWorld, this);
+    broadphase.RemoveGeomPairs(this);
 }
 
 // The world's queries name the collider's shape in the collision info and

@@ -10,11 +10,13 @@
 #include "math/mFrustum.h"
 #include "math/mRay.h"
 #include "math/mSphere.h"
+#include "models/eDynamicModel.h"
 #include "models/eMeshRead.h"
 #include "models/eNormalTable.h"
 #include "models/eStaticMesh.h"
 #include "models/eStaticModelTemplate.h"
 #include "physics/collision/eShape.h"
+#include "physics/dynamics/ePhysics.h"
 #include "physics/eCollisionInfo.h"
 #include "platform/eVideo.h"
 #include "platform/eVideoPlatform.h"
@@ -487,7 +489,16 @@ eSurface* eStaticModel::GetSurface(int nIndex) const
     return pSurfaces->m_surfaces[nIndex].Get();
 }
 
-void eStaticModel::OnRemovedFromWorld() { eStaticGeom::OnRemovedFromWorld(); }
+void eStaticModel::OnRemovedFromWorld()
+{
+    eStaticGeom::OnRemovedFromWorld();
+    ePhysics* pWorld = ePhysics::Get();
+    if (!pWorld)
+        return;
+    // No biped keeps standing on a model that has left the world.
+    eDynamicModel::ForgetGround(*pWorld, this);
+    pWorld->GetBroadphase().RemoveGeomPairs(this);
+}
 
 eStaticModelTemplate* eStaticModel::GetModelTemplate() const { return dcast<eStaticModelTemplate*>(m_pTemplate); }
 

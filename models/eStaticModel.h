@@ -144,8 +144,9 @@ public:
     // The surface at nIndex of the template's surface set; null without one
     // or past its list.
     eSurface* GetSurface(int nIndex) const override;
-    // The physics side (ground references of bipeds, broadphase pairs)
-    // comes with the rigid bodies; nothing to do yet.
+    // The geometry part's removal, then, in a physics world: bipeds
+    // standing on the model forget their ground and the broadphase drops
+    // every pair with the model.
     void OnRemovedFromWorld() override;
 
     // Reads the platform block (from Read only).

@@ -14,6 +14,8 @@ class eGeom;
 
 class eBipedController : public ePhysicsController {
 public:
+    explicit eBipedController(cBase* pOwner) : ePhysicsController(pOwner) {}
+
     // Ground was found by the ground probe, not by touching.
     bool m_bProbeGround = false;
     // Gap to the ground found by the probe.

@@ -263,6 +263,22 @@ void eBroadphase::UnlinkPair(eCollisionPair* pPair)
     pPair->m_pRingNext = pPair->m_pRingPrev = nullptr;
 }
 
+void eBroadphase::RefilePairs(eRigidBodyState* pBody)
+{
+    eCollisionPair* const pHead = pBody->m_pPairs;
+    if (!pHead)
+        return;
+    eCollisionPair* pPair = pHead;
+    do {
+        eCollisionPair* const pNext = NextBodyPair(pPair, pBody);
+        if (pPair->HasFlags(eCollisionPair::FLAG_IN_SLEEPING_RING) != pPair->BodiesSleeping()) {
+            UnlinkPair(pPair);
+            LinkPair(pPair);
+        }
+        pPair = pNext;
+    } while (pPair != pHead);
+}
+
 // ---------------------------------------------------------------------------
 // Making pairs
 

@@ -56,6 +56,9 @@ public:
     // Takes the pair out of the ring its flag names; an unlinked pair is
     // left alone.
     void UnlinkPair(eCollisionPair* pPair);
+    // Files every pair of the body into the ring its bodies' sleep states
+    // ask for: after the body fell asleep or woke.
+    void RefilePairs(eRigidBodyState* pBody);
     // The pair of two bodies, found or made; null when they cannot collide,
     // when either has a mesh shape (their pairs are per triangle list) or
     // when the pair storage is full.

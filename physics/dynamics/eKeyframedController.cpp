@@ -3,6 +3,9 @@
 #include "core/cAssert.h"
 #include "models/eDynamicModel.h"
 #include "physics/collision/eShape.h"
+#include "physics/dynamics/eBroadphase.h"
+#include "physics/dynamics/eCollisionPair.h"
+#include "physics/dynamics/eSimulatedController.h"
 #include "render/eNestedBlock.h"
 
 namespace {
@@ -28,6 +31,39 @@ bool IsSameFrame(mOCS const& a, mOCS const& b)
         if (rowsA[r]->x != rowsB[r]->x || rowsA[r]->y != rowsB[r]->y || rowsA[r]->z != rowsB[r]->z)
             return false;
     return true;
+}
+
+// The most sleeping neighbours one move of a collider wakes.
+constexpr int kMaxWokenNeighbours = 4096;
+
+// Wakes the sleeping simulated bodies the collider's pairs hold. They are
+// gathered first: waking one refiles pairs, which the walk must not see
+// change under it.
+void WakeNeighbours(eRigidBodyState* pCollider)
+{
+    eCollisionPair* const pHead = pCollider->m_pPairs;
+    if (!pHead)
+        return;
+    eSimulatedState* woken[kMaxWokenNeighbours];
+    int nCount = 0;
+    eCollisionPair* pPair = pHead;
+    do {
+        eRigidBodyState* pOther = pPair->m_pBodyA == pCollider ? pPair->m_pBodyB : pPair->m_pBodyA;
+        if (pOther && pOther->HasFlags(eRigidBodyState::FLAG_SIMULATED) &&
+            pOther->HasFlags(eRigidBodyState::FLAG_ASLEEP)) {
+            auto* pController = dcast<eSimulatedController*>(pOther->m_pController);
+            if (pController && pOther->m_nIndex < pController->GetSubBodyCount()) {
+                eSimulatedState& state = pController->GetState(pOther->m_nIndex);
+                if (state.m_pBody == pOther)
+                    woken[nCount++] = &state;
+            }
+        }
+        pPair = eBroadphase::NextBodyPair(pPair, pCollider);
+    } while (pPair != pHead && nCount < kMaxWokenNeighbours);
+    // One woken body may have woken another already.
+    for (int i = 0; i < nCount; ++i)
+        if (woken[i]->m_pBody->HasFlags(eRigidBodyState::FLAG_ASLEEP))
+            woken[i]->WakeUp();
 }
 
 } // namespace
@@ -204,6 +240,9 @@ void eKeyframedController::SetLocalToWorld(int nBody, mOCS const& frame, cTimeVa
     if (!pCollider)
         return;
     eRigidBodyState& collider = *pCollider;
+    // The world's broadphase while the model is in collision; null keeps
+    // everything outside any broadphase.
+    eBroadphase* const pBroadphase = m_pModel ? m_pModel->GetBroadphase() : nullptr;
     if (IsSameFrame(frame, collider.m_localToWorld)) {
         // A still collider sleeps with a tight box and skips the broadphase.
         collider.m_linearVelocity.Set(0.0f, 0.0f, 0.0f);
@@ -211,10 +250,12 @@ void eKeyframedController::SetLocalToWorld(int nBody, mOCS const& frame, cTimeVa
         collider.m_localToWorld = frame;
         if (!collider.HasFlags(eRigidBodyState::FLAG_ASLEEP)) {
             collider.m_nFlags |= eRigidBodyState::FLAG_ASLEEP;
-            // Moving its pairs to the sleeping ring comes with the collision pairs.
+            if (pBroadphase)
+                pBroadphase->RefilePairs(&collider);
         }
+        // The exact box, moved in the tree and re-paired.
         if (!collider.HasFlags(eRigidBodyState::FLAG_BOX_EXACT))
-            collider.ReduceVolume();
+            collider.Update(pBroadphase);
         return;
     }
     // An unregistered collider (snapped to a new pose) jumps: a jump has no
@@ -233,10 +274,16 @@ void eKeyframedController::SetLocalToWorld(int nBody, mOCS const& frame, cTimeVa
         collider.m_angularVelocity = axis;
         collider.m_angularVelocity.Scale(0.5f * fAngle);
     }
-    // Waking a sleeping collider's pairs and the sleeping simulated bodies
-    // they hold comes with the collision pairs.
+    if (collider.HasFlags(eRigidBodyState::FLAG_ASLEEP)) {
+        // Awake before its pairs are refiled: a moving collider's pairs
+        // belong to the awake ring, and what sleeps against it wakes.
+        collider.m_nFlags = static_cast<uint16_t>(collider.m_nFlags & ~eRigidBodyState::FLAG_ASLEEP);
+        if (pBroadphase)
+            pBroadphase->RefilePairs(&collider);
+        WakeNeighbours(&collider);
+    }
     collider.m_localToWorld = frame;
-    collider.Update();
+    collider.Update(pBroadphase);
     collider.m_nFlags =
         static_cast<uint16_t>((collider.m_nFlags & ~eRigidBodyState::FLAG_ASLEEP) | eRigidBodyState::FLAG_REGISTERED);
 }

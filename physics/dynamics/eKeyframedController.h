@@ -91,9 +91,13 @@ public:
     void ApplyPositionedForce(int nBody, mVec3 const& point, mVec3 const& force) override;
 
     // Moves collider nBody to frame over the step dt: an unchanged frame
-    // zeroes its velocities and puts it to sleep; a changed one gives it
-    // the velocities of the change (unless it is not registered, as after a
-    // snap), wakes it, stores the frame and updates it in the broadphase.
+    // zeroes its velocities and puts it to sleep (its pairs to the sleeping
+    // ring where the other side sleeps too, its box made exact); a changed
+    // one gives it the velocities of the change (unless it is not
+    // registered, as after a snap), wakes it (its pairs to the awake ring,
+    // up to 4,096 sleeping simulated bodies it touches woken), stores the
+    // frame and updates it in the broadphase. The broadphase is the
+    // physics world's while the model is in collision, else none.
     // nBody must index the model's colliders (asserted).
     void SetLocalToWorld(int nBody, mOCS const& frame, cTimeValue dt);
 

@@ -35,24 +35,6 @@ mVec3 ToWorld(mVec3 const& v, mOCS const& frame)
 // controller has taken the body over.
 eSimulatedController* ControllerOf(RB const* pBody) { return dcast<eSimulatedController*>(pBody->m_pController); }
 
-// Files every pair of the body into the broadphase ring its bodies' sleep
-// states ask for.
-void RefilePairs(RB* pBody, eBroadphase* pBroadphase)
-{
-    eCollisionPair* const pHead = pBody->m_pPairs;
-    if (!pHead || !pBroadphase)
-        return;
-    eCollisionPair* pPair = pHead;
-    do {
-        eCollisionPair* const pNext = eBroadphase::NextBodyPair(pPair, pBody);
-        if (pPair->HasFlags(eCollisionPair::FLAG_IN_SLEEPING_RING) != pPair->BodiesSleeping()) {
-            pBroadphase->UnlinkPair(pPair);
-            pBroadphase->LinkPair(pPair);
-        }
-        pPair = pNext;
-    } while (pPair != pHead);
-}
-
 eBroadphase* WorldBroadphase()
 {
     ePhysics* pWorld = ePhysics::Get();
@@ -118,7 +100,8 @@ void eSimulatedState::Sleep()
     if (!pBody)
         return;
     pBody->m_nFlags |= RB::FLAG_ASLEEP;
-    RefilePairs(pBody, WorldBroadphase());
+    if (eBroadphase* pBroadphase = WorldBroadphase())
+        pBroadphase->RefilePairs(pBody);
     pBody->m_linearVelocity.Set(0.0f, 0.0f, 0.0f);
     pBody->m_angularVelocity.Set(0.0f, 0.0f, 0.0f);
     if (eSimulatedController* const pController = ControllerOf(pBody)) {
@@ -133,7 +116,8 @@ void eSimulatedState::WakeUp()
     if (!pBody)
         return;
     pBody->m_nFlags = static_cast<uint16_t>(pBody->m_nFlags & ~RB::FLAG_ASLEEP);
-    RefilePairs(pBody, WorldBroadphase());
+    if (eBroadphase* pBroadphase = WorldBroadphase())
+        pBroadphase->RefilePairs(pBody);
     UpdateListing(ControllerOf(pBody));
     m_nStillCount = 0;
 

@@ -10,13 +10,17 @@
 #include "tests/fixtures/MathApprox.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/models/DynamicModelFixture.h"
+#include "tests/fixtures/models/ModelPhysicsWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -381,6 +385,243 @@ TEST_F(ColliderTest, QueriesAreForwardedToTheNamedShape)
     EXPECT_FALSE(model.CastSphere(info, ray, 0.25f, &sweep));
     EXPECT_EQ(model.GetEmbedContacts(info, 1, &embedded, pCollector.get()), 0);
     EXPECT_EQ(model.GetSweptContacts(info, 1, &swept, &move, pCollector.get()), 0);
+}
+
+// --- The broadphase ----------------------------------------------------------
+
+// A controller that logs its deactivation and its destruction, to tell
+// whether a Reset that destroys it lets its colliders go first.
+class LoggingController : public RecordingController {
+public:
+    static constexpr unsigned int s_nTypeId = 906;
+    C_TYPE(LoggingController)
+
+    explicit LoggingController(cBase* pOwner) : RecordingController(pOwner) {}
+    ~LoggingController() override { s_log.push_back("destroyed"); }
+    void Deactivate(eDynamicModel*) override { s_log.push_back("deactivated"); }
+
+    static std::vector<std::string> s_log;
+};
+
+std::vector<std::string> LoggingController::s_log;
+
+} // namespace
+
+C_TYPE_DEFINE(LoggingController, RecordingController, .m_nTypeId = LoggingController::s_nTypeId);
+
+namespace {
+
+// A model of the scene in a physics world, beside a simulated neighbour
+// that touches the "body" sphere (at z = 1) and nothing else of the model.
+// The model stands in a world (of none), and its colliders meet the
+// neighbour's surface.
+class ColliderBroadphaseTest : public ColliderTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_world.IsInitialized());
+        m_pNeighbour = m_world.AddNeighbour(mVec3(-0.3f, 0.0f, 1.2f));
+    }
+    Owned<eDynamicModel> NewWorldModel()
+    {
+        Owned<eDynamicModel> pModel = NewModel();
+        pModel->SetGeomFlagsOnOff(eGeom::FLAG_IN_WORLD, 0);
+        for (int i = 0; i < pModel->m_colliders.GetSize(); ++i)
+            pModel->m_colliders[i].m_surface = m_world.SurfaceHandle();
+        return pModel;
+    }
+    static bool InTree(eDynamicModel const& model)
+    {
+        for (int i = 0; i < model.m_colliders.GetSize(); ++i)
+            if (!model.m_colliders[i].m_pTreeNode)
+                return false;
+        return model.m_colliders.GetSize() > 0;
+    }
+    static bool Outside(eRigidBodyState const& body)
+    {
+        return !body.m_pTreeNode && !body.m_pPairs && !body.HasFlags(eRigidBodyState::FLAG_REGISTERED) &&
+            body.m_box.min.x == FLT_MAX && body.m_box.max.x == -FLT_MAX;
+    }
+    std::vector<eRigidBodyState const*> NeighbourPartners() const
+    {
+        return model_physics::ModelPhysicsWorld::PartnersOf(m_pNeighbour);
+    }
+    bool Valid()
+    {
+#if ENGINE_DEBUG
+        return m_world.Broadphase().Validate();
+#else
+        return true;
+#endif
+    }
+
+    model_physics::ModelPhysicsWorld m_world;
+    eRigidBodyState* m_pNeighbour = nullptr;
+};
+
+using Partners = std::vector<eRigidBodyState const*>;
+
+TEST_F(ColliderBroadphaseTest, CollisionOnAndOffMovesAModelInAndOutOfTheBroadphase)
+{
+    Owned<eDynamicModel> pModel = NewWorldModel();
+    eDynamicModel& model = *pModel;
+    model.UpdateColliders(m_scene.m_pMesh, 20);
+    EXPECT_EQ(model.GetBroadphase(), nullptr);
+
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        SCOPED_TRACE(nRound);
+        model.SetGeomFlagsOnOff(eGeom::FLAG_COLLIDE, 0);
+        EXPECT_EQ(model.GetBroadphase(), &m_world.Broadphase());
+        EXPECT_TRUE(InTree(model));
+        // Placed colliders are paired at once, by their boxes of now.
+        EXPECT_EQ(NeighbourPartners(), Partners{&model.m_colliders[0]});
+        EXPECT_EQ(m_world.TreeBodies().size(), 1u + kNumShapes);
+        EXPECT_TRUE(Valid());
+
+        model.SetGeomFlagsOnOff(0, eGeom::FLAG_COLLIDE);
+        EXPECT_FALSE(model.GetGeomFlags() & eGeom::FLAG_COLLIDE);
+        for (int i = 0; i < kNumShapes; ++i)
+            EXPECT_TRUE(Outside(model.m_colliders[i])) << i;
+        EXPECT_TRUE(NeighbourPartners().empty());
+        EXPECT_EQ(m_world.TreeBodies(), Partners{m_pNeighbour});
+        EXPECT_TRUE(Valid());
+    }
+}
+
+// Colliders still to be placed enter the tree without pairs; their
+// placement pairs them, and the animation's moves re-pair them in the
+// world's broadphase.
+TEST_F(ColliderBroadphaseTest, PendingCollidersArePairedWhenPlacedAndFollowTheirModel)
+{
+    Owned<eDynamicModel> pModel = NewWorldModel();
+    eDynamicModel& model = *pModel;
+    model.SetGeomFlagsOnOff(eGeom::FLAG_COLLIDE, 0);
+    EXPECT_TRUE(InTree(model));
+    EXPECT_TRUE(NeighbourPartners().empty());
+
+    model.UpdateColliders(m_scene.m_pMesh, 20);
+    EXPECT_EQ(NeighbourPartners(), Partners{&model.m_colliders[0]});
+
+    // The model walks away: the keyframed controller's update drops the pair.
+    mOCS away = mOCS::Identity();
+    away.position.Set(10.0f, 0.0f, 0.0f);
+    model.ApplyLocalToWorld(away);
+    model.Update(20);
+    mOCS frame;
+    model.GetColliderToWorld(0, &frame);
+    ASSERT_TRUE(VecNear(frame.position, mVec3(10, 0, 1)));
+    EXPECT_TRUE(NeighbourPartners().empty());
+    EXPECT_TRUE(Valid());
+}
+
+TEST_F(ColliderTest, WithoutAPhysicsWorldCollisionOnlySetsTheFlag)
+{
+    ASSERT_EQ(ePhysics::Get(), nullptr);
+    Owned<eDynamicModel> pModel = NewModel();
+    pModel->UpdateColliders(m_scene.m_pMesh, 20);
+    pModel->SetGeomFlagsOnOff(eGeom::FLAG_COLLIDE, 0);
+    EXPECT_TRUE(pModel->GetGeomFlags() & eGeom::FLAG_COLLIDE);
+    EXPECT_EQ(pModel->GetBroadphase(), nullptr);
+    for (int i = 0; i < kNumShapes; ++i)
+        EXPECT_EQ(pModel->m_colliders[i].m_pTreeNode, nullptr);
+    pModel->SetGeomFlagsOnOff(0, eGeom::FLAG_COLLIDE);
+    EXPECT_FALSE(pModel->GetGeomFlags() & eGeom::FLAG_COLLIDE);
+}
+
+// A copy in collision takes part through its own bodies; a model copied
+// over lets its old bodies go first.
+TEST_F(ColliderBroadphaseTest, ACopyInCollisionIsInTheBroadphaseThroughItsOwnBodies)
+{
+    Owned<eDynamicModel> pSource = NewWorldModel();
+    pSource->UpdateColliders(m_scene.m_pMesh, 20);
+    pSource->SetGeomFlagsOnOff(eGeom::FLAG_COLLIDE, 0);
+    Owned<eDynamicModel> pCopy = NewWorldModel();
+    pCopy->AssignCopy(pSource.get());
+
+    EXPECT_TRUE(pCopy->GetGeomFlags() & eGeom::FLAG_COLLIDE);
+    EXPECT_TRUE(InTree(*pCopy));
+    for (int i = 0; i < kNumShapes; ++i)
+        EXPECT_EQ(pCopy->m_colliders[i].m_pGeom, pCopy.get());
+    EXPECT_EQ(NeighbourPartners(), (Partners{&pSource->m_colliders[0], &pCopy->m_colliders[0]}));
+    EXPECT_EQ(m_world.TreeBodies().size(), 1u + 2 * kNumShapes);
+    EXPECT_TRUE(Valid());
+
+    // Copied over again while in collision: no record is in the tree twice
+    // or left behind.
+    pCopy->AssignCopy(pSource.get());
+    EXPECT_EQ(m_world.TreeBodies().size(), 1u + 2 * kNumShapes);
+    EXPECT_EQ(NeighbourPartners().size(), 2u);
+    EXPECT_TRUE(Valid());
+
+    pCopy->SetGeomFlagsOnOff(0, eGeom::FLAG_COLLIDE);
+    EXPECT_EQ(NeighbourPartners(), Partners{&pSource->m_colliders[0]});
+}
+
+// Reset rebuilds the collider records: the tree and the pairs follow, and a
+// model deleted in collision leaves nothing behind.
+TEST_F(ColliderBroadphaseTest, ResetAndDeletionKeepTheTreeOnTheModelsRecords)
+{
+    Owned<eDynamicModel> pModel = NewWorldModel();
+    eDynamicModel& model = *pModel;
+    model.UpdateColliders(m_scene.m_pMesh, 20);
+    model.SetGeomFlagsOnOff(eGeom::FLAG_COLLIDE, 0);
+    ASSERT_EQ(NeighbourPartners().size(), 1u);
+
+    // Without its mesh the model keeps no colliders: none stays in the tree.
+    eDynamicMesh* pMesh = m_scene.m_pMesh;
+    pMesh->SetFlags(static_cast<uint16_t>(pMesh->GetFlags() | cObject::FLAG_NOT_LOADED));
+    model.Reset(&m_scene.m_pool, true);
+    EXPECT_EQ(model.m_colliders.GetSize(), 0);
+    EXPECT_EQ(m_world.TreeBodies(), Partners{m_pNeighbour});
+    EXPECT_TRUE(NeighbourPartners().empty());
+    EXPECT_TRUE(Valid());
+
+    // With it back, the new records enter, pending and unpaired.
+    pMesh->SetFlags(static_cast<uint16_t>(pMesh->GetFlags() & ~cObject::FLAG_NOT_LOADED));
+    model.Reset(&m_scene.m_pool, true);
+    ASSERT_EQ(model.m_colliders.GetSize(), kNumShapes);
+    for (int i = 0; i < kNumShapes; ++i)
+        model.m_colliders[i].m_surface = m_world.SurfaceHandle();
+    Partners tree = m_world.TreeBodies();
+    EXPECT_EQ(tree.size(), 1u + kNumShapes);
+    for (int i = 0; i < kNumShapes; ++i)
+        EXPECT_NE(std::find(tree.begin(), tree.end(), &model.m_colliders[i]), tree.end()) << i;
+    EXPECT_TRUE(NeighbourPartners().empty());
+    model.UpdateColliders(m_scene.m_pMesh, 20);
+    EXPECT_EQ(NeighbourPartners(), Partners{&model.m_colliders[0]});
+    EXPECT_TRUE(Valid());
+
+    pModel.reset();
+    EXPECT_EQ(m_world.TreeBodies(), Partners{m_pNeighbour});
+    EXPECT_TRUE(NeighbourPartners().empty());
+    EXPECT_TRUE(Valid());
+}
+
+// A Reset that destroys the current controller (its template replaced)
+// deactivates it first, so that it lets the colliders go; one whose
+// template stays is kept current and not deactivated.
+TEST_F(ColliderTest, ResetDeactivatesTheCurrentControllerItReplaces)
+{
+    RecordingControllerTemplate* pOld = m_scene.AddControllerTemplate(LoggingController::Type());
+    Owned<eDynamicModel> pModel = NewModel();
+    eDynamicModel& model = *pModel;
+    ASSERT_TRUE(model.SetPhysicsController(LoggingController::Type()));
+    LoggingController::s_log.clear();
+
+    model.Reset(&m_scene.m_pool, true);
+    EXPECT_TRUE(LoggingController::s_log.empty());
+    EXPECT_EQ(model.m_nCurrentController, 0);
+
+    auto* pNew = new (&m_scene.m_pool) RecordingControllerTemplate(m_scene.m_pTemplate);
+    pNew->m_pInstanceType = LoggingController::Type();
+    ASSERT_NE(pNew, pOld);
+    m_scene.m_pTemplate->m_controllerTemplates.Set(0, pNew);
+    model.Reset(&m_scene.m_pool, true);
+    EXPECT_EQ(LoggingController::s_log, (std::vector<std::string>{"deactivated", "destroyed"}));
+    EXPECT_EQ(model.m_nCurrentController, -1);
+    ASSERT_NE(Controller(model, 0), nullptr);
+    EXPECT_EQ(Controller(model, 0)->GetTemplate(), pNew);
+    LoggingController::s_log.clear();
 }
 
 } // namespace

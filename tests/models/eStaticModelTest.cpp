@@ -5,7 +5,10 @@
 #include "math/mCollideInfo.h"
 #include "math/mRay.h"
 #include "models/eNormalTable.h"
+#include "physics/collision/eMeshShape.h"
 #include "physics/collision/eSphereShape.h"
+#include "physics/dynamics/eBroadphase.h"
+#include "physics/dynamics/ePhysics.h"
 #include "physics/eCollisionInfo.h"
 #include "platform/eVideo.h"
 #include "platform/eVideoPlatform.h"
@@ -14,7 +17,9 @@
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/models/DynamicModelFixture.h"
+#include "tests/fixtures/models/ModelPhysicsWorld.h"
 #include "tests/fixtures/models/StaticModelFixture.h"
+#include "tests/fixtures/physics/TestBiped.h"
 #include "world/eSurfaceSet.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +430,62 @@ TEST_F(StaticModelTest, CollisionGoesToTheShapeOfTheInfo)
     mCollideHit sphereHit{};
     ASSERT_TRUE(pModel->CastSphere(info, ray, 0.5f, &sphereHit));
     EXPECT_LT(sphereHit.t, hit.t) << "a fatter probe meets the sphere earlier";
+}
+
+// Leaving the world drops every broadphase pair with the model and none
+// with other geometry, and the characters standing on the model forget
+// their ground; those on other geometry keep theirs.
+TEST_F(StaticModelTest, LeavingTheWorldDropsTheModelsPairsAndGround)
+{
+    model_physics::ModelPhysicsWorld world;
+    ASSERT_TRUE(world.IsInitialized());
+    auto* pSet = static_cast<eSurfaceSet*>(m_scene.Create(eSurfaceSet::Type()));
+    pSet->m_surfaces.SetSize(1, world.SurfaceHandle());
+    m_scene.m_pTemplate->m_surfaceSet = cHandleT<eSurfaceSet>(pSet);
+    // Two triangle lists of surface 0: the elements pairs name.
+    eMeshShape shape(nullptr);
+    shape.m_triLists.SetSize(2, eMeshShapeTriList{0, 0, 0, 0});
+    eStaticModel* pLeaving = NewModel();
+    eStaticModel* pStaying = NewModel();
+    eRigidBodyState* pBody = world.AddNeighbour(mVec3(0, 0, 0));
+    eBroadphase& broadphase = world.Broadphase();
+    broadphase.AddStaticPair(pBody, pLeaving, &shape, 0);
+    broadphase.AddStaticPair(pBody, pStaying, &shape, 0);
+    broadphase.AddStaticPair(pBody, pLeaving, &shape, 1);
+    auto geomsOf = [&] {
+        std::multiset<eGeom const*> geoms;
+        if (eCollisionPair* pHead = pBody->m_pPairs) {
+            eCollisionPair* pPair = pHead;
+            do {
+                geoms.insert(pPair->m_pGeom);
+                pPair = eBroadphase::NextBodyPair(pPair, pBody);
+            } while (pPair != pHead);
+        }
+        return geoms;
+    };
+    ASSERT_EQ(geomsOf(), (std::multiset<eGeom const*>{pLeaving, pLeaving, pStaying}));
+    TestBiped onLeaving, onStaying, onLeavingToo;
+    for (auto [pBiped, pGround] :
+         {std::pair{&onLeaving, pLeaving}, {&onStaying, pStaying}, {&onLeavingToo, pLeaving}}) {
+        pBiped->m_pGroundGeom = pGround;
+        pBiped->m_nGroundSubObject = 3;
+        ePhysics::Get()->AddToUpdateList(pBiped);
+    }
+
+    pLeaving->OnRemovedFromWorld();
+    EXPECT_EQ(geomsOf(), std::multiset<eGeom const*>{pStaying});
+    for (TestBiped const* pBiped : {&onLeaving, &onLeavingToo}) {
+        EXPECT_EQ(pBiped->m_pGroundGeom, nullptr);
+        EXPECT_EQ(pBiped->m_nGroundSubObject, 0);
+    }
+    EXPECT_EQ(onStaying.m_pGroundGeom, pStaying);
+    EXPECT_EQ(onStaying.m_nGroundSubObject, 3);
+    for (TestBiped* pBiped : {&onLeaving, &onStaying, &onLeavingToo})
+        ePhysics::Get()->RemoveFromUpdateList(pBiped);
+#if ENGINE_DEBUG
+    EXPECT_TRUE(broadphase.Validate());
+#endif
+    broadphase.RemoveRigidBody(pBody);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,8 +11,11 @@
 #include "tests/fixtures/MathApprox.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/physics/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -323,5 +326,98 @@ TEST_F(KeyframedControllerTest, AColliderIndexOutsideTheArrayAsserts)
     EXPECT_EQ(asserts.Count(), 4);
 }
 #endif
+
+// The model in collision in a physics world, its collider 0 placed at the
+// origin, beside simulated spheres: one touching it (0.9 above), one far
+// away. The collider meets the spheres' surface.
+class KeyframedPairTest : public KeyframedControllerTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_world.IsInitialized());
+        m_pTouching = m_world.AddSphere(mVec3(0, 0, 0.9f));
+        m_pFar = m_world.AddSphere(mVec3(20, 0, 0));
+        for (eRigidBodyState* pBody : {m_pTouching, m_pFar}) {
+            m_world.Simulate(pBody);
+            m_world.Place(pBody);
+        }
+        m_pModel->SetGeomFlagsOnOff(eGeom::FLAG_IN_WORLD | eGeom::FLAG_COLLIDE, 0);
+        ASSERT_EQ(m_pModel->GetBroadphase(), &m_world.Broadphase());
+        Collider(0).m_surface = m_pTouching->m_surface;
+        Collider(1).m_surface = m_pTouching->m_surface;
+        Placed(0, At(0, 0, 0));
+        // Its first move pairs it with what it touches.
+        m_pController->SetLocalToWorld(0, At(0, 0, 0.01f), cTimeValue(10));
+        ASSERT_EQ(BroadphaseBodies::PairsOf(&Collider(0)).size(), 1u);
+        m_pPair = BroadphaseBodies::PairsOf(&Collider(0))[0];
+    }
+    void TearDown() override { m_pModel->SetGeomFlagsOnOff(0, eGeom::FLAG_COLLIDE); }
+
+    static eSimulatedState& StateOf(eRigidBodyState* pBody)
+    {
+        return static_cast<eSimulatedController*>(pBody->m_pController)->GetState(pBody->m_nIndex);
+    }
+    bool InRing(eCollisionPair* pHead) const
+    {
+        auto const ring = BroadphaseBodies::Ring(pHead);
+        return std::find(ring.begin(), ring.end(), m_pPair) != ring.end();
+    }
+    bool Asleep(eRigidBodyState const* pBody) const { return pBody->HasFlags(eRigidBodyState::FLAG_ASLEEP); }
+
+    PhysicsWorld m_world;
+    eRigidBodyState* m_pTouching = nullptr;
+    eRigidBodyState* m_pFar = nullptr;
+    eCollisionPair* m_pPair = nullptr;
+};
+
+// A still collider's pairs go to the sleeping ring only with the other side
+// asleep too; its next move brings them back to the awake ring and wakes
+// the sleeping simulated body it touches, and only that one.
+TEST_F(KeyframedPairTest, SleepAndMotionMoveThePairsAndWakeWhatTouches)
+{
+    eBroadphase& broadphase = m_world.Broadphase();
+    StateOf(m_pTouching).Sleep();
+    StateOf(m_pFar).Sleep();
+    // The collider moves: its pair is awake whatever the sphere does.
+    ASSERT_FALSE(Asleep(&Collider(0)));
+    EXPECT_TRUE(InRing(broadphase.GetAwakePairs()));
+
+    // Still, the collider sleeps and files its pair with the sleeping ones.
+    m_pController->SetLocalToWorld(0, At(0, 0, 0.01f), cTimeValue(10));
+    ASSERT_TRUE(Asleep(&Collider(0)));
+    EXPECT_TRUE(m_pPair->HasFlags(eCollisionPair::FLAG_IN_SLEEPING_RING));
+    EXPECT_TRUE(InRing(broadphase.GetSleepingPairs()));
+    EXPECT_EQ(m_world.World().GetAwakeControllers(), nullptr);
+
+    // The platform moves: what lies on it wakes, what is far keeps sleeping.
+    m_pController->SetLocalToWorld(0, At(0, 0, 0.02f), cTimeValue(10));
+    EXPECT_FALSE(Asleep(&Collider(0)));
+    EXPECT_FALSE(Asleep(m_pTouching));
+    EXPECT_TRUE(Asleep(m_pFar));
+    EXPECT_FALSE(m_pPair->HasFlags(eCollisionPair::FLAG_IN_SLEEPING_RING));
+    EXPECT_TRUE(InRing(broadphase.GetAwakePairs()));
+    EXPECT_NE(m_world.World().GetAwakeControllers(), nullptr);
+
+    // With the sphere awake a still collider's pair stays awake.
+    m_pController->SetLocalToWorld(0, At(0, 0, 0.02f), cTimeValue(10));
+    ASSERT_TRUE(Asleep(&Collider(0)));
+    EXPECT_TRUE(InRing(broadphase.GetAwakePairs()));
+#if ENGINE_DEBUG
+    EXPECT_TRUE(broadphase.Validate());
+#endif
+}
+
+// In collision the collider's moves go through the world's broadphase:
+// moving off drops the pair; a still collider's box becomes exact there.
+TEST_F(KeyframedPairTest, MovesRePairInTheWorldsBroadphase)
+{
+    m_pController->SetLocalToWorld(0, At(0, 0, 0.01f), cTimeValue(10));
+    EXPECT_TRUE(Collider(0).HasFlags(eRigidBodyState::FLAG_BOX_EXACT));
+    EXPECT_FLOAT_EQ(Collider(0).m_box.max.z, 0.51f);
+    m_pController->SetLocalToWorld(0, At(5, 0, 0), cTimeValue(10));
+    EXPECT_TRUE(BroadphaseBodies::PairsOf(&Collider(0)).empty());
+    EXPECT_TRUE(BroadphaseBodies::PairsOf(m_pTouching).empty());
+    EXPECT_GT(Collider(0).m_box.min.x, 4.0f);
+}
 
 } // namespace
