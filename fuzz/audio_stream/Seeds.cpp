@@ -23,10 +23,7 @@ FuzzBytes Write(Seed const& seed)
     std::vector<uint8_t> data = TestPattern(seed.nData, 3);
     for (uint32_t i = 0; i < seed.nData; i += 8)
         data[i] = static_cast<uint8_t>((i / 8) % 0x80);
-    FuzzBytes bytes{seed.nOptions};
-    std::vector<uint8_t> const file = TestStreamFile(adpcm, seed.nSizeField, data);
-    bytes.insert(bytes.end(), file.begin(), file.end());
-    return bytes;
+    return FuzzPrefixed(seed.nOptions, TestStreamFile(adpcm, seed.nSizeField, data));
 }
 
 } // namespace

@@ -15,13 +15,6 @@
 
 namespace {
 
-FuzzBytes Prefixed(uint8_t nKind, FuzzBytes const& bytes)
-{
-    FuzzBytes out{nKind};
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    return out;
-}
-
 FuzzBytes PathFile(std::initializer_list<ePathPoint> points, float fTotal)
 {
     ePath path(nullptr);
@@ -30,7 +23,7 @@ FuzzBytes PathFile(std::initializer_list<ePathPoint> points, float fTotal)
     for (ePathPoint const& p : points)
         path.m_points[i++] = p;
     path.m_fTotalLength = fTotal;
-    return Prefixed(0, FuzzSeeds::WriteFile([&](cFile& file) { path.Write(file); }));
+    return FuzzPrefixed(0, FuzzSeeds::WriteFile([&](cFile& file) { path.Write(file); }));
 }
 
 // A controller's stream naming the path the target registers (its key is
@@ -43,9 +36,7 @@ FuzzBytes ControllerStream(cObjectKey key, float fLead, float fEnd, float fCurre
     out.Write(fLead, 10, 10, true);
     out.Write(fEnd, 10, 10, true);
     out.Write(fCurrent, 10, 10, true);
-    FuzzBytes stream{2};
-    stream.insert(stream.end(), bytes, bytes + (out.m_nBitPos + 7) / 8);
-    return stream;
+    return FuzzPrefixed(2, FuzzBytes(bytes, bytes + (out.m_nBitPos + 7) / 8));
 }
 
 } // namespace
@@ -60,7 +51,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     point.m_frame.right = mVec3{0, 1, 0};
     point.m_frame.forward = mVec3{-1, 0, 0};
     point.m_nWord = 0xDEADBEEF;
-    seeds.Add("point", Prefixed(1, FuzzSeeds::WriteFile([&](cFile& file) { point.Write(file); })));
+    seeds.Add("point", FuzzPrefixed(1, FuzzSeeds::WriteFile([&](cFile& file) { point.Write(file); })));
     cObjectKey const key(cGUID(0x50A70002, 0x24));
     seeds.Add("controller", ControllerStream(key, 2.0f, 2.0f, 0.5f));
     seeds.Add("controller_outside", ControllerStream(key, 500.0f, -300.0f, 1.5f));

@@ -175,6 +175,15 @@ FuzzParts::FuzzParts(uint8_t const* pData, size_t nSize, int nMaxParts)
     m_parts.push_back(rest);
 }
 
+FuzzBytes FuzzPrefixed(uint8_t nFirst, FuzzBytes const& file)
+{
+    FuzzBytes bytes;
+    bytes.reserve(file.size() + 1);
+    bytes.push_back(nFirst);
+    bytes.insert(bytes.end(), file.begin(), file.end());
+    return bytes;
+}
+
 FuzzBytes FuzzParts::Join(std::vector<FuzzBytes> const& parts)
 {
     FuzzBytes bytes;

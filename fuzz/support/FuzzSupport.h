@@ -70,6 +70,10 @@ public:
 // Reports pWhat and aborts unless bHolds.
 void FuzzCheck(bool bHolds, char const* pWhat);
 
+// An input of one leading byte (what a target's first byte picks), then
+// the bytes of a file.
+FuzzBytes FuzzPrefixed(uint8_t nFirst, FuzzBytes const& file);
+
 class FuzzPoolCheck {
 public:
     explicit FuzzPoolCheck(cMemPool& pool);

@@ -10,6 +10,22 @@
 namespace {
 constexpr unsigned int kFluidVersion = 1;
 constexpr unsigned int kOldFluidLastVersion = 3;
+
+// Density and added drag, taken only when the block held both.
+bool ReadParameters(cReadBlock& block, float* pfDensity, float* pfAddedDrag)
+{
+    cFile& file = block.GetFile();
+    uint32_t const nFailures = file.GetFailureCount();
+    float fDensity = 0.0f;
+    float fAddedDrag = 0.0f;
+    block.Read(fDensity);
+    block.Read(fAddedDrag);
+    if (file.GetFailureCount() != nFailures)
+        return false;
+    *pfDensity = fDensity;
+    *pfAddedDrag = fAddedDrag;
+    return true;
+}
 } // namespace
 
 C_TYPE_DEFINE(eFluidVolume, cBase, .m_nTypeId = 603);
@@ -40,9 +56,7 @@ bool eFluidVolume::Read(cFile& file, cMemPool* pPool)
     return eReadNestedBlock(file, kFluidVersion, [&](cReadBlock& block) {
         if (!block.ReadBaseAs(pPool, this, m_pVolume))
             return false;
-        block.Read(m_fDensity);
-        block.Read(m_fAddedDrag);
-        return true;
+        return ReadParameters(block, &m_fDensity, &m_fAddedDrag);
     });
 }
 
@@ -60,17 +74,18 @@ bool eFluidVolume::ReadOld(cReadBlock& outer)
     } else if (nVersion == 3) {
         bRead = block.ReadBaseAs(pPool, this, m_pVolume);
     }
-    if (!bRead) {
-        block.Skip();
-        return false;
-    }
-    block.Read(m_fDensity);
-    block.Read(m_fAddedDrag);
-    if (nVersion == 1) {
-        unsigned int nDropped;
+    if (bRead)
+        bRead = ReadParameters(block, &m_fDensity, &m_fAddedDrag);
+    if (bRead && nVersion == 1) {
+        // Version 1 stored one more word after the parameters; nothing uses it.
+        uint32_t const nFailures = file.GetFailureCount();
+        unsigned int nDropped = 0;
         block.Read(nDropped);
+        bRead = file.GetFailureCount() == nFailures;
     }
-    return true;
+    if (!bRead)
+        block.Skip();
+    return bRead;
 }
 
 void eFluidVolume::AssignCopy(cBase const* pSource)
@@ -86,3 +101,10 @@ void eFluidVolume::AssignCopy(cBase const* pSource)
 }
 
 bool eFluidVolume::IsPointInside(mVec3 const& point) const { return m_pVolume && m_pVolume->IsOutside(point); }
+
+int eFluidVolume::Contains(mOCS const& fluidFrame, eShape const* pShape, mOCS const& shapeFrame, mPlane* pSurface) const
+{
+    if (!m_pVolume || m_pVolume->GetNumNodes() == 0)
+        return 0;
+    return m_pVolume->Contains(fluidFrame, pShape, shapeFrame, pSurface);
+}

@@ -389,8 +389,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValCameraVariable",
     "gcGeomTrailController",
     "gcGeomTrailConfig",
-    "eDynamicFluidTemplate",
-    "eDynamicFluid",
     "eBodyWorldConstraintConfig",
     "eSimulatedConstraint",
     "eBodyWorldConstraint",
