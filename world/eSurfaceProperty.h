@@ -50,7 +50,8 @@ struct eSurfacePropertyPair {
     float m_fRestitution = 0.3f;
     float m_fFriction = 0.5f;
     float m_fRollingFriction = 0.1f;
-    // Read by none of the solver's three constraints.
+    // The least contact-patch radius (spin friction) and rolling radius
+    // (rolling friction) the pair code uses.
     float m_fMinContactRadius = 0.01f;
 };
 

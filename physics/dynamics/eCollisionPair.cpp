@@ -113,6 +113,8 @@ eCollisionPair::eCollisionPair()
 {
 }
 
+eSurface* eCollisionPair::GetBodyASurface() const { return BodySurface(m_pBodyA, m_nSubShape); }
+
 eSurface* eCollisionPair::GetBodyBSurface() const
 {
     if (m_pBodyB)

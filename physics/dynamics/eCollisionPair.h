@@ -66,6 +66,9 @@ public:
     eCollisionPair(eCollisionPair const& source) = default;
     eCollisionPair& operator=(eCollisionPair const& source) = default;
 
+    // Body A's surface: per triangle list (the sub-shape index) for a
+    // mesh-shaped body, else its own; null when there is none.
+    eSurface* GetBodyASurface() const;
     // The other side's surface: body B's, or the static geometry's for the
     // element at the sub-shape index; null when there is none.
     eSurface* GetBodyBSurface() const;

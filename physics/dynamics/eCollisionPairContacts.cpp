@@ -14,7 +14,6 @@
 
 #include "core/cBase.h"
 #include "physics/collision/eCollision.h"
-#include "physics/collision/eMeshShape.h"
 #include "physics/collision/eShape.h"
 #include "physics/dynamics/eConstraintSolver.h"
 #include "physics/dynamics/eRigidBodyState.h"
@@ -35,17 +34,6 @@ constexpr uint16_t kExternalFeatureIndex = 0xFFFF;
 mVec3 const kZero(0.0f, 0.0f, 0.0f);
 
 mVec3 Negated(mVec3 const& v) { return mVec3(-v.x, -v.y, -v.z); }
-
-// A body's own surface in a pair: per triangle list (the pair's sub-shape
-// index) for a mesh-shaped body, else its handle; null when there is none.
-eSurface* BodyASurface(eRigidBodyState const* pBody, int nSubShape)
-{
-    if (!pBody->HasFlags(eRigidBodyState::FLAG_MESH_SHAPE))
-        return pBody->m_surface.Get();
-    auto const* pMesh = dcast<eMeshShape const*>(pBody->m_pShape);
-    eMeshShapeTriList const* pList = pMesh ? pMesh->GetTriList(nSubShape) : nullptr;
-    return pList && pBody->m_pGeom ? pBody->m_pGeom->GetSurface(pList->surface) : nullptr;
-}
 
 // The coefficients of two surfaces: only when both exist and name the same
 // existing table, and the table has an entry for their two properties (the
@@ -187,7 +175,7 @@ bool eCollisionPair::Collide(unsigned short nStamp, eConstraintSolver* pSolver)
     if (nContacts <= 0)
         return false;
 
-    eSurface* const pSurfaceA = BodyASurface(pA, m_nSubShape);
+    eSurface* const pSurfaceA = GetBodyASurface();
     eSurface* const pSurfaceB = GetBodyBSurface();
     eSurfacePropertyPair const* pProperties = FindPropertyPair(pSurfaceA, pSurfaceB);
     if (!pProperties)
@@ -296,7 +284,7 @@ bool eCollisionPair::AddExternalContact(mVec3 const& point, mVec3 const& normal,
     if (BodiesSleeping())
         return false;
     WakeTouchingBodies(*this);
-    eSurfacePropertyPair const* pProperties = FindPropertyPair(BodyASurface(m_pBodyA, m_nSubShape), GetBodyBSurface());
+    eSurfacePropertyPair const* pProperties = FindPropertyPair(GetBodyASurface(), GetBodyBSurface());
     if (!pProperties)
         return false;
     // The record only marks the pair as touching; an empty pool leaves the

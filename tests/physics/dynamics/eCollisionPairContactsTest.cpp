@@ -7,6 +7,7 @@
 #include "physics/collision/eSphereShape.h"
 #include "physics/dynamics/eConstraintSolver.h"
 #include "physics/dynamics/eRigidBodyState.h"
+#include "tests/fixtures/BroadphaseBodies.h"
 #include "tests/fixtures/MathApprox.h"
 #include "tests/fixtures/physics/TestBodyController.h"
 #include "tests/fixtures/physics/TestSimulatedController.h"
@@ -78,17 +79,6 @@ public:
 };
 
 // Static world geometry for static pairs.
-class ContactGeom : public eGeom {
-public:
-    ContactGeom() : eGeom(nullptr) {}
-    void Cull(unsigned int, eCamera const&, mFrustum const&, eCameraBins*, unsigned int, int,
-              cHandleT<eMaterial> const*, float) const override
-    {
-    }
-    void Draw(eDrawInfo const&) const override {}
-    void AssignCopy(cBase const*) override {}
-};
-
 // Body A (a scripted shape, at the origin) over body B (a second scripted
 // shape at z -1), both simulated and awake under one test controller; a
 // surface-property table of three properties whose pair (0, 1) has its own
@@ -472,7 +462,7 @@ TEST_F(CollisionPairContactsTest, AReportOnlyPairAddsNoRow)
 // mesh-shaped body B.
 TEST_F(CollisionPairContactsTest, TheSubShapeIndexGoesToTheMeshSide)
 {
-    ContactGeom geom;
+    BodyGeom geom;
     ScriptedShape staticShape;
     m_pair.m_nSubShape = 6;
     struct Case {
@@ -626,8 +616,8 @@ protected:
     static bool Asleep(RB const& body) { return body.HasFlags(RB::FLAG_ASLEEP); }
 
     TestSimulatedController m_simulated;
-    ContactGeom m_ownerA;
-    ContactGeom m_ownerB;
+    BodyGeom m_ownerA;
+    BodyGeom m_ownerB;
     OwnedGeom m_geomA{&m_ownerA};
     OwnedGeom m_geomB{&m_ownerB};
 };
