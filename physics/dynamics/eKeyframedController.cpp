@@ -1,6 +1,7 @@
 #include "physics/dynamics/eKeyframedController.h"
 
 #include "core/cAssert.h"
+#include "math/mMath.h"
 #include "models/eDynamicModel.h"
 #include "physics/collision/eShape.h"
 #include "physics/dynamics/eBroadphase.h"
@@ -269,10 +270,12 @@ void eKeyframedController::SetLocalToWorld(int nBody, mOCS const& frame, cTimeVa
         mVec3 axis;
         float fAngle = 0.0f;
         turn.GetAxisAngle(&axis, &fAngle);
-        // Half the turn's angle, in degrees as GetAxisAngle gives it; not
-        // divided by the step time.
+        // Radians per second in the collider's frame, as the solver's rows
+        // and GetVelocity read it: the turn's axis (in the old frame, which
+        // the turn leaves fixed) times its angle over the step. The product
+        // keeps the turn's sense whichever way GetAxisAngle signs the pair.
         collider.m_angularVelocity = axis;
-        collider.m_angularVelocity.Scale(0.5f * fAngle);
+        collider.m_angularVelocity.Scale(fAngle * mDEG_TO_RAD * fInvTime);
     }
     if (collider.HasFlags(eRigidBodyState::FLAG_ASLEEP)) {
         // Awake before its pairs are refiled: a moving collider's pairs

@@ -210,9 +210,15 @@ void ePhysics::AddExternalContact(eRigidBodyState* pBodyA, eRigidBodyState* pBod
 void ePhysics::Update(cTimeValue dt)
 {
     m_nExternalContacts = 0;
-    // Only the character code's activation links bipeds, and it moves them
-    // with its own update.
-    cAssert(m_pBipeds == nullptr);
+    // The characters move first; their sweeps report the simulated bodies
+    // they push as external contacts for this frame's steps.
+    if (eBipedController* const pHead = m_pBipeds) {
+        eBipedController* pBiped = pHead;
+        do {
+            pBiped->Update(dt, m_fGravity);
+            pBiped = pBiped->m_pUpdateNext;
+        } while (pBiped != pHead);
+    }
 
     if (!m_pAwakeControllers && m_nExternalContacts == 0 && !m_pMotors && !m_broadphase.GetAwakePairs())
         return;

@@ -7,19 +7,20 @@
 #include "physics/dynamics/eCollisionPair.h"
 #include "physics/dynamics/ePhysics.h"
 #include "physics/dynamics/eRigidBodyState.h"
+#include "physics/dynamics/eSimulatedConstraint.h"
+#include "physics/dynamics/eSimulatedControllerTemplate.h"
+#include "physics/dynamics/eSimulatedMotor.h"
+#include "models/eDynamicModel.h"
+#include "render/eNestedBlock.h"
 #include "world/eGeom.h"
+
+#include <cfloat>
 
 C_TYPE_DEFINE(eSimulatedController, ePhysicsController, .m_nTypeId = 563);
 
 namespace {
 
 using RB = eRigidBodyState;
-
-// The still thresholds of IntegrateLocalToWorld.
-constexpr float kStillLinearSpeed = 0.05f;
-constexpr float kStillAngularSpeed = 0.02f;
-// Angular speed limit per substep of the world.
-constexpr float kSpinLimitPerSubstep = 7.5f;
 
 float Length(mVec3 const& v) { return mSqrt(v.Dot(v)); }
 
@@ -47,46 +48,28 @@ void UpdateListing(eSimulatedController* pController)
         pWorld->UpdateController(pController);
 }
 
-// A quaternion as (vector, scalar) times another: (s b + t a + a x b,
-// s t - a . b).
-mQuat Product(mQuat const& p, mQuat const& q)
+// The smallest impulse or force the positioned forms act on.
+constexpr float kMinPositionedLength = 0.00001f;
+
+constexpr unsigned int kControllerVersion = 1;
+
+// A world vector in the body's frame: its dot products with the rows.
+mVec3 ToBody(mVec3 const& v, mOCS const& frame)
 {
-    mVec3 const a(p.x, p.y, p.z);
-    mVec3 const b(q.x, q.y, q.z);
-    mVec3 axb;
-    axb.Cross(a, b);
-    return {p.w * b.x + q.w * a.x + axb.x, p.w * b.y + q.w * a.y + axb.y, p.w * b.z + q.w * a.z + axb.z,
-            p.w * q.w - a.Dot(b)};
+    return mVec3(v.Dot(frame.right), v.Dot(frame.forward), v.Dot(frame.up));
 }
 
-// The body of a sub-body that the integration moves: it has a body that
-// takes part in the broadphase and is awake; null otherwise.
-RB* MovingBody(eSimulatedState const& state)
+// A new object of the class in pPool, owned by pOwner, when it is a T;
+// null otherwise (a class without a creation function gives none).
+template <class T>
+T* CreateOf(cType const* pType, cMemPool* pPool, cBase* pOwner)
 {
-    RB* const pBody = state.m_pBody;
-    if (!pBody || !pBody->HasFlags(RB::FLAG_REGISTERED) || pBody->HasFlags(RB::FLAG_ASLEEP))
-        return nullptr;
-    return pBody;
-}
-
-// Brings the body's model up to date; a model in no room freezes the body
-// (its velocities zero) and answers false.
-bool InRoomOrFrozen(RB* pBody)
-{
-    eGeom* const pGeom = pBody->m_pGeom;
-    if (pGeom && (pGeom->GetGeomFlags() & eGeom::FLAG_NEEDS_UPDATE))
-        pGeom->UpdateLocalToWorld();
-    if (pGeom && pGeom->m_pRoom)
-        return true;
-    pBody->m_linearVelocity.Set(0.0f, 0.0f, 0.0f);
-    pBody->m_angularVelocity.Set(0.0f, 0.0f, 0.0f);
-    return false;
-}
-
-// The component-wise product: a diagonal inverse inertia times a torque.
-mVec3 Diagonal(mVec3 const& diagonal, mVec3 const& v)
-{
-    return mVec3(diagonal.x * v.x, diagonal.y * v.y, diagonal.z * v.z);
+    cNewFunc pNew = pType ? pType->GetNewFunc() : nullptr;
+    cBase* pObject = pNew ? pNew(pPool, pOwner) : nullptr;
+    T* pT = dcast<T*>(pObject);
+    if (!pT)
+        delete pObject;
+    return pT;
 }
 
 } // namespace
@@ -157,14 +140,153 @@ eSimulatedController::~eSimulatedController()
 {
     if (ePhysics* pWorld = ePhysics::Get())
         pWorld->RemoveFromUpdateList(this);
+    UnlinkMotors();
+    m_constraints.RemoveAll();
+    m_motors.RemoveAll();
     m_states.RemoveAll();
+}
+
+void eSimulatedController::Write(cFile& file) const
+{
+    eWriteNestedBlock(file, kControllerVersion, [&](cWriteBlock&) { ePhysicsController::Write(file); });
+}
+
+bool eSimulatedController::Read(cFile& file, cMemPool* pPool)
+{
+    return eReadNestedBlock(file, kControllerVersion,
+                            [&](cReadBlock&) { return ePhysicsController::Read(file, pPool); });
+}
+
+eSimulatedControllerTemplate const* eSimulatedController::GetSimulatedTemplate() const
+{
+    return dcast<eSimulatedControllerTemplate const*>(m_pTemplate);
+}
+
+float eSimulatedController::GetGravityFactor() const
+{
+    eSimulatedControllerTemplate const* pTemplate = GetSimulatedTemplate();
+    return pTemplate ? pTemplate->m_fGravityFactor : 1.0f;
+}
+
+void eSimulatedController::Reset(cMemPool* pPool, bool)
+{
+    if (m_pTemplate)
+        m_nCollisionMask = m_pTemplate->m_nCollisionMask;
+    // An active controller's motors sit in the world's ring: those that go
+    // leave it first, the new ones join it afterwards.
+    bool const bActive = m_pUpdateNext != nullptr;
+    if (bActive)
+        UnlinkMotors();
+    if (!m_pTemplate || !m_pModel) {
+        m_states.RemoveAll();
+        m_constraints.RemoveAll();
+        m_motors.RemoveAll();
+        return;
+    }
+    ePhysicsControllerTemplate const& base = *m_pTemplate;
+    // Kept entries keep their accumulators and still counts. Without the
+    // storage the old sub-bodies stay, each still given its configuration.
+    m_states.SetSize(base.m_controllerConfigs.GetSize(), eSimulatedState());
+    m_constraints.SetSize(base.m_constraintConfigs.GetSize());
+    m_motors.SetSize(base.m_motorConfigs.GetSize());
+
+    int const nStates = m_states.GetSize() < base.m_controllerConfigs.GetSize() ? m_states.GetSize()
+                                                                                : base.m_controllerConfigs.GetSize();
+    for (int i = 0; i < nStates; ++i) {
+        eSimulatedState& state = m_states[i];
+        ePhysicsControllerConfig* const pConfig = base.m_controllerConfigs[i];
+        state.m_pBody = nullptr;
+        if (pConfig)
+            m_pModel->GetCollisionInfoFromName(pConfig->m_name, &state.m_pBody);
+        // Only a simulated configuration has the mass data a sub-body needs.
+        state.m_pConfig = dcast<eSimulatedControllerConfig*>(pConfig);
+        if (state.m_pBody)
+            state.m_pBody->m_nCollisionMask = m_nCollisionMask;
+    }
+    for (int j = 0; j < m_constraints.GetSize(); ++j) {
+        ePhysicsConstraintConfig* const pConfig = base.m_constraintConfigs[j];
+        if (!pConfig)
+            continue;
+        auto* pConstraint = CreateOf<eSimulatedConstraint>(pConfig->GetInstanceType(), pPool, this);
+        m_constraints.Set(j, pConstraint);
+        if (pConstraint)
+            pConstraint->Initialize(pConfig, this);
+    }
+    for (int j = 0; j < m_motors.GetSize(); ++j) {
+        ePhysicsMotorConfig* const pConfig = base.m_motorConfigs[j];
+        if (!pConfig)
+            continue;
+        auto* pMotor = CreateOf<eSimulatedMotor>(pConfig->GetInstanceType(), pPool, this);
+        m_motors.Set(j, pMotor);
+        if (pMotor)
+            pMotor->Initialize(pConfig, this);
+    }
+    if (bActive)
+        LinkMotors();
+}
+
+void eSimulatedController::LinkMotors()
+{
+    ePhysics* const pWorld = ePhysics::Get();
+    if (!pWorld)
+        return;
+    for (int j = 0; j < m_motors.GetSize(); ++j)
+        if (eSimulatedMotor* pMotor = m_motors[j]; pMotor && !pMotor->m_pUpdateNext)
+            pWorld->AddMotor(pMotor);
+}
+
+void eSimulatedController::UnlinkMotors()
+{
+    ePhysics* const pWorld = ePhysics::Get();
+    for (int j = 0; j < m_motors.GetSize(); ++j) {
+        eSimulatedMotor* const pMotor = m_motors[j];
+        if (!pMotor || !pMotor->m_pUpdateNext || !pMotor->m_pUpdatePrev)
+            continue;
+        if (pWorld)
+            pWorld->RemoveMotor(pMotor);
+        pMotor->m_pUpdateNext = nullptr;
+        pMotor->m_pUpdatePrev = nullptr;
+    }
+}
+
+void eSimulatedController::Activate(eDynamicModel*)
+{
+    ePhysics* const pWorld = ePhysics::Get();
+    if (!pWorld)
+        return;
+    if (!m_pUpdateNext)
+        pWorld->AddToUpdateList(this);
+    LinkMotors();
+}
+
+void eSimulatedController::Deactivate(eDynamicModel*)
+{
+    RemoveContacts();
+    if (ePhysics* pWorld = ePhysics::Get())
+        pWorld->RemoveFromUpdateList(this);
+    UnlinkMotors();
+}
+
+float eSimulatedController::GetColliderHeight() const
+{
+    float fLowest = FLT_MAX;
+    for (int i = 0; i < m_states.GetSize(); ++i) {
+        RB const* pBody = m_states[i].m_pBody;
+        if (!pBody || !pBody->m_pShape)
+            continue;
+        float fMin = FLT_MAX, fMax = -FLT_MAX;
+        pBody->m_pShape->GetProjectedMinMax(mVec3(0.0f, 0.0f, 1.0f), mOCS::Identity(), &fMin, &fMax);
+        if (fMin < fLowest)
+            fLowest = fMin;
+    }
+    return -fLowest;
 }
 
 bool eSimulatedController::SetSubBodyCount(int nCount) { return m_states.SetSize(nCount, eSimulatedState()); }
 
 eSimulatedState* eSimulatedController::UsableState(int nBody)
 {
-    if (nBody < 0 || nBody >= m_states.GetSize() || !m_states[nBody].m_pBody)
+    if (nBody < 0 || nBody >= m_states.GetSize() || !m_states[nBody].IsUsable())
         return nullptr;
     return &m_states[nBody];
 }
@@ -215,8 +337,8 @@ void eSimulatedController::GetVelocity(int nBody, mVec3* pLinear, mVec3* pAngula
 void eSimulatedController::GetInvMass(int nBody, float* pInvMass, mVec3* pInvInertia) const
 {
     eSimulatedState const* pState = UsableState(nBody);
-    *pInvMass = pState ? pState->m_fInvMass : 0.0f;
-    *pInvInertia = pState ? pState->m_invInertia : mVec3(0.0f, 0.0f, 0.0f);
+    *pInvMass = pState ? pState->m_pConfig->m_fInvMass : 0.0f;
+    *pInvInertia = pState ? pState->m_pConfig->m_invInertia : mVec3(0.0f, 0.0f, 0.0f);
 }
 
 void eSimulatedController::ApplyImpulse(int nBody, mVec3 const& linear, mVec3 const& angular)
@@ -253,107 +375,134 @@ void eSimulatedController::AddContact(mVec3 const& point, mVec3 const& normal, c
     m_contacts[m_nContactCount++] = {point, normal, pOther, surface, nOtherIndex, fSpeed, fNormalFactor};
 }
 
-// ---------------------------------------------------------------------------
-// Forces and integration
-
-void eSimulatedController::AddExternalForces(float, float fGravity)
+void eSimulatedController::GetLocalToWorld(int nBody, mOCS* pFrame) const
 {
-    mVec3 g = m_gravityDirection;
-    g.Scale(fGravity * m_fGravityScale);
-    for (int i = 0; i < m_states.GetSize(); ++i) {
-        eSimulatedState& state = m_states[i];
-        RB* const pBody = state.m_pBody;
-        if (!pBody || pBody->HasFlags(RB::FLAG_ASLEEP) || state.m_fInvMass == 0.0f)
-            continue;
-        if (!m_bGravityDisabled)
-            state.m_force.AddScaled(g, m_fGravityFactor * (1.0f / state.m_fInvMass));
-        pBody->m_nFlags = static_cast<uint16_t>(pBody->m_nFlags & ~RB::FLAG_IN_FLUID);
-    }
+    eSimulatedState const* pState = UsableState(nBody);
+    *pFrame = pState ? pState->m_pBody->m_localToWorld : mOCS::Identity();
 }
 
-void eSimulatedController::ClearExternalForces()
+void eSimulatedController::GetPosition(int nBody, mVec3* pPosition) const
 {
-    for (int i = 0; i < m_states.GetSize(); ++i) {
-        m_states[i].m_force.Set(0.0f, 0.0f, 0.0f);
-        m_states[i].m_torque.Set(0.0f, 0.0f, 0.0f);
-    }
+    eSimulatedState const* pState = UsableState(nBody);
+    *pPosition = pState ? pState->m_pBody->m_localToWorld.position : mVec3(0.0f, 0.0f, 0.0f);
 }
 
-void eSimulatedController::IntegrateVelocity(float fStep)
+void eSimulatedController::SetPosition(int nBody, mVec3 const& position)
 {
-    for (int i = 0; i < m_states.GetSize(); ++i) {
-        eSimulatedState& state = m_states[i];
-        RB* const pBody = MovingBody(state);
-        if (!pBody || !InRoomOrFrozen(pBody))
-            continue;
-        bool const bInFluid = pBody->HasFlags(RB::FLAG_IN_FLUID);
-        float const fLinearScale = bInFluid ? state.m_fLinearScaleInFluid : state.m_fLinearScale;
-        float const fAngularScale = bInFluid ? state.m_fAngularScaleInFluid : state.m_fAngularScale;
-        pBody->m_linearVelocity.AddScaled(pBody->m_linearVelocity, fLinearScale, state.m_force,
-                                          state.m_fInvMass * fStep);
-        pBody->m_angularVelocity.AddScaled(pBody->m_angularVelocity, fAngularScale,
-                                           Diagonal(state.m_invInertia, state.m_torque), fStep);
-    }
+    eSimulatedState* pState = UsableState(nBody);
+    if (!pState)
+        return;
+    pState->m_pBody->m_localToWorld.position = position;
+    pState->m_pBody->Update(WorldBroadphase());
 }
 
-void eSimulatedController::IntegrateLocalToWorld(float fStep)
+void eSimulatedController::ApplyForce(int nBody, mVec3 const& force, mVec3 const& torque)
 {
-    ePhysics* const pWorld = ePhysics::Get();
-    int const nSubsteps = pWorld ? pWorld->GetSubstepCount() : 2;
-    float const fSpinLimit = kSpinLimitPerSubstep * static_cast<float>(nSubsteps);
+    eSimulatedState* pState = UsableState(nBody);
+    if (!pState)
+        return;
+    RB& body = *pState->m_pBody;
+    pState->m_force.AddScaled(force, 1.0f);
+    pState->m_torque.AddScaled(ToBody(torque, body.m_localToWorld), 1.0f);
+    if (body.HasFlags(RB::FLAG_ASLEEP))
+        pState->WakeUp();
+}
+
+void eSimulatedController::ApplyPositionedImpulse(int nBody, mVec3 const& point, mVec3 const& impulse)
+{
+    eSimulatedState* pState = UsableState(nBody);
+    if (!pState || Length(impulse) < kMinPositionedLength)
+        return;
+    RB& body = *pState->m_pBody;
+    eSimulatedControllerConfig const& config = *pState->m_pConfig;
+    body.m_linearVelocity.AddScaled(impulse, config.m_fInvMass);
+    mVec3 arm;
+    arm.Sub(point, body.m_localToWorld.position);
+    mVec3 moment;
+    moment.Cross(arm, impulse);
+    mVec3 const local = ToBody(moment, body.m_localToWorld);
+    body.m_angularVelocity.AddScaled(
+        mVec3(local.x * config.m_invInertia.x, local.y * config.m_invInertia.y, local.z * config.m_invInertia.z), 1.0f);
+    if (body.HasFlags(RB::FLAG_ASLEEP))
+        pState->WakeUp();
+}
+
+void eSimulatedController::ApplyPositionedForce(int nBody, mVec3 const& point, mVec3 const& force)
+{
+    eSimulatedState* pState = UsableState(nBody);
+    if (!pState || Length(force) < kMinPositionedLength)
+        return;
+    RB& body = *pState->m_pBody;
+    pState->m_force.AddScaled(force, 1.0f);
+    mVec3 arm;
+    arm.Sub(point, body.m_localToWorld.position);
+    mVec3 moment;
+    moment.Cross(arm, force);
+    pState->m_torque.AddScaled(ToBody(moment, body.m_localToWorld), 1.0f);
+    if (body.HasFlags(RB::FLAG_ASLEEP))
+        pState->WakeUp();
+}
+
+void eSimulatedController::SnapConstraints()
+{
+    for (int j = 0; j < m_constraints.GetSize(); ++j)
+        if (eSimulatedConstraint* pConstraint = m_constraints[j])
+            pConstraint->OnPositionChanged();
+}
+
+void eSimulatedController::SetCollisionMask(uint32_t nMask)
+{
+    m_nCollisionMask = nMask;
+    eBroadphase* const pBroadphase = WorldBroadphase();
     for (int i = 0; i < m_states.GetSize(); ++i) {
-        eSimulatedState& state = m_states[i];
-        RB* const pBody = MovingBody(state);
+        RB* const pBody = m_states[i].m_pBody;
         if (!pBody)
             continue;
-        // A frozen body keeps its frame and counts as still.
-        if (InRoomOrFrozen(pBody)) {
-            mOCS& frame = pBody->m_localToWorld;
-            // The step limit: no step moves the body past 0.49 of its
-            // shape's smallest extent.
-            float const fLimit = (pBody->m_pShape ? pBody->m_pShape->GetMinAxis() : 0.0f) / fStep;
-            mVec3 w;
-            w.AddScaled(pBody->m_linearVelocity, pBody->m_unembedVelocity, 1.0f);
-            pBody->m_unembedVelocity.Set(0.0f, 0.0f, 0.0f);
-            if (w.Dot(w) > fLimit * fLimit) {
-                w.Normalize();
-                w.Scale(fLimit);
-            }
-            if (pBody->m_linearVelocity.Dot(pBody->m_linearVelocity) > fLimit * fLimit) {
-                pBody->m_linearVelocity.Normalize();
-                pBody->m_linearVelocity.Scale(fLimit);
-            }
-            mVec3 position = frame.position;
-            position.AddScaled(w, fStep);
-            position.AddScaled(state.m_force, 0.5f * state.m_fInvMass * fStep * fStep);
+        pBody->m_nCollisionMask = nMask;
+        if (pBroadphase)
+            pBroadphase->RefilePairs(pBody);
+    }
+}
 
-            if (Length(pBody->m_angularVelocity) > fSpinLimit) {
-                pBody->m_angularVelocity.Normalize();
-                pBody->m_angularVelocity.Scale(fSpinLimit);
-            }
-            mQuat q;
-            frame.GetQuat(&q);
-            mVec3 const spin = ToWorld(pBody->m_angularVelocity, frame);
-            mQuat q1 = Product(q, {spin.x, spin.y, spin.z, 1.0f});
-            q1 = {-0.5f * q1.x, -0.5f * q1.y, -0.5f * q1.z, -0.5f * q1.w};
-            float const fQ1 = q1.x * q1.x + q1.y * q1.y + q1.z * q1.z + q1.w * q1.w;
-            mVec3 const alpha = Diagonal(state.m_invInertia, state.m_torque);
-            mQuat q2 = Product(q, {alpha.x, alpha.y, alpha.z, -2.0f * fQ1});
-            q2 = {-0.5f * q2.x, -0.5f * q2.y, -0.5f * q2.z, -0.5f * q2.w};
-            float const fHalfStep2 = 0.5f * fStep * fStep;
-            mQuat next = {q.x + q1.x * fStep + q2.x * fHalfStep2, q.y + q1.y * fStep + q2.y * fHalfStep2,
-                          q.z + q1.z * fStep + q2.z * fHalfStep2, q.w + q1.w * fStep + q2.w * fHalfStep2};
-            float const fLength = mSqrt(next.x * next.x + next.y * next.y + next.z * next.z + next.w * next.w);
-            if (fLength != 0.0f)
-                next = {next.x / fLength, next.y / fLength, next.z / fLength, next.w / fLength};
-            frame.SetQuat(next);
-            frame.position = position;
-            pBody->Update(WorldBroadphase());
+int eSimulatedController::GetMotorIndex(cName const& name) const
+{
+    eSimulatedControllerTemplate const* pTemplate = GetSimulatedTemplate();
+    if (!pTemplate)
+        return -1;
+    // The motor's configuration is the template's at the same index.
+    for (int j = 0; j < m_motors.GetSize() && j < pTemplate->m_motorConfigs.GetSize(); ++j)
+        if (m_motors[j] && pTemplate->m_motorConfigs[j] && pTemplate->m_motorConfigs[j]->m_name == name)
+            return j;
+    return -1;
+}
+
+int eSimulatedController::GetSubObjectIndex(cName const& name) const
+{
+    for (int i = 0; i < m_states.GetSize(); ++i)
+        if (m_states[i].m_pConfig && m_states[i].m_pConfig->m_name == name)
+            return i;
+    return -1;
+}
+
+bool eSimulatedController::IsInFluid() const
+{
+    for (int i = 0; i < m_states.GetSize(); ++i)
+        if (RB const* pBody = m_states[i].m_pBody; pBody && pBody->HasFlags(RB::FLAG_IN_FLUID))
+            return true;
+    return false;
+}
+
+void eSimulatedController::ForceSleepState(bool bSleep)
+{
+    for (int i = 0; i < m_states.GetSize(); ++i) {
+        eSimulatedState& state = m_states[i];
+        if (!state.m_pBody)
+            continue;
+        if (bSleep) {
+            state.Sleep();
+        } else {
+            state.m_pBody->m_nFlags = static_cast<uint16_t>(state.m_pBody->m_nFlags & ~RB::FLAG_ASLEEP);
+            state.WakeUp();
         }
-        if (Length(pBody->m_linearVelocity) < kStillLinearSpeed &&
-            Length(pBody->m_angularVelocity) < kStillAngularSpeed && !pBody->HasFlags(RB::FLAG_NEVER_SLEEPS))
-            ++state.m_nStillCount;
-        else
-            state.m_nStillCount = 0;
     }
 }

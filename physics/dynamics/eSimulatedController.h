@@ -8,17 +8,33 @@
 // active simulated controller in one of two rings, awake or sleeping, and
 // moves it between them when its bodies fall asleep or wake.
 //
-// Sub-body operations on a sub-body without a body do nothing or answer
-// zeros.
+// A sub-body is usable when it has both its body and its configuration;
+// sub-body operations on one that is not do nothing or answer zeros (the
+// identity frame for GetLocalToWorld).
+//
+// The controller owns one constraint and one motor per configuration of
+// its template (null where the configuration is null), recreated at every
+// reset, and keeps up to four contact reports of the current frame.
+//
+// File block, version 1: the physics controller's block. Only version 1 is
+// read.
 #include "core/cArray.h"
+#include "core/cBaseArray.h"
 #include "core/cHandle.h"
+#include "core/cName.h"
 #include "math/mVec3.h"
 #include "physics/dynamics/ePhysicsController.h"
 
 #include <cstdint>
 
+class eFluidVolume;
 class eRigidBodyState;
+class eShape;
+class eSimulatedConstraint;
 class eSimulatedController;
+class eSimulatedControllerConfig;
+class eSimulatedControllerTemplate;
+class eSimulatedMotor;
 class eSurface;
 
 // One sub-body of a simulated controller.
@@ -42,19 +58,14 @@ public:
     mVec3 m_torque{0.0f, 0.0f, 0.0f};
     // The collider; null when the model has none for this sub-body.
     eRigidBodyState* m_pBody = nullptr;
+    // The template's configuration of the sub-body: its mass data, scales,
+    // drag and flags. Not owned.
+    eSimulatedControllerConfig* m_pConfig = nullptr;
     // Consecutive steps the body moved slower than the still thresholds.
     int32_t m_nStillCount = 0;
 
-    // Mass data. 0 inverse mass is immovable; the inverse inertia is the
-    // diagonal in the body's frame.
-    float m_fInvMass = 0.0f;
-    mVec3 m_invInertia{0.0f, 0.0f, 0.0f};
-    // Multiply the velocities every step before forces are added; the
-    // fluid ones while the body is in a fluid.
-    float m_fLinearScale = 1.0f;
-    float m_fAngularScale = 1.0f;
-    float m_fLinearScaleInFluid = 0.98f;
-    float m_fAngularScaleInFluid = 0.96f;
+    // Both the body and the configuration are set.
+    bool IsUsable() const { return m_pBody && m_pConfig; }
 };
 
 class eSimulatedController : public ePhysicsController {
@@ -81,7 +92,33 @@ public:
     };
 
     explicit eSimulatedController(cBase* pOwner);
+    // Leaves the world's lists, deletes the constraints and motors and
+    // frees the sub-bodies.
     ~eSimulatedController() override;
+
+    void Write(cFile& file) const override;
+    // False, at the block's end, for a version other than 1 or a nested
+    // block that fails.
+    bool Read(cFile& file, cMemPool* pPool) override;
+
+    // The collision mask from the template; one sub-body per controller
+    // configuration (kept ones keep their accumulators and still counts),
+    // each with the model's collider of the configuration's name; the
+    // constraints and motors created anew from their configurations. An
+    // active controller unlinks the motors it replaces from the world's
+    // ring and links the new ones. Without a template or a model the
+    // controller has no sub-bodies, constraints or motors.
+    void Reset(cMemPool* pPool, bool bFlag) override;
+
+    // Joins the world's awake or sleeping ring and links the motors into
+    // the world's motor ring.
+    void Activate(eDynamicModel* pModel) override;
+    // Clears the contact reports, leaves the world's rings and unlinks the
+    // motors.
+    void Deactivate(eDynamicModel* pModel) override;
+    // The negated lowest point along +z of the sub-bodies' shapes in the
+    // identity frame (the negated largest float without sub-bodies).
+    float GetColliderHeight() const override;
 
     // Sets the number of sub-bodies: entries kept keep their bodies,
     // accumulators and still counts, new ones start empty. False, leaving
@@ -106,6 +143,37 @@ public:
     // Nothing for a zero vector; otherwise adds it to the unembed velocity
     // and wakes a sleeping body.
     void ApplyUnembedImpulse(int nBody, mVec3 const& velocity) override;
+    // The body's frame; the identity frame when not usable.
+    void GetLocalToWorld(int nBody, mOCS* pFrame) const override;
+    void GetPosition(int nBody, mVec3* pPosition) const override;
+    // Moves the body and updates it in the broadphase; velocities, sleep
+    // and accumulators stay.
+    void SetPosition(int nBody, mVec3 const& position) override;
+    // Accumulates the force and the torque (turned into the body frame);
+    // wakes a sleeping body even for zero vectors.
+    void ApplyForce(int nBody, mVec3 const& force, mVec3 const& torque) override;
+    // Nothing for an impulse shorter than 0.00001; otherwise the velocity
+    // changes of an impulse at a world point; wakes a sleeping body.
+    void ApplyPositionedImpulse(int nBody, mVec3 const& point, mVec3 const& impulse) override;
+    // Nothing for a force shorter than 0.00001; otherwise the force and its
+    // torque about the body's position; wakes a sleeping body.
+    void ApplyPositionedForce(int nBody, mVec3 const& point, mVec3 const& force) override;
+    // Re-anchors every constraint.
+    void SnapConstraints() override;
+    uint32_t GetCollisionMask() const override { return m_nCollisionMask; }
+    // Stores the mask, gives it to every body and refiles their pairs.
+    void SetCollisionMask(uint32_t nMask) override;
+
+    // The first motor (sub-body) whose configuration has the name; -1 when
+    // none.
+    int GetMotorIndex(cName const& name) const;
+    int GetSubObjectIndex(cName const& name) const;
+    // Any body has the in-fluid flag.
+    bool IsInFluid() const;
+    // True puts every sub-body to sleep, false wakes every one.
+    void ForceSleepState(bool bSleep);
+    // The template as a simulated one; null without one.
+    eSimulatedControllerTemplate const* GetSimulatedTemplate() const;
 
     // Records a contact report: ignored when four are held, or when one
     // with the same other object and surface is (one report per other
@@ -119,9 +187,16 @@ public:
 
     // The world's calls of each substep, for every awake, movable sub-body.
     // Gravity along the controller's direction, scaled by the world's
-    // magnitude, the controller's scale and the gravity factor; clears the
-    // in-fluid flag.
+    // magnitude, the controller's scale and the template's gravity factor;
+    // then the forces of at most one fluid of the model's rooms and one of
+    // the world's own ring, which set the in-fluid flag.
     void AddExternalForces(float fStep, float fGravity);
+    // Buoyancy, flow down a sloping surface and drag of one fluid (its
+    // volume placed by fluidFrame) on sub-body nBody (its shape placed by
+    // bodyFrame); true when the sub-body is in that fluid.
+    bool AddFluidForces(mOCS const& fluidFrame, eFluidVolume const* pFluid, mOCS const& bodyFrame, mVec3 const& gravity,
+                        eShape const* pShape, eSimulatedControllerTemplate const* pTemplate,
+                        eSimulatedControllerConfig const* pConfig, int nBody);
     // Zeroes every sub-body's force and torque.
     void ClearExternalForces();
     // Velocities from the accumulators, after the velocity scales.
@@ -137,9 +212,12 @@ public:
     mVec3 m_gravityDirection{0.0f, 0.0f, -1.0f};
     // Multiplies the world's gravity magnitude.
     float m_fGravityScale = 1.0f;
-    // Multiplies the gravity force of every sub-body; the template's.
-    float m_fGravityFactor = 1.0f;
+    // Taken from the template at reset; given to every body.
+    uint32_t m_nCollisionMask = 0;
     cArrayBase<eSimulatedState> m_states;
+    // Owned; an element is null where its configuration is.
+    cBaseArrayT<eSimulatedConstraint*> m_constraints{this};
+    cBaseArrayT<eSimulatedMotor*> m_motors{this};
     Contact m_contacts[s_nMaxContacts];
     int32_t m_nContactCount = 0;
     // Links of the world's controller rings; both null while in neither.
@@ -147,7 +225,12 @@ public:
     eSimulatedController* m_pUpdatePrev = nullptr;
 
 protected:
-    // The state of a sub-body that has a body; null otherwise.
+    // The state of a usable sub-body; null otherwise.
     eSimulatedState* UsableState(int nBody);
     eSimulatedState const* UsableState(int nBody) const;
+    // Links (unlinks) every motor into (from) the world's motor ring.
+    void LinkMotors();
+    void UnlinkMotors();
+    // The template's gravity factor; 1 without a simulated template.
+    float GetGravityFactor() const;
 };

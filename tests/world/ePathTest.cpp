@@ -59,7 +59,7 @@ protected:
         return pPath;
     }
 
-    bool Read(ePath& path, char const* pPath) { return PathReadChecked(path, pPath, &m_pool); }
+    bool Read(ePath& path, char const* pPath) { return ReadBeforeMarker(pPath, path, &m_pool); }
     void Put(char const* pPath, BigEndianBytes bytes) { PathPutMarked(m_disc, pPath, std::move(bytes)); }
 
     TestDisc m_disc;

@@ -1,9 +1,10 @@
 #pragma once
 // What the path and point tests share: the bytes of a file up to a class's
-// own fields, a read that expects the marker block after whatever it read,
-// and a store that appends that marker block.
+// own fields, the read that expects the marker block after whatever it read
+// (tests/fixtures/MarkedFile.h), and a store that appends that marker block.
 #include "core/cFile.h"
 #include "core/cMemPool.h"
+#include "tests/fixtures/MarkedFile.h"
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 
@@ -25,18 +26,6 @@ inline BigEndianBytes PathObjectFileStart(uint32_t nEnd, uint32_t nVersion)
         b.U8(0);
     b.BlockEnd().U16(0).Pad4().BlockEnd();
     return b;
-}
-
-// Reads the object; the marker block must follow whatever the outcome.
-template <class T>
-bool PathReadChecked(T& object, char const* pPath, cMemPool* pPool)
-{
-    cFile file;
-    EXPECT_TRUE(file.Open(pPath));
-    bool const bRead = object.Read(file, pPool);
-    ExpectMarkerBlock(file);
-    file.Close(false);
-    return bRead;
 }
 
 // Writes the object, then the marker block.

@@ -27,7 +27,7 @@ class PointTest : public testing::Test {
 protected:
     Owned<ePoint> NewPoint() { return Owned<ePoint>(static_cast<ePoint*>(ePoint::New(&m_pool, nullptr))); }
 
-    bool Read(ePoint& point, char const* pPath) { return PathReadChecked(point, pPath, &m_pool); }
+    bool Read(ePoint& point, char const* pPath) { return ReadBeforeMarker(pPath, point, &m_pool); }
     void Put(char const* pPath, BigEndianBytes bytes) { PathPutMarked(m_disc, pPath, std::move(bytes)); }
 
     TestDisc m_disc;

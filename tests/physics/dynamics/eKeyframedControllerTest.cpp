@@ -2,6 +2,7 @@
 
 #include "core/cGUID.h"
 #include "core/cMemPool.h"
+#include "math/mMath.h"
 #include "models/eDynamicMesh.h"
 #include "models/eDynamicModel.h"
 #include "models/eDynamicModelTemplate.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -92,8 +94,8 @@ TEST_F(KeyframedControllerTest, TheSameFrameTwiceStopsTheColliderAndPutsItToSlee
 }
 
 // The linear velocity is the move over the step; the angular velocity is
-// half the turn's axis-angle as mBasis::GetAxisAngle gives it (degrees),
-// not divided by the step.
+// the turn's axis (in the collider's frame) times its angle in radians over
+// the step, whichever sign pair GetAxisAngle reads the turn as.
 TEST_F(KeyframedControllerTest, AMoveGivesTheVelocitiesOfTheChange)
 {
     eRigidBodyState& collider = Placed(0, At(1, 2, 3));
@@ -103,16 +105,16 @@ TEST_F(KeyframedControllerTest, AMoveGivesTheVelocitiesOfTheChange)
     EXPECT_EQ(collider.m_linearVelocity.z, 0.0f);
     EXPECT_TRUE(VecNear(collider.m_angularVelocity, {0, 0, 0}, 0.0f));
 
-    // A quarter turn about +z, read back by GetAxisAngle as -90 about -z.
+    // A quarter turn about +z in 1/60 s: pi/2 x 60 rad/s about +z, though
+    // GetAxisAngle reads it as -90 about -z.
     mOCS turned = At(1.5f, 2, 3);
     turned.SetAxisAngle(mVec3(0, 0, 1), 90.0f);
     m_pController->SetLocalToWorld(0, turned, cTimeValue(10));
     EXPECT_TRUE(VecNear(collider.m_linearVelocity, {0, 0, 0}));
-    EXPECT_TRUE(VecNear(collider.m_angularVelocity, {0, 0, 45}, 1e-4f));
+    EXPECT_TRUE(VecNear(collider.m_angularVelocity, {0, 0, 94.24778f}, 1e-3f));
 
-    // The turn is the new rotation times the transpose of the old: starting
-    // from a collider lying on its side, a further turn R about world +z
-    // gives R's own axis and angle.
+    // Starting from a collider lying on its side, a turn about its own up
+    // axis is stored about local +z, not about the world axis it lies along.
     mOCS lying = At(0, 0, 0);
     lying.SetAxisAngle(mVec3(1, 0, 0), 90.0f);
     eRigidBodyState& other = Placed(1, lying);
@@ -120,13 +122,52 @@ TEST_F(KeyframedControllerTest, AMoveGivesTheVelocitiesOfTheChange)
     turn.SetAxisAngle(mVec3(0, 0, 1), 40.0f);
     mOCS next = lying;
     static_cast<mBasis&>(next).Xform(turn, lying);
-    m_pController->SetLocalToWorld(1, next, cTimeValue(10));
-    mVec3 axis;
-    float fAngle = 0.0f;
-    turn.GetAxisAngle(&axis, &fAngle);
-    axis.Scale(0.5f * fAngle);
-    EXPECT_TRUE(VecNear(other.m_angularVelocity, axis, 1e-4f));
-    EXPECT_TRUE(VecNear(other.m_angularVelocity, {0, 0, 20}, 1e-4f));
+    m_pController->SetLocalToWorld(1, next, cTimeValue(20));
+    EXPECT_TRUE(VecNear(other.m_angularVelocity, {0, 0, 40.0f * mDEG_TO_RAD * 30.0f}, 1e-4f));
+}
+
+// Contacts read the spin through GetVelocity: a point on the rim of a
+// turning platform moves as its velocity says, at any frame length (half
+// the spin at 10-tick frames was the fault this guards against). The
+// platform is tilted so that its own axes are not the world's.
+TEST_F(KeyframedControllerTest, ARimPointMovesAsGetVelocitySays)
+{
+    mOCS tilted = At(2, -1, 0.5f);
+    tilted.SetAxisAngle(mVec3(1, 0, 0), 30.0f);
+    mVec3 const rimLocal(1.5f, 0.0f, 0.25f);
+    for (int nTicks : {10, 20}) {
+        SCOPED_TRACE(nTicks);
+        eRigidBodyState& platform = Placed(0, tilted);
+        float const fDt = cTimeValue(nTicks).GetSeconds();
+        // 1.5 degrees a frame about the platform's up axis, and a drift.
+        mBasis step;
+        step.SetAxisAngle(mVec3(0, 0, 1), 1.5f);
+        mOCS previous = tilted;
+        for (int frame = 1; frame <= 3; ++frame) {
+            mOCS next = previous;
+            static_cast<mBasis&>(next).Xform(step, previous);
+            next.position.x += 0.01f;
+            m_pController->SetLocalToWorld(0, next, cTimeValue(nTicks));
+            mVec3 before, after;
+            before.Xform(rimLocal, previous);
+            after.Xform(rimLocal, next);
+            // The velocity halfway through the turn matches the chord: the
+            // point midway along it, seen from the platform's new origin.
+            mVec3 mid;
+            mid.AddScaled(before, after, 1.0f);
+            mid.AddScaled(next.position, 1.0f);
+            mid.AddScaled(previous.position, -1.0f);
+            mid.Scale(0.5f);
+            mVec3 velocity;
+            m_pController->GetVelocity(0, mid, &velocity);
+            mVec3 chord;
+            chord.Sub(after, before);
+            chord.Scale(1.0f / fDt);
+            EXPECT_TRUE(VecNear(velocity, chord, 0.001f * std::sqrt(chord.Dot(chord)) + 1e-3f)) << frame;
+            previous = next;
+        }
+        EXPECT_EQ(platform.m_localToWorld.position.x, previous.position.x);
+    }
 }
 
 // No time: the collider still moves, without a linear velocity.

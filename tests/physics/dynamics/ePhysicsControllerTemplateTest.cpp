@@ -8,6 +8,7 @@
 #include "physics/dynamics/eKeyframedController.h"
 #include "physics/dynamics/ePhysicsController.h"
 #include "physics/dynamics/ePhysicsControllerConfig.h"
+#include "tests/fixtures/MarkedFile.h"
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
@@ -109,17 +110,6 @@ protected:
         WriteMarkerBlock(file);
         file.Close(false);
     }
-    // Reads one object with read() and checks that the file is then at the
-    // marker block.
-    bool ReadFile(char const* pName, std::function<bool(cFile&)> const& read)
-    {
-        cFile file;
-        EXPECT_TRUE(file.Open(pName));
-        bool const bRead = read(file);
-        ExpectMarkerBlock(file);
-        file.Close(false);
-        return bRead;
-    }
 
     // A source with one configuration of each kind and mask 9.
     void FillSource(ePhysicsControllerTemplate& source)
@@ -164,7 +154,7 @@ TEST_F(ControllerTemplateTest, ConfigurationsKeepTheirNameInAVersionOneBlock)
         EXPECT_EQ(NameOf(pSource.get()), "Wheel");
         WriteFile("c.bin", [&](cFile& file) { pSource->Write(file); });
         Owned<cBase> pRead(c.m_make(&m_pool));
-        EXPECT_TRUE(ReadFile("c.bin", [&](cFile& file) { return pRead->Read(file, &m_pool); }));
+        EXPECT_TRUE(ReadBeforeMarker("c.bin", [&](cFile& file) { return pRead->Read(file, &m_pool); }));
         EXPECT_TRUE(c.m_name(pRead.get()) == Name("Wheel"));
 
         WriteFile("v2.bin", [&](cFile& file) {
@@ -172,7 +162,7 @@ TEST_F(ControllerTemplateTest, ConfigurationsKeepTheirNameInAVersionOneBlock)
             Name("Other").Write(block);
             block.End();
         });
-        EXPECT_FALSE(ReadFile("v2.bin", [&](cFile& file) { return pRead->Read(file, &m_pool); }));
+        EXPECT_FALSE(ReadBeforeMarker("v2.bin", [&](cFile& file) { return pRead->Read(file, &m_pool); }));
         EXPECT_EQ(NameOf(pRead.get()), "Wheel");
     }
 }
@@ -212,7 +202,7 @@ TEST_F(ControllerTemplateTest, AVersionTwoBlockHoldsOnlyTheControllerConfigurati
     m_disc.PutFile("v2.bin", bytes);
 
     TestControllerTemplate read;
-    EXPECT_TRUE(ReadFile("v2.bin", [&](cFile& file) { return read.Read(file, &m_pool); }));
+    EXPECT_TRUE(ReadBeforeMarker("v2.bin", [&](cFile& file) { return read.Read(file, &m_pool); }));
     ASSERT_EQ(read.m_controllerConfigs.GetSize(), 1);
     ASSERT_NE(read.m_controllerConfigs[0], nullptr);
     EXPECT_TRUE(read.m_controllerConfigs[0]->IsExactlyA(eKeyframedControllerConfig::Type()));
@@ -250,7 +240,7 @@ TEST_F(ControllerTemplateTest, OlderVersionsLeaveWhatTheyLackAsItWas)
             block.End();
         });
         TestControllerTemplate read;
-        EXPECT_TRUE(ReadFile("t.bin", [&](cFile& file) { return read.Read(file, &m_pool); }));
+        EXPECT_TRUE(ReadBeforeMarker("t.bin", [&](cFile& file) { return read.Read(file, &m_pool); }));
         ASSERT_EQ(read.m_controllerConfigs.GetSize(), 1);
         EXPECT_EQ(NameOf(read.m_controllerConfigs[0]), "Axle");
         ASSERT_EQ(read.m_constraintConfigs.GetSize(), c.m_nConstraints);
@@ -272,12 +262,12 @@ TEST_F(ControllerTemplateTest, OlderVersionsLeaveWhatTheyLackAsItWas)
     // The derived reader made the configuration the name goes to.
     TestControllerTemplate withConfig;
     ASSERT_TRUE(withConfig.m_controllerConfigs.Add(new (&m_pool) eKeyframedControllerConfig(nullptr)));
-    EXPECT_TRUE(ReadFile("v1.bin", [&](cFile& file) { return withConfig.Read(file, &m_pool); }));
+    EXPECT_TRUE(ReadBeforeMarker("v1.bin", [&](cFile& file) { return withConfig.Read(file, &m_pool); }));
     EXPECT_EQ(NameOf(withConfig.m_controllerConfigs[0]), "Chassis");
     EXPECT_EQ(withConfig.m_nCollisionMask, 1u);
     // Without one the name has nowhere to go: it is dropped.
     TestControllerTemplate withoutConfig;
-    EXPECT_TRUE(ReadFile("v1.bin", [&](cFile& file) { return withoutConfig.Read(file, &m_pool); }));
+    EXPECT_TRUE(ReadBeforeMarker("v1.bin", [&](cFile& file) { return withoutConfig.Read(file, &m_pool); }));
     EXPECT_EQ(withoutConfig.m_controllerConfigs.GetSize(), 0);
 }
 
@@ -296,7 +286,7 @@ TEST_F(ControllerTemplateTest, AnotherVersionFailsAtTheBlocksEnd)
         });
         TestControllerTemplate read;
         FillSource(read);
-        EXPECT_FALSE(ReadFile("t.bin", [&](cFile& file) { return read.Read(file, &m_pool); }));
+        EXPECT_FALSE(ReadBeforeMarker("t.bin", [&](cFile& file) { return read.Read(file, &m_pool); }));
         EXPECT_EQ(read.m_controllerConfigs.GetSize(), 1);
         EXPECT_EQ(read.m_constraintConfigs.GetSize(), 1);
         EXPECT_EQ(read.m_motorConfigs.GetSize(), 1);
@@ -342,7 +332,7 @@ TEST_F(ControllerTemplateTest, AMemberThatFailsFailsTheTemplate)
         });
         TestControllerTemplate read;
         FillSource(read);
-        EXPECT_FALSE(ReadFile("t.bin", [&](cFile& file) { return read.Read(file, &m_pool); }));
+        EXPECT_FALSE(ReadBeforeMarker("t.bin", [&](cFile& file) { return read.Read(file, &m_pool); }));
         EXPECT_EQ(read.m_controllerConfigs.GetSize(), 0);
         EXPECT_EQ(read.m_constraintConfigs.GetSize(), 0);
         EXPECT_EQ(read.m_motorConfigs.GetSize(), 0);
@@ -421,7 +411,7 @@ TEST_F(ControllerTemplateTest, KeyframedBlocksNestTheBaseBlock)
                 outer.End();
             });
             Owned<cBase> pRead(k.m_make(&m_pool));
-            EXPECT_EQ(ReadFile("k.bin", [&](cFile& file) { return pRead->Read(file, &m_pool); }),
+            EXPECT_EQ(ReadBeforeMarker("k.bin", [&](cFile& file) { return pRead->Read(file, &m_pool); }),
                       v.m_nOuter == 1 && !v.m_bBadBase);
         }
     }
@@ -445,7 +435,7 @@ TEST_F(ControllerTemplateTest, KeyframedBlocksNestTheBaseBlock)
     FillSource(source);
     WriteFile("t.bin", [&](cFile& file) { source.Write(file); });
     eKeyframedControllerTemplate read(nullptr);
-    EXPECT_TRUE(ReadFile("t.bin", [&](cFile& file) { return read.Read(file, &m_pool); }));
+    EXPECT_TRUE(ReadBeforeMarker("t.bin", [&](cFile& file) { return read.Read(file, &m_pool); }));
     ASSERT_EQ(read.m_motorConfigs.GetSize(), 1);
     EXPECT_EQ(NameOf(read.m_controllerConfigs[0]), "Axle");
     EXPECT_EQ(NameOf(read.m_motorConfigs[0]), "Drive");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -53,6 +54,13 @@ public:
     }
     eSimulatedState* m_pState;
 };
+
+cName Name(char const* pText)
+{
+    cName name;
+    name.Set("%s", pText);
+    return name;
+}
 
 } // namespace
 
@@ -273,7 +281,9 @@ TEST_F(SimulatedControllerTest, GravityForceOnMovableAwakeBodies)
     pBodies[0]->m_nFlags |= RB::FLAG_IN_FLUID;
     pBodies[1]->m_nFlags |= RB::FLAG_IN_FLUID;
     pController->m_fGravityScale = 0.5f;
-    pController->m_fGravityFactor = 2.0f;
+    TestSimulatedTemplate simulatedTemplate;
+    simulatedTemplate.m_fGravityFactor = 2.0f;
+    pController->m_pTemplate = &simulatedTemplate;
     pController->m_gravityDirection.Set(1, 0, 0);
     pController->AddExternalForces(0.01f, 9.8f);
     // g = 9.8 x 0.5 along x; force = g x 2 x mass 2.
@@ -288,6 +298,7 @@ TEST_F(SimulatedControllerTest, GravityForceOnMovableAwakeBodies)
     pController->m_bGravityDisabled = true;
     pController->AddExternalForces(0.01f, 9.8f);
     EXPECT_EQ(pController->GetState(0).m_force.x, 0.0f);
+    pController->m_pTemplate = nullptr;
 }
 
 // v' = v x scale + F x inverse mass x h, the fluid scales in a fluid; a body
@@ -299,8 +310,8 @@ TEST_F(SimulatedControllerTest, VelocityIntegration)
     m_world.Place(pBody);
     pController->Attach(pBody, 0, 0.5f, {2, 2, 2});
     eSimulatedState& state = pController->GetState(0);
-    state.m_fLinearScale = 0.5f;
-    state.m_fAngularScale = 0.25f;
+    pController->Config(0).m_fLinearScale = 0.5f;
+    pController->Config(0).m_fAngularScale = 0.25f;
     pBody->m_linearVelocity.Set(4, 0, 0);
     pBody->m_angularVelocity.Set(0, 4, 0);
     state.m_force.Set(10, 0, 0);
@@ -394,4 +405,247 @@ TEST_F(SimulatedControllerTest, StillCounts)
     pSlow->m_linearVelocity.Set(0.05f, 0, 0);
     pController->IntegrateLocalToWorld(0.01f);
     EXPECT_EQ(pController->GetState(2).m_nStillCount, 0);
+}
+
+// --- Reset, activation and the controller operations ----------------------
+
+namespace {
+
+// A motor the controller creates from its configuration; counts the
+// motors alive so that a reset's replacements show.
+class CountedMotor : public eSimulatedMotor {
+public:
+    static constexpr unsigned int s_nTypeId = 986;
+    C_TYPE(CountedMotor)
+    explicit CountedMotor(cBase* pOwner) : eSimulatedMotor(pOwner) { ++s_nAlive; }
+    ~CountedMotor() override { --s_nAlive; }
+    void AssignCopy(cBase const*) override {}
+    void Apply(float) override {}
+    void Initialize(ePhysicsMotorConfig* pConfig, eSimulatedController* pController) override
+    {
+        m_pConfig = pConfig;
+        m_pController = pController;
+    }
+    ePhysicsMotorConfig* m_pConfig = nullptr;
+    eSimulatedController* m_pController = nullptr;
+    static inline int s_nAlive = 0;
+};
+
+class CountedMotorConfig : public ePhysicsMotorConfig {
+public:
+    static constexpr unsigned int s_nTypeId = 987;
+    C_TYPE(CountedMotorConfig)
+    explicit CountedMotorConfig(cBase* pOwner) : ePhysicsMotorConfig(pOwner) {}
+    void AssignCopy(cBase const*) override {}
+    cType const* GetInstanceType() const override { return CountedMotor::Type(); }
+};
+
+C_TYPE_DEFINE(CountedMotor, eSimulatedMotor, .m_nTypeId = CountedMotor::s_nTypeId);
+C_TYPE_DEFINE(CountedMotorConfig, ePhysicsMotorConfig, .m_nTypeId = CountedMotorConfig::s_nTypeId);
+
+// The world's motor ring as a list, from its head.
+int MotorRingSize(eSimulatedMotor* pAny)
+{
+    if (!pAny || !pAny->m_pUpdateNext)
+        return 0;
+    int n = 0;
+    eSimulatedMotor* p = pAny;
+    do {
+        ++n;
+        p = p->m_pUpdateNext;
+    } while (p != pAny);
+    return n;
+}
+
+// A rigged model with colliders "a" and "b" and a template naming "a",
+// "b" and "gone", with two motors.
+class SimulatedResetTest : public testing::Test {
+protected:
+    SimulatedResetTest()
+    {
+        EXPECT_TRUE(m_world.IsInitialized());
+        for (char const* pName : {"a", "b", "gone"}) {
+            auto* pConfig = new (m_rig.Pool()) TestSimulatedConfig();
+            pConfig->m_name.Set("%s", pName);
+            m_template.m_controllerConfigs.Add(pConfig);
+        }
+        for (char const* pName : {"spin", "spin"}) {
+            auto* pConfig = new (m_rig.Pool()) CountedMotorConfig(nullptr);
+            pConfig->m_name.Set("%s", pName);
+            m_template.m_motorConfigs.Add(pConfig);
+        }
+        m_template.m_nCollisionMask = 0x5;
+        ePhysicsControllerTemplate::CreateAndResetInstance(m_rig.Pool(), m_rig.Model(), &m_template, &m_pSlot);
+        m_pController = dcast<TestSimulatedController*>(m_pSlot);
+    }
+    ~SimulatedResetTest() override
+    {
+        if (m_pController)
+            m_pController->Deactivate(nullptr);
+        ePhysicsControllerTemplate::CreateAndResetInstance(m_rig.Pool(), m_rig.Model(), nullptr, &m_pSlot);
+    }
+    // Hands every found collider to the controller, awake and registered.
+    void TakeOver()
+    {
+        for (int i = 0; i < m_pController->GetSubBodyCount(); ++i)
+            if (RB* pBody = m_pController->GetState(i).m_pBody) {
+                pBody->m_pController = m_pController;
+                pBody->m_nIndex = static_cast<uint8_t>(i);
+                pBody->m_nFlags = RB::FLAG_SIMULATED | RB::FLAG_REGISTERED;
+            }
+    }
+
+    PhysicsWorld m_world;
+    SimulatedModelRig m_rig{{"a", "b"}};
+    TestSimulatedTemplate m_template;
+    ePhysicsController* m_pSlot = nullptr;
+    TestSimulatedController* m_pController = nullptr;
+};
+
+} // namespace
+
+// A reset gives one sub-body per configuration with the model's collider of
+// its name (none for a missing one), the template's mask on every body, and
+// a motor per motor configuration bound to it.
+TEST_F(SimulatedResetTest, ResetBuildsTheSubBodiesAndMotors)
+{
+    ASSERT_NE(m_pController, nullptr);
+    EXPECT_EQ(m_pController->GetCollisionMask(), 0x5u);
+    ASSERT_EQ(m_pController->GetSubBodyCount(), 3);
+    EXPECT_EQ(m_pController->GetState(0).m_pBody, &m_rig.Collider(0));
+    EXPECT_EQ(m_pController->GetState(1).m_pBody, &m_rig.Collider(1));
+    EXPECT_EQ(m_pController->GetState(2).m_pBody, nullptr);
+    EXPECT_EQ(m_pController->GetState(1).m_pConfig, m_template.m_controllerConfigs[1]);
+    EXPECT_EQ(m_rig.Collider(1).m_nCollisionMask, 0x5u);
+    ASSERT_EQ(m_pController->m_motors.GetSize(), 2);
+    auto* pMotor = dcast<CountedMotor*>(m_pController->m_motors[1]);
+    ASSERT_NE(pMotor, nullptr);
+    EXPECT_EQ(pMotor->m_pConfig, m_template.m_motorConfigs[1]);
+    EXPECT_EQ(pMotor->m_pController, m_pController);
+    EXPECT_EQ(pMotor->GetOwner(), m_pController);
+    // Names: the first of a repeated one; -1 for a name nothing has.
+    EXPECT_EQ(m_pController->GetMotorIndex(Name("spin")), 0);
+    EXPECT_EQ(m_pController->GetMotorIndex(Name("none")), -1);
+    EXPECT_EQ(m_pController->GetSubObjectIndex(Name("b")), 1);
+    EXPECT_EQ(m_pController->GetSubObjectIndex(Name("none")), -1);
+    // The unusable third sub-body answers zeros and the identity.
+    mOCS frame;
+    m_pController->GetLocalToWorld(2, &frame);
+    EXPECT_EQ(frame.right.x, 1.0f);
+    float fInvMass = -1.0f;
+    mVec3 invInertia;
+    m_pController->GetInvMass(2, &fInvMass, &invInertia);
+    EXPECT_EQ(fInvMass, 0.0f);
+}
+
+// A reset after the template gained a sub-body keeps the first sub-bodies'
+// accumulators and still counts; the motors are created anew, and an
+// active controller's ring holds the new ones only.
+TEST_F(SimulatedResetTest, AResetKeepsAccumulatorsAndReplacesTheMotors)
+{
+    ASSERT_NE(m_pController, nullptr);
+    TakeOver();
+    m_pController->Activate(nullptr);
+    eSimulatedMotor* pOld = m_pController->m_motors[0];
+    EXPECT_EQ(MotorRingSize(pOld), 2);
+    m_pController->GetState(0).m_force.Set(1, 2, 3);
+    m_pController->GetState(1).m_nStillCount = 3;
+    auto* pConfig = new (m_rig.Pool()) TestSimulatedConfig();
+    pConfig->m_name.Set("b");
+    m_template.m_controllerConfigs.Add(pConfig);
+    int const nAlive = CountedMotor::s_nAlive;
+
+    m_pController->Reset(m_rig.Pool(), true);
+    ASSERT_EQ(m_pController->GetSubBodyCount(), 4);
+    EXPECT_EQ(m_pController->GetState(0).m_force.y, 2.0f);
+    EXPECT_EQ(m_pController->GetState(1).m_nStillCount, 3);
+    EXPECT_EQ(m_pController->GetState(3).m_pBody, &m_rig.Collider(1));
+    EXPECT_EQ(m_pController->GetState(3).m_nStillCount, 0);
+    EXPECT_EQ(CountedMotor::s_nAlive, nAlive);
+    eSimulatedMotor* pNew = m_pController->m_motors[0];
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(MotorRingSize(pNew), 2);
+    EXPECT_TRUE(pNew->m_pUpdateNext == m_pController->m_motors[1] || pNew->m_pUpdateNext == pNew);
+
+    // Deactivation empties the ring and the reports.
+    m_pController->AddContact({0, 0, 0}, {0, 0, 1}, nullptr, cHandleT<eSurface>(), 0, 1.0f, 1.0f);
+    m_pController->Deactivate(nullptr);
+    EXPECT_EQ(m_pController->GetContactCount(), 0);
+    EXPECT_EQ(pNew->m_pUpdateNext, nullptr);
+    EXPECT_EQ(m_pController->m_pUpdateNext, nullptr);
+
+    // Without a model nothing is left.
+    m_pController->m_pModel = nullptr;
+    m_pController->Reset(m_rig.Pool(), true);
+    EXPECT_EQ(m_pController->GetSubBodyCount(), 0);
+    EXPECT_EQ(m_pController->m_motors.GetSize(), 0);
+    EXPECT_EQ(CountedMotor::s_nAlive, nAlive - 2);
+    m_pController->m_pModel = m_rig.Model();
+}
+
+// ApplyForce wakes even with zero vectors and turns the torque into the
+// body frame; the positioned forms ignore anything shorter than 0.00001.
+TEST_F(SimulatedResetTest, ForcesAndPositionedImpulses)
+{
+    ASSERT_NE(m_pController, nullptr);
+    TakeOver();
+    m_pController->Activate(nullptr);
+    RB& body = m_rig.Collider(0);
+    auto* pConfig = static_cast<TestSimulatedConfig*>(m_template.m_controllerConfigs[0]);
+    pConfig->m_fInvMass = 0.5f;
+    pConfig->m_invInertia.Set(1, 2, 4);
+    // Body x along world y, y along -x.
+    body.m_localToWorld.right.Set(0, 1, 0);
+    body.m_localToWorld.forward.Set(-1, 0, 0);
+    body.m_localToWorld.position.Set(1, 1, 1);
+
+    m_pController->ForceSleepState(true);
+    EXPECT_TRUE(m_pController->IsSleeping());
+    m_pController->ApplyForce(0, {0, 0, 0}, {0, 0, 0});
+    EXPECT_FALSE(body.HasFlags(RB::FLAG_ASLEEP));
+    m_pController->ApplyForce(0, {1, 0, 0}, {0, 3, 0});
+    EXPECT_EQ(m_pController->GetState(0).m_force.x, 1.0f);
+    // World y is the body's x.
+    EXPECT_EQ(m_pController->GetState(0).m_torque.x, 3.0f);
+
+    m_pController->ForceSleepState(true);
+    m_pController->ApplyPositionedImpulse(0, {1, 1, 2}, {0.000005f, 0, 0});
+    m_pController->ApplyPositionedForce(0, {1, 1, 2}, {0, 0.000005f, 0});
+    EXPECT_TRUE(body.HasFlags(RB::FLAG_ASLEEP));
+    EXPECT_EQ(body.m_linearVelocity.x, 0.0f);
+    EXPECT_EQ(m_pController->GetState(0).m_force.y, 0.0f);
+
+    // An impulse (0, 2, 0) one unit above the centre: linear 2 x 0.5 along
+    // y; moment (0, 0, 1) x (0, 2, 0) = (-2, 0, 0), in the body frame
+    // (0, 2, 0), times the inverse inertia 2.
+    m_pController->ApplyPositionedImpulse(0, {1, 1, 2}, {0, 2, 0});
+    EXPECT_FALSE(body.HasFlags(RB::FLAG_ASLEEP));
+    EXPECT_FLOAT_EQ(body.m_linearVelocity.y, 1.0f);
+    EXPECT_FLOAT_EQ(body.m_angularVelocity.y, 4.0f);
+    m_pController->ClearExternalForces();
+    m_pController->ApplyPositionedForce(0, {1, 1, 2}, {0, 2, 0});
+    EXPECT_FLOAT_EQ(m_pController->GetState(0).m_force.y, 2.0f);
+    EXPECT_FLOAT_EQ(m_pController->GetState(0).m_torque.y, 2.0f);
+
+    m_pController->SetCollisionMask(0x9);
+    EXPECT_EQ(body.m_nCollisionMask, 0x9u);
+    EXPECT_EQ(m_rig.Collider(1).m_nCollisionMask, 0x9u);
+    m_pController->SetPosition(0, {4, 5, 6});
+    mVec3 position;
+    m_pController->GetPosition(0, &position);
+    EXPECT_EQ(position.y, 5.0f);
+    EXPECT_FLOAT_EQ(body.m_linearVelocity.y, 1.0f);
+
+    body.m_nFlags |= RB::FLAG_IN_FLUID;
+    EXPECT_TRUE(m_pController->IsInFluid());
+}
+
+// The lowest point of the sub-bodies' shapes along +z, negated: the cubes
+// reach 0.5 below their origin; nothing without sub-bodies.
+TEST_F(SimulatedResetTest, ColliderHeight)
+{
+    ASSERT_NE(m_pController, nullptr);
+    EXPECT_FLOAT_EQ(m_pController->GetColliderHeight(), 0.5f);
+    TestSimulatedController empty;
+    EXPECT_EQ(empty.GetColliderHeight(), -std::numeric_limits<float>::max());
 }

@@ -1,0 +1,251 @@
+// Characters walking up a ramp scene: 1 to 50 spheres of radius 0.4 in a
+// floored room with a 45-degree ramp, each walking +y at 2 units per second
+// for one second of 60 frames, then put back. Ours: eBipedController::Update
+// per character per frame (the sweeps, the ground probe, no allocation).
+// The baseline: Bullet's kinematic character controller
+// (btKinematicCharacterController, linked into this binary only) on the
+// same triangles, slope limit and sphere, stepped by its dynamics world
+// with no rigid bodies. Reported in microseconds per character per frame.
+#include "bench/BenchHelpers.h"
+
+#include "physics/dynamics/eBipedController.h"
+#include "physics/dynamics/eBipedControllerTemplate.h"
+#include "tests/physics/dynamics/CastScene.h"
+#include "tests/physics/dynamics/CollisionWalkScene.h"
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletDynamics/Character/btKinematicCharacterController.h>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxCharacters = 50;
+constexpr int kFrames = 60;
+constexpr int kFrameTicks = 10;
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+constexpr float kRadius = 0.4f;
+constexpr float kSpeed = 2.0f;
+constexpr float kGravity = 9.8f;
+constexpr float kSlopeLimit = 50.0f;
+
+// The room's floor and a ramp across it rising along +y from y = 5 to a
+// height of 4, in world coordinates.
+std::vector<MeshTri> const& SceneTriangles()
+{
+    static std::vector<MeshTri> const s_tris = [] {
+        std::vector<MeshTri> tris = Floor(0, 0, 10, 10, 0);
+        mVec3 const a(0, 5, 0), b(10, 5, 0), c(10, 9, 4), d(0, 9, 4);
+        tris.push_back({a, b, c});
+        tris.push_back({a, c, d});
+        return tris;
+    }();
+    return s_tris;
+}
+
+// Character i's start: rows of ten 0.9 apart, in front of the ramp.
+mVec3 Start(int i)
+{
+    return mVec3(0.6f + 0.9f * static_cast<float>(i % 10), 0.7f + 0.9f * static_cast<float>(i / 10), kRadius);
+}
+
+struct OurScene {
+    OurScene() : geoms(std::make_unique<CollisionGeomBuilder>(rooms.m_world, 8u << 20))
+    {
+        rooms.AddToWorld();
+        eMeshShape shape(nullptr);
+        BuildMesh(shape, Around(SceneTriangles(), {5, 5, 2}));
+        geoms->AddStaticModel({5, 5, 2}, geoms->ReadStaticMesh(shape), 8.0f);
+        auto* pConfig = new (&geoms->m_pool) eBipedControllerConfig(&biped);
+        pConfig->m_name.Set("body");
+        biped.m_controllerConfigs.Add(pConfig);
+        biped.m_fSlopeLimit = kSlopeLimit;
+        for (int i = 0; i < kMaxCharacters; ++i) {
+            eSphereShape* pBody = geoms->NewSphere(kRadius);
+            pBody->m_name.Set("body");
+            eDynamicModel* pModel = geoms->AddDynamicModel(Start(i), {pBody}, kRadius);
+            auto* pBiped = new (&geoms->m_pool) eBipedController(pModel);
+            pBiped->m_pTemplate = &biped;
+            pBiped->m_pModel = pModel;
+            pBiped->Reset(&geoms->m_pool, true);
+            eRigidBodyState& collider = pModel->m_colliders[0];
+            collider.m_nFlags = eRigidBodyState::FLAG_REGISTERED | eRigidBodyState::FLAG_CHARACTER;
+            collider.m_pController = pBiped;
+            characters.push_back(pBiped);
+        }
+    }
+    ~OurScene()
+    {
+        for (eBipedController* pBiped : characters) {
+            pBiped->m_states[0].m_pCollider->m_pController = nullptr;
+            delete pBiped;
+        }
+        geoms.reset();
+    }
+    void Put(int i)
+    {
+        eBipedController& character = *characters[static_cast<size_t>(i)];
+        eRigidBodyState& collider = *character.m_states[0].m_pCollider;
+        collider.m_localToWorld = mOCS::Identity();
+        collider.m_localToWorld.position = Start(i);
+        character.m_fFallSpeed = 0.0f;
+        character.m_pGroundGeom = nullptr;
+        character.m_bProbeGround = false;
+        character.m_desiredVelocity.Set(0.0f, kSpeed, 0.0f);
+    }
+    // One walk of n characters.
+    void Walk(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Put(i);
+        for (int frame = 0; frame < kFrames; ++frame)
+            for (int i = 0; i < n; ++i)
+                characters[static_cast<size_t>(i)]->Update(cTimeValue(kFrameTicks), kGravity);
+    }
+
+    ThreeRoomWorld rooms;
+    eBipedControllerTemplate biped{nullptr};
+    std::unique_ptr<CollisionGeomBuilder> geoms;
+    std::vector<eBipedController*> characters;
+};
+
+struct BulletScene {
+    BulletScene()
+        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), ground(&mesh, true)
+    {
+        for (MeshTri const& t : SceneTriangles())
+            mesh.addTriangle(btVector3(t[0].x, t[0].y, t[0].z), btVector3(t[1].x, t[1].y, t[1].z),
+                             btVector3(t[2].x, t[2].y, t[2].z));
+        ground = btBvhTriangleMeshShape(&mesh, true);
+        world.setGravity(btVector3(0, 0, -kGravity));
+        broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
+        groundObject.setCollisionShape(&ground);
+        world.addCollisionObject(&groundObject, btBroadphaseProxy::StaticFilter,
+                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        for (int i = 0; i < kMaxCharacters; ++i) {
+            auto& ghost = ghosts.emplace_back(std::make_unique<btPairCachingGhostObject>());
+            btTransform start;
+            start.setIdentity();
+            mVec3 const p = Start(i);
+            start.setOrigin(btVector3(p.x, p.y, p.z));
+            ghost->setWorldTransform(start);
+            ghost->setCollisionShape(&sphere);
+            ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
+            auto& controller = controllers.emplace_back(
+                std::make_unique<btKinematicCharacterController>(ghost.get(), &sphere, 0.0f, btVector3(0, 0, 1)));
+            controller->setGravity(btVector3(0, 0, -kGravity));
+            controller->setMaxSlope(btRadians(kSlopeLimit));
+        }
+    }
+    ~BulletScene()
+    {
+        SetActive(0);
+        world.removeCollisionObject(&groundObject);
+    }
+    // Only the first n characters are in the world.
+    void SetActive(int n)
+    {
+        for (int i = 0; i < kMaxCharacters; ++i) {
+            bool const bWanted = i < n;
+            if (bWanted == active[static_cast<size_t>(i)])
+                continue;
+            if (bWanted) {
+                world.addCollisionObject(ghosts[static_cast<size_t>(i)].get(), btBroadphaseProxy::CharacterFilter,
+                                         btBroadphaseProxy::StaticFilter | btBroadphaseProxy::DefaultFilter);
+                world.addAction(controllers[static_cast<size_t>(i)].get());
+            } else {
+                world.removeAction(controllers[static_cast<size_t>(i)].get());
+                world.removeCollisionObject(ghosts[static_cast<size_t>(i)].get());
+            }
+            active[static_cast<size_t>(i)] = bWanted;
+        }
+    }
+    void Walk(int n)
+    {
+        SetActive(n);
+        for (int i = 0; i < n; ++i) {
+            mVec3 const p = Start(i);
+            btKinematicCharacterController& controller = *controllers[static_cast<size_t>(i)];
+            controller.reset(&world);
+            controller.warp(btVector3(p.x, p.y, p.z));
+            controller.setWalkDirection(btVector3(0, kSpeed * kFrameSeconds, 0));
+        }
+        for (int frame = 0; frame < kFrames; ++frame)
+            world.stepSimulation(kFrameSeconds, 0);
+    }
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    btGhostPairCallback ghostCallback;
+    btTriangleMesh mesh;
+    btBvhTriangleMeshShape ground;
+    btCollisionObject groundObject;
+    btSphereShape sphere{kRadius};
+    std::vector<std::unique_ptr<btPairCachingGhostObject>> ghosts;
+    std::vector<std::unique_ptr<btKinematicCharacterController>> controllers;
+    std::vector<bool> active = std::vector<bool>(kMaxCharacters, false);
+};
+
+OurScene& Ours()
+{
+    BenchDisc();
+    static OurScene s_scene;
+    return s_scene;
+}
+
+BulletScene& Bullet()
+{
+    static BulletScene s_scene;
+    return s_scene;
+}
+
+double PerCharacterFrame(int n) { return 1e6 / (static_cast<double>(n) * kFrames); }
+
+void BM_eBipedControllerUpdate(benchmark::State& state)
+{
+    int const n = static_cast<int>(state.range(0));
+    OurScene& ours = Ours();
+    BulletScene& bullet = Bullet();
+    for (auto _ : state)
+        ours.Walk(n);
+    state.counters["us_per_character_frame"] = BenchFastestSeconds([&] { ours.Walk(n); }) * PerCharacterFrame(n);
+    state.counters["bullet_us_per_character_frame"] =
+        BenchFastestSeconds([&] { bullet.Walk(n); }) * PerCharacterFrame(n);
+    state.counters["bullet_ratio"] = BenchSpeedVsReference([&] { ours.Walk(n); }, [&] { bullet.Walk(n); }, 3);
+    // Where the walk ends: the front row up the ramp.
+    state.counters["front_z"] = ours.characters[0]->m_states[0].m_pCollider->m_localToWorld.position.z;
+}
+
+void BM_BulletKinematicCharacter(benchmark::State& state)
+{
+    int const n = static_cast<int>(state.range(0));
+    BulletScene& bullet = Bullet();
+    for (auto _ : state)
+        bullet.Walk(n);
+    state.counters["us_per_character_frame"] = BenchFastestSeconds([&] { bullet.Walk(n); }) * PerCharacterFrame(n);
+    state.counters["front_z"] = bullet.ghosts[0]->getWorldTransform().getOrigin().z();
+}
+
+} // namespace
+
+BENCHMARK(BM_eBipedControllerUpdate)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(25)
+    ->Arg(50)
+    ->Apply(MinOfRuns)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletKinematicCharacter)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(25)
+    ->Arg(50)
+    ->Apply(MinOfRuns)
+    ->Unit(benchmark::kMillisecond);

@@ -1,0 +1,317 @@
+// The configurations of physics controller templates, read as the model
+// template reads them, and the constraints and motors they create.
+//
+// Input: the file, then a choice byte (FuzzPhysicsTemplate.h): a controller
+// template block (its controller, constraint and motor configurations as
+// polymorphic members of their arrays, each created by its stored type id
+// and refused when of another class), a body-to-world constraint
+// configuration, a simple motor configuration, or a constraint block
+// followed by a motor block. Each constraint and motor configuration that
+// read is copied (the copy must hold the same fields), written and read
+// back (the same fields again), and creates its instance class, which is
+// initialised on a two-sub-body controller (sub-body 0 with a body, 1
+// without) and applied over several steps, moving and tilted, with mass and
+// immovable; an index outside the sub-bodies must leave it without a
+// sub-body. Everything is deleted: the pool must be as it was.
+#include "fuzz/physics_template/FuzzPhysicsTemplate.h"
+#include "fuzz/support/FuzzSupport.h"
+
+#include "core/cFile.h"
+#include "core/cMemPool.h"
+#include "physics/dynamics/eBodyWorldConstraint.h"
+#include "physics/dynamics/eRigidBodyState.h"
+#include "physics/dynamics/eSimpleMotor.h"
+#include "physics/dynamics/eSimulatedController.h"
+
+#include <cstring>
+
+using namespace fuzz_physics_template;
+
+cMemPool& fuzz_physics_template::Pool()
+{
+    static cDynamicMemPool s_pool("Fuzz physics template", 1u << 20, 0);
+    return s_pool;
+}
+
+namespace {
+
+constexpr char const* kInputPath = "Fuzz/physics_template.bin";
+constexpr char const* kWrittenPath = "Fuzz/physics_template_written.bin";
+constexpr float kStep = 1.0f / 60.0f;
+
+// The smallest simulated controller: every sub-body operation acts on the
+// sub-bodies' bodies directly, with the controller's own mass data, so that
+// constraints and motors see a sub-body whatever its state carries.
+class Controller : public eSimulatedController {
+public:
+    Controller() : eSimulatedController(nullptr) {}
+    void GetVelocity(int nBody, mVec3 const& point, mVec3* pVelocity) const override
+    {
+        eRigidBodyState const* pBody = Body(nBody);
+        if (!pBody) {
+            pVelocity->Set(0.0f, 0.0f, 0.0f);
+            return;
+        }
+        mVec3 spin, arm;
+        spin.XformVec(pBody->m_angularVelocity, pBody->m_localToWorld);
+        arm.Sub(point, pBody->m_localToWorld.position);
+        pVelocity->Cross(spin, arm);
+        pVelocity->AddScaled(pBody->m_linearVelocity, 1.0f);
+    }
+    void GetVelocity(int nBody, mVec3* pLinear, mVec3* pAngular) const override
+    {
+        eRigidBodyState const* pBody = Body(nBody);
+        *pLinear = pBody ? pBody->m_linearVelocity : mVec3(0.0f, 0.0f, 0.0f);
+        *pAngular = pBody ? pBody->m_angularVelocity : mVec3(0.0f, 0.0f, 0.0f);
+    }
+    void GetInvMass(int nBody, float* pInvMass, mVec3* pInvInertia) const override
+    {
+        bool const bBody = Body(nBody) != nullptr;
+        *pInvMass = bBody ? m_fInvMass : 0.0f;
+        *pInvInertia = bBody ? m_invInertia : mVec3(0.0f, 0.0f, 0.0f);
+    }
+    void ApplyImpulse(int nBody, mVec3 const& linear, mVec3 const& angular) override
+    {
+        if (eRigidBodyState* pBody = Body(nBody)) {
+            pBody->m_linearVelocity.AddScaled(linear, 1.0f);
+            pBody->m_angularVelocity.AddScaled(angular, 1.0f);
+        }
+    }
+    void AssignCopy(cBase const*) override {}
+    void Activate(eDynamicModel*) override {}
+    void Deactivate(eDynamicModel*) override {}
+    void PostUpdate(mOCS*, eDynamicModel*) const override {}
+    float GetColliderHeight() const override { return 0.0f; }
+    void GetLocalToWorld(int nBody, mOCS* pFrame) const override
+    {
+        eRigidBodyState const* pBody = Body(nBody);
+        *pFrame = pBody ? pBody->m_localToWorld : mOCS::Identity();
+    }
+    void GetPosition(int nBody, mVec3* pPosition) const override
+    {
+        eRigidBodyState const* pBody = Body(nBody);
+        *pPosition = pBody ? pBody->m_localToWorld.position : mVec3(0.0f, 0.0f, 0.0f);
+    }
+    void SetPosition(int nBody, mVec3 const& position) override
+    {
+        if (eRigidBodyState* pBody = Body(nBody))
+            pBody->m_localToWorld.position = position;
+    }
+    void ApplyForce(int, mVec3 const&, mVec3 const&) override {}
+    void ApplyPositionedImpulse(int, mVec3 const&, mVec3 const&) override {}
+    void ApplyPositionedForce(int, mVec3 const&, mVec3 const&) override {}
+
+    float m_fInvMass = 1.0f;
+    mVec3 m_invInertia{1.0f, 1.0f, 1.0f};
+
+private:
+    eRigidBodyState* Body(int nBody) const
+    {
+        return nBody >= 0 && nBody < GetSubBodyCount() ? GetState(nBody).m_pBody : nullptr;
+    }
+};
+
+// The controller with its one body, moving and tilted 60 degrees about x.
+struct Rig {
+    Controller* m_pController;
+    eRigidBodyState m_body;
+
+    Rig() : m_pController(new (&Pool()) Controller())
+    {
+        FuzzCheck(m_pController->SetSubBodyCount(2), "the sub-bodies cannot be had");
+        m_body.m_nFlags = eRigidBodyState::FLAG_SIMULATED;
+        m_body.m_pController = m_pController;
+        m_body.m_localToWorld = mOCS::Identity();
+        m_body.m_localToWorld.forward = mVec3(0.0f, 0.5f, 0.8660254f);
+        m_body.m_localToWorld.up = mVec3(0.0f, -0.8660254f, 0.5f);
+        m_body.m_localToWorld.position = mVec3(1.0f, -2.0f, 3.0f);
+        m_pController->GetState(0).m_pBody = &m_body;
+        SetMass(1.0f, mVec3(1.0f, 2.0f, 0.5f));
+    }
+    ~Rig() { delete m_pController; }
+    Rig(Rig const&) = delete;
+    Rig& operator=(Rig const&) = delete;
+
+    void SetMass(float fInvMass, mVec3 const& invInertia)
+    {
+        m_pController->m_fInvMass = fInvMass;
+        m_pController->m_invInertia = invInertia;
+        m_body.m_linearVelocity = mVec3(0.5f, 0.0f, -1.0f);
+        m_body.m_angularVelocity = mVec3(2.0f, -0.5f, 0.25f);
+        m_body.m_nFlags = eRigidBodyState::FLAG_SIMULATED;
+    }
+    bool HoldsSubBody(int nIndex) const { return nIndex >= 0 && nIndex < m_pController->GetSubBodyCount(); }
+    eSimulatedState* StateOf(int nIndex) const { return &m_pController->GetState(nIndex); }
+};
+
+bool SameBytes(void const* a, void const* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+
+bool SameFields(eBodyWorldConstraintConfig const& a, eBodyWorldConstraintConfig const& b)
+{
+    return a.m_name == b.m_name && SameBytes(&a.m_limitAxis, &b.m_limitAxis, sizeof(mVec3)) &&
+        SameBytes(&a.m_anchor, &b.m_anchor, sizeof(mVec3)) && SameBytes(&a.m_slack, &b.m_slack, sizeof(mVec3)) &&
+        SameBytes(&a.m_fAngleLimit, &b.m_fAngleLimit, sizeof(float)) && a.m_nSubBody == b.m_nSubBody &&
+        a.m_bPositionEnabled == b.m_bPositionEnabled && a.m_bAngleEnabled == b.m_bAngleEnabled;
+}
+
+bool SameFields(eSimpleMotorConfig const& a, eSimpleMotorConfig const& b)
+{
+    return a.m_name == b.m_name && SameBytes(&a.m_axis, &b.m_axis, sizeof(mVec3)) &&
+        SameBytes(&a.m_fSpeed, &b.m_fSpeed, sizeof(float)) &&
+        SameBytes(&a.m_fStrength, &b.m_fStrength, sizeof(float)) && a.m_nSubBody == b.m_nSubBody &&
+        a.m_bEnabled == b.m_bEnabled && a.m_bVelocityMode == b.m_bVelocityMode;
+}
+
+// Copied, written and read back: the same fields each time.
+template <class Config>
+void CopyAndReadBack(Config const& config)
+{
+    cBase* pCopy = config.Copy(&Pool(), nullptr);
+    auto* pConfig = dcast<Config*>(pCopy);
+    FuzzCheck(pConfig != nullptr, "a configuration cannot be copied");
+    FuzzCheck(SameFields(*pConfig, config), "a copy holds other fields");
+    delete pCopy;
+
+    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { config.Write(file); });
+    Config back(nullptr);
+    FuzzCheck(FuzzDisc::Read(kWrittenPath, back, &Pool()), "a configuration that read does not read back");
+    FuzzCheck(SameFields(back, config), "a configuration read back holds other fields");
+    FuzzDisc::Remove(kWrittenPath);
+}
+
+// The configuration's instance, made by its creation function.
+template <class Instance>
+Instance* MakeInstance(cType const* pType)
+{
+    FuzzCheck(pType == Instance::Type() && pType->GetNewFunc(), "a configuration names another instance class");
+    auto* pInstance = dcast<Instance*>(pType->GetNewFunc()(&Pool(), nullptr));
+    FuzzCheck(pInstance != nullptr, "the instance cannot be made");
+    return pInstance;
+}
+
+void Exercise(eBodyWorldConstraintConfig& config)
+{
+    CopyAndReadBack(config);
+    Rig rig;
+    auto* pConstraint = MakeInstance<eBodyWorldConstraint>(config.GetInstanceType());
+    for (bool bImmovable : {false, true}) {
+        rig.SetMass(bImmovable ? 0.0f : 1.0f, bImmovable ? mVec3(0.0f, 0.0f, 0.0f) : mVec3(1.0f, 2.0f, 0.5f));
+        pConstraint->Initialize(&config, rig.m_pController);
+        bool const bHeld = rig.HoldsSubBody(config.m_nSubBody);
+        FuzzCheck(pConstraint->m_pSubBody == (bHeld ? rig.StateOf(config.m_nSubBody) : nullptr),
+                  "a constraint holds a sub-body outside its controller");
+        // Moved off its anchor, then turning.
+        rig.m_body.m_localToWorld.position.AddScaled(mVec3(0.75f, -0.3f, 0.1f), 1.0f);
+        for (int i = 0; i < 4; ++i)
+            pConstraint->Apply(kStep);
+        pConstraint->OnPositionChanged();
+        pConstraint->Apply(kStep);
+        if (bImmovable) {
+            mVec3 const& v = rig.m_body.m_linearVelocity;
+            FuzzCheck(v.x == 0.5f && v.y == 0.0f && v.z == -1.0f, "an immovable sub-body took an impulse");
+        }
+        rig.m_body.m_localToWorld.position.Set(1.0f, -2.0f, 3.0f);
+    }
+    eBodyWorldConstraint* pCopy = dcast<eBodyWorldConstraint*>(pConstraint->Copy(&Pool(), nullptr));
+    FuzzCheck(pCopy && pCopy->m_pSubBody == pConstraint->m_pSubBody, "a constraint copy holds another sub-body");
+    delete pCopy;
+    delete pConstraint;
+}
+
+void Exercise(eSimpleMotorConfig& config)
+{
+    CopyAndReadBack(config);
+    Rig rig;
+    auto* pMotor = MakeInstance<eSimpleMotor>(config.GetInstanceType());
+    for (bool bImmovable : {false, true}) {
+        rig.SetMass(bImmovable ? 0.0f : 1.0f, bImmovable ? mVec3(0.0f, 0.0f, 0.0f) : mVec3(1.0f, 2.0f, 0.5f));
+        pMotor->Initialize(&config, rig.m_pController);
+        bool const bHeld = rig.HoldsSubBody(config.m_nSubBody);
+        FuzzCheck(pMotor->m_pSubBody == (bHeld ? rig.StateOf(config.m_nSubBody) : nullptr),
+                  "a motor holds a sub-body outside its controller");
+        FuzzCheck(pMotor->m_bEnabled == config.m_bEnabled, "a motor starts in another state than its configuration");
+        for (float fStep : {kStep, 0.0f, 0.5f})
+            pMotor->Apply(fStep);
+        pMotor->m_bEnabled = !pMotor->m_bEnabled;
+        pMotor->Apply(kStep);
+    }
+    eSimpleMotor* pCopy = dcast<eSimpleMotor*>(pMotor->Copy(&Pool(), nullptr));
+    FuzzCheck(pCopy && pCopy->m_pSubBody == pMotor->m_pSubBody && !pCopy->m_pUpdateNext && !pCopy->m_pUpdatePrev,
+              "a motor copy holds another sub-body or ring links");
+    delete pCopy;
+    delete pMotor;
+}
+
+void ReadTemplate()
+{
+    Template config;
+    bool const bRead = FuzzDisc::Read(kInputPath, config, &Pool());
+    if (!bRead) {
+        FuzzCheck(config.m_controllerConfigs.GetSize() == 0 && config.m_constraintConfigs.GetSize() == 0 &&
+                      config.m_motorConfigs.GetSize() == 0,
+                  "a template that failed to read kept configurations");
+        return;
+    }
+    for (int i = 0; i < config.m_controllerConfigs.GetSize(); ++i)
+        FuzzCheck(!config.m_controllerConfigs[i] || config.m_controllerConfigs[i]->GetOwner() == &config,
+                  "a configuration of another owner");
+    for (int i = 0; i < config.m_constraintConfigs.GetSize(); ++i)
+        if (auto* pConfig = dcast<eBodyWorldConstraintConfig*>(config.m_constraintConfigs[i]))
+            Exercise(*pConfig);
+    for (int i = 0; i < config.m_motorConfigs.GetSize(); ++i)
+        if (auto* pConfig = dcast<eSimpleMotorConfig*>(config.m_motorConfigs[i]))
+            Exercise(*pConfig);
+}
+
+// A configuration that fails keeps its fields: those of a fresh one.
+template <class Config>
+void ReadConfig()
+{
+    Config config(nullptr);
+    if (FuzzDisc::Read(kInputPath, config, &Pool())) {
+        Exercise(config);
+        return;
+    }
+    Config const fresh(nullptr);
+    Config kept(nullptr);
+    kept.AssignCopy(&config);
+    kept.m_name = fresh.m_name;
+    FuzzCheck(SameFields(kept, fresh), "a configuration that failed to read changed its fields");
+}
+
+// The constraint's and the motor's blocks hold nothing of their own.
+void ReadObjects()
+{
+    cFile file;
+    if (!file.Open(kInputPath))
+        return;
+    eBodyWorldConstraint constraint(nullptr);
+    eSimpleMotor motor(nullptr);
+    constraint.Read(file, &Pool());
+    motor.Read(file, &Pool());
+    file.Close(false);
+    FuzzCheck(!constraint.m_pConfig && !constraint.m_pSubBody && !motor.m_pConfig && !motor.m_pSubBody &&
+                  !motor.m_pUpdateNext,
+              "a read gave a constraint or motor a binding");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
+{
+    if (nSize == 0)
+        return 0;
+    uint8_t const nChoice = pData[nSize - 1] % CHOICE_COUNT;
+    FuzzDisc::Put(kInputPath, pData, nSize - 1);
+    {
+        FuzzPoolCheck check(Pool());
+        switch (nChoice) {
+        case CHOICE_TEMPLATE: ReadTemplate(); break;
+        case CHOICE_CONSTRAINT: ReadConfig<eBodyWorldConstraintConfig>(); break;
+        case CHOICE_MOTOR: ReadConfig<eSimpleMotorConfig>(); break;
+        default: ReadObjects(); break;
+        }
+    }
+    FuzzDisc::Remove(kInputPath);
+    return 0;
+}
