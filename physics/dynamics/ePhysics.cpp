@@ -244,35 +244,10 @@ void ePhysics::Step(float fStep)
     CheckForCollision(&solver);
     ApplyExternalForcesAndIntegrateVelocity(fStep);
 
-    // Warm start: every row but the unembed ones hands its stored impulse
-    // to its bodies.
-    for (int i = 0; i < solver.GetRowCount(); ++i) {
-        eSolverRow const& row = solver.GetRow(i);
-        if (row.m_pApplyFunc == &eSolverRow::ApplyUnembedImpulse)
-            continue;
-        float const fImpulse = row.GetImpulse();
-        mVec3 linear = row.m_linearA;
-        mVec3 angular = row.m_angularA;
-        linear.Scale(fImpulse);
-        angular.Scale(fImpulse);
-        if (row.m_pBodyA->m_pController)
-            row.m_pBodyA->m_pController->ApplyImpulse(row.m_pBodyA->m_nIndex, linear, angular);
-        if (RB* pB = row.m_pBodyB; pB && pB->m_pController) {
-            linear = row.m_linearB;
-            angular = row.m_angularB;
-            linear.Scale(-fImpulse);
-            angular.Scale(-fImpulse);
-            pB->m_pController->ApplyImpulse(pB->m_nIndex, linear, angular);
-        }
-    }
-
-    for (int nPass = 0; nPass < m_nIterationLimit; ++nPass) {
-        bool bChanged = false;
-        for (int i = 0; i < solver.GetRowCount(); ++i)
-            bChanged |= solver.GetRow(i).Solve();
-        if (!bChanged)
-            break;
-    }
+    // Every row but the unembed ones hands over its stored impulse, then
+    // passes run until one changes nothing or the limit is reached.
+    solver.WarmStart();
+    solver.Solve(m_nIterationLimit);
 
     ClearExternalForcesAndIntegrateLocalToWorld(fStep);
     CheckForSleeping();

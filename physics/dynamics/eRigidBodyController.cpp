@@ -146,6 +146,11 @@ void eRigidBodyController::AssignCopy(cBase const* pSource)
     auto const* pController = dcast<eRigidBodyController const*>(pSource);
     if (!pController || pController == this)
         return;
+    // An active controller's motors sit in the world's ring: the replaced
+    // ones leave it before they are deleted, the copies join it.
+    bool const bActive = m_pUpdateNext != nullptr;
+    if (bActive)
+        UnlinkMotors();
     ePhysicsController::operator=(*pController);
     m_bGravityDisabled = pController->m_bGravityDisabled;
     m_gravityDirection = pController->m_gravityDirection;
@@ -163,6 +168,8 @@ void eRigidBodyController::AssignCopy(cBase const* pSource)
             pMotor->m_pUpdateNext = nullptr;
             pMotor->m_pUpdatePrev = nullptr;
         }
+    if (bActive)
+        LinkMotors();
 }
 
 eSimulatedState* eRigidBodyController::SingleBody()

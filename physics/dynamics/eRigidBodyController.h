@@ -64,7 +64,9 @@ public:
     bool Read(cFile& file, cMemPool* pPool) override;
     // The base fields, the gravity settings, the mask, the sub-bodies, and
     // the constraints and motors each by its own copy. The world's ring
-    // links and the contact reports are not copied.
+    // links and the contact reports are not copied; an active controller
+    // unlinks the motors it replaces from the world's ring and links the
+    // copies.
     void AssignCopy(cBase const* pSource) override;
 
     // With a single body: its accumulators zeroed, the controller's mask,

@@ -33,8 +33,13 @@ constexpr unsigned int kValuesTemplateVersion = 5;
 // replaces only this.
 constexpr uint32_t kDefaultMask = 1;
 
-// The inverse of a positive finite value; 0 for anything else.
-float SafeInverse(float f) { return std::isfinite(f) && f > 0.0f ? 1.0f / f : 0.0f; }
+// The inverse of a positive finite value; 0 for anything else, and for a
+// value so small that its inverse is no finite float.
+float SafeInverse(float f)
+{
+    float const fInverse = std::isfinite(f) && f > 0.0f ? 1.0f / f : 0.0f;
+    return std::isfinite(fInverse) ? fInverse : 0.0f;
+}
 
 } // namespace
 

@@ -60,10 +60,11 @@ public:
     // An immovable sub-body: inverse mass and inverse inertia zero.
     void MakeImmovable();
     // The mass data for a shape whose inertia tensor diagonal for this
-    // mass is inertia: a mass that is not a positive finite number, or the
-    // immovable flag, gives inverse mass 0; the no-rotation flags, or a
-    // component that is not positive and finite, an inverse inertia
-    // component of 0. Never infinities or negative masses.
+    // mass is inertia: a mass that is not a positive finite number (or so
+    // small that its inverse is not finite), or the immovable flag, gives
+    // inverse mass 0; the no-rotation flags, or a component of that kind,
+    // an inverse inertia component of 0. Never infinities or negative
+    // masses.
     void SetMassData(mVec3 const& inertia);
     bool HasFlag(uint32_t nFlag) const { return (m_nFlags & nFlag) != 0; }
 

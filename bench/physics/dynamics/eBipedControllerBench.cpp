@@ -1,6 +1,9 @@
 // Characters walking up a ramp scene: 1 to 50 spheres of radius 0.4 in a
-// floored room with a 45-degree ramp, each walking +y at 2 units per second
-// for one second of 60 frames, then put back. Ours: eBipedController::Update
+// floored room with a 45-degree ramp, standing on the ramp in rows of ten
+// and each walking +y (up the ramp) at 2 units per second for one second of
+// 60 frames, then put back. The characters' surfaces are outside the
+// characters' collision mask, so that, as on the baseline's side, they meet
+// the triangles only (idle ones do not block the way of the others). Ours: eBipedController::Update
 // per character per frame (the sweeps, the ground probe, no allocation).
 // The baseline: Bullet's kinematic character controller
 // (btKinematicCharacterController, linked into this binary only) on the
@@ -33,13 +36,13 @@ constexpr float kSpeed = 2.0f;
 constexpr float kGravity = 9.8f;
 constexpr float kSlopeLimit = 50.0f;
 
-// The room's floor and a ramp across it rising along +y from y = 5 to a
-// height of 4, in world coordinates.
+// The room's floor and a ramp across it rising along +y from y = 1 to a
+// height of 8, in world coordinates.
 std::vector<MeshTri> const& SceneTriangles()
 {
     static std::vector<MeshTri> const s_tris = [] {
         std::vector<MeshTri> tris = Floor(0, 0, 10, 10, 0);
-        mVec3 const a(0, 5, 0), b(10, 5, 0), c(10, 9, 4), d(0, 9, 4);
+        mVec3 const a(0, 1, 0), b(10, 1, 0), c(10, 9, 8), d(0, 9, 8);
         tris.push_back({a, b, c});
         tris.push_back({a, c, d});
         return tris;
@@ -47,10 +50,12 @@ std::vector<MeshTri> const& SceneTriangles()
     return s_tris;
 }
 
-// Character i's start: rows of ten 0.9 apart, in front of the ramp.
+// Character i's start: rows of ten 0.9 apart, on the ramp (its centre
+// kRadius off the 45-degree face, a hair above it).
 mVec3 Start(int i)
 {
-    return mVec3(0.6f + 0.9f * static_cast<float>(i % 10), 0.7f + 0.9f * static_cast<float>(i / 10), kRadius);
+    float const y = 1.5f + 0.9f * static_cast<float>(i / 10);
+    return mVec3(0.6f + 0.9f * static_cast<float>(i % 10), y, y - 1.0f + kRadius * std::sqrt(2.0f) + 0.001f);
 }
 
 struct OurScene {
@@ -58,16 +63,18 @@ struct OurScene {
     {
         rooms.AddToWorld();
         eMeshShape shape(nullptr);
-        BuildMesh(shape, Around(SceneTriangles(), {5, 5, 2}));
-        geoms->AddStaticModel({5, 5, 2}, geoms->ReadStaticMesh(shape), 8.0f);
+        BuildMesh(shape, Around(SceneTriangles(), {5, 5, 4}));
+        geoms->AddStaticModel({5, 5, 4}, geoms->ReadStaticMesh(shape), 9.0f);
         auto* pConfig = new (&geoms->m_pool) eBipedControllerConfig(&biped);
         pConfig->m_name.Set("body");
         biped.m_controllerConfigs.Add(pConfig);
         biped.m_fSlopeLimit = kSlopeLimit;
+        // Mask 2 against the characters' 1: characters do not see each other.
+        eSurfaceSet* pCharacterSurfaces = geoms->AddSurfaceSet({geoms->AddSurface(2)});
         for (int i = 0; i < kMaxCharacters; ++i) {
             eSphereShape* pBody = geoms->NewSphere(kRadius);
             pBody->m_name.Set("body");
-            eDynamicModel* pModel = geoms->AddDynamicModel(Start(i), {pBody}, kRadius);
+            eDynamicModel* pModel = geoms->AddDynamicModel(Start(i), {pBody}, kRadius, {}, pCharacterSurfaces);
             auto* pBiped = new (&geoms->m_pool) eBipedController(pModel);
             pBiped->m_pTemplate = &biped;
             pBiped->m_pModel = pModel;
@@ -84,7 +91,6 @@ struct OurScene {
             pBiped->m_states[0].m_pCollider->m_pController = nullptr;
             delete pBiped;
         }
-        geoms.reset();
     }
     void Put(int i)
     {
@@ -108,22 +114,25 @@ struct OurScene {
     }
 
     ThreeRoomWorld rooms;
-    eBipedControllerTemplate biped{nullptr};
     std::unique_ptr<CollisionGeomBuilder> geoms;
+    // After the geometry, whose pool holds its configurations: it goes
+    // first.
+    eBipedControllerTemplate biped{nullptr};
     std::vector<eBipedController*> characters;
 };
 
 struct BulletScene {
-    BulletScene()
-        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), ground(&mesh, true)
+    BulletScene() : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration)
     {
         for (MeshTri const& t : SceneTriangles())
             mesh.addTriangle(btVector3(t[0].x, t[0].y, t[0].z), btVector3(t[1].x, t[1].y, t[1].z),
                              btVector3(t[2].x, t[2].y, t[2].z));
-        ground = btBvhTriangleMeshShape(&mesh, true);
+        // Built once the triangles are in: the shape builds its tree from
+        // the mesh as it is made.
+        ground = std::make_unique<btBvhTriangleMeshShape>(&mesh, true);
         world.setGravity(btVector3(0, 0, -kGravity));
         broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
-        groundObject.setCollisionShape(&ground);
+        groundObject.setCollisionShape(ground.get());
         world.addCollisionObject(&groundObject, btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         for (int i = 0; i < kMaxCharacters; ++i) {
@@ -185,7 +194,7 @@ struct BulletScene {
     btDiscreteDynamicsWorld world;
     btGhostPairCallback ghostCallback;
     btTriangleMesh mesh;
-    btBvhTriangleMeshShape ground;
+    std::unique_ptr<btBvhTriangleMeshShape> ground;
     btCollisionObject groundObject;
     btSphereShape sphere{kRadius};
     std::vector<std::unique_ptr<btPairCachingGhostObject>> ghosts;
@@ -219,7 +228,7 @@ void BM_eBipedControllerUpdate(benchmark::State& state)
     state.counters["bullet_us_per_character_frame"] =
         BenchFastestSeconds([&] { bullet.Walk(n); }) * PerCharacterFrame(n);
     state.counters["bullet_ratio"] = BenchSpeedVsReference([&] { ours.Walk(n); }, [&] { bullet.Walk(n); }, 3);
-    // Where the walk ends: the front row up the ramp.
+    // Where the walk ends: the first character, up the ramp from about 1.07.
     state.counters["front_z"] = ours.characters[0]->m_states[0].m_pCollider->m_localToWorld.position.z;
 }
 

@@ -1,15 +1,18 @@
 // A pile of 50 to 500 unit boxes resting on a floor, stepped frame by frame
-// (a 60th of a second in two substeps): our world's Update (broadphase,
-// contacts, solve and integration together), its integration share alone
-// (the controllers' forces and both integrations, as the world calls them),
-// and Bullet's btDiscreteDynamicsWorld (a baseline linked into this binary
-// only) on the same scene. The boxes never sleep, so every frame does the
-// whole work of a settled pile; each scene settles for two seconds before
-// it is timed.
+// (a 60th of a second in two substeps): our world's Update as the program
+// calls it; the same frames phase by phase (contacts into the solver, the
+// solver's warm start and passes, the forces and both integrations, the
+// sleep test), each phase timed on its own; the broadphase's tree and pair
+// refresh of every box; and Bullet's btDiscreteDynamicsWorld (a baseline
+// linked into this binary only) on the same scene. The boxes never sleep,
+// so every frame does the whole work of a settled pile; each scene settles
+// for two seconds before it is timed.
 #include "bench/BenchHelpers.h"
 
 #include "core/cTimeValue.h"
+#include "math/mBox.h"
 #include "physics/collision/eBoxShape.h"
+#include "physics/dynamics/eConstraintSolver.h"
 #include "physics/dynamics/ePhysics.h"
 #include "platform/eConfigBase.h"
 #include "tests/fixtures/physics/PhysicsWorld.h"
@@ -18,6 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -82,6 +88,7 @@ struct OurPile {
             pBox->m_nFlags |= eRigidBodyState::FLAG_NEVER_SLEEPS;
             pController->Activate(nullptr);
             controllers.push_back(pController);
+            boxes.push_back(pBox);
         }
         for (int f = 0; f < kSettleFrames; ++f)
             world->World().Update(cTimeValue(10));
@@ -93,6 +100,7 @@ struct OurPile {
     eBoxShape floor{nullptr};
     eBoxShape cube{nullptr};
     std::vector<TestSimulatedController*> controllers;
+    std::vector<eRigidBodyState*> boxes;
 };
 
 struct BulletPile {
@@ -144,27 +152,108 @@ struct BulletPile {
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 };
 
+// The counter is the fastest box's speed after the timed frames: near 0
+// for a pile at rest.
 void BM_OurPileUpdate(benchmark::State& state)
 {
     OurPile pile(static_cast<int>(state.range(0)));
     for (auto _ : state)
         for (int f = 0; f < kFrames; ++f)
             pile.world->World().Update(cTimeValue(10));
+    float fFastest = 0.0f;
+    for (eRigidBodyState const* pBox : pile.boxes)
+        fFastest = std::max(fFastest, std::sqrt(pBox->m_linearVelocity.Dot(pBox->m_linearVelocity)));
+    state.counters["fastest"] = fFastest;
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
-// The integration share of the same frames: forces, velocities, then the
-// frames from the velocities, for both substeps.
-void BM_OurPileIntegrate(benchmark::State& state)
+// Seconds spent in each phase of the frames timed, and the solver rows of
+// the last substep.
+struct PhaseTimes {
+    double contacts = 0.0;
+    double solve = 0.0;
+    double integrate = 0.0;
+    double sleep = 0.0;
+    int nRows = 0;
+};
+
+double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// One frame the way ePhysics::Update and Step run it for this scene (no
+// characters, no external contacts, nothing asleep), through the world's
+// own phase calls, each phase timed. The solve phase is the solver's warm
+// start and its passes up to the world's iteration limit.
+void PhasedFrame(ePhysics& world, PhaseTimes* pTimes)
+{
+    using Clock = std::chrono::steady_clock;
+    int const nSubsteps = world.GetSubstepCount();
+    float const h = kFrameSeconds / static_cast<float>(nSubsteps);
+    world.RemoveSavedContacts();
+    for (int s = 0; s < nSubsteps; ++s) {
+        if (++ePhysics::s_nPhysicsFrame == 0)
+            ePhysics::s_nPhysicsFrame = 1;
+        eConstraintSolver solver(nSubsteps, world.GetGravity());
+        Clock::time_point const t0 = Clock::now();
+        world.CheckForCollision(&solver);
+        Clock::time_point const t1 = Clock::now();
+        world.ApplyExternalForcesAndIntegrateVelocity(h);
+        Clock::time_point const t2 = Clock::now();
+        solver.WarmStart();
+        solver.Solve(world.GetIterationLimit());
+        Clock::time_point const t3 = Clock::now();
+        world.ClearExternalForcesAndIntegrateLocalToWorld(h);
+        Clock::time_point const t4 = Clock::now();
+        world.CheckForSleeping();
+        Clock::time_point const t5 = Clock::now();
+        pTimes->contacts += Seconds(t0, t1);
+        pTimes->integrate += Seconds(t1, t2) + Seconds(t3, t4);
+        pTimes->solve += Seconds(t2, t3);
+        pTimes->sleep += Seconds(t4, t5);
+        pTimes->nRows = solver.GetRowCount();
+    }
+    world.ReduceSleepingCullVolumes();
+}
+
+// The same frames as BM_OurPileUpdate, phase by phase: the counters are
+// each phase's milliseconds per frame (integrate: gravity, both
+// integrations and the bodies' box checks, with the tree and pair updates
+// of boxes that left their fattened boxes) and the solver's rows per
+// substep (the solver holds at most eConstraintSolver::s_nMaxRows).
+void BM_OurPilePhases(benchmark::State& state)
 {
     OurPile pile(static_cast<int>(state.range(0)));
     ePhysics& world = pile.world->World();
-    float const h = kFrameSeconds / static_cast<float>(world.GetSubstepCount());
+    PhaseTimes times;
     for (auto _ : state)
-        for (int f = 0; f < kFrames * world.GetSubstepCount(); ++f) {
-            world.ApplyExternalForcesAndIntegrateVelocity(h);
-            world.ClearExternalForcesAndIntegrateLocalToWorld(h);
-        }
+        for (int f = 0; f < kFrames; ++f)
+            PhasedFrame(world, &times);
+    double const fFrames = static_cast<double>(state.iterations()) * kFrames;
+    state.counters["contacts_ms"] = times.contacts * 1000.0 / fFrames;
+    state.counters["solve_ms"] = times.solve * 1000.0 / fFrames;
+    state.counters["integrate_ms"] = times.integrate * 1000.0 / fFrames;
+    state.counters["sleep_ms"] = times.sleep * 1000.0 / fFrames;
+    state.counters["rows"] = times.nRows;
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+// The broadphase of a frame's two substeps at its dearest: every box leaves
+// its fattened box and is refiled in the tree with its pairs updated (in
+// the step a box does so only when it moves out of it).
+void BM_OurPileBroadphase(benchmark::State& state)
+{
+    OurPile pile(static_cast<int>(state.range(0)));
+    ePhysics& world = pile.world->World();
+    eBroadphase* const pBroadphase = &world.GetBroadphase();
+    for (auto _ : state)
+        for (int f = 0; f < kFrames * world.GetSubstepCount(); ++f)
+            for (eRigidBodyState* pBox : pile.boxes) {
+                pBox->m_box.min.Set(FLT_MAX, FLT_MAX, FLT_MAX);
+                pBox->m_box.max.Set(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+                pBox->Update(pBroadphase);
+            }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
@@ -180,5 +269,6 @@ void BM_BulletPileStep(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_OurPileUpdate)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OurPileIntegrate)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurPilePhases)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurPileBroadphase)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletPileStep)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);

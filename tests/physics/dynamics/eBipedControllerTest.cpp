@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+C_TYPE_DEFINE(DerivedGroundModel, eDynamicModel, .m_nTypeId = DerivedGroundModel::s_nTypeId);
+
 namespace {
 
 class BipedControllerTest : public testing::Test {
@@ -453,6 +455,16 @@ TEST_F(BipedContactTest, AModelGroundKeepsItsColliderAndFrame)
     eBipedController::ProcessContactCallBack(nullptr, &Biped(), &contact, 1);
     EXPECT_EQ(Biped().m_pGroundGeom, &platform);
     EXPECT_EQ(Biped().m_nGroundSubObject, 1);
+    EXPECT_TRUE(VecNear(Biped().m_groundFrame.position, {3, 4, 5}, 0.0f));
+
+    // A class derived from the model is ground without a collider or frame.
+    DerivedGroundModel derived(nullptr);
+    ASSERT_TRUE(derived.m_colliders.SetSize(2, eRigidBodyState()));
+    derived.m_colliders[1].m_localToWorld.position.Set(6, 7, 8);
+    contact.geom = &derived;
+    eBipedController::ProcessContactCallBack(nullptr, &Biped(), &contact, 1);
+    EXPECT_EQ(Biped().m_pGroundGeom, &derived);
+    EXPECT_EQ(Biped().m_nGroundSubObject, -1);
     EXPECT_TRUE(VecNear(Biped().m_groundFrame.position, {3, 4, 5}, 0.0f));
     Clear();
 }

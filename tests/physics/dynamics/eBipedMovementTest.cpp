@@ -6,6 +6,7 @@
 #include "physics/dynamics/eKeyframedController.h"
 #include "physics/dynamics/ePhysics.h"
 #include "tests/fixtures/MathApprox.h"
+#include "tests/fixtures/physics/BipedRig.h"
 #include "tests/fixtures/physics/TestSimulatedController.h"
 #include "tests/physics/dynamics/CastScene.h"
 #include "tests/physics/dynamics/CollisionWalkScene.h"
@@ -265,6 +266,110 @@ TEST_F(BipedMovementTest, ASlideSurfaceStopsTheWalk)
     EXPECT_NEAR(Position(pBiped).x, 5.1f, 1e-5f);
 }
 
+// The slide-surface flag is cleared before the fall, whose landing on a
+// slide surface sets it again: on such a floor the character walks on its
+// first frame only, and then moves only as gravity takes it.
+TEST_F(BipedMovementTest, OnASlideFloorTheCharacterDoesNotWalk)
+{
+    // Two floors side by side, the far one a slide surface.
+    for (uint32_t nFlags : {0x00u, 0x02u}) {
+        float const y0 = nFlags ? 6.0f : 0.0f;
+        eMeshShape shape(nullptr);
+        BuildMesh(shape, Around(Floor(0, y0, 10, y0 + 4.0f, 0), {5, y0 + 2.0f, 0}));
+        m_scene.AddStaticModel({5, y0 + 2.0f, 0}, m_scene.ReadStaticMesh(shape), 6.0f,
+                               m_scene.AddSurfaceSet({m_scene.AddSurface(1, nFlags)}));
+    }
+    for (uint32_t nFlags : {0x00u, 0x02u}) {
+        SCOPED_TRACE(nFlags);
+        eBipedController* pBiped = AddCharacter({3, nFlags ? 8.0f : 2.0f, 0.5f});
+        pBiped->m_desiredVelocity.Set(3, 0, 0);
+        Frames(pBiped, 30);
+        EXPECT_EQ(pBiped->m_bSlideSurface, nFlags != 0);
+        EXPECT_NEAR(Position(pBiped).x, nFlags ? 3.05f : 4.5f, 1e-3f);
+        EXPECT_NEAR(Position(pBiped).z, 0.5f, 1e-3f);
+    }
+}
+
+// On a slide surface gravity is scaled by its first parameter, and the
+// fall speed is at least its second times the frame time.
+TEST_F(BipedMovementTest, ASlideSurfaceScalesGravityAndSetsAMinimumFall)
+{
+    WalkSurface slide(1, 0x02);
+    slide.m_fSlideGravity = 0.5f;
+    struct Case {
+        char const* pWhat;
+        float fMinFall;
+        bool bSurface;
+        float fFallSpeed;
+    };
+    Case const cases[] = {{"scaled", 0.0f, true, 0.5f * kGravity / 60.0f},
+                          {"minimum", 12.0f, true, 12.0f / 60.0f},
+                          {"no surface kept", 12.0f, false, kGravity / 60.0f}};
+    float x = 1.0f;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        x += 2.0f;
+        slide.m_fSlideMinFall = c.fMinFall;
+        eBipedController* pBiped = AddCharacter({x, 5, 5});
+        pBiped->m_bSlideSurface = true;
+        pBiped->m_pSlideSurface = c.bSurface ? &slide : nullptr;
+        pBiped->Update(cTimeValue(kFrame), kGravity);
+        EXPECT_NEAR(pBiped->m_fFallSpeed, c.fFallSpeed, 1e-3f);
+        EXPECT_NEAR(Position(pBiped).z, 5.0f - c.fFallSpeed / 60.0f, 1e-5f);
+        // Nothing slid on this frame: the next one falls as usual.
+        EXPECT_FALSE(pBiped->m_bSlideSurface);
+        EXPECT_EQ(pBiped->m_pSlideSurface, nullptr);
+    }
+}
+
+// A character that moves is written back upright, with the heading of the
+// desired orientation and the velocity of the walk and the fall; walking on
+// walls it keeps the whole orientation.
+TEST_F(BipedMovementTest, AMovingCharacterKeepsOnlyItsHeading)
+{
+    for (bool bWallWalk : {false, true}) {
+        SCOPED_TRACE(bWallWalk);
+        eBipedController* pBiped = AddCharacter({bWallWalk ? 7.0f : 3.0f, 5, 5});
+        pBiped->EnableWallWalk(bWallWalk);
+        pBiped->m_desiredVelocity.Set(1, 0, 0);
+        pBiped->m_desiredOrientation.SetHPR(30.0f, 20.0f, 10.0f);
+        pBiped->Update(cTimeValue(kFrame), kGravity);
+        eRigidBodyState const& collider = Collider(pBiped);
+        EXPECT_NEAR(Position(pBiped).x, (bWallWalk ? 7.0f : 3.0f) + 1.0f / 60.0f, 1e-5f);
+        EXPECT_TRUE(VecNear(collider.m_linearVelocity, {1, 0, -kGravity / 60.0f}, 1e-3f));
+        mBasis expected = pBiped->m_desiredOrientation;
+        if (!bWallWalk)
+            expected.SetH(30.0f);
+        EXPECT_TRUE(BasisNear(collider.m_localToWorld, expected, 1e-5f));
+    }
+}
+
+// Bodies that moved into the character push it out; static geometry does
+// not, nor an overlap too small to sweep out of.
+TEST_F(BipedMovementTest, OnlyModelsPushTheCharacterOut)
+{
+    AddFloor();
+    eMeshShape* pDeck = m_scene.NewMeshShape(Floor(-1.5f, -1.5f, 1.5f, 1.5f, 0));
+    m_scene.AddDynamicModel({7, 7, 2}, {pDeck}, 3.0f);
+    struct Case {
+        char const* pWhat;
+        mVec3 start;
+        float fEnd;
+    };
+    // Clear of the deck's diagonal edge, so it meets the deck's face only.
+    Case const cases[] = {{"floor", {2, 2, 0.4f}, 0.4f},
+                          {"deck", {7.6f, 6.4f, 2.4f}, 2.5f},
+                          {"deck, a hair", {6.4f, 7.6f, 2.4995f}, 2.4995f}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        eBipedController* pBiped = AddCharacter(c.start);
+        pBiped->m_bNoGravity = true;
+        pBiped->Update(cTimeValue(kFrame), kGravity);
+        EXPECT_NEAR(Position(pBiped).z, c.fEnd, 1e-4f);
+        EXPECT_NEAR(Position(pBiped).x, c.start.x, 1e-5f);
+    }
+}
+
 // A conveyor touched in one frame moves the character in the next.
 TEST_F(BipedMovementTest, AConveyorCarriesTheCharacterInTheNextFrame)
 {
@@ -337,7 +442,91 @@ TEST_F(BipedMovementTest, TheGroundMovementFollowsAnimatedGroundOnly)
     }
     platform.m_nCurrentController = -1;
     pBiped->m_gravityDir.Set(0, 0, -1);
+
+    // Ground of a class derived from the model, moved the same way.
+    DerivedGroundModel derived(nullptr);
+    ASSERT_TRUE(derived.m_colliders.SetSize(2, eRigidBodyState()));
+    derived.m_colliders[1].m_localToWorld = now;
+    pBiped->m_pGroundGeom = &derived;
+    pBiped->GetGroundMovement(&Collider(pBiped), &move, &turn);
+    EXPECT_TRUE(VecNear(move, {0, 0, 0}, 0.0f));
+    EXPECT_TRUE(VecNear(turn.forward, {0, 1, 0}, 0.0f));
     pBiped->m_pGroundGeom = nullptr;
+}
+
+// When no sweep meets ground, the probe looks along the gravity direction
+// over the shape's bounding radius (0.5): ground that far below is found,
+// with the gap as the ground distance, and within 0.001 it is standing on
+// ground. Nothing beyond the radius is found.
+TEST_F(BipedMovementTest, TheGroundProbeFindsTheGapBelow)
+{
+    AddFloor();
+    struct Case {
+        float fGap;
+        int nTicks;
+        bool bNoGravity;
+        bool bFound;
+        bool bOnGround;
+    };
+    // A 6-tick frame's first fall step (0.00098) is not swept, so only the
+    // probe can find the floor 0.0005 below; without gravity nothing falls.
+    Case const cases[] = {{0.2f, kFrame, true, true, false},
+                          {0.0005f, 6, false, true, true},
+                          {0.45f, kFrame, true, true, false},
+                          {0.7f, kFrame, true, false, false}};
+    float x = 1.0f;
+    for (Case c : cases) {
+        SCOPED_TRACE(c.fGap);
+        // Apart, so that no character's sweeps meet another.
+        x += 2.0f;
+        eBipedController* pBiped = AddCharacter({x, 5, 0.5f + c.fGap});
+        pBiped->m_bNoGravity = c.bNoGravity;
+        pBiped->Update(cTimeValue(c.nTicks), kGravity);
+        EXPECT_EQ(Position(pBiped).z, 0.5f + c.fGap);
+        EXPECT_EQ(pBiped->m_bProbeGround, c.bFound);
+        EXPECT_EQ(pBiped->m_pGroundGeom != nullptr, c.bFound);
+        EXPECT_NEAR(pBiped->m_fGroundDistance, c.bFound ? c.fGap : 0.0f, 1e-4f);
+        EXPECT_GE(pBiped->m_fGroundDistance, 0.0f);
+        EXPECT_EQ(pBiped->IsOnGround(), c.bOnGround);
+        EXPECT_FALSE(pBiped->IsFalling());
+    }
+}
+
+// Ground found by the probe carries the character only by rising under a
+// walk that rises too, and then only by what it rose beyond the gap: the
+// push-out lifts the character by the rest.
+TEST_F(BipedMovementTest, ProbedGroundLiftsOnlyARisingWalk)
+{
+    eMeshShape* pDeck = m_scene.NewMeshShape(Floor(-1.5f, -1.5f, 1.5f, 1.5f, 0));
+    eDynamicModel* pPlatform = m_scene.AddDynamicModel({3, 5, 1}, {pDeck}, 3.0f);
+    // Clear of the deck's diagonal edge, so it meets the deck's face only.
+    eBipedController* pBiped = AddCharacter({3.6f, 4.6f, 1.7f});
+    eBipedController& biped = *pBiped;
+    eRigidBodyState& collider = Collider(pBiped);
+    biped.m_bNoGravity = true;
+
+    // The deck 0.2 below is found by the probe.
+    biped.Update(cTimeValue(kFrame), kGravity);
+    ASSERT_EQ(biped.m_pGroundGeom, pPlatform);
+    ASSERT_TRUE(biped.m_bProbeGround);
+    EXPECT_NEAR(biped.m_fGroundDistance, 0.2f, 1e-4f);
+
+    // Sliding sideways it does not carry the hovering character.
+    eRigidBodyState& deck = pPlatform->m_colliders[0];
+    deck.m_localToWorld.position.x = 3.1f;
+    biped.Update(cTimeValue(kFrame), kGravity);
+    EXPECT_TRUE(VecNear(collider.m_localToWorld.position, {3.6f, 4.6f, 1.7f}, 0.0f));
+    ASSERT_TRUE(biped.m_bProbeGround);
+
+    // Rising 0.3 under a walk of 0.5 up: the walk loses the 0.1 the deck
+    // rose beyond the gap, the push-out out of the deck gives it back; the
+    // sideways part of the deck's move is ridden.
+    deck.m_localToWorld.position.Set(3.2f, 5, 1.3f);
+    biped.m_desiredVelocity.Set(0, 0, 30);
+    biped.Update(cTimeValue(kFrame), kGravity);
+    EXPECT_NEAR(collider.m_localToWorld.position.x, 3.7f, 1e-4f);
+    EXPECT_NEAR(collider.m_localToWorld.position.y, 4.6f, 1e-4f);
+    EXPECT_NEAR(collider.m_localToWorld.position.z, 2.2f, 2e-3f);
 }
 
 // The ride in an update: an animated platform moving along x carries the

@@ -93,6 +93,32 @@ TEST_F(KeyframedControllerTest, TheSameFrameTwiceStopsTheColliderAndPutsItToSlee
     EXPECT_TRUE(collider.HasFlags(eRigidBodyState::FLAG_REGISTERED));
 }
 
+// Stillness is exact equality: a frame one float step off the collider's in
+// any one of its position or basis components is a move, which wakes the
+// collider, and a still collider keeps the frame it was given.
+TEST_F(KeyframedControllerTest, AnyComponentOneStepOffIsAMove)
+{
+    mOCS start = At(1, 2, 3);
+    start.SetAxisAngle(mVec3(0.3f, 0.4f, 0.5f), 25.0f);
+    for (int nComponent = 0; nComponent < 12; ++nComponent) {
+        SCOPED_TRACE(nComponent);
+        eRigidBodyState& collider = Placed(0, start);
+        collider.m_nFlags |= eRigidBodyState::FLAG_ASLEEP;
+        mOCS next = start;
+        mVec3* const rows[] = {&next.right, &next.forward, &next.up, &next.position};
+        mVec3& row = *rows[nComponent / 3];
+        float& value = nComponent % 3 == 0 ? row.x : nComponent % 3 == 1 ? row.y : row.z;
+        value = std::nextafter(value, 10.0f);
+        m_pController->SetLocalToWorld(0, next, cTimeValue(10));
+        EXPECT_FALSE(collider.HasFlags(eRigidBodyState::FLAG_ASLEEP));
+        EXPECT_EQ(collider.m_localToWorld.position.x, next.position.x);
+        EXPECT_TRUE(BasisNear(collider.m_localToWorld, next, 0.0f));
+        // The same frame again is still.
+        m_pController->SetLocalToWorld(0, next, cTimeValue(10));
+        EXPECT_TRUE(collider.HasFlags(eRigidBodyState::FLAG_ASLEEP));
+    }
+}
+
 // The linear velocity is the move over the step; the angular velocity is
 // the turn's axis (in the collider's frame) times its angle in radians over
 // the step, whichever sign pair GetAxisAngle reads the turn as.

@@ -6,6 +6,7 @@
 #include "math/mBox.h"
 #include "physics/collision/eShape.h"
 #include "physics/dynamics/ePhysics.h"
+#include "physics/dynamics/eSimpleMotor.h"
 #include "tests/fixtures/MarkedFile.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/physics/PhysicsWorld.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -340,4 +342,42 @@ TEST_F(RigidBodyControllerTest, ACopyTakesTheSubBodies)
     EXPECT_EQ(copy.m_fGravityScale, 2.0f);
     EXPECT_EQ(copy.GetTemplate(), &m_template);
     EXPECT_EQ(copy.m_pUpdateNext, nullptr);
+}
+
+// Copying onto an active controller replaces its motors: the replaced ones
+// leave the world's motor ring before they are deleted and the copies join
+// it, so the ring holds exactly the two controllers' motors.
+TEST_F(RigidBodyControllerTest, ACopyOntoAnActiveControllerRelinksItsMotors)
+{
+    m_template.m_motorConfigs.Add(new (m_rig.Pool()) eSimpleMotorConfig(nullptr));
+    Make("hull");
+    ePhysicsController* pOtherSlot = nullptr;
+    ePhysicsControllerTemplate::CreateAndResetInstance(m_rig.Pool(), m_rig.Model(), &m_template, &pOtherSlot);
+    auto* pOther = dcast<eRigidBodyController*>(pOtherSlot);
+    ASSERT_NE(pOther, nullptr);
+    m_pController->Activate(m_rig.Model());
+    pOther->eSimulatedController::Activate(m_rig.Model());
+    eSimulatedMotor* const pReplaced = pOther->m_motors[0];
+    ASSERT_NE(pReplaced, nullptr);
+    ASSERT_NE(pReplaced->m_pUpdateNext, nullptr);
+
+    pOther->AssignCopy(m_pController);
+    eSimulatedMotor* const pCopy = pOther->m_motors[0];
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_NE(pCopy, m_pController->m_motors[0]);
+    std::vector<eSimulatedMotor*> ring;
+    if (eSimulatedMotor* const pHead = m_world.World().GetMotors()) {
+        eSimulatedMotor* pMotor = pHead;
+        do {
+            ring.push_back(pMotor);
+            pMotor = pMotor->m_pUpdateNext;
+        } while (pMotor != pHead && ring.size() < 8);
+    }
+    ASSERT_EQ(ring.size(), 2u);
+    EXPECT_TRUE(std::find(ring.begin(), ring.end(), pCopy) != ring.end());
+    EXPECT_TRUE(std::find(ring.begin(), ring.end(), m_pController->m_motors[0]) != ring.end());
+
+    pOther->eSimulatedController::Deactivate(m_rig.Model());
+    EXPECT_EQ(pCopy->m_pUpdateNext, nullptr);
+    ePhysicsControllerTemplate::CreateAndResetInstance(m_rig.Pool(), m_rig.Model(), nullptr, &pOtherSlot);
 }

@@ -376,6 +376,8 @@ TEST_F(SimulatedSetMeshTest, MassDataFromTheNamedShape)
         {"box", -2.0f, 0, 0.0f, {0, 0, 0}},
         {"box", nan, 0, 0.0f, {0, 0, 0}},
         {"box", inf, 0, 0.0f, {0, 0, 0}},
+        // A mass whose inverse is no finite float.
+        {"box", 1e-40f, 0, 0.0f, {0, 0, 0}},
         // An inertia component of 0 gives no rotation about that axis.
         {"flat", 3.0f, 0, 1.0f / 3.0f, {1.0f, 1.0f, 0.0f}},
         // A triangle mesh or a name without a shape is immovable.

@@ -10,6 +10,7 @@
 #include "physics/dynamics/eFluidVolume.h"
 #include "physics/dynamics/ePhysics.h"
 #include "physics/dynamics/eSimulatedController.h"
+#include "tests/fixtures/BroadphaseBodies.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/physics/PhysicsWorld.h"
 #include "tests/fixtures/physics/TestSimulatedController.h"
@@ -23,6 +24,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -188,6 +190,40 @@ TEST_F(SimulatedForcesTest, DragGrowsWithTheSquareOfTheSpeed)
     EXPECT_NEAR(forces[1], 4.0f * forces[0], 0.001f);
 }
 
+// The fluid's added drag joins the configuration's; with split drag the
+// horizontal part of the motion takes the drag and the area facing it, the
+// vertical part the vertical drag and its own area. A unit cube moving at
+// (3, 0, -4): s^2 = 25, k = 1.3; the areas facing (0.6, 0, 0), (0, 0, -0.8)
+// and (0.6, 0, -0.8) are 0.6, 0.8 and 1.4.
+TEST_F(SimulatedForcesTest, AddedDragAndSplitDrag)
+{
+    Cube({0, 0, 0});
+    eDynamicFluid* pBox = FluidBox(At(0, 0, 0));
+    LinkToRoom(pBox);
+    pBox->m_pFluidVolume->m_fAddedDrag = 0.5f;
+    m_pController->m_fGravityScale = 0.0f;
+    m_pController->Config(0).m_fVerticalDrag = 1.0f;
+    struct Case {
+        uint32_t nFlags;
+        float fX, fZ;
+    };
+    float const kS2 = 1.3f * 25.0f;
+    Case const cases[] = {
+        {0, 0.6f * -(0.25f + 0.5f) * kS2 * 1.4f, -0.8f * -(0.25f + 0.5f) * kS2 * 1.4f},
+        {eSimulatedControllerConfig::FLAG_SPLIT_DRAG, -(0.25f + 0.5f) * kS2 * 0.6f, (1.0f + 0.5f) * kS2 * 0.8f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.nFlags);
+        m_pController->Config(0).m_nFlags = c.nFlags;
+        m_pController->ClearExternalForces();
+        m_pBody->m_linearVelocity.Set(3, 0, -4);
+        m_pController->AddExternalForces(0.01f, 9.8f);
+        EXPECT_NEAR(Force().x, c.fX, 0.01f);
+        EXPECT_NEAR(Force().y, 0.0f, 1e-4f);
+        EXPECT_NEAR(Force().z, c.fZ, 0.01f);
+    }
+}
+
 // A tilted surface pushes a moving body down the slope (the flow takes
 // the submerged area facing the motion): the box turned about x so that
 // its top (normal (0, -sin, cos)) falls towards -y.
@@ -230,6 +266,43 @@ TEST_F(SimulatedForcesTest, OneRoomFluidAndOneRingFluidAtMost)
     EXPECT_NEAR(Force().z, 3.0f * 1.3f * 9.8f, 0.001f);
     m_pBody->m_pGeom->m_pWorld = nullptr;
     m_fluidRoom.m_fluidVolumes.RemoveAll();
+}
+
+namespace {
+
+// A class derived from the fluid box: the fluid search takes fluid boxes of
+// the exact class only.
+class DerivedFluid : public eDynamicFluid {
+public:
+    static constexpr unsigned int s_nTypeId = 991;
+    C_TYPE(DerivedFluid)
+    explicit DerivedFluid(cBase* pOwner) : eDynamicFluid(pOwner) {}
+};
+
+C_TYPE_DEFINE(DerivedFluid, eDynamicFluid, .m_nTypeId = DerivedFluid::s_nTypeId);
+
+} // namespace
+
+TEST_F(SimulatedForcesTest, OnlyFluidBoxesOfTheExactClassAct)
+{
+    Cube({0, 0, 0});
+    eDynamicFluid* pBox = FluidBox(At(0, 0, 0));
+    auto* pDerived = new (&m_pool) DerivedFluid(nullptr);
+    m_fluids.push_back(pDerived);
+    pDerived->AssignCopy(pBox);
+    ASSERT_NE(pDerived->m_pFluidVolume, nullptr);
+    LinkToRoom(pDerived);
+    m_pController->AddExternalForces(0.01f, 9.8f);
+    EXPECT_FALSE(m_pBody->HasFlags(RB::FLAG_IN_FLUID));
+    PutInWorldRing(pDerived);
+    m_pController->AddExternalForces(0.01f, 9.8f);
+    EXPECT_FALSE(m_pBody->HasFlags(RB::FLAG_IN_FLUID));
+    EXPECT_NEAR(Force().z, -2.0f * 9.8f, 0.001f);
+    // The same box of the exact class is found.
+    LinkToRoom(pBox);
+    m_pController->AddExternalForces(0.01f, 9.8f);
+    EXPECT_TRUE(m_pBody->HasFlags(RB::FLAG_IN_FLUID));
+    m_pBody->m_pGeom->m_pWorld = nullptr;
 }
 
 // A fluid without a volume contains nothing; a body asleep or immovable
@@ -284,15 +357,51 @@ struct PileResult {
     bool bAllAsleep = false;
     float fTopHeight = 0.0f;
     uint64_t nHash = 0;
+    // Physics pool bytes taken by the steps after the first frame.
+    long nStepAllocation = 0;
+};
+
+constexpr int kPileBodies = 7;
+
+// Storage for the pile's geometries, constructed in creation order either
+// at rising addresses or at falling ones, so that a run can lay its bodies
+// out against their creation order.
+class PileGeoms {
+public:
+    PileGeoms(eRoom* pRoom, bool bFallingAddresses)
+    {
+        for (int n = 0; n < kPileBodies; ++n) {
+            int const nSlot = bFallingAddresses ? kPileBodies - 1 - n : n;
+            m_pGeoms[n] = new (m_storage[nSlot]) BodyGeom();
+            m_pGeoms[n]->SetGeomFlagsOnOff(eGeom::FLAG_IN_WORLD, 0);
+            m_pGeoms[n]->m_pRoom = pRoom;
+        }
+    }
+    ~PileGeoms()
+    {
+        for (BodyGeom* pGeom : m_pGeoms)
+            pGeom->~BodyGeom();
+    }
+    PileGeoms(PileGeoms const&) = delete;
+    PileGeoms& operator=(PileGeoms const&) = delete;
+    // The nth geometry created.
+    BodyGeom* operator[](int n) const { return m_pGeoms[n]; }
+
+private:
+    alignas(BodyGeom) unsigned char m_storage[kPileBodies][sizeof(BodyGeom)];
+    BodyGeom* m_pGeoms[kPileBodies] = {};
 };
 
 // Two columns of three unit cubes dropped onto an immovable floor (its top
 // at z = 0), stepped by the world for ten seconds; the hash covers every
 // cube's frame bit for bit, in creation order.
-PileResult DropPile()
+PileResult DropPile(bool bFallingAddresses)
 {
+    // The geometries outlive the world that steps their bodies.
+    std::unique_ptr<PileGeoms> pGeoms;
     PhysicsWorld world;
     EXPECT_TRUE(world.IsInitialized());
+    pGeoms = std::make_unique<PileGeoms>(world.AddGeom()->m_pRoom, bFallingAddresses);
     eBoxShape floorShape(nullptr);
     floorShape.SetHalfExtents(mVec3(10.0f, 10.0f, 0.5f));
     floorShape.ComputeMinAxis();
@@ -300,7 +409,7 @@ PileResult DropPile()
     cube.SetHalfExtents(mVec3(0.5f, 0.5f, 0.5f));
     cube.ComputeMinAxis();
 
-    RB* pFloor = world.AddSphere({0, 0, -0.5f});
+    RB* pFloor = world.AddSphere({0, 0, -0.5f}, 0.5f, (*pGeoms)[0]);
     pFloor->m_pShape = &floorShape;
     world.Place(pFloor);
     TestSimulatedController* pFloorController = world.AddController();
@@ -312,7 +421,8 @@ PileResult DropPile()
         for (int level = 0; level < 3; ++level) {
             // A little apart and a little turned, so the pile must settle.
             RB* pCube = world.AddSphere({static_cast<float>(column) * 2.0f, 0.05f * static_cast<float>(level),
-                                         0.6f + 1.1f * static_cast<float>(level)});
+                                         0.6f + 1.1f * static_cast<float>(level)},
+                                        0.5f, (*pGeoms)[1 + column * 3 + level]);
             pCube->m_pShape = &cube;
             world.Place(pCube);
             TestSimulatedController* pController = world.AddController();
@@ -320,10 +430,13 @@ PileResult DropPile()
             pController->Activate(nullptr);
             cubes.push_back(pCube);
         }
-    for (int i = 0; i < 600; ++i)
+    world.World().Update(cTimeValue(10));
+    long const nUsed = static_cast<long>(ePhysics::s_physicsPool.GetAllocator()->GetUsedSize());
+    for (int i = 1; i < 600; ++i)
         world.World().Update(cTimeValue(10));
 
     PileResult result;
+    result.nStepAllocation = static_cast<long>(ePhysics::s_physicsPool.GetAllocator()->GetUsedSize()) - nUsed;
     result.bAllAsleep = true;
     uint64_t nHash = 1469598103934665603ull;
     auto mix = [&](float f) {
@@ -349,13 +462,20 @@ PileResult DropPile()
 
 // The pile settles and sleeps (islands sleep only once every still count
 // in them reaches 4), the top cubes resting about 2.5 above the floor, and
-// the same pile gives the same state bit for bit every run.
+// the steps take nothing from the physics pool. The same pile gives the
+// same state bit for bit every run, also with its geometries laid out in
+// memory against their creation order: no order in the step follows host
+// addresses.
 TEST(SimulatedBoxPile, APileSettlesSleepsAndRepeatsExactly)
 {
-    PileResult const first = DropPile();
+    PileResult const first = DropPile(false);
     EXPECT_TRUE(first.bAllAsleep);
     EXPECT_NEAR(first.fTopHeight, 2.5f, 0.1f);
-    PileResult const second = DropPile();
+    EXPECT_EQ(first.nStepAllocation, 0);
+    PileResult const second = DropPile(false);
     EXPECT_EQ(second.nHash, first.nHash);
     EXPECT_EQ(second.bAllAsleep, first.bAllAsleep);
+    PileResult const falling = DropPile(true);
+    EXPECT_EQ(falling.nHash, first.nHash);
+    EXPECT_TRUE(falling.bAllAsleep);
 }
