@@ -3,13 +3,17 @@
 // and each walking +y (up the ramp) at 2 units per second for one second of
 // 60 frames, then put back. The characters' surfaces are outside the
 // characters' collision mask, so that, as on the baseline's side, they meet
-// the triangles only (idle ones do not block the way of the others). Ours: eBipedController::Update
-// per character per frame (the sweeps, the ground probe, no allocation).
+// the triangles only (idle ones do not block the way of the others). Ours:
+// eBipedController::Update per character per frame (the sweeps, the ground
+// probe); pool_bytes_taken is what a walk takes from the scene's pool (0:
+// updates allocate nothing).
 // The baseline: Bullet's kinematic character controller
 // (btKinematicCharacterController, linked into this binary only) on the
 // same triangles, slope limit and sphere, stepped by its dynamics world
 // with no rigid bodies. Reported in microseconds per character per frame.
 #include "bench/BenchHelpers.h"
+
+#include "core/cMemAllocator.h"
 
 #include "physics/dynamics/eBipedController.h"
 #include "physics/dynamics/eBipedControllerTemplate.h"
@@ -228,6 +232,10 @@ void BM_eBipedControllerUpdate(benchmark::State& state)
     state.counters["bullet_us_per_character_frame"] =
         BenchFastestSeconds([&] { bullet.Walk(n); }) * PerCharacterFrame(n);
     state.counters["bullet_ratio"] = BenchSpeedVsReference([&] { ours.Walk(n); }, [&] { bullet.Walk(n); }, 3);
+    unsigned int const nUsed = ours.geoms->m_pool.GetAllocator()->GetUsedSize();
+    ours.Walk(n);
+    state.counters["pool_bytes_taken"] =
+        static_cast<double>(ours.geoms->m_pool.GetAllocator()->GetUsedSize()) - static_cast<double>(nUsed);
     // Where the walk ends: the first character, up the ramp from about 1.07.
     state.counters["front_z"] = ours.characters[0]->m_states[0].m_pCollider->m_localToWorld.position.z;
 }
