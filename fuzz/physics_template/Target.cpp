@@ -1,29 +1,38 @@
 // The configurations of physics controller templates, read as the model
 // template reads them, and the constraints and motors they create.
 //
-// Input: the file, then a choice byte (FuzzPhysicsTemplate.h): a controller
-// template block (its controller, constraint and motor configurations as
-// polymorphic members of their arrays, each created by its stored type id
-// and refused when of another class), a body-to-world constraint
-// configuration, a simple motor configuration, or a constraint block
-// followed by a motor block. Each constraint and motor configuration that
-// read is copied (the copy must hold the same fields), written and read
-// back (the same fields again), and creates its instance class, which is
-// initialised on a two-sub-body controller (sub-body 0 with a body, 1
-// without) and applied over several steps, moving and tilted, with mass and
-// immovable; an index outside the sub-bodies must leave it without a
-// sub-body. Everything is deleted: the pool must be as it was.
+// Input: the file, then a choice byte (FuzzPhysicsTemplate.h): a base
+// controller template block (its controller, constraint and motor
+// configurations as polymorphic members of their arrays, each created by
+// its stored type id and refused when of another class), a body-to-world
+// constraint configuration, a simple motor configuration, a constraint
+// block followed by a motor block, or a simulated, rigid-body, biped or
+// keyframed controller template or configuration. Each template and
+// configuration that read is copied (the copy must hold the same fields and
+// members), written and read back (the same again); one that failed keeps
+// the fields its class reads into locals first. Every simulated
+// configuration's mass data, derived for its mass, must be finite and not
+// negative. Each constraint and motor configuration creates its instance
+// class, which is initialised on a two-sub-body controller (sub-body 0 with
+// a body, 1 without) and applied over several steps, moving and tilted,
+// with mass and immovable; an index outside the sub-bodies must leave it
+// without a sub-body. Everything is deleted: the pool must be as it was.
 #include "fuzz/physics_template/FuzzPhysicsTemplate.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
 #include "core/cMemPool.h"
+#include "physics/dynamics/eBipedControllerTemplate.h"
 #include "physics/dynamics/eBodyWorldConstraint.h"
+#include "physics/dynamics/eKeyframedController.h"
+#include "physics/dynamics/eRigidBodyController.h"
 #include "physics/dynamics/eRigidBodyState.h"
 #include "physics/dynamics/eSimpleMotor.h"
 #include "physics/dynamics/eSimulatedController.h"
 
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 using namespace fuzz_physics_template;
 
@@ -115,6 +124,8 @@ private:
 struct Rig {
     Controller* m_pController;
     eRigidBodyState m_body;
+    // Makes sub-body 0 usable; the mass data are the controller's.
+    SimulatedConfig m_config;
 
     Rig() : m_pController(new (&Pool()) Controller())
     {
@@ -126,6 +137,7 @@ struct Rig {
         m_body.m_localToWorld.up = mVec3(0.0f, -0.8660254f, 0.5f);
         m_body.m_localToWorld.position = mVec3(1.0f, -2.0f, 3.0f);
         m_pController->GetState(0).m_pBody = &m_body;
+        m_pController->GetState(0).m_pConfig = &m_config;
         SetMass(1.0f, mVec3(1.0f, 2.0f, 0.5f));
     }
     ~Rig() { delete m_pController; }
@@ -162,20 +174,128 @@ bool SameFields(eSimpleMotorConfig const& a, eSimpleMotorConfig const& b)
         a.m_bEnabled == b.m_bEnabled && a.m_bVelocityMode == b.m_bVelocityMode;
 }
 
-// Copied, written and read back: the same fields each time.
-template <class Config>
-void CopyAndReadBack(Config const& config)
+// The stored fields of a simulated configuration; the mass data are derived
+// and never stored.
+bool SameFields(eSimulatedControllerConfig const& a, eSimulatedControllerConfig const& b)
 {
-    cBase* pCopy = config.Copy(&Pool(), nullptr);
-    auto* pConfig = dcast<Config*>(pCopy);
-    FuzzCheck(pConfig != nullptr, "a configuration cannot be copied");
-    FuzzCheck(SameFields(*pConfig, config), "a copy holds other fields");
+    float const fa[] = {
+        a.m_fMass, a.m_fLinearScale,  a.m_fAngularScale, a.m_fLinearScaleInFluid, a.m_fAngularScaleInFluid,
+        a.m_fDrag, a.m_fVerticalDrag, a.m_fBuoyancy};
+    float const fb[] = {
+        b.m_fMass, b.m_fLinearScale,  b.m_fAngularScale, b.m_fLinearScaleInFluid, b.m_fAngularScaleInFluid,
+        b.m_fDrag, b.m_fVerticalDrag, b.m_fBuoyancy};
+    return a.m_name == b.m_name && SameBytes(fa, fb, sizeof(fa)) && a.m_nFlags == b.m_nFlags;
+}
+
+bool SameFields(eBipedControllerConfig const& a, eBipedControllerConfig const& b)
+{
+    return a.m_name == b.m_name && SameBytes(&a.m_fMass, &b.m_fMass, sizeof(float));
+}
+
+bool SameFields(eKeyframedControllerConfig const& a, eKeyframedControllerConfig const& b)
+{
+    return a.m_name == b.m_name;
+}
+
+// b is a of the same class, with the same fields.
+template <class Config>
+bool SameAs(cBase const* a, cBase const* b, bool* pSame)
+{
+    auto const* pA = dcast<Config const*>(a);
+    if (!pA)
+        return false;
+    auto const* pB = dcast<Config const*>(b);
+    *pSame = pB && SameFields(*pA, *pB);
+    return true;
+}
+
+// Two members of a template's arrays: both none, or of one class with the
+// same fields.
+bool SameMember(cBase const* a, cBase const* b)
+{
+    if (!a || !b)
+        return a == b;
+    if (a->GetType() != b->GetType())
+        return false;
+    bool bSame = true;
+    if (SameAs<eSimulatedControllerConfig>(a, b, &bSame) || SameAs<eBipedControllerConfig>(a, b, &bSame) ||
+        SameAs<eKeyframedControllerConfig>(a, b, &bSame) || SameAs<eBodyWorldConstraintConfig>(a, b, &bSame) ||
+        SameAs<eSimpleMotorConfig>(a, b, &bSame))
+        return bSame;
+    return true;
+}
+
+template <class T>
+bool SameArray(cBaseArrayT<T*> const& a, cBaseArrayT<T*> const& b)
+{
+    if (a.GetSize() != b.GetSize())
+        return false;
+    for (int i = 0; i < a.GetSize(); ++i)
+        if (!SameMember(a[i], b[i]))
+            return false;
+    return true;
+}
+
+bool SameFields(ePhysicsControllerTemplate const& a, ePhysicsControllerTemplate const& b)
+{
+    return a.m_nCollisionMask == b.m_nCollisionMask && SameArray(a.m_controllerConfigs, b.m_controllerConfigs) &&
+        SameArray(a.m_constraintConfigs, b.m_constraintConfigs) && SameArray(a.m_motorConfigs, b.m_motorConfigs);
+}
+
+bool SameFields(eSimulatedControllerTemplate const& a, eSimulatedControllerTemplate const& b)
+{
+    return SameFields(static_cast<ePhysicsControllerTemplate const&>(a),
+                      static_cast<ePhysicsControllerTemplate const&>(b)) &&
+        a.m_mesh == b.m_mesh && SameBytes(&a.m_fGravityFactor, &b.m_fGravityFactor, sizeof(float));
+}
+
+bool SameFields(eBipedControllerTemplate const& a, eBipedControllerTemplate const& b)
+{
+    return SameFields(static_cast<ePhysicsControllerTemplate const&>(a),
+                      static_cast<ePhysicsControllerTemplate const&>(b)) &&
+        SameBytes(&a.m_fGravityScale, &b.m_fGravityScale, sizeof(float)) &&
+        SameBytes(&a.m_fSlopeLimit, &b.m_fSlopeLimit, sizeof(float));
+}
+
+// A copy made by the class's own Copy; the abstract simulated classes are
+// copied by their assignment into the target's subclasses.
+template <class T>
+T* CopyOf(T const& object)
+{
+    cBase* pCopy = object.Copy(&Pool(), nullptr);
+    auto* pTyped = dcast<T*>(pCopy);
+    if (!pTyped)
+        delete pCopy;
+    return pTyped;
+}
+
+SimulatedTemplate* CopyOf(SimulatedTemplate const& object)
+{
+    auto* pCopy = new (&Pool()) SimulatedTemplate();
+    static_cast<eSimulatedControllerTemplate&>(*pCopy) = object;
+    return pCopy;
+}
+
+SimulatedConfig* CopyOf(SimulatedConfig const& object)
+{
+    auto* pCopy = new (&Pool()) SimulatedConfig();
+    static_cast<eSimulatedControllerConfig&>(*pCopy) = object;
+    return pCopy;
+}
+
+// Copied, written and read back: the same fields each time.
+template <class T>
+void CopyAndReadBack(T const& object)
+{
+    T* pCopy = CopyOf(object);
+    FuzzCheck(pCopy != nullptr, "an object that read cannot be copied");
+    FuzzCheck(SameFields(*pCopy, object), "a copy holds other fields");
     delete pCopy;
 
-    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { config.Write(file); });
-    Config back(nullptr);
-    FuzzCheck(FuzzDisc::Read(kWrittenPath, back, &Pool()), "a configuration that read does not read back");
-    FuzzCheck(SameFields(back, config), "a configuration read back holds other fields");
+    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { object.Write(file); });
+    T back(nullptr);
+    FuzzCheck(FuzzDisc::Read(kWrittenPath, back, &Pool()), "an object that read does not read back");
+    FuzzCheck(SameFields(back, object), "an object read back holds other fields");
     FuzzDisc::Remove(kWrittenPath);
 }
 
@@ -242,6 +362,61 @@ void Exercise(eSimpleMotorConfig& config)
     delete pMotor;
 }
 
+// Mass data derived from a configuration that read are never infinite,
+// NaN or negative: for its mass with the inertia a sphere of that mass
+// would have (2/5 m r^2, r = 1), and with inertia that is not positive and
+// finite.
+void CheckMassData(eSimulatedControllerConfig const& config)
+{
+    SimulatedConfig probe;
+    static_cast<eSimulatedControllerConfig&>(probe) = config;
+    float const fInertia = 0.4f * config.m_fMass;
+    mVec3 const inertias[] = {mVec3(fInertia, fInertia, fInertia), mVec3(0.0f, -1.0f, std::nanf("")),
+                              mVec3(INFINITY, 2.0f, 0.001f)};
+    auto sound = [](float f) { return std::isfinite(f) && f >= 0.0f; };
+    for (mVec3 const& inertia : inertias) {
+        probe.SetMassData(inertia);
+        FuzzCheck(sound(probe.m_fInvMass) && sound(probe.m_invInertia.x) && sound(probe.m_invInertia.y) &&
+                      sound(probe.m_invInertia.z),
+                  "mass data from a file gave an infinite, NaN or negative inverse");
+    }
+}
+
+// A controller configuration that read: copied, written and read back; a
+// simulated one's mass data sound.
+template <class Config>
+void ExerciseController(Config& config)
+{
+    CopyAndReadBack(config);
+    if constexpr (std::is_base_of_v<eSimulatedControllerConfig, Config>)
+        CheckMassData(config);
+}
+
+void Exercise(SimulatedConfig& config) { ExerciseController(config); }
+void Exercise(eRigidBodyControllerConfig& config) { ExerciseController(config); }
+void Exercise(eBipedControllerConfig& config) { ExerciseController(config); }
+void Exercise(eKeyframedControllerConfig& config) { ExerciseController(config); }
+
+// The members of a template that read: each owned by the template, the
+// simulated configurations' mass data sound, the constraint and motor
+// configurations exercised.
+void ExerciseMembers(ePhysicsControllerTemplate& config)
+{
+    for (int i = 0; i < config.m_controllerConfigs.GetSize(); ++i) {
+        ePhysicsControllerConfig* const pMember = config.m_controllerConfigs[i];
+        FuzzCheck(!pMember || pMember->GetOwner() == &config, "a configuration of another owner");
+        if (auto* pSimulated = dcast<eSimulatedControllerConfig*>(pMember))
+            CheckMassData(*pSimulated);
+    }
+    for (int i = 0; i < config.m_constraintConfigs.GetSize(); ++i)
+        if (auto* pConfig = dcast<eBodyWorldConstraintConfig*>(config.m_constraintConfigs[i]))
+            Exercise(*pConfig);
+    for (int i = 0; i < config.m_motorConfigs.GetSize(); ++i)
+        if (auto* pConfig = dcast<eSimpleMotorConfig*>(config.m_motorConfigs[i]))
+            Exercise(*pConfig);
+}
+
+// The base template block: a failed read leaves no configurations.
 void ReadTemplate()
 {
     Template config;
@@ -252,18 +427,42 @@ void ReadTemplate()
                   "a template that failed to read kept configurations");
         return;
     }
-    for (int i = 0; i < config.m_controllerConfigs.GetSize(); ++i)
-        FuzzCheck(!config.m_controllerConfigs[i] || config.m_controllerConfigs[i]->GetOwner() == &config,
-                  "a configuration of another owner");
-    for (int i = 0; i < config.m_constraintConfigs.GetSize(); ++i)
-        if (auto* pConfig = dcast<eBodyWorldConstraintConfig*>(config.m_constraintConfigs[i]))
-            Exercise(*pConfig);
-    for (int i = 0; i < config.m_motorConfigs.GetSize(); ++i)
-        if (auto* pConfig = dcast<eSimpleMotorConfig*>(config.m_motorConfigs[i]))
-            Exercise(*pConfig);
+    ExerciseMembers(config);
 }
 
-// A configuration that fails keeps its fields: those of a fresh one.
+// What a template whose read failed keeps of its own fields (those its
+// class reads into locals first); the members and the mask are not
+// promised once the base block has read.
+bool KeptOnFailure(eSimulatedControllerTemplate const& a, eSimulatedControllerTemplate const& fresh)
+{
+    return SameBytes(&a.m_fGravityFactor, &fresh.m_fGravityFactor, sizeof(float));
+}
+
+bool KeptOnFailure(eBipedControllerTemplate const& a, eBipedControllerTemplate const& fresh)
+{
+    return SameBytes(&a.m_fGravityScale, &fresh.m_fGravityScale, sizeof(float)) &&
+        SameBytes(&a.m_fSlopeLimit, &fresh.m_fSlopeLimit, sizeof(float));
+}
+
+bool KeptOnFailure(ePhysicsControllerTemplate const&, ePhysicsControllerTemplate const&) { return true; }
+
+// A controller template of a concrete class: its members exercised, then
+// copied, written and read back as the same fields and members.
+template <class T>
+void ReadControllerTemplate()
+{
+    T config(nullptr);
+    if (!FuzzDisc::Read(kInputPath, config, &Pool())) {
+        T const fresh(nullptr);
+        FuzzCheck(KeptOnFailure(config, fresh), "a template that failed to read changed its fields");
+        return;
+    }
+    ExerciseMembers(config);
+    CopyAndReadBack(config);
+}
+
+// A configuration that fails keeps its fields (but the name, which its
+// nested block may have read): those of a fresh one.
 template <class Config>
 void ReadConfig()
 {
@@ -273,10 +472,12 @@ void ReadConfig()
         return;
     }
     Config const fresh(nullptr);
-    Config kept(nullptr);
-    kept.AssignCopy(&config);
-    kept.m_name = fresh.m_name;
-    FuzzCheck(SameFields(kept, fresh), "a configuration that failed to read changed its fields");
+    Config* pKept = CopyOf(config);
+    FuzzCheck(pKept != nullptr, "a configuration cannot be copied");
+    pKept->m_name = fresh.m_name;
+    bool const bKept = SameFields(*pKept, fresh);
+    delete pKept;
+    FuzzCheck(bKept, "a configuration that failed to read changed its fields");
 }
 
 // The constraint's and the motor's blocks hold nothing of their own.
@@ -309,7 +510,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         case CHOICE_TEMPLATE: ReadTemplate(); break;
         case CHOICE_CONSTRAINT: ReadConfig<eBodyWorldConstraintConfig>(); break;
         case CHOICE_MOTOR: ReadConfig<eSimpleMotorConfig>(); break;
-        default: ReadObjects(); break;
+        case CHOICE_OBJECTS: ReadObjects(); break;
+        case CHOICE_SIMULATED_TEMPLATE: ReadControllerTemplate<SimulatedTemplate>(); break;
+        case CHOICE_SIMULATED_CONFIG: ReadConfig<SimulatedConfig>(); break;
+        case CHOICE_RIGID_TEMPLATE: ReadControllerTemplate<eRigidBodyControllerTemplate>(); break;
+        case CHOICE_RIGID_CONFIG: ReadConfig<eRigidBodyControllerConfig>(); break;
+        case CHOICE_BIPED_TEMPLATE: ReadControllerTemplate<eBipedControllerTemplate>(); break;
+        case CHOICE_BIPED_CONFIG: ReadConfig<eBipedControllerConfig>(); break;
+        case CHOICE_KEYFRAMED_TEMPLATE: ReadControllerTemplate<eKeyframedControllerTemplate>(); break;
+        default: ReadConfig<eKeyframedControllerConfig>(); break;
         }
     }
     FuzzDisc::Remove(kInputPath);

@@ -138,22 +138,24 @@ void eBodyWorldConstraint::AssignCopy(cBase const* pSource)
     m_fInvMass = pConstraint->m_fInvMass;
     m_invInertia = pConstraint->m_invInertia;
     m_worldAnchor = pConstraint->m_worldAnchor;
+    // The copy a copied controller owns holds that controller's sub-body,
+    // not the source's, which may be gone while the copy is applied.
+    if (auto* pOwner = dcast<eSimulatedController*>(GetOwner()); pOwner && pOwner != m_pController) {
+        m_pController = pOwner;
+        m_pSubBody = m_pConfig ? eFindSubBody(pOwner, m_pConfig->m_nSubBody) : nullptr;
+    }
 }
 
 void eBodyWorldConstraint::Initialize(ePhysicsConstraintConfig* pConfig, eSimulatedController* pController)
 {
     m_pConfig = dcast<eBodyWorldConstraintConfig*>(pConfig);
     m_pController = pController;
-    m_pSubBody = nullptr;
     m_fInvMass = 0.0f;
     m_invInertia.Set(0.0f, 0.0f, 0.0f);
-    // The index comes from data and is not checked against the controller
-    // elsewhere: outside its sub-bodies the constraint holds nothing.
-    if (m_pConfig && pController && m_pConfig->m_nSubBody >= 0 &&
-        m_pConfig->m_nSubBody < pController->GetSubBodyCount()) {
-        m_pSubBody = &pController->GetState(m_pConfig->m_nSubBody);
+    // Outside the controller's sub-bodies the constraint holds nothing.
+    m_pSubBody = m_pConfig ? eFindSubBody(pController, m_pConfig->m_nSubBody) : nullptr;
+    if (m_pSubBody)
         pController->GetInvMass(m_pConfig->m_nSubBody, &m_fInvMass, &m_invInertia);
-    }
     OnPositionChanged();
 }
 
@@ -167,8 +169,12 @@ void eBodyWorldConstraint::OnPositionChanged()
 
 bool eBodyWorldConstraint::Apply(float fStep)
 {
-    eRigidBodyState const* const pBody = m_pSubBody ? m_pSubBody->m_pBody : nullptr;
-    if (!m_pConfig || !m_pController || !pBody || pBody->HasFlags(eRigidBodyState::FLAG_ASLEEP))
+    // A sub-body without a body or without a simulated configuration is
+    // not moved by impulses: the constraint does nothing for it.
+    if (!m_pConfig || !m_pController || !m_pSubBody || !m_pSubBody->IsUsable())
+        return false;
+    eRigidBodyState const* const pBody = m_pSubBody->m_pBody;
+    if (pBody->HasFlags(eRigidBodyState::FLAG_ASLEEP))
         return false;
     eBodyWorldConstraintConfig const& config = *m_pConfig;
     int const nBody = config.m_nSubBody;

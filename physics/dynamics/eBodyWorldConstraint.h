@@ -64,14 +64,17 @@ public:
     void Write(cFile& file) const override;
     // False, at the block's end, for a version other than 1.
     bool Read(cFile& file, cMemPool* pPool) override;
-    // Copies every field of a constraint of this class.
+    // Copies every field of a constraint of this class; a copy owned by
+    // another simulated controller (a copied controller's) holds that
+    // controller's sub-body of the configured index instead.
     void AssignCopy(cBase const* pSource) override;
 
     // Pulls the point back towards the world anchor within one step (what
     // the slack leaves of its offset), then stops the limit axis turning
     // further once it is past the angle limit. False, doing nothing, while
-    // the sub-body sleeps or when the constraint is inert (no sub-body, no
-    // body, or a configuration of another class).
+    // the sub-body sleeps or when the constraint is inert (no sub-body, a
+    // sub-body without a body or simulated configuration, or a
+    // configuration of another class).
     bool Apply(float fStep) override;
     // Takes the configuration (only of this class) and the controller, the
     // sub-body of the configured index (none outside the controller's

@@ -2,6 +2,7 @@
 
 #include "core/cReadBlock.h"
 #include "physics/dynamics/eRigidBodyState.h"
+#include "physics/dynamics/eSimulatedConstraint.h"
 #include "physics/dynamics/eSimulatedController.h"
 #include "render/eNestedBlock.h"
 
@@ -113,6 +114,12 @@ void eSimpleMotor::AssignCopy(cBase const* pSource)
     m_bEnabled = pMotor->m_bEnabled;
     m_pController = pMotor->m_pController;
     m_pSubBody = pMotor->m_pSubBody;
+    // The copy a copied controller owns drives that controller's sub-body,
+    // not the source's, which may be gone while the copy runs.
+    if (auto* pOwner = dcast<eSimulatedController*>(GetOwner()); pOwner && pOwner != m_pController) {
+        m_pController = pOwner;
+        m_pSubBody = m_pConfig ? eFindSubBody(pOwner, m_pConfig->m_nSubBody) : nullptr;
+    }
 }
 
 void eSimpleMotor::Initialize(ePhysicsMotorConfig* pConfig, eSimulatedController* pController)
@@ -121,11 +128,9 @@ void eSimpleMotor::Initialize(ePhysicsMotorConfig* pConfig, eSimulatedController
     m_pController = pController;
     m_pSubBody = nullptr;
     m_bEnabled = m_pConfig && m_pConfig->m_bEnabled;
-    // The index comes from data and is not checked against the controller
-    // elsewhere: outside its sub-bodies the motor drives nothing.
-    if (m_pConfig && pController && m_pConfig->m_nSubBody >= 0 &&
-        m_pConfig->m_nSubBody < pController->GetSubBodyCount())
-        m_pSubBody = &pController->GetState(m_pConfig->m_nSubBody);
+    // Outside the controller's sub-bodies the motor drives nothing.
+    if (m_pConfig)
+        m_pSubBody = eFindSubBody(pController, m_pConfig->m_nSubBody);
 }
 
 void eSimpleMotor::Apply(float fStep)
@@ -150,9 +155,11 @@ void eSimpleMotor::Apply(float fStep)
     // A speed of 0 from data (or a zero step) would divide by zero.
     if (fTarget == 0.0f)
         return;
-    eRigidBodyState* const pBody = m_pSubBody->m_pBody;
-    if (!pBody)
+    // Only a usable sub-body (a body and a simulated configuration) is
+    // driven, as in velocity mode, where the controller checks it.
+    if (!m_pSubBody->IsUsable())
         return;
+    eRigidBodyState* const pBody = m_pSubBody->m_pBody;
     float const k = config.m_fStrength;
     float const p = a.Dot(omega);
     float const fDamping = k / (2.0f * fTarget);

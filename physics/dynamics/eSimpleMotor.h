@@ -68,13 +68,16 @@ public:
     // Copies the configuration, the enabled state, the controller and the
     // sub-body of a motor of this class. The ring links are not copied: the
     // copy is in no ring, and links of the source's ring would let the
-    // copy's unlinking cut the source out of it.
+    // copy's unlinking cut the source out of it. A copy owned by another
+    // simulated controller (a copied controller's) drives that controller's
+    // sub-body of the configured index instead.
     void AssignCopy(cBase const* pSource) override;
 
     // While enabled: velocity mode sets the sub-body's angular velocity
     // (body frame) to axis x speed x fStep, off-axis spin included; torque
     // mode adds to its torque accumulator and wakes it. No torque when
-    // speed x fStep is 0 (the torque divides by it). Nothing when inert.
+    // speed x fStep is 0 (the torque divides by it). Nothing when inert:
+    // no sub-body, or one without a body or simulated configuration.
     void Apply(float fStep) override;
     // Takes the configuration (only of this class) and the controller, the
     // sub-body of the configured index (none outside the controller's

@@ -1,5 +1,6 @@
 #include "physics/dynamics/eSimulatedConstraint.h"
 
+#include "physics/dynamics/eSimulatedController.h"
 #include "render/eNestedBlock.h"
 
 namespace {
@@ -22,4 +23,11 @@ void eSimulatedConstraint::Write(cFile& file) const
 bool eSimulatedConstraint::Read(cFile& file, cMemPool*)
 {
     return eReadNestedBlock(file, kConstraintVersion, [](cReadBlock&) { return true; });
+}
+
+eSimulatedState* eFindSubBody(eSimulatedController* pController, int nIndex)
+{
+    if (!pController || nIndex < 0 || nIndex >= pController->GetSubBodyCount())
+        return nullptr;
+    return &pController->GetState(nIndex);
 }

@@ -11,6 +11,12 @@
 
 class ePhysicsConstraintConfig;
 class eSimulatedController;
+class eSimulatedState;
+
+// The sub-body nIndex of pController; null without a controller or for an
+// index outside its sub-bodies (an index from data is checked nowhere
+// else). Constraints and motors bind to their sub-body through it.
+eSimulatedState* eFindSubBody(eSimulatedController* pController, int nIndex);
 
 class eSimulatedConstraint : public cBase {
     // Type id 606, parent cBase, abstract.

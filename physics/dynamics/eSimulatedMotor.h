@@ -23,7 +23,9 @@ public:
     // False, at the block's end, for a version other than 1.
     bool Read(cFile& file, cMemPool* pPool) override;
 
-    // Adds the motor's forces or impulses for a step of length fStep.
+    // Adds the motor's forces or impulses for a step of length fStep. It
+    // returns nothing: a motor always counts as applied, and the world's
+    // step uses no result.
     virtual void Apply(float fStep) = 0;
     // Binds the motor to its configuration and to the controller whose
     // sub-body it drives; a motor that needs neither keeps this one, which

@@ -3,6 +3,7 @@
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "core/cWriteBlock.h"
+#include "physics/dynamics/ePhysics.h"
 #include "tests/fixtures/MarkedFile.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
@@ -233,6 +234,37 @@ TEST_F(BodyWorldConstraintTest, AConstraintWithoutItsSubBodyIsInert)
     eBodyWorldConstraint& constraint = Anchor();
     EXPECT_EQ(constraint.m_pSubBody, &m_rig.Controller().GetState(1));
     EXPECT_FALSE(constraint.Apply(kStep));
+    // A body whose sub-body has no simulated configuration: nothing either.
+    m_config.m_nSubBody = 0;
+    Move(mOCS::Identity());
+    Anchor();
+    Move(SubBodyRig::TurnedAboutX(80.0f, {3.0f, 0.0f, 0.0f}), {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    eSimulatedControllerConfig* const pKept = m_rig.State().m_pConfig;
+    m_rig.State().m_pConfig = nullptr;
+    EXPECT_FALSE(m_constraint.Apply(kStep));
+    m_rig.State().m_pConfig = pKept;
+    EXPECT_EQ(m_rig.Body().m_linearVelocity.x, 0.0f);
+    EXPECT_EQ(m_rig.Body().m_angularVelocity.x, 1.0f);
+}
+
+// The world's step applies motors only: a constraint its controller holds
+// acts when called, never from the step.
+TEST_F(BodyWorldConstraintTest, TheWorldsStepDoesNotApplyConstraints)
+{
+    cDynamicMemPool pool("BodyWorldConstraintTest", 64 * 1024, 0);
+    TestSimulatedController& controller = m_rig.Controller();
+    controller.m_bGravityDisabled = true;
+    auto* pConstraint = new (&pool) eBodyWorldConstraint(&controller);
+    ASSERT_TRUE(controller.m_constraints.Add(pConstraint));
+    pConstraint->Initialize(&m_config, &controller);
+    mOCS moved = mOCS::Identity();
+    moved.position = mVec3(1.0f, 0.0f, 0.0f);
+    Move(moved, {0.5f, 0.0f, 0.0f});
+    m_rig.World().World().Update(cTimeValue(10));
+    EXPECT_EQ(m_rig.Body().m_linearVelocity.x, 0.5f);
+    EXPECT_TRUE(pConstraint->Apply(kStep));
+    EXPECT_LT(m_rig.Body().m_linearVelocity.x, 0.0f);
+    controller.m_constraints.RemoveAll();
 }
 
 // An immovable sub-body gives K = 0 for both corrections: no impulse, and
@@ -256,8 +288,9 @@ TEST_F(ImmovableConstraintTest, AnImmovableSubBodyTakesNoImpulse)
     EXPECT_EQ(m_rig.Body().m_angularVelocity.x, 1.0f);
 }
 
-// A copy takes every field; a configuration copy its name and fields, and
-// it creates constraints of this class.
+// A copy takes every field (but a copy another controller owns binds to
+// that controller); a configuration copy its name and fields, and it
+// creates constraints of this class.
 TEST_F(BodyWorldConstraintTest, CopiesTakeEveryField)
 {
     cDynamicMemPool pool("BodyWorldConstraintTest", 64 * 1024, 0);
@@ -296,6 +329,23 @@ TEST_F(BodyWorldConstraintTest, CopiesTakeEveryField)
     EXPECT_EQ(pCopy->m_fInvMass, 1.0f);
     EXPECT_EQ(pCopy->m_invInertia.y, 1.0f);
     ExpectNear(pCopy->m_worldAnchor, {1.0f, 3.0f, 3.0f}, 1e-6f);
+
+    // A copy owned by another simulated controller (a copied controller's)
+    // holds that controller's sub-body, never the source's; none where that
+    // controller lacks the index.
+    TestSimulatedController* pOther = m_rig.World().AddController();
+    ASSERT_TRUE(pOther->SetSubBodyCount(1));
+    Owned<cBase> pOwnedBase(m_constraint.Copy(&pool, pOther));
+    auto* pOwned = dcast<eBodyWorldConstraint*>(pOwnedBase.get());
+    ASSERT_NE(pOwned, nullptr);
+    EXPECT_EQ(pOwned->m_pConfig, &m_config);
+    EXPECT_EQ(pOwned->m_pController, pOther);
+    EXPECT_EQ(pOwned->m_pSubBody, &pOther->GetState(0));
+    Owned<cBase> pBareBase(m_constraint.Copy(&pool, m_rig.World().AddController()));
+    auto* pBare = dcast<eBodyWorldConstraint*>(pBareBase.get());
+    ASSERT_NE(pBare, nullptr);
+    EXPECT_EQ(pBare->m_pSubBody, nullptr);
+    EXPECT_FALSE(pBare->Apply(kStep));
 }
 
 // The configuration block spelled out, version 1: the name block, limit

@@ -218,6 +218,24 @@ TEST_F(SimpleMotorTest, AMotorWithoutItsSubBodyIsInert)
     ASSERT_EQ(motor.m_pSubBody, &m_rig.Controller().GetState(1));
     motor.Apply(kStep);
     EXPECT_EQ(m_rig.Controller().GetState(1).m_torque.z, 0.0f);
+    // Nor does a body whose sub-body lost its simulated configuration: it
+    // stays asleep, its torque untouched, in either mode.
+    for (bool bVelocityMode : {false, true}) {
+        SCOPED_TRACE(bVelocityMode ? "velocity mode" : "torque mode");
+        m_config.m_bVelocityMode = bVelocityMode;
+        m_config.m_nSubBody = 0;
+        m_rig.SetVelocity({0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 3.0f});
+        m_rig.State().m_torque.Set(0.0f, 0.0f, 0.0f);
+        m_rig.State().Sleep();
+        eSimpleMotor& bare = Motor();
+        eSimulatedControllerConfig* const pKept = m_rig.State().m_pConfig;
+        m_rig.State().m_pConfig = nullptr;
+        bare.Apply(kStep);
+        m_rig.State().m_pConfig = pKept;
+        EXPECT_EQ(m_rig.State().m_torque.z, 0.0f);
+        EXPECT_TRUE(m_rig.Body().HasFlags(eRigidBodyState::FLAG_ASLEEP));
+        m_rig.State().WakeUp();
+    }
 }
 
 // The world calls a linked motor every substep with the substep's length,
@@ -244,7 +262,8 @@ TEST_F(SimpleMotorTest, TheWorldAppliesALinkedMotorEachSubstep)
 // Copies: a configuration copies its name and fields; a motor its
 // configuration, state, controller and sub-body, but not the ring links of
 // the source (a copy is in no ring, and unlinking it must not cut the
-// source out of the world's ring).
+// source out of the world's ring), and a copy another controller owns
+// binds to that controller.
 TEST_F(SimpleMotorTest, CopiesTakeEveryFieldButTheRingLinks)
 {
     cDynamicMemPool pool("SimpleMotorTest", 64 * 1024, 0);
@@ -287,6 +306,22 @@ TEST_F(SimpleMotorTest, CopiesTakeEveryFieldButTheRingLinks)
     EXPECT_EQ(other.m_pUpdateNext, &motor);
     world.RemoveMotor(&motor);
     world.RemoveMotor(&other);
+
+    // A copy owned by another simulated controller (a copied controller's)
+    // drives that controller's sub-body, never the source's; none where that
+    // controller lacks the index.
+    TestSimulatedController* pOther = m_rig.World().AddController();
+    ASSERT_TRUE(pOther->SetSubBodyCount(1));
+    Owned<cBase> pOwnedBase(motor.Copy(&pool, pOther));
+    auto* pOwned = dcast<eSimpleMotor*>(pOwnedBase.get());
+    ASSERT_NE(pOwned, nullptr);
+    EXPECT_EQ(pOwned->m_pConfig, &m_config);
+    EXPECT_EQ(pOwned->m_pController, pOther);
+    EXPECT_EQ(pOwned->m_pSubBody, &pOther->GetState(0));
+    Owned<cBase> pBareBase(motor.Copy(&pool, m_rig.World().AddController()));
+    auto* pBare = dcast<eSimpleMotor*>(pBareBase.get());
+    ASSERT_NE(pBare, nullptr);
+    EXPECT_EQ(pBare->m_pSubBody, nullptr);
 }
 
 // The configuration block spelled out. Version 3 (as written) holds both
