@@ -1,13 +1,14 @@
 // Seeds of the skin target: skins written by their own writer with no sets,
-// one material set, and three material sets (one named twice, one slot
-// empty) with two surface entries; the sets live in a factory's
-// material-set group.
+// one material set, and four material-set entries (one set named twice, one
+// slot empty) with two surface-set entries (one empty); the sets live in a
+// factory's material-set and surface-set groups.
 #include "fuzz/skin/FuzzSkinSets.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "models/eSkin.h"
+#include "world/eSurfaceSet.h"
 #include "tests/fixtures/TestFactory.h"
 
 #include <vector>
@@ -16,13 +17,18 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
     FileSettings settings;
     cDynamicMemPool pool("Fuzz skin seeds", 256 * 1024, 0);
-    TestFactory* pFactory = TestFactory::Create(&pool, {kFuzzSkinMaterialSetGroup, kFuzzSkinGroup});
+    TestFactory* pFactory =
+        TestFactory::Create(&pool, {kFuzzSkinMaterialSetGroup, kFuzzSkinSurfaceSetGroup, kFuzzSkinGroup});
     cObject* sets[2];
+    cObject* surfaceSets[2];
     for (uint32_t i = 0; i < 2; ++i) {
         sets[i] = pFactory->CreateObject(eModelMtlSet::Type(), cGUID(0x534B0000 + i, 0x77), false, 0, true);
+        surfaceSets[i] = pFactory->CreateObject(eSurfaceSet::Type(), cGUID(0x53530000 + i, 0x77), false, 0, true);
         cName name;
         name.Set("set%u", i);
         sets[i]->SetName(name);
+        name.Set("surfaces%u", i);
+        surfaceSets[i]->SetName(name);
     }
     struct Seed {
         char const* pName;
@@ -38,7 +44,8 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         skin.m_surfaceSets.SetSize(static_cast<int>(seed.surfaces.size()), cHandleT<eSurfaceSet>());
         for (size_t i = 0; i < seed.surfaces.size(); ++i)
             if (seed.surfaces[i] >= 0)
-                skin.m_surfaceSets[static_cast<int>(i)].m_nHandle = sets[seed.surfaces[i]]->GetHandle();
+                skin.m_surfaceSets[static_cast<int>(i)] =
+                    cHandleT<eSurfaceSet>(static_cast<eSurfaceSet const*>(surfaceSets[seed.surfaces[i]]));
         seeds.Add(seed.pName, FuzzSeeds::WriteFile([&](cFile& file) { skin.Write(file); }));
     }
     pFactory->Clean(false);

@@ -1,6 +1,6 @@
-// A skin read from its file in the pool of a factory with a material-set
-// group and a skin group, so that its handle records resolve there (sets
-// load from their own files or become placeholders).
+// A skin read from its file in the pool of a factory with a material-set,
+// a surface-set and a skin group, so that its handle records resolve there
+// (sets load from their own files or become placeholders).
 //
 // Input: the skin's file. What was read is exercised: every handle resolves
 // to its own object or to nothing, the reference walk visits the skin, a
@@ -13,6 +13,7 @@
 #include "core/cMemPool.h"
 #include "models/eSkin.h"
 #include "tests/fixtures/TestFactory.h"
+#include "world/eSurfaceSet.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void Exercise(eSkin& skin, cMemPool& pool)
         if (eMaterialSet* pSet = skin.m_materialSets[i].Get())
             FuzzCheck(pSet->GetHandle() == skin.m_materialSets[i].m_nHandle, "a handle resolves to another object");
     for (int i = 0; i < skin.m_surfaceSets.GetSize(); ++i)
-        if (cObject* pSet = skin.m_surfaceSets[i].cHandle::Get())
+        if (eSurfaceSet* pSet = skin.m_surfaceSets[i].Get())
             FuzzCheck(pSet->GetHandle() == skin.m_surfaceSets[i].m_nHandle, "a handle resolves to another object");
     int nVisits = 0;
     skin.VisitReferences(
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     FuzzDisc::Put(kInputPath, pData, nSize);
     {
         FuzzPoolCheck check(pool);
-        TestFactory* pFactory = TestFactory::Create(&pool, {kFuzzSkinMaterialSetGroup, kFuzzSkinGroup});
+        TestFactory* pFactory =
+            TestFactory::Create(&pool, {kFuzzSkinMaterialSetGroup, kFuzzSkinSurfaceSetGroup, kFuzzSkinGroup});
         FuzzCheck(pFactory != nullptr, "the factory cannot be made");
         auto* pSkin = static_cast<eSkin*>(eSkin::New(&pool, nullptr));
         FuzzCheck(pSkin != nullptr, "the skin cannot be made");
