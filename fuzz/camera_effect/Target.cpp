@@ -14,11 +14,11 @@
 // bytes. Everything is deleted: the pools must be as they were.
 #include "fuzz/camera_effect/FuzzCameraEffects.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzVideo.h"
 
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "platform/eDynamicVertChunk.h"
-#include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
 #include "render/eCameraEffect.h"
@@ -46,17 +46,6 @@ cMemPool& CopyPool()
 {
     static cDynamicMemPool s_pool("Fuzz camera effect copies", 4u << 20, 0);
     return s_pool;
-}
-
-// The pipeline state and display list that drawing a record needs, once.
-void PrepareVideo()
-{
-    static bool const s_bPrepared = [] {
-        eVideoPlatform::ConfigureVertexFormats();
-        eVideoPlatform::ResetState();
-        return eDisplayList::Initialize();
-    }();
-    FuzzCheck(s_bPrepared, "the display list cannot be made");
 }
 
 // The members of an object array: each null or of class pType and owned by
@@ -94,7 +83,7 @@ int CountEdgesFrom(cBase& object)
 
 void CullAndDraw(eCameraEffect& effect)
 {
-    PrepareVideo();
+    FuzzPrepareVideo();
     eCamera camera;
     eViewport const viewport(32, 24, 320, 240);
     camera.SetViewport(&viewport, false);

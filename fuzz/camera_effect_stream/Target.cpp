@@ -15,12 +15,12 @@
 // deleted: the pool must be as it was.
 #include "fuzz/camera_effect_stream/FuzzEffectStream.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzVideo.h"
 
 #include "core/cInStream.h"
 #include "core/cMemPool.h"
 #include "core/cOutStream.h"
 #include "platform/eDynamicVertChunk.h"
-#include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
 #include "render/eCameraEffectMgr.h"
@@ -40,16 +40,6 @@ cMemPool& Pool()
 {
     static cDynamicMemPool s_pool("Fuzz camera effect stream", 1u << 20, 0);
     return s_pool;
-}
-
-void PrepareVideo()
-{
-    static bool const s_bPrepared = [] {
-        eVideoPlatform::ConfigureVertexFormats();
-        eVideoPlatform::ResetState();
-        return eDisplayList::Initialize();
-    }();
-    FuzzCheck(s_bPrepared, "the display list cannot be made");
 }
 
 void CheckSlots(eCameraEffectMgr const& mgr, fuzz_effect_stream::Scene const& scene)
@@ -124,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         FuzzPoolCheck check(pool);
         fuzz_effect_stream::Scene scene(pool);
         FuzzCheck(scene.m_pFactory != nullptr, "the factory cannot be made");
-        PrepareVideo();
+        FuzzPrepareVideo();
 
         eCamera camera;
         eViewport const viewport(32, 24, 320, 240);

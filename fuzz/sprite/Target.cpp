@@ -8,11 +8,11 @@
 // it was.
 #include "fuzz/sprite/FuzzSprites.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzVideo.h"
 
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "platform/eDynamicVertChunk.h"
-#include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "sdk/gx.h"
 
@@ -29,16 +29,6 @@ cMemPool& Pool()
 {
     static cDynamicMemPool s_pool("Fuzz sprites", 1u << 20, 0);
     return s_pool;
-}
-
-void PrepareVideo()
-{
-    static bool const s_bPrepared = [] {
-        eVideoPlatform::ConfigureVertexFormats();
-        eVideoPlatform::ResetState();
-        return eDisplayList::Initialize();
-    }();
-    FuzzCheck(s_bPrepared, "the display list cannot be made");
 }
 
 bool SameFields(eSprite const& a, eSprite const& b)
@@ -69,7 +59,7 @@ void DrawAll(eSprite const& sprite)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
-    PrepareVideo();
+    FuzzPrepareVideo();
     cMemPool& pool = Pool();
     FuzzDisc::Put(kInputPath, pData, nSize);
     {

@@ -6,12 +6,12 @@
 // inside their tables; everything is deleted: the pool must be as it was.
 #include "fuzz/font/FuzzFonts.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzVideo.h"
 #include "fuzz/text_markup/TextMarkupFuzz.h"
 
 #include "core/cMemPool.h"
 #include "effects/eFontPrinter.h"
 #include "platform/eDynamicVertChunk.h"
-#include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "sdk/gx.h"
 
@@ -23,16 +23,6 @@ cMemPool& Pool()
 {
     static cDynamicMemPool s_pool("Fuzz text markup", 1u << 20, 0);
     return s_pool;
-}
-
-void PrepareVideo()
-{
-    static bool const s_bPrepared = [] {
-        eVideoPlatform::ConfigureVertexFormats();
-        eVideoPlatform::ResetState();
-        return eDisplayList::Initialize();
-    }();
-    FuzzCheck(s_bPrepared, "the display list cannot be made");
 }
 
 // Printable characters on two pages, kerned, the dot narrow.
@@ -69,7 +59,7 @@ void SetText(cArray<char16_t>& out, std::u16string const& text)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
-    PrepareVideo();
+    FuzzPrepareVideo();
     TextMarkupInput const input = TextMarkupDecode(pData, nSize);
     char16_t const* const pText = input.m_text.c_str();
     char16_t const* const pEnd = pText + input.m_text.size();

@@ -29,33 +29,21 @@ mOCS AlongX(mVec3 const& p, bool bPlus = true)
     return f;
 }
 
-mVec3 Mid(StripVertex const& a, StripVertex const& b)
+mVec3 Mid(DrawnVertex const& a, DrawnVertex const& b)
 {
     mVec3 m;
     m.AddScaled(a.position, 0.5f, b.position, 0.5f);
     return m;
 }
 
-float Gap(StripVertex const& a, StripVertex const& b) { return a.position.Distance(b.position); }
+float Gap(DrawnVertex const& a, DrawnVertex const& b) { return a.position.Distance(b.position); }
 
 // A curve made by its template with the test material: from (0, 5, 0)
 // heading +x to an end frame at (4, 5, 0) arriving from +x, so that the
 // control points lie on one line, 1 and 3 units along it. The camera is at
 // the origin looking along +y.
-class CurveTest : public StripTest {
+class CurveTest : public StripInstanceTest<eGeomCurveTemplate> {
 protected:
-    void SetUp() override
-    {
-        StripTest::SetUp();
-        m_template.m_material = cHandleT<eMaterial>(m_pMaterial);
-    }
-    void TearDown() override
-    {
-        delete m_pGeom;
-        m_template.m_material = cHandleT<eMaterial>();
-        StripTest::TearDown();
-    }
-
     eGeomCurve& Curve()
     {
         if (!m_pGeom) {
@@ -66,10 +54,6 @@ protected:
         }
         return *static_cast<eGeomCurve*>(m_pGeom);
     }
-
-public:
-    eGeomCurveTemplate m_template{nullptr};
-    eGeom* m_pGeom = nullptr;
 };
 
 // Defaults: 51 points, so 102 vertices; the first pair straddles the
@@ -80,7 +64,7 @@ public:
 TEST_F(CurveTest, DefaultsDrawFiftyOnePointsAsOneHundredAndTwoVertices)
 {
     Curve().Update(cTimeValue(10));
-    std::vector<StripVertex> const v = Draw(Curve());
+    std::vector<DrawnVertex> const v = Draw(Curve());
     ASSERT_EQ(v.size(), 102u);
     ExpectNearVec(Mid(v[0], v[1]), {0.0f, 5.0f, 0.0f});
     ExpectNearVec(Mid(v[100], v[101]), {4.0f, 5.0f, 0.0f});
@@ -112,7 +96,7 @@ TEST_F(CurveTest, AlphaIsTheRecordOpacityHeldToOneAndZero)
     Curve().Update(cTimeValue(10));
     for (Case const& c : cases) {
         SCOPED_TRACE(c.fOpacity);
-        std::vector<StripVertex> const v = Draw(Curve(), c.fOpacity);
+        std::vector<DrawnVertex> const v = Draw(Curve(), c.fOpacity);
         ASSERT_EQ(v.size(), 102u);
         EXPECT_EQ(v[0].rgba[3], c.nAlpha);
         EXPECT_EQ(v[101].rgba[3], c.nAlpha);
@@ -124,7 +108,7 @@ TEST_F(CurveTest, AlphaIsTheRecordOpacityHeldToOneAndZero)
 TEST_F(CurveTest, TextureCoordinatesTileByLengthOrSpanTheCurve)
 {
     Curve().Update(cTimeValue(10));
-    std::vector<StripVertex> v = Draw(Curve());
+    std::vector<DrawnVertex> v = Draw(Curve());
     ASSERT_EQ(v.size(), 102u);
     EXPECT_EQ(v[0].s, 0.0f);
     EXPECT_NEAR(v[101].s, 4.0f, 1e-4f);
@@ -146,7 +130,7 @@ TEST_F(CurveTest, TaperNarrowsTheChosenEnd)
     for (uint32_t nEnd : {0u, 1u, 7u}) {
         SCOPED_TRACE(nEnd);
         m_template.m_nNarrowEnd = nEnd;
-        std::vector<StripVertex> const v = Draw(Curve());
+        std::vector<DrawnVertex> const v = Draw(Curve());
         ASSERT_EQ(v.size(), 102u);
         bool const bStartNarrow = nEnd == 0;
         EXPECT_NEAR(Gap(v[0], v[1]), bStartNarrow ? 0.0f : 0.25f, 1e-5f);
@@ -154,7 +138,7 @@ TEST_F(CurveTest, TaperNarrowsTheChosenEnd)
     }
     m_template.m_fTaperPercent = 50.0f;
     m_template.m_nNarrowEnd = 0;
-    std::vector<StripVertex> const v = Draw(Curve());
+    std::vector<DrawnVertex> const v = Draw(Curve());
     ASSERT_EQ(v.size(), 102u);
     EXPECT_NEAR(Gap(v[0], v[1]), 0.125f, 1e-5f);
 }
@@ -171,7 +155,7 @@ TEST_F(CurveTest, SubdivisionsAreHeldToTheScratchArray)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.nSubdivisions);
         m_template.m_nSubdivisions = c.nSubdivisions;
-        std::vector<StripVertex> const v = Draw(Curve());
+        std::vector<DrawnVertex> const v = Draw(Curve());
         ASSERT_EQ(v.size(), c.nVertices);
         EXPECT_TRUE(std::isfinite(v[0].position.z));
         ExpectNearVec(Mid(v[c.nVertices - 2], v[c.nVertices - 1]), {4.0f, 5.0f, 0.0f});
@@ -185,7 +169,7 @@ TEST_F(CurveTest, JitterTakesThreeDrawsPerPointFirstToZ)
     Curve().Update(cTimeValue(10));
     IRandAt at(0x1234u, 0u);
     uint32_t const nBefore = nIRandCounter;
-    std::vector<StripVertex> const plain = Draw(Curve());
+    std::vector<DrawnVertex> const plain = Draw(Curve());
     EXPECT_EQ(nIRandCounter - nBefore, 150u);
 
     float draws[3];
@@ -196,7 +180,7 @@ TEST_F(CurveTest, JitterTakesThreeDrawsPerPointFirstToZ)
     }
     m_template.m_fJitter = 0.5f;
     IRandAt again(0x1234u, 0u);
-    std::vector<StripVertex> const jittered = Draw(Curve());
+    std::vector<DrawnVertex> const jittered = Draw(Curve());
     ASSERT_EQ(jittered.size(), 102u);
     ExpectNearVec(Mid(jittered[0], jittered[1]), Mid(plain[0], plain[1]));
     mVec3 const moved = Mid(jittered[2], jittered[3]);
@@ -629,7 +613,7 @@ TEST_F(CurveCollisionTest, AWallAcrossSegmentTwoEndsTheStripAtTheHit)
     EXPECT_NE(Curve().m_hitSurface.Get(), nullptr);
     EXPECT_NEAR(Curve().m_hitFrame.position.x, 5.0f, 1e-4f);
     ExpectNearVec(Curve().m_hitFrame.forward, {-1.0f, 0.0f, 0.0f});
-    std::vector<StripVertex> const v = Draw(Curve());
+    std::vector<DrawnVertex> const v = Draw(Curve());
     ASSERT_EQ(v.size(), 102u);
     ExpectNearVec(Mid(v[100], v[101]), Curve().m_hitFrame.position);
     mVec3 d;
@@ -641,7 +625,7 @@ TEST_F(CurveCollisionTest, AWallAcrossSegmentTwoEndsTheStripAtTheHit)
     Curve().m_bCollide = false;
     Curve().Update(cTimeValue(10));
     EXPECT_FALSE(Curve().m_bHit);
-    std::vector<StripVertex> const uncut = Draw(Curve());
+    std::vector<DrawnVertex> const uncut = Draw(Curve());
     ASSERT_EQ(uncut.size(), 102u);
     ExpectNearVec(Mid(uncut[100], uncut[101]), {8.0f, 5.0f, 7.0f});
 }

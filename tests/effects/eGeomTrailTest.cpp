@@ -15,20 +15,8 @@ namespace {
 
 // A trail made by its template with the test material, at (0, 5, 0) with
 // the identity basis (up +z); the camera is at the origin looking +y.
-class TrailTest : public StripTest {
+class TrailTest : public StripInstanceTest<eGeomTrailTemplate> {
 protected:
-    void SetUp() override
-    {
-        StripTest::SetUp();
-        m_template.m_material = cHandleT<eMaterial>(m_pMaterial);
-    }
-    void TearDown() override
-    {
-        delete m_pGeom;
-        m_template.m_material = cHandleT<eMaterial>();
-        StripTest::TearDown();
-    }
-
     eGeomTrail& Trail()
     {
         if (!m_pGeom) {
@@ -56,9 +44,6 @@ protected:
         uint8_t const b = cTruncSat<uint8_t>(255.0f * std::clamp(a, 0.0f, 1.0f));
         return cTruncSat<uint8_t>(255.0f * (static_cast<float>(b) / 255.0f) * fOpacity);
     }
-
-    eGeomTrailTemplate m_template{nullptr};
-    eGeom* m_pGeom = nullptr;
 };
 
 // A full trail at the defaults (capacity 8, subdivisions 3, fade fraction
@@ -75,7 +60,7 @@ TEST_F(TrailTest, AFullTrailAtTheDefaultsFadesFromCrossSectionSix)
         m_pGeom = nullptr;
         Run(10);
         ASSERT_EQ(Trail().m_nLiveCount, 8);
-        std::vector<StripVertex> const v = Draw(Trail());
+        std::vector<DrawnVertex> const v = Draw(Trail());
         ASSERT_EQ(v.size(), 56u);
         for (int k = 0; k < 28; ++k) {
             SCOPED_TRACE(k);
@@ -101,7 +86,7 @@ TEST_F(TrailTest, RecordedEdgesAcrossTheUpAxis)
     m_template.m_nEdgeMode = 1;
     m_template.m_fWidth = 0.5f;
     Run(10);
-    std::vector<StripVertex> v = Draw(Trail());
+    std::vector<DrawnVertex> v = Draw(Trail());
     ASSERT_EQ(v.size(), 56u);
     ExpectNearVec(v[0].position, {4.5f, 5.0f, 0.25f});
     ExpectNearVec(v[1].position, {4.5f, 5.0f, -0.25f});
@@ -127,7 +112,7 @@ TEST_F(TrailTest, TextureOverTheCapacity)
 {
     m_template.m_bTexturePerPoint = false;
     Run(4); // 4 live records
-    std::vector<StripVertex> const v = Draw(Trail());
+    std::vector<DrawnVertex> const v = Draw(Trail());
     ASSERT_EQ(v.size(), 2u * 3u * 5u + 2u);
     EXPECT_NEAR(v[0].s, 1.0f - 4.0f / 9.0f, 1e-6f);
     EXPECT_NEAR(v[2].s - v[0].s, 1.0f / 24.0f, 1e-6f);
@@ -180,7 +165,7 @@ TEST_F(TrailTest, AShrinkingTrailFadesAsAWhole)
     std::vector<uint8_t> starts;
     for (int i = 0; i < 3; ++i) {
         StepTo({4.5f, 5.0f, 0.0f});
-        std::vector<StripVertex> const v = Draw(Trail());
+        std::vector<DrawnVertex> const v = Draw(Trail());
         ASSERT_FALSE(v.empty());
         starts.push_back(v[0].rgba[3]);
     }
@@ -197,7 +182,7 @@ TEST_F(TrailTest, FadeInAndTheRecordOpacity)
     m_template.m_nEdgeMode = 1;
     m_template.m_nFadeInTime = 200;
     Run(10); // 100 ticks
-    std::vector<StripVertex> v = Draw(Trail());
+    std::vector<DrawnVertex> v = Draw(Trail());
     ASSERT_EQ(v.size(), 56u);
     EXPECT_EQ(v[0].rgba[3], Alpha(0.5f));
     m_template.m_nFadeInTime = 0;
@@ -281,7 +266,7 @@ TEST_F(TrailTest, SubdivisionsBelowOneDrawNothingAndOtherEdgeModes)
     Run(2, 10.0f);
     EXPECT_FLOAT_EQ(Trail().m_records[0].first.z, 0.5f);
     EXPECT_FLOAT_EQ(Trail().m_records[0].second.z, -0.5f);
-    std::vector<StripVertex> const v = Draw(Trail());
+    std::vector<DrawnVertex> const v = Draw(Trail());
     ASSERT_EQ(v.size(), 2u * 3u * 8u + 2u);
     EXPECT_EQ(v[0].rgba[3], 0) << "facing the camera, cross-section 0 is clear";
 }

@@ -26,23 +26,22 @@ mOCS Heading(mVec3 const& p)
 // A wake made by its template with the test material, in room A of the
 // three-room world over a floor at height 0 (x and y from 0.5 to 9.5),
 // starting at (2, 5, 0) heading +x.
-class WakeTest : public StripTest {
+class WakeTest : public StripInstanceTest<eGeomWakeTemplate> {
 protected:
     void SetUp() override
     {
-        StripTest::SetUp();
+        StripInstanceTest::SetUp();
         m_pScene = std::make_unique<CollisionWalkScene>();
         m_pFloorSurface = m_pScene->AddSurface(1, 0);
         m_pFloor = AddFloor(0.0f, m_pFloorSurface);
-        m_template.m_material = cHandleT<eMaterial>(m_pMaterial);
     }
     void TearDown() override
     {
+        // The wake leaves the scene's world before the world goes.
         delete m_pGeom;
         m_pGeom = nullptr;
         m_pScene.reset();
-        m_template.m_material = cHandleT<eMaterial>();
-        StripTest::TearDown();
+        StripInstanceTest::TearDown();
     }
 
     eStaticModel* AddFloor(float z, eSurface* pSurface)
@@ -85,8 +84,6 @@ protected:
     std::unique_ptr<CollisionWalkScene> m_pScene;
     WalkSurface* m_pFloorSurface = nullptr;
     eStaticModel* m_pFloor = nullptr;
-    eGeomWakeTemplate m_template{nullptr};
-    eGeom* m_pGeom = nullptr;
 };
 
 // Over the floor at 0, with the position between about -0.1 and 0.1, each
@@ -253,7 +250,7 @@ TEST_F(WakeTest, AlphaIsClearAtBothEndsAndFadesPastTheOpaqueCount)
     }
     std::vector<StripChunk> const chunks = DrawChunks(Wake(), Info(Wake(), 0.3f));
     ASSERT_EQ(chunks.size(), 1u);
-    std::vector<StripVertex> const& v = chunks[0].vertices;
+    std::vector<DrawnVertex> const& v = chunks[0].vertices;
     ASSERT_EQ(v.size(), 20u);
     uint8_t const expected[] = {0, 255, 255, 255, 255, 255, 204, 153, 102, 0};
     for (int i = 0; i < 10; ++i) {

@@ -1,6 +1,5 @@
 #include "effects/eParticleSystem.h"
 
-#include "core/cEndian.h"
 #include "effects/eParticleSystemTemplate.h"
 #include "platform/eDynamicVertChunk.h"
 #include "platform/eVideoPlatform.h"
@@ -9,6 +8,7 @@
 #include "render/eParticleSystemMtl.h"
 #include "platform/eVideo.h"
 #include "sdk/gx.h"
+#include "tests/fixtures/DrawnQuads.h"
 #include "tests/fixtures/GoldenFrame.h"
 #include "tests/fixtures/IRandAt.h"
 #include "tests/fixtures/Owned.h"
@@ -17,20 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// One vertex of a drawn chunk, decoded from its bytes.
-struct DrawnVertex {
-    mVec3 position;
-    uint8_t rgba[4];
-    float s, t;
-};
 
 // A particle system with a standard particle material in a factory, the
 // display lists up and the default camera (at the origin, right +X,
@@ -92,26 +83,7 @@ protected:
         info.m_pCamera = &m_camera;
         info.m_pGeom = &System();
         info.m_fOpacity = fOpacity;
-        eDisplayList& list = *eDisplayList::s_pCurDisplayList;
-        uint8_t const* pChunk = list.m_pCursor;
-        System().Draw(info);
-        std::vector<DrawnVertex> vertices;
-        if (list.m_pCursor == pChunk)
-            return vertices;
-        int const nCount = pChunk[2] << 8 | pChunk[3];
-        EXPECT_EQ(pChunk[1], GX_QUADS | 2);
-        for (int i = 0; i < nCount; ++i) {
-            uint8_t const* p = pChunk + 4 + 24 * i;
-            DrawnVertex v;
-            v.position = mVec3(std::bit_cast<float>(cLoadBigEndian<uint32_t>(p)),
-                               std::bit_cast<float>(cLoadBigEndian<uint32_t>(p + 4)),
-                               std::bit_cast<float>(cLoadBigEndian<uint32_t>(p + 8)));
-            std::memcpy(v.rgba, p + 12, 4);
-            v.s = std::bit_cast<float>(cLoadBigEndian<uint32_t>(p + 16));
-            v.t = std::bit_cast<float>(cLoadBigEndian<uint32_t>(p + 20));
-            vertices.push_back(v);
-        }
-        return vertices;
+        return DrawQuads(System(), info);
     }
     static void ExpectAt(DrawnVertex const& v, mVec3 const& p)
     {

@@ -5,26 +5,19 @@
 #include "platform/eConfigBase.h"
 #include "platform/eDynamicVertChunk.h"
 #include "render/eCameraBins.h"
+#include "tests/fixtures/DrawnQuads.h"
 #include "tests/fixtures/MathApprox.h"
 #include "tests/platform/VideoFixture.h"
 #include "tests/world/eWeatherSystemFixture.h"
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace {
 
 uint32_t Word(std::vector<uint8_t> const& bytes, size_t at) { return cLoadBigEndian<uint32_t>(bytes.data() + at); }
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
-
-// One vertex of a drawn chunk, decoded from its bytes.
-struct DrawnVertex {
-    mVec3 position;
-    uint8_t rgba[4];
-    float s, t;
-};
 
 // Weather effects with the display lists up, a camera at the origin looking
 // along +Y (right +X, up +Z) and a queue.
@@ -71,26 +64,7 @@ protected:
         info.m_pCamera = &m_camera;
         info.m_pGeom = &effect;
         info.m_fOpacity = fOpacity;
-        eDisplayList& list = *eDisplayList::s_pCurDisplayList;
-        uint8_t const* pChunk = list.m_pCursor;
-        effect.Draw(info);
-        std::vector<DrawnVertex> vertices;
-        if (list.m_pCursor == pChunk)
-            return vertices;
-        int const nCount = pChunk[2] << 8 | pChunk[3];
-        EXPECT_EQ(pChunk[1], GX_QUADS | 2);
-        for (int i = 0; i < nCount; ++i) {
-            uint8_t const* p = pChunk + 4 + 24 * i;
-            DrawnVertex v;
-            v.position = mVec3(std::bit_cast<float>(cLoadBigEndian<uint32_t>(p)),
-                               std::bit_cast<float>(cLoadBigEndian<uint32_t>(p + 4)),
-                               std::bit_cast<float>(cLoadBigEndian<uint32_t>(p + 8)));
-            std::memcpy(v.rgba, p + 12, 4);
-            v.s = std::bit_cast<float>(cLoadBigEndian<uint32_t>(p + 16));
-            v.t = std::bit_cast<float>(cLoadBigEndian<uint32_t>(p + 20));
-            vertices.push_back(v);
-        }
-        return vertices;
+        return DrawQuads(effect, info);
     }
 
     eCamera m_camera;
