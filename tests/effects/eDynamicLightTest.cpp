@@ -1,11 +1,11 @@
 #include "effects/eDynamicLight.h"
 
-#include "core/cEndian.h"
 #include "core/cFile.h"
 #include "render/eDynamicLightModelMtl.h"
 #include "render/eOnePassModelMtl.h"
 #include "tests/fixtures/effects/EffectPassFixture.h"
 #include "tests/fixtures/GoldenFrame.h"
+#include "tests/fixtures/TestDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 
 namespace {
 
-uint32_t Word(std::vector<uint8_t> const& bytes, size_t nAt) { return cLoadBigEndian<uint32_t>(bytes.data() + nAt); }
 void SetWord(std::vector<uint8_t>& bytes, size_t nAt, uint32_t n) { cStoreBigEndian(bytes.data() + nAt, n); }
 
 // The outer block starts after the 8-byte file header; the inner
@@ -192,8 +191,8 @@ TEST_F(DynamicLightTest, StoredCountsAreOutsideInput)
 {
     m_pTemplate->m_fRadius = 4.0f;
     std::vector<uint8_t> const empty = TemplateBytes(*m_pTemplate);
-    size_t const nCountAt = Word(empty, kInnerEndAt) + 4;
-    ASSERT_EQ(Word(empty, nCountAt), 0u);
+    size_t const nCountAt = BigEndianWordAt(empty, kInnerEndAt) + 4;
+    ASSERT_EQ(BigEndianWordAt(empty, nCountAt), 0u);
     struct Case {
         uint32_t nCount;
         bool bRead;
@@ -240,7 +239,7 @@ TEST_F(DynamicLightTest, OtherVersionsAreRefusedAtTheBlocksEnd)
     for (size_t nAt : {size_t(16), size_t(28), size_t(40)}) {
         SCOPED_TRACE(nAt);
         std::vector<uint8_t> bytes = lightBytes;
-        ASSERT_EQ(Word(bytes, nAt), 1u);
+        ASSERT_EQ(BigEndianWordAt(bytes, nAt), 1u);
         bool bAtEnd = false;
         EXPECT_TRUE(ReadBack(
             bytes, [&](cFile& file) { return light.Read(file, &m_pool); }, &bAtEnd));

@@ -459,7 +459,7 @@ TEST_F(CurveTemplateFileTest, WritesVersionThreeInFileOrderAndReadsItBack)
 {
     eGeomCurveTemplate source(nullptr);
     SetDistinct(source);
-    StripTemplateFile const file(StripWritten(m_disc, source));
+    NestedTemplateFile const file(StripWritten(m_disc, source));
     EXPECT_EQ(file.Written(), file.Spelled(3, SpellCurve(3)));
     eGeomCurveTemplate read(nullptr);
     ASSERT_TRUE(StripReadInto(m_disc, read, file.Spelled(3, SpellCurve(3))));
@@ -472,7 +472,7 @@ TEST_F(CurveTemplateFileTest, OlderVersionsFillOrKeepWhatTheyLack)
 {
     eGeomCurveTemplate source(nullptr);
     SetDistinct(source);
-    StripTemplateFile const file(StripWritten(m_disc, source));
+    NestedTemplateFile const file(StripWritten(m_disc, source));
     struct Case {
         unsigned int nVersion;
         bool bTile;
@@ -496,7 +496,7 @@ TEST_F(CurveTemplateFileTest, OtherVersionsAreSkippedWhole)
 {
     eGeomCurveTemplate source(nullptr);
     SetDistinct(source);
-    StripTemplateFile const file(StripWritten(m_disc, source));
+    NestedTemplateFile const file(StripWritten(m_disc, source));
     for (unsigned int nVersion : {0u, 4u}) {
         SCOPED_TRACE(nVersion);
         eGeomCurveTemplate read(nullptr);
@@ -504,7 +504,7 @@ TEST_F(CurveTemplateFileTest, OtherVersionsAreSkippedWhole)
         ExpectSame(read, eGeomCurveTemplate(nullptr));
     }
     std::vector<uint8_t> bytes = file.Spelled(3, SpellCurve(3), true);
-    bytes[StripTemplateFile::s_nNestedVersion + 3] = 3;
+    bytes[NestedTemplateFile::s_nNestedVersion + 3] = 3;
     eGeomCurveTemplate read(nullptr);
     EXPECT_FALSE(StripReadInto(m_disc, read, bytes, true));
     ExpectSame(read, eGeomCurveTemplate(nullptr));

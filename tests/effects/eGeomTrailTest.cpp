@@ -352,7 +352,7 @@ TEST(TrailTemplateFile, VersionTwoInFileOrderAndVersionOneFadesInOverTheFill)
     source.m_fFadeFraction = 0.6f;
     source.m_bTexturePerPoint = false;
     source.m_nFadeInTime = 45;
-    StripTemplateFile const file(StripWritten(disc, source));
+    NestedTemplateFile const file(StripWritten(disc, source));
     EXPECT_EQ(file.Written(), file.Spelled(2, SpellTrail(2, 12)));
 
     eGeomTrailTemplate read(nullptr);
@@ -378,7 +378,7 @@ TEST(TrailTemplateFile, VersionTwoInFileOrderAndVersionOneFadesInOverTheFill)
         EXPECT_EQ(other.m_nCapacity, 8);
     }
     std::vector<uint8_t> nested = file.Spelled(2, SpellTrail(2, 12), true);
-    nested[StripTemplateFile::s_nNestedVersion + 3] = 1;
+    nested[NestedTemplateFile::s_nNestedVersion + 3] = 1;
     eGeomTrailTemplate other(nullptr);
     EXPECT_FALSE(StripReadInto(disc, other, nested, true));
     EXPECT_EQ(other.m_nCapacity, 8);

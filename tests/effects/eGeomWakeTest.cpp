@@ -432,7 +432,7 @@ TEST(WakeTemplateFile, VersionTwoInFileOrderAndVersionOneKeepsTheProbe)
     source.m_fProbeHeight = 0.3f;
     source.m_fProbeLength = 0.4f;
     source.m_nCollisionMask = 0xF00D;
-    StripTemplateFile const file(StripWritten(disc, source));
+    NestedTemplateFile const file(StripWritten(disc, source));
     EXPECT_EQ(file.Written(), file.Spelled(2, SpellWake(2)));
 
     eGeomWakeTemplate read(nullptr);
@@ -462,7 +462,7 @@ TEST(WakeTemplateFile, VersionTwoInFileOrderAndVersionOneKeepsTheProbe)
         EXPECT_EQ(other.m_nCapacity, 20);
     }
     std::vector<uint8_t> nested = file.Spelled(2, SpellWake(2), true);
-    nested[StripTemplateFile::s_nNestedVersion + 3] = 3;
+    nested[NestedTemplateFile::s_nNestedVersion + 3] = 3;
     eGeomWakeTemplate other(nullptr);
     EXPECT_FALSE(StripReadInto(disc, other, nested, true));
     EXPECT_EQ(other.m_nSegmentCount, 10);

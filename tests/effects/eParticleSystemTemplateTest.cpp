@@ -7,14 +7,15 @@
 #include "math/mOCS.h"
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/Owned.h"
+#include "tests/fixtures/NestedTemplateFile.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <sstream>
 #include <string>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -102,41 +103,33 @@ void SetDistinct(eParticleSystemTemplate& t)
     t.m_fNearFadeDistance = 11.0f;
 }
 
-BigEndianBytes& F(BigEndianBytes& b, float f) { return b.U32(std::bit_cast<uint32_t>(f)); }
-
 // The fields of SetDistinct's template after the nested block, as a block of
 // nVersion stores them (file order, not declaration order).
 void SpellFields(BigEndianBytes& b, unsigned int nVersion)
 {
     b.U8(1).U8(0).U32(7).U32(900);
-    F(F(F(b, 1.0f), 2.0f), 3.0f);
+    F32(F32(F32(b, 1.0f), 2.0f), 3.0f);
     b.U32(0xFFFFFFFF); // the material: none
     b.U8(1).U8(0).U32(2).U32(3).U32(4).U32(5).U32(6).U32(4).U8(1);
-    F(F(F(F(b, 45.0f), 2.0f), 0.5f), 8.0f);
+    F32(F32(F32(F32(b, 45.0f), 2.0f), 0.5f), 8.0f);
     b.U32(600);
-    F(b, 10.0f);
+    F32(b, 10.0f);
     b.U32(20);
     for (float f : {5.0f, 30.0f, 40.0f, 1.5f, 2.5f, 3.0f, 15.0f, 4.0f, 6.0f})
-        F(b, f);
+        F32(b, f);
     b.U8(1);
-    F(F(b, 90.0f), 25.0f);
+    F32(F32(b, 90.0f), 25.0f);
     b.U32(1).U32(60).U32(30).U32(0x80FF0000).U32(0x4000FF00);
-    F(F(F(b, 2.0f), 20.0f), 0.25f);
+    F32(F32(F32(b, 2.0f), 20.0f), 0.25f);
     if (nVersion >= 6)
-        F(b, 1.75f);
+        F32(b, 1.75f);
     b.U32(120).U32(240).U8(1);
-    F(F(F(b, 0.5f), 0.25f), 0.125f);
+    F32(F32(F32(b, 0.5f), 0.25f), 0.125f);
     b.U32(12).U8(1);
-    F(b, 0.75f);
-    F(F(F(b, 7.0f), 8.0f), 9.0f);
+    F32(b, 0.75f);
+    F32(F32(F32(b, 7.0f), 8.0f), 9.0f);
     if (nVersion >= 7)
-        F(b, 11.0f);
-}
-
-uint32_t Word(std::vector<uint8_t> const& bytes, size_t at)
-{
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
-        uint32_t{bytes[at + 3]};
+        F32(b, 11.0f);
 }
 
 class ParticleTemplateFileTest : public testing::Test {
@@ -147,12 +140,7 @@ protected:
         // fields of this class are spelled out around it.
         eParticleSystemTemplate source(nullptr);
         SetDistinct(source);
-        m_written = Written(source);
-        uint32_t const nParentEnd = Word(m_written, 24);
-        m_fileHeader.assign(m_written.begin(), m_written.begin() + 8);
-        m_parent.assign(m_written.begin() + 20, m_written.begin() + nParentEnd + 4);
-        uint32_t const nOuterEnd = Word(m_written, 12);
-        m_trailer.assign(m_written.begin() + nOuterEnd + 4, m_written.end());
+        m_pFile = std::make_unique<NestedTemplateFile>(Written(source));
     }
 
     std::vector<uint8_t> Written(eParticleSystemTemplate const& t)
@@ -170,21 +158,7 @@ protected:
     {
         BigEndianBytes fields;
         SpellFields(fields, nVersion);
-        fields.Pad4();
-        BigEndianBytes file;
-        for (uint8_t n : m_fileHeader)
-            file.U8(n);
-        file.BlockBegin(static_cast<uint32_t>(20 + m_parent.size() + fields.Size()), nVersion);
-        for (uint8_t n : m_parent)
-            file.U8(n);
-        for (uint8_t n : fields.Get())
-            file.U8(n);
-        file.BlockEnd();
-        if (bMarker)
-            file.BlockBegin(static_cast<uint32_t>(file.Size() + 12), kMarkerBlockVersion).BlockEnd();
-        for (uint8_t n : m_trailer)
-            file.U8(n);
-        return file.Get();
+        return m_pFile->Spelled(nVersion, fields, bMarker);
     }
 
     // Reads the disc file into t; with bMarker the marker must follow.
@@ -201,18 +175,15 @@ protected:
     }
 
     TestDisc m_disc;
-    std::vector<uint8_t> m_written;
-    std::vector<uint8_t> m_fileHeader;
-    std::vector<uint8_t> m_parent;
-    std::vector<uint8_t> m_trailer;
+    std::unique_ptr<NestedTemplateFile> m_pFile;
 };
 
 // Version 7, every field in file order with no padding until the end, the
 // near fade distance last; what is written reads back the same.
 TEST_F(ParticleTemplateFileTest, WritesVersionSevenInFileOrderAndReadsItBack)
 {
-    EXPECT_EQ(Word(m_written, 16), 7u);
-    EXPECT_EQ(m_written, Spelled(7));
+    EXPECT_EQ(BigEndianWordAt(m_pFile->Written(), 16), 7u);
+    EXPECT_EQ(m_pFile->Written(), Spelled(7));
 
     eParticleSystemTemplate source(nullptr);
     SetDistinct(source);
@@ -263,7 +234,7 @@ TEST_F(ParticleTemplateFileTest, OtherVersionsAreSkippedWhole)
 TEST_F(ParticleTemplateFileTest, ASharedTemplateReadsAsLocalWithoutDuration)
 {
     std::vector<uint8_t> bytes = Spelled(7);
-    size_t const nFields = 20 + m_parent.size();
+    size_t const nFields = m_pFile->FieldsOffset();
     bytes[nFields] = 0;     // local space clear
     bytes[nFields + 1] = 1; // shared simulation set
     eParticleSystemTemplate read(nullptr);
@@ -369,7 +340,7 @@ TEST_F(ParticleTemplateFileTest, ExtremeMaximumsReadResetAndUpdateWithoutHarm)
         SCOPED_TRACE(nMax);
         for (bool bShared : {false, true}) {
             std::vector<uint8_t> bytes = Spelled(7);
-            size_t const nFields = 20 + m_parent.size();
+            size_t const nFields = m_pFile->FieldsOffset();
             bytes[nFields + 1] = bShared ? 1 : 0;
             for (int i = 0; i < 4; ++i)
                 bytes[nFields + 2 + i] = static_cast<uint8_t>(static_cast<uint32_t>(nMax) >> (24 - 8 * i));

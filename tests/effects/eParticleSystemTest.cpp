@@ -561,10 +561,7 @@ TEST(ParticleSystemInstance, WritesAndReadsTheEmptyNestedBlocks)
     }
     std::vector<uint8_t> const bytes = disc.GetFile("s.bin");
     ASSERT_GE(bytes.size(), 44u);
-    auto word = [&](size_t at) {
-        return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
-            uint32_t{bytes[at + 3]};
-    };
+    auto word = [&](size_t at) { return BigEndianWordAt(bytes, at); };
     for (size_t at : {8u, 20u, 32u}) {
         EXPECT_EQ(word(at), kBlockBeginMarker);
         EXPECT_EQ(word(at + 8), 1u);

@@ -227,10 +227,7 @@ TEST_F(DynamicGeomTemplateFileTest, BlockLayoutAndRoundTrip)
     source.m_fFadeDistance = 12.5f;
     std::vector<uint8_t> const bytes = Written(source);
     ASSERT_GE(bytes.size(), 8u + 12u + 12u + 4u + 4u + 4u);
-    auto word = [&](size_t at) {
-        return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
-            uint32_t{bytes[at + 3]};
-    };
+    auto word = [&](size_t at) { return BigEndianWordAt(bytes, at); };
     EXPECT_EQ(word(8), kBlockBeginMarker);
     uint32_t const nOuterEnd = word(12);
     EXPECT_EQ(word(16), 2u);

@@ -50,8 +50,6 @@ void SetFlipBook(eTexCoordGen& gen, uint8_t nColumns, uint8_t nRows, uint8_t nFi
     gen.m_nFramesPerSecond = nFps;
 }
 
-BigEndianBytes& F32(BigEndianBytes& b, float f) { return b.U32(std::bit_cast<uint32_t>(f)); }
-
 BigEndianBytes& Wave(BigEndianBytes& b, uint32_t nType, float fBase, float fAmp, float fPhase, float fFreq)
 {
     b.U32(nType);

@@ -108,9 +108,9 @@ TEST_F(PathTest, BlockBytesOfATwoPointPath)
     Owned<ePath> pPath = MakePath({{1, 2, 3, 45}, {1, 6, 3, -180}});
     BigEndianBytes expected = PathObjectFileStart(132, 1);
     expected.U32(2);
-    PathF32(PathF32(PathF32(PathF32(PathF32(expected, 1), 2), 3), 45), 0);
-    PathF32(PathF32(PathF32(PathF32(PathF32(expected, 1), 6), 3), -180), 4);
-    PathF32(expected, 4).BlockEnd();
+    F32(F32(F32(F32(F32(expected, 1), 2), 3), 45), 0);
+    F32(F32(F32(F32(F32(expected, 1), 6), 3), -180), 4);
+    F32(expected, 4).BlockEnd();
     ASSERT_EQ(expected.Size(), 136u);
     PathWriteMarked(*pPath, "a.pth");
     std::vector<uint8_t> const written = m_disc.GetFile("a.pth");
@@ -119,9 +119,9 @@ TEST_F(PathTest, BlockBytesOfATwoPointPath)
 
     BigEndianBytes stored = PathObjectFileStart(132, 1);
     stored.U32(2);
-    PathF32(PathF32(PathF32(PathF32(PathF32(stored, 1), 2), 3), 200), 0);
-    PathF32(PathF32(PathF32(PathF32(PathF32(stored, 1), 6), 3), -180.5f), 4);
-    PathF32(stored, 4).BlockEnd();
+    F32(F32(F32(F32(F32(stored, 1), 2), 3), 200), 0);
+    F32(F32(F32(F32(F32(stored, 1), 6), 3), -180.5f), 4);
+    F32(stored, 4).BlockEnd();
     Put("b.pth", stored);
     Owned<ePath> pRead(static_cast<ePath*>(ePath::New(&m_pool, nullptr)));
     ASSERT_TRUE(Read(*pRead, "b.pth"));
@@ -147,7 +147,7 @@ TEST_F(PathTest, ReadsLeaveAtLeastOnePoint)
         SCOPED_TRACE(c.nVersion * 10000 + c.nCount);
         BigEndianBytes stored = PathObjectFileStart(92, c.nVersion);
         stored.U32(c.nCount);
-        PathF32(stored, 7).BlockEnd();
+        F32(stored, 7).BlockEnd();
         Put("c.pth", stored);
         Owned<ePath> pRead(static_cast<ePath*>(ePath::New(&m_pool, nullptr)));
         EXPECT_EQ(Read(*pRead, "c.pth"), c.bRead);

@@ -12,8 +12,6 @@
 
 #include <bit>
 
-inline BigEndianBytes& PathF32(BigEndianBytes& b, float f) { return b.U32(std::bit_cast<uint32_t>(f)); }
-
 // A file up to the class's fields: header, the class's block (version
 // nVersion, ending at nEnd), the object block of an unnamed object with no
 // stored flags (it ends at 80), so that the fields start at 84.

@@ -19,7 +19,7 @@ BigEndianBytes PointFile(uint32_t nVersion, uint32_t nWord)
 {
     BigEndianBytes b = PathObjectFileStart(136, nVersion);
     for (float f : {4.0f, 5.0f, 6.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
-        PathF32(b, f);
+        F32(b, f);
     return b.U32(nWord).BlockEnd();
 }
 

@@ -22,12 +22,6 @@ constexpr unsigned int kSkies = 474;
 
 constexpr unsigned int kEnvironments = 566;
 
-uint32_t Word(std::vector<uint8_t> const& bytes, size_t at)
-{
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
-        uint32_t{bytes[at + 3]};
-}
-
 class RoomEnvironmentTest : public testing::Test {
 protected:
     void SetUp() override { m_pFactory.reset(TestFactory::Create(&m_pool, {kSkies, kEnvironments})); }
@@ -84,10 +78,10 @@ TEST_F(RoomEnvironmentTest, BlockLayoutAndRoundTrip)
     }
     std::vector<uint8_t> const bytes = m_disc.GetFile("e.re");
     ASSERT_GE(bytes.size(), 64u);
-    EXPECT_EQ(Word(bytes, 8), kBlockBeginMarker);
-    EXPECT_EQ(Word(bytes, 16), 2u);
-    EXPECT_EQ(Word(bytes, 28), 2u) << "the object block";
-    size_t const nFields = Word(bytes, 24) + 4;
+    EXPECT_EQ(BigEndianWordAt(bytes, 8), kBlockBeginMarker);
+    EXPECT_EQ(BigEndianWordAt(bytes, 16), 2u);
+    EXPECT_EQ(BigEndianWordAt(bytes, 28), 2u) << "the object block";
+    size_t const nFields = BigEndianWordAt(bytes, 24) + 4;
     ASSERT_LE(nFields + 24, bytes.size());
     BigEndianBytes fields;
     fields.U8(1).U32(std::bit_cast<uint32_t>(12.0f)).U32(std::bit_cast<uint32_t>(99.0f)).U32(0xFF102030);
@@ -95,7 +89,7 @@ TEST_F(RoomEnvironmentTest, BlockLayoutAndRoundTrip)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + static_cast<long>(nFields),
                                    bytes.begin() + static_cast<long>(nFields + fields.Size())),
               fields.Get());
-    EXPECT_EQ(Word(bytes, 12), nFields + fields.Size()) << "then the end marker";
+    EXPECT_EQ(BigEndianWordAt(bytes, 12), nFields + fields.Size()) << "then the end marker";
 
     cFile file;
     ASSERT_TRUE(file.Open("e.re"));

@@ -83,12 +83,6 @@ public:
 };
 C_TYPE_DEFINE(TestSkyTemplate, eStaticGeomTemplate, .m_nTypeId = 941);
 
-uint32_t Word(std::vector<uint8_t> const& bytes, size_t at)
-{
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
-        uint32_t{bytes[at + 3]};
-}
-
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 // Every (referrer, target) a walk reports.
@@ -349,7 +343,7 @@ TEST_F(SkyTest, VersionFiveRoundTrip)
     source.m_layerTemplates.SetSize(1, cHandleT<eGeomTemplate>(pLayer));
     Piece(source, pMoon, true, 2.0f)->m_fPitch = 15.0f;
     WriteFile("s.sky", [&](cFile& file) { source.Write(file); });
-    EXPECT_EQ(Word(m_disc.GetFile("s.sky"), 16), 5u);
+    EXPECT_EQ(BigEndianWordAt(m_disc.GetFile("s.sky"), 16), 5u);
 
     eSky& read = *Sky(2);
     ASSERT_TRUE(ReadFile("s.sky", read));

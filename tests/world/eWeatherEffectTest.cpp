@@ -1,12 +1,12 @@
 #include "world/eWeatherEffect.h"
 
-#include "core/cEndian.h"
 #include "core/cRand.h"
 #include "platform/eConfigBase.h"
 #include "platform/eDynamicVertChunk.h"
 #include "render/eCameraBins.h"
 #include "tests/fixtures/DrawnQuads.h"
 #include "tests/fixtures/MathApprox.h"
+#include "tests/fixtures/TestDisc.h"
 #include "tests/platform/VideoFixture.h"
 #include "tests/world/eWeatherSystemFixture.h"
 
@@ -16,7 +16,6 @@
 
 namespace {
 
-uint32_t Word(std::vector<uint8_t> const& bytes, size_t at) { return cLoadBigEndian<uint32_t>(bytes.data() + at); }
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 // Weather effects with the display lists up, a camera at the origin looking
@@ -96,9 +95,9 @@ TEST_F(WeatherEffectTest, TemplateBlockLayoutAndRead)
     source.m_fStreakMax = 50.0f;
     WriteFile("t.gt", [&](cFile& file) { source.Write(file); });
     std::vector<uint8_t> bytes = m_disc.GetFile("t.gt");
-    EXPECT_EQ(Word(bytes, 16), 4u);
-    EXPECT_EQ(Word(bytes, 28), 1u) << "the geometry template's block";
-    size_t const nFields = Word(bytes, 24) + 4;
+    EXPECT_EQ(BigEndianWordAt(bytes, 16), 4u);
+    EXPECT_EQ(BigEndianWordAt(bytes, 28), 1u) << "the geometry template's block";
+    size_t const nFields = BigEndianWordAt(bytes, 24) + 4;
     BigEndianBytes fields;
     fields.U32(0xFFFFFFFF).U32(321);
     for (float f : {40.0f, 10.0f, -80.0f, 3.0f, 1.0f, 5.0f, 2.0f, 0.2f, 0.5f, 4.0f})
