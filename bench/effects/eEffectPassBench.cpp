@@ -9,13 +9,13 @@
 // the main view does not nest its pass). The kit records with rasterising
 // off, so both measure the engine's side of the work.
 #include "bench/BenchHelpers.h"
+#include "bench/BenchVideo.h"
 
 #include "core/cMemPool.h"
 #include "effects/eDynamicLight.h"
 #include "math/mOCS.h"
 #include "models/eDynamicGeom.h"
 #include "platform/eDynamicVertChunk.h"
-#include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
 #include "render/eDynamicLightModelMtl.h"
@@ -92,11 +92,7 @@ struct Scene {
 
     Scene()
     {
-        GXHostSetRecording(false);
-        GXHostSetRasterizing(false);
-        eVideoPlatform::ConfigureVertexFormats();
-        eVideoPlatform::ResetState();
-        eDisplayList::Initialize();
+        BenchPrepareVideo();
         pFactory = TestFactory::Create(&pool, {17, 31});
         auto* pOwn = static_cast<eOnePassModelMtl*>(
             pFactory->CreateObject(eOnePassModelMtl::Type(), cGUID(0x9A710001u, 1), false, 0, false));

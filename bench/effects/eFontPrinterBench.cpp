@@ -8,18 +8,19 @@
 // and no batching by page. Items are glyphs: items per second over 1,000 is
 // glyphs per ms.
 #include "bench/BenchHelpers.h"
+#include "bench/BenchVideo.h"
 
 #include "core/cEndian.h"
 #include "core/cMemPool.h"
 #include "effects/eFont.h"
 #include "effects/eFontPrinter.h"
 #include "platform/eDynamicVertChunk.h"
-#include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "render/eStandardSpriteMtl.h"
 #include "render/eTexture.h"
 #include "sdk/gx.h"
 #include "tests/fixtures/TestFactory.h"
+#include "tests/fixtures/effects/PrintableGlyphs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,11 +54,7 @@ struct Scene {
 
     Scene()
     {
-        GXHostSetRecording(false);
-        GXHostSetRasterizing(false);
-        eVideoPlatform::ConfigureVertexFormats();
-        eVideoPlatform::ResetState();
-        eDisplayList::Initialize();
+        BenchPrepareVideo();
         pFactory = TestFactory::Create(&pool, {11, 17, 65});
         auto* pTexture = static_cast<eTexture*>(
             pFactory->CreateObject(BenchFontTexture::Type(), cGUID(0x9F000001u, 1), false, 0, true));
@@ -72,20 +69,7 @@ struct Scene {
             pPage->m_textures[0] = cHandleT<eTexture>(pTexture);
             font.m_pages[i] = cHandleT<eMaterial>(pPage);
         }
-        font.m_glyphs.SetSize(95, eFontCharKern());
-        for (int i = 0; i < 95; ++i) {
-            eFontCharKern& glyph = font.m_glyphs[i];
-            glyph.m_nCode = static_cast<char16_t>(32 + i);
-            glyph.m_nX = static_cast<uint16_t>(8 * i);
-            glyph.m_nWidth = 8;
-            glyph.m_nHeight = 16;
-            glyph.m_nPreKern = static_cast<int8_t>(i % 3 - 1);
-            glyph.m_nAdvance = glyph.m_nCode == u'.' ? 3 : 8;
-            glyph.m_nPostKern = static_cast<int8_t>(i % 2);
-            glyph.m_nPage = static_cast<uint8_t>(i % 2);
-        }
-        font.m_fLineHeight = 16.0f;
-        font.Reset(nullptr, false);
+        SetPrintableGlyphs(font);
 
         std::u16string const sentence = u"The quick brown fox jumps over the lazy dog; PACK MY BOX (5 dozen) #42! ";
         while (text.size() + sentence.size() < 4000)

@@ -8,6 +8,7 @@
 // the last one into its record, and writes the same quads into a buffer of
 // the chunk's layout.
 #include "bench/BenchHelpers.h"
+#include "bench/BenchVideo.h"
 
 #include "core/cEndian.h"
 #include "core/cMemPool.h"
@@ -17,7 +18,6 @@
 #include "math/mIRand.h"
 #include "math/mOCS.h"
 #include "platform/eDynamicVertChunk.h"
-#include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
 #include "render/eParticleSystemMtl.h"
@@ -48,11 +48,7 @@ struct Scene {
 
     Scene()
     {
-        GXHostSetRecording(false);
-        GXHostSetRasterizing(false);
-        eVideoPlatform::ConfigureVertexFormats();
-        eVideoPlatform::ResetState();
-        eDisplayList::Initialize();
+        BenchPrepareVideo();
         pFactory = TestFactory::Create(&pool, {17, 31});
         auto* pMaterial = static_cast<eStandardParticleSystemMtl*>(
             pFactory->CreateObject(eStandardParticleSystemMtl::Type(), cGUID(0x9A700001u, 1), false, 0, false));

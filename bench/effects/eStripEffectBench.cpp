@@ -13,6 +13,7 @@
 // with the indices clamped by hand (the curve's jitter draws included), for the wake it builds each pair from
 // the particle's frame one vertex at a time.
 #include "bench/BenchHelpers.h"
+#include "bench/BenchVideo.h"
 
 #include "core/cEndian.h"
 #include "core/cMemPool.h"
@@ -57,11 +58,7 @@ struct Scene {
 
     Scene()
     {
-        GXHostSetRecording(false);
-        GXHostSetRasterizing(false);
-        eVideoPlatform::ConfigureVertexFormats();
-        eVideoPlatform::ResetState();
-        eDisplayList::Initialize();
+        BenchPrepareVideo();
         pFactory = TestFactory::Create(&pool, {17});
         pMaterial = static_cast<eStandardGeomTrailMtl*>(
             pFactory->CreateObject(eStandardGeomTrailMtl::Type(), cGUID(0x9A710001u, 1), false, 0, false));

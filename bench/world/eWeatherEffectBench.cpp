@@ -9,13 +9,13 @@
 // the wrap over an array of positions, and the cube mapping, fade and four
 // big-endian vertex writes into a buffer of the chunk's layout.
 #include "bench/BenchHelpers.h"
+#include "bench/BenchVideo.h"
 
 #include "core/cEndian.h"
 #include "core/cMemPool.h"
 #include "core/cRand.h"
 #include "math/mOCS.h"
 #include "platform/eDynamicVertChunk.h"
-#include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
 #include "render/eWeatherEffectMtl.h"
@@ -51,11 +51,7 @@ struct Scene {
 
     Scene()
     {
-        GXHostSetRecording(false);
-        GXHostSetRasterizing(false);
-        eVideoPlatform::ConfigureVertexFormats();
-        eVideoPlatform::ResetState();
-        eDisplayList::Initialize();
+        BenchPrepareVideo();
         cSetRandomSeed(402, 0);
         pFactory = TestFactory::Create(&pool, {17, 31});
         auto* pMaterial = static_cast<eStandardWeatherEffectMtl*>(

@@ -14,6 +14,7 @@
 #include "platform/eDynamicVertChunk.h"
 #include "render/eCamera.h"
 #include "sdk/gx.h"
+#include "tests/fixtures/effects/PrintableGlyphs.h"
 
 C_TYPE_DEFINE(FuzzFontTexture, eTexture, .m_nTypeId = 963);
 
@@ -32,20 +33,7 @@ void MakeFont(eFont& font, TestFactory& factory)
     for (int i = 0; i < 2; ++i)
         font.m_pages[i] = cHandleT<eMaterial>(
             static_cast<eMaterial const*>(factory.FindObject(eStandardSpriteMtl::Type(), FuzzFontPageGuid(i), false)));
-    FuzzCheck(font.m_glyphs.SetSize(95, eFontCharKern()), "no glyphs");
-    for (int i = 0; i < 95; ++i) {
-        eFontCharKern& glyph = font.m_glyphs[i];
-        glyph.m_nCode = static_cast<char16_t>(32 + i);
-        glyph.m_nX = static_cast<uint16_t>(8 * i);
-        glyph.m_nWidth = 8;
-        glyph.m_nHeight = 16;
-        glyph.m_nPreKern = static_cast<int8_t>(i % 3 - 1);
-        glyph.m_nAdvance = glyph.m_nCode == u'.' ? 3 : 8;
-        glyph.m_nPostKern = static_cast<int8_t>(i % 2);
-        glyph.m_nPage = static_cast<uint8_t>(i % 2);
-    }
-    font.m_fLineHeight = 16.0f;
-    font.Reset(nullptr, false);
+    FuzzCheck(SetPrintableGlyphs(font), "no glyphs");
 }
 
 void SetText(cArray<char16_t>& out, std::u16string const& text)

@@ -1,6 +1,7 @@
 #include "tests/render/ModelMtlFixture.h"
 
 #include "core/cEndian.h"
+#include "tests/fixtures/DirectVertexFormat.h"
 #include "tests/fixtures/TextureEncoder.h"
 
 #include <cmath>
@@ -59,15 +60,7 @@ void ModelMtlTest::BeginFrame(uint32_t nClearColor)
     GXGetProjectionv(eVideoPlatform::s_rstate.projection);
     eVideo::SetViewport(nullptr);
     eVideoPlatform::s_rstate.viewMatrix = mMatrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    LoadDirectVertexFormat();
     GXSetDispCopySrc(0, 0, 640, 456);
     eVideo::Clear(true, true, nClearColor, 1.0f, nullptr);
     std::vector<uint8_t> xfb(640 * 456 * 2);

@@ -32,6 +32,7 @@
 #include "render/eTexture.h"
 #include "render/eWeatherEffectMtl.h"
 #include "sdk/gx.h"
+#include "tests/fixtures/DirectVertexFormat.h"
 #include "tests/fixtures/GoldenFrame.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/RoomWorld.h"
@@ -56,21 +57,6 @@ namespace {
 
 // The cull flag of every material here and of the queue.
 constexpr unsigned int kBinMask = 0x01;
-
-// The draw format of the test geometry: position, normal, colour and
-// texture coordinates, all direct.
-void LoadVertexFormat()
-{
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-}
 
 // One vertex in the format above.
 void Vertex(mVec3 const& p, mVec3 const& n, GXColor c, float s, float t)
@@ -159,7 +145,7 @@ public:
             return;
         pMaterial->ApplyDynamic(info, GetLocalToWorld(), 1.0f, eModelMtl::DRAW_LOAD_TRANSFORM | eModelMtl::DRAW_LIT,
                                 GridLight());
-        LoadVertexFormat();
+        LoadDirectVertexFormat();
         GXColor const white{255, 255, 255, 255};
         DrawBox(m_half, white, white, white);
     }
@@ -204,7 +190,7 @@ public:
         if (!pMaterial)
             return;
         pMaterial->ApplyDynamic(info, GetLocalToWorld(), 1.0f, eModelMtl::DRAW_LOAD_TRANSFORM, eColor(0xFF000000u));
-        LoadVertexFormat();
+        LoadDirectVertexFormat();
         DrawBox(mVec3(40.0f, 40.0f, 40.0f), GXColor{30, 50, 150, 255}, GXColor{215, 225, 240, 255},
                 GXColor{50, 80, 180, 255});
     }
