@@ -393,6 +393,20 @@ bool DVDHostSetWritableRoot(char const* pHostFolder)
     return true;
 }
 
+std::string DVDHostGetRoot()
+{
+    DriveState& d = Drive();
+    std::lock_guard lock(d.mutex);
+    return d.root.string();
+}
+
+std::string DVDHostGetWritableRoot()
+{
+    DriveState& d = Drive();
+    std::lock_guard lock(d.mutex);
+    return d.writableRoot.string();
+}
+
 bool DVDHostCanWrite(char const* pPath)
 {
     std::string rel;

@@ -18,6 +18,7 @@
 //     per read, so that a test can catch a read in flight.
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // States of a command block (DVDGetCommandBlockStatus) and of the drive
 // (DVDGetDriveStatus).
@@ -122,6 +123,11 @@ bool DVDHostSetWritableRoot(char const* pHostFolder);
 
 // Whether a writable root is set and the disc path resolves inside it.
 bool DVDHostCanWrite(char const* pPath);
+
+// The host folders the disc root and the writable root are; empty when none
+// is set.
+std::string DVDHostGetRoot();
+std::string DVDHostGetWritableRoot();
 
 // ---------------------------------------------------------------------------
 // Host writing face (tests and tools)

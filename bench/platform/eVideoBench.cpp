@@ -198,7 +198,11 @@ void PlainArray(std::vector<uint8_t>& bytes)
 
 void BM_ChunkBuilding(benchmark::State& state)
 {
-    eDisplayList::Initialize();
+    // The lists of the video when it is up (the movie benchmark brings it
+    // up for the binary), else lists of its own for the run.
+    bool const bOwnLists = eDisplayList::s_pCurDisplayList->m_pStart == nullptr;
+    if (bOwnLists)
+        eDisplayList::Initialize();
     std::vector<uint8_t> bytes(kVertices * 24);
     double const fPlain = BenchFastestSeconds([&] { PlainArray(bytes); });
     double seconds = 1e9;
@@ -210,7 +214,8 @@ void BM_ChunkBuilding(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVertices);
     state.counters["Mverts_per_s"] = kVertices / seconds / 1e6;
     state.counters["x_baseline"] = seconds / fPlain;
-    eDisplayList::Uninitialize();
+    if (bOwnLists)
+        eDisplayList::Uninitialize();
 }
 BENCHMARK(BM_ChunkBuilding)->Apply(MinOfRuns);
 

@@ -286,6 +286,25 @@ TEST_F(DVDTest, WritingIsOffUnlessAWritableRootIsSet)
     EXPECT_FALSE(DVDHostCanWrite("a.bin"));
 }
 
+// The kit reports its roots, and a test disc made inside another's life
+// gives the outer disc's roots back when it dies.
+TEST_F(DVDTest, AnInnerTestDiscGivesTheOuterRootsBack)
+{
+    std::string const outer = std::filesystem::canonical(m_disc.Path()).string();
+    EXPECT_EQ(DVDHostGetRoot(), outer);
+    EXPECT_EQ(DVDHostGetWritableRoot(), outer);
+    {
+        TestDisc const inner;
+        EXPECT_EQ(DVDHostGetRoot(), std::filesystem::canonical(inner.Path()).string());
+        EXPECT_EQ(DVDHostGetWritableRoot(), std::filesystem::canonical(inner.Path()).string());
+    }
+    EXPECT_EQ(DVDHostGetRoot(), outer);
+    EXPECT_EQ(DVDHostGetWritableRoot(), outer);
+    EXPECT_TRUE(DVDHostCanWrite("a.bin"));
+    DVDHostSetWritableRoot(nullptr);
+    EXPECT_EQ(DVDHostGetWritableRoot(), "");
+}
+
 TEST_F(DVDTest, WritesFilesAtAnyOffsetUnderTheWritableRoot)
 {
     ASSERT_TRUE(DVDHostCanWrite("Sub/Deeper/a.bin"));
