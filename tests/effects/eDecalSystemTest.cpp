@@ -402,9 +402,7 @@ TEST_F(DecalSystemTest, DrawsItsDecalsAsAGoldenFrame)
     // World x along the rows, world z up the screen, world y towards the
     // viewer.
     eVideoPlatform::s_rstate.viewMatrix = mMatrix4{{{1, 0, 0, 0}, {0, 0, -1, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}}};
-    static std::vector<uint8_t> s_xfb(640 * 456 * 2);
-    GXSetCopyClear(GXColor{40, 80, 160, 255}, 0xFFFFFF);
-    GXCopyDisp(s_xfb.data(), GX_TRUE);
+    ClearFrameBuffer(GXColor{40, 80, 160, 255});
 
     m_materials[0]->m_color = eColor(0xFFFFC040u);
     m_materials[0]->m_nCullMode = eGeomMtl::s_nCullBoth;

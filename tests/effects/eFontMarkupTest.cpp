@@ -276,9 +276,7 @@ TEST_F(FontMarkupTest, DrawsMarkedUpShadowedTextAsAGoldenFrame)
     GXSetScissor(0, 0, 640, 456);
     // Frame x along the rows, frame z up the screen.
     eVideoPlatform::s_rstate.viewMatrix = mMatrix4{{{1, 0, 0, 0}, {0, 0, -1, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}}};
-    static std::vector<uint8_t> s_xfb(640 * 456 * 2);
-    GXSetCopyClear(GXColor{40, 80, 160, 255}, 0xFFFFFF);
-    GXCopyDisp(s_xfb.data(), GX_TRUE);
+    ClearFrameBuffer(GXColor{40, 80, 160, 255});
 
     m_request.m_nFlags = eFontDraw::s_nShadow;
     m_request.m_fShadowOffset = 2.0f;

@@ -695,7 +695,7 @@ TEST_F(CurveTest, DrawsACurveAsAGoldenFrame)
     Curve().m_wanderOffsets[0] = {0.0f, 0.0f, 3.0f};
     Curve().m_wanderOffsets[1] = {0.0f, 0.0f, 4.0f};
     Curve().Update(cTimeValue(10));
-    SetUpScreen();
+    SetUpGoldenScreen(m_camera);
     m_pBins = std::make_unique<eCameraBins>(0x04, nullptr);
     ASSERT_TRUE(m_pBins->AddCamera(&m_camera));
     Curve().Cull(1, m_camera, m_camera.m_worldFrustum, m_pBins.get(), 0, 0, nullptr, 1.0f);

@@ -426,7 +426,7 @@ TEST_F(TrailTest, DrawsATrailAsAGoldenFrame)
         StepTo({-4.0f + 0.6f * static_cast<float>(i), 8.0f, 2.0f * std::sin(a) - 1.0f});
     }
     ASSERT_EQ(Trail().m_nLiveCount, 12);
-    SetUpScreen();
+    SetUpGoldenScreen(m_camera);
     m_pBins = std::make_unique<eCameraBins>(0x04, nullptr);
     ASSERT_TRUE(m_pBins->AddCamera(&m_camera));
     Trail().Cull(1, m_camera, m_camera.m_worldFrustum, m_pBins.get(), 0, 0, nullptr, 1.0f);

@@ -10,6 +10,7 @@
 #include "sdk/gx.h"
 #include "tests/fixtures/DrawnQuads.h"
 #include "tests/fixtures/GoldenFrame.h"
+#include "tests/fixtures/effects/GoldenScreen.h"
 #include "tests/fixtures/IRandAt.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestFactory.h"
@@ -348,17 +349,7 @@ TEST_F(ParticleDrawTest, DrawsParticlesAfterStepsAsAGoldenFrame)
     // 10 live (ages 0 to 180 ticks), none old enough to die.
     ASSERT_EQ(System().m_updateInfo.nLiveCount, 10);
 
-    int nWidth = 0, nHeight = 0;
-    eVideo::GetMaxWidthHeight(nWidth, nHeight);
-    eViewport const screen(0, 0, nWidth, nHeight);
-    m_camera.SetViewport(&screen, false);
-    m_camera.SetFOV(70.0f, 0.1f, 100.0f);
-    m_camera.SetCameraToWorld(mOCS::Identity(), true);
-    eVideo::SetViewport(nullptr);
-    static std::vector<uint8_t> s_xfb(640 * 456 * 2);
-    GXSetDispCopySrc(0, 0, 640, 456);
-    GXSetCopyClear(GXColor{16, 24, 64, 255}, 0xFFFFFF);
-    GXCopyDisp(s_xfb.data(), GX_TRUE);
+    SetUpGoldenScreen(m_camera);
 
     m_pBins = std::make_unique<eCameraBins>(0x04, nullptr);
     ASSERT_TRUE(m_pBins->AddCamera(&m_camera));

@@ -144,10 +144,7 @@ protected:
         camera.SetCameraToWorld(pose, true);
         eVideo::SetViewport(nullptr);
         eVideo::SetCamera(camera);
-        static std::vector<uint8_t> s_xfb(640 * 456 * 2);
-        GXSetDispCopySrc(0, 0, 640, 456);
-        GXSetCopyClear(GXColor{20, 30, 60, 255}, 0xFFFFFF);
-        GXCopyDisp(s_xfb.data(), GX_TRUE);
+        ClearFrameBuffer(GXColor{20, 30, 60, 255});
     }
 
     // Draws every queued record in queue order, as the queue hands them

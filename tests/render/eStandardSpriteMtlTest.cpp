@@ -368,9 +368,7 @@ TEST_F(StandardSpriteMtlTest, ATintedSpriteAtHalfOpacityBlendsOverTheFrame)
     GXSetScissor(0, 0, 640, 456);
     mMatrix4& view = eVideoPlatform::s_rstate.viewMatrix;
     view = mMatrix4{{{1, 0, 0, 0}, {0, 0, -1, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}}};
-    static std::vector<uint8_t> s_xfb(640 * 456 * 2);
-    GXSetCopyClear(GXColor{40, 80, 160, 255}, 0xFFFFFF);
-    GXCopyDisp(s_xfb.data(), GX_TRUE);
+    ClearFrameBuffer(GXColor{40, 80, 160, 255});
 
     QuadrantTexture texture;
     texture.SetGUID(cGUID(0x53540001, 5));

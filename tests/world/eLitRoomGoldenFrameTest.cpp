@@ -435,10 +435,7 @@ TEST_F(LitRoomGoldenFrameTest, RoomLitByItsGridWithSkyAndRain)
     camera.m_smoothedMotion = mVec3(0.0f, 0.0f, 0.0f);
 
     eVideo::SetViewport(nullptr);
-    static std::vector<uint8_t> s_xfb(640 * 456 * 2);
-    GXSetDispCopySrc(0, 0, 640, 456);
-    GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
-    GXCopyDisp(s_xfb.data(), GX_TRUE);
+    ClearFrameBuffer(GXColor{0, 0, 0, 255});
 
     auto pBins = std::make_unique<eCameraBins>(kBinMask, &rooms.m_world);
     ASSERT_TRUE(pBins->AddCamera(&camera));
