@@ -14,6 +14,10 @@ target_compile_options(engine_options INTERFACE
   # an add unless the code says so with std::fma.
   -ffp-contract=off
   -fno-strict-aliasing)
+# Debug sections are compressed, in objects and executables: every executable
+# links whole libraries, so debug information is most of its size.
+target_compile_options(engine_options INTERFACE -gz)
+target_link_options(engine_options INTERFACE -gz)
 target_include_directories(engine_options INTERFACE ${PROJECT_SOURCE_DIR})
 # Asserts and the whole-structure validators are on in every build we test.
 target_compile_definitions(engine_options INTERFACE ENGINE_DEBUG=1)
