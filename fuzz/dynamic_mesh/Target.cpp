@@ -13,7 +13,6 @@
 // deleted: both pools must be as they were.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "models/eDynamicMesh.h"
 #include "physics/collision/eShape.h"
@@ -164,16 +163,6 @@ void Exercise(eDynamicMesh const& mesh, bool bFailed, Pools& pools)
     WalkVisData(mesh, pools);
 }
 
-bool ReadInput(eDynamicMesh& mesh, Pools& pools)
-{
-    cFile file;
-    if (!file.Open(kInputPath))
-        return false;
-    bool const bRead = mesh.Read(file, &pools.m_loading);
-    file.Close(false);
-    return bRead;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
@@ -186,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         eDynamicMesh* pMesh = new (&pools.m_loading) eDynamicMesh(nullptr);
         eDynamicMesh* pCopy = new (&pools.m_loading) eDynamicMesh(nullptr);
         FuzzCheck(pMesh && pCopy, "the meshes cannot be made");
-        Exercise(*pMesh, !ReadInput(*pMesh, pools), pools);
+        Exercise(*pMesh, !FuzzDisc::Read(kInputPath, *pMesh, &pools.m_loading), pools);
         pCopy->AssignCopy(pMesh);
         FuzzCheck(pCopy->GetVisData() == pMesh->GetVisData() &&
                       pCopy->GetExtrudedShadow() == pMesh->GetExtrudedShadow() &&
@@ -196,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         delete (bSourceFirst ? pMesh : pCopy);
         eDynamicMesh* pSurvivor = bSourceFirst ? pCopy : pMesh;
         Exercise(*pSurvivor, false, pools);
-        ReadInput(*pSurvivor, pools);
+        FuzzDisc::Read(kInputPath, *pSurvivor, &pools.m_loading);
         Exercise(*pSurvivor, false, pools);
         delete pSurvivor;
     }

@@ -14,7 +14,6 @@
 // file again. Everything is deleted: both pools must be as they were.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "math/mCollideInfo.h"
 #include "math/mRay.h"
@@ -161,16 +160,6 @@ void Exercise(eStaticMesh const& mesh, bool bFailed, Pools& pools)
         QueryShape(*pShape);
 }
 
-bool ReadInput(eStaticMesh& mesh, Pools& pools)
-{
-    cFile file;
-    if (!file.Open(kInputPath))
-        return false;
-    bool const bRead = mesh.Read(file, &pools.m_loading);
-    file.Close(false);
-    return bRead;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
@@ -183,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         eStaticMesh* pMesh = new (&pools.m_loading) eStaticMesh(nullptr);
         eStaticMesh* pCopy = new (&pools.m_loading) eStaticMesh(nullptr);
         FuzzCheck(pMesh && pCopy, "the meshes cannot be made");
-        Exercise(*pMesh, !ReadInput(*pMesh, pools), pools);
+        Exercise(*pMesh, !FuzzDisc::Read(kInputPath, *pMesh, &pools.m_loading), pools);
         pCopy->AssignCopy(pMesh);
         FuzzCheck(pCopy->GetVisData() == pMesh->GetVisData() &&
                       pCopy->GetLODs().GetSize() == pMesh->GetLODs().GetSize(),
@@ -192,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         delete (bSourceFirst ? pMesh : pCopy);
         eStaticMesh* pSurvivor = bSourceFirst ? pCopy : pMesh;
         Exercise(*pSurvivor, false, pools);
-        ReadInput(*pSurvivor, pools);
+        FuzzDisc::Read(kInputPath, *pSurvivor, &pools.m_loading);
         Exercise(*pSurvivor, false, pools);
         delete pSurvivor;
     }
