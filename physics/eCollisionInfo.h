@@ -9,7 +9,7 @@ class eShape;
 struct mCollideHit;
 struct mCollideInfo;
 struct mRay;
-struct mSphere;
+class mSphere;
 
 class eCollisionInfo {
 public:
