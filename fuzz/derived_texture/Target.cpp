@@ -26,7 +26,6 @@
 namespace {
 
 constexpr char const* kInputPath = "Textures/fuzz_input.bin";
-constexpr char const* kWrittenPath = "Textures/fuzz_written.bin";
 constexpr unsigned int kWalkMark = 0x0200;
 
 struct Pools {
@@ -101,11 +100,9 @@ void Exercise(eTexture& texture, bool bRead, cMemPool& pool, int nClass)
     delete pCopy;
     if (!bRead)
         return;
-    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { texture.Write(file); });
     eTexture* pAgain = NewTexture(nClass, pool);
-    FuzzCheck(FuzzDisc::Read(kWrittenPath, *pAgain, &pool), "a written texture does not read back");
+    FuzzCheck(FuzzDisc::ReadBack(texture, *pAgain, &pool), "a written texture does not read back");
     delete pAgain;
-    FuzzDisc::Remove(kWrittenPath);
 }
 
 } // namespace

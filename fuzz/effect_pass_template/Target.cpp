@@ -13,7 +13,6 @@
 #include "fuzz/effect_pass_template/FuzzEffectPass.h"
 #include "fuzz/support/FuzzSupport.h"
 
-#include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
@@ -24,8 +23,6 @@
 namespace {
 
 constexpr char const* kInputPath = "GeomTemplates/fuzz.gt";
-constexpr char const* kWrittenPath = "GeomTemplates/fuzz_written.gt";
-constexpr char const* kCopyPath = "GeomTemplates/fuzz_copy.gt";
 
 cMemPool& Pool()
 {
@@ -94,20 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         // A copy takes one of the object flags (cObject::operator=); the
         // stored ones are given to it so that the bytes compare the fields.
         static_cast<cObject*>(pCopy)->SetFlags(static_cast<cObject*>(pObject)->GetFlags());
-        FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pObject->Write(file); });
-        FuzzDisc::Write(kCopyPath, [&](cFile& file) { pCopy->Write(file); });
-        FuzzCheck(FuzzDisc::Get(kWrittenPath) == FuzzDisc::Get(kCopyPath), "a copy writes other bytes");
+        FuzzBytes const written = FuzzDisc::Written(*pObject);
+        FuzzCheck(FuzzDisc::Written(*pCopy) == written, "a copy writes other bytes");
         delete pCopy;
         if (bRead) {
             cBase* pBack = NewObject(nKind, pool);
-            FuzzCheck(FuzzDisc::Read(kWrittenPath, *pBack, &pool), "an object that read does not read back");
-            FuzzDisc::Write(kCopyPath, [&](cFile& file) { pBack->Write(file); });
-            FuzzCheck(FuzzDisc::Get(kWrittenPath) == FuzzDisc::Get(kCopyPath),
-                      "an object read back writes other bytes");
+            FuzzCheckReadsBack(written, *pBack, &pool);
             delete pBack;
         }
-        FuzzDisc::Remove(kWrittenPath);
-        FuzzDisc::Remove(kCopyPath);
         delete pObject;
         pFactory->Clean(false);
         delete pFactory;

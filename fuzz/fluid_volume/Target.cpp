@@ -30,7 +30,6 @@
 namespace {
 
 constexpr char const* kInputPath = "fluid.bin";
-constexpr char const* kWrittenPath = "fluid_written.bin";
 
 cMemPool& Pool()
 {
@@ -93,11 +92,9 @@ void ExerciseFluid(eFluidVolume const& fluid)
     copy.AssignCopy(&fluid);
     FuzzCheck(SameFluid(copy, fluid), "a copy differs");
     FuzzCheck(!fluid.GetVolume() || copy.GetVolume() != fluid.GetVolume(), "a copy shares the volume");
-    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { fluid.Write(file); });
     eFluidVolume back(nullptr);
-    FuzzCheck(FuzzDisc::Read(kWrittenPath, back, &pool), "a fluid that read does not read back");
+    FuzzCheck(FuzzDisc::ReadBack(fluid, back, &pool), "a fluid that read does not read back");
     FuzzCheck(SameFluid(back, fluid), "a fluid read back differs");
-    FuzzDisc::Remove(kWrittenPath);
 }
 
 // The box of a template that read; its instance reset twice keeps its tree.
@@ -148,16 +145,14 @@ void ExerciseTemplate(eDynamicFluidTemplate& fluidTemplate)
 
 void CheckTemplateReadsBack(eDynamicFluidTemplate const& fluidTemplate)
 {
-    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { fluidTemplate.Write(file); });
     eDynamicFluidTemplate back(nullptr);
-    FuzzCheck(FuzzDisc::Read(kWrittenPath, back, &Pool()), "a template that read does not read back");
+    FuzzCheck(FuzzDisc::ReadBack(fluidTemplate, back, &Pool()), "a template that read does not read back");
     FuzzCheck(SameBits(back.m_fSizeX, fluidTemplate.m_fSizeX) && SameBits(back.m_fSizeY, fluidTemplate.m_fSizeY) &&
                   SameBits(back.m_fSizeZ, fluidTemplate.m_fSizeZ) &&
                   SameBits(back.m_fDensity, fluidTemplate.m_fDensity) &&
                   SameBits(back.m_fAddedDrag, fluidTemplate.m_fAddedDrag) &&
                   SameBits(back.m_fFadeDistance, fluidTemplate.m_fFadeDistance),
               "a template read back differs");
-    FuzzDisc::Remove(kWrittenPath);
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "fuzz/font/FuzzFonts.h"
 #include "fuzz/support/FuzzSupport.h"
 
-#include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "effects/eFontPrinter.h"
 #include "platform/eDynamicVertChunk.h"
@@ -28,7 +27,6 @@ C_TYPE_DEFINE(FuzzFontTexture, eTexture, .m_nTypeId = 963);
 namespace {
 
 constexpr char const* kInputPath = "Fonts/fuzz.fnt";
-constexpr char const* kWrittenPath = "Fonts/fuzz_written.fnt";
 
 cMemPool& Pool()
 {
@@ -155,12 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             FuzzCheck(SameFont(*pCopy, *pFont), "a copy holds other fields");
             delete pCopy;
 
-            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pFont->Write(file); });
             auto* pBack = static_cast<eFont*>(eFont::New(&pool, nullptr));
-            FuzzCheck(FuzzDisc::Read(kWrittenPath, *pBack, &pool), "a font that read does not read back");
+            FuzzCheck(FuzzDisc::ReadBack(*pFont, *pBack, &pool), "a font that read does not read back");
             FuzzCheck(SameFont(*pBack, *pFont), "a font read back holds other fields");
             delete pBack;
-            FuzzDisc::Remove(kWrittenPath);
 
             MeasureAndDraw(*pFont, u"Hello, World. Ab ba \u00e9 \uffff ~", 0, 2048.0f);
             MeasureAndDraw(*pFont, u"a b. AB ab ba BA a.b.A.B aaaa bbbb \u00e9\u00e9 . . .",

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr char const* kInputPath = "Materials/fuzz_input.mtl";
-constexpr char const* kWrittenPath = "Materials/fuzz_written.bin";
 constexpr unsigned int kTextureGroup = 11;
 constexpr unsigned int kMaterialGroup = 17;
 
@@ -88,13 +87,11 @@ void Exercise(eMaterial& material, FuzzMaterialClass const& row, bool bLoaded, c
     if (!bLoaded)
         return;
     // What read writes a record that reads back.
-    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { material.Write(file); });
     cBase* pAgain = material.GetType()->GetNewFunc()(&pool, nullptr);
     FuzzCheck(pAgain != nullptr, "the material cannot be made again");
-    FuzzCheck(FuzzDisc::Read(kWrittenPath, *pAgain, &pool), "a written material does not read back");
+    FuzzCheck(FuzzDisc::ReadBack(material, *pAgain, &pool), "a written material does not read back");
     FuzzCheck(pAgain->GetType() == material.GetType(), "the record read back as another class");
     delete pAgain;
-    FuzzDisc::Remove(kWrittenPath);
 }
 
 } // namespace

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr char const* kInputPath = "NavMeshes/fuzz.nav";
-constexpr char const* kWrittenPath = "NavMeshes/fuzz_written.nav";
 constexpr unsigned int kNavMeshGroup = 197;
 constexpr int kMaxQueries = 8;
 
@@ -112,16 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             std::string_view const stream = parts.Part(1);
             cInStream in(stream.data(), static_cast<int>(stream.size()));
             Query(*pMesh, in);
-            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pMesh->Write(file); });
             auto* pBack =
                 static_cast<eNavMesh*>(pFactory->CreateObject(eNavMesh::Type(), cGUID(0x4E41, 2), false, 0, true));
-            FuzzCheck(pBack && FuzzDisc::Read(kWrittenPath, *pBack, &pool), "a mesh that read does not read back");
+            FuzzCheck(pBack && FuzzDisc::ReadBack(*pMesh, *pBack, &pool), "a mesh that read does not read back");
             FuzzCheck(pBack->GetNumTriangles() == pMesh->GetNumTriangles() &&
                           pBack->m_vertices.GetSize() == pMesh->m_vertices.GetSize() &&
                           pBack->m_nextHops.GetSize() == pMesh->m_nextHops.GetSize() &&
                           pBack->m_portals.GetSize() == pMesh->m_portals.GetSize(),
                       "a mesh read back holds other counts");
-            FuzzDisc::Remove(kWrittenPath);
         }
         // The mesh leaves the active table as it is destroyed.
         pFactory.reset();

@@ -18,7 +18,6 @@
 // Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "core/cFile.h"
 #include "core/cManager.h"
 #include "core/cMemPool.h"
 #include "effects/eDecalSystem.h"
@@ -37,9 +36,7 @@ namespace {
 
 constexpr char const* kTemplatePath = "GeomTemplates/fuzz_particles.gt";
 constexpr char const* kInstancePath = "GeomTemplates/fuzz_particles.bin";
-constexpr char const* kWrittenPath = "GeomTemplates/fuzz_particles_written.gt";
 constexpr char const* kDecalPath = "GeomTemplates/fuzz_decals.bin";
-constexpr char const* kDecalWrittenPath = "GeomTemplates/fuzz_decals_written.bin";
 
 cDynamicMemPool& GetPool()
 {
@@ -169,11 +166,9 @@ void RunDecals(cMemPool& pool)
     pCopy->Update(6000);
     CheckDecals(*pCopy);
     if (bRead) {
-        FuzzDisc::Write(kDecalWrittenPath, [&](cFile& file) { pCopy->Write(file); });
         auto* pRead = static_cast<eDecalSystem*>(eDecalSystem::New(&pool, nullptr));
-        FuzzCheck(FuzzDisc::Read(kDecalWrittenPath, *pRead, &pool), "a written decal system does not read");
+        FuzzCheck(FuzzDisc::ReadBack(*pCopy, *pRead, &pool), "a written decal system does not read");
         delete pRead;
-        FuzzDisc::Remove(kDecalWrittenPath);
     }
     delete pCopy;
 }
@@ -197,14 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             pTemplate->Reset(&pool, false);
             FuzzCheck(pTemplate->m_sharedUpdateInfo.nLiveCount == 0, "a reset left live particles");
 
-            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pTemplate->Write(file); });
             auto* pRead = static_cast<eParticleSystemTemplate*>(eParticleSystemTemplate::New(&pool, nullptr));
-            FuzzCheck(FuzzDisc::Read(kWrittenPath, *pRead, &pool), "a written template does not read");
-            FuzzBytes const written = FuzzDisc::Get(kWrittenPath);
-            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pRead->Write(file); });
-            FuzzCheck(FuzzDisc::Get(kWrittenPath) == written, "a template reads back otherwise");
+            FuzzCheckReadsBack(FuzzDisc::Written(*pTemplate), *pRead, &pool);
             delete pRead;
-            FuzzDisc::Remove(kWrittenPath);
         }
         delete pTemplate;
 

@@ -25,8 +25,6 @@
 namespace {
 
 constexpr char const* kInputPath = "Paths/fuzz.pth";
-constexpr char const* kWrittenPath = "Paths/fuzz_written.pth";
-constexpr char const* kWrittenAgainPath = "Paths/fuzz_written_again.pth";
 
 cMemPool& Pool()
 {
@@ -122,15 +120,10 @@ void ReadAndRoundTrip(cMemPool& pool, void (*exercise)(T&, bool, cMemPool&))
     bool bRan = false;
     bool const bRead = ReadFromDisc(kInputPath, *pObject, pool, &bRan);
     if (bRead) {
-        FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pObject->Write(file); });
         auto* pBack = static_cast<T*>(T::New(&pool, nullptr));
         FuzzCheck(pBack != nullptr, "the object cannot be made");
-        FuzzCheck(FuzzDisc::Read(kWrittenPath, *pBack, &pool), "what read does not read back as written");
-        FuzzDisc::Write(kWrittenAgainPath, [&](cFile& file) { pBack->Write(file); });
-        FuzzCheck(FuzzDisc::Get(kWrittenPath) == FuzzDisc::Get(kWrittenAgainPath), "what read back writes other bytes");
+        FuzzCheckReadsBack(FuzzDisc::Written(*pObject), *pBack, &pool);
         delete pBack;
-        FuzzDisc::Remove(kWrittenPath);
-        FuzzDisc::Remove(kWrittenAgainPath);
     }
     if (exercise)
         exercise(*pObject, bRan, pool);

@@ -45,7 +45,6 @@ cMemPool& fuzz_physics_template::Pool()
 namespace {
 
 constexpr char const* kInputPath = "Fuzz/physics_template.bin";
-constexpr char const* kWrittenPath = "Fuzz/physics_template_written.bin";
 constexpr float kStep = 1.0f / 60.0f;
 
 // The smallest simulated controller: every sub-body operation acts on the
@@ -292,11 +291,9 @@ void CopyAndReadBack(T const& object)
     FuzzCheck(SameFields(*pCopy, object), "a copy holds other fields");
     delete pCopy;
 
-    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { object.Write(file); });
     T back(nullptr);
-    FuzzCheck(FuzzDisc::Read(kWrittenPath, back, &Pool()), "an object that read does not read back");
+    FuzzCheck(FuzzDisc::ReadBack(object, back, &Pool()), "an object that read does not read back");
     FuzzCheck(SameFields(back, object), "an object read back holds other fields");
-    FuzzDisc::Remove(kWrittenPath);
 }
 
 // The configuration's instance, made by its creation function.

@@ -13,7 +13,6 @@
 #include "fuzz/sky_weather/FuzzSkyWeather.h"
 #include "fuzz/support/FuzzSupport.h"
 
-#include "core/cFile.h"
 #include "math/mFrustum.h"
 #include "platform/eDynamicVertChunk.h"
 #include "platform/eVideoPlatform.h"
@@ -34,8 +33,6 @@ using namespace fuzz_sky_weather;
 namespace {
 
 constexpr char const* kInputPath = "Skies/fuzz.bin";
-constexpr char const* kWrittenPath = "Skies/fuzz_written.bin";
-constexpr char const* kCopyPath = "Skies/fuzz_copy.bin";
 
 cMemPool& Pool()
 {
@@ -92,16 +89,10 @@ bool InArray(cBaseArray const& array, eGeom const* pGeom)
 // back and writes the same.
 void CheckCopyAndRoundTrip(cBase& object, cBase& copy, cBase& back, bool bRead, cMemPool& pool)
 {
-    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { object.Write(file); });
-    FuzzDisc::Write(kCopyPath, [&](cFile& file) { copy.Write(file); });
-    FuzzCheck(FuzzDisc::Get(kWrittenPath) == FuzzDisc::Get(kCopyPath), "a copy writes other bytes");
-    if (bRead) {
-        FuzzCheck(FuzzDisc::Read(kWrittenPath, back, &pool), "what read does not read back");
-        FuzzDisc::Write(kCopyPath, [&](cFile& file) { back.Write(file); });
-        FuzzCheck(FuzzDisc::Get(kWrittenPath) == FuzzDisc::Get(kCopyPath), "what read back writes other bytes");
-    }
-    FuzzDisc::Remove(kWrittenPath);
-    FuzzDisc::Remove(kCopyPath);
+    FuzzBytes const written = FuzzDisc::Written(object);
+    FuzzCheck(FuzzDisc::Written(copy) == written, "a copy writes other bytes");
+    if (bRead)
+        FuzzCheckReadsBack(written, back, &pool);
 }
 
 void Walk(cBase& object)

@@ -10,7 +10,6 @@
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/FuzzVideo.h"
 
-#include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "platform/eDynamicVertChunk.h"
 #include "render/eCamera.h"
@@ -23,7 +22,6 @@ C_TYPE_DEFINE(FuzzSpriteTexture, eTexture, .m_nTypeId = 962);
 namespace {
 
 constexpr char const* kInputPath = "Sprites/fuzz.spr";
-constexpr char const* kWrittenPath = "Sprites/fuzz_written.spr";
 
 cMemPool& Pool()
 {
@@ -78,12 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             copy.AssignCopy(pSprite);
             FuzzCheck(SameFields(copy, *pSprite), "a copy holds other fields");
 
-            FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pSprite->Write(file); });
             auto* pBack = static_cast<eSprite*>(eSprite::New(&pool, nullptr));
-            FuzzCheck(FuzzDisc::Read(kWrittenPath, *pBack, &pool), "a sprite that read does not read back");
+            FuzzCheck(FuzzDisc::ReadBack(*pSprite, *pBack, &pool), "a sprite that read does not read back");
             FuzzCheck(SameFields(*pBack, *pSprite), "a sprite read back holds other fields");
             delete pBack;
-            FuzzDisc::Remove(kWrittenPath);
         }
         delete pSprite;
         pFactory->Clean(false);

@@ -11,7 +11,6 @@
 #include "fuzz/static_light/FuzzStaticLights.h"
 #include "fuzz/support/FuzzSupport.h"
 
-#include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "math/mRay.h"
 
@@ -20,8 +19,6 @@
 namespace {
 
 constexpr char const* kInputPath = "StaticLight/fuzz.lit";
-constexpr char const* kWrittenPath = "StaticLight/fuzz_written.lit";
-constexpr char const* kCopyPath = "StaticLight/fuzz_copy.lit";
 
 cMemPool& Pool()
 {
@@ -89,19 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         // the stored ones are given to it so that the bytes compare the
         // light's own fields.
         pCopy->SetFlags(pLight->GetFlags());
-        FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pLight->Write(file); });
-        FuzzDisc::Write(kCopyPath, [&](cFile& file) { pCopy->Write(file); });
-        FuzzCheck(FuzzDisc::Get(kWrittenPath) == FuzzDisc::Get(kCopyPath), "a copy writes other bytes");
+        FuzzBytes const written = FuzzDisc::Written(*pLight);
+        FuzzCheck(FuzzDisc::Written(*pCopy) == written, "a copy writes other bytes");
         delete pCopy;
         if (bRead) {
             eStaticLight* pBack = NewLight(nKind, pool);
-            FuzzCheck(FuzzDisc::Read(kWrittenPath, *pBack, &pool), "a light that read does not read back");
-            FuzzDisc::Write(kCopyPath, [&](cFile& file) { pBack->Write(file); });
-            FuzzCheck(FuzzDisc::Get(kWrittenPath) == FuzzDisc::Get(kCopyPath), "a light read back writes other bytes");
+            FuzzCheckReadsBack(written, *pBack, &pool);
             delete pBack;
         }
-        FuzzDisc::Remove(kWrittenPath);
-        FuzzDisc::Remove(kCopyPath);
         delete pLight;
         pFactory->Clean(false);
         delete pFactory;

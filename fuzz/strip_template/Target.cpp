@@ -49,7 +49,6 @@ namespace {
 constexpr char const* kCurvePath = "GeomTemplates/fuzz_curve.gt";
 constexpr char const* kTrailPath = "GeomTemplates/fuzz_trail.gt";
 constexpr char const* kWakePath = "GeomTemplates/fuzz_wake.gt";
-constexpr char const* kWrittenPath = "GeomTemplates/fuzz_strip_written.gt";
 constexpr char const* kFloorPath = "Meshes/fuzz_strip_floor.msh";
 
 class FuzzFloorSurface : public eSurface {
@@ -227,14 +226,9 @@ void Exercise(eGeomTemplate const& geomTemplate, cMemPool& pool, std::function<v
 template <class T>
 void RoundTrip(T const& geomTemplate, cMemPool& pool)
 {
-    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { geomTemplate.Write(file); });
     auto* pRead = static_cast<T*>(T::New(&pool, nullptr));
-    FuzzCheck(FuzzDisc::Read(kWrittenPath, *pRead, &pool), "a written template does not read");
-    FuzzBytes const written = FuzzDisc::Get(kWrittenPath);
-    FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pRead->Write(file); });
-    FuzzCheck(FuzzDisc::Get(kWrittenPath) == written, "a template reads back otherwise");
+    FuzzCheckReadsBack(FuzzDisc::Written(geomTemplate), *pRead, &pool);
     delete pRead;
-    FuzzDisc::Remove(kWrittenPath);
 }
 
 // Reads a template of class T from pPath and, when it read, exercises an

@@ -22,6 +22,8 @@ namespace {
 
 constexpr char const* kPrefix = "engine-fuzz-";
 constexpr char const* kSeedFile = "FuzzSeed/seed.bin";
+// Where an object is written to be compared or read back.
+constexpr char const* kWrittenFile = "FuzzWritten/written.bin";
 
 fs::path TempRoot()
 {
@@ -212,6 +214,31 @@ bool FuzzDisc::Read(char const* pDiscPath, cBase& object, cMemPool* pPool)
         bRead = object.Read(file, pPool);
     file.Close(false);
     return bRead;
+}
+
+FuzzBytes FuzzDisc::Written(cBase const& object)
+{
+    Write(kWrittenFile, [&](cFile& file) { object.Write(file); });
+    FuzzBytes bytes = Get(kWrittenFile);
+    Remove(kWrittenFile);
+    return bytes;
+}
+
+bool FuzzDisc::ReadBack(cBase const& object, cBase& back, cMemPool* pPool)
+{
+    Write(kWrittenFile, [&](cFile& file) { object.Write(file); });
+    bool const bRead = Read(kWrittenFile, back, pPool);
+    Remove(kWrittenFile);
+    return bRead;
+}
+
+void FuzzCheckReadsBack(FuzzBytes const& written, cBase& back, cMemPool* pPool)
+{
+    FuzzDisc::Put(kWrittenFile, written.data(), written.size());
+    bool const bRead = FuzzDisc::Read(kWrittenFile, back, pPool);
+    FuzzDisc::Remove(kWrittenFile);
+    FuzzCheck(bRead, "what read does not read back");
+    FuzzCheck(FuzzDisc::Written(back) == written, "what read back writes other bytes");
 }
 
 FuzzBytes FuzzSeeds::WriteFile(std::function<void(cFile&)> const& write)

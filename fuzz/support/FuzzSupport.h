@@ -51,6 +51,13 @@ public:
     // as the reading pool; false when the file does not open or the read
     // fails.
     static bool Read(char const* pDiscPath, cBase& object, cMemPool* pPool);
+    // The bytes object writes as a data file (written on the disc through
+    // Write, then removed).
+    static FuzzBytes Written(cBase const& object);
+    // Writes object as a data file and reads it into back with pPool as the
+    // reading pool, as Read does, then removes the file; false when the read
+    // fails.
+    static bool ReadBack(cBase const& object, cBase& back, cMemPool* pPool);
     // Removes one disc file, when there is one.
     static void Remove(std::string const& discPath);
     // Removes everything below the disc root; the root stays.
@@ -69,6 +76,10 @@ public:
 
 // Reports pWhat and aborts unless bHolds.
 void FuzzCheck(bool bHolds, char const* pWhat);
+
+// Checks that the bytes an object wrote (FuzzDisc::Written) read back into
+// back, with pPool as the reading pool, and that back then writes them again.
+void FuzzCheckReadsBack(FuzzBytes const& written, cBase& back, cMemPool* pPool);
 
 // An input of one leading byte (what a target's first byte picks), then
 // the bytes of a file.

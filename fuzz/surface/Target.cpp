@@ -14,7 +14,6 @@
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/surface/FuzzSurfaces.h"
 
-#include "core/cFile.h"
 #include "core/cMemPool.h"
 
 #include <algorithm>
@@ -22,8 +21,6 @@
 namespace {
 
 constexpr char const* kInputPath = "Surfaces/fuzz.bin";
-constexpr char const* kWrittenPath = "Surfaces/fuzz_written.bin";
-constexpr char const* kCopyPath = "Surfaces/fuzz_copy.bin";
 
 // The pool the input is read in, and one as large for the copy and the
 // object read back, so that whatever fitted once fits again.
@@ -122,19 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         // A copy takes one of the object flags; the stored ones are given
         // to it so that the bytes compare the class's own fields.
         pCopy->SetFlags(pObject->GetFlags());
-        FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pObject->Write(file); });
-        FuzzDisc::Write(kCopyPath, [&](cFile& file) { pCopy->Write(file); });
-        FuzzCheck(FuzzDisc::Get(kWrittenPath) == FuzzDisc::Get(kCopyPath), "a copy writes other bytes");
+        FuzzBytes const written = FuzzDisc::Written(*pObject);
+        FuzzCheck(FuzzDisc::Written(*pCopy) == written, "a copy writes other bytes");
         delete pCopy;
         if (bRead) {
             cObject* pBack = NewObject(bTable, copies);
-            FuzzCheck(FuzzDisc::Read(kWrittenPath, *pBack, &pool), "what read does not read back");
-            FuzzDisc::Write(kCopyPath, [&](cFile& file) { pBack->Write(file); });
-            FuzzCheck(FuzzDisc::Get(kWrittenPath) == FuzzDisc::Get(kCopyPath), "what read back writes other bytes");
+            FuzzCheckReadsBack(written, *pBack, &pool);
             delete pBack;
         }
-        FuzzDisc::Remove(kWrittenPath);
-        FuzzDisc::Remove(kCopyPath);
         delete pObject;
         pFactory->Clean(false);
         delete pFactory;
