@@ -75,7 +75,8 @@ function(engine_library name)
   else()
     # A folder whose first sources are still to come.
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE engine_options ${ARG_SYSTEM} ${ARG_DEPENDS})
+    target_link_libraries(${name} INTERFACE engine_options ${ARG_SYSTEM})
+    engine_link_whole(${name} INTERFACE ${ARG_DEPENDS})
   endif()
 endfunction()
 
