@@ -5,6 +5,7 @@
 #include "physics/dynamics/eBipedControllerTemplate.h"
 #include "physics/dynamics/eKeyframedController.h"
 #include "physics/dynamics/ePhysics.h"
+#include "tests/fixtures/GoldenFrame.h"
 #include "tests/fixtures/MathApprox.h"
 #include "tests/fixtures/physics/BipedRig.h"
 #include "tests/fixtures/physics/TestSimulatedController.h"
@@ -659,8 +660,7 @@ TEST_F(BipedMovementTest, TheRampSceneFollowsItsGoldenTrace)
     EXPECT_NEAR(Collider(pRider).m_localToWorld.forward.GetH(), 119.0f, 1.0f) << "and turns";
     EXPECT_NEAR(Position(pStander).y, 7.5f, 1e-3f) << "the simulated platform does not carry";
 
-    std::filesystem::path const golden =
-        std::filesystem::path(__FILE__).parent_path() / "../../fixtures/physics/BipedRampScene.trace";
+    std::filesystem::path const golden = TestsSourceDir() / "fixtures/physics/BipedRampScene.trace";
     char const* pUpdate = std::getenv("ENGINE_UPDATE_GOLDEN");
     if (pUpdate && std::string(pUpdate) == "1") {
         std::ofstream(golden) << trace.str();
