@@ -267,10 +267,16 @@ TEST_F(RoomTreeWalkTest, ARoomListedInItsOwnChildTreeIsAskedOnce)
     cHandleT<eRoom> const a(m_rooms.m_pA);
     cHandleT<eRoom> const children[4] = {a, a, a, cHandleT<eRoom>(m_rooms.m_pC)};
     ASSERT_TRUE(m_rooms.m_pA->m_childTree.Set(1, &leaf, 4, children));
+    // A's cell is the lower corner [0, 5]^3 of its box: the rest of the box
+    // is in no room, and a search there asks every listing.
+    SetBoxBsp(m_rooms.m_pA->m_pBspTree, RoomBox(0, 0, 0, 5, 5, 5));
     ASSERT_TRUE(m_rooms.RoundTrip());
     m_rooms.AddToWorld();
     // The set's three nodes and A's one.
     ExpectInnermostRooms(m_rooms.m_pRoomSet->m_roomTree, 4);
+    uint32_t const nBefore = eRoomAABBTree::s_nNodeVisits;
+    EXPECT_EQ(m_rooms.m_pRoomSet->m_roomTree.Contains({8, 8, 8}).Get(), nullptr);
+    EXPECT_LE(eRoomAABBTree::s_nNodeVisits - nBefore, 4u);
     EXPECT_EQ(m_rooms.m_world.GetRoomFromPos(nullptr, {3, 3, 3}), m_rooms.m_pC);
 }
 
