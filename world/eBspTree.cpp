@@ -208,6 +208,20 @@ int eBspTree::GetLeaf(mVec3 const& point) const
 
 void eBspTree::Contains(int nNode, eShape const* pShape, mOCS const& frame, bool* pbOutside, bool* pbInside) const
 {
+    NodeMarks classified;
+    Contains(nNode, pShape, frame, pbOutside, pbInside, classified);
+}
+
+void eBspTree::Contains(int nNode, eShape const* pShape, mOCS const& frame, bool* pbOutside, bool* pbInside,
+                        NodeMarks& classified) const
+{
+    // The shape is not cut on the way down, so a node entered again adds
+    // no flag it did not set the first time: a tree whose nodes share
+    // their children costs its node count, not its number of paths.
+    if (classified[nNode])
+        return;
+    classified[nNode] = true;
+    ++s_nNodeVisits;
     eBspNode const& node = m_nodes[nNode];
     mPlane const& plane = m_planes[node.m_nPlane];
     float fMin, fMax;
@@ -218,19 +232,20 @@ void eBspTree::Contains(int nNode, eShape const* pShape, mOCS const& frame, bool
         if (node.m_nFront == s_nInside)
             *pbInside = true;
         else
-            Contains(node.m_nFront, pShape, frame, pbOutside, pbInside);
+            Contains(node.m_nFront, pShape, frame, pbOutside, pbInside, classified);
     }
     if (!bFront) {
         if (node.m_nBack == s_nOutside)
             *pbOutside = true;
         else
-            Contains(node.m_nBack, pShape, frame, pbOutside, pbInside);
+            Contains(node.m_nBack, pShape, frame, pbOutside, pbInside, classified);
     }
 }
 
 void eBspTree::Intersect(int nNode, mVec3 const& origin, mVec3 const& a, mVec3 const& b, int nPlaneA, int nPlaneB,
                          bool* pbHit, float* pfBest, mPlane* pPlane) const
 {
+    ++s_nNodeVisits;
     eBspNode const& node = m_nodes[nNode];
     mPlane const& plane = m_planes[node.m_nPlane];
     float const da = plane.Distance(a);

@@ -18,13 +18,17 @@
 //
 // Trees come from data files, so the reader checks every index: a plane
 // index below the plane count, a front child 254 or a node, a back child 255
-// or a node, and no cycle (subtrees shared by several parents stay, as they
-// are harmless to a walk). A tree that fails holds nothing.
+// or a node, and no cycle. Subtrees shared by several parents stay: the
+// point walk takes one way down, the shape walk classifies a shared node
+// once per query (what a shape reaches below a node does not depend on the
+// way there), and the segment walk enters a node only with disjoint pieces
+// of its segment. A tree that fails holds nothing.
 #include "core/cArray.h"
 #include "core/cBase.h"
 #include "core/cTypeRegistration.h"
 #include "math/mPlane.h"
 
+#include <bitset>
 #include <cstdint>
 
 class eShape;
@@ -57,6 +61,9 @@ public:
     static constexpr uint8_t s_nOutside = 255;
     // The result of a walk of a tree that has no nodes: neither leaf.
     static constexpr int s_nNoLeaf = -1;
+    // Nodes entered by the shape and segment walks since start-up: a
+    // statistic the tests read to bound what hostile trees cost.
+    static inline uint32_t s_nNodeVisits = 0;
 
     // No nodes, no planes, no hull data.
     explicit eBspTree(cBase* pOwner);
@@ -80,7 +87,8 @@ public:
 
     // Classifies a shape below node nNode (its frame in the tree's space):
     // sets *pbOutside when it reaches an outside leaf, *pbInside when it
-    // reaches an inside leaf; never clears either.
+    // reaches an inside leaf; never clears either. Each node is classified
+    // once, however many parents share it.
     void Contains(int nNode, eShape const* pShape, mOCS const& frame, bool* pbOutside, bool* pbInside) const;
     // 2 when the shape (placed by shapeFrame, the tree by treeFrame) lies
     // only in outside cells, 1 when it reaches both kinds, 0 when only in
@@ -112,6 +120,11 @@ public:
     bool Set(int nNodes, eBspNode const* pNodes, int nPlanes, mPlane const* pPlanes);
 
 private:
+    // The nodes a shape walk has classified.
+    using NodeMarks = std::bitset<s_nInside>;
+
+    void Contains(int nNode, eShape const* pShape, mOCS const& frame, bool* pbOutside, bool* pbInside,
+                  NodeMarks& classified) const;
     // Reads both arrays from the block and checks them.
     bool ReadArrays(cReadBlock& block);
     // The index checks above.

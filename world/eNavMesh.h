@@ -170,7 +170,10 @@ public:
                            float& rfCosHalf, mVec3* pRays, float fWidth) const;
     // The portal of this mesh by which to leave for target, searching
     // through at most depth meshes in between; cost, when given, receives
-    // the route's sum of squared distances from position.
+    // the route's sum of squared distances from position. The search
+    // remembers each mesh's answer at each depth up to
+    // s_nPortalSearchDepth, so it examines each portal of a mesh visited
+    // a few times per depth, however many routes lead there.
     eNavPortal const* FindBestPortal(mVec3 const& position, eNavMesh const* pTarget, int nDepth, float* pCost,
                                      unsigned char nExcluded) const;
     // Moves pos by distance (along direction, or a random heading), places
@@ -187,6 +190,12 @@ public:
     cArray<eNavPortal> m_portals;
     unsigned char m_nActive = 0;
 
+    // The depth of the search FindPath makes between meshes.
+    static constexpr int s_nPortalSearchDepth = 5;
+    // Portals examined by the searches between meshes since start-up: a
+    // statistic the tests read to bound what hostile links cost.
+    static inline uint32_t s_nPortalsSearched = 0;
+
     // The three local corners; false when the triangle or one of its vertex
     // indices is out of range.
     bool Corners(int nTriangle, mVec3* pCorners) const;
@@ -202,6 +211,27 @@ private:
     // Where a portal aims in this mesh (world): its edge's midpoint, or its
     // triangle's centroid for edge 0; false when its triangle is missing.
     bool PortalAim(eNavPortal const& portal, mVec3& rAim) const;
+
+    // The mesh's answer to one search (query) with a depth left: the best
+    // portal and the best of those that lead to another triangle than the
+    // best's target, which is the answer when that triangle is excluded
+    // (a direct link ignores the exclusion: both are that link).
+    struct ePortalSearch {
+        uint32_t m_nQuery = 0;
+        eNavPortal const* m_pBest = nullptr;
+        float m_fBest = 0.0f;
+        eNavPortal const* m_pOther = nullptr;
+        float m_fOther = 0.0f;
+
+        // The answer with the portals to that target triangle excluded.
+        eNavPortal const* Answer(unsigned char nExcluded, float* pfCost) const;
+    };
+    // The search of FindBestPortal for every excluded triangle at once,
+    // remembered per depth left for the query.
+    ePortalSearch SearchPortals(mVec3 const& position, eNavMesh const* pTarget, int nDepth, uint32_t nQuery) const;
+
+    mutable ePortalSearch m_portalSearches[s_nPortalSearchDepth + 1];
+    static inline uint32_t s_nLastPortalQuery = 0;
 };
 
 // The navigation meshes of a factory.

@@ -19,7 +19,6 @@ constexpr float kNoLimit = -2.0f;
 // A walker must stand this far inside a portal edge to step straight
 // through it.
 constexpr float kThroughMargin = 0.01f;
-constexpr int kPortalSearchDepth = 5;
 constexpr float kProbeHeight = 10000.0f;
 constexpr float kMaxHeadingDegrees = 179.9f;
 // cRand's 32 bits to [0, 1).
@@ -238,44 +237,86 @@ bool eNavMesh::PortalAim(eNavPortal const& portal, mVec3& rAim) const
     return true;
 }
 
+eNavPortal const* eNavMesh::ePortalSearch::Answer(unsigned char nExcluded, float* pfCost) const
+{
+    bool const bExcluded = m_pBest && m_pBest->m_nTargetTriangle == nExcluded;
+    *pfCost = bExcluded ? m_fOther : m_fBest;
+    return bExcluded ? m_pOther : m_pBest;
+}
+
 eNavPortal const* eNavMesh::FindBestPortal(mVec3 const& position, eNavMesh const* pTarget, int nDepth, float* pCost,
                                            unsigned char nExcluded) const
 {
-    eNavPortal const* pBest = nullptr;
-    float fBest = 0.0f;
+    float fCost = 0.0f;
+    eNavPortal const* pBest = SearchPortals(position, pTarget, nDepth, ++s_nLastPortalQuery).Answer(nExcluded, &fCost);
+    if (pBest && pCost)
+        *pCost = fCost;
+    return pBest;
+}
+
+eNavMesh::ePortalSearch eNavMesh::SearchPortals(mVec3 const& position, eNavMesh const* pTarget, int nDepth,
+                                                uint32_t nQuery) const
+{
+    // Position and target are the query's, so a mesh's answer depends only
+    // on the depth left: remembered, a route through a mesh already
+    // searched at that depth costs one look-up, where two meshes joined by
+    // 16 links each would otherwise cost 16^5 searches.
+    bool const bRemembered = nDepth >= 0 && nDepth <= s_nPortalSearchDepth;
+    if (bRemembered && m_portalSearches[nDepth].m_nQuery == nQuery)
+        return m_portalSearches[nDepth];
+    ePortalSearch found;
+    found.m_nQuery = nQuery;
     for (int i = 0; i < m_portals.GetSize(); ++i) {
+        ++s_nPortalsSearched;
         eNavPortal const& portal = m_portals[i];
         mVec3 aim;
         if (portal.m_mesh.Get() != pTarget || !pTarget || !PortalAim(portal, aim))
             continue;
         float const fScore = SquaredDistance(position, aim);
-        if (!pBest || fScore < fBest) {
-            pBest = &portal;
-            fBest = fScore;
+        if (!found.m_pBest || fScore < found.m_fBest) {
+            found.m_pBest = &portal;
+            found.m_fBest = fScore;
         }
     }
-    if (!pBest && nDepth > 0) {
+    if (found.m_pBest) {
+        found.m_pOther = found.m_pBest;
+        found.m_fOther = found.m_fBest;
+    } else if (nDepth > 0) {
         // The route's score sums the squared distances from the same start
-        // to every portal on it; the search is not memoised.
-        for (int i = 0; i < m_portals.GetSize(); ++i) {
-            eNavPortal const& portal = m_portals[i];
+        // to every portal on it. The first pass finds the best route, the
+        // second the best that leaves to another target triangle; the sub-
+        // searches of the second are remembered from the first.
+        auto score = [&](eNavPortal const& portal, float* pfScore) {
+            ++s_nPortalsSearched;
             eNavMesh const* pNext = portal.m_mesh.Get();
             mVec3 aim;
-            if (!pNext || portal.m_nTargetTriangle == nExcluded || !PortalAim(portal, aim))
-                continue;
+            if (!pNext || !PortalAim(portal, aim))
+                return false;
             float fSub = 0.0f;
-            if (!pNext->FindBestPortal(position, pTarget, nDepth - 1, &fSub, portal.m_nTriangle))
-                continue;
-            float const fScore = fSub + SquaredDistance(position, aim);
-            if (!pBest || fScore < fBest) {
-                pBest = &portal;
-                fBest = fScore;
+            if (!pNext->SearchPortals(position, pTarget, nDepth - 1, nQuery).Answer(portal.m_nTriangle, &fSub))
+                return false;
+            *pfScore = fSub + SquaredDistance(position, aim);
+            return true;
+        };
+        auto pick = [&](eNavPortal const** ppBest, float* pfBest, eNavPortal const* pSkipped) {
+            for (int i = 0; i < m_portals.GetSize(); ++i) {
+                eNavPortal const& portal = m_portals[i];
+                float fScore = 0.0f;
+                if (pSkipped && portal.m_nTargetTriangle == pSkipped->m_nTargetTriangle)
+                    continue;
+                if (score(portal, &fScore) && (!*ppBest || fScore < *pfBest)) {
+                    *ppBest = &portal;
+                    *pfBest = fScore;
+                }
             }
-        }
+        };
+        pick(&found.m_pBest, &found.m_fBest, nullptr);
+        if (found.m_pBest)
+            pick(&found.m_pOther, &found.m_fOther, found.m_pBest);
     }
-    if (pBest && pCost)
-        *pCost = fBest;
-    return pBest;
+    if (bRemembered)
+        m_portalSearches[nDepth] = found;
+    return found;
 }
 
 bool eNavMesh::FindPath(mVec3* pDirection, eNavMeshPos const* pFrom, eNavMeshPos const* pTo, int nMaxSteps,
@@ -295,7 +336,7 @@ bool eNavMesh::FindPath(mVec3* pDirection, eNavMeshPos const* pFrom, eNavMeshPos
                    (corners[0].y + corners[1].y + corners[2].y) * fThird,
                    (corners[0].z + corners[1].z + corners[2].z) * fThird};
     centroid.AddScaled(pMesh->m_origin, 1.0f);
-    eNavPortal const* pPortal = pMesh->FindBestPortal(centroid, pGoal, kPortalSearchDepth, nullptr, s_nNone);
+    eNavPortal const* pPortal = pMesh->FindBestPortal(centroid, pGoal, s_nPortalSearchDepth, nullptr, s_nNone);
     if (!pPortal)
         return false;
     eNavMeshPos aim;

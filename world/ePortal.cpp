@@ -181,6 +181,16 @@ bool ePortal::Clip(mVec3 const& eye, mFrustum const& frustum, bool bReversed, mF
     return true;
 }
 
+bool ePortal::HasSameOpening(ePortal const& other) const
+{
+    auto same = [](mVec3 const& a, mVec3 const& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    for (int k = 0; k < 4; ++k)
+        if (!same(m_corners[k], other.m_corners[k]))
+            return false;
+    return same(m_plane.normal, other.m_plane.normal) && m_plane.dist == other.m_plane.dist &&
+        same(m_frame.right, other.m_frame.right) && same(m_frame.up, other.m_frame.up);
+}
+
 bool ePortal::Clip(mSphere const& sphere) const
 {
     mVec3 local;

@@ -76,6 +76,10 @@ public:
     // Whether the segment passes through the opening, grown by fMargin on
     // every side; front faces only, for the winding the side chooses.
     bool RayIntersects(mRay const& ray, float fMargin, bool bReversed) const;
+    // Whether the other portal's opening is exactly this one's: the same
+    // corners, plane and frame axes, so that it faces the same eyes and
+    // narrows every frustum to the same one.
+    bool HasSameOpening(ePortal const& other) const;
 
     mVec3 m_corners[4];
     // Unit normal and distance; rooms on side 0 lie where it is >= 0.

@@ -440,20 +440,49 @@ void eRoom::CullPortals(unsigned int nCullId, eCamera const& camera, eCameraBins
                         mVec3 const& eye, cHandleT<ePortal> entryPortal, cHandleT<eRoom> parentRoom, int nNumOverrides,
                         cHandleT<eMaterial> const* pOverrides, float fOpacity) const
 {
+    int nRoomsLeft = s_nMaxPortalWalkRooms;
+    CullPortals(nCullId, camera, pBins, frustum, eye, entryPortal, parentRoom, nNumOverrides, pOverrides, fOpacity,
+                nRoomsLeft);
+}
+
+unsigned int eRoom::GetWalkMask(cHandleT<ePortal> entryPortal) const
+{
+    if (entryPortal.Get()) {
+        int const nPortals = GetNumPortals();
+        for (int k = 0; k < nPortals; ++k)
+            if (m_portals[k] == entryPortal)
+                return m_portalWords[k] & s_nPortalWalkMask;
+    }
+    return s_nPortalWalkMask;
+}
+
+bool eRoom::WalksLike(int i, int j) const
+{
+    ePortal const* pPortal;
+    ePortal const* pWalked;
+    eRoom const* pNext = GetNextRoom(i, &pPortal);
+    return GetNextRoom(j, &pWalked) == pNext && IsPortalReverse(i) == IsPortalReverse(j) &&
+        pPortal->HasSameOpening(*pWalked) && pNext->GetWalkMask(m_portals[i]) == pNext->GetWalkMask(m_portals[j]);
+}
+
+void eRoom::CullPortals(unsigned int nCullId, eCamera const& camera, eCameraBins* pBins, mFrustum const& frustum,
+                        mVec3 const& eye, cHandleT<ePortal> entryPortal, cHandleT<eRoom> parentRoom, int nNumOverrides,
+                        cHandleT<eMaterial> const* pOverrides, float fOpacity, int& rnRoomsLeft) const
+{
+    --rnRoomsLeft;
+    ++s_nPortalWalkRooms;
     Cull(nCullId, camera, frustum, pBins, nNumOverrides, pOverrides, fOpacity);
     SetTraversing(true);
     int const nPortals = GetNumPortals();
-    unsigned int nWalkMask = s_nPortalWalkMask;
-    if (entryPortal.Get()) {
-        for (int k = 0; k < nPortals; ++k) {
-            if (m_portals[k] == entryPortal) {
-                nWalkMask = m_portalWords[k] & s_nPortalWalkMask;
-                break;
-            }
-        }
-    }
-    int const nWalked = nPortals < s_nMaxWalkedPortals ? nPortals : s_nMaxWalkedPortals;
-    for (int i = 0; i < nWalked; ++i) {
+    unsigned int const nWalkMask = GetWalkMask(entryPortal);
+    int const nWalkable = nPortals < s_nMaxWalkedPortals ? nPortals : s_nMaxWalkedPortals;
+    // The portals this room walked through: a later one that walks like
+    // one of them would add the same path again, culling the same rooms
+    // with the same frusta, and a corridor of such pairs doubles its
+    // paths at every room.
+    int walked[s_nMaxWalkedPortals];
+    int nWalked = 0;
+    for (int i = 0; i < nWalkable && rnRoomsLeft > 0; ++i) {
         if (!(nWalkMask & (1u << i)))
             continue;
         ePortal const* pPortal;
@@ -467,8 +496,14 @@ void eRoom::CullPortals(unsigned int nCullId, eCamera const& camera, eCameraBins
             continue;
         if (pNext->IsTraversing())
             continue;
+        bool bWalked = false;
+        for (int k = 0; k < nWalked && !bWalked; ++k)
+            bWalked = WalksLike(i, walked[k]);
+        if (bWalked)
+            continue;
+        walked[nWalked++] = i;
         pNext->CullPortals(nCullId, camera, pBins, narrowed, eye, m_portals[i], GetParentForNext(parentRoom),
-                           nNumOverrides, pOverrides, fOpacity);
+                           nNumOverrides, pOverrides, fOpacity, rnRoomsLeft);
     }
     SetTraversing(false);
 }

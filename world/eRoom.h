@@ -9,7 +9,11 @@
 //
 // Rooms drive visibility: CullPortals culls the room's contents and recurses
 // through every active portal the eye faces, narrowing the frustum to the
-// portal's opening, so a camera sees only what visible openings reach.
+// portal's opening, so a camera sees only what visible openings reach. The
+// walk runs once per path; two portals of one room with the same opening
+// into the same room (which would walk the same path twice) are walked
+// once, and one walk enters at most s_nMaxPortalWalkRooms rooms, however
+// many paths the portals of a file make.
 //
 // Block, version 4: the cObject block; room flags (u32); box; the BSP tree
 // (a polymorphic member); portals (count, handles); the extra handle; the
@@ -76,6 +80,14 @@ public:
     // through this one; portals 15 and up are never walked.
     static constexpr uint16_t s_nPortalWalkMask = 0x7FFF;
     static constexpr int s_nMaxWalkedPortals = 15;
+    // The most rooms one portal walk enters, counting a room once per path
+    // that reaches it: far above what a level's openings show at once, and
+    // low enough that a frame survives a file whose portals make millions
+    // of paths.
+    static constexpr int s_nMaxPortalWalkRooms = 1024;
+    // Rooms entered by the portal walks since start-up: a statistic the
+    // tests read to bound what hostile portal graphs cost.
+    static inline uint32_t s_nPortalWalkRooms = 0;
     // The most rooms a geometry or a volume is linked to; reaching the
     // limit sends it to the world's ring instead.
     static constexpr unsigned int s_nMaxGeomRooms = 8;
@@ -115,7 +127,8 @@ public:
     // of its environment (once per pass).
     void Cull(unsigned int nCullId, eCamera const& camera, mFrustum const& frustum, eCameraBins* pBins,
               int nNumOverrides, cHandleT<eMaterial> const* pOverrides, float fOpacity) const;
-    // Culls the room and recurses through the portals the eye sees.
+    // Culls the room and recurses through the portals the eye sees (a walk
+    // of its own: at most s_nMaxPortalWalkRooms rooms).
     void CullPortals(unsigned int nCullId, eCamera const& camera, eCameraBins* pBins, mFrustum const& frustum,
                      mVec3 const& eye, cHandleT<ePortal> entryPortal, cHandleT<eRoom> parentRoom, int nNumOverrides,
                      cHandleT<eMaterial> const* pOverrides, float fOpacity) const;
@@ -172,6 +185,8 @@ public:
     cHandleT<eGeomTemplate> m_staticModelTemplate;
     // The last link build or sky cull that visited the room.
     mutable uint32_t m_nVisitId = 0;
+    // The last innermost-room search of a room tree that asked the room.
+    mutable uint32_t m_nSearchMark = 0;
     // On the current path of the portal walk.
     mutable bool m_bTraversing = false;
     eRoomSet const* m_pRoomSet = nullptr;
@@ -197,6 +212,17 @@ private:
     eRoom* GetNextRoom(int i, ePortal const** ppPortal) const;
     // Step 6 of both walks: the parent the next room is entered with.
     cHandleT<eRoom> GetParentForNext(cHandleT<eRoom> parentRoom) const;
+    // Step 3 of the portal walk: the portals a walk entering through the
+    // entry portal may take next.
+    unsigned int GetWalkMask(cHandleT<ePortal> entryPortal) const;
+    // Whether portal i leads where portal j, already walked by this room,
+    // led: the same room, through the same opening seen from the same
+    // side, and on through the same portals.
+    bool WalksLike(int i, int j) const;
+    // The portal walk, with the rooms it may still enter.
+    void CullPortals(unsigned int nCullId, eCamera const& camera, eCameraBins* pBins, mFrustum const& frustum,
+                     mVec3 const& eye, cHandleT<ePortal> entryPortal, cHandleT<eRoom> parentRoom, int nNumOverrides,
+                     cHandleT<eMaterial> const* pOverrides, float fOpacity, int& rnRoomsLeft) const;
     // The static model's transform: applied when it differs from the
     // room's or the model waits for an update.
     void MatchStaticModelTransform();

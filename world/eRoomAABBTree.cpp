@@ -131,12 +131,20 @@ void eRoomAABBTree::Walk(Test&& test, Visit&& visit) const
 {
     if (m_nodes.GetSize() == 0)
         return;
+    // Everything below a node entered before was walked then (or left out
+    // by a full stack) and gave its answer: a node shared by several
+    // parents is entered once, so a walk costs at most the node count.
+    uint32_t const nWalk = ++s_nLastWalk;
     cStack<int, s_nStackSize> stack;
     stack.Push(0);
     while (!stack.IsEmpty()) {
         int nNode;
         stack.Pop(&nNode);
         eRoomTreeNode const& node = m_nodes[nNode];
+        if (node.m_nWalkMark == nWalk)
+            continue;
+        node.m_nWalkMark = nWalk;
+        ++s_nNodeVisits;
         unsigned int const nResult = test(node);
         if (!nResult)
             continue;
@@ -161,16 +169,21 @@ bool BoxHolds(mBox const& box, mVec3 const& p)
 }
 } // namespace
 
-cHandleT<eRoom> eRoomAABBTree::Contains(mVec3 const& point, int nNesting) const
+cHandleT<eRoom> eRoomAABBTree::Contains(mVec3 const& point, uint32_t nSearch, int nNesting) const
 {
     cHandleT<eRoom> found;
     Walk([&](eRoomTreeNode const& node) -> unsigned int { return BoxHolds(node.m_box, point) ? 1 : 0; },
          [&](cHandleT<eRoom> const& handle, unsigned int) {
              eRoom const* pRoom = handle.Get();
-             if (!pRoom)
+             // A room asked before in this search said no then (else the
+             // search would have ended); asked again, from a second
+             // listing or from inside its own child tree, it would only
+             // repeat that at a cost that multiplies with each listing.
+             if (!pRoom || pRoom->m_nSearchMark == nSearch)
                  return false;
+             pRoom->m_nSearchMark = nSearch;
              if (pRoom->HasChildren() && nNesting + 1 < s_nMaxNesting) {
-                 cHandleT<eRoom> child = pRoom->m_childTree.Contains(point, nNesting + 1);
+                 cHandleT<eRoom> child = pRoom->m_childTree.Contains(point, nSearch, nNesting + 1);
                  if (child.Get()) {
                      found = child;
                      return true;

@@ -17,7 +17,10 @@
 // not fit is left out with its subtree (deeper trees than the stack serves
 // are walked as far as it reaches, never past its end). Trees come from
 // data files, so the reader checks that children and leaf runs lie inside
-// their arrays and that no node is its own descendant.
+// their arrays and that no node is its own descendant. Subtrees shared by
+// several parents stay: each walk marks the nodes it enters and enters a
+// node once, and the innermost-room search marks the rooms it asks, so a
+// room listed again (even in its own child tree) is asked once.
 #include "core/cArray.h"
 #include "core/cHandle.h"
 #include "math/mBox.h"
@@ -44,6 +47,8 @@ struct eRoomTreeNode {
     // leaf's room count.
     uint16_t m_nCountOrChild = 0;
     mBox m_box{};
+    // The last walk that entered the node; not stored.
+    mutable uint32_t m_nWalkMark = 0;
 
     bool IsInner() const { return (m_nCountOrChild & s_nInnerBit) != 0; }
     int GetChild() const { return m_nCountOrChild & ~s_nInnerBit; }
@@ -59,6 +64,9 @@ public:
     // How deep child trees nest inside one another in a Contains walk; a
     // file whose rooms list each other as children ends there.
     static constexpr int s_nMaxNesting = 16;
+    // Nodes entered by the walks since start-up: a statistic the tests read
+    // to bound what hostile trees cost.
+    static inline uint32_t s_nNodeVisits = 0;
 
     eRoomAABBTree() = default;
     eRoomAABBTree(eRoomAABBTree const&) = delete;
@@ -72,7 +80,7 @@ public:
 
     // The innermost room containing the point (0 for none): inside its box
     // (inclusive) and its BSP, and not inside one of its child rooms.
-    cHandleT<eRoom> Contains(mVec3 const& point) const { return Contains(point, 0); }
+    cHandleT<eRoom> Contains(mVec3 const& point) const { return Contains(point, ++s_nLastSearch, 0); }
     // Culls the contents of every room whose box meets the frustum, with no
     // portal narrowing; child rooms are not visited.
     void Cull(unsigned int nCullId, eCamera const& camera, mFrustum const& frustum, eCameraBins* pBins,
@@ -97,12 +105,18 @@ public:
     cArray<cHandleT<eRoom>> m_rooms;
 
 private:
-    cHandleT<eRoom> Contains(mVec3 const& point, int nNesting) const;
+    // One innermost-room search: every room it asks carries nSearch.
+    cHandleT<eRoom> Contains(mVec3 const& point, uint32_t nSearch, int nNesting) const;
     bool IsSound() const;
     // Calls visit(room) for each room of each leaf that passes test(node),
     // in the walk's order; test gets the node and returns false to skip it.
+    // A node shared by several parents is entered the first time only.
     template <class Test, class Visit>
     void Walk(Test&& test, Visit&& visit) const;
+
+    // The ids of the last walk and the last innermost-room search.
+    static inline uint32_t s_nLastWalk = 0;
+    static inline uint32_t s_nLastSearch = 0;
 
     friend class eRoom;
 };

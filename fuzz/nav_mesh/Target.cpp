@@ -5,12 +5,15 @@
 // that read is activated and asked for the mesh under points, the nearest
 // point on it, movements, path directions and random positions, all from
 // positions of the stream (or, when the stream runs out, the mesh's own
-// corners). A triangle an operation chose must be one of its mesh; a
+// corners), and for a route over its own links to a mesh it cannot reach
+// (every route of the search between meshes is tried; there is none). A
+// triangle an operation chose must be one of its mesh; a
 // position an operation refused (or left where it was) may keep the
 // triangle it was given, which the mesh's operations check for themselves.
 // A mesh that read is written and must read back with the same counts; a
 // refused mesh holds nothing. Everything is deleted: the pool must be as it
 // was and no mesh may stay active.
+#include "fuzz/nav_mesh/NavMeshFuzz.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cInStream.h"
@@ -24,7 +27,6 @@
 namespace {
 
 constexpr char const* kInputPath = "NavMeshes/fuzz.nav";
-constexpr unsigned int kNavMeshGroup = 197;
 constexpr int kMaxQueries = 8;
 
 cDynamicMemPool& GetPool()
@@ -77,6 +79,9 @@ void Query(eNavMesh& mesh, cInStream& stream)
                       "a point placed nowhere moved");
         mVec3 direction{0.0f, 0.0f, 0.0f};
         eNavMesh::FindPath(&direction, &from, &placed, 16, 0.25f);
+        float fCost = 0.0f;
+        FuzzCheck(!mesh.FindBestPortal(from.m_position, nullptr, eNavMesh::s_nPortalSearchDepth, &fCost, 255),
+                  "a route to no mesh");
         eNavMeshPos moved = from;
         mesh.ClampMovement(&moved, &to.m_position, (i & 2) != 0);
         CheckPosition(moved, from, false);
@@ -97,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     {
         FuzzPoolCheck check(pool);
         eNavMeshGroup::Type();
-        std::unique_ptr<TestFactory> pFactory(TestFactory::Create(&pool, {kNavMeshGroup}));
+        std::unique_ptr<TestFactory> pFactory(TestFactory::Create(&pool, {kFuzzNavMeshGroup}));
         auto* pMesh =
-            static_cast<eNavMesh*>(pFactory->CreateObject(eNavMesh::Type(), cGUID(0x4E41, 1), false, 0, true));
+            static_cast<eNavMesh*>(pFactory->CreateObject(eNavMesh::Type(), kFuzzNavMeshGuid, false, 0, true));
         FuzzCheck(pMesh != nullptr, "the mesh cannot be made");
         bool const bRead = FuzzDisc::Read(kInputPath, *pMesh, &pool);
         if (!bRead) {

@@ -1,7 +1,10 @@
 // Seeds of the world objects target, written by the objects' own writers:
 // a box room with its six-plane tree, two portals, a child tree, a fluid
 // volume and a light grid; a room of another box without them; a portal; a
-// tree; a fluid volume.
+// tree; a fluid volume. Hostile shapes the readers accept, for the walks: a
+// tree whose 24 nodes share both children, all straddled by the target's
+// sphere; a room whose child tree of shared children lists the room itself
+// (made as the object the target reads into, so the handles find it).
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/world_objects/WorldObjects.h"
 
@@ -21,6 +24,41 @@ FuzzBytes Input(cBase const& object, uint8_t nClass)
 {
     FuzzBytes const file = FuzzSeeds::WriteFile([&](cFile& out) { object.Write(out); });
     return FuzzParts::Join({file, FuzzBytes{nClass}});
+}
+
+// 24 nodes, node i leading to node i + 1 on both sides, on planes through
+// the origin: 2^24 paths for a shape at the origin. The planes face away
+// from the positive octant, so no point of the room below is inside it and
+// the search for a room finds none, walking all it can.
+void SetSharedBsp(eBspTree* pTree)
+{
+    constexpr int kNodes = 24;
+    eBspNode nodes[kNodes];
+    for (int i = 0; i < kNodes; ++i) {
+        auto const nNext = static_cast<uint8_t>(i + 1);
+        bool const bLast = i == kNodes - 1;
+        nodes[i] = {static_cast<uint8_t>(i % 3), bLast ? eBspTree::s_nOutside : nNext,
+                    bLast ? eBspTree::s_nInside : nNext};
+    }
+    mPlane const planes[3] = {{{-1, 0, 0}, 0}, {{0, -1, 0}, 0}, {{0, 0, -1}, 0}};
+    pTree->Set(kNodes, nodes, 3, planes);
+}
+
+// A child tree of the root and 14 levels of two nodes whose children are
+// both the next level's pair; the last pair's leaves list the room itself.
+void SetSelfListingChildTree(eRoom* pRoom)
+{
+    constexpr int kNodes = 29;
+    eRoomTreeNode nodes[kNodes];
+    for (int i = 0; i < kNodes; ++i) {
+        nodes[i].m_box = pRoom->m_box;
+        nodes[i].m_nCountOrChild = i + 2 >= kNodes
+            ? 1
+            : static_cast<uint16_t>(eRoomTreeNode::s_nInnerBit | (i == 0 ? 1 : 2 * ((i + 1) / 2) + 1));
+    }
+    cHandleT<eRoom> const self(pRoom);
+    pRoom->m_nRoomFlags = eRoom::FLAG_HAS_CHILDREN;
+    pRoom->m_childTree.Set(kNodes, nodes, 1, &self);
 }
 
 } // namespace
@@ -76,7 +114,15 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     pRoom->m_pLightGrid->m_samples[1] = eLightGridSample{{14, 63, 7}, 0x07E0};
     pRoom->m_pLightGrid->m_samples[2] = eLightGridSample{{56, 35, 35}, 0x001F};
 
+    auto* pSelfListed = static_cast<eRoom*>(pFactory->CreateObject(eRoom::Type(), kFuzzWorldRoomGuid, false, 0, true));
+    pSelfListed->m_box = {{0, 0, 0}, {10, 10, 10}};
+    pSelfListed->m_pBspTree = new (&pool) eBspTree(pSelfListed);
+    SetSharedBsp(pSelfListed->m_pBspTree);
+    SetSelfListingChildTree(pSelfListed);
+
     seeds.Add("room", Input(*pRoom, kFuzzWorldRoom));
+    seeds.Add("room_self_listed", Input(*pSelfListed, kFuzzWorldRoom));
+    seeds.Add("bsp_tree_shared", Input(*pSelfListed->m_pBspTree, kFuzzWorldBspTree));
     seeds.Add("child_room", Input(*pChild, kFuzzWorldRoom));
     seeds.Add("portal", Input(*pPortal, kFuzzWorldPortal));
     seeds.Add("bsp_tree", Input(*pRoom->m_pBspTree, kFuzzWorldBspTree));

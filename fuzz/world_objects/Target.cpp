@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             eWorld world;
             if (nClass == kFuzzWorldRoom) {
                 auto* pRoom =
-                    static_cast<eRoom*>(pFactory->CreateObject(eRoom::Type(), cGUID(0xF0, 1), false, 0, true));
+                    static_cast<eRoom*>(pFactory->CreateObject(eRoom::Type(), kFuzzWorldRoomGuid, false, 0, true));
                 if (pRoom->Read(file, &pool))
                     ExerciseRoom(*pRoom, world);
             } else if (nClass == kFuzzWorldPortal) {

@@ -2,6 +2,7 @@
 // What the world objects target and its seeds share: the input is a data
 // file (part 0) and a choice byte (part 1) whose low three bits name the
 // class read from the file.
+#include "core/cGUID.h"
 #include "models/eDynamicGeom.h"
 #include "models/eDynamicGeomTemplate.h"
 
@@ -15,6 +16,10 @@ inline constexpr uint8_t kFuzzWorldRoomSet = 4;
 inline constexpr uint8_t kFuzzWorldEnvironment = 5;
 inline constexpr uint8_t kFuzzWorldVolume = 6;
 inline constexpr uint8_t kFuzzWorldTemplate = 7;
+
+// The GUID of the room the target reads a room into: a seed whose room
+// refers to itself is made under it, so that its handles find the room.
+inline constexpr cGUID kFuzzWorldRoomGuid{0xF0, 1};
 
 // The groups of the factory the target reads into: rooms, portals, geometry
 // templates, room sets, room environments.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <vector>
 
 namespace {
@@ -212,6 +213,67 @@ TEST_F(BspTreeTest, ShapesClassifyAgainstTheCellsAndFindTheSurface)
     // The tree placed 2 units higher: the surface moves with it.
     EXPECT_EQ(tree.Contains(at(2.0f), &sphere, at(6.5f), &surface), 1);
     EXPECT_FLOAT_EQ(surface.dist, 7.0f);
+}
+
+// Hostile trees whose nodes all share both children (node i leads to node
+// i + 1 on either side) hold 2^24 paths in 24 nodes. The shape walk
+// classifies each node once. The segment walk enters a node only with the
+// disjoint pieces its segment was cut into: one more per plane crossed,
+// and where a plane is met again, at most one more from the rounding of
+// the cut point, so node i sees at most i + 1 pieces.
+TEST_F(BspTreeTest, SharedSubtreesCostTheirNodesNotTheirPaths)
+{
+    constexpr int kNodes = 24;
+    auto chain = [](bool bSamePlane) {
+        std::vector<eBspNode> nodes;
+        for (int i = 0; i < kNodes; ++i) {
+            auto const nNext = static_cast<uint8_t>(i + 1);
+            bool const bLast = i == kNodes - 1;
+            nodes.push_back({static_cast<uint8_t>(bSamePlane ? 0 : i), bLast ? eBspTree::s_nOutside : nNext,
+                             bLast ? eBspTree::s_nInside : nNext});
+        }
+        return nodes;
+    };
+    // The planes of the file are x = 0, 1, 2 ...
+    eSphereShape sphere(nullptr);
+    sphere.SetRadius(20.0f);
+    mOCS across = mOCS::Identity();
+    across.position.Set(11.5f, 0.0f, 0.0f);
+    mVec3 const a{-0.5f, 0.0f, 0.0f};
+    mVec3 const b{30.0f, 0.0f, 0.0f};
+    constexpr uint32_t kMaxSegmentVisits = kNodes * (kNodes + 1) / 2;
+    for (bool const bSamePlane : {false, true}) {
+        SCOPED_TRACE(bSamePlane ? "one plane for every node" : "a plane per node");
+        WriteTree(chain(bSamePlane), kNodes);
+        eBspTree tree(nullptr);
+        ASSERT_TRUE(ReadTree(tree));
+        ASSERT_EQ(tree.GetNumNodes(), kNodes);
+
+        uint32_t const nBefore = eBspTree::s_nNodeVisits;
+        bool bOutside = false, bInside = false;
+        tree.Contains(0, &sphere, across, &bOutside, &bInside);
+        EXPECT_TRUE(bOutside);
+        EXPECT_TRUE(bInside);
+        EXPECT_EQ(eBspTree::s_nNodeVisits - nBefore, static_cast<uint32_t>(kNodes)) << "each node once";
+
+        uint32_t const nSegment = eBspTree::s_nNodeVisits;
+        bool bHit = false;
+        float fBest = FLT_MAX;
+        mPlane found{};
+        tree.Intersect(0, a, a, b, -1, -1, &bHit, &fBest, &found);
+        EXPECT_LE(eBspTree::s_nNodeVisits - nSegment, kMaxSegmentVisits);
+        ASSERT_TRUE(bHit);
+        EXPECT_EQ(found.dist, 0.0f) << "the piece before x = 0 ends on that plane";
+        EXPECT_FLOAT_EQ(fBest, 0.25f);
+
+        // The fluid test with its surface search: one shape walk and five
+        // vertical segments, none of which crosses a plane, so none meets
+        // a boundary and the search reports none.
+        uint32_t const nFluid = eBspTree::s_nNodeVisits;
+        mPlane surface{};
+        EXPECT_EQ(tree.Contains(mOCS::Identity(), &sphere, across, &surface), 0);
+        EXPECT_LE(eBspTree::s_nNodeVisits - nFluid, static_cast<uint32_t>(kNodes * 6));
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
+#include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "core/cRand.h"
 #include "tests/fixtures/Owned.h"
+#include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
 #include "tests/world/eNavMeshTestMeshes.h"
 #include "world/eNavMesh.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,6 +57,14 @@ protected:
         }
         return meshes;
     }
+    // A link of a whole triangle (edge 0), which aims at its centroid.
+    static void LinkTriangle(eNavMesh& mesh, int nTriangle, eNavMesh const& target, int nTarget)
+    {
+        int const n = mesh.m_portals.GetSize();
+        mesh.m_portals.SetSize(n + 1, eNavPortal());
+        mesh.m_portals[n] = {cHandleT<eNavMesh>(&target), static_cast<unsigned char>(eNavMesh::NAV_EDGE_NONE),
+                             static_cast<unsigned char>(nTriangle), static_cast<unsigned char>(nTarget)};
+    }
     static eNavMeshPos At(eNavMesh const* pMesh, mVec3 const& p, int nTriangle)
     {
         eNavMeshPos pos;
@@ -62,6 +74,24 @@ protected:
         return pos;
     }
 
+    // Writes every mesh with its writer and reads it back in place, so the
+    // meshes are what files give.
+    void RoundTrip(std::vector<eNavMesh*> const& meshes)
+    {
+        for (size_t i = 0; i < meshes.size(); ++i) {
+            std::string const name = "mesh" + std::to_string(i) + ".nav";
+            cFile out;
+            ASSERT_TRUE(out.Create(name.c_str()));
+            meshes[i]->Write(out);
+            out.Close(false);
+            cFile in;
+            ASSERT_TRUE(in.Open(name.c_str()));
+            ASSERT_TRUE(meshes[i]->Read(in, &m_pool));
+            in.Close(false);
+        }
+    }
+
+    TestDisc m_disc;
     cDynamicMemPool m_pool{"FindPathTest", 1024 * 1024, 0};
     Owned<TestFactory> m_pFactory;
     unsigned int m_nGuid = 0;
@@ -238,6 +268,121 @@ TEST_F(FindPathTest, RandomPositionsLandInsideTriangles)
     EXPECT_FALSE(pEmpty->FindRandomPos(&pos, 1.0f, nullptr, false));
     pos = At(meshes[0], {1.0f, 1.0f, 0.0f}, 255);
     EXPECT_FALSE(meshes[0]->FindRandomPos(&pos, 1.0f, nullptr, false));
+}
+
+// Two meshes joined by 16 links each way, the goal on a third mesh neither
+// reaches: the search tries every route of five meshes between them, 16^5
+// of them, but remembers each mesh's answer per depth, so it examines each
+// portal a few times per depth.
+TEST_F(FindPathTest, TheSearchBetweenMeshesIsLinearInTheirPortals)
+{
+    std::vector<eNavMesh*> meshes = Chain(2);
+    meshes.push_back(Make());
+    MakeStrip(*meshes[2], 4, 2.0f, 0.0f, {100.0f, 0.0f, 0.0f});
+    for (int k = 0; k < 15; ++k) {
+        LinkTriangle(*meshes[0], k % 8, *meshes[1], (k + 3) % 8);
+        LinkTriangle(*meshes[1], k % 8, *meshes[0], (k + 5) % 8);
+    }
+    RoundTrip(meshes);
+    ASSERT_EQ(meshes[0]->m_portals.GetSize(), 16);
+    ASSERT_EQ(meshes[1]->m_portals.GetSize(), 16);
+    eNavMeshPos const from = At(meshes[0], {1.0f, 1.5f, 0.0f}, 1);
+    eNavMeshPos const to = At(meshes[2], {101.0f, 1.5f, 0.0f}, 1);
+    mVec3 d;
+    uint32_t const nBefore = eNavMesh::s_nPortalsSearched;
+    EXPECT_FALSE(eNavMesh::FindPath(&d, &from, &to, 20, 0.0f));
+    // Each of the 2 meshes at each of the 6 depths: 16 direct links, then
+    // two passes over its 16 portals.
+    EXPECT_LE(eNavMesh::s_nPortalsSearched - nBefore, 2u * 6u * 16u * 3u);
+
+    // One link on to the goal's mesh from the far end of mesh 1: every
+    // route now ends there, and the answer is the link of mesh 0 whose aim
+    // plus that last hop is nearest, as the full search gives.
+    LinkTriangle(*meshes[1], 7, *meshes[2], 0);
+    uint32_t const nFound = eNavMesh::s_nPortalsSearched;
+    EXPECT_TRUE(eNavMesh::FindPath(&d, &from, &to, 20, 0.0f));
+    EXPECT_LE(eNavMesh::s_nPortalsSearched - nFound, 2u * 6u * 17u * 3u);
+}
+
+// The remembered search gives the answers of the search as the steps
+// describe it (this reference, without memory), whatever the excluded
+// triangle, on random graphs of meshes with many parallel links.
+eNavPortal const* ReferenceSearch(eNavMesh const& mesh, mVec3 const& p, eNavMesh const* pTarget, int nDepth,
+                                  float* pCost, unsigned char nExcluded)
+{
+    auto aimOf = [](eNavMesh const& m, eNavPortal const& portal) {
+        mVec3 k[3];
+        EXPECT_TRUE(m.Corners(portal.m_nTriangle, k));
+        mVec3 aim{(k[0].x + k[1].x + k[2].x) * 0.3333333f, (k[0].y + k[1].y + k[2].y) * 0.3333333f,
+                  (k[0].z + k[1].z + k[2].z) * 0.3333333f};
+        aim.AddScaled(m.m_origin, 1.0f);
+        return aim;
+    };
+    auto dist = [&](mVec3 const& aim) {
+        mVec3 d;
+        d.Sub(p, aim);
+        return d.Dot(d);
+    };
+    eNavPortal const* pBest = nullptr;
+    float fBest = 0.0f;
+    for (int i = 0; i < mesh.m_portals.GetSize(); ++i) {
+        eNavPortal const& portal = mesh.m_portals[i];
+        float const f = dist(aimOf(mesh, portal));
+        if (pTarget && portal.m_mesh.Get() == pTarget && (!pBest || f < fBest)) {
+            pBest = &portal;
+            fBest = f;
+        }
+    }
+    if (!pBest && nDepth > 0) {
+        for (int i = 0; i < mesh.m_portals.GetSize(); ++i) {
+            eNavPortal const& portal = mesh.m_portals[i];
+            eNavMesh const* pNext = portal.m_mesh.Get();
+            float fSub = 0.0f;
+            if (!pNext || portal.m_nTargetTriangle == nExcluded ||
+                !ReferenceSearch(*pNext, p, pTarget, nDepth - 1, &fSub, portal.m_nTriangle))
+                continue;
+            float const f = fSub + dist(aimOf(mesh, portal));
+            if (!pBest || f < fBest) {
+                pBest = &portal;
+                fBest = f;
+            }
+        }
+    }
+    if (pBest && pCost)
+        *pCost = fBest;
+    return pBest;
+}
+
+TEST_F(FindPathTest, TheRememberedSearchAnswersAsTheFullSearch)
+{
+    std::mt19937 rng(46);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned int>(n)); };
+    for (int nGraph = 0; nGraph < 40; ++nGraph) {
+        SCOPED_TRACE(nGraph);
+        std::vector<eNavMesh*> meshes;
+        for (int k = 0; k < 5; ++k) {
+            meshes.push_back(Make());
+            MakeStrip(*meshes.back(), 4, 2.0f, 0.0f, {8.0f * static_cast<float>(pick(6)), 4.0f * pick(3), 0.0f});
+        }
+        // Few target triangles, so that exclusions often bite.
+        for (eNavMesh* pMesh : meshes)
+            for (int n = pick(5); n > 0; --n)
+                LinkTriangle(*pMesh, pick(3), *meshes[static_cast<size_t>(pick(5))], pick(3));
+        for (eNavMesh const* pFrom : meshes) {
+            for (eNavMesh const* pTarget : meshes) {
+                for (int nDepth = 0; nDepth <= eNavMesh::s_nPortalSearchDepth + 1; ++nDepth) {
+                    for (unsigned char nExcluded : {0, 1, 2, 255}) {
+                        mVec3 const p{1.0f, 1.0f, 0.0f};
+                        float fCost = -1.0f, fExpected = -1.0f;
+                        eNavPortal const* pExpected =
+                            ReferenceSearch(*pFrom, p, pTarget, nDepth, &fExpected, nExcluded);
+                        ASSERT_EQ(pFrom->FindBestPortal(p, pTarget, nDepth, &fCost, nExcluded), pExpected);
+                        ASSERT_EQ(fCost, fExpected);
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace

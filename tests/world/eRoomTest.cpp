@@ -538,4 +538,70 @@ TEST_F(RoomTest, TheReferenceWalkEntersSharedObjectsOnce)
     EXPECT_EQ(edges[0].pTo, m_rooms.m_pC);
 }
 
+// A corridor of 20 rooms whose walls each hold two portals, written and read
+// back with the rooms' and portals' writers. With the same opening twice,
+// every room doubled the paths into the next one: 2^20 - 1 rooms entered
+// for one cull. The second portal of an opening walks where the first did,
+// so the walk enters each room once; with two different openings the paths
+// stay, and the walk's room budget ends it. Either way every room's model is
+// culled, the far end's too.
+TEST(PortalWalkTest, DoubledOpeningsAndManyPathsStayBounded)
+{
+    constexpr int kRooms = 20;
+    for (float const fNarrower : {0.0f, 0.5f}) {
+        SCOPED_TRACE(fNarrower);
+        RoomGrid grid(kRooms, 1, 10.0f);
+        ASSERT_EQ(grid.m_portals.size(), static_cast<size_t>(kRooms - 1));
+        for (int i = 0; i + 1 < kRooms; ++i) {
+            ePortal const& first = *grid.m_portals[static_cast<size_t>(i)];
+            auto* pSecond = static_cast<ePortal*>(grid.m_pFactory->CreateObject(
+                ePortal::Type(), cGUID(0x6D1F, static_cast<unsigned int>(i) + 1), false, 0, true));
+            ShapePortal(*pSecond, first.m_corners[0], first.m_frame.right, first.m_fWidth - fNarrower, first.m_frame.up,
+                        first.m_fHeight);
+            grid.m_portals.push_back(pSecond);
+            for (int k = 0; k < 2; ++k) {
+                eRoom* pRoom = grid.Room(i + k, 0);
+                int const n = pRoom->m_portals.GetSize();
+                pRoom->m_portals.SetSize(n + 1, cHandleT<ePortal>(pSecond));
+                pRoom->m_portalWords.SetSize(
+                    n + 1, static_cast<uint16_t>(eRoom::s_nPortalWalkMask | (k ? eRoom::s_nPortalReversed : 0)));
+            }
+        }
+        std::vector<cBase*> objects(grid.m_portals.begin(), grid.m_portals.end());
+        objects.insert(objects.end(), grid.m_rooms.begin(), grid.m_rooms.end());
+        for (cBase* pObject : objects) {
+            cFile out;
+            ASSERT_TRUE(out.Create("o.bin"));
+            pObject->Write(out);
+            out.Close(false);
+            cFile in;
+            ASSERT_TRUE(in.Open("o.bin"));
+            ASSERT_TRUE(pObject->Read(in, &grid.m_pool));
+            in.Close(false);
+        }
+        ASSERT_EQ(grid.Room(1, 0)->GetNumPortals(), 4);
+        std::vector<TestRoomGeom*> models;
+        for (int i = 0; i < kRooms; ++i)
+            models.push_back(GiveStaticModel(grid.Room(i, 0), &grid.m_pool));
+        grid.AddToWorld();
+
+        eCamera camera;
+        camera.SetFOV(90.0f, 0.1f, 1000.0f);
+        camera.SetCameraToWorld(LookFrame({5.0f, 5.0f, 5.0f}, {1.0f, 0.0f, 0.0f}), true);
+        eCameraBins bins(0x81, &grid.m_world);
+        RoomCullLog().clear();
+        uint32_t const nBefore = eRoom::s_nPortalWalkRooms;
+        grid.Room(0, 0)->CullPortals(eWorld::GetNextCullId(), camera, &bins, camera.m_worldFrustum,
+                                     camera.m_cameraToWorld.position, cHandleT<ePortal>(), cHandleT<eRoom>(), 0,
+                                     nullptr, 1.0f);
+        uint32_t const nEntered = eRoom::s_nPortalWalkRooms - nBefore;
+        if (fNarrower == 0.0f)
+            EXPECT_EQ(nEntered, static_cast<uint32_t>(kRooms));
+        else
+            EXPECT_EQ(nEntered, static_cast<uint32_t>(eRoom::s_nMaxPortalWalkRooms));
+        for (TestRoomGeom const* pModel : models)
+            EXPECT_GE(RoomCullCount(pModel), 1);
+    }
+}
+
 } // namespace

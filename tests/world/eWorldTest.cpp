@@ -5,6 +5,7 @@
 #include "tests/fixtures/RoomWorld.h"
 #include "world/eBspTree.h"
 #include "world/eRoomAABBTree.h"
+#include "world/eRoomSet.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,92 @@ TEST(RoomTreeRead, DamagedTreesAreRefusedAndDeepOnesWalkedSafely)
     eRoomAABBTree tree;
     ASSERT_TRUE(tree.Set(static_cast<int>(deep.size()), deep.data(), 2, rooms));
     EXPECT_EQ(tree.Contains({0.5f, 0.5f, 0.5f}).Get(), nullptr);
+}
+
+// Hostile room trees reach the walks as files give them (the rooms and the
+// set written by their writers and read back): each walk enters a node
+// once, however many parents share it, and the innermost-room search asks
+// a room once, however often it is listed.
+class RoomTreeWalkTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_rooms.RoundTrip());
+        m_rooms.AddToWorld();
+    }
+    // The innermost rooms of a point in B, one in C and one in A but not C
+    // are B, C and A, each found entering at most nMaxVisits nodes.
+    void ExpectInnermostRooms(eRoomAABBTree const& tree, uint32_t nMaxVisits)
+    {
+        struct Case {
+            mVec3 point;
+            eRoom const* pRoom;
+        } const cases[] = {{{15, 5, 5}, m_rooms.m_pB}, {{3, 3, 3}, m_rooms.m_pC}, {{5, 5, 5}, m_rooms.m_pA}};
+        for (Case const& c : cases) {
+            uint32_t const nBefore = eRoomAABBTree::s_nNodeVisits;
+            EXPECT_EQ(tree.Contains(c.point).Get(), c.pRoom);
+            EXPECT_LE(eRoomAABBTree::s_nNodeVisits - nBefore, nMaxVisits);
+        }
+    }
+
+    ThreeRoomWorld m_rooms;
+};
+
+// 29 nodes: the root, then 14 levels of two nodes whose children are both
+// the next level's pair, the last pair leaves listing B and A. 2^15 - 1
+// paths, one walk of 29 nodes.
+TEST_F(RoomTreeWalkTest, SharedChildrenAreWalkedOnce)
+{
+    constexpr int kLevels = 14;
+    std::vector<eRoomTreeNode> nodes(1 + 2 * kLevels);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].m_box = RoomBox(0, 0, 0, 20, 10, 10);
+        bool const bLeaf = i + 2 >= nodes.size();
+        int const nPair = i == 0 ? 1 : 2 * static_cast<int>((i + 1) / 2) + 1;
+        nodes[i].m_nFirst = bLeaf ? static_cast<uint16_t>(nodes.size() - 1 - i) : 0;
+        nodes[i].m_nCountOrChild = bLeaf ? 1 : static_cast<uint16_t>(eRoomTreeNode::s_nInnerBit | nPair);
+    }
+    cHandleT<eRoom> const rooms[2] = {cHandleT<eRoom>(m_rooms.m_pA), cHandleT<eRoom>(m_rooms.m_pB)};
+    m_rooms.RemoveFromWorld();
+    eRoomAABBTree& tree = m_rooms.m_pRoomSet->m_roomTree;
+    ASSERT_TRUE(tree.Set(static_cast<int>(nodes.size()), nodes.data(), 2, rooms));
+    ASSERT_TRUE(m_rooms.RoundTrip());
+    m_rooms.AddToWorld();
+    ASSERT_EQ(tree.GetNumNodes(), 29);
+
+    // A's child tree adds its one node when A is asked.
+    ExpectInnermostRooms(tree, 30);
+    eCamera& camera = m_rooms.m_camera;
+    m_rooms.PlaceCamera({5.0f, 5.0f, 3.0f}, {1.0f, 0.0f, 0.0f}, nullptr);
+    eCameraBins bins(0x81, &m_rooms.m_world);
+    uint32_t const nCull = eRoomAABBTree::s_nNodeVisits;
+    tree.Cull(eWorld::GetNextCullId(), camera, camera.m_worldFrustum, &bins, 0, nullptr, 1.0f);
+    EXPECT_EQ(eRoomAABBTree::s_nNodeVisits - nCull, 29u);
+}
+
+// A lists itself three times in its own child tree, beside its child C:
+// the search asks A once, where each listing used to search A's child tree
+// again, 16 nestings deep (3^15 searches).
+TEST_F(RoomTreeWalkTest, ARoomListedInItsOwnChildTreeIsAskedOnce)
+{
+    m_rooms.RemoveFromWorld();
+    eRoomTreeNode leaf;
+    leaf.m_nCountOrChild = 4;
+    leaf.m_box = m_rooms.m_pA->m_box;
+    cHandleT<eRoom> const a(m_rooms.m_pA);
+    cHandleT<eRoom> const children[4] = {a, a, a, cHandleT<eRoom>(m_rooms.m_pC)};
+    ASSERT_TRUE(m_rooms.m_pA->m_childTree.Set(1, &leaf, 4, children));
+    // A's cell is the lower corner [0, 5]^3 of its box: the rest of the box
+    // is in no room, and a search there asks every listing.
+    SetBoxBsp(m_rooms.m_pA->m_pBspTree, RoomBox(0, 0, 0, 5, 5, 5));
+    ASSERT_TRUE(m_rooms.RoundTrip());
+    m_rooms.AddToWorld();
+    // The set's three nodes and A's one.
+    ExpectInnermostRooms(m_rooms.m_pRoomSet->m_roomTree, 4);
+    uint32_t const nBefore = eRoomAABBTree::s_nNodeVisits;
+    EXPECT_EQ(m_rooms.m_pRoomSet->m_roomTree.Contains({8, 8, 8}).Get(), nullptr);
+    EXPECT_LE(eRoomAABBTree::s_nNodeVisits - nBefore, 4u);
+    EXPECT_EQ(m_rooms.m_world.GetRoomFromPos(nullptr, {3, 3, 3}), m_rooms.m_pC);
 }
 
 } // namespace
