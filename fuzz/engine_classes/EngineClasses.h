@@ -2,9 +2,13 @@
 // What the engine-classes target and its seeds share: the classes the
 // registry can create, the ways an object is held in a file, and the pool.
 #include "core/cMemPool.h"
+#include "core/cGUID.h"
 #include "core/cType.h"
 
 enum class FuzzEngineWay : uint8_t { OwnFile, Inline, Member };
+
+// The GUID of an object read as a file of its own, which names its file.
+inline cGUID const kFuzzEngineGuid{0x00E7C1A5u, 0x00F022u};
 
 // The first registered class with a creation function at or after nId
 // (modulo the registry's size, wrapping); null when there is none.

@@ -1,7 +1,9 @@
 // Every registered class that can be created, read from outside bytes in
-// each of the three ways a data file holds an object: as a file of its own,
-// as an inline record inside its holder's block, and as a polymorphic member
-// created from the type id the file stores. Among them the classes no other
+// each of the three ways a data file holds an object: as a file of its own
+// (an object class through cObject::Load from the file its class and GUID
+// name, header and all; another class through its Read), as an inline
+// record inside its holder's block, and as a polymorphic member created from
+// the type id the file stores. Among them the classes no other
 // target names (the sprite material set, the sound record, the biped
 // controller) and every class a later reader adds.
 //
@@ -17,6 +19,8 @@
 #include "core/cBase.h"
 #include "core/cFile.h"
 #include "core/cMemPool.h"
+#include "core/cObject.h"
+#include "core/cStr.h"
 #include "core/cReadBlock.h"
 #include "tests/fixtures/TestFactory.h"
 
@@ -34,14 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     if (pType == nullptr)
         return 0;
     FuzzEngineWay const way = static_cast<FuzzEngineWay>(pData[2] % 3);
-    FuzzDisc::Put(kPath, pData + 3, nSize - 3);
     cMemPool& pool = FuzzEnginePool();
+    cStr path(kPath);
     {
         FuzzPoolCheck check(pool);
         TestFactory* pFactory = TestFactory::Create(&pool, {});
         cBase* pObject = way == FuzzEngineWay::Member ? nullptr : pType->GetNewFunc()(&pool, nullptr);
+        auto* pFileObject = dcast<cObject*>(pObject);
+        if (pFileObject && way == FuzzEngineWay::OwnFile) {
+            pFileObject->SetGUID(kFuzzEngineGuid);
+            pFileObject->GetFilename(&path);
+        }
+        FuzzDisc::Put(path.Get(), pData + 3, nSize - 3);
         cFile file;
-        if (file.Open(kPath)) {
+        if (pFileObject && way == FuzzEngineWay::OwnFile) {
+            pFileObject->Load();
+        } else if (file.Open(path.Get())) {
             switch (way) {
             case FuzzEngineWay::OwnFile: pObject->Read(file, &pool); break;
             case FuzzEngineWay::Inline: {
@@ -60,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         delete pObject;
         delete pFactory;
     }
-    FuzzDisc::Remove(kPath);
+    FuzzDisc::Remove(path.Get());
     return 0;
 }

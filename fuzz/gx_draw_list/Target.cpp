@@ -151,23 +151,29 @@ void SetState(uint8_t const* s, std::vector<uint8_t>& texture)
         GXSetArray(static_cast<GXAttr>(attr), Arrays(), kStride);
 }
 
-// Clears the buffer, draws the list and returns a hash of the pixels and
-// depths of every fourth row and column.
-uint64_t Draw(std::vector<uint8_t> const& list)
+// Draws the display-list input from a fresh pipeline (GXHostReset clears
+// the buffer) in the state and returns a hash of the pixels and depths of
+// every fourth row and column; false when the input names no format.
+bool Draw(uint8_t const* pState, std::vector<uint8_t> const& input, uint64_t& nHash)
 {
-    static std::vector<uint8_t> s_xfb(kWidth * kHeight * 2);
-    GXSetCopyClear(GXColor{20, 30, 40, 0}, 0xFFFFFF);
-    GXSetDispCopySrc(0, 0, kWidth, kHeight);
-    GXCopyDisp(s_xfb.data(), GX_TRUE);
+    GXHostReset();
+    std::vector<uint8_t> texture;
+    SetState(pState, texture);
+    uint8_t const* pList = input.data();
+    size_t nSize = input.size();
+    if (FuzzSetVertexFormat(pList, nSize) < 0)
+        return false;
+    // A copy of exactly the list's bytes, so that a read past it is caught.
+    std::vector<uint8_t> const list(pList, pList + nSize);
     GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
-    uint64_t nHash = 1469598103934665603ull;
+    nHash = 1469598103934665603ull;
     for (uint32_t y = 0; y < kHeight; y += 4)
         for (uint32_t x = 0; x < kWidth; x += 4) {
             GXColor const c = GXHostGetFrameBufferPixel(x, y);
             uint32_t const n = static_cast<uint32_t>(c.r | c.g << 8 | c.b << 16) ^ (uint32_t{c.a} << 24);
             nHash = (nHash ^ n ^ uint64_t{GXHostGetFrameBufferDepth(x, y)} << 32) * 1099511628211ull;
         }
-    return nHash;
+    return true;
 }
 
 } // namespace
@@ -176,21 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
     if (nSize < kStateBytes)
         return 0;
-    GXHostReset();
-    uint8_t state[kStateBytes];
-    std::memcpy(state, pData, kStateBytes);
-    pData += kStateBytes;
-    nSize -= kStateBytes;
-    std::vector<uint8_t> texture;
-    SetState(state, texture);
-    if (FuzzSetVertexFormat(pData, nSize) < 0) {
-        GXHostReset();
-        return 0;
+    std::vector<uint8_t> const input(pData + kStateBytes, pData + nSize);
+    uint64_t nFirst = 0, nSecond = 0;
+    if (Draw(pData, input, nFirst)) {
+        FuzzCheck(Draw(pData, input, nSecond) && nSecond == nFirst, "the same list drew other pixels");
     }
-    // A copy of exactly the list's bytes, so that a read past it is caught.
-    std::vector<uint8_t> const list(pData, pData + nSize);
-    uint64_t const nFirst = Draw(list);
-    FuzzCheck(Draw(list) == nFirst, "the same list drew other pixels");
     GXHostReset();
     return 0;
 }
