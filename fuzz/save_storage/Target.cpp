@@ -15,12 +15,15 @@
 // exactly the plain files and folders of storable names, in byte order,
 // into a buffer of the names asked for; FindNextSave gives each listed
 // folder of the names it takes once, in order, then false, then starts
-// over; Initialize succeeds with whatever pictures the disc holds.
+// over; Initialize succeeds with whatever pictures the disc holds and keeps
+// each as the texture-file reader reads it at its size (zeros when that
+// refuses it).
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cStr.h"
 #include "platform/eMemCard.h"
 #include "platform/eMemCardPlatform.h"
+#include "platform/eTPL.h"
 #include "sdk/nand.h"
 
 #include <algorithm>
@@ -155,6 +158,16 @@ void CheckFindNextSave(Listing const& listing)
     }
 }
 
+// The picture Initialize kept: what the texture-file reader gives for the
+// same file at the picture's size (zeros when it refuses the file).
+template <size_t N>
+void CheckPicture(char const* pPath, uint8_t const (&picture)[N], int nWidth, int nHeight)
+{
+    std::vector<uint8_t> expected(N, 0xA5);
+    eTPL::ReadFile(pPath, nWidth, nHeight, expected.data(), expected.size());
+    FuzzCheck(std::memcmp(expected.data(), picture, N) == 0, "a picture is not what its file holds");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
@@ -169,6 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     FuzzDisc::Put("icon.tpl", parts.Part(1));
     FuzzDisc::Put("banner.tpl", parts.Part(2));
     FuzzCheck(eMemCard::Initialize(), "the save storage cannot be brought up again");
+    CheckPicture("icon.tpl", eMemCardPlatform::s_iconData, eMemCardPlatform::s_nIconWidth,
+                 eMemCardPlatform::s_nIconHeight);
+    CheckPicture("banner.tpl", eMemCardPlatform::s_bannerData, eMemCardPlatform::s_nBannerWidth,
+                 eMemCardPlatform::s_nBannerHeight);
     FuzzDisc::Remove("icon.tpl");
     FuzzDisc::Remove("banner.tpl");
     Empty(Home());
