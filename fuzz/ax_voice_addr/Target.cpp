@@ -17,8 +17,8 @@
 // An input whose voice could read arena bytes other than the samples is
 // skipped (those bytes are the allocator's, and the address sanitizer
 // guards them). Checks: a voice that can read no arena byte plays silence
-// and stops; one that reads the samples stays inside them; the same input
-// mixed twice gives the same samples.
+// and stops; one that reads the samples ends between its lowest and highest
+// address; the same input mixed twice gives the same samples.
 #include "fuzz/support/FuzzMixer.h"
 #include "fuzz/support/FuzzSupport.h"
 
