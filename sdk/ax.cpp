@@ -86,8 +86,13 @@ struct Window {
     uint32_t nSize = 0;
     uint8_t const* pBytes = nullptr;
 
-    bool Read(uint32_t nAddress, uint8_t& nByte)
+    // A byte address of 2^32 or more (a PCM16 sample address of 2^31 or
+    // more, doubled) lies outside every arena.
+    bool Read(uint64_t nWide, uint8_t& nByte)
     {
+        if (nWide > UINT32_MAX)
+            return false;
+        auto const nAddress = static_cast<uint32_t>(nWide);
         if (nAddress - nBase >= nSize || pBytes == nullptr) {
             uint32_t nAvailable = 0;
             pBytes = static_cast<uint8_t const*>(OSHostPhysicalRange(nAddress, 0xFFFFFFFFu, &nAvailable));
@@ -105,11 +110,13 @@ int16_t Clamp16(int32_t n) { return static_cast<int16_t>(n < -32768 ? -32768 : (
 
 void StopVoice(AXPB& pb) { pb.state = AX_PB_STATE_STOP; }
 
-// Reads the ADPCM header of the frame that holds the nibble address.
+// Reads the ADPCM header of the frame that holds the nibble address; a
+// header at or past the end address is not read (a voice never reads there).
 bool ReadHeader(AXPB& pb, Window& window, uint32_t nAddress)
 {
+    uint32_t const nHeaderAddress = nAddress & ~15u;
     uint8_t nHeader = 0;
-    if (!window.Read((nAddress & ~15u) >> 1, nHeader))
+    if (nHeaderAddress >= pb.addr.endAddress || !window.Read(nHeaderAddress >> 1, nHeader))
         return false;
     pb.adpcm.predScale = nHeader;
     return true;
@@ -154,7 +161,7 @@ int16_t NextSample(AXPB& pb, Window& window)
     if (!bAdpcm) {
         uint8_t nHigh = 0;
         uint8_t nLow = 0;
-        uint32_t const nByte = addr.currentAddress << 1;
+        uint64_t const nByte = uint64_t{addr.currentAddress} << 1;
         if (!window.Read(nByte, nHigh) || !window.Read(nByte + 1, nLow)) {
             StopVoice(pb);
             return 0;

@@ -13,29 +13,20 @@
 // data lies in an arena block of its own size, so the address sanitizer sees
 // any read past it. The same input mixed twice must give the same samples,
 // and the voice's address must stay inside the data.
+#include "fuzz/support/FuzzMixer.h"
 #include "fuzz/support/FuzzSupport.h"
 
-#include "core/cPlatformMalloc.h"
 #include "sdk/ax.h"
-#include "sdk/mem.h"
 #include "sdk/mix.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr size_t kHeaderBytes = 51;
-constexpr size_t kMaxData = 8192;
 
 uint16_t Be16(uint8_t const* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t Be32(uint8_t const* p) { return static_cast<uint32_t>(Be16(p)) << 16 | Be16(p + 2); }
-
-void Capture(int16_t const* pStereo, uint32_t nSamples, void* pUser)
-{
-    auto* pOut = static_cast<std::vector<int16_t>*>(pUser);
-    pOut->insert(pOut->end(), pStereo, pStereo + 2 * nSamples);
-}
 
 std::vector<int16_t> Play(uint8_t const* pInput, uint8_t* pBlock, size_t nData)
 {
@@ -43,7 +34,7 @@ std::vector<int16_t> Play(uint8_t const* pInput, uint8_t* pBlock, size_t nData)
     AXHostReset();
     MIXInit();
     AXInit();
-    AXHostSetOutputSink(Capture, &out);
+    AXHostSetOutputSink(FuzzCaptureOutput, &out);
 
     uint8_t const nFlags = pInput[40];
     bool const bPcm = (nFlags & 2) != 0;
@@ -102,19 +93,12 @@ std::vector<int16_t> Play(uint8_t const* pInput, uint8_t* pBlock, size_t nData)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
-    if (nSize < kHeaderBytes || nSize - kHeaderBytes > kMaxData)
+    uint8_t* const pBlock = FuzzPlaceSamples(pData, nSize, kHeaderBytes);
+    if (pBlock == nullptr)
         return 0;
-    AXHostSetMixerThread(false);
     size_t const nData = nSize - kHeaderBytes;
-    // One block for every input: freeing a block re-poisons the heap's whole
-    // free space, which would cost more than the mix.
-    static auto* const s_pBlock = static_cast<uint8_t*>(cPlatformMalloc(kMaxData, false));
-    FuzzCheck(s_pBlock != nullptr, "no arena block for the data");
-    MEMUnpoisonRange(s_pBlock, kMaxData);
-    std::memcpy(s_pBlock, pData + kHeaderBytes, nData);
-    MEMPoisonRange(s_pBlock + nData, kMaxData - nData);
-    std::vector<int16_t> const first = Play(pData, s_pBlock, nData);
-    std::vector<int16_t> const second = Play(pData, s_pBlock, nData);
+    std::vector<int16_t> const first = Play(pData, pBlock, nData);
+    std::vector<int16_t> const second = Play(pData, pBlock, nData);
     FuzzCheck(first == second, "the same input mixed to other samples");
     return 0;
 }

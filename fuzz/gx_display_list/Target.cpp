@@ -1,18 +1,15 @@
 // The host kit's display-list decoder (GXCallDisplayList's reader, through
 // GXHostDecodeDisplayList) over arbitrary bytes, in each vertex format.
 //
-// Input: a format byte, then the list. Formats 0 to 5 are the engine's
-// (its attribute formats and descriptors, as ConfigureVertexFormats and
-// SetVertexFormat leave them); 6 and 7 take their descriptors and attribute
-// formats from the next 21 + 21 x 3 bytes, so the decoder meets every
-// layout. No vertex array is set: indexed attributes give their indices
+// Input: a format byte (and for formats 6 and 7 their layout, as
+// fuzz/support/FuzzDisplayList.h reads it), then the list. No vertex array is set: indexed attributes give their indices
 // only. Checks: the decoder reads nothing past the list (the sanitizers),
 // every draw holds the count it names (or none, for a format that sends
 // nothing), a draw's vertices fit the bytes it came from, and a format-2
 // draw re-encoded in the console's encoding decodes to the same vertices.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzDisplayList.h"
 
-#include "platform/eVideoPlatform.h"
 #include "sdk/gx.h"
 
 #include <cstring>
@@ -54,30 +51,10 @@ bool SameBits(GXHostVertex const& a, GXHostVertex const& b)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
-    if (nSize < 1)
-        return 0;
     GXHostReset();
-    eVideoPlatform::ConfigureVertexFormats();
-    int const nFormat = pData[0] & 7;
-    ++pData;
-    --nSize;
-    if (nFormat < 6) {
-        eVideoPlatform::s_rstate.vertexFormat = eVideoPlatform::VERTEX_FORMAT_NUM;
-        eVideoPlatform::SetVertexFormat(static_cast<eVideoPlatform::eVertexFormat>(nFormat));
-    } else {
-        constexpr size_t kLayout = GX_VA_MAX_ATTR * 4;
-        if (nSize < kLayout)
-            return 0;
-        GXClearVtxDesc();
-        for (int attr = 0; attr < GX_VA_MAX_ATTR; ++attr) {
-            uint8_t const* p = pData + attr * 4;
-            GXSetVtxDesc(static_cast<GXAttr>(attr), static_cast<GXAttrType>(p[0] & 3));
-            GXSetVtxAttrFmt(static_cast<GXVtxFmt>(nFormat), static_cast<GXAttr>(attr), static_cast<GXCompCnt>(p[1] & 1),
-                            static_cast<GXCompType>(p[2] % 6), p[3]);
-        }
-        pData += kLayout;
-        nSize -= kLayout;
-    }
+    int const nFormat = FuzzSetVertexFormat(pData, nSize);
+    if (nFormat < 0)
+        return 0;
     // A copy of exactly the list's bytes, so that a read past it is caught.
     std::vector<uint8_t> const list(pData, pData + nSize);
     std::vector<GXHostDraw> draws;

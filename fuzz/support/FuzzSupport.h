@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class cBase;
@@ -126,6 +127,18 @@ public:
     // A data file written on the temporary disc through cFile::Create and
     // closed (with its trailer), as the system's writers make it; its bytes.
     static FuzzBytes WriteFile(std::function<void(cFile&)> const& write);
+};
+
+// Seeds passed on to another sink with a prefix before their names, for a
+// seed writer that adds a shared set of seeds more than once.
+class FuzzNamedSeeds : public FuzzSeeds {
+public:
+    FuzzNamedSeeds(FuzzSeeds& seeds, std::string prefix) : m_seeds(seeds), m_prefix(std::move(prefix)) {}
+    void Add(std::string const& name, FuzzBytes const& bytes) override { m_seeds.Add(m_prefix + name, bytes); }
+
+private:
+    FuzzSeeds& m_seeds;
+    std::string m_prefix;
 };
 
 // The target's seed writer (fuzz/<target>/Seeds.cpp).

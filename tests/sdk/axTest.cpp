@@ -188,14 +188,61 @@ TEST_F(AXTest, PredictorIndexStaysWithinTheEightPairs)
 
 TEST_F(AXTest, AddressesOutsideTheArenasPlaySilenceAndStopTheVoice)
 {
-    uint32_t const nOutside[] = {0x00000010, 0x0F000000 * 2u, 0xFFFFFFF0u};
-    for (uint32_t nAddress : nOutside) {
-        AXVPB* pVoice = StartVoice(nAddress, nAddress + 64, nAddress, true, AX_PB_FORMAT_ADPCM);
+    // A PCM16 sample address of 2^31 or more doubles to a byte address of
+    // 2^32 or more: it names no arena byte (it once wrapped onto the samples
+    // placed here).
+    uint32_t const nPcm = OSCachedToPhysical(PlacePcm(std::vector<int16_t>(64, 7000))) / 2;
+    struct Case {
+        uint32_t nAddress;
+        uint16_t nFormat;
+    };
+    Case const cases[] = {
+        {0x00000010, AX_PB_FORMAT_ADPCM},  {0x0F000000 * 2u, AX_PB_FORMAT_ADPCM},
+        {0xFFFFFFF0u, AX_PB_FORMAT_ADPCM}, {nPcm + 0x80000000u, AX_PB_FORMAT_PCM16},
+        {0x80000000u, AX_PB_FORMAT_PCM16}, {0xFFFFFFC0u, AX_PB_FORMAT_PCM16},
+    };
+    for (Case const& c : cases) {
+        AXVPB* pVoice = StartVoice(c.nAddress, c.nAddress + 32, c.nAddress, true, c.nFormat);
         AXHostMixFrames(1);
-        EXPECT_EQ(AXGetVoiceState(pVoice), AX_PB_STATE_STOP) << std::hex << nAddress;
+        EXPECT_EQ(AXGetVoiceState(pVoice), AX_PB_STATE_STOP) << std::hex << c.nAddress;
         AXFreeVoice(pVoice);
     }
     EXPECT_EQ(m_output, std::vector<int16_t>(m_output.size(), 0));
+}
+
+TEST_F(AXTest, SettingAnAddressReadsNoHeaderAtOrPastTheEnd)
+{
+    // Two frames with headers 0x21 and 0x43; the end is the second frame's
+    // first nibble or lies inside the first frame. The header kept is the
+    // one the voice was given (0x65) unless the current frame's header lies
+    // before the end.
+    std::vector<uint8_t> const frames = {0x21, 0, 0, 0, 0, 0, 0, 0, 0x43, 0, 0, 0, 0, 0, 0, 0};
+    uint32_t const nStart = OSCachedToPhysical(Place(frames)) * 2;
+    struct Case {
+        uint32_t nCurrent, nEnd;
+        uint16_t nHeader;
+    };
+    Case const cases[] = {
+        {5, 16, 0x21},  // inside the data
+        {20, 16, 0x65}, // the header is the end
+        {20, 9, 0x65},  // the header lies past the end
+        {9, 9, 0x21},   // at the end, the frame's header before it
+        {40, 32, 0x65}, // past the data
+    };
+    AXPBADPCM adpcm = AdpcmTestParameters();
+    adpcm.predScale = 0x65;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.nCurrent);
+        AXVPB* pVoice = AXAcquireVoice(1, nullptr, 0);
+        AXSetVoiceAdpcm(pVoice, &adpcm);
+        AXPBADDR const addr{AXPBADDR_LOOP_OFF, AX_PB_FORMAT_ADPCM, nStart, nStart + c.nEnd, nStart + c.nCurrent};
+        AXSetVoiceAddr(pVoice, &addr);
+        EXPECT_EQ(pVoice->pb.adpcm.predScale, c.nHeader);
+        AXSetVoiceAdpcm(pVoice, &adpcm);
+        AXSetVoiceCurrentAddr(pVoice, nStart + c.nCurrent);
+        EXPECT_EQ(pVoice->pb.adpcm.predScale, c.nHeader);
+        AXFreeVoice(pVoice);
+    }
 }
 
 TEST_F(AXTest, VoiceNeverReadsAtOrPastItsEnd)
