@@ -44,8 +44,7 @@ TEST_F(ControlFlowTest, AWhileRunsAtMost10000PassesAndTheStatementsAfterIt)
     EXPECT_EQ(gcTestStatement::s_nEvaluations, 10000 + 1);
 
     // Without a condition it runs nothing.
-    delete pWhile->GetChild(0);
-    pWhile->SetChild(0, nullptr);
+    ReplaceChild(*pWhile, 0, nullptr);
     gcTestStatement::s_nEvaluations = 0;
     TestFrame frame;
     EXPECT_EQ(pWhile->Evaluate(), 0.0f);
@@ -74,8 +73,7 @@ TEST_F(ControlFlowTest, ASwitchRunsTheFirstMatchingCaseOnlyAndDefaultWhenNoneMat
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.fCondition);
-        delete pSwitch->GetChild(0);
-        pSwitch->SetChild(0, Number(row.fCondition, pSwitch.get()));
+        ReplaceChild(*pSwitch, 0, Number(row.fCondition, pSwitch.get()));
         pFirst->SetDisabled(row.bFirstDisabled);
         gcTestStatement::s_ran.clear();
         TestFrame frame;
@@ -90,8 +88,7 @@ TEST_F(ControlFlowTest, ACaseStopsComparingAtItsFirstEmptyPosition)
     auto pSwitch = Own(Make<gcDoSwitch>());
     pSwitch->GetCases().SetFirst(Case({std::nullopt, 3.0f, 4.0f}, 1, pSwitch.get()));
     for (float f : {3.0f, 4.0f, 0.0f}) {
-        delete pSwitch->GetChild(0);
-        pSwitch->SetChild(0, Number(f, pSwitch.get()));
+        ReplaceChild(*pSwitch, 0, Number(f, pSwitch.get()));
         TestFrame frame;
         EXPECT_EQ(pSwitch->Evaluate(), 0.0f) << f;
     }
@@ -113,8 +110,7 @@ TEST_F(ControlFlowTest, ACaseRangeMatchesItsClosedInterval)
     };
     for (Row row : {Row{3.0f, true}, Row{4.5f, true}, Row{5.0f, true}, Row{2.99f, false}, Row{5.01f, false},
                     Row{__builtin_nanf(""), false}}) {
-        delete pSwitch->GetChild(0);
-        pSwitch->SetChild(0, Number(row.fCondition, pSwitch.get()));
+        ReplaceChild(*pSwitch, 0, Number(row.fCondition, pSwitch.get()));
         TestFrame frame;
         EXPECT_EQ(pSwitch->Evaluate(), row.bMatch ? 1.0f : 0.0f) << row.fCondition;
     }
@@ -152,8 +148,7 @@ TEST_F(ControlFlowTest, IfRunsOneBranchAndWithoutAConditionNeither)
         gcTestStatement::s_nEvaluations = 0;
         EXPECT_EQ(pIf->Evaluate(), 6.0f);
         EXPECT_EQ(gcTestStatement::s_nEvaluations, 1);
-        delete pIf->GetChild(0);
-        pIf->SetChild(0, nullptr);
+        ReplaceChild(*pIf, 0, nullptr);
     }
     gcTestStatement::s_nEvaluations = 0;
     EXPECT_EQ(pIf->Evaluate(), 6.0f);
