@@ -1,6 +1,8 @@
 #include "core/cBasePtr.h"
 
 #include "core/cMemPool.h"
+#include "core/cReadBlock.h"
+#include "core/cWriteBlock.h"
 
 cBasePtr::cBasePtr(cBase* pOwner) : m_nWord(reinterpret_cast<uintptr_t>(pOwner) | 1) {}
 
@@ -47,4 +49,24 @@ void cBasePtr::Set(cBase* pObject)
     Clear();
     if (pObject)
         m_nWord = reinterpret_cast<uintptr_t>(pObject);
+}
+
+cBase* cBasePtr::Release()
+{
+    if (IsEmpty())
+        return nullptr;
+    cBase* pObject = reinterpret_cast<cBase*>(m_nWord);
+    m_nWord = reinterpret_cast<uintptr_t>(pObject->GetOwner()) | 1;
+    return pObject;
+}
+
+void cBasePtr::Write(cWriteBlock& block) const { block.WriteBase(*this); }
+
+bool cBasePtr::Read(cReadBlock& block, cMemPool* pPool, cType const* pType)
+{
+    cBase* pOwner = GetOwner();
+    cBase* pObject = Release();
+    bool const bRead = block.ReadBase(pPool, pOwner, pObject, pType);
+    Set(pObject);
+    return bRead;
 }

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <type_traits>
 
+class cReadBlock;
+class cWriteBlock;
+
 class cBasePtr {
 public:
     // An empty pointer that remembers pOwner.
@@ -39,6 +42,19 @@ public:
     // The held object's owner, or the remembered one when empty.
     cBase* GetOwner() const;
 
+    // Gives up the held object without deleting it (the caller takes it
+    // over) and becomes empty with its owner; null when empty already.
+    cBase* Release();
+
+    // Block form: one polymorphic member, the held object or none.
+    void Write(cWriteBlock& block) const;
+    // Reads one polymorphic member with the held object as candidate (read
+    // in place when it is of the stored class), created in pPool with this
+    // pointer's owner. A member not of class pType (or derived from it) is
+    // deleted and leaves the pointer empty, as a member that gives nothing
+    // does. False when the member is refused or its read fails.
+    bool Read(cReadBlock& block, cMemPool* pPool, cType const* pType);
+
 private:
     bool IsEmpty() const { return (m_nWord & 1) != 0; }
     // Deletes the held object, keeping its owner in the empty form.
@@ -61,4 +77,8 @@ public:
 
     // The held object, null when empty.
     T* operator->() const { return static_cast<T*>(static_cast<cBase*>(*this)); }
+    T* Get() const { return static_cast<T*>(static_cast<cBase*>(*this)); }
+
+    // Reads a member of class T (cBasePtr::Read).
+    bool Read(cReadBlock& block, cMemPool* pPool) { return cBasePtr::Read(block, pPool, T::Type()); }
 };

@@ -3,7 +3,11 @@
 #include "core/cBasePtr.h"
 #include "core/cMemPool.h"
 #include "core/cTypeRegistration.h"
+#include "core/cFile.h"
+#include "core/cReadBlock.h"
+#include "core/cWriteBlock.h"
 #include "tests/fixtures/Owned.h"
+#include "tests/fixtures/TestDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -300,4 +304,54 @@ TEST_F(cBasePtrTest, AssignmentReplacesAnObjectOfAnotherClassAndIgnoresItself)
     EXPECT_EQ(pTarget->m_child.GetOwner(), pTarget.get());
     pTarget.reset();
     pSource.reset();
+}
+
+TEST_F(cBasePtrTest, ReleaseGivesUpTheObjectAndKeepsTheOwner)
+{
+    auto pHolder = Own(Make<cTestHolder>());
+    cTestNode* pNode = Make<cTestNode>(pHolder.get());
+    pHolder->m_child.Set(pNode);
+    auto pReleased = Own(pHolder->m_child.Release());
+    EXPECT_EQ(pReleased.get(), pNode);
+    EXPECT_EQ(pHolder->m_child.Get(), nullptr);
+    EXPECT_EQ(pHolder->m_child.GetOwner(), pHolder.get());
+    EXPECT_EQ(pHolder->m_child.Release(), nullptr);
+    EXPECT_EQ(g_nLiveObjects, 1);
+}
+
+TEST_F(cBasePtrTest, AReadKeepsOnlyMembersOfTheSlotsClass)
+{
+    TestDisc disc;
+    auto pHolder = Own(Make<cTestHolder>());
+    auto readMember = [&](cBase const* pMember) {
+        {
+            cFile file;
+            ASSERT_TRUE(file.Create("member.bin"));
+            cWriteBlock block(file, 1);
+            pHolder->m_child.Write(block); // the slot's own form, for the empty case
+            block.WriteBase(pMember);
+            block.End();
+            file.Close(true);
+        }
+        cFile file;
+        ASSERT_TRUE(file.Open("member.bin"));
+        cReadBlock block(file, 1, true);
+        block.SkipBase();
+        pHolder->m_child.Read(block, &m_pool);
+        file.Close(false);
+    };
+    auto pLeaf = Own(Make<cTestLeaf>());
+    readMember(pLeaf.get());
+    ASSERT_NE(pHolder->m_child.Get(), nullptr);
+    EXPECT_TRUE(pHolder->m_child->IsExactlyA(cTestLeaf::Type()));
+    EXPECT_EQ(pHolder->m_child->GetOwner(), pHolder.get());
+
+    // An object of another class where a node belongs: deleted, slot empty.
+    auto pOther = Own(Make<cTestOther>());
+    readMember(pOther.get());
+    EXPECT_EQ(pHolder->m_child.Get(), nullptr);
+    EXPECT_EQ(pHolder->m_child.GetOwner(), pHolder.get());
+    pLeaf.reset();
+    pOther.reset();
+    EXPECT_EQ(g_nLiveObjects, 0);
 }

@@ -22,8 +22,11 @@ TEST(cSaturate, TruncatesTowardZeroAndSaturates)
         {std::numeric_limits<float>::quiet_NaN(), 0},
         {2147483520.0f, 2147483520}, // the largest float below 2^31 fits
     };
-    for (Case const& c : cases)
+    for (Case const& c : cases) {
         EXPECT_EQ(cFloatToInt(c.x), c.expected) << c.x;
+        // The second form differs in NaN alone.
+        EXPECT_EQ(cTruncSatNaNMin<int>(c.x), c.x != c.x ? -2147483647 - 1 : c.expected) << c.x;
+    }
 }
 
 TEST(cSaturate, UnsignedClampsNegativesToZero)
