@@ -12,7 +12,13 @@ namespace {
 constexpr unsigned int kEntryVersion = 2;
 constexpr unsigned int kEnumerationVersion = 3;
 // The entry word of an indexed enumeration's index: magic 1.
-uint32_t IndexedWord(int64_t nIndex) { return (static_cast<uint32_t>(nIndex) & 0xFFFFu) | 0x10000u; }
+uint32_t IndexedWord(int nIndex) { return (static_cast<uint32_t>(nIndex) & 0xFFFFu) | 0x10000u; }
+// The index nOffset places after a sub-handle's: 32-bit arithmetic that
+// wraps, as the console's does, so a huge offset lands below 0.
+int OffsetIndex(uint32_t nSubHandle, int nOffset)
+{
+    return static_cast<int>((nSubHandle & 0xFFFFu) + static_cast<uint32_t>(nOffset));
+}
 } // namespace
 
 C_TYPE_DEFINE(gcEnumerationEntry, cNamed, .m_nTypeId = 170);
@@ -188,7 +194,7 @@ bool gcEnumeration::HasReplicatedEntries() const
     return pTarget && (pTarget->m_nEnumFlags & FLAG_REPLICATED_ENTRIES) != 0;
 }
 
-void gcEnumeration::AddNew(gcEnumerationEntry* pEntry, gcEnumerationEntryKey* pKey)
+void gcEnumeration::AddNew(gcEnumerationEntry* pEntry, gcEnumerationKey* pKey)
 {
     pKey->m_handle = cHandleT<gcEnumeration>(this);
     pKey->m_subHandle = cSubHandleT<gcEnumerationEntry>();
@@ -205,9 +211,9 @@ void gcEnumeration::AddNew(gcEnumerationEntry* pEntry, gcEnumerationEntryKey* pK
     pKey->m_subHandle = pEntry->m_subHandle;
 }
 
-gcEnumerationEntryKey gcEnumeration::Get(int nIndex) const
+gcEnumerationKey gcEnumeration::Get(int nIndex) const
 {
-    gcEnumerationEntryKey key{cHandleT<gcEnumeration>(this), {}};
+    gcEnumerationKey key{cHandleT<gcEnumeration>(this), {}};
     gcEnumeration const* pTarget = Resolve();
     if (!pTarget)
         return key;
@@ -222,21 +228,21 @@ gcEnumerationEntryKey gcEnumeration::Get(int nIndex) const
 
 int gcEnumeration::OwnNamedTarget(uint32_t nSubHandle, int nOffset) const
 {
-    int64_t const nSize = m_entries.GetSize();
-    int64_t const nBase = nSubHandle & 0xFFFFu;
-    int64_t const nTarget = nBase + nOffset;
+    int const nSize = m_entries.GetSize();
+    int const nBase = static_cast<int>(nSubHandle & 0xFFFFu);
+    int const nTarget = OffsetIndex(nSubHandle, nOffset);
     if (nTarget < 0 || nTarget >= nSize || nBase >= nSize)
         return -1;
-    gcEnumerationEntry const* pBase = m_entries[static_cast<int>(nBase)];
+    gcEnumerationEntry const* pBase = m_entries[nBase];
     if (!pBase || pBase->m_subHandle.m_nSubHandle != nSubHandle)
         return -1;
-    return static_cast<int>(nTarget);
+    return nTarget;
 }
 
 uint32_t gcEnumeration::OwnSubObjectHandle(uint32_t nSubHandle, int nOffset) const
 {
     if (m_nEnumFlags & FLAG_INDEXED) {
-        int64_t const nTarget = int64_t{nSubHandle & 0xFFFFu} + nOffset;
+        int const nTarget = OffsetIndex(nSubHandle, nOffset);
         return nTarget >= 0 ? IndexedWord(nTarget) : 0;
     }
     int const nTarget = OwnNamedTarget(nSubHandle, nOffset);
@@ -259,17 +265,17 @@ bool gcEnumeration::IsValid(cSubHandleT<gcEnumerationEntry> subHandle, int nOffs
     if (!pTarget || subHandle.m_nSubHandle == 0)
         return false;
     if (pTarget->m_nEnumFlags & FLAG_INDEXED) {
-        int64_t const nBase = subHandle.m_nSubHandle & 0xFFFFu;
-        int64_t const nTarget = nBase + nOffset;
+        int const nBase = static_cast<int>(subHandle.m_nSubHandle & 0xFFFFu);
+        int const nTarget = OffsetIndex(subHandle.m_nSubHandle, nOffset);
         return nBase < pTarget->m_nCount && nTarget >= 0 && nTarget < pTarget->m_nCount;
     }
     int const nTarget = pTarget->OwnNamedTarget(subHandle.m_nSubHandle, nOffset);
     return nTarget >= 0 && pTarget->m_entries[nTarget] != nullptr;
 }
 
-gcEnumerationEntryKey gcEnumeration::GetSubObjectHandle(cSubHandleT<gcEnumerationEntry> subHandle, int nOffset) const
+gcEnumerationKey gcEnumeration::GetSubObjectHandle(cSubHandleT<gcEnumerationEntry> subHandle, int nOffset) const
 {
-    gcEnumerationEntryKey key{cHandleT<gcEnumeration>(this), {}};
+    gcEnumerationKey key{cHandleT<gcEnumeration>(this), {}};
     if (gcEnumeration const* pTarget = Resolve())
         key.m_subHandle.m_nSubHandle = pTarget->OwnSubObjectHandle(subHandle.m_nSubHandle, nOffset);
     return key;
@@ -306,7 +312,7 @@ void gcEnumeration::GetEntryName(int nIndex, char* pBuffer) const
         std::strcpy(pBuffer, "<none>");
 }
 
-bool gcEnumeration::IsValidKey(gcEnumerationEntryKey const& key)
+bool gcEnumeration::IsValidKey(gcEnumerationKey const& key)
 {
     gcEnumeration const* pEnumeration = key.Get();
     return pEnumeration && pEnumeration->IsValid(key.m_subHandle, 0);

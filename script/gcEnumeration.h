@@ -39,7 +39,7 @@ class gcEnumeration;
 class gcEnumerationEntry;
 
 // The key of an enumeration entry: {0, 0} names nothing.
-using gcEnumerationEntryKey = cHandlePairT<gcEnumeration, cSubHandleT<gcEnumerationEntry>>;
+using gcEnumerationKey = cHandlePairT<gcEnumeration, cSubHandleT<gcEnumerationEntry>>;
 
 class gcEnumerationEntry : public cNamed {
     // Type id 170, parent cNamed, created by New.
@@ -119,11 +119,11 @@ public:
     // ({handle, 0} for null). An entry that cannot be stored (no memory, a
     // forward ring) is deleted and its key's entry word is 0. The indexed
     // flag plays no part.
-    void AddNew(gcEnumerationEntry* pEntry, gcEnumerationEntryKey* pKey);
+    void AddNew(gcEnumerationEntry* pEntry, gcEnumerationKey* pKey);
     // The key of index nIndex with this enumeration's handle: for an
     // indexed enumeration the index with magic 1, without a range test; for
     // a named one the stored sub-handle of a present entry, else 0.
-    gcEnumerationEntryKey Get(int nIndex) const;
+    gcEnumerationKey Get(int nIndex) const;
     // The entry nOffset places after the one subHandle names, or null: when
     // subHandle is 0 or does not name the entry at its index, when the
     // target lies outside the enumeration, and always for an indexed one.
@@ -136,7 +136,7 @@ public:
     // 0 when there is none. An indexed enumeration gives the target index
     // with magic 1 for any target of 0 or more, whatever subHandle (0
     // included) and the count; so a word of 0 with offset n names index n.
-    gcEnumerationEntryKey GetSubObjectHandle(cSubHandleT<gcEnumerationEntry> subHandle, int nOffset) const;
+    gcEnumerationKey GetSubObjectHandle(cSubHandleT<gcEnumerationEntry> subHandle, int nOffset) const;
     // Whether the entry of index nIndex is replicated: for an indexed
     // enumeration HasReplicatedEntries(); for a named one whether the entry
     // there is present and flagged (false outside 0 to size - 1).
@@ -151,7 +151,7 @@ public:
 
     // Whether key's enumeration resolves and its entry word is valid there
     // with offset 0.
-    static bool IsValidKey(gcEnumerationEntryKey const& key);
+    static bool IsValidKey(gcEnumerationKey const& key);
 
     // Owned entries; the position of an entry is its index.
     cBaseArrayT<gcEnumerationEntry*> m_entries{this};

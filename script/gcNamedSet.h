@@ -20,12 +20,8 @@
 #include "core/cHandle.h"
 #include "core/cTypeRegistration.h"
 #include "script/gcEnumeration.h"
-
-class gcString;
-class gcStringTable;
-
-// The key of a text: a string table's handle and a string's sub-handle.
-using gcStringKey = cHandlePairT<gcStringTable, cSubHandleT<gcString>>;
+// gcStringKey, the key of a text.
+#include "script/gcLValue.h"
 
 class gcNamedSet : public cBase {
     // Type id 173, parent cBase, abstract.

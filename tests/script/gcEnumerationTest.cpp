@@ -22,7 +22,7 @@ using Sub = cSubHandleT<gcEnumerationEntry>;
 
 Sub S(uint32_t n) { return Sub{n}; }
 
-gcEnumerationEntryKey Key(gcEnumeration const* pEnumeration, uint32_t nWord)
+gcEnumerationKey Key(gcEnumeration const* pEnumeration, uint32_t nWord)
 {
     return {cHandleT<gcEnumeration>(pEnumeration), Sub{nWord}};
 }
@@ -122,7 +122,8 @@ TEST_F(EnumerationTest, IndexedEnumerationMakesKeysFromTheIndex)
         EXPECT_EQ(pEnum->GetSubObject(S(c.nWord), c.nOffset), nullptr);
         EXPECT_EQ(pEnum->GetSubObjectHandle(S(c.nWord), c.nOffset), Key(pEnum, c.nHandleWord));
     }
-    EXPECT_FALSE(pEnum->IsValid(S(0x10002), 0x7FFFFFFF)) << "a huge offset wraps nowhere";
+    EXPECT_FALSE(pEnum->IsValid(S(0x10002), 0x7FFFFFFF)) << "a huge offset wraps below 0";
+    EXPECT_EQ(pEnum->GetSubObjectHandle(S(0x10002), 0x7FFFFFFF), Key(pEnum, 0));
 
     EXPECT_EQ(EntryName(*pEnum, 3), "3");
     EXPECT_EQ(EntryName(*pEnum, -4), "-4");
@@ -190,11 +191,11 @@ TEST_F(EnumerationTest, ReAddedEntryInvalidatesTheOldKeys)
 {
     IRandAt at(0x0BAD, 40);
     gcEnumeration* pEnum = Named(1, {"A", "B"});
-    gcEnumerationEntryKey const old = pEnum->Get(1);
+    gcEnumerationKey const old = pEnum->Get(1);
     ASSERT_TRUE(gcEnumeration::IsValidKey(old));
     // Delete the last entry, then add another at the same index.
     ASSERT_TRUE(pEnum->m_entries.SetSize(1));
-    gcEnumerationEntryKey const renewed = AddEntry(*pEnum, "C");
+    gcEnumerationKey const renewed = AddEntry(*pEnum, "C");
     ASSERT_NE(renewed.m_subHandle, old.m_subHandle) << "this seed draws another magic";
     EXPECT_EQ(renewed.m_subHandle.m_nSubHandle & 0xFFFFu, 1u);
     EXPECT_FALSE(gcEnumeration::IsValidKey(old));
@@ -235,7 +236,7 @@ TEST_F(EnumerationTest, ForwardedQueriesCarryTheAskedEnumerationsHandle)
     // Added at the chain's end with its magic rule, not the asker's.
     pFront->m_nEnumFlags = gcEnumeration::FLAG_CLEAR_MAGIC;
     IRandAt at(0x77, 3);
-    gcEnumerationEntryKey const key = AddEntry(*pFront, "C");
+    gcEnumerationKey const key = AddEntry(*pFront, "C");
     EXPECT_EQ(key.m_handle.m_nHandle, pFront->GetHandle());
     EXPECT_EQ(pTarget->m_entries.GetSize(), 3);
     EXPECT_EQ(key.m_subHandle, pTarget->m_entries[2]->m_subHandle);
@@ -293,7 +294,7 @@ TEST_F(EnumerationTest, HandleWordsOfAnotherClassNameNoEnumeration)
     ASSERT_NE(pFlare, nullptr);
     gcEnumeration* pEnum = Named(1, {"A"});
 
-    gcEnumerationEntryKey foreign;
+    gcEnumerationKey foreign;
     foreign.m_handle.m_nHandle = pFlare->GetHandle();
     foreign.m_subHandle = pEnum->m_entries[0]->m_subHandle;
     EXPECT_EQ(foreign.Get(), nullptr);
@@ -305,7 +306,7 @@ TEST_F(EnumerationTest, HandleWordsOfAnotherClassNameNoEnumeration)
     EXPECT_EQ(EntryName(*pEnum, 0), "A");
     EXPECT_TRUE(gcEnumeration::IsValidKey(pEnum->Get(0)));
 
-    gcEnumerationEntryKey stale = pEnum->Get(0);
+    gcEnumerationKey stale = pEnum->Get(0);
     stale.m_handle.m_nHandle ^= 0x10000u;
     EXPECT_FALSE(gcEnumeration::IsValidKey(stale));
 }
@@ -464,7 +465,7 @@ TEST_F(EnumerationTest, KeyBlockIsTheReferenceRecordThenTheEntryWord)
     BigEndianBytes expected;
     expected.FileHeader().BlockBegin(28, 1).U32(0xFFFFFFFFu).U32(0x00370004).BlockEnd();
     expected.BlockBegin(44, 9).BlockEnd().FileTrailer();
-    gcEnumerationEntryKey const none{cHandleT<gcEnumeration>(), S(0x00370004)};
+    gcEnumerationKey const none{cHandleT<gcEnumeration>(), S(0x00370004)};
     FileBytes const bytes = Write([&](cFile& file) {
         cWriteBlock block(file, 1);
         none.Write(block);
@@ -472,8 +473,8 @@ TEST_F(EnumerationTest, KeyBlockIsTheReferenceRecordThenTheEntryWord)
     EXPECT_EQ(bytes, expected.Get());
 
     gcEnumeration* pEnum = Named(1, {"A"});
-    gcEnumerationEntryKey const key = pEnum->Get(0);
-    gcEnumerationEntryKey back{cHandleT<gcEnumeration>(pEnum), S(7)};
+    gcEnumerationKey const key = pEnum->Get(0);
+    gcEnumerationKey back{cHandleT<gcEnumeration>(pEnum), S(7)};
     ASSERT_TRUE(Read(Write([&](cFile& file) {
                          cWriteBlock block(file, 1);
                          key.Write(block);
