@@ -23,15 +23,6 @@ constexpr unsigned int kValueVersion = 1;
 // The length of the fixed key's text before it is appended.
 constexpr int kKeyTextSize = 256;
 
-// The enumeration's name as its handle gives it; a word naming an object of
-// another class names no enumeration.
-char const* EnumerationName(cHandleT<gcEnumeration> const& handle)
-{
-    if (handle.m_nHandle != 0 && !handle.Get())
-        return "[???]";
-    return handle.GetName();
-}
-
 } // namespace
 
 C_TYPE_DEFINE(gcDesiredEnumerationEntry, cBase, .m_nTypeId = 421);
@@ -105,7 +96,7 @@ void gcDesiredEnumerationEntryHelper::GetText(char* pBuffer, bool bAnyForNone) c
         return;
     }
     char text[kKeyTextSize];
-    std::snprintf(text, sizeof text, "%s", EnumerationName(m_key.m_handle));
+    std::snprintf(text, sizeof text, "%s", gcEnumerationName(m_key.m_handle));
     gcEnumeration const* pEnumeration = m_key.Get();
     auto append = [&](char const* pText) {
         size_t const nUsed = std::strlen(text);

@@ -25,6 +25,13 @@ C_TYPE_DEFINE(gcEnumerationEntry, cNamed, .m_nTypeId = 170);
 C_TYPE_DEFINE(gcEnumeration, cObject, .m_nTypeId = 171, .m_pDataDir = "Enumerations", .m_pFileExt = "enu",
               .m_nFlags = 5);
 
+char const* gcEnumerationName(cHandleT<gcEnumeration> const& handle)
+{
+    if (handle.m_nHandle != 0 && !handle.Get())
+        return "[???]";
+    return handle.GetName();
+}
+
 // ---------------------------------------------------------------------------
 // Entries
 

@@ -41,6 +41,11 @@ class gcEnumerationEntry;
 // The key of an enumeration entry: {0, 0} names nothing.
 using gcEnumerationKey = cHandlePairT<gcEnumeration, cSubHandleT<gcEnumerationEntry>>;
 
+// The enumeration's name as its handle gives it: the name, "( Unnamed )",
+// "<none>" for the null handle, "[???]" for a handle that names no
+// enumeration (gone, or an object of another class).
+char const* gcEnumerationName(cHandleT<gcEnumeration> const& handle);
+
 class gcEnumerationEntry : public cNamed {
     // Type id 170, parent cNamed, created by New.
     C_TYPE(gcEnumerationEntry)

@@ -40,7 +40,7 @@ void gcNamedSet::Reset(cMemPool*, bool)
         SetSize(pEnumeration->GetSize());
 }
 
-void gcNamedSet::GetName(char* pBuffer) const { std::strcpy(pBuffer, m_enumeration.GetName()); }
+void gcNamedSet::GetName(char* pBuffer) const { std::strcpy(pBuffer, gcEnumerationName(m_enumeration)); }
 
 void gcNamedSet::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                                  unsigned int nFlags)

@@ -41,8 +41,7 @@ public:
     // flagged cObject::FLAG_NOT_LOADED; else nothing. The arguments are not
     // used.
     void Reset(cMemPool* pPool, bool bFlag) override;
-    // The enumeration's name as its handle gives it ("<none>", "[???]",
-    // "( Unnamed )" or the name).
+    // The enumeration's name as its handle gives it (gcEnumerationName).
     void GetName(char* pBuffer) const override;
     // The visitor call, then the enumeration.
     void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,

@@ -299,6 +299,8 @@ TEST_F(EnumerationTest, HandleWordsOfAnotherClassNameNoEnumeration)
     foreign.m_subHandle = pEnum->m_entries[0]->m_subHandle;
     EXPECT_EQ(foreign.Get(), nullptr);
     EXPECT_FALSE(gcEnumeration::IsValidKey(foreign));
+    EXPECT_STREQ(gcEnumerationName(foreign.m_handle), "[???]");
+    EXPECT_STREQ(gcEnumerationName(cHandleT<gcEnumeration>(pEnum)), "( Unnamed )");
 
     // A forward word naming the flare forwards nowhere.
     pEnum->m_forward.m_nHandle = pFlare->GetHandle();
