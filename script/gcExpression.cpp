@@ -77,6 +77,13 @@ void gcExpression::RenderRecursive(char* pBuffer) const
         AppendText(pBuffer, nPrinted > 0 ? " )" : ")");
 }
 
+void gcExpression::ReplaceChild(cBasePtr& slot, gcExpression* pChild)
+{
+    slot.Release();
+    if (pChild)
+        slot.Set(pChild);
+}
+
 void gcExpression::AppendText(char* pBuffer, char const* pText)
 {
     size_t const nUsed = strnlen(pBuffer, s_nTextCapacity - 1);

@@ -9,6 +9,7 @@
 // within s_nTextCapacity characters, terminator included, and drops what
 // does not fit: a caller's buffer holds at least that many.
 #include "core/cBase.h"
+#include "core/cBasePtr.h"
 #include "core/cTypeRegistration.h"
 
 #include <cstdint>
@@ -75,6 +76,9 @@ public:
 protected:
     // The rendering of gcExpression itself, for overrides that add to it.
     void RenderRecursive(char* pBuffer) const;
+    // SetChild on an owned slot: the held child is released, not deleted
+    // (the caller takes it over), then pChild, when not null, is held.
+    static void ReplaceChild(cBasePtr& slot, gcExpression* pChild);
 };
 
 class gcAction : public gcExpression {

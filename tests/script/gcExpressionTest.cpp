@@ -6,6 +6,7 @@
 #include "script/gcLValue.h"
 #include "script/values/gcValue.h"
 #include "tests/fixtures/Owned.h"
+#include "tests/fixtures/script/AppendStatement.h"
 #include "tests/fixtures/script/ScriptFixtures.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +32,6 @@ std::vector<int> Numbers(gcExpressionList const& list)
     for (gcExpression const* p = list.GetFirst(); p; p = p->GetNext())
         numbers.push_back(static_cast<gcTestStatement const*>(p)->m_nNumber);
     return numbers;
-}
-
-void Append(gcExpressionList& list, gcExpression* pStatement)
-{
-    gcExpression* pLast = list.GetFirst();
-    if (!pLast) {
-        list.SetFirst(pStatement);
-        return;
-    }
-    while (pLast->GetNext())
-        pLast = pLast->GetNext();
-    pLast->SetNext(pStatement);
 }
 
 using gcExpressionListTest = ScriptTest;
@@ -81,7 +70,7 @@ TEST_F(gcExpressionListTest, MembersThatGiveNothingOrAreNoStatementsAreDroppedAn
             block.WriteBase(pThird.get());
         });
         ListHolder holder(pOwner.get());
-        Append(holder.m_list, Statement(7, pOwner.get())); // replaced by the read
+        AppendStatement(holder.m_list, Statement(7, pOwner.get())); // replaced by the read
         ReadBeforeMarker("list.bin", [&](cFile& file) {
             cReadBlock outer(file, 1, true);
             holder.m_list.Read(outer);
@@ -115,7 +104,7 @@ TEST_F(gcExpressionListTest, WritesReadsAndCopiesChainsWithTheirDisabledFlags)
     auto pOwner = Own(Make<gcTestStatement>());
     ListHolder source(pOwner.get());
     for (int n : {1, 2, 3})
-        Append(source.m_list, Statement(n, pOwner.get()));
+        AppendStatement(source.m_list, Statement(n, pOwner.get()));
     static_cast<gcAction*>(source.m_list.GetFirst()->GetNext())->SetDisabled(true);
 
     ListHolder empty(pOwner.get());
@@ -149,7 +138,7 @@ TEST_F(gcExpressionListTest, ARunSkipsDisabledStatementsAndRunsOnlyWithEventsEna
 {
     auto pEvent = Own(Make<gcEvent>());
     for (int n : {1, 2, 3})
-        Append(pEvent->GetActions(), Statement(n, pEvent.get()));
+        AppendStatement(pEvent->GetActions(), Statement(n, pEvent.get()));
     static_cast<gcAction*>(pEvent->GetActions().GetFirst()->GetNext())->SetDisabled(true);
 
     struct Case {

@@ -1,0 +1,3 @@
+#include "net/gcNetGame.h"
+
+uint32_t gcNetGame::s_nFlags = 0;

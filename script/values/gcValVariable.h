@@ -1,0 +1,98 @@
+#pragma once
+// Values that read named storage: a variable, an external variable and a
+// constant by handle, and a slot of the running event's frame. All but the
+// constant can be set.
+#include "core/cHandle.h"
+#include "script/gcConstant.h"
+#include "script/gcLValue.h"
+
+class gcValVariable : public gcLValue {
+    C_TYPE(gcValVariable)
+
+public:
+    explicit gcValVariable(cBase* pOwner) : gcLValue(pOwner) {}
+    // Version 1: the settable-value block, the handle.
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    void AssignCopy(cBase const* pSource) override;
+    void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                         unsigned int nFlags) override;
+
+    // The variable's value, 0.0 when the handle does not resolve.
+    float Evaluate() const override;
+    // Nothing on a network client (the server owns the variables) or when
+    // the handle does not resolve.
+    void Set(float fValue) override;
+    void GetText(char* pBuffer) const override;
+
+    cHandleT<gcVariable> m_variable;
+};
+
+class gcValExternalVariable : public gcLValue {
+    C_TYPE(gcValExternalVariable)
+
+public:
+    explicit gcValExternalVariable(cBase* pOwner) : gcLValue(pOwner) {}
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    void AssignCopy(cBase const* pSource) override;
+    void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                         unsigned int nFlags) override;
+
+    float Evaluate() const override;
+    // Stores the value when the handle resolves, network client or not.
+    void Set(float fValue) override;
+    void GetText(char* pBuffer) const override;
+
+    cHandleT<gcExternalVariable> m_variable;
+};
+
+class gcValConstant : public gcValue {
+    C_TYPE(gcValConstant)
+
+public:
+    explicit gcValConstant(cBase* pOwner) : gcValue(pOwner) {}
+    // Version 1: the value block, the handle.
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    void AssignCopy(cBase const* pSource) override;
+    void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                         unsigned int nFlags) override;
+
+    float Evaluate() const override;
+    void GetText(char* pBuffer) const override;
+
+    cHandleT<gcConstant> m_constant;
+};
+
+// A slot of the current frame. An index outside the slots of its kind reads
+// 0.0 and takes no write, as does every slot outside a running event.
+class gcValEventVar : public gcLValue {
+    C_TYPE(gcValEventVar)
+
+public:
+    enum gcSlotKind : int {
+        SLOT_PARAM = 0,   // "[Param%i]", 4 slots
+        SLOT_TEMP = 1,    // "[Temp%i]", 5 slots
+        SLOT_HANDLED = 2, // "[EventHandled]", the parameters' handled byte
+    };
+
+    explicit gcValEventVar(cBase* pOwner) : gcLValue(pOwner), m_nSlotKind(SLOT_TEMP), m_nSlotIndex(0) {}
+    // Version 1: the settable-value block, kind, index.
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    void AssignCopy(cBase const* pSource) override;
+
+    float Evaluate() const override;
+    // Handled: 1 for a value other than 0.0, else 0.
+    void Set(float fValue) override;
+    void GetText(char* pBuffer) const override;
+
+    int m_nSlotKind;
+    int m_nSlotIndex;
+
+private:
+    // The float slot named, null for none (no frame, another kind, an index
+    // outside the slots).
+    float* GetSlot() const;
+};
