@@ -5,7 +5,7 @@
 // written by the members' own writers (float, bool and text sets; references
 // of a fixed key with an offset, of the event's initiator with an offset, of
 // a stack slot and of the other enumeration's last entry; entry values).
-#include "fuzz/enumeration/FuzzEnumerations.h"
+#include "fuzz/support/FuzzEnumerations.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
@@ -15,24 +15,7 @@
 #include "script/gcNamedSet.h"
 #include "script/values/gcValue.h"
 
-#include <initializer_list>
-
 namespace {
-
-void AddEntries(gcEnumeration& enumeration, cMemPool& pool, std::initializer_list<char const*> names)
-{
-    for (char const* pName : names) {
-        gcEnumerationEntry* pEntry = nullptr;
-        if (pName) {
-            pEntry = static_cast<gcEnumerationEntry*>(gcEnumerationEntry::New(&pool, nullptr));
-            cName name;
-            name.Set("%s", pName);
-            pEntry->SetName(name);
-        }
-        gcEnumerationKey key;
-        enumeration.AddNew(pEntry, &key);
-    }
-}
 
 // Makes reference one of the kind and selector to key, moved by an offset
 // value of fOffset when that is not 0.
@@ -69,12 +52,10 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     gcEnumeration* pOther = nullptr;
     TestFactory* pFactory = FuzzEnumerationFactory(&pool, &pLoaded, &pOther);
     FuzzCheck(pFactory && pLoaded && pOther, "the factory cannot be made");
-    AddEntries(*pOther, pool, {"Other0", "Other1"});
-    pOther->m_nEnumFlags = gcEnumeration::FLAG_CLEAR_MAGIC;
 
     // The members files, keyed to the enumeration as the first seed holds
     // it.
-    AddEntries(*pLoaded, pool, {"Jump", nullptr, "Run", "Fall"});
+    FuzzAddEntries(*pLoaded, &pool, {"Jump", nullptr, "Run", "Fall"});
     pLoaded->m_entries[2]->m_nFlags = 0x06;
     FuzzBytes members[3];
     {

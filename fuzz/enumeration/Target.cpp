@@ -13,7 +13,7 @@
 // enumerations) and printed, the entry value evaluated and printed, each
 // copied and written and read back. Everything is deleted: the pool must be
 // as it was.
-#include "fuzz/enumeration/FuzzEnumerations.h"
+#include "fuzz/support/FuzzEnumerations.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
@@ -265,16 +265,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         gcEnumeration* pOther = nullptr;
         TestFactory* pFactory = FuzzEnumerationFactory(&pool, &pLoaded, &pOther);
         FuzzCheck(pFactory && pLoaded && pOther, "the factory cannot be made");
-        for (char const* pName : {"Other0", "Other1"}) {
-            auto* pEntry = static_cast<gcEnumerationEntry*>(gcEnumerationEntry::New(&pool, nullptr));
-            cName name;
-            name.Set("%s", pName);
-            pEntry->SetName(name);
-            gcEnumerationKey key;
-            pOther->AddNew(pEntry, &key);
-        }
-        pOther->m_nEnumFlags = gcEnumeration::FLAG_CLEAR_MAGIC;
-        pOther->m_forward = cHandleT<gcEnumeration>(pLoaded);
 
         pLoaded->GetFilename(&path);
         FuzzDisc::Put(path.Get(), reinterpret_cast<uint8_t const*>(parts.Part(0).data()), parts.Part(0).size());
