@@ -11,19 +11,14 @@
 #include "core/cTypeRegistration.h"
 #include "core/cGUID.h"
 #include "core/cHandle.h"
+#include "script/gcEnumeration.h"
 #include "script/gcExpression.h"
 
 #include <cstdint>
 
 class cInStream;
 class cOutStream;
-class gcEnumeration;
-class gcEnumerationEntry;
 struct mOCS;
-
-// The key of an enumeration entry: the enumeration's handle and the entry's
-// sub-handle; {0, 0} names nothing.
-using gcEnumerationKey = cHandlePairT<gcEnumeration, cSubHandleT<gcEnumerationEntry>>;
 
 // The arguments of an occasion.
 struct gcEventParams {

@@ -7,25 +7,9 @@
 
 #include "core/cFile.h"
 #include "core/cMemPool.h"
-#include "core/cStr.h"
 #include "tests/fixtures/TestFactory.h"
 
 #include <string>
-
-namespace {
-
-FuzzBytes Saved(eMaterial& material)
-{
-    FuzzDiscWriting writing;
-    FuzzCheck(material.Save(), "a seed material cannot save itself");
-    cStr path;
-    material.GetFilename(&path);
-    FuzzBytes bytes = FuzzDisc::Get(path.Get());
-    FuzzDisc::Clear();
-    return bytes;
-}
-
-} // namespace
 
 void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
@@ -40,7 +24,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
             pMaterial->SetGUID(cGUID(0x4D540000 + row.nTypeId, bFilled ? 2 : 1));
             if (bFilled)
                 row.pFill(*pMaterial);
-            seeds.Add(std::to_string(row.nTypeId) + (bFilled ? "-filled" : "-default"), Saved(*pMaterial));
+            seeds.Add(std::to_string(row.nTypeId) + (bFilled ? "-filled" : "-default"), FuzzSeeds::Saved(*pMaterial));
             delete pMaterial;
         }
     }

@@ -8,7 +8,6 @@
 #include "core/cFile.h"
 #include "core/cLanguage.h"
 #include "core/cMemPool.h"
-#include "core/cStr.h"
 #include "tests/fixtures/TestFactory.h"
 #include "tests/fixtures/core/TestResources.h"
 #include "tests/fixtures/TestObjects.h"
@@ -22,18 +21,6 @@ cName Named(char const* pText)
     cName name;
     name.Set("%s", pText);
     return name;
-}
-
-// The bytes of the object's file after it saved itself.
-FuzzBytes Saved(cObject& object)
-{
-    FuzzDiscWriting writing;
-    FuzzCheck(object.Save(), "a seed object cannot save itself");
-    cStr path;
-    object.GetFilename(&path);
-    FuzzBytes bytes = FuzzDisc::Get(path.Get());
-    FuzzDisc::Clear();
-    return bytes;
 }
 
 FuzzBytes Input(FuzzBytes const& file, uint8_t nChoice) { return FuzzParts::Join({file, FuzzBytes{nChoice}}); }
@@ -51,22 +38,22 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         object.SetName(Named("Crate"));
         object.m_nValue = 0x11223344;
         object.m_nUserData = 0xC0FFEE;
-        seeds.Add("file-object", Input(Saved(object), kFuzzObjectFileObject));
+        seeds.Add("file-object", Input(FuzzSeeds::Saved(object), kFuzzObjectFileObject));
         // Target platform 0: the dependency block lists the object and its
         // two companion files.
         object.m_nDependencies = 2;
         cFile::s_nTargetPlatformId = 0;
         cFile::s_bWriteObjectList = true;
-        seeds.Add("dependencies", Input(Saved(object), kFuzzObjectFileObject));
+        seeds.Add("dependencies", Input(FuzzSeeds::Saved(object), kFuzzObjectFileObject));
         cFile::s_nTargetPlatformId = 8;
         cFile::s_bWriteObjectList = false;
         cFile::s_bWritePack = true;
-        seeds.Add("pack", Input(Saved(object), kFuzzObjectFileObject));
+        seeds.Add("pack", Input(FuzzSeeds::Saved(object), kFuzzObjectFileObject));
         cFile::s_bWritePack = false;
         object.SetFlags(cObject::FLAG_PLATFORM | cObject::FLAG_LANGUAGE | cObject::FLAG_NOT_EDITABLE);
         cLanguage::s_languages[0] = cLanguage::cLanguages_French;
         seeds.Add("platform-french",
-                  Input(Saved(object),
+                  Input(FuzzSeeds::Saved(object),
                         kFuzzObjectFileObject | kFuzzObjectPlatform | kFuzzObjectLanguage |
                             (cLanguage::cLanguages_French << 4)));
         cLanguage::s_languages[0] = savedLanguage;
@@ -85,11 +72,11 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         pEntity->m_texture = cHandle(pTexture);
         pEntity->m_other = cHandle(pEntity);
         pEntity->m_nValue = 42;
-        seeds.Add("entity", Input(Saved(*pEntity), kFuzzObjectEntity));
+        seeds.Add("entity", Input(FuzzSeeds::Saved(*pEntity), kFuzzObjectEntity));
         auto* pOwnTexture =
             static_cast<TestTexture*>(pFactory->CreateObject(TestTexture::Type(), kFuzzObjectGuid, false, 0, true));
         pOwnTexture->m_nValue = 9;
-        seeds.Add("texture", Input(Saved(*pOwnTexture), kFuzzObjectTexture));
+        seeds.Add("texture", Input(FuzzSeeds::Saved(*pOwnTexture), kFuzzObjectTexture));
         delete pFactory;
     }
 }

@@ -4,13 +4,18 @@
 // and case ranges with a default, if-else chains with return and break,
 // every unary, binary and trinary operation, random numbers, frame-slot,
 // variable and constant values without objects, text assignment without
-// texts, comments and print statements, and disabled statements.
+// texts, comments and print statements, disabled statements, and entry
+// values naming the target's enumerations (FuzzEnumerations.h) by fixed
+// keys, the event's objects and the stack data's keys, with selectors and
+// offsets.
+#include "fuzz/support/FuzzEnumerations.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "script/gcDoEvaluation.h"
 #include "script/gcDoLog.h"
+#include "script/gcDesiredEnumerationEntry.h"
 #include "script/gcDoSetValue.h"
 #include "script/gcEvent.h"
 #include "script/values/gcValRandomNumber.h"
@@ -51,6 +56,18 @@ public:
             p->SetChild(i, Number(static_cast<float>(i + nOp), p));
         return p;
     }
+    // An entry value of the kind, key and selector, moved by an offset
+    // value of fOffset when that is not 0.
+    gcExpression* Entry(int8_t nKind, gcEnumerationKey const& key, int8_t nSelector, float fOffset, cBase* pOwner)
+    {
+        auto* p = New<gcValEnumerationEntry>(pOwner);
+        p->m_entry.m_source.m_nKind = nKind;
+        p->m_entry.m_source.m_nSelector = nSelector;
+        p->m_entry.m_source.m_key = key;
+        if (fOffset != 0.0f)
+            p->m_entry.m_offset.Set(static_cast<gcValue*>(Number(fOffset, &p->m_entry)));
+        return p;
+    }
     gcDoSetValue* Assign(int nOp, int nTemp, gcExpression* pValue, cBase* pOwner)
     {
         auto* p = New<gcDoSetValue>(pOwner);
@@ -76,6 +93,9 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
     cDynamicMemPool pool("Fuzz script seeds", 4u << 20, 0);
     Builder b(pool);
+    gcEnumeration* pNamed = nullptr;
+    gcEnumeration* pForward = nullptr;
+    TestFactory* pFactory = FuzzNamedEnumerationFactory(&pool, &pNamed, &pForward);
 
     {
         gcEvent event(nullptr);
@@ -202,4 +222,22 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         AppendStatement(event.GetActions(), pPrint);
         Add(seeds, "values", event);
     }
+    {
+        // temp0 = A + 2 (B); temp1 = the initiator's entry + 1; temp2 = the
+        // last entry of the first stack key's enumeration; temp3 = the
+        // forwarding enumeration's entry 0 (clear magic) + 1; if (the first
+        // participant's entry + 5) temp4 = 1.
+        gcEvent event(nullptr);
+        AppendStatement(event.GetActions(), b.Assign(0, 0, b.Entry(1, pNamed->Get(0), 0, 2.0f, nullptr), &event));
+        AppendStatement(event.GetActions(), b.Assign(0, 1, b.Entry(4, {}, 0, 1.0f, nullptr), &event));
+        AppendStatement(event.GetActions(), b.Assign(0, 2, b.Entry(2, {}, 2, 0.0f, nullptr), &event));
+        AppendStatement(event.GetActions(), b.Assign(0, 3, b.Entry(1, pForward->Get(0), 0, 1.0f, nullptr), &event));
+        auto* pIf = b.New<gcDoEvaluation>(&event);
+        pIf->SetChild(0, b.Entry(5, {}, 1, 5.0f, pIf));
+        AppendStatement(pIf->GetThen(), b.Assign(0, 4, b.Number(1.0f, nullptr), pIf));
+        AppendStatement(event.GetActions(), pIf);
+        Add(seeds, "enumerations", event);
+    }
+    pFactory->Clean(false);
+    delete pFactory;
 }

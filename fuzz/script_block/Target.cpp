@@ -5,8 +5,12 @@
 // statement, each node owned by its holder), rendered statement by
 // statement, run with events on (unless loops nest, whose passes multiply
 // beyond a fuzz run's time), copied (the copy renders the same), and written
-// and read back as the same bytes. Everything is deleted: the pool must be
-// as it was.
+// and read back as the same bytes. The pool's factory holds two
+// enumerations (FuzzEnumerations.h; the first named, the second forwarding
+// to it) that the block's entry references can name, and the run's event
+// and stack data carry both. Everything is deleted: the pool must be as it
+// was.
+#include "fuzz/support/FuzzEnumerations.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cMemPool.h"
@@ -66,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     FuzzDisc::Put(kInputPath, pData, nSize);
     {
         FuzzPoolCheck check(pool);
+        gcEnumeration* pNamed = nullptr;
+        gcEnumeration* pForward = nullptr;
+        TestFactory* pFactory = FuzzNamedEnumerationFactory(&pool, &pNamed, &pForward);
         auto* pEvent = static_cast<gcEvent*>(gcEvent::New(&pool, nullptr));
         FuzzCheck(pEvent != nullptr, "the event cannot be made");
         if (FuzzDisc::Read(kInputPath, *pEvent, &pool)) {
@@ -81,7 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
                 gcEvent::s_nEnableEvents = 1;
                 gcEventParams params;
                 params.m_bHandled = true;
+                params.m_pInitiator = pNamed;
+                params.m_pParticipants[0] = pForward;
                 gcEventStackData data;
+                data.m_enumParams[0] = pNamed->Get(0);
+                data.m_enumParams[1] = pForward->Get(1);
+                data.m_pTempObjects[0] = pForward;
                 pEvent->Run(&params, data);
                 FuzzCheck(gcEvent::gcStack::s_pCurStackItem == nullptr, "a run left its frame current");
             }
@@ -97,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             delete pBack;
         }
         delete pEvent;
+        pFactory->Clean(false);
+        delete pFactory;
     }
     FuzzDisc::Remove(kInputPath);
     return 0;

@@ -4,6 +4,8 @@
 #include "core/cDynamicMemAllocator.h"
 #include "core/cFile.h"
 #include "core/cMemPool.h"
+#include "core/cObject.h"
+#include "core/cStr.h"
 #include "sdk/dvd.h"
 
 #include <cerrno>
@@ -245,4 +247,15 @@ FuzzBytes FuzzSeeds::WriteFile(std::function<void(cFile&)> const& write)
 {
     FuzzDisc::Write(kSeedFile, write);
     return FuzzDisc::Get(kSeedFile);
+}
+
+FuzzBytes FuzzSeeds::Saved(cObject& object)
+{
+    FuzzDiscWriting writing;
+    FuzzCheck(object.Save(), "a seed object cannot save itself");
+    cStr path;
+    object.GetFilename(&path);
+    FuzzBytes bytes = FuzzDisc::Get(path.Get());
+    FuzzDisc::Clear();
+    return bytes;
 }

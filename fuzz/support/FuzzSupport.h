@@ -26,6 +26,7 @@
 class cBase;
 class cFile;
 class cMemPool;
+class cObject;
 
 using FuzzBytes = std::vector<uint8_t>;
 
@@ -127,6 +128,10 @@ public:
     // A data file written on the temporary disc through cFile::Create and
     // closed (with its trailer), as the system's writers make it; its bytes.
     static FuzzBytes WriteFile(std::function<void(cFile&)> const& write);
+    // The bytes of the object's own file after it saved itself
+    // (cObject::Save, a failure a finding), with writing on; the disc is
+    // cleared after.
+    static FuzzBytes Saved(cObject& object);
 };
 
 // Seeds passed on to another sink with a prefix before their names, for a
