@@ -94,8 +94,8 @@ void Exercise(eRenderTarget& target, Pools& pools)
               "a copy holds other fields or shares the platform data");
 }
 
-// The input read as one object of class T in the loading pool, exercised
-// and deleted.
+// The input read as one object of class T in the loading pool, exercised;
+// what read written, read back and written again as the same bytes; deleted.
 template <class T>
 void ReadAndExercise(Pools& pools)
 {
@@ -104,9 +104,15 @@ void ReadAndExercise(Pools& pools)
         return;
     T* pObject = new (&pools.m_loading) T(nullptr);
     FuzzCheck(pObject != nullptr, "the object cannot be made");
-    pObject->Read(file, &pools.m_loading);
+    bool const bRead = pObject->Read(file, &pools.m_loading);
     file.Close(false);
     Exercise(*pObject, pools);
+    if (bRead) {
+        T* pBack = new (&pools.m_loading) T(nullptr);
+        FuzzCheck(pBack != nullptr, "the object cannot be made");
+        FuzzCheckReadsBack(FuzzDisc::Written(*pObject), *pBack, &pools.m_loading);
+        delete pBack;
+    }
     delete pObject;
 }
 
