@@ -58,14 +58,12 @@ bool eGeom::Read(cFile& file, cMemPool*)
     return eReadNestedBlock(file, kGeomVersion, [](cReadBlock&) { return true; });
 }
 
-uint32_t eGeom::GetSerial() const
+uint32_t eGeom::TakeSerial() const
 {
-    if (m_nSerial == 0) {
-        // Counted on another thread, serials would race and follow the
-        // threads' timing.
-        cAssert(cThread::InPrimary());
-        m_nSerial = ++s_nLastSerial;
-    }
+    // Counted on another thread, serials would race and follow the threads'
+    // timing.
+    cAssert(cThread::InPrimary());
+    m_nSerial = ++s_nLastSerial;
     return m_nSerial;
 }
 

@@ -130,7 +130,7 @@ public:
     // geometry built there has one from construction; one built on another
     // thread (the loader) takes the next the first time the main thread
     // asks. Main thread only.
-    uint32_t GetSerial() const;
+    uint32_t GetSerial() const { return m_nSerial != 0 ? m_nSerial : TakeSerial(); }
 
     // Head of the update list, a ring through the update links.
     static eGeom* s_pFirstUpdate;
@@ -166,6 +166,9 @@ private:
 
     // From 1; 0 until the main thread gives one.
     mutable uint32_t m_nSerial;
+
+    // Gives the geometry the next serial.
+    uint32_t TakeSerial() const;
 
     void JoinUpdateList();
     void LeaveUpdateList();
