@@ -8,6 +8,18 @@
 
 namespace {
 constexpr unsigned int kDynamicGeomVersion = 1;
+
+// Whether pGeom is pFrom or above it in its attachment chain. The chains hold
+// no ring (AddChild refuses one), so the walk ends at the chain's top.
+bool IsOnChainAbove(eDynamicGeom const* pGeom, eDynamicGeom const* pFrom)
+{
+    for (eDynamicGeom const* pAbove = pFrom; pAbove; pAbove = pAbove->GetParent()) {
+        if (pAbove == pGeom)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 C_TYPE_DEFINE(eDynamicGeom, eGeom, .m_nTypeId = 23);
@@ -78,7 +90,10 @@ void eDynamicGeom::SetGeomFlagsOnOff(unsigned int nOn, unsigned int nOff)
 
 void eDynamicGeom::AddChild(eDynamicGeom* pChild, int nIndex)
 {
-    if (!pChild || pChild == this || pChild->m_pParent == this)
+    // Attached below itself or one of its descendants, the child would close
+    // a ring that the flag hand-down, the frame walks and the collision
+    // ignore list would go round for ever.
+    if (!pChild || pChild->m_pParent == this || IsOnChainAbove(pChild, this))
         return;
     if (pChild->m_pParent)
         pChild->Detach();

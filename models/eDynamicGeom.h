@@ -80,7 +80,8 @@ public:
     virtual void GetSubObjectToWorld(int nIndex, mOCS* pFrame) const;
 
     // Attaches pChild at sub-object nIndex (nothing when it is attached
-    // here already), at the end of the ring, and passes this geom's flags
+    // here already, or is this geom or one above it: attaching would close a
+    // ring), at the end of the ring, and passes this geom's flags
     // down: bits 0x01, 0x02 and 0x08 as they are, 0x04 set, 0x10 only with
     // the parent's, 0x20 to 0x80 cleared where the parent lacks them.
     void AddChild(eDynamicGeom* pChild, int nIndex);

@@ -23,6 +23,9 @@ void eBumpOffsetMap::Write(cFile& file) const
         block.Write(m_bEnabled);
         block.Write(m_fScale);
     });
+    // The platform block the reader steps over: empty, as this console
+    // keeps no platform data.
+    eWriteNestedBlock(file, kPlatformBlockVersion, [](cWriteBlock&) {});
 }
 
 bool eBumpOffsetMap::Read(cFile& file, cMemPool* pPool)

@@ -3,8 +3,8 @@
 // offsets: the map is read and kept, and applies nothing.
 //
 // File block, version 2 written and read: the texture block, the enabled
-// flag and the scale. In data files a platform block (version 1 or later)
-// follows, which the reader skips whole; the writer writes none.
+// flag and the scale. A platform block (version 1 or later) follows, which
+// the reader skips whole; the writer writes an empty one of version 1.
 #include "core/cLanguage.h"
 #include "core/cStr.h"
 #include "render/eTexture.h"

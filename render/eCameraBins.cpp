@@ -22,7 +22,7 @@ int Order(T a, T b)
 // The stable identity of a material: its object handle.
 uint32_t MaterialIdentity(eMaterial const* pMaterial) { return pMaterial ? pMaterial->GetHandle() : 0; }
 
-uint32_t GeomIdentity(eGeom const* pGeom) { return pGeom ? pGeom->m_nSerial : 0; }
+uint32_t GeomIdentity(eGeom const* pGeom) { return pGeom ? pGeom->GetSerial() : 0; }
 
 } // namespace
 

@@ -9,7 +9,9 @@
 #include "platform/eVideoPlatform.h"
 #include "render/eNestedBlock.h"
 #include "render/eTextureKit.h"
+#include "sdk/os.h"
 
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -119,13 +121,18 @@ void eRenderTarget::PlatformRead(cFile& file, cMemPool* pPool)
             m_nHeight = kMaxSize;
         m_pData->m_nWidth = m_nWidth;
         m_pData->m_nHeight = m_nHeight;
-        m_pData->m_pPixels = eVideoPlatform::GetPool().GetAllocator()->Malloc(AreaBytes(m_nWidth, m_nHeight),
-                                                                              kPixelAlignment, __FILE__, __LINE__);
+        uint32_t const nPixelBytes = AreaBytes(m_nWidth, m_nHeight);
+        m_pData->m_pPixels =
+            eVideoPlatform::GetPool().GetAllocator()->Malloc(nPixelBytes, kPixelAlignment, __FILE__, __LINE__);
         if (!m_pData->m_pPixels) {
             PlatformFree();
             block.Skip();
             return;
         }
+        // The pool hands back what its last user left: a filter sampling the
+        // target before its camera draws would put that into the frame.
+        std::memset(m_pData->m_pPixels, 0, nPixelBytes);
+        DCFlushRange(m_pData->m_pPixels, nPixelBytes);
         GXTexWrapMode wrapS, wrapT;
         eTextureKitWrap(m_nWrapMode, &wrapS, &wrapT);
         GXTexFilter const filter = m_nFilterMode == 1 ? GX_LINEAR : GX_NEAR;

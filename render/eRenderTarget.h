@@ -67,9 +67,9 @@ public:
     // The platform block after the object's block (version 1 or more, else
     // skipped): the platform data from the loading pool's video pool, the
     // size limited to 256 x 256 unless this is the stencil target, and the
-    // pixels with their RGBA8 descriptor (the texture's wrap, no mipmaps,
-    // linear for filter byte 1, else nearest). A stored width or height of 0
-    // or less gives no platform data.
+    // pixels, cleared to 0, with their RGBA8 descriptor (the texture's wrap,
+    // no mipmaps, linear for filter byte 1, else nearest). A stored width or
+    // height of 0 or less gives no platform data.
     void PlatformRead(cFile& file, cMemPool* pPool);
     // Releases the pixels and the platform data.
     void PlatformFree();

@@ -20,6 +20,10 @@ struct eTextureMapData {
     void* m_pAlphaPixels;
     GXTexObj m_colorTexture;
     GXTexObj m_alphaTexture;
+    // The pixel block's counts, kept so that the map writes back what it read.
+    uint32_t m_nLevels;
+    uint32_t m_nColorSize;
+    uint32_t m_nAlphaSize;
 };
 
 namespace {
@@ -64,6 +68,26 @@ uint64_t PixelBytes(int w, int h, GXTexFmt format, uint32_t nLevels, uint64_t nL
     return nTotal + uint64_t{nLevels - i} * 32;
 }
 
+// The pixel block after the object's: present 0 without pixels, else the
+// counts, the pixels and the padding the reader expects.
+void WritePixelBlock(cFile& file, eTextureMapData const* pData)
+{
+    cWriteBlock block(file, kPixelBlockVersion);
+    block.Write(static_cast<unsigned char>(pData ? 1 : 0));
+    if (!pData)
+        return;
+    block.Write(pData->m_nLevels);
+    block.Write(pData->m_nColorSize);
+    block.Write(pData->m_nAlphaSize);
+    block.Write(static_cast<int>(pData->m_nColorSize), static_cast<unsigned char const*>(pData->m_pColorPixels));
+    if (pData->m_pAlphaPixels)
+        block.Write(static_cast<int>(pData->m_nAlphaSize), static_cast<unsigned char const*>(pData->m_pAlphaPixels));
+    // Counted from the byte after the present byte: the counts, then the
+    // pixels.
+    for (uint32_t n = 12 + pData->m_nColorSize + pData->m_nAlphaSize; n % 4 != 0; ++n)
+        block.Write(static_cast<unsigned char>(0));
+}
+
 void* AllocVideo(cMemPool* pVideoPool, uint32_t nBytes)
 {
     cMemAllocator* pAllocator = pVideoPool->GetAllocator();
@@ -85,6 +109,7 @@ void eTextureMap::Write(cFile& file) const
         block.Write(m_bMipmaps);
         block.Write(static_cast<unsigned char>(m_nExtraByte));
     });
+    WritePixelBlock(file, m_pData);
 }
 
 bool eTextureMap::Read(cFile& file, cMemPool* pPool)
@@ -194,6 +219,9 @@ void eTextureMap::PlatformRead(cFile& file, cMemPool* pPool)
         PlatformFree();
         if (void* pBlock = AllocVideo(pVideoPool, sizeof(eTextureMapData))) {
             m_pData = ::new (pBlock) eTextureMapData{};
+            m_pData->m_nLevels = nLevels;
+            m_pData->m_nColorSize = nColorSize;
+            m_pData->m_nAlphaSize = nAlphaSize;
             m_pData->m_pColorPixels = AllocVideo(pVideoPool, nColorSize);
             m_pData->m_pAlphaPixels = nAlphaSize > 0 ? AllocVideo(pVideoPool, nAlphaSize) : nullptr;
             if (!m_pData->m_pColorPixels || (nAlphaSize > 0 && !m_pData->m_pAlphaPixels))

@@ -4,7 +4,8 @@
 // loading pool.
 //
 // File block, version 3 written and read: the eTexture block, then the
-// mipmap flag and the extra byte (one byte each).
+// mipmap flag and the extra byte (one byte each). The writer follows it with
+// the pixel block, as the reader expects: the pixels read, or none.
 #include "core/cLanguage.h"
 #include "core/cStr.h"
 #include "render/eTexture.h"
@@ -29,6 +30,7 @@ public:
     // Releases the pixels.
     ~eTextureMap() override;
 
+    // The object's block, then the pixel block (present 0 without pixels).
     void Write(cFile& file) const override;
     // After the block: CreateData and PlatformRead. False, at the block's
     // end, for a version other than 3 or an eTexture block that fails.

@@ -4,6 +4,7 @@
 #include "render/eNestedBlock.h"
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
+#include "core/cThread.h"
 #include "core/cWriteBlock.h"
 #include "models/eGeomTemplate.h"
 #include "world/eGeomRing.h"
@@ -21,7 +22,7 @@ constinit uint32_t eGeom::s_nLastSerial = 0;
 
 eGeom::eGeom(cBase* pOwner)
     : cBase(pOwner), m_localToWorld(mOCS::Identity()), m_locatedSphere(mVec3{0.0f, 0.0f, 0.0f}, -1.0f),
-      m_nSerial(++s_nLastSerial)
+      m_nSerial(cThread::InPrimary() ? ++s_nLastSerial : 0)
 {
 }
 
@@ -55,6 +56,15 @@ void eGeom::Write(cFile& file) const
 bool eGeom::Read(cFile& file, cMemPool*)
 {
     return eReadNestedBlock(file, kGeomVersion, [](cReadBlock&) { return true; });
+}
+
+uint32_t eGeom::TakeSerial() const
+{
+    // Counted on another thread, serials would race and follow the threads'
+    // timing.
+    cAssert(cThread::InPrimary());
+    m_nSerial = ++s_nLastSerial;
+    return m_nSerial;
 }
 
 void eGeom::JoinUpdateList() { eGeomRingAppend<&eGeom::m_pUpdatePrev, &eGeom::m_pUpdateNext>(s_pFirstUpdate, this); }

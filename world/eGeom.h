@@ -123,10 +123,17 @@ public:
     // Re-locates every geometry on the update list.
     static void CleanNeedsUpdateList();
 
+    // The geometry's identity in the orders that must repeat run after run
+    // wherever the host placed the objects (the draw queue groups the
+    // records of one geometry by it, the collision pairs are kept in its
+    // order). Serials count on the main thread, in its own order: a
+    // geometry built there has one from construction; one built on another
+    // thread (the loader) takes the next the first time the main thread
+    // asks. Main thread only.
+    uint32_t GetSerial() const { return m_nSerial != 0 ? m_nSerial : TakeSerial(); }
+
     // Head of the update list, a ring through the update links.
     static eGeom* s_pFirstUpdate;
-    // The serial of the last geometry created.
-    static uint32_t s_nLastSerial;
 
     mOCS m_localToWorld;
     // The sphere the geometry was last located with; radius <= 0: not
@@ -152,12 +159,17 @@ public:
     uint8_t m_nGeomFlags = FLAG_SCALE_X | FLAG_SCALE_Y | FLAG_SCALE_Z;
     // ANDed with the draw queue's geometry cull flags; set by subclasses.
     uint8_t m_nCullMask = 0;
-    // The order of creation in this run, from 1: the draw queue groups the
-    // records of one geometry by it, so that frames repeat run after run
-    // wherever the host placed the objects.
-    uint32_t m_nSerial;
 
 private:
+    // The serial last given (see GetSerial).
+    static uint32_t s_nLastSerial;
+
+    // From 1; 0 until the main thread gives one.
+    mutable uint32_t m_nSerial;
+
+    // Gives the geometry the next serial.
+    uint32_t TakeSerial() const;
+
     void JoinUpdateList();
     void LeaveUpdateList();
     // Leaves its rooms, or the world's ring or bin 2 when it is in no room.

@@ -1,8 +1,10 @@
 #include "world/eNavMesh.h"
 
+#include "core/cAssert.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "core/cReferenceWalk.h"
+#include "core/cThread.h"
 #include "math/mRay.h"
 #include "render/eNestedBlock.h"
 #include "world/eWorldBlocks.h"
@@ -98,22 +100,22 @@ void eNavMeshPos::Read(cInStream& stream)
 // ---------------------------------------------------------------------------
 // Object
 
-eNavMesh::eNavMesh(cBase* pOwner) : cObject(pOwner)
-{
-    if (s_nActiveNavMeshes < 0) {
-        for (eNavMesh*& pSlot : s_pActiveNavMeshes)
-            pSlot = nullptr;
-        s_nActiveNavMeshes = 0;
-    }
-}
+// The active table belongs to the main thread, which alone activates: meshes
+// are built and released on the loader thread too, so neither construction
+// nor destruction there touches it.
+eNavMesh::eNavMesh(cBase* pOwner) : cObject(pOwner) {}
 
 eNavMesh::~eNavMesh()
 {
-    // A mesh released while still active must not stay reachable.
-    for (eNavMesh*& pSlot : s_pActiveNavMeshes) {
-        if (pSlot == this) {
-            pSlot = nullptr;
-            --s_nActiveNavMeshes;
+    // Off the main thread a mesh is in no slot: only the main thread
+    // activates. On it, a mesh released while still active must not stay
+    // reachable.
+    if (cThread::InPrimary()) {
+        for (eNavMesh*& pSlot : s_pActiveNavMeshes) {
+            if (pSlot == this) {
+                pSlot = nullptr;
+                --s_nActiveNavMeshes;
+            }
         }
     }
     m_portals.RemoveAll();
@@ -264,6 +266,12 @@ void eNavMesh::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor
 
 void eNavMesh::Activate(bool bOn)
 {
+    cAssert(cThread::InPrimary());
+    if (s_nActiveNavMeshes < 0) {
+        for (eNavMesh*& pSlot : s_pActiveNavMeshes)
+            pSlot = nullptr;
+        s_nActiveNavMeshes = 0;
+    }
     if (bOn) {
         if (s_nActiveNavMeshes >= s_nMaxActive)
             return;

@@ -99,12 +99,14 @@ public:
     static constexpr int s_nMaxHandovers = 64;
 
     // Non-owning pointers of the active meshes; the count is -1 until the
-    // first mesh is constructed.
+    // first activation. Main thread only: meshes are built and released on
+    // the loader thread too, and neither touches the table.
     static eNavMesh* s_pActiveNavMeshes[s_nMaxActive];
     static int s_nActiveNavMeshes;
 
     explicit eNavMesh(cBase* pOwner);
-    // Also empties every slot of the active table that still holds it.
+    // On the main thread, also empties every slot of the active table that
+    // still holds it.
     ~eNavMesh() override;
 
     void Write(cFile& file) const override;
@@ -117,7 +119,8 @@ public:
     void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                          unsigned int nFlags) override;
 
-    // Activation and lookup.
+    // Activation and lookup, on the main thread. The first activation
+    // empties the table and sets the count to 0.
     void Activate(bool bOn);
     static eNavMesh* FindNavMeshFromPoint(mVec3 const* pPoint, unsigned char& rnTriangle);
     static bool FindNavMeshFromPoint(eNavMeshPos* pPos);

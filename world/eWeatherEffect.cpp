@@ -3,6 +3,7 @@
 #include "core/cAssert.h"
 #include "core/cRand.h"
 #include "core/cSaturate.h"
+#include "core/cThread.h"
 #include "math/mMath.h"
 #include "platform/eDynamicVertChunk.h"
 #include "render/eCameraBins.h"
@@ -58,15 +59,34 @@ void eWeatherEffect::Reset(cMemPool*, bool)
     if (!pTemplate)
         return;
     m_particles.SetSize(pTemplate->m_nParticleCount, eWeatherParticle());
-    float const fHalf = 0.5f * kCubeScale * pTemplate->m_fBoxSize;
+    // Drawn on the loader, cRand would race with the main thread and shift
+    // the gameplay draws by when the load ran.
+    m_bScatterDeferred = !cThread::InPrimary();
+    if (!m_bScatterDeferred)
+        Scatter(*pTemplate);
+    eWeatherEffectMtl const* pMaterial = pTemplate->GetWeatherMaterial();
+    m_nCullMask = pMaterial ? pMaterial->m_nBinMask : 0;
+}
+
+void eWeatherEffect::ScatterIfDeferred()
+{
+    eWeatherEffectTemplate const* pTemplate = GetWeatherTemplate();
+    if (!m_bScatterDeferred || !pTemplate)
+        return;
+    cAssert(cThread::InPrimary());
+    m_bScatterDeferred = false;
+    Scatter(*pTemplate);
+}
+
+void eWeatherEffect::Scatter(eWeatherEffectTemplate const& weatherTemplate)
+{
+    float const fHalf = 0.5f * kCubeScale * weatherTemplate.m_fBoxSize;
     for (int i = 0; i < m_particles.GetSize(); ++i) {
         eWeatherParticle& p = m_particles[i];
         p.z = fHalf * (1.0f - 2.0f * RandUnit());
         p.y = fHalf * (1.0f - 2.0f * RandUnit());
         p.x = fHalf * (1.0f - 2.0f * RandUnit());
     }
-    eWeatherEffectMtl const* pMaterial = pTemplate->GetWeatherMaterial();
-    m_nCullMask = pMaterial ? pMaterial->m_nBinMask : 0;
 }
 
 void eWeatherEffect::AssignCopy(cBase const* pSource)
@@ -77,6 +97,7 @@ void eWeatherEffect::AssignCopy(cBase const* pSource)
         return;
     eGeom::operator=(*pEffect);
     m_particles = pEffect->m_particles;
+    m_bScatterDeferred = pEffect->m_bScatterDeferred;
 }
 
 void eWeatherEffect::Update(cTimeValue step, mVec3 const& w)

@@ -39,9 +39,18 @@ public:
     // Sizes the particles to the template's count and scatters every one
     // over the cube (z, y, x from cRand); the cull mask becomes the weather
     // material's bin mask (0 without one). Nothing without a template.
+    // cRand is the main thread's stream, kept in step between the consoles
+    // of a network game: reset on another thread (the loader reading a
+    // map), the effect leaves its particles unscattered (new ones at zero)
+    // until ScatterIfDeferred.
     void Reset(cMemPool* pPool, bool bFlag) override;
-    // The geometry part as eGeom::operator= copies it, then the particles;
-    // the source is of this class (asserted).
+    // Scatters the particles as Reset does when a Reset off the main thread
+    // left them unscattered; nothing otherwise. Main thread: the weather
+    // system calls it as it adds its effects to the world.
+    void ScatterIfDeferred();
+    // The geometry part as eGeom::operator= copies it, then the particles
+    // (with a scatter still deferred); the source is of this class
+    // (asserted).
     void AssignCopy(cBase const* pSource) override;
     // Queues one record for a new cull id through the template's weather
     // material: none with override materials, without a weather material, or
@@ -64,4 +73,11 @@ public:
     eWeatherEffectTemplate const* GetWeatherTemplate() const;
 
     cArrayBase<eWeatherParticle> m_particles;
+
+private:
+    // Places every particle over the cube, drawing z, y, x from cRand.
+    void Scatter(eWeatherEffectTemplate const& weatherTemplate);
+
+    // Reset ran off the main thread: the particles wait for their scatter.
+    bool m_bScatterDeferred = false;
 };

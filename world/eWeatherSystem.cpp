@@ -139,6 +139,9 @@ void eWeatherSystem::AddToWorld(eWorld* pWorld)
         eWeatherEffect* pEffect = m_effects[i];
         if (!pEffect)
             continue;
+        // Effects made as the loader read the map take their cRand draws
+        // here, on the main thread.
+        pEffect->ScatterIfDeferred();
         if (pEffect->m_pWorld != pWorld) {
             // Setting the world first lets the flag put the effect on the
             // update list; a flag left set off the list is switched on anew

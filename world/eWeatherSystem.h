@@ -49,7 +49,8 @@ public:
                          unsigned int nFlags) override;
 
     // Puts every effect into the world's weather bin (flags 0x04 and 0x08
-    // on), telling it of its new world.
+    // on), telling it of its new world; first the particles of an effect
+    // reset off the main thread are scattered. Main thread.
     void AddToWorld(eWorld* pWorld);
     // Takes every effect out of its world's weather bin.
     void RemoveFromWorld();

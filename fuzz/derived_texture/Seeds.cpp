@@ -86,11 +86,6 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     }
     {
         eBumpOffsetMap map(nullptr);
-        seeds.Add("bump_offset", Seed(4, [&](cFile& file) {
-                      map.Write(file);
-                      cWriteBlock platform(file, 1);
-                      platform.Write(0x12345678u);
-                      platform.End();
-                  }));
+        seeds.Add("bump_offset", Seed(4, [&](cFile& file) { map.Write(file); }));
     }
 }

@@ -1,5 +1,5 @@
-// Seeds of the texture target: texture maps written by their own writer,
-// each followed by a pixel block made with the block writer: colour pixels
+// Seeds of the texture target: texture map blocks, each followed by a pixel
+// block made with the block writer: colour pixels
 // alone and with alpha pixels, in each format, with and without mipmaps, a
 // block without pixels and one of too few bytes; and render targets written
 // by their own writer with their platform block: small, odd, oversized,
@@ -8,6 +8,7 @@
 
 #include "core/cFile.h"
 #include "core/cWriteBlock.h"
+#include "render/eNestedBlock.h"
 #include "render/eRenderTarget.h"
 #include "render/eTextureMap.h"
 
@@ -33,7 +34,13 @@ FuzzBytes Write(Seed const& seed)
         texture.m_nFormat = seed.nFormat;
         texture.m_bMipmaps = seed.bMipmaps;
         texture.m_nWrapMode = 3;
-        texture.Write(file);
+        // The map's own block as its writer makes it, then a pixel block of
+        // the seed's counts in place of the one the writer adds.
+        eWriteNestedBlock(file, 3, [&](cWriteBlock& object) {
+            texture.eTexture::Write(file);
+            object.Write(texture.m_bMipmaps);
+            object.Write(texture.m_nExtraByte);
+        });
         cWriteBlock block(file, 1);
         block.Write(seed.nPresent);
         if (seed.nPresent) {

@@ -21,6 +21,7 @@
 #include "sdk/vi.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -94,8 +95,9 @@ void Exercise(eRenderTarget& target, Pools& pools)
               "a copy holds other fields or shares the platform data");
 }
 
-// The input read as one object of class T in the loading pool, exercised
-// and deleted.
+// The input read as one object of class T in the loading pool, exercised;
+// a texture map that read written, read back and written again as the same
+// bytes; deleted.
 template <class T>
 void ReadAndExercise(Pools& pools)
 {
@@ -104,9 +106,20 @@ void ReadAndExercise(Pools& pools)
         return;
     T* pObject = new (&pools.m_loading) T(nullptr);
     FuzzCheck(pObject != nullptr, "the object cannot be made");
-    pObject->Read(file, &pools.m_loading);
+    bool const bRead = pObject->Read(file, &pools.m_loading);
     file.Close(false);
     Exercise(*pObject, pools);
+    // A render target keeps a stored size over 256 when a damaged file
+    // denies it its platform data, which a sound read then clamps: only the
+    // texture map is held to writing back what it read.
+    if constexpr (std::is_same_v<T, eTextureMap>) {
+        if (bRead) {
+            T* pBack = new (&pools.m_loading) T(nullptr);
+            FuzzCheck(pBack != nullptr, "the object cannot be made");
+            FuzzCheckReadsBack(FuzzDisc::Written(*pObject), *pBack, &pools.m_loading);
+            delete pBack;
+        }
+    }
     delete pObject;
 }
 

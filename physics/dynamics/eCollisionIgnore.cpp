@@ -17,8 +17,8 @@ bool eCollisionIgnore::IsGeomIgnored(eDynamicGeom const* pGeom, int* pnShape) co
     for (int i = 0; i < m_nCount; ++i) {
         eEntry const& entry = m_entries[i];
         bool bMatch = entry.m_pGeom == pGeom;
-        // An attachment chain is walked up to its top; the data keeps chains
-        // free of cycles (attaching detaches first).
+        // An attachment chain is walked up to its top; chains hold no ring
+        // (attaching refuses one).
         for (eDynamicGeom const* pAbove = pGeom ? pGeom->GetParent() : nullptr;
              !bMatch && entry.m_bIncludeAttached && pAbove; pAbove = pAbove->GetParent())
             bMatch = entry.m_pGeom == pAbove;

@@ -52,13 +52,13 @@ bool IsDriven(eRigidBodyState const* pBody)
 bool HasIndexBit(uint32_t nMask, unsigned int nIndex) { return nIndex < 32 && (nMask >> nIndex & 1u) != 0; }
 
 // The three pointers of the key order as the host lays objects out anew
-// every run: geometries (and bodies through their geometry) by creation
-// serial, bodies of one geometry by their place in its array of body
-// states, which is their address order.
+// every run: geometries (and bodies through their geometry) by serial,
+// bodies of one geometry by their place in its array of body states, which
+// is their address order.
 int CompareGeoms(eGeom const* a, eGeom const* b)
 {
-    uint32_t const na = a ? a->m_nSerial : 0;
-    uint32_t const nb = b ? b->m_nSerial : 0;
+    uint32_t const na = a ? a->GetSerial() : 0;
+    uint32_t const nb = b ? b->GetSerial() : 0;
     if (na != nb)
         return na < nb ? -1 : 1;
     uintptr_t const pa = reinterpret_cast<uintptr_t>(a);

@@ -149,6 +149,55 @@ TEST_F(DynamicGeomTest, ChildrenFormARingInAttachOrder)
     EXPECT_EQ(parent.GetFirstChild(), nullptr);
 }
 
+// A geom attached below itself or one of its descendants would close a ring:
+// refused, the tree stays as it was, and the flag hand-down, the frame walks
+// and the attached cull end.
+TEST_F(DynamicGeomTest, AttachingBelowADescendantIsRefused)
+{
+    TestDynGeom top(nullptr), middle(nullptr), bottom(nullptr);
+    top.m_name = "top";
+    middle.m_name = "middle";
+    bottom.m_name = "bottom";
+    top.AddChild(&middle, 1);
+    middle.AddChild(&bottom, 2);
+    struct Case {
+        eDynamicGeom* pParent;
+        eDynamicGeom* pChild;
+    } const cases[] = {{&bottom, &top}, {&bottom, &middle}, {&middle, &top}, {&top, &top}};
+    for (Case const& c : cases) {
+        c.pParent->AddChild(c.pChild, 5);
+        EXPECT_EQ(top.GetParent(), nullptr);
+        EXPECT_EQ(middle.GetParent(), &top);
+        EXPECT_EQ(middle.GetSubObject(), 1);
+        EXPECT_EQ(bottom.GetParent(), &middle);
+        EXPECT_EQ(bottom.GetFirstChild(), nullptr);
+        EXPECT_EQ(Ring(top), std::vector<eDynamicGeom*>{&middle});
+        EXPECT_EQ(Ring(middle), std::vector<eDynamicGeom*>{&bottom});
+    }
+
+    std::string log;
+    TestDynGeom::s_pLog = &log;
+    top.ApplyLocalToWorld(At(1, 2, 3));
+    EXPECT_TRUE(bottom.GetGeomFlags() & eGeom::FLAG_NEEDS_UPDATE);
+    top.UpdateLocalToWorldRecurse();
+    EXPECT_EQ(log, "update top update middle update bottom ");
+    ExpectAt(bottom.GetLocalToWorld(), 1, 2, 3);
+    log.clear();
+    TestDynTemplate geomTemplate(nullptr);
+    top.m_pTemplate = middle.m_pTemplate = bottom.m_pTemplate = &geomTemplate;
+    eCamera camera;
+    top.CullAttached(TestDynGeom::Type(), 1, camera, camera.m_worldFrustum, nullptr, 0, 0, nullptr, 1.0f);
+    EXPECT_EQ(log, "cull top cull middle cull bottom ");
+    TestDynGeom::s_pLog = nullptr;
+
+    // Detached, the former top may go below the former bottom.
+    middle.Detach();
+    bottom.AddChild(&top, 3);
+    EXPECT_EQ(top.GetParent(), &bottom);
+    top.Detach();
+    bottom.Detach();
+}
+
 // The child's flags after AddChild, from 0xE0, by the parent's flags:
 // 0x01, 0x02, 0x08 as the parent's; 0x04 set; 0x10 only with the parent's;
 // 0x20 to 0x80 lost where the parent lacks them.

@@ -34,22 +34,11 @@ protected:
         target.m_nHeight = nHeight;
         target.m_nWrapMode = nWrap;
         target.m_nFilterMode = nFilter;
-        std::vector<uint8_t> const bytes = Written(target);
+        std::vector<uint8_t> const bytes = m_disc.Written(target);
         // After the file header and the target's block header.
         size_t const nStart = 8 + 12;
         size_t const nEnd = BE32(bytes, nStart + 4) + 4;
         return {bytes.begin() + long(nStart), bytes.begin() + long(nEnd)};
-    }
-
-    std::vector<uint8_t> Written(eRenderTarget const& target)
-    {
-        {
-            cFile file;
-            EXPECT_TRUE(file.Create("written.txr"));
-            target.Write(file);
-            file.Close(true);
-        }
-        return m_disc.GetFile("written.txr");
     }
 
     // A target file spelled out: the target's block of nVersion around the

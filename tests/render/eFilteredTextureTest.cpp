@@ -397,23 +397,35 @@ TEST_F(ShadowVolumeTextureTest, AppliesTheStencilImageAtTheFrameSize)
 
 using BumpOffsetMapTest = DerivedTextureTest;
 
-// The stored platform block is skipped whole; the writer writes none.
-TEST_F(BumpOffsetMapTest, BlockSkipsThePlatformBlock)
+// The writer ends with an empty platform block of version 1, spelled out
+// here; what it wrote reads back and writes the same bytes; a stored platform
+// block of a later version with contents is skipped whole.
+TEST_F(BumpOffsetMapTest, WritesAndSkipsThePlatformBlock)
 {
     eBumpOffsetMap map(nullptr);
     map.m_bEnabled = false;
     map.m_fScale = 0.75f;
-    {
-        cFile file;
-        ASSERT_TRUE(file.Create("rt.txr"));
-        map.Write(file);
-        cWriteBlock platform(file, 3);
-        platform.Write(0x12345678u);
-        platform.End();
-        cWriteBlock sentinel(file, 9);
-        sentinel.End();
-        file.Close(true);
-    }
+    std::vector<uint8_t> const bytes = m_disc.Written(map);
+    // The file header, then the map's block up to its end marker.
+    size_t const nObjectEnd = BE32(bytes, 8 + 4) + 4;
+    ASSERT_LT(nObjectEnd, bytes.size());
+    std::vector<uint8_t> const object(bytes.begin(), bytes.begin() + long(nObjectEnd));
+    auto file = [&](uint32_t nPlatformVersion, bool bContents) {
+        BigEndianBytes b;
+        for (uint8_t n : object)
+            b.U8(n);
+        b.BlockBegin(uint32_t(b.Size()) + 12 + (bContents ? 4 : 0), nPlatformVersion);
+        if (bContents)
+            b.U32(0x12345678u);
+        b.BlockEnd();
+        return b;
+    };
+    BigEndianBytes expected = file(1, false);
+    EXPECT_EQ(bytes, expected.FileTrailer().Get());
+
+    BigEndianBytes stored = file(3, true);
+    stored.BlockBegin(uint32_t(stored.Size()) + 12, 9).BlockEnd().FileTrailer();
+    m_disc.PutFile("rt.txr", stored);
     eBumpOffsetMap copy(nullptr);
     bool bSentinel = false;
     ASSERT_TRUE(ReadBack(copy, &bSentinel));
@@ -421,6 +433,13 @@ TEST_F(BumpOffsetMapTest, BlockSkipsThePlatformBlock)
     EXPECT_FALSE(copy.m_bEnabled);
     EXPECT_EQ(copy.m_fScale, 0.75f);
     EXPECT_EQ(copy.GetNumExternalDependencies(), 0);
+    EXPECT_EQ(m_disc.Written(copy), bytes);
+
+    // Written, read and written again: the same bytes.
+    eBumpOffsetMap again(nullptr);
+    ASSERT_TRUE(RoundTrip(copy, again, &bSentinel));
+    EXPECT_TRUE(bSentinel);
+    EXPECT_EQ(m_disc.Written(again), bytes);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TEST_F(RenderTargetTest, WriterSpellsTheBlockOut)
     BigEndianBytes trailer;
     trailer.FileTrailer();
     expected.insert(expected.end(), trailer.Get().begin(), trailer.Get().end());
-    EXPECT_EQ(Written(target), expected);
+    EXPECT_EQ(m_disc.Written(target), expected);
 }
 
 TEST_F(RenderTargetTest, VersionsSizesAndPlatformBlocks)

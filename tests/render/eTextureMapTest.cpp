@@ -32,7 +32,8 @@ protected:
         ASSERT_TRUE(m_loading.SetValue(cMemPool::s_videoPoolKey, &m_video));
     }
 
-    // The object part of a texture map as written, without its trailer.
+    // The object part of a texture map as written, without its pixel block
+    // and trailer.
     std::vector<uint8_t> ObjectBytes(int16_t nWidth, int16_t nHeight, int8_t nFormat)
     {
         eTextureMap texture(nullptr);
@@ -47,14 +48,17 @@ protected:
             file.Close(true);
         }
         std::vector<uint8_t> bytes = m_disc.GetFile("object.txr");
-        bytes.resize(bytes.size() - 4);
+        // The file header, then the object's block up to its end marker.
+        bytes.resize(BigEndianWordAt(bytes, 8 + 4) + 4);
         return bytes;
     }
 
     // A pixel block after the object part: present byte, mip levels, sizes,
-    // the pixels (bytes 1, 2, 3, ...) and padding to 4; then the sentinel.
-    void Put(std::vector<uint8_t> const& object, uint8_t nPresent, uint32_t nLevels, uint32_t nColor, uint32_t nAlpha,
-             uint32_t nStoredPixels, uint32_t nPadding)
+    // the pixels (bytes 1, 2, 3, ...) and padding to 4 of nPadByte; then the
+    // sentinel when asked for, and the trailer.
+    static std::vector<uint8_t> PixelFile(std::vector<uint8_t> const& object, uint8_t nPresent, uint32_t nLevels,
+                                          uint32_t nColor, uint32_t nAlpha, uint32_t nStoredPixels, uint32_t nPadding,
+                                          uint8_t nPadByte = 0xEE, bool bSentinel = true)
     {
         BigEndianBytes b;
         b.Bytes({});
@@ -70,12 +74,31 @@ protected:
             for (uint32_t i = 0; i < nStoredPixels; ++i)
                 b.U8(static_cast<uint8_t>(i + 1));
             for (uint32_t i = 0; i < nPadding; ++i)
-                b.U8(0xEE);
+                b.U8(nPadByte);
         }
         b.Pad4().BlockEnd();
-        uint32_t const nSentinel = static_cast<uint32_t>(b.Size());
-        b.BlockBegin(nSentinel + 12, kSentinelVersion).BlockEnd().FileTrailer();
-        m_disc.PutFile("t.txr", b);
+        if (bSentinel) {
+            uint32_t const nSentinel = static_cast<uint32_t>(b.Size());
+            b.BlockBegin(nSentinel + 12, kSentinelVersion).BlockEnd();
+        }
+        b.FileTrailer();
+        return b;
+    }
+    void Put(std::vector<uint8_t> const& object, uint8_t nPresent, uint32_t nLevels, uint32_t nColor, uint32_t nAlpha,
+             uint32_t nStoredPixels, uint32_t nPadding)
+    {
+        m_disc.PutFile("t.txr", PixelFile(object, nPresent, nLevels, nColor, nAlpha, nStoredPixels, nPadding));
+    }
+
+    // Reads the texture from a file of these bytes: whether it read.
+    bool ReadFrom(std::vector<uint8_t> const& bytes, eTextureMap& texture)
+    {
+        m_disc.PutFile("t.txr", bytes);
+        cFile file;
+        EXPECT_TRUE(file.Open("t.txr"));
+        bool const bRead = texture.Read(file, &m_loading);
+        file.Close(false);
+        return bRead;
     }
 
     // Reads the file: whether the object read, and whether the sentinel
@@ -204,6 +227,45 @@ TEST_F(TextureMapFileTest, StagesByPixelsApplied)
         eVideoPlatform::SetTextures(&texture, nullptr, nullptr, nullptr);
         EXPECT_EQ(eVideoPlatform::s_rstate.nNumTevStages, c.nStages);
         eVideoPlatform::SetTextures(nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+// The writer gives the pixel block the reader expects: present 0 without
+// pixels, else the pixels read with their counts and padding; what it wrote
+// reads back and writes the same bytes.
+TEST_F(TextureMapFileTest, WritesThePixelBlockItReads)
+{
+    struct Case {
+        char const* pName;
+        int8_t nFormat;
+        uint8_t nPresent;
+        uint32_t nColor, nAlpha, nPadding;
+    } const cases[] = {
+        {"no pixels", eTexture::FORMAT_RGB565, 0, 0, 0, 0},
+        {"colour and padding", eTexture::FORMAT_RGB565, 1, 34, 0, 2},
+        {"colour and alpha", eTexture::FORMAT_RGB5A3, 1, 32, 32, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pName);
+        std::vector<uint8_t> const expected = PixelFile(ObjectBytes(4, 4, c.nFormat), c.nPresent, 1, c.nColor, c.nAlpha,
+                                                        c.nColor + c.nAlpha, c.nPadding, 0, false);
+        if (!c.nPresent) {
+            eTextureMap fresh(nullptr);
+            fresh.m_nWidth = 4;
+            fresh.m_nHeight = 4;
+            fresh.m_nFormat = c.nFormat;
+            fresh.m_nWrapMode = eTexture::WRAP_CLAMP_S;
+            EXPECT_EQ(m_disc.Written(fresh), expected);
+        }
+        eTextureMap texture(nullptr);
+        ASSERT_TRUE(ReadFrom(expected, texture));
+        EXPECT_EQ(texture.m_pData != nullptr, c.nPresent != 0);
+        std::vector<uint8_t> const written = m_disc.Written(texture);
+        EXPECT_EQ(written, expected);
+
+        eTextureMap again(nullptr);
+        ASSERT_TRUE(ReadFrom(written, again));
+        EXPECT_EQ(m_disc.Written(again), written);
     }
 }
 

@@ -75,3 +75,15 @@ TEST_F(CollisionIgnoreTest, AFifthEntryIsRefused)
     EXPECT_EQ(ignore.m_nCount, eCollisionIgnore::kMaxEntries);
     EXPECT_FALSE(ignore.IsGeomIgnored(&m_other, nullptr));
 }
+
+// An attach that would close a ring (the top below its own bottom) is
+// refused, so the walk up from any geometry of the chain ends at the top.
+TEST_F(CollisionIgnoreTest, TheWalkUpEndsWhereAnAttachWouldCloseARing)
+{
+    m_bottom.AddChild(&m_top, -1);
+    EXPECT_EQ(m_top.GetParent(), nullptr);
+    eCollisionIgnore ignore;
+    ASSERT_TRUE(ignore.Add(&m_other, -1, true));
+    for (eDynamicGeom const* pAsked : {&m_top, &m_middle, &m_bottom})
+        EXPECT_FALSE(ignore.IsGeomIgnored(pAsked, nullptr));
+}
