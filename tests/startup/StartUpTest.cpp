@@ -281,7 +281,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcSaveGameSubscriber",
     "gcValSaveGame",
     "gcValEntityIsAttacking",
-    "gcConfiguration",
     "gcValObjectIsValid",
     "gcDoUISetState",
     "gcStreamedCinematicConfig",
@@ -392,8 +391,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValStoreInfo",
     "gcDoUserOp",
     "gcValUserStatus",
-    "nwConfigBase",
-    "gcConfig",
     "gcDoStateParentHandler",
     "gcDesiredEnumeration",
 };
