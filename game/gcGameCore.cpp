@@ -80,17 +80,6 @@ void DestroyGameGlobals() {}
 
 void DestroyConfiguration() { delete gcConfiguration::s_pInstance; }
 
-// The text of a drive status in a language; a language without texts shows
-// the English ones, and an unknown status nothing.
-char const* DriveErrorText(int32_t nLanguage, int32_t nStatus)
-{
-    if (nStatus < 0 || nStatus >= 6)
-        return "";
-    if (nLanguage < 0 || nLanguage >= 12 || !s_sDriveErrors[nLanguage][nStatus])
-        nLanguage = 0;
-    return s_sDriveErrors[nLanguage][nStatus];
-}
-
 } // namespace
 
 gcGameCore::gcService gcGameCore::s_services[s_nNumServices] = {
@@ -149,6 +138,19 @@ int32_t gcGameCore::LanguageFromConsole(uint32_t nCode)
     }
 }
 
+void gcGameCore::FormatDriveError(int32_t nLanguage, int32_t nStatus, cStr* pText)
+{
+    if (nStatus < 0 || nStatus >= 6) {
+        pText->Set("%s", "");
+        return;
+    }
+    // Rows without texts are never formatted: they show the English ones.
+    if (nLanguage < 0 || nLanguage >= 12 || !s_sDriveErrors[nLanguage][nStatus])
+        nLanguage = 0;
+    char const* pTitle = cConfigBase::s_pInstance ? cConfigBase::s_pInstance->m_sTitle.Get() : "";
+    pText->Set(s_sDriveErrors[nLanguage][nStatus], pTitle);
+}
+
 bool gcGameCore::StartUp(int nArgs, char const* const* ppArgs)
 {
     cSetResetPowerCallbacks();
@@ -205,9 +207,8 @@ void DisplayFileError()
     eSafetyScreen::s_bLoad = true;
     cFileSystem::cFileStatus const nStatus = cFileSystem::GetFileStatus();
     int32_t const nLanguage = s_bLanguageInitialized ? cLanguage::GetSystemLanguage() : s_nLanguage;
-    char const* pTitle = cConfigBase::s_pInstance ? cConfigBase::s_pInstance->m_sTitle.Get() : "";
     cStr text;
-    text.Set(DriveErrorText(nLanguage, nStatus), pTitle);
+    gcGameCore::FormatDriveError(nLanguage, nStatus, &text);
 
     eVideo::BeginFrame();
     eVideoPlatform::ResetState();

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+class cStr;
+
 class gcGameCore {
 public:
     // One service of step 6: its name (said on stderr when it fails to
@@ -57,6 +59,11 @@ public:
     // The arguments joined by single blanks into a new line kept until the
     // next join; null for a count below 1.
     static char const* JoinArguments(int nArgs, char const* const* ppArgs);
+    // The drive-error message of a status (cFileSystem::cFileStatus) in a
+    // language, with the core configuration's title (empty without one) for
+    // "%s", cut at 255 characters. A language without texts gives the
+    // English ones; a status outside 0 to 5 an empty text.
+    static void FormatDriveError(int32_t nLanguage, int32_t nStatus, cStr* pText);
     // The game's language index of a console language code (SCGetLanguage):
     // its low 8 bits 1, 4, 3, 2, 6, 5 give 0 to 5; any other code 0.
     static int32_t LanguageFromConsole(uint32_t nCode);
