@@ -8,6 +8,9 @@
 // none; the reader accepts only a loaded object (FLAG_LOADED).
 #include "core/cManager.h"
 #include "core/cObject.h"
+#include "core/cRand.h"
+#include "core/cReadBlock.h"
+#include "core/cWriteBlock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,8 +18,6 @@
 class cInStream;
 class cMemPool;
 class cOutStream;
-class cReadBlock;
-class cWriteBlock;
 
 class cHandle {
 public:
@@ -101,21 +102,55 @@ public:
     T* operator->() const { return dcast<T*>(cHandle::operator->()); }
 };
 
-// A reference to an element inside an owning object (an enumeration's entry):
-// the element index in bits 0-15, a tag in bits 16-31; the owner resolves it.
+// A reference to an element inside an owning object (an enumeration's entry,
+// a string table's string): the element's index in bits 0-15, an odd 15-bit
+// magic in bits 16-30, bit 31 zero; 0 names nothing. The owner resolves it:
+// a sub-handle counts only while the element at its index carries exactly
+// the same word, so an element deleted and replaced at that index (with a
+// new magic) does not answer to the old word.
 template <class T>
 struct cSubHandleT {
     uint32_t m_nSubHandle = 0;
+
+    // Makes the sub-handle of the element at nIndex (its low 16 bits kept):
+    // magic 1 when bClearMagic, so that the word is the same in every run;
+    // else a fresh odd magic from one cIRand draw.
+    void Create(int nIndex, bool bClearMagic)
+    {
+        uint32_t const nMagic = bClearMagic ? 1u : ((cIRand() & 0x7FFFu) | 1u);
+        m_nSubHandle = (static_cast<uint32_t>(nIndex) & 0xFFFFu) | nMagic << 16;
+    }
 
     bool operator==(cSubHandleT const& other) const = default;
 };
 
 // The handle of an owning object and the sub-handle of one of its elements,
 // copied and compared word by word; both 0 name nothing.
+//
+// Block form: the owner's reference record, then the sub-handle as a u32.
 template <class T, class S>
 struct cHandlePairT {
     cHandleT<T> m_handle;
     S m_subHandle;
 
+    // The owner, when the first word names a live object of class T; else
+    // null.
+    T* Get() const { return m_handle.Get(); }
+
+    void Write(cWriteBlock& block) const
+    {
+        m_handle.Write(block);
+        block.Write(static_cast<unsigned int>(m_subHandle.m_nSubHandle));
+    }
+    // Reads the pair, the owner resolved in the factory of pPool; the
+    // handle stays 0 when nothing resolves.
+    void Read(cReadBlock& block, cMemPool* pPool)
+    {
+        m_handle = cHandleT<T>();
+        m_handle.Read(block, pPool);
+        unsigned int nSubHandle = 0;
+        block.Read(nSubHandle);
+        m_subHandle.m_nSubHandle = nSubHandle;
+    }
     bool operator==(cHandlePairT const& other) const = default;
 };

@@ -84,8 +84,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoPlayerSetEntity",
     "gcDoPlayerSetViewport",
     "gcDoViewportSetConfig",
-    "gcEnumerationEntry",
-    "gcEnumeration",
     "gcNamedSet",
     "gcFloatSet",
     "gcBoolSet",
