@@ -8,6 +8,7 @@
 #include "core/cStr.h"
 #include "core/cWriteBlock.h"
 #include "game/gcConfig.h"
+#include "game/gcGameGlobals.h"
 #include "net/nwConfigBase.h"
 #include "platform/eConfigBase.h"
 
@@ -103,6 +104,13 @@ bool gcConfiguration::Initialize()
         cStr name;
         pContainer->GetFilename(&name);
         std::fprintf(stderr, "The configuration file %s could not be read.\n", name.Get());
+        return false;
+    }
+    // Every sender of a system message and every game relies on the
+    // globals: start-up fails without them.
+    delete gcGameGlobals::s_pInstance;
+    if (!gcGameGlobals::New(cMemPool::s_pGlobalPool, nullptr)) {
+        std::fprintf(stderr, "The game globals do not fit the global pool.\n");
         return false;
     }
     return true;

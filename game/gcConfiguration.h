@@ -29,8 +29,9 @@ public:
     static gcConfiguration* s_pInstance;
 
     // Start-up's configuration: Create, then the container's file; then the
-    // game globals made anew. False (the failure named on stderr) when any of
-    // it fails.
+    // game globals made anew in the global pool. False (the failure named on
+    // stderr) when any of it fails: without the globals no system message
+    // has a key.
     static bool Initialize();
     // Deletes the current container and makes a new one with default records
     // in the global pool; null when the pool has no room.

@@ -6,6 +6,7 @@
 #include "core/cStr.h"
 #include "core/cUpdateOS.h"
 #include "game/gcConfiguration.h"
+#include "game/gcGameGlobals.h"
 #include "physics/dynamics/ePhysics.h"
 #include "platform/eAudio.h"
 #include "platform/eAudioPlatform.h"
@@ -76,7 +77,7 @@ bool ShowSafetyScreen()
     return true;
 }
 
-void DestroyGameGlobals() {}
+void DestroyGameGlobals() { delete gcGameGlobals::s_pInstance; }
 
 void DestroyConfiguration() { delete gcConfiguration::s_pInstance; }
 

@@ -6,8 +6,10 @@
 
 #include "core/cConfigBase.h"
 #include "core/cFileSystem.h"
+#include "core/cMemPool.h"
 #include "core/cStr.h"
 #include "game/gcConfig.h"
+#include "game/gcGameGlobals.h"
 #include "net/nwConfigBase.h"
 #include "platform/eConfigBase.h"
 #include "tests/fixtures/TestDisc.h"
@@ -22,16 +24,25 @@ namespace {
 
 using C = gcConfiguration;
 
+// Each test has a global pool of its own: the program's is a bump
+// allocator that start-up fills once, and gives nothing back.
 class ConfigurationTest : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        m_pSavedGlobalPool = cMemPool::s_pGlobalPool;
+        cMemPool::s_pGlobalPool = &m_globalPool;
+    }
     void TearDown() override
     {
+        delete gcGameGlobals::s_pInstance;
         delete C::s_pInstance;
         EXPECT_EQ(C::s_pInstance, nullptr);
         EXPECT_EQ(cConfigBase::s_pInstance, nullptr);
         EXPECT_EQ(eConfigBase::s_pInstance, nullptr);
         EXPECT_EQ(nwConfigBase::s_pInstance, nullptr);
         EXPECT_EQ(gcConfig::s_pInstance, nullptr);
+        cMemPool::s_pGlobalPool = m_pSavedGlobalPool;
     }
 
     // Saves pContainer as the container's file and loads a new container
@@ -57,6 +68,8 @@ protected:
         EXPECT_EQ(gcConfig::s_pInstance, container.m_pGameConfig);
     }
 
+    cDynamicMemPool m_globalPool{"ConfigurationTest global", 64 * 1024, 0};
+    cMemPool* m_pSavedGlobalPool = nullptr;
     TestDisc m_disc;
 };
 
@@ -122,6 +135,12 @@ TEST_F(ConfigurationTest, InitializeFailsWithoutTheFileAndReadsTheStartUpDisc)
     ASSERT_TRUE(WriteStartUpDisc(disc.Path()));
     EXPECT_TRUE(C::Initialize());
     ExpectConsoleRecords(*C::s_pInstance);
+    // The globals are made anew in the global pool.
+    gcGameGlobals* pGlobals = gcGameGlobals::s_pInstance;
+    ASSERT_NE(pGlobals, nullptr);
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pGlobals), cMemPool::s_pGlobalPool);
+    EXPECT_TRUE(C::Initialize());
+    EXPECT_NE(gcGameGlobals::s_pInstance, nullptr);
 }
 
 TEST_F(ConfigurationTest, ACopyOwnsCopiesOfTheRecords)

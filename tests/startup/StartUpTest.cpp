@@ -106,7 +106,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntityPlayAnimation",
     "gcDoChangeState",
     "gcDoEntityActivate",
-    "gcGameGlobals",
     "gcStateFunction",
     "gcDoStateFunction",
     "gcValCameraFollowEntity3rdVariable",
