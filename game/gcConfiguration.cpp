@@ -151,6 +151,10 @@ bool gcConfiguration::Read(cFile& file, cMemPool* pPool)
             block.ReadBase(pPool, this, m_pNetworkConfig, nwConfigBase::Type()) &&
             block.ReadBaseAs(pPool, this, m_pGameConfig);
     });
+    // A member of another class is made before it is refused, and a made
+    // container or record claims to be the current one: this container
+    // stays the current one.
+    s_pInstance = this;
     Reset(pPool, false);
     return bRead;
 }

@@ -128,6 +128,18 @@ TEST_F(ConfigurationTest, RecordsOfAnotherPlatformsTypesReadBackAsThisConsolesDe
     EXPECT_EQ(pLoaded->m_pGameConfig->m_nProfileDataSize, 1);
 }
 
+TEST_F(ConfigurationTest, AMemberOfAnotherFamilyFailsTheReadAndLeavesThisConsolesRecords)
+{
+    C* pContainer = C::Create();
+    delete pContainer->m_pCoreConfig;
+    pContainer->m_pCoreConfig = nwConfigBase::New(cMemPool::GetPoolFromPtrOrFallback(pContainer), pContainer);
+    ASSERT_TRUE(pContainer->Save());
+    C* pLoaded = C::Create();
+    EXPECT_FALSE(pLoaded->Load());
+    EXPECT_EQ(C::s_pInstance, pLoaded);
+    ExpectConsoleRecords(*pLoaded);
+}
+
 TEST_F(ConfigurationTest, InitializeFailsWithoutTheFileAndReadsTheStartUpDisc)
 {
     EXPECT_FALSE(C::Initialize());
