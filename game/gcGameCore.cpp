@@ -68,7 +68,7 @@ char const* const s_sDriveErrors[12][6] = {
 namespace {
 
 // The line the file system keeps for the command-line queries.
-std::string s_sCommandLine;
+std::string s_joinedLine;
 
 // The health-and-safety screen reports nothing and cannot stop start-up.
 bool ShowSafetyScreen()
@@ -115,15 +115,15 @@ char const* gcGameCore::JoinArguments(int nArgs, char const* const* ppArgs)
 {
     // A new line rather than the arguments joined in place: the arguments
     // need not lie one after another in memory.
-    s_sCommandLine.clear();
+    s_joinedLine.clear();
     if (nArgs < 1)
         return nullptr;
     for (int i = 0; i < nArgs; ++i) {
         if (i > 0)
-            s_sCommandLine += ' ';
-        s_sCommandLine += ppArgs[i];
+            s_joinedLine += ' ';
+        s_joinedLine += ppArgs[i];
     }
-    return s_sCommandLine.c_str();
+    return s_joinedLine.c_str();
 }
 
 int32_t gcGameCore::LanguageFromConsole(uint32_t nCode)

@@ -155,6 +155,20 @@ TEST_F(ConfigurationTest, InitializeFailsWithoutTheFileAndReadsTheStartUpDisc)
     EXPECT_NE(gcGameGlobals::s_pInstance, nullptr);
 }
 
+// Without the globals no system message has a key: start-up fails rather
+// than going on without them.
+TEST_F(ConfigurationTest, InitializeFailsWhenTheGlobalsDoNotFit)
+{
+    TestDisc disc;
+    ASSERT_TRUE(WriteStartUpDisc(disc.Path()));
+    cDynamicMemPool small("ConfigurationTest small global", 4096, 0);
+    cMemPool::s_pGlobalPool = &small;
+    EXPECT_FALSE(C::Initialize());
+    ASSERT_NE(C::s_pInstance, nullptr);
+    EXPECT_EQ(gcGameGlobals::s_pInstance, nullptr);
+    delete C::s_pInstance;
+}
+
 TEST_F(ConfigurationTest, ACopyOwnsCopiesOfTheRecords)
 {
     C* pSource = C::Create();
