@@ -54,11 +54,13 @@ if(ENGINE_FUZZ)
   target_compile_definitions(engine_options INTERFACE ENGINE_SANITIZE=1 ENGINE_FUZZ=1)
 endif()
 
-# engine_library(<name> [FOLDERS <folders>...] [DEPENDS <libraries>...] [SYSTEM <host libraries>...])
+# engine_library(<name> [FOLDERS <folders>...] [DEPENDS <libraries>...] [SYSTEM <host libraries>...]
+#                [EXCLUDE <files>...])
 # Builds every .cpp of the calling folder, or of the named folders below it
-# (those that exist yet), into library <name>.
+# (those that exist yet), into library <name>; the EXCLUDE files (relative to
+# the calling folder: a program's main) stay out.
 function(engine_library name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPENDS;SYSTEM" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPENDS;SYSTEM;EXCLUDE" ${ARGN})
   set(patterns)
   if(ARG_FOLDERS)
     foreach(folder IN LISTS ARG_FOLDERS)
@@ -68,6 +70,9 @@ function(engine_library name)
     set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
+  foreach(file IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC engine_options ${ARG_SYSTEM})

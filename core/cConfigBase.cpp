@@ -73,22 +73,13 @@ bool ReadText(cReadBlock& block, cStr& text)
     return bRead;
 }
 
-// One level of the record: opens its block, reads the content through
-// readContent (which reads the inner level first), and on a wrong version or
-// a failure moves to the block's end. The block's own checks end when it
-// closes, so the file's failure state is tested after that.
+// One level of the record: its block of version 1, the content read
+// through readContent (which reads the inner level first).
 template <class ReadContent>
 bool ReadLevel(cFile& file, ReadContent readContent)
 {
-    uint32_t const nFailures = file.GetFailureCount();
-    {
-        cReadBlock block(file, 1, true);
-        if (block.GetVersion() != 1 || !readContent(block)) {
-            block.Skip();
-            return false;
-        }
-    }
-    return file.GetFailureCount() == nFailures;
+    return cReadVersionedBlock(file, 1, 1,
+                               [&readContent](cReadBlock& block, unsigned int) { return readContent(block); });
 }
 
 } // namespace

@@ -270,3 +270,23 @@ inline void cReadBlock::ReadValue(T& value)
     ReadBytes(bytes, sizeof bytes);
     value = Decode<T>(bytes);
 }
+
+// Reads one block of a record whose reader accepts the versions nFirst to
+// nLast: readContent(block, nVersion) reads the fields the stored version
+// holds and returns whether they were sound. Another version, or content
+// that reports failure, moves to the block's end: false. The block's own
+// checks end when it closes, so the file's failures are counted after that.
+template <class ReadContent>
+bool cReadVersionedBlock(cFile& file, unsigned int nFirst, unsigned int nLast, ReadContent readContent)
+{
+    uint32_t const nFailures = file.GetFailureCount();
+    {
+        cReadBlock block(file, nLast, true);
+        unsigned int const nVersion = block.GetVersion();
+        if (nVersion < nFirst || nVersion > nLast || !readContent(block, nVersion)) {
+            block.Skip();
+            return false;
+        }
+    }
+    return file.GetFailureCount() == nFailures;
+}

@@ -36,25 +36,6 @@ PlatformDefaults const& DefaultsOf(uint32_t nPlatform)
     return kPlatformDefaults[nPlatform < nLast ? nPlatform : nLast];
 }
 
-// Reads one level of the record: the block's version must lie in 1 to
-// nNewest and readContent must succeed; otherwise the file moves to the
-// block's end. The block's own checks end when it closes, so failures are
-// counted after that.
-template <class ReadContent>
-bool ReadLevel(cFile& file, unsigned int nNewest, ReadContent readContent)
-{
-    uint32_t const nFailures = file.GetFailureCount();
-    {
-        cReadBlock block(file, nNewest, true);
-        unsigned int const nVersion = block.GetVersion();
-        if (nVersion < 1 || nVersion > nNewest || !readContent(block, nVersion)) {
-            block.Skip();
-            return false;
-        }
-    }
-    return file.GetFailureCount() == nFailures;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -117,7 +98,7 @@ void eConfigBase::Write(cFile& file) const
 
 bool eConfigBase::Read(cFile& file, cMemPool* pPool)
 {
-    bool const bRead = ReadLevel(file, 10, [this](cReadBlock& block, unsigned int nVersion) {
+    bool const bRead = cReadVersionedBlock(file, 1, 10, [this](cReadBlock& block, unsigned int nVersion) {
         block.Read(m_nFrameRateMode);
         block.Read(m_nDisplayListVerts);
         block.Read(m_nVertexCacheVerts);
@@ -242,7 +223,7 @@ void eConfigWii::Write(cFile& file) const
 
 bool eConfigWii::Read(cFile& file, cMemPool* pPool)
 {
-    return ReadLevel(file, 4, [this, &file, pPool](cReadBlock& block, unsigned int nVersion) {
+    return cReadVersionedBlock(file, 1, 4, [this, &file, pPool](cReadBlock& block, unsigned int nVersion) {
         if (!eConfigBase::Read(file, pPool))
             return false;
         block.Read(m_bDigitalHomeCursor);

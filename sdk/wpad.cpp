@@ -45,6 +45,7 @@ struct Host {
     WPADAllocFunc m_pAlloc = nullptr;
     WPADFreeFunc m_pFree = nullptr;
     int32_t m_nLiveBlocks = 0;
+    uint32_t m_nShutdowns = 0;
 };
 
 Host s_host;
@@ -201,6 +202,13 @@ void WPADDisconnect(int32_t nChannel)
     pChannel->m_record.m_nMotorState = WPAD_MOTOR_STOP;
     FreeSpeakerBuffer(*pChannel);
     RefreshStreamGate(*pChannel);
+}
+
+void WPADShutdown()
+{
+    ++s_host.m_nShutdowns;
+    for (Channel& channel : s_host.m_channels)
+        channel.m_record.m_nMotorState = WPAD_MOTOR_STOP;
 }
 
 void WPADSetDataFormat(int32_t nChannel, uint32_t nFormat)
@@ -373,6 +381,7 @@ void WPADHostReset()
     s_host.m_pAlloc = nullptr;
     s_host.m_pFree = nullptr;
     s_host.m_nLiveBlocks = 0;
+    s_host.m_nShutdowns = 0;
 }
 
 WPADHostPad const* WPADHostGetPad(int32_t nChannel)
@@ -406,6 +415,8 @@ bool WPADHostGetSpeakerCommand(int32_t nChannel, uint32_t nBack, uint32_t* pComm
 }
 
 int32_t WPADHostGetLiveBlocks() { return s_host.m_nLiveBlocks; }
+
+uint32_t WPADHostGetShutdowns() { return s_host.m_nShutdowns; }
 
 uint32_t WPADHostGetStreamPackets(int32_t nChannel)
 {

@@ -101,6 +101,9 @@ void WPADDisconnect(int32_t nChannel);
 void WPADSetDataFormat(int32_t nChannel, uint32_t nFormat);
 // Installs the extension callback of a channel; returns the previous one.
 WPADExtensionCallback WPADSetExtensionCallback(int32_t nChannel, WPADExtensionCallback pCallback);
+// Shuts the library down before the console takes over (a reset, power-off
+// or menu request): every rumble motor stops.
+void WPADShutdown();
 // Starts or stops the rumble motor (WPAD_MOTOR_...).
 void WPADControlMotor(int32_t nChannel, uint32_t nCommand);
 // The controller's status; WPAD_ERR_NO_CONTROLLER (info unchanged) when it is
@@ -209,3 +212,5 @@ uint32_t WPADHostGetStreamBytes(int32_t nChannel);
 uint16_t WPADHostGetLastStreamData(int32_t nChannel, uint8_t* pData, uint16_t nMax);
 // Blocks taken from the registered allocator and not yet given back.
 int32_t WPADHostGetLiveBlocks();
+// Calls of WPADShutdown since the last reset.
+uint32_t WPADHostGetShutdowns();

@@ -11,6 +11,7 @@
 // overflow, whatever the file says), the virtual screen size, and a copy of
 // the record holding the same fields. Everything is deleted: the pool must
 // be as it was and no record may stay current.
+#include "fuzz/support/FuzzEngineStep.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
@@ -78,8 +79,7 @@ void Exercise(eConfigBase& config, bool bRead)
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
     cMemPool& pool = Pool();
-    cTimeValue const savedStep = eConfigBase::s_updateTime;
-    double const fSavedFrameTime = eConfigBase::s_fMaxFrameTime;
+    FuzzEngineStepKept const step;
     {
         FuzzPoolCheck check(pool);
         FuzzDisc::Put(kInputPath, pData, nSize);
@@ -100,7 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         delete pRecord;
         FuzzCheck(eConfigBase::s_pInstance == nullptr, "a deleted record stays current");
     }
-    eConfigBase::s_updateTime = savedStep;
-    eConfigBase::s_fMaxFrameTime = fSavedFrameTime;
     return 0;
 }

@@ -250,6 +250,19 @@ TEST_F(WPADTest, MotorFormatAndParametersAreRecorded)
     EXPECT_EQ(KPADHostGetParams(-1), nullptr);
 }
 
+TEST_F(WPADTest, ShutdownStopsEveryMotorAndIsCounted)
+{
+    WPADControlMotor(1, WPAD_MOTOR_RUMBLE);
+    WPADControlMotor(3, WPAD_MOTOR_RUMBLE);
+    EXPECT_EQ(WPADHostGetShutdowns(), 0u);
+    WPADShutdown();
+    EXPECT_EQ(WPADHostGetShutdowns(), 1u);
+    for (int32_t i = 0; i < WPAD_MAX_CONTROLLERS; ++i)
+        EXPECT_EQ(WPADHostGetRecord(i)->m_nMotorState, WPAD_MOTOR_STOP) << i;
+    WPADHostReset();
+    EXPECT_EQ(WPADHostGetShutdowns(), 0u);
+}
+
 TEST_F(WPADTest, TheTestFaceRefusesValuesOutOfRange)
 {
     WPADHostPad pad;

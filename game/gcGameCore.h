@@ -1,0 +1,96 @@
+#pragma once
+// The program's outermost frame: start-up brings the console services up in
+// a fixed order, shutdown takes them down in its own fixed order (not the
+// reverse of start-up: audio goes before the language service), and the
+// callbacks through which the lower layers reach the game shell: the reset
+// and power notification (ResetNotify) and the drive-error display
+// (DisplayFileError).
+//
+// Start-up, in this order:
+//   1. the console's reset and power callbacks, and ResetNotify;
+//   2. the arguments joined into one command line;
+//   3. the early language index from the console language;
+//   4. the file system, with the joined line;
+//   5. DisplayFileError as the file system's error display;
+//   6. the services of s_services, each only if the one before succeeded.
+// A failing initialiser ends start-up at once: nothing is shut down, and
+// what was started and installed stays so.
+#include "core/cTimeValue.h"
+
+#include <cstdint>
+
+class cStr;
+
+class gcGameCore {
+public:
+    // One service of step 6: its name (said on stderr when it fails to
+    // start), its initialiser, and the flag set when it has started (null
+    // for none).
+    struct gcService {
+        char const* m_pName;
+        bool (*m_pInitialize)();
+        bool* m_pbStarted;
+    };
+    // One step of the shutdown list.
+    struct gcShutdownStep {
+        char const* m_pName;
+        void (*m_pUninitialize)();
+    };
+
+    static constexpr int s_nNumServices = 11;
+    static constexpr int s_nNumShutdownSteps = 11;
+    // The services of step 6 in start-up order, and the shutdown list: the
+    // services, then the game globals, the configuration container and the
+    // file system. Tables rather than code, so that a test can put a recorder
+    // in each entry's place.
+    static gcService s_services[s_nNumServices];
+    static gcShutdownStep s_shutdownSteps[s_nNumShutdownSteps];
+
+    // Steps 1 to 6 with the program's arguments (argv[0] its file name);
+    // false when a service failed to start. The joined line is kept for the
+    // whole run: the file system holds on to it.
+    static bool StartUp(int nArgs, char const* const* ppArgs);
+    // The shutdown list, in its order.
+    static void ShutDown();
+
+    // The application core's per-frame hook: nothing.
+    static void Update(cTimeValue dt, bool bFlag);
+
+    // The arguments joined by single blanks into a new line kept until the
+    // next join; null for a count below 1.
+    static char const* JoinArguments(int nArgs, char const* const* ppArgs);
+    // The drive-error message of a status (cFileSystem::cFileStatus) in a
+    // language, with the core configuration's title (empty without one) for
+    // "%s", cut at 255 characters. A language without texts gives the
+    // English ones; a status outside 0 to 5 an empty text.
+    static void FormatDriveError(int32_t nLanguage, int32_t nStatus, cStr* pText);
+    // The game's language index of a console language code (SCGetLanguage):
+    // its low 8 bits 1, 4, 3, 2, 6, 5 give 0 to 5; any other code 0.
+    static int32_t LanguageFromConsole(uint32_t nCode);
+};
+
+// Drive-error texts: 12 language rows of the six drive statuses
+// (cFileSystem::cFileStatus); "%s" stands for the game title. Only rows 0
+// (English), 1 (Spanish) and 2 (French) hold texts; the others are null.
+extern char const* const s_sDriveErrors[12][6];
+
+// The early language index (LanguageFromConsole at start-up), used by
+// DisplayFileError until the language service has started.
+extern int32_t s_nLanguage;
+// Set when cLanguage::Initialize and eInput::Initialize have succeeded.
+extern bool s_bLanguageInitialized;
+extern bool s_bInputInitialized;
+
+// The reset notification (cSetResetNotify): stops all sounds, the rumble of
+// controllers 0 to 3 once input has started, shuts the remote controllers
+// down, blacks the screen over two retraces, then acts on the kind: 0
+// restart, 1 power off, 2 system menu, 3 data manager (none returns); any
+// other kind does nothing further.
+void ResetNotify(int nKind);
+
+// Draws one frame of the drive's error message (cFileSystem::s_errorDisplay):
+// the text of the status in the game's language, with the core
+// configuration's title, in the ROM font on opaque black; then, unless the
+// error is fatal, polls the reset and power state. Languages without texts
+// show the English ones.
+void DisplayFileError();

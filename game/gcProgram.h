@@ -1,0 +1,56 @@
+#pragma once
+// The program's command line and exit status, around the game shell's
+// start-up and shutdown (gcGameCore).
+//
+// Options (GNU style; a value after '=' or as the next argument):
+//   --help, -h       usage on stdout; nothing starts
+//   --disc DIR       the disc root (the folder must exist)
+//   --storage DIR    the save-storage root, made when missing (else
+//                    ENGINE_NAND_ROOT, else "nand" in the current folder)
+//   --input FILE     a scripted controller file
+//   --sc-*, --vi-*, --ax-*  the host kit's console settings, video (frames
+//                    saved; --vi-window a window, else headless) and audio
+//   --               ends the options
+// Every other argument is the game's: those and the program's file name
+// (its path left out) make the command line the game reads its keys from.
+// Host options and their values never reach it, so "--disc /data/map" gives
+// no key "map".
+#include <string>
+#include <vector>
+
+enum gcProgramStatus : int {
+    // A complete run and shutdown.
+    gcProgramStatus_Complete = 0,
+    // A service failed to start (named on stderr).
+    gcProgramStatus_StartUpFailed = 1,
+    // A malformed command line or a host option that could not be applied.
+    gcProgramStatus_Usage = 2,
+    // Start-up completed, but the game loop is not built yet; then shutdown.
+    gcProgramStatus_NoGameLoop = 3,
+};
+
+struct gcProgramOptions {
+    bool m_bHelp = false;
+    std::string m_sDisc;
+    std::string m_sStorage;
+    std::string m_sInput;
+    // The host kit's options as given ("--vi-window", "--sc-language=french").
+    std::vector<std::string> m_kitOptions;
+    // The game's arguments: the program's file name, then the others.
+    std::vector<std::string> m_gameArgs;
+};
+
+class gcProgram {
+public:
+    // The usage text: the options and the exit statuses.
+    static char const* Usage();
+    // Parses argv (argv[0] the program's path); false with the reason in
+    // *pError for an unknown option or a missing value.
+    static bool ParseOptions(int nArgs, char const* const* ppArgs, gcProgramOptions* pOptions, std::string* pError);
+    // Applies the host options (disc, storage, input, the kit's); false with
+    // the reason in *pError.
+    static bool ApplyHostOptions(gcProgramOptions const& options, std::string* pError);
+    // The whole program: options, start-up, the run and shutdown; the exit
+    // status (gcProgramStatus, or the kit's own ends of a run).
+    static int Main(int nArgs, char const* const* ppArgs);
+};

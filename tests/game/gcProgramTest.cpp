@@ -1,0 +1,212 @@
+// The program: its options (a table), the host options applied before
+// start-up, the game's command line without them, and the exit statuses of
+// the program binary itself on the start-up disc, an empty disc and a bad
+// command line.
+#include "game/gcProgram.h"
+
+#include "core/cCommandLine.h"
+#include "core/cStr.h"
+#include "game/gcGameCore.h"
+#include "sdk/dvd.h"
+#include "sdk/nand.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/game/StartUpDisc.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef ENGINE_GAME_PROGRAM
+#error "ENGINE_GAME_PROGRAM names the program binary (tests/CMakeLists.txt)"
+#endif
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+bool Parse(Args const& args, gcProgramOptions* pOptions, std::string* pError)
+{
+    std::vector<char const*> argv;
+    for (std::string const& arg : args)
+        argv.push_back(arg.c_str());
+    return gcProgram::ParseOptions(static_cast<int>(argv.size()), argv.data(), pOptions, pError);
+}
+
+TEST(ProgramOptionsTest, ParsesHostOptionsAndLeavesTheRestToTheGame)
+{
+    struct Case {
+        Args args;
+        bool bHelp;
+        char const* pDisc;
+        char const* pStorage;
+        char const* pInput;
+        Args kit;
+        Args game;
+    };
+    Case const kCases[] = {
+        {{"game", "--help"}, true, "", "", "", {}, {"game"}},
+        {{"game", "-h", "/map=a"}, true, "", "", "", {}, {"game", "/map=a"}},
+        {{"bin/game", "--disc=/discs/one"}, false, "/discs/one", "", "", {}, {"game"}},
+        {{"game", "--disc", "/data/map", "/region0=dock"}, false, "/data/map", "", "", {}, {"game", "/region0=dock"}},
+        {{"out/map/game", "--storage=saves", "--input", "pad.txt"}, false, "", "saves", "pad.txt", {}, {"game"}},
+        {{"game", "--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f"},
+         false,
+         "",
+         "",
+         "",
+         {"--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f"},
+         {"game"}},
+        {{"game", "/map=a", "--", "--disc=x", "-h"}, false, "", "", "", {}, {"game", "/map=a", "--disc=x", "-h"}},
+        {{"game", "-", "/cinematic=intro"}, false, "", "", "", {}, {"game", "-", "/cinematic=intro"}},
+        {{}, false, "", "", "", {}, {""}},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        gcProgramOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, &options, &error)) << error;
+        EXPECT_EQ(options.m_bHelp, c.bHelp);
+        EXPECT_EQ(options.m_sDisc, c.pDisc);
+        EXPECT_EQ(options.m_sStorage, c.pStorage);
+        EXPECT_EQ(options.m_sInput, c.pInput);
+        EXPECT_EQ(options.m_kitOptions, c.kit);
+        EXPECT_EQ(options.m_gameArgs, c.game);
+    }
+}
+
+TEST(ProgramOptionsTest, RefusesUnknownOptionsAndMissingValues)
+{
+    for (Args const& args : {Args{"game", "--bogus"}, Args{"game", "--vi-bogus=1"}, Args{"game", "-x"},
+                             Args{"game", "--disc"}, Args{"game", "--storage="}, Args{"game", "--help=1"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        gcProgramOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(args, &options, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// The host options' values never reach the game's line: "--disc /data/map"
+// and the program's folder "out/map" give no key "map".
+TEST(ProgramOptionsTest, TheGamesLineHoldsNoHostOptionAndThePathsFileNameOnly)
+{
+    gcProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(
+        Parse({"out/map/game", "--disc", "/data/map", "--storage=/tmp/map", "/region0=dock"}, &options, &error));
+    std::vector<char const*> argv;
+    for (std::string const& arg : options.m_gameArgs)
+        argv.push_back(arg.c_str());
+    s_sCommandLine = gcGameCore::JoinArguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_STREQ(s_sCommandLine, "game /region0=dock");
+    cStr value;
+    EXPECT_FALSE(cGetCommandLineValue("map", &value));
+    EXPECT_FALSE(cGetCommandLineValue("data", &value));
+    EXPECT_TRUE(cGetCommandLineValue("region0", &value));
+    s_sCommandLine = nullptr;
+}
+
+TEST(ProgramOptionsTest, HostOptionsSetTheRootsAndMakeTheStorageFolder)
+{
+    std::string const previousDisc = DVDHostGetRoot();
+    std::string const previousStorage = NANDHostGetRoot();
+    TempDir temp;
+    std::filesystem::path const storage = temp.Path() / "saves" / "deep";
+    gcProgramOptions options;
+    options.m_sDisc = temp.Path().string();
+    options.m_sStorage = storage.string();
+    std::string error;
+    ASSERT_TRUE(gcProgram::ApplyHostOptions(options, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(storage));
+    EXPECT_EQ(std::filesystem::path(NANDHostGetRoot()), storage);
+    EXPECT_EQ(std::filesystem::path(DVDHostGetRoot()), temp.Path());
+
+    options.m_sDisc = (temp.Path() / "missing").string();
+    EXPECT_FALSE(gcProgram::ApplyHostOptions(options, &error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    options.m_sDisc.clear();
+    options.m_sInput = (temp.Path() / "no-such-script.txt").string();
+    EXPECT_FALSE(gcProgram::ApplyHostOptions(options, &error));
+
+    if (!previousDisc.empty())
+        DVDHostSetRoot(previousDisc.c_str());
+    if (!previousStorage.empty())
+        NANDHostSetRoot(previousStorage.c_str());
+}
+
+// The program binary run headless, its output kept.
+struct ProgramRun {
+    int nStatus = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(std::filesystem::path const& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ProgramRun RunProgram(TempDir const& temp, std::string const& arguments)
+{
+    std::filesystem::path const out = temp.Path() / "out.txt", err = temp.Path() / "err.txt";
+    std::string const command = std::string("'") + ENGINE_GAME_PROGRAM + "' " + arguments + " > '" + out.string() +
+        "' 2> '" + err.string() + "' < /dev/null";
+    int const nResult = std::system(command.c_str());
+    ProgramRun run;
+    run.nStatus = WIFEXITED(nResult) ? WEXITSTATUS(nResult) : -1;
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    return run;
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    std::string Storage() const { return " --storage='" + (m_temp.Path() / "storage").string() + "'"; }
+    TempDir m_temp;
+};
+
+TEST_F(ProgramTest, CompletesStartUpOnTheStartUpDisc)
+{
+    std::filesystem::path const disc = m_temp.Path() / "disc";
+    ASSERT_TRUE(WriteStartUpDisc(disc));
+    ProgramRun const run = RunProgram(m_temp, "--disc='" + disc.string() + "'" + Storage() + " /map=harbour");
+    EXPECT_EQ(run.nStatus, gcProgramStatus_NoGameLoop) << run.err;
+    EXPECT_NE(run.err.find("the game loop is not built yet"), std::string::npos) << run.err;
+}
+
+TEST_F(ProgramTest, AnEmptyDiscEndsAtTheConfigurationBeforeTheSafetyScreen)
+{
+    std::filesystem::create_directories(m_temp.Path() / "empty");
+    ProgramRun const run = RunProgram(m_temp, "--disc='" + (m_temp.Path() / "empty").string() + "'" + Storage());
+    EXPECT_EQ(run.nStatus, gcProgramStatus_StartUpFailed);
+    EXPECT_NE(run.err.find(kStartUpConfigurationPath), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("gcConfiguration::Initialize"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("eSafetyScreen"), std::string::npos) << run.err;
+}
+
+TEST_F(ProgramTest, UsageStatuses)
+{
+    ProgramRun const help = RunProgram(m_temp, "--help");
+    EXPECT_EQ(help.nStatus, gcProgramStatus_Complete);
+    EXPECT_EQ(help.out, gcProgram::Usage());
+    EXPECT_TRUE(help.err.empty()) << help.err;
+
+    ProgramRun const unknown = RunProgram(m_temp, "--bogus");
+    EXPECT_EQ(unknown.nStatus, gcProgramStatus_Usage);
+    EXPECT_NE(unknown.err.find("--bogus"), std::string::npos);
+    EXPECT_NE(unknown.err.find(gcProgram::Usage()), std::string::npos);
+
+    ProgramRun const noDisc = RunProgram(m_temp, "--disc='" + (m_temp.Path() / "nowhere").string() + "'");
+    EXPECT_EQ(noDisc.nStatus, gcProgramStatus_Usage);
+    EXPECT_NE(noDisc.err.find("nowhere"), std::string::npos) << noDisc.err;
+}
+
+} // namespace
