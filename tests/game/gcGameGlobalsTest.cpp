@@ -103,7 +103,7 @@ TEST_F(GameGlobalsTest, TheLastSystemMessageIs48)
     G* pGlobals = Create();
     gcEnumeration const* pEvents = pGlobals->m_events.Get();
     ASSERT_NE(pEvents, nullptr);
-    gcEnumerationEntryKey const last = pEvents->Get(gcStateMessages::gcSystemMessage_UIMouseExit);
+    gcEnumerationKey const last = pEvents->Get(gcStateMessages::gcSystemMessage_UIMouseExit);
     EXPECT_EQ(pEvents->GetSubObject(last.m_subHandle, 0), pEvents->m_entries[48]);
     EXPECT_FALSE(pEvents->IsValid(last.m_subHandle, 1));
     EXPECT_EQ(pEvents->Get(49).m_subHandle.m_nSubHandle, 0u);
