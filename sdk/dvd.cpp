@@ -35,11 +35,6 @@ namespace {
 
 constexpr int kNumPrios = DVD_PRIO_LOWEST + 1;
 
-// How long the worker stays awake after a command for the next one before it
-// sleeps: a reader that streams a file asks for its next block well within
-// this, and finds it read, not waiting for the worker to be woken.
-constexpr std::chrono::microseconds kWorkerSpin{200};
-
 // The drive: its roots, its command queues and its worker. One per process,
 // reached through Drive() so that it exists before any caller's statics use it.
 struct DriveState {
@@ -47,8 +42,6 @@ struct DriveState {
     std::condition_variable wake;     // the worker waits for a command
     std::condition_variable finished; // DVDCancel waits for the active command
     std::deque<DVDCommandBlock*> queue[kNumPrios];
-    // Commands queued so far; the awake worker watches it without the lock.
-    std::atomic<uint32_t> nQueued{0};
     DVDCommandBlock* pActive = nullptr;
     bool bActiveCancelled = false;
     std::thread worker;
@@ -170,21 +163,6 @@ int32_t CarryOut(DVDCommandBlock const& block)
     return nGot == nWanted ? static_cast<int32_t>(block.nLength) : -1;
 }
 
-// Called with the lock held and nothing queued: waits up to kWorkerSpin,
-// awake and without the lock, for a command to be queued.
-void StayAwake(DriveState& d, std::unique_lock<std::mutex>& lock)
-{
-    uint32_t const nSeen = d.nQueued.load(std::memory_order_acquire);
-    lock.unlock();
-    auto const tEnd = std::chrono::steady_clock::now() + kWorkerSpin;
-    while (d.nQueued.load(std::memory_order_acquire) == nSeen && std::chrono::steady_clock::now() < tEnd) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    lock.lock();
-}
-
 void WorkerMain(DriveState& d)
 {
     std::unique_lock lock(d.mutex);
@@ -216,8 +194,6 @@ void WorkerMain(DriveState& d)
             callback(nResult, pInfo);
             lock.lock();
         }
-        if (!d.bQuit && !HasQueued(d))
-            StayAwake(d, lock);
     }
 }
 
@@ -325,20 +301,25 @@ bool DVDReadAsyncPrio(DVDFileInfo* pInfo, void* pAddr, int32_t nLength, int32_t 
         nPrio < DVD_PRIO_HIGHEST || nPrio > DVD_PRIO_LOWEST)
         return false;
     DriveState& d = Drive();
-    std::lock_guard lock(d.mutex);
-    DVDCommandBlock& block = pInfo->cb;
-    if (block.state != DVD_STATE_END || !StartWorkerLocked(d))
-        return false;
-    block.pAddr = pAddr;
-    block.nLength = static_cast<uint32_t>(nLength);
-    block.nOffset = static_cast<uint32_t>(nOffset);
-    block.nPrio = nPrio;
-    block.callback = callback;
-    block.pInfo = pInfo;
-    block.state = DVD_STATE_WAITING;
-    d.queue[nPrio].push_back(&block);
-    d.nQueued.fetch_add(1, std::memory_order_release);
-    d.wake.notify_all();
+    {
+        std::lock_guard lock(d.mutex);
+        DVDCommandBlock& block = pInfo->cb;
+        if (block.state != DVD_STATE_END || !StartWorkerLocked(d))
+            return false;
+        block.pAddr = pAddr;
+        block.nLength = static_cast<uint32_t>(nLength);
+        block.nOffset = static_cast<uint32_t>(nOffset);
+        block.nPrio = nPrio;
+        block.callback = callback;
+        block.pInfo = pInfo;
+        block.state = DVD_STATE_WAITING;
+        d.queue[nPrio].push_back(&block);
+    }
+    // The worker sleeps on the condition while nothing is queued; woken
+    // after the lock is let go, it takes the command at once. A reader that
+    // double-buffers queues its next block before it parses the one it has,
+    // so the wake-up and the read run while it parses.
+    d.wake.notify_one();
     return true;
 }
 
