@@ -71,18 +71,20 @@ GXColor DecodeCmpr(uint8_t const* pBlock, uint32_t x, uint32_t y)
 // saturated far beyond any texture, NaN giving 0.
 int64_t ToFixed8(float f)
 {
-    // f x 256 is exact in a double; below 2^40 the truncation is exact too,
-    // and stepping down where it rounded up gives the floor without a call.
-    double const d = static_cast<double>(f) * 256.0;
-    if (!(d == d))
+    // f x 256 is exact in a float (a power of two; an overflow to infinity
+    // saturates as the finite value would). Below 2^40 the truncation is
+    // exact, and so is the comparison that steps down where it rounded up:
+    // from 2^23 on the value is whole already, below it n is a float.
+    float const g = f * 256.0f;
+    if (!(g == g))
         return 0;
-    constexpr double kLimit = 1099511627776.0; // 2^40
-    if (d >= kLimit)
+    constexpr float kLimit = 1099511627776.0f; // 2^40
+    if (g >= kLimit)
         return int64_t{1} << 40;
-    if (d <= -kLimit)
+    if (g <= -kLimit)
         return -(int64_t{1} << 40);
-    int64_t const n = static_cast<int64_t>(d);
-    return n - (static_cast<double>(n) > d ? 1 : 0);
+    int64_t const n = static_cast<int64_t>(g);
+    return n - (static_cast<float>(n) > g ? 1 : 0);
 }
 
 // The tile layout of each decoded format as constants, so that a texel's
@@ -131,7 +133,7 @@ GXColor Fetch(uint8_t const* pLevel, uint32_t nTilesAcross, uint32_t x, uint32_t
 // Folds texel index i into a side of n texels by the wrap mode. A power of
 // two folds by the index's low bits (negative indices included), any other
 // size by the general modulo.
-uint32_t Wrap(int64_t i, uint32_t n, uint8_t nMode)
+inline uint32_t Wrap(int64_t i, uint32_t n, uint8_t nMode)
 {
     bool const bPow2 = (n & (n - 1)) == 0;
     int64_t const nSide = n;
