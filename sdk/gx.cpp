@@ -142,11 +142,9 @@ bool WalkList(GXHostState const& s, uint8_t const* p, uint32_t nBytes, std::vect
             return false;
         vertices.clear();
         if (nVertexSize > 0) {
-            vertices.resize(nCount, gx::EmptyVertex());
-            for (GXHostVertex& v : vertices) {
-                decoder.Decode(s, p + nPos, v);
-                nPos += nVertexSize;
-            }
+            vertices.resize(nCount);
+            decoder.Decode(s, p + nPos, nCount, vertices.data());
+            nPos += nVertexSize * nCount;
         }
         onPrimitive(nPrimitive, static_cast<uint8_t>(nFmt), nCount, vertices);
     }

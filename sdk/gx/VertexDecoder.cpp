@@ -218,20 +218,25 @@ void VertexDecoder::Compile(GXHostState const& s, int nFmt)
         // A direct attribute the pipeline does not use is only skipped; an
         // indexed one may still keep its index or read its array.
         if (nSize > 0 && (nIndexBytes > 0 || m_fifo[attr]))
-            m_steps[m_nSteps++] = {static_cast<uint8_t>(attr), nIndexBytes, static_cast<uint16_t>(m_nVertexSize)};
+            m_steps[m_nSteps++] = {m_fifo[attr], m_fScale[attr], static_cast<uint16_t>(m_nVertexSize),
+                                   static_cast<uint8_t>(attr), nIndexBytes};
         m_nVertexSize += nSize;
     }
 }
 
-void VertexDecoder::Decode(GXHostState const& s, uint8_t const* p, GXHostVertex& v) const
+void VertexDecoder::Decode(GXHostState const& s, uint8_t const* p, uint32_t nCount, GXHostVertex* pOut) const
 {
-    for (uint32_t i = 0; i < m_nSteps; ++i) {
-        Step const& step = m_steps[i];
-        uint8_t const* pAttr = p + step.nOffset;
-        switch (step.nIndexBytes) {
-        case 0: m_fifo[step.nAttr](pAttr, m_fScale[step.nAttr], v); break;
-        case 1: FetchIndexed(s, step.nAttr, pAttr[0], v); break;
-        default: FetchIndexed(s, step.nAttr, (uint32_t{pAttr[0]} << 8) | pAttr[1], v); break;
+    GXHostVertex const empty = EmptyVertex();
+    for (uint32_t n = 0; n < nCount; ++n, p += m_nVertexSize) {
+        GXHostVertex& v = pOut[n];
+        v = empty;
+        for (uint32_t i = 0; i < m_nSteps; ++i) {
+            Step const& step = m_steps[i];
+            uint8_t const* pAttr = p + step.nOffset;
+            if (step.nIndexBytes == 0)
+                step.fn(pAttr, step.fScale, v);
+            else
+                FetchIndexed(s, step.nAttr, step.nIndexBytes == 1 ? pAttr[0] : (uint32_t{pAttr[0]} << 8) | pAttr[1], v);
         }
     }
 }

@@ -32,9 +32,11 @@ public:
     // Bytes one vertex of the format takes in a display list.
     uint32_t GetVertexSize() const { return m_nVertexSize; }
 
-    // Decodes one vertex from its GetVertexSize() bytes of a display list;
-    // indexed attributes are read from the state's arrays as they are now.
-    void Decode(GXHostState const& s, uint8_t const* p, GXHostVertex& v) const;
+    // Decodes nCount vertices from their nCount x GetVertexSize() bytes of a
+    // display list into pOut; indexed attributes are read from the state's
+    // arrays as they are now. What a vertex does not send is left as in
+    // EmptyVertex().
+    void Decode(GXHostState const& s, uint8_t const* p, uint32_t nCount, GXHostVertex* pOut) const;
 
     // Sets indexed attribute attr of v to element nIndex: the index kept
     // (position, normal, colour 0 and texture 0) and, when the attribute has
@@ -47,9 +49,11 @@ private:
     // it. An attribute the pipeline does not use has no decoder (its bytes
     // are only skipped) and sends no step.
     struct Step {
+        DecodeFn fn; // of a direct attribute
+        float fScale;
+        uint16_t nOffset;
         uint8_t nAttr;
         uint8_t nIndexBytes; // 0 for a direct attribute, else 1 or 2
-        uint16_t nOffset;
     };
 
     uint32_t m_nVertexSize = 0;
