@@ -198,12 +198,31 @@ struct TexCache {
     std::unordered_map<TexCacheKey, Slot, TexCacheKeyHash> slots;
     uint64_t nBytes = 0;
     uint64_t nClock = 0;
+    uint64_t nBudget = kGXHostTexCacheBudget;
 };
 
 TexCache& Cache()
 {
     static TexCache s_cache;
     return s_cache;
+}
+
+// Called with the cache's lock held: drops the entries used longest ago
+// while over the budget, never pKeep (the decode a sampler is being built
+// over).
+void DropOverBudgetLocked(TexCache& cache, GXHostDecodedTexture const* pKeep)
+{
+    while (cache.nBytes > cache.nBudget) {
+        auto oldest = cache.slots.end();
+        for (auto it = cache.slots.begin(); it != cache.slots.end(); ++it)
+            if (it->second.pDecoded.get() != pKeep &&
+                (oldest == cache.slots.end() || it->second.nLastUse < oldest->second.nLastUse))
+                oldest = it;
+        if (oldest == cache.slots.end())
+            break;
+        cache.nBytes -= oldest->second.pDecoded->Bytes();
+        cache.slots.erase(oldest);
+    }
 }
 
 template <uint32_t kFormat>
@@ -275,23 +294,19 @@ std::shared_ptr<GXHostDecodedTexture const> FindOrDecode(TexCacheKey const& key,
         cache.nBytes -= slot.pDecoded->Bytes();
     slot = {pDecoded, ++cache.nClock};
     cache.nBytes += pDecoded->Bytes();
-    // Over the budget, the entries used longest ago go (never the new one,
-    // which alone fits: the largest texture's decode is well under it).
-    while (cache.nBytes > kGXHostTexCacheBudget) {
-        auto oldest = cache.slots.end();
-        for (auto it = cache.slots.begin(); it != cache.slots.end(); ++it)
-            if (it->second.pDecoded != pDecoded &&
-                (oldest == cache.slots.end() || it->second.nLastUse < oldest->second.nLastUse))
-                oldest = it;
-        if (oldest == cache.slots.end())
-            break;
-        cache.nBytes -= oldest->second.pDecoded->Bytes();
-        cache.slots.erase(oldest);
-    }
+    DropOverBudgetLocked(cache, pDecoded.get());
     return pDecoded;
 }
 
 } // namespace
+
+void GXHostSetTexCacheBudget(uint64_t nBytes)
+{
+    TexCache& cache = Cache();
+    std::lock_guard lock(cache.mutex);
+    cache.nBudget = nBytes;
+    DropOverBudgetLocked(cache, nullptr);
+}
 
 uint64_t GXHostGetTexCacheBytes()
 {

@@ -90,6 +90,8 @@ float GXHostTextureLod(GXTexObj const& obj, float dsdx, float dtdx, float dsdy, 
 // The cache's bound in bytes (decoded texels and stamp copies together): past
 // it, the entries used longest ago are dropped.
 constexpr uint64_t kGXHostTexCacheBudget = 32u << 20;
+// Sets the bound (the test face: a small one shows the dropping quickly).
+void GXHostSetTexCacheBudget(uint64_t nBytes);
 // The bytes the cache holds now (decoded texels and stamp copies).
 uint64_t GXHostGetTexCacheBytes();
 // The entries the cache holds now.

@@ -54,7 +54,11 @@ void DrawTextured(GXTexObj& obj)
 class GXTextureCache : public testing::Test {
 protected:
     void SetUp() override { GXHostReset(); }
-    void TearDown() override { GXHostReset(); }
+    void TearDown() override
+    {
+        GXHostSetTexCacheBudget(kGXHostTexCacheBudget);
+        GXHostReset();
+    }
 };
 
 // The same image, format and size drawn twice; between the draws its memory
@@ -123,27 +127,32 @@ TEST_F(GXTextureCache, ASamplerKeepsTheTexelsItWasBuiltOver)
     EXPECT_COLOR(after.Sample(0.5f, 0.5f, 0.0f), kBlue);
 }
 
-// Textures of 256 x 256 RGBA8 (256 KiB of stamp, 256 KiB decoded) past the
-// budget: the cache holds no more than its budget, drops the oldest, and
-// counts what it holds; a texture used again after its drop decodes again.
+// Textures of 64 x 64 RGBA8 (16 KiB of stamp, 16 KiB decoded) past a
+// budget of 1 MiB: the cache holds no more than its budget, drops the
+// oldest, and counts what it holds; a texture used again after its drop
+// decodes again; a lower budget drops at once.
 TEST_F(GXTextureCache, TheCacheKeepsToItsBudgetAndCountsItsBytes)
 {
-    constexpr uint16_t kSide = 256;
-    constexpr uint64_t kEntryBytes = 2ull * kSide * kSide * 4;
-    uint64_t const nCount = kGXHostTexCacheBudget / kEntryBytes + 8;
+    constexpr uint16_t kSide = 64;
+    constexpr uint64_t kEntryBytes = 2ull * kSide * kSide * 4, kBudget = 1u << 20;
+    GXHostSetTexCacheBudget(kBudget);
+    uint64_t const nCount = kBudget / kEntryBytes + 8;
     std::vector<std::vector<uint8_t>> images;
     for (uint64_t i = 0; i < nCount; ++i) {
         images.push_back(Solid(GX_TF_RGBA8, kSide, kSide, GXColor{uint8_t(i), uint8_t(i >> 8), 7, 255}));
         GXTexObj obj{};
         GXInitTexObj(&obj, images.back().data(), kSide, kSide, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
         EXPECT_COLOR(GXHostSampleTexture(obj, 0.5f, 0.5f, 0.0f), (GXColor{uint8_t(i), uint8_t(i >> 8), 7, 255}));
-        EXPECT_LE(GXHostGetTexCacheBytes(), kGXHostTexCacheBudget);
+        EXPECT_LE(GXHostGetTexCacheBytes(), kBudget);
     }
-    EXPECT_GE(GXHostGetTexCacheBytes(), kGXHostTexCacheBudget - kEntryBytes);
-    EXPECT_EQ(GXHostGetTexCacheBytes() % kEntryBytes, 0u) << "every held entry counted whole";
+    EXPECT_EQ(GXHostGetTexCacheBytes(), kBudget) << "every held entry counted whole";
+    EXPECT_EQ(GXHostGetTexCacheEntries(), kBudget / kEntryBytes);
     GXTexObj first{};
     GXInitTexObj(&first, images.front().data(), kSide, kSide, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     EXPECT_COLOR(GXHostSampleTexture(first, 0.5f, 0.5f, 0.0f), (GXColor{0, 0, 7, 255}));
+    GXHostSetTexCacheBudget(4 * kEntryBytes);
+    EXPECT_EQ(GXHostGetTexCacheEntries(), 4u);
+    EXPECT_EQ(GXHostGetTexCacheBytes(), 4 * kEntryBytes);
 }
 
 // Samplers built and sampled on four threads at once over two textures, one
