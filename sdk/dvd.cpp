@@ -21,6 +21,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -35,10 +36,38 @@ namespace {
 
 constexpr int kNumPrios = DVD_PRIO_LOWEST + 1;
 
-// How long the worker stays awake after a command for the next one before it
-// sleeps: a reader that streams a file asks for its next block well within
-// this, and finds it read, not waiting for the worker to be woken.
-constexpr std::chrono::microseconds kWorkerSpin{200};
+// The most bytes the drive reads ahead of the last read.
+constexpr uint32_t kReadAheadBytes = 256 * 1024;
+
+// The drive's read-ahead: chunks of the file last read, running on from the
+// end of the last read, read by the worker while no command waits. A reader
+// that streams a file asks for them next: a read of bytes that one chunk
+// holds is a copy, carried out at once when the drive is idle (a read with a
+// callback still completes on the worker), and the worker reads further on
+// meanwhile. So the disc's reading overlaps the reader's parsing, and
+// neither waits for the other to be woken for every block.
+struct ReadAhead {
+    struct Chunk {
+        uint32_t nOffset;
+        std::vector<uint8_t> bytes;
+    };
+    int fd = -1; // none when -1
+    uint32_t nFileLength = 0;
+    uint32_t nEnd = 0;   // where the next chunk starts
+    uint32_t nChunk = 0; // bytes a chunk: the last read's length
+    uint32_t nBytes = 0; // held in chunks
+    std::deque<Chunk> chunks;
+    // Buffers of chunks read out, kept for the next chunks: a chunk is read
+    // into one whose size it already has, neither allocated nor cleared.
+    std::vector<std::vector<uint8_t>> spare;
+
+    void PopFront()
+    {
+        nBytes -= static_cast<uint32_t>(chunks.front().bytes.size());
+        spare.push_back(std::move(chunks.front().bytes));
+        chunks.pop_front();
+    }
+};
 
 // The drive: its roots, its command queues and its worker. One per process,
 // reached through Drive() so that it exists before any caller's statics use it.
@@ -47,8 +76,6 @@ struct DriveState {
     std::condition_variable wake;     // the worker waits for a command
     std::condition_variable finished; // DVDCancel waits for the active command
     std::deque<DVDCommandBlock*> queue[kNumPrios];
-    // Commands queued so far; the awake worker watches it without the lock.
-    std::atomic<uint32_t> nQueued{0};
     DVDCommandBlock* pActive = nullptr;
     bool bActiveCancelled = false;
     std::thread worker;
@@ -59,6 +86,13 @@ struct DriveState {
     fs::path root;         // canonical; empty until DVDInit or DVDHostSetRoot
     fs::path writableRoot; // canonical; empty while writing is off
     std::map<std::string, int32_t> entries;
+    ReadAhead ahead;
+    // Counts the events that make read-ahead bytes stale (a file closed, a
+    // write): a read-ahead that ran across one is dropped.
+    uint64_t nAheadGeneration = 0;
+    // The file the worker reads ahead from outside the lock (-1 for none):
+    // DVDClose waits for it to finish before the descriptor goes.
+    int nAheadReadingFd = -1;
 
     ~DriveState()
     {
@@ -148,62 +182,152 @@ bool RemoveQueued(DriveState& d, DVDCommandBlock* pBlock)
     return false;
 }
 
+// Reads up to n bytes at nOffset of a host file; returns the bytes read.
+uint32_t ReadFully(int fd, uint8_t* p, uint32_t n, uint32_t nOffset)
+{
+    uint32_t nGot = 0;
+    while (nGot < n) {
+        ssize_t nRead = pread(fd, p + nGot, n - nGot, static_cast<off_t>(nOffset) + nGot);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead <= 0)
+            break;
+        nGot += static_cast<uint32_t>(nRead);
+    }
+    return nGot;
+}
+
+// The bytes of a read that the file has: the rest of the block reads as
+// zeros.
+uint32_t WantedBytes(DVDCommandBlock const& block)
+{
+    DVDFileInfo const& info = *block.pInfo;
+    return block.nOffset < info.length ? std::min(info.length - block.nOffset, block.nLength) : 0;
+}
+
 // Carries out one read: the bytes the file has, zeros for the rest. Returns
 // the length, or -1 when the host could not read what the file holds.
 int32_t CarryOut(DVDCommandBlock const& block)
 {
-    DVDFileInfo const& info = *block.pInfo;
     uint8_t* pDst = static_cast<uint8_t*>(block.pAddr);
-    uint32_t nWanted = 0;
-    if (block.nOffset < info.length)
-        nWanted = std::min(info.length - block.nOffset, block.nLength);
-    uint32_t nGot = 0;
-    while (nGot < nWanted) {
-        ssize_t n = pread(info.hostFd, pDst + nGot, nWanted - nGot, static_cast<off_t>(block.nOffset) + nGot);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        nGot += static_cast<uint32_t>(n);
-    }
+    uint32_t const nWanted = WantedBytes(block);
+    uint32_t const nGot = ReadFully(block.pInfo->hostFd, pDst, nWanted, block.nOffset);
     std::memset(pDst + nGot, 0, block.nLength - nGot);
     return nGot == nWanted ? static_cast<int32_t>(block.nLength) : -1;
 }
 
-// Called with the lock held and nothing queued: waits up to kWorkerSpin,
-// awake and without the lock, for a command to be queued.
-void StayAwake(DriveState& d, std::unique_lock<std::mutex>& lock)
+// Called with the lock held: drops the read-ahead (one running outside the
+// lock is dropped when it ends).
+void DropReadAheadLocked(DriveState& d)
 {
-    uint32_t const nSeen = d.nQueued.load(std::memory_order_acquire);
-    lock.unlock();
-    auto const tEnd = std::chrono::steady_clock::now() + kWorkerSpin;
-    while (d.nQueued.load(std::memory_order_acquire) == nSeen && std::chrono::steady_clock::now() < tEnd) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+    ++d.nAheadGeneration;
+    d.ahead.fd = -1;
+    while (!d.ahead.chunks.empty())
+        d.ahead.PopFront();
+}
+
+// Called with the lock held: carries out a read that one chunk of the
+// read-ahead holds whole, dropping that chunk and those before it. False
+// (nothing done) when none holds it.
+bool CarryOutFromReadAhead(DriveState& d, DVDCommandBlock const& block)
+{
+    ReadAhead& a = d.ahead;
+    uint32_t const nWanted = WantedBytes(block);
+    if (a.fd != block.pInfo->hostFd)
+        return false;
+    for (size_t i = 0; i < a.chunks.size(); ++i) {
+        ReadAhead::Chunk const& chunk = a.chunks[i];
+        if (block.nOffset < chunk.nOffset || uint64_t{block.nOffset} + nWanted > chunk.nOffset + chunk.bytes.size())
+            continue;
+        uint8_t* pDst = static_cast<uint8_t*>(block.pAddr);
+        std::memcpy(pDst, chunk.bytes.data() + (block.nOffset - chunk.nOffset), nWanted);
+        std::memset(pDst + nWanted, 0, block.nLength - nWanted);
+        for (size_t n = 0; n <= i; ++n)
+            a.PopFront();
+        a.nChunk = block.nLength;
+        return true;
     }
+    return false;
+}
+
+// Called with the lock held after a read from the disc: the read-ahead
+// starts again where it ended.
+void StartReadAhead(DriveState& d, DVDCommandBlock const& block, int32_t nResult)
+{
+    DropReadAheadLocked(d);
+    ReadAhead& a = d.ahead;
+    a.fd = nResult < 0 ? -1 : block.pInfo->hostFd;
+    a.nFileLength = block.pInfo->length;
+    a.nEnd = block.nOffset + WantedBytes(block);
+    a.nChunk = block.nLength;
+}
+
+bool WantsReadAhead(DriveState const& d)
+{
+    ReadAhead const& a = d.ahead;
+    return a.fd >= 0 && d.nDelayMicroseconds == 0 && a.nEnd < a.nFileLength && a.nBytes < kReadAheadBytes;
+}
+
+// Called with the lock held and nothing queued: reads the next chunk, without
+// the lock, and keeps it unless the file was closed or written meanwhile.
+void ReadAheadOnce(DriveState& d, std::unique_lock<std::mutex>& lock)
+{
+    ReadAhead& a = d.ahead;
+    int const fd = a.fd;
+    uint32_t const nAt = a.nEnd;
+    uint32_t const n = std::min({a.nChunk, kReadAheadBytes - a.nBytes, a.nFileLength - nAt});
+    uint64_t const nGeneration = d.nAheadGeneration;
+    std::vector<uint8_t> bytes;
+    if (!a.spare.empty()) {
+        bytes = std::move(a.spare.back());
+        a.spare.pop_back();
+    }
+    d.nAheadReadingFd = fd;
+    lock.unlock();
+    bytes.resize(n);
+    uint32_t const nGot = ReadFully(fd, bytes.data(), n, nAt);
     lock.lock();
+    d.nAheadReadingFd = -1;
+    d.finished.notify_all();
+    if (nGeneration != d.nAheadGeneration || nGot != n) {
+        a.spare.push_back(std::move(bytes));
+        if (nGeneration == d.nAheadGeneration)
+            a.fd = -1; // the host could not read on: the disc is read when asked
+        return;
+    }
+    a.chunks.push_back({nAt, std::move(bytes)});
+    a.nBytes += n;
+    a.nEnd = nAt + n;
 }
 
 void WorkerMain(DriveState& d)
 {
     std::unique_lock lock(d.mutex);
     for (;;) {
-        d.wake.wait(lock, [&] { return d.bQuit || (d.nInjected == DVD_STATE_END && HasQueued(d)); });
+        // Asleep while no command waits and nothing is to be read ahead.
+        d.wake.wait(lock,
+                    [&] { return d.bQuit || (d.nInjected == DVD_STATE_END && (HasQueued(d) || WantsReadAhead(d))); });
         if (d.bQuit)
             return;
+        if (!HasQueued(d)) {
+            ReadAheadOnce(d, lock);
+            continue;
+        }
         DVDCommandBlock* pBlock = PopQueued(d);
         d.pActive = pBlock;
         d.bActiveCancelled = false;
         pBlock->state = DVD_STATE_BUSY;
         uint32_t nDelay = d.nDelayMicroseconds;
-        lock.unlock();
+        int32_t nResult = static_cast<int32_t>(pBlock->nLength);
+        if (nDelay || !CarryOutFromReadAhead(d, *pBlock)) {
+            lock.unlock();
+            if (nDelay)
+                std::this_thread::sleep_for(std::chrono::microseconds(nDelay));
+            nResult = CarryOut(*pBlock);
+            lock.lock();
+            StartReadAhead(d, *pBlock, nResult);
+        }
 
-        if (nDelay)
-            std::this_thread::sleep_for(std::chrono::microseconds(nDelay));
-        int32_t nResult = CarryOut(*pBlock);
-
-        lock.lock();
         // Once the state reads END the caller may free the record: take what
         // the callback needs first.
         DVDCallback callback = d.bActiveCancelled ? nullptr : pBlock->callback;
@@ -216,8 +340,6 @@ void WorkerMain(DriveState& d)
             callback(nResult, pInfo);
             lock.lock();
         }
-        if (!d.bQuit && !HasQueued(d))
-            StayAwake(d, lock);
     }
 }
 
@@ -311,6 +433,14 @@ bool DVDClose(DVDFileInfo* pInfo)
     if (!pInfo || pInfo->hostFd < 0)
         return false;
     DVDCancel(&pInfo->cb);
+    {
+        // The descriptor's number may be taken by the next file opened: its
+        // read-ahead goes first.
+        DriveState& d = Drive();
+        std::unique_lock lock(d.mutex);
+        DropReadAheadLocked(d);
+        d.finished.wait(lock, [&] { return d.nAheadReadingFd != pInfo->hostFd; });
+    }
     close(pInfo->hostFd);
     pInfo->hostFd = -1;
     pInfo->length = 0;
@@ -325,20 +455,29 @@ bool DVDReadAsyncPrio(DVDFileInfo* pInfo, void* pAddr, int32_t nLength, int32_t 
         nPrio < DVD_PRIO_HIGHEST || nPrio > DVD_PRIO_LOWEST)
         return false;
     DriveState& d = Drive();
-    std::lock_guard lock(d.mutex);
-    DVDCommandBlock& block = pInfo->cb;
-    if (block.state != DVD_STATE_END || !StartWorkerLocked(d))
-        return false;
-    block.pAddr = pAddr;
-    block.nLength = static_cast<uint32_t>(nLength);
-    block.nOffset = static_cast<uint32_t>(nOffset);
-    block.nPrio = nPrio;
-    block.callback = callback;
-    block.pInfo = pInfo;
-    block.state = DVD_STATE_WAITING;
-    d.queue[nPrio].push_back(&block);
-    d.nQueued.fetch_add(1, std::memory_order_release);
-    d.wake.notify_all();
+    {
+        std::lock_guard lock(d.mutex);
+        DVDCommandBlock& block = pInfo->cb;
+        if (block.state != DVD_STATE_END || !StartWorkerLocked(d))
+            return false;
+        block.pAddr = pAddr;
+        block.nLength = static_cast<uint32_t>(nLength);
+        block.nOffset = static_cast<uint32_t>(nOffset);
+        block.nPrio = nPrio;
+        block.callback = callback;
+        block.pInfo = pInfo;
+        if (!callback && d.nInjected == DVD_STATE_END && d.nDelayMicroseconds == 0 && !d.pActive && !HasQueued(d) &&
+            CarryOutFromReadAhead(d, block)) {
+            block.state = DVD_STATE_END;
+        } else {
+            block.state = DVD_STATE_WAITING;
+            d.queue[nPrio].push_back(&block);
+        }
+    }
+    // The worker sleeps on the condition while it has nothing to do; woken
+    // after the lock is let go, it takes the command, or reads on ahead into
+    // the room a read from the read-ahead left.
+    d.wake.notify_one();
     return true;
 }
 
@@ -440,6 +579,12 @@ uint32_t DVDHostWrite(DVDHostWriteFile* pFile, uint32_t nOffset, void const* pDa
 {
     if (!pFile || !pData || uint64_t{nOffset} + nSize > std::numeric_limits<uint32_t>::max())
         return 0;
+    {
+        // The file may be one the drive reads ahead of.
+        DriveState& d = Drive();
+        std::lock_guard lock(d.mutex);
+        DropReadAheadLocked(d);
+    }
     // Straight into the host file: a gap before the offset reads as zeros.
     uint8_t const* pIn = static_cast<uint8_t const*>(pData);
     uint32_t nDone = 0;

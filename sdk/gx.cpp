@@ -4,6 +4,7 @@
 #include "sdk/gx/FrameBuffer.h"
 #include "sdk/gx/Pipeline.h"
 #include "sdk/gx/TexCopy.h"
+#include "sdk/gx/VertexDecoder.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +14,8 @@
 #include <memory>
 
 namespace {
+
+constexpr uint32_t kAllFormats = (1u << GX_MAX_VTXFMT) - 1;
 
 struct GXHost {
     GXHostState state;
@@ -32,6 +35,10 @@ struct GXHost {
     bool bInBegin = false;
     // The vertices of the display-list primitive being drawn.
     std::vector<GXHostVertex> listVertices;
+    // The vertex formats compiled, and those to compile again before use (a
+    // bit a format).
+    gx::VertexDecoder decoders[GX_MAX_VTXFMT];
+    uint32_t nStaleDecoders = kAllFormats;
 };
 
 GXHost& Host()
@@ -94,177 +101,16 @@ void InitialState(GXHostState& s)
 // ---------------------------------------------------------------------------
 // Vertex decoding
 
-int CompSize(uint32_t type)
+// The compiled decoder of vertex format nFmt: compiled again on first use
+// after the descriptor or the format changed.
+gx::VertexDecoder const& Decoder(int nFmt)
 {
-    switch (type) {
-    case GX_U8:
-    case GX_S8: return 1;
-    case GX_U16:
-    case GX_S16: return 2;
-    case GX_F32: return 4;
-    default: return 0;
+    GXHost& host = Host();
+    if (host.nStaleDecoders & (1u << nFmt)) {
+        host.decoders[nFmt].Compile(host.state, nFmt);
+        host.nStaleDecoders &= ~(1u << nFmt);
     }
-}
-
-int ColorSize(uint32_t type)
-{
-    switch (type) {
-    case GX_RGB565:
-    case GX_RGBA4: return 2;
-    case GX_RGB8:
-    case GX_RGBA6: return 3;
-    case GX_RGBX8:
-    case GX_RGBA8: return 4;
-    default: return 0;
-    }
-}
-
-// Components a direct attribute sends.
-int CompCount(int attr, uint32_t cnt)
-{
-    if (attr == GX_VA_POS)
-        return cnt == GX_POS_XY ? 2 : 3;
-    if (attr == GX_VA_NRM)
-        return cnt == GX_NRM_NBT ? 9 : 3;
-    return cnt == GX_TEX_S ? 1 : 2;
-}
-
-// Bytes of one direct attribute of format fmt.
-int DirectSize(int attr, GXHostVtxAttrFmt const& fmt)
-{
-    if (attr < GX_VA_POS)
-        return 1;
-    if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1)
-        return ColorSize(fmt.type);
-    return CompCount(attr, fmt.cnt) * CompSize(fmt.type);
-}
-
-int AttrSize(GXHostState const& s, int nFmt, int attr)
-{
-    switch (s.vtxDesc[attr]) {
-    case GX_DIRECT: return DirectSize(attr, s.vtxFmt[nFmt][attr]);
-    case GX_INDEX8: return 1;
-    case GX_INDEX16: return 2;
-    default: return 0;
-    }
-}
-
-// Where an attribute's bytes come from, which decides the order of its
-// multi-byte words: the FIFO (display lists, direct data) carries them
-// big-endian; an array set by GXSetArray is the program's own memory, written
-// by the CPU, and holds them in the host CPU's order, as the console's vertex
-// fetch reads its own CPU's.
-enum class Source { Fifo, Array };
-
-// An unsigned word of nBytes (2, 3 or 4) in the order of source.
-uint32_t LoadWord(uint8_t const* p, int nBytes, Source source)
-{
-    bool const bLittle = source == Source::Array && std::endian::native == std::endian::little;
-    uint32_t n = 0;
-    for (int i = 0; i < nBytes; ++i)
-        n |= uint32_t{p[i]} << (8 * (bLittle ? i : nBytes - 1 - i));
-    return n;
-}
-
-float ReadComp(uint8_t const* p, uint32_t type, uint8_t nFrac, Source source)
-{
-    float const fScale = std::ldexp(1.0f, -static_cast<int>(nFrac & 31));
-    switch (type) {
-    case GX_U8: return static_cast<float>(p[0]) * fScale;
-    case GX_S8: return static_cast<float>(static_cast<int8_t>(p[0])) * fScale;
-    case GX_U16: return static_cast<float>(LoadWord(p, 2, source)) * fScale;
-    case GX_S16: return static_cast<float>(static_cast<int16_t>(LoadWord(p, 2, source))) * fScale;
-    case GX_F32: return std::bit_cast<float>(LoadWord(p, 4, source));
-    default: return 0.0f;
-    }
-}
-
-uint8_t Expand(uint32_t nValue, int nBits) { return static_cast<uint8_t>((nValue * 255u) / ((1u << nBits) - 1)); }
-
-// The packed formats are words (16 or 24 bits) in the order of source; the
-// byte-wise ones (RGB8, RGBX8, RGBA8) are bytes in order wherever they are.
-void ReadColor(uint8_t const* p, uint32_t type, uint8_t* pOut, Source source)
-{
-    switch (type) {
-    case GX_RGB565: {
-        uint32_t const n = LoadWord(p, 2, source);
-        pOut[0] = Expand(n >> 11, 5);
-        pOut[1] = Expand((n >> 5) & 63, 6);
-        pOut[2] = Expand(n & 31, 5);
-        pOut[3] = 255;
-        break;
-    }
-    case GX_RGB8:
-    case GX_RGBX8:
-        pOut[0] = p[0];
-        pOut[1] = p[1];
-        pOut[2] = p[2];
-        pOut[3] = 255;
-        break;
-    case GX_RGBA4: {
-        uint32_t const n = LoadWord(p, 2, source);
-        for (int i = 0; i < 4; ++i)
-            pOut[i] = Expand((n >> (12 - 4 * i)) & 15, 4);
-        break;
-    }
-    case GX_RGBA6: {
-        uint32_t const n = LoadWord(p, 3, source);
-        for (int i = 0; i < 4; ++i)
-            pOut[i] = Expand((n >> (18 - 6 * i)) & 63, 6);
-        break;
-    }
-    case GX_RGBA8: std::memcpy(pOut, p, 4); break;
-    default: break;
-    }
-}
-
-// Fills the vertex fields of an attribute from its bytes.
-void DecodeDirect(int attr, GXHostVtxAttrFmt const& fmt, uint8_t const* p, GXHostVertex& v, Source source)
-{
-    int const nSize = CompSize(fmt.type);
-    if (attr == GX_VA_POS) {
-        for (int i = 0; i < CompCount(attr, fmt.cnt); ++i)
-            v.pos[i] = ReadComp(p + i * nSize, fmt.type, fmt.frac, source);
-    } else if (attr == GX_VA_NRM) {
-        for (int i = 0; i < 3; ++i)
-            v.nrm[i] = ReadComp(p + i * nSize, fmt.type, fmt.frac, source);
-    } else if (attr == GX_VA_CLR0) {
-        ReadColor(p, fmt.type, v.clr, source);
-    } else if (attr == GX_VA_TEX0) {
-        for (int i = 0; i < CompCount(attr, fmt.cnt); ++i)
-            v.tex[i] = ReadComp(p + i * nSize, fmt.type, fmt.frac, source);
-    }
-}
-
-int IndexSlot(int attr)
-{
-    switch (attr) {
-    case GX_VA_POS: return 0;
-    case GX_VA_NRM: return 1;
-    case GX_VA_CLR0: return 2;
-    case GX_VA_TEX0: return 3;
-    default: return -1;
-    }
-}
-
-void SetIndex(GXHostState const& s, int nFmt, int attr, uint32_t nIndex, GXHostVertex& v)
-{
-    int const nSlot = IndexSlot(attr);
-    if (nSlot >= 0)
-        v.idx[nSlot] = static_cast<int32_t>(nIndex);
-    // The array is the program's own, set by GXSetArray: the element is read
-    // from it as the console's vertex fetch does, in the CPU's word order.
-    if (s.arrayBase[attr])
-        DecodeDirect(attr, s.vtxFmt[nFmt][attr],
-                     static_cast<uint8_t const*>(s.arrayBase[attr]) + nIndex * s.arrayStride[attr], v, Source::Array);
-}
-
-GXHostVertex EmptyVertex()
-{
-    GXHostVertex v{};
-    for (int32_t& n : v.idx)
-        n = -1;
-    return v;
+    return host.decoders[nFmt];
 }
 
 // Walks nBytes of display list: decodes each primitive's vertices into
@@ -290,28 +136,15 @@ bool WalkList(GXHostState const& s, uint8_t const* p, uint32_t nBytes, std::vect
         int const nFmt = nCommand & GX_VAT_MASK;
         uint16_t const nCount = static_cast<uint16_t>((p[nPos + 1] << 8) | p[nPos + 2]);
         nPos += 3;
-        uint32_t nVertexSize = 0;
-        for (int attr = 0; attr < GX_VA_MAX_ATTR; ++attr)
-            nVertexSize += static_cast<uint32_t>(AttrSize(s, nFmt, attr));
+        gx::VertexDecoder const& decoder = Decoder(nFmt);
+        uint32_t const nVertexSize = decoder.GetVertexSize();
         if (uint64_t{nVertexSize} * nCount > nBytes - nPos)
             return false;
         vertices.clear();
         if (nVertexSize > 0) {
-            vertices.reserve(nCount);
-            for (uint16_t i = 0; i < nCount; ++i) {
-                GXHostVertex v = EmptyVertex();
-                for (int attr = 0; attr < GX_VA_MAX_ATTR; ++attr) {
-                    uint8_t const* pAttr = p + nPos;
-                    switch (s.vtxDesc[attr]) {
-                    case GX_DIRECT: DecodeDirect(attr, s.vtxFmt[nFmt][attr], pAttr, v, Source::Fifo); break;
-                    case GX_INDEX8: SetIndex(s, nFmt, attr, pAttr[0], v); break;
-                    case GX_INDEX16: SetIndex(s, nFmt, attr, (uint32_t{pAttr[0]} << 8) | pAttr[1], v); break;
-                    default: break;
-                    }
-                    nPos += static_cast<uint32_t>(AttrSize(s, nFmt, attr));
-                }
-                vertices.push_back(v);
-            }
+            vertices.resize(nCount);
+            decoder.Decode(s, p + nPos, nCount, vertices.data());
+            nPos += nVertexSize * nCount;
         }
         onPrimitive(nPrimitive, static_cast<uint8_t>(nFmt), nCount, vertices);
     }
@@ -357,7 +190,7 @@ GXHostVertex& CurrentVertex()
     if (!host.bInBegin)
         return s_scratch;
     if (host.immediate.vertices.empty())
-        host.immediate.vertices.push_back(EmptyVertex());
+        host.immediate.vertices.push_back(gx::EmptyVertex());
     return host.immediate.vertices.back();
 }
 
@@ -365,7 +198,7 @@ GXHostVertex& NewVertex()
 {
     GXHost& host = Host();
     if (host.bInBegin)
-        host.immediate.vertices.push_back(EmptyVertex());
+        host.immediate.vertices.push_back(gx::EmptyVertex());
     return CurrentVertex();
 }
 
@@ -419,6 +252,7 @@ GXFifoObj* GXInit(void* pBase, uint32_t nSize)
     GXHost& host = Host();
     Record("GXInit", {double(nSize)});
     InitialState(host.state);
+    host.nStaleDecoders = kAllFormats;
     GXInitFifoBase(&host.defaultFifo, pBase, nSize);
     host.pCPUFifo = &host.defaultFifo;
     host.pGPFifo = nullptr;
@@ -519,20 +353,25 @@ void GXClearVtxDesc()
 {
     Record("GXClearVtxDesc");
     std::memset(State().vtxDesc, 0, sizeof State().vtxDesc);
+    Host().nStaleDecoders = kAllFormats;
 }
 
 void GXSetVtxDesc(GXAttr attr, GXAttrType type)
 {
     Record("GXSetVtxDesc", {double(attr), double(type)});
-    if (attr < GX_VA_MAX_ATTR)
+    if (attr < GX_VA_MAX_ATTR) {
         State().vtxDesc[attr] = type;
+        Host().nStaleDecoders = kAllFormats;
+    }
 }
 
 void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt cnt, GXCompType type, uint8_t nFrac)
 {
     Record("GXSetVtxAttrFmt", {double(fmt), double(attr), double(cnt), double(type), double(nFrac)});
-    if (fmt < GX_MAX_VTXFMT && attr < GX_VA_MAX_ATTR)
+    if (fmt < GX_MAX_VTXFMT && attr < GX_VA_MAX_ATTR) {
         State().vtxFmt[fmt][attr] = {static_cast<uint32_t>(cnt), static_cast<uint32_t>(type), nFrac};
+        Host().nStaleDecoders |= 1u << fmt;
+    }
 }
 
 void GXSetArray(GXAttr attr, void const* pBase, uint8_t nStride)
@@ -577,6 +416,12 @@ void GXEnd()
 
 namespace {
 
+// An indexed attribute of the open immediate draw's format.
+void FetchIndexed(int attr, uint32_t nIndex, GXHostVertex& v)
+{
+    Decoder(Host().immediate.vtxFmt & 7).FetchIndexed(State(), attr, nIndex, v);
+}
+
 // The scale of a fixed-point attribute of the open immediate draw's format.
 float FixedScale(int attr)
 {
@@ -619,7 +464,7 @@ void GXPosition1x16(uint16_t nIndex)
 {
     ++Host().nCalls;
     GXHostVertex& v = NewVertex();
-    SetIndex(State(), Host().immediate.vtxFmt & 7, GX_VA_POS, nIndex, v);
+    FetchIndexed(GX_VA_POS, nIndex, v);
 }
 
 void GXPosition1x8(uint8_t nIndex) { GXPosition1x16(nIndex); }
@@ -639,7 +484,7 @@ void GXNormal3s8(int8_t x, int8_t y, int8_t z)
 void GXNormal1x16(uint16_t nIndex)
 {
     ++Host().nCalls;
-    SetIndex(State(), Host().immediate.vtxFmt & 7, GX_VA_NRM, nIndex, CurrentVertex());
+    FetchIndexed(GX_VA_NRM, nIndex, CurrentVertex());
 }
 
 void GXNormal1x8(uint8_t nIndex) { GXNormal1x16(nIndex); }
@@ -663,7 +508,7 @@ void GXColor1u32(uint32_t nRGBA)
 void GXColor1x16(uint16_t nIndex)
 {
     ++Host().nCalls;
-    SetIndex(State(), Host().immediate.vtxFmt & 7, GX_VA_CLR0, nIndex, CurrentVertex());
+    FetchIndexed(GX_VA_CLR0, nIndex, CurrentVertex());
 }
 
 void GXTexCoord2f32(float s, float t)
@@ -683,7 +528,7 @@ void GXTexCoord2s16(int16_t s, int16_t t)
 void GXTexCoord1x16(uint16_t nIndex)
 {
     ++Host().nCalls;
-    SetIndex(State(), Host().immediate.vtxFmt & 7, GX_VA_TEX0, nIndex, CurrentVertex());
+    FetchIndexed(GX_VA_TEX0, nIndex, CurrentVertex());
 }
 
 void GXCallDisplayList(void const* pList, uint32_t nBytes)
@@ -1432,6 +1277,7 @@ void GXHostReset()
     GXHost& host = Host();
     GXHostClearRecord();
     InitialState(host.state);
+    host.nStaleDecoders = kAllFormats;
     host.nDrawDones = 0;
     host.pDrawDone = nullptr;
     host.pCPUFifo = host.pGPFifo = nullptr;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -67,18 +71,20 @@ GXColor DecodeCmpr(uint8_t const* pBlock, uint32_t x, uint32_t y)
 // saturated far beyond any texture, NaN giving 0.
 int64_t ToFixed8(float f)
 {
-    // f x 256 is exact in a double; below 2^40 the truncation is exact too,
-    // and stepping down where it rounded up gives the floor without a call.
-    double const d = static_cast<double>(f) * 256.0;
-    if (!(d == d))
+    // f x 256 is exact in a float (a power of two; an overflow to infinity
+    // saturates as the finite value would). Below 2^40 the truncation is
+    // exact, and so is the comparison that steps down where it rounded up:
+    // from 2^23 on the value is whole already, below it n is a float.
+    float const g = f * 256.0f;
+    if (!(g == g))
         return 0;
-    constexpr double kLimit = 1099511627776.0; // 2^40
-    if (d >= kLimit)
+    constexpr float kLimit = 1099511627776.0f; // 2^40
+    if (g >= kLimit)
         return int64_t{1} << 40;
-    if (d <= -kLimit)
+    if (g <= -kLimit)
         return -(int64_t{1} << 40);
-    int64_t const n = static_cast<int64_t>(d);
-    return n - (static_cast<double>(n) > d ? 1 : 0);
+    int64_t const n = static_cast<int64_t>(g);
+    return n - (static_cast<float>(n) > g ? 1 : 0);
 }
 
 // The tile layout of each decoded format as constants, so that a texel's
@@ -127,7 +133,7 @@ GXColor Fetch(uint8_t const* pLevel, uint32_t nTilesAcross, uint32_t x, uint32_t
 // Folds texel index i into a side of n texels by the wrap mode. A power of
 // two folds by the index's low bits (negative indices included), any other
 // size by the general modulo.
-uint32_t Wrap(int64_t i, uint32_t n, uint8_t nMode)
+inline uint32_t Wrap(int64_t i, uint32_t n, uint8_t nMode)
 {
     bool const bPow2 = (n & (n - 1)) == 0;
     int64_t const nSide = n;
@@ -151,6 +157,170 @@ bool IsLinear(uint8_t nFilter)
 }
 
 } // namespace
+
+// A texture's levels decoded: texels row by row, level after level, and the
+// image bytes they were decoded from (the stamp the next lookup compares).
+// Immutable once in the cache.
+struct GXHostDecodedTexture {
+    std::vector<uint8_t> stamp;
+    std::vector<GXColor> texels;
+    uint32_t levelStart[GXHostTexSampler::kMaxLevels] = {};
+
+    uint64_t Bytes() const { return stamp.size() + texels.size() * sizeof(GXColor); }
+};
+
+namespace {
+
+// What names a decoded texture: the same bytes read as another format, size
+// or chain are another decode.
+struct TexCacheKey {
+    void const* pImage;
+    uint32_t nFormat, nWidth, nHeight, nLevels;
+
+    bool operator==(TexCacheKey const&) const = default;
+};
+
+struct TexCacheKeyHash {
+    size_t operator()(TexCacheKey const& k) const
+    {
+        uint64_t n = reinterpret_cast<uintptr_t>(k.pImage);
+        n ^= (uint64_t{k.nFormat} << 48) ^ (uint64_t{k.nLevels} << 40) ^ (uint64_t{k.nWidth} << 20) ^ k.nHeight;
+        return std::hash<uint64_t>{}(n);
+    }
+};
+
+struct TexCache {
+    struct Slot {
+        std::shared_ptr<GXHostDecodedTexture const> pDecoded;
+        uint64_t nLastUse;
+    };
+    std::mutex mutex;
+    std::unordered_map<TexCacheKey, Slot, TexCacheKeyHash> slots;
+    uint64_t nBytes = 0;
+    uint64_t nClock = 0;
+    uint64_t nBudget = kGXHostTexCacheBudget;
+};
+
+TexCache& Cache()
+{
+    static TexCache s_cache;
+    return s_cache;
+}
+
+// Called with the cache's lock held: drops the entries used longest ago
+// while over the budget, never pKeep (the decode a sampler is being built
+// over).
+void DropOverBudgetLocked(TexCache& cache, GXHostDecodedTexture const* pKeep)
+{
+    while (cache.nBytes > cache.nBudget) {
+        auto oldest = cache.slots.end();
+        for (auto it = cache.slots.begin(); it != cache.slots.end(); ++it)
+            if (it->second.pDecoded.get() != pKeep &&
+                (oldest == cache.slots.end() || it->second.nLastUse < oldest->second.nLastUse))
+                oldest = it;
+        if (oldest == cache.slots.end())
+            break;
+        cache.nBytes -= oldest->second.pDecoded->Bytes();
+        cache.slots.erase(oldest);
+    }
+}
+
+template <uint32_t kFormat>
+void DecodeLevel(uint8_t const* pLevel, uint32_t nWidth, uint32_t nHeight, uint32_t nTilesAcross, GXColor* pOut)
+{
+    for (uint32_t y = 0; y < nHeight; ++y)
+        for (uint32_t x = 0; x < nWidth; ++x)
+            *pOut++ = Fetch<kFormat>(pLevel, nTilesAcross, x, y);
+}
+
+// Decodes the first nLevels levels of a decoded format's image.
+std::shared_ptr<GXHostDecodedTexture const> Decode(TexCacheKey const& key, uint32_t nStampBytes)
+{
+    auto pDecoded = std::make_shared<GXHostDecodedTexture>();
+    uint8_t const* pImage = static_cast<uint8_t const*>(key.pImage);
+    pDecoded->stamp.assign(pImage, pImage + nStampBytes);
+    GXHostTexTile tile{};
+    GXHostGetTexTile(key.nFormat, &tile);
+    uint32_t nTexels = 0;
+    for (uint32_t i = 0, w = key.nWidth, h = key.nHeight; i < key.nLevels; ++i) {
+        pDecoded->levelStart[i] = nTexels;
+        nTexels += w * h;
+        w = std::max<uint32_t>(w / 2, 1);
+        h = std::max<uint32_t>(h / 2, 1);
+    }
+    pDecoded->texels.resize(nTexels);
+    uint8_t const* p = pImage;
+    for (uint32_t i = 0, w = key.nWidth, h = key.nHeight; i < key.nLevels; ++i) {
+        GXColor* pOut = pDecoded->texels.data() + pDecoded->levelStart[i];
+        uint32_t const nTilesAcross = (w + tile.nWidth - 1) / tile.nWidth;
+        switch (key.nFormat) {
+        case GX_TF_I8: DecodeLevel<GX_TF_I8>(p, w, h, nTilesAcross, pOut); break;
+        case GX_TF_RGB565: DecodeLevel<GX_TF_RGB565>(p, w, h, nTilesAcross, pOut); break;
+        case GX_TF_RGB5A3: DecodeLevel<GX_TF_RGB5A3>(p, w, h, nTilesAcross, pOut); break;
+        case GX_TF_RGBA8:
+        case GX_TF_Z24X8: DecodeLevel<GX_TF_RGBA8>(p, w, h, nTilesAcross, pOut); break;
+        default: DecodeLevel<GX_TF_CMPR>(p, w, h, nTilesAcross, pOut); break;
+        }
+        p += GXHostGetTexLevelSize(w, h, key.nFormat);
+        w = std::max<uint32_t>(w / 2, 1);
+        h = std::max<uint32_t>(h / 2, 1);
+    }
+    return pDecoded;
+}
+
+// The decoded levels of an image: the cached decode while the image's bytes
+// still equal its stamp, else a fresh decode that takes its place. The
+// comparison and the decode run outside the lock (a published entry never
+// changes); two threads that decode the same image at once both publish, the
+// later one staying.
+std::shared_ptr<GXHostDecodedTexture const> FindOrDecode(TexCacheKey const& key, uint32_t nStampBytes)
+{
+    TexCache& cache = Cache();
+    std::shared_ptr<GXHostDecodedTexture const> pFound;
+    {
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.slots.find(key);
+        if (it != cache.slots.end()) {
+            pFound = it->second.pDecoded;
+            it->second.nLastUse = ++cache.nClock;
+        }
+    }
+    if (pFound && std::memcmp(pFound->stamp.data(), key.pImage, nStampBytes) == 0)
+        return pFound;
+    std::shared_ptr<GXHostDecodedTexture const> pDecoded = Decode(key, nStampBytes);
+    std::lock_guard lock(cache.mutex);
+    TexCache::Slot& slot = cache.slots[key];
+    if (slot.pDecoded)
+        cache.nBytes -= slot.pDecoded->Bytes();
+    slot = {pDecoded, ++cache.nClock};
+    cache.nBytes += pDecoded->Bytes();
+    DropOverBudgetLocked(cache, pDecoded.get());
+    return pDecoded;
+}
+
+} // namespace
+
+void GXHostSetTexCacheBudget(uint64_t nBytes)
+{
+    TexCache& cache = Cache();
+    std::lock_guard lock(cache.mutex);
+    cache.nBudget = nBytes;
+    DropOverBudgetLocked(cache, nullptr);
+}
+
+uint64_t GXHostGetTexCacheBytes()
+{
+    TexCache& cache = Cache();
+    std::lock_guard lock(cache.mutex);
+    return cache.nBytes;
+}
+
+uint32_t GXHostGetTexCacheEntries()
+{
+    TexCache& cache = Cache();
+    std::lock_guard lock(cache.mutex);
+    return static_cast<uint32_t>(cache.slots.size());
+}
 
 bool GXHostGetTexTile(uint32_t nFormat, GXHostTexTile* pTile)
 {
@@ -272,59 +442,46 @@ float GXHostTextureLod(GXTexObj const& obj, float dsdx, float dtdx, float dsdy, 
 }
 
 GXHostTexSampler::GXHostTexSampler(GXTexObj const& obj)
-    : m_nFormat(obj.nFormat), m_nWrapS(obj.nWrapS), m_nWrapT(obj.nWrapT), m_nMinFilter(obj.nMinFilter),
-      m_nMagFilter(obj.nMagFilter), m_fMinLod(obj.fMinLod), m_fMaxLod(obj.fMaxLod), m_fLodBias(obj.fLodBias)
+    : m_nWrapS(obj.nWrapS), m_nWrapT(obj.nWrapT), m_nMinFilter(obj.nMinFilter), m_nMagFilter(obj.nMagFilter),
+      m_fMinLod(obj.fMinLod), m_fMaxLod(obj.fMaxLod), m_fLodBias(obj.fLodBias)
 {
     if (!obj.pImage || obj.nWidth == 0 || obj.nHeight == 0 || obj.nWidth > kMaxSize || obj.nHeight > kMaxSize ||
         !IsDecoded(obj.nFormat))
         return;
-    GXHostTexTile tile;
-    GXHostGetTexTile(obj.nFormat, &tile);
     uint32_t const nLevels = std::min(GXHostGetTexLevelCount(obj), kMaxLevels);
-    uint8_t const* p = static_cast<uint8_t const*>(obj.pImage);
+    TexCacheKey const key{obj.pImage, obj.nFormat, obj.nWidth, obj.nHeight, nLevels};
+    m_pDecoded = FindOrDecode(
+        key, GXGetTexBufferSize(obj.nWidth, obj.nHeight, obj.nFormat, obj.bMipmap, static_cast<uint8_t>(nLevels)));
     uint32_t w = obj.nWidth, h = obj.nHeight;
     for (uint32_t i = 0; i < nLevels; ++i) {
-        m_levels[i] = {p, w, h, (w + tile.nWidth - 1) / tile.nWidth};
-        p += GXHostGetTexLevelSize(w, h, obj.nFormat);
+        m_levels[i] = {m_pDecoded->texels.data() + m_pDecoded->levelStart[i], w, h, static_cast<float>(w),
+                       static_cast<float>(h)};
         w = std::max<uint32_t>(w / 2, 1);
         h = std::max<uint32_t>(h / 2, 1);
     }
     m_nLevels = nLevels;
 }
 
-template <uint32_t kFormat>
-GXColor GXHostTexSampler::FilterAs(Level const& level, float s, float t, bool bLinear) const
+GXColor GXHostTexSampler::Filter(uint32_t nLevel, float s, float t, bool bLinear) const
 {
-    float const fW = static_cast<float>(level.nWidth), fH = static_cast<float>(level.nHeight);
+    Level const& level = m_levels[std::min(nLevel, m_nLevels - 1)];
+    GXColor const* pTexels = level.pTexels;
     if (!bLinear)
-        return Fetch<kFormat>(level.pData, level.nTilesAcross, Wrap(ToFixed8(s * fW) >> 8, level.nWidth, m_nWrapS),
-                              Wrap(ToFixed8(t * fH) >> 8, level.nHeight, m_nWrapT));
-    int64_t const u = ToFixed8(s * fW - 0.5f), v = ToFixed8(t * fH - 0.5f);
+        return pTexels[Wrap(ToFixed8(t * level.fHeight) >> 8, level.nHeight, m_nWrapT) * level.nWidth +
+                       Wrap(ToFixed8(s * level.fWidth) >> 8, level.nWidth, m_nWrapS)];
+    int64_t const u = ToFixed8(s * level.fWidth - 0.5f), v = ToFixed8(t * level.fHeight - 0.5f);
     int64_t const x = u >> 8, y = v >> 8;
     uint32_t const fu = static_cast<uint32_t>(u & 255), fv = static_cast<uint32_t>(v & 255);
     uint32_t const x0 = Wrap(x, level.nWidth, m_nWrapS), x1 = Wrap(x + 1, level.nWidth, m_nWrapS);
-    uint32_t const y0 = Wrap(y, level.nHeight, m_nWrapT), y1 = Wrap(y + 1, level.nHeight, m_nWrapT);
-    auto texel = [&](uint32_t tx, uint32_t ty) { return Fetch<kFormat>(level.pData, level.nTilesAcross, tx, ty); };
-    GXColor const c0 = texel(x0, y0), c1 = texel(x1, y0), c2 = texel(x0, y1), c3 = texel(x1, y1);
+    GXColor const* pRow0 = pTexels + Wrap(y, level.nHeight, m_nWrapT) * level.nWidth;
+    GXColor const* pRow1 = pTexels + Wrap(y + 1, level.nHeight, m_nWrapT) * level.nWidth;
+    GXColor const c0 = pRow0[x0], c1 = pRow0[x1], c2 = pRow1[x0], c3 = pRow1[x1];
     uint32_t const w0 = (256 - fu) * (256 - fv), w1 = fu * (256 - fv), w2 = (256 - fu) * fv, w3 = fu * fv;
     auto channel = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
         return static_cast<uint8_t>((a * w0 + b * w1 + c * w2 + d * w3 + (1u << 15)) >> 16);
     };
     return GXColor{channel(c0.r, c1.r, c2.r, c3.r), channel(c0.g, c1.g, c2.g, c3.g), channel(c0.b, c1.b, c2.b, c3.b),
                    channel(c0.a, c1.a, c2.a, c3.a)};
-}
-
-GXColor GXHostTexSampler::Filter(uint32_t nLevel, float s, float t, bool bLinear) const
-{
-    Level const& level = m_levels[std::min(nLevel, m_nLevels - 1)];
-    switch (m_nFormat) {
-    case GX_TF_I8: return FilterAs<GX_TF_I8>(level, s, t, bLinear);
-    case GX_TF_RGB565: return FilterAs<GX_TF_RGB565>(level, s, t, bLinear);
-    case GX_TF_RGB5A3: return FilterAs<GX_TF_RGB5A3>(level, s, t, bLinear);
-    case GX_TF_RGBA8:
-    case GX_TF_Z24X8: return FilterAs<GX_TF_RGBA8>(level, s, t, bLinear);
-    default: return FilterAs<GX_TF_CMPR>(level, s, t, bLinear);
-    }
 }
 
 GXColor GXHostTexSampler::Sample(float s, float t, float lod) const

@@ -37,6 +37,7 @@
 #include "sdk/gx.h"
 
 #include <cstdint>
+#include <memory>
 
 // A format's tile: texels across and down, and bytes. False for a format the
 // kit does not know.
@@ -75,8 +76,34 @@ bool GXHostEncodeTexel(uint8_t* pLevel, uint32_t nLevelWidth, uint32_t nFormat, 
 // of zero (magnified as far as it goes).
 float GXHostTextureLod(GXTexObj const& obj, float dsdx, float dtdx, float dsdy, float dtdy);
 
-// Samples one texture object; built once per object and draw, it keeps the
-// levels' addresses so that each sample only filters.
+// The decoded-texture cache. A sampler does not read the console's tiled
+// bytes pixel by pixel: the levels it reads are decoded once into plain RGBA
+// texels, kept per image address, format, size and level count, together
+// with a copy of the bytes they were decoded from. That copy is the stamp:
+// building a sampler compares the image's bytes with it, so any change of
+// the texture's memory (a CPU write, a GXCopyTex into it) since the decode
+// is seen and decodes anew; nothing needs to announce a write. The cache is
+// shared by every thread: lookups and insertions take its lock, and an
+// entry, once published, is never written again, so samplers read their
+// texels without the lock and keep them alive while the cache drops them.
+//
+// The cache's bound in bytes (decoded texels and stamp copies together): past
+// it, the entries used longest ago are dropped.
+constexpr uint64_t kGXHostTexCacheBudget = 32u << 20;
+// Sets the bound (the test face: a small one shows the dropping quickly).
+void GXHostSetTexCacheBudget(uint64_t nBytes);
+// The bytes the cache holds now (decoded texels and stamp copies).
+uint64_t GXHostGetTexCacheBytes();
+// The entries the cache holds now.
+uint32_t GXHostGetTexCacheEntries();
+
+struct GXHostDecodedTexture;
+
+// Samples one texture object; built once per object and draw, it takes the
+// object's decoded levels from the cache (decoding them there when the
+// image's bytes are new or changed) so that each sample only filters. It
+// reads the image's bytes when built, not when sampling: a write to the
+// image after that is seen by the next sampler built, not by this one.
 //
 // - lod is log2 of base-level texels per pixel (GXHostTextureLod); the
 //   object's bias is added and the sum clamped to its LOD range (a NaN lod
@@ -100,6 +127,7 @@ float GXHostTextureLod(GXTexObj const& obj, float dsdx, float dtdx, float dsdy, 
 //   decoded 8-bit values.
 // - A null image, a zero size, a side above 1,024 (the kit's largest
 //   texture) or a format not decoded samples opaque black.
+// Safe to use from several threads at once once built.
 class GXHostTexSampler {
 public:
     explicit GXHostTexSampler(GXTexObj const& obj);
@@ -109,22 +137,23 @@ public:
     bool IsValid() const { return m_nLevels > 0; }
     uint32_t GetLevelCount() const { return m_nLevels; }
 
-private:
+    // The most levels a chain has (1,024 down to 1).
     static constexpr uint32_t kMaxLevels = 11;
+
+private:
     static constexpr uint32_t kMaxSize = 1024;
+    // A decoded level: texels row by row.
     struct Level {
-        uint8_t const* pData;
-        uint32_t nWidth, nHeight, nTilesAcross;
+        GXColor const* pTexels;
+        uint32_t nWidth, nHeight;
+        float fWidth, fHeight;
     };
 
-    // Filters one level of the format kFormat, its texel addressing inlined.
-    template <uint32_t kFormat>
-    GXColor FilterAs(Level const& level, float s, float t, bool bLinear) const;
     GXColor Filter(uint32_t nLevel, float s, float t, bool bLinear) const;
 
+    std::shared_ptr<GXHostDecodedTexture const> m_pDecoded;
     Level m_levels[kMaxLevels] = {};
     uint32_t m_nLevels = 0;
-    uint32_t m_nFormat = 0;
     uint8_t m_nWrapS = 0, m_nWrapT = 0;
     uint8_t m_nMinFilter = 0, m_nMagFilter = 0;
     float m_fMinLod = 0.0f, m_fMaxLod = 0.0f, m_fLodBias = 0.0f;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -42,6 +43,9 @@ bool WaitEnd(DVDCommandBlock const& block)
     return true;
 }
 
+// The result a read's callback was given, 0 until it runs.
+std::atomic<int32_t> s_nResult{0};
+
 // Every test leaves the drive as it found it: ready, without delay.
 class DVDTest : public testing::Test {
 protected:
@@ -74,6 +78,99 @@ TEST_F(DVDTest, ReadsTheFileAndZeroFillsTheRoundedTail)
     EXPECT_EQ(pBuffer->bytes[7264], 0xCD) << "nothing is written past the read's length";
     EXPECT_TRUE(DVDClose(&info));
     EXPECT_FALSE(DVDClose(&info));
+}
+
+// A file streamed block after block, as a double-buffered reader does (the
+// next block asked for before the one in hand is used), by reads without and
+// with callbacks, then read again backwards: every block holds the file's
+// bytes, whether the drive copied it from what it read ahead or read it
+// when asked, and the tail reads as zeros.
+TEST_F(DVDTest, AStreamedFileReadsTheSameFromTheReadAheadAsFromTheDisc)
+{
+    constexpr uint32_t kBlock = 0x2000;
+    std::vector<uint8_t> const bytes = Pattern(40 * kBlock + 100);
+    m_disc.PutFile("Data/stream.bin", bytes);
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("Data/stream.bin", &info));
+    auto pBuffer = std::make_unique<Buffer>();
+    auto expectBlock = [&](uint32_t nOffset) {
+        uint32_t const nHas = std::min<uint32_t>(kBlock, static_cast<uint32_t>(bytes.size()) - nOffset);
+        EXPECT_EQ(0, std::memcmp(pBuffer->bytes, bytes.data() + nOffset, nHas)) << nOffset;
+        for (uint32_t i = nHas; i < kBlock; ++i)
+            ASSERT_EQ(pBuffer->bytes[i], 0) << nOffset + i;
+    };
+    for (uint32_t nOffset = 0; nOffset < bytes.size(); nOffset += kBlock) {
+        std::memset(pBuffer->bytes, 0xCD, kBlock);
+        bool const bCallback = (nOffset / kBlock) % 3 == 2;
+        DVDCallback const callback =
+            bCallback ? static_cast<DVDCallback>([](int32_t n, DVDFileInfo*) { s_nResult = n; }) : nullptr;
+        s_nResult = 0;
+        ASSERT_TRUE(DVDReadAsyncPrio(&info, pBuffer->bytes, kBlock, static_cast<int32_t>(nOffset), callback, 2));
+        ASSERT_TRUE(WaitEnd(info.cb));
+        if (bCallback) {
+            auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (s_nResult.load() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            EXPECT_EQ(s_nResult.load(), int32_t(kBlock)) << "the callback runs for a read from the read-ahead too";
+        }
+        expectBlock(nOffset);
+    }
+    // Reads of two blocks make the drive read ahead in chunks of two; then a
+    // block from the middle of a chunk, one skipping a chunk, and one before
+    // them.
+    auto const readAt = [&](uint32_t nOffset, uint32_t nLength) {
+        ASSERT_TRUE(
+            DVDReadAsyncPrio(&info, pBuffer->bytes, int32_t(nLength), static_cast<int32_t>(nOffset), nullptr, 2));
+        ASSERT_TRUE(WaitEnd(info.cb));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // let the drive read on
+    };
+    readAt(0, 2 * kBlock);
+    EXPECT_EQ(0, std::memcmp(pBuffer->bytes, bytes.data(), 2 * kBlock));
+    for (uint32_t nBlock : {3u, 8u, 9u, 6u}) {
+        readAt(nBlock * kBlock, kBlock);
+        expectBlock(nBlock * kBlock);
+    }
+    for (uint32_t nOffset = 40 * kBlock; nOffset + kBlock > kBlock; nOffset -= kBlock) {
+        ASSERT_TRUE(DVDReadAsyncPrio(&info, pBuffer->bytes, kBlock, static_cast<int32_t>(nOffset), nullptr, 2));
+        ASSERT_TRUE(WaitEnd(info.cb));
+        expectBlock(nOffset);
+    }
+    EXPECT_TRUE(DVDClose(&info));
+}
+
+// What the drive read ahead of one file is never served for another: not
+// after the file is closed and another opened (which may get its
+// descriptor's number), nor after the file is written through the writable
+// root.
+TEST_F(DVDTest, TheReadAheadIsDroppedWhenItsFileIsClosedOrWritten)
+{
+    constexpr uint32_t kBlock = 0x2000;
+    std::vector<uint8_t> first = Pattern(8 * kBlock), second(8 * kBlock, 0x5A);
+    m_disc.PutFile("a.bin", first);
+    m_disc.PutFile("b.bin", second);
+    auto pBuffer = std::make_unique<Buffer>();
+    auto read = [&](DVDFileInfo& info, uint32_t nOffset) {
+        EXPECT_TRUE(DVDReadAsyncPrio(&info, pBuffer->bytes, kBlock, static_cast<int32_t>(nOffset), nullptr, 2));
+        EXPECT_TRUE(WaitEnd(info.cb));
+    };
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("a.bin", &info));
+    read(info, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // let the drive read on
+    ASSERT_TRUE(DVDClose(&info));
+    ASSERT_TRUE(DVDOpen("b.bin", &info));
+    read(info, kBlock);
+    EXPECT_EQ(0, std::memcmp(pBuffer->bytes, second.data() + kBlock, kBlock));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<uint8_t> const rewritten(8 * kBlock, 0x33);
+    DVDHostWriteFile* pFile = DVDHostCreate("b.bin");
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(DVDHostWrite(pFile, 0, rewritten.data(), static_cast<uint32_t>(rewritten.size())), rewritten.size());
+    EXPECT_TRUE(DVDHostCloseWrite(pFile));
+    read(info, 2 * kBlock);
+    EXPECT_EQ(0, std::memcmp(pBuffer->bytes, rewritten.data() + 2 * kBlock, kBlock));
+    EXPECT_TRUE(DVDClose(&info));
 }
 
 TEST_F(DVDTest, PathsStayInsideTheRoot)

@@ -112,6 +112,45 @@ TEST_F(GXTest, IndexedAndFixedPointAttributesDecode)
     EXPECT_EQ(v.tex[1], -1.0f);
 }
 
+// The same list bytes decoded after each change of what they mean: a
+// format's scale and type, another format slot, the descriptor, a reset.
+// Each decode reads the bytes as the state is at the call.
+TEST_F(GXTest, AListDecodesByTheFormatAsItIsAtTheCall)
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_S16, 8);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XY, GX_U8, 1);
+    // One vertex (0x0180, 0xFF00); with a matrix index byte before it.
+    std::vector<uint8_t> const plain = {GX_POINTS | 0, 0x00, 0x01, 0x01, 0x80, 0xFF, 0x00};
+    std::vector<uint8_t> const indexed = {GX_POINTS | 0, 0x00, 0x01, 0x07, 0x01, 0x80, 0xFF, 0x00};
+    auto first = [](std::vector<uint8_t> const& list) -> GXHostVertex {
+        std::vector<GXHostDraw> draws;
+        EXPECT_TRUE(GXHostDecodeDisplayList(list.data(), static_cast<uint32_t>(list.size()), &draws));
+        return draws.empty() || draws[0].vertices.empty() ? GXHostVertex{} : draws[0].vertices[0];
+    };
+    EXPECT_EQ(first(plain).pos[0], 1.5f);
+    EXPECT_EQ(first(plain).pos[1], -1.0f);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_S16, 4);
+    EXPECT_EQ(first(plain).pos[0], 24.0f) << "the new scale";
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_U16, 4);
+    EXPECT_EQ(first(plain).pos[1], 4080.0f) << "the new type";
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XY, GX_U8, 2);
+    EXPECT_EQ(first(plain).pos[0], 24.0f) << "another slot's change leaves this one";
+    GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+    EXPECT_EQ(first(indexed).pos[0], 24.0f) << "the position starts after the matrix index";
+    EXPECT_EQ(first(indexed).pos[1], 4080.0f);
+    GXSetVtxDesc(GX_VA_PNMTXIDX, GX_NONE);
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+    EXPECT_EQ(first({GX_POINTS | 0, 0x00, 0x01, 0x05}).idx[0], 5);
+    GXHostReset();
+    std::vector<GXHostDraw> draws;
+    uint8_t const header[] = {GX_POINTS | 0, 0x00, 0x01};
+    ASSERT_TRUE(GXHostDecodeDisplayList(header, sizeof header, &draws));
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_TRUE(draws[0].vertices.empty()) << "after a reset a vertex sends nothing";
+}
+
 // The bytes of an nBytes-wide word as the CPU stores it.
 std::vector<uint8_t> NativeWord(uint32_t n, int nBytes)
 {
