@@ -43,10 +43,12 @@
 //   max(0, dst - src) per channel. Alpha blends with the same factors.
 // - The pixel written narrows to the pixel format, dithered when dither is
 //   on (sdk/gx/FrameBuffer.h).
+#include "core/cSaturate.h"
 #include "sdk/gx/DrawState.h"
 #include "sdk/gx/FrameBuffer.h"
 #include "sdk/gx/Pipeline.h"
 #include "sdk/gx/Texture.h"
+#include "sdk/gx/TilePool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -320,6 +322,11 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             return;
         if (d.bZUpdate)
             nStored = nDepth;
+    } else if (d.bZCompare && d.nZTexOp == 0 && !Compare(d.nZFunc, nDepth, nStored)) {
+        // Compared after texturing, a pixel that fails writes nothing
+        // whatever its alpha; without z-texturing its depth is known now,
+        // so it is rejected before it is shaded.
+        return;
     }
 
     // Attribute values straight from the row start and the x slope: each
@@ -330,7 +337,7 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
     for (int c = 0; c < 2; ++c)
         if (d.bColor[c])
             for (int i = 0; i < 4; ++i)
-                ras[c][i] = Clamp8(static_cast<int>(value((c == 0 ? kAttrColor0 : kAttrColor1) + i) + 0.5f));
+                ras[c][i] = Clamp8(cTruncSat<int>(value((c == 0 ? kAttrColor0 : kAttrColor1) + i) + 0.5f));
 
     int reg[kSlotCount][4];
     std::memcpy(reg, d.slotStart, sizeof reg);
@@ -455,11 +462,47 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
         pDst[3] = result[3];
 }
 
+// One triangle set up for the pixel loop: its planes, its edge functions
+// at the first pixel of its box (x0, y0) with their steps a pixel right
+// (minus edgeDy) and a row down (edgeDx), and the box (inclusive).
+struct RasterJob {
+    TriangleSetup t;
+    int64_t edgeRow[3], edgeDx[3], edgeDy[3];
+    int x0, x1, y0, y1;
+};
+
+// The triangles of one draw set up and waiting for the pixel loop, with
+// what every pixel of the draw reads.
+struct Batch {
+    // Triangles set up before the pixel loop runs them; a larger draw
+    // flushes and goes on.
+    static constexpr size_t kMaxJobs = 1024;
+
+    DrawState const* pState = nullptr;
+    FrameBuffer* pFrameBuffer = nullptr;
+    int nAttrs = 0;
+    uint8_t attrs[kMaxAttrs] = {};
+    std::vector<RasterJob> jobs = std::vector<RasterJob>(kMaxJobs);
+    size_t nJobs = 0;
+    int64_t nPixels = 0; // of the boxes
+
+    // The slot of the next triangle; Commit keeps it.
+    RasterJob& Next() { return jobs[nJobs]; }
+    void Commit()
+    {
+        RasterJob const& job = jobs[nJobs];
+        nPixels += int64_t{job.x1 - job.x0 + 1} * (job.y1 - job.y0 + 1);
+        if (++nJobs == kMaxJobs)
+            Flush();
+    }
+    void Flush();
+};
+
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // bCull: the triangle is a face (lines and points have no face to cull).
 void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex const* v1, ScreenVertex const* v2,
-                    int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb, bool bCull = true)
+                    int nAttrs, uint8_t const* pAttrs, Batch& batch, bool bCull = true)
 {
     // Screen positions are bounded (clip guard band, but a viewport may be
     // anything): clamped to a million pixels either way, edge products stay
@@ -523,7 +566,8 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
     ScreenVertex origin{};
     origin.x = fx0;
     origin.y = fy0;
-    TriangleSetup t;
+    RasterJob& job = batch.Next();
+    TriangleSetup& t = job.t;
     t.bPerspective = !d.bOrtho && !(v0->q == v1->q && v1->q == v2->q);
     t.z = MakePlane(v0->z, v1->z, v2->z, origin, ex1, ey1, ex2, ey2, fInvArea);
     t.q = MakePlane(v0->q, v1->q, v2->q, origin, ex1, ey1, ex2, ey2, fInvArea);
@@ -548,24 +592,101 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
         }
     }
 
+    for (int i = 0; i < 3; ++i) {
+        job.edgeRow[i] = edgeRow[i];
+        job.edgeDx[i] = edgeDx[i] * kSub;
+        job.edgeDy[i] = edgeDy[i] * kSub;
+    }
+    job.x0 = x0;
+    job.x1 = x1;
+    job.y0 = y0;
+    job.y1 = y1;
+    batch.Commit();
+}
+
+// The first and last steps k of 0..nLast at which e + k x nStep >= 0 holds
+// (last below first when none): the pixels of a row inside one edge.
+void InsideSteps(int64_t e, int64_t nStep, int64_t nLast, int64_t& nFirst, int64_t& nEnd)
+{
+    if (nStep == 0) {
+        if (e < 0)
+            nEnd = -1;
+        return;
+    }
+    if (nStep < 0) {
+        if (e < 0)
+            nEnd = -1;
+        else
+            nEnd = std::min(nEnd, e / -nStep);
+    } else if (e < 0) {
+        nFirst = std::max(nFirst, (-e + nStep - 1) / nStep);
+    }
+    nEnd = std::min(nEnd, nLast);
+}
+
+// Shades the job's rows yFrom..yTo (inclusive, clipped to its box).
+void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
+{
+    DrawState const& d = *batch.pState;
+    TriangleSetup const& t = job.t;
+    int const nAttrs = batch.nAttrs;
+    uint8_t const* pAttrs = batch.attrs;
+    int const y0 = std::max(job.y0, yFrom), y1 = std::min(job.y1, yTo);
+    int64_t const nLast = job.x1 - job.x0;
     RowStart row;
     for (int y = y0; y <= y1; ++y) {
-        int64_t e0 = edgeRow[0], e1 = edgeRow[1], e2 = edgeRow[2];
+        int64_t nFirst = 0, nEnd = nLast;
+        for (int i = 0; i < 3; ++i)
+            InsideSteps(job.edgeRow[i] + job.edgeDx[i] * (y - job.y0), -job.edgeDy[i], nLast, nFirst, nEnd);
+        if (nFirst > nEnd)
+            continue;
         float const fy = static_cast<float>(y) + 0.5f;
         row.z = t.z.base + t.z.dy * fy;
         row.q = t.q.base + t.q.dy * fy;
         for (int n = 0; n < nAttrs; ++n)
             row.attr[pAttrs[n]] = t.attr[pAttrs[n]].base + t.attr[pAttrs[n]].dy * fy;
-        for (int x = x0; x <= x1; ++x) {
-            if ((e0 | e1 | e2) >= 0)
-                ShadePixel(d, t, row, x, y, fb);
-            e0 -= edgeDy[0] * kSub;
-            e1 -= edgeDy[1] * kSub;
-            e2 -= edgeDy[2] * kSub;
-        }
-        for (int i = 0; i < 3; ++i)
-            edgeRow[i] += edgeDx[i] * kSub;
+        int const xEnd = job.x0 + static_cast<int>(nEnd);
+        for (int x = job.x0 + static_cast<int>(nFirst); x <= xEnd; ++x)
+            ShadePixel(d, t, row, x, y, *batch.pFrameBuffer);
     }
+}
+
+// Rows a tile of the threaded pixel loop covers: a band of the buffer's
+// full width, so that a tile's pixels are its own.
+constexpr int kTileRows = 8;
+constexpr uint32_t kTiles = (kEfbHeight + kTileRows - 1) / kTileRows;
+// Below this many pixels of triangle boxes a batch shades on the calling
+// thread: waking the workers would cost more.
+constexpr int64_t kMinThreadedPixels = 4096;
+
+void RasterTile(void* pContext, uint32_t nTile)
+{
+    Batch const& batch = *static_cast<Batch const*>(pContext);
+    int const yFrom = static_cast<int>(nTile) * kTileRows, yTo = yFrom + kTileRows - 1;
+    for (size_t i = 0; i < batch.nJobs; ++i) {
+        RasterJob const& job = batch.jobs[i];
+        if (job.y0 <= yTo && job.y1 >= yFrom)
+            RasterRows(batch, job, yFrom, yTo);
+    }
+}
+
+// Shades the batch's triangles in submission order: on the tile pool when
+// they are large enough, each tile a band of rows. A pixel's arithmetic is
+// the same on any thread, and the triangles of one tile run in order, so
+// the result does not depend on the thread count.
+void Batch::Flush()
+{
+    if (nJobs == 0)
+        return;
+    TilePool& pool = GetTilePool();
+    if (pool.GetThreadCount() > 1 && nPixels >= kMinThreadedPixels) {
+        pool.Run(kTiles, RasterTile, this);
+    } else {
+        for (size_t i = 0; i < nJobs; ++i)
+            RasterRows(*this, jobs[i], 0, static_cast<int>(kEfbHeight) - 1);
+    }
+    nJobs = 0;
+    nPixels = 0;
 }
 
 bool IsFinite(TransformedVertex const& v)
@@ -580,6 +701,7 @@ struct DrawScratch {
     DrawState state;
     std::optional<GXHostTexSampler> samplers[GX_MAX_TEXMAP];
     std::vector<TransformedVertex> vertices;
+    Batch batch;
 };
 
 DrawScratch& Scratch()
@@ -589,7 +711,7 @@ DrawScratch& Scratch()
 }
 
 void DrawTriangle(DrawState const& d, TransformedVertex const& a, TransformedVertex const& b,
-                  TransformedVertex const& c, int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+                  TransformedVertex const& c, int nAttrs, uint8_t const* pAttrs, Batch& batch)
 {
     TransformedVertex const* tri[3] = {&a, &b, &c};
     // A vertex the transform left without a finite position draws nothing.
@@ -616,13 +738,13 @@ void DrawTriangle(DrawState const& d, TransformedVertex const& a, TransformedVer
             ToScreen(d, pOut[i], nAttrs, pAttrs, screen[i]);
     }
     for (int i = 1; i + 1 < nVerts; ++i)
-        RasterTriangle(d, &screen[0], &screen[i], &screen[i + 1], nAttrs, pAttrs, fb);
+        RasterTriangle(d, &screen[0], &screen[i], &screen[i + 1], nAttrs, pAttrs, batch);
 }
 
 // A rectangle of screen vertices: corner i is `from` (i < 2) or `to`,
 // moved by +/- the half width across; two triangles, never culled.
 void RasterBand(DrawState const& d, ScreenVertex const& from, ScreenVertex const& to, float fAcrossX, float fAcrossY,
-                int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+                int nAttrs, uint8_t const* pAttrs, Batch& batch)
 {
     ScreenVertex corner[4] = {from, from, to, to};
     float const sign[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
@@ -630,14 +752,14 @@ void RasterBand(DrawState const& d, ScreenVertex const& from, ScreenVertex const
         corner[i].x += sign[i] * fAcrossX;
         corner[i].y += sign[i] * fAcrossY;
     }
-    RasterTriangle(d, &corner[0], &corner[1], &corner[2], nAttrs, pAttrs, fb, false);
-    RasterTriangle(d, &corner[0], &corner[2], &corner[3], nAttrs, pAttrs, fb, false);
+    RasterTriangle(d, &corner[0], &corner[1], &corner[2], nAttrs, pAttrs, batch, false);
+    RasterTriangle(d, &corner[0], &corner[2], &corner[3], nAttrs, pAttrs, batch, false);
 }
 
 // A line one pixel wide: clipped, then widened by half a pixel either way
 // across its major axis (x-major lines grow in y), its ends left square.
 void DrawLine(DrawState const& d, TransformedVertex a, TransformedVertex b, int nAttrs, uint8_t const* pAttrs,
-              FrameBuffer& fb)
+              Batch& batch)
 {
     if (!IsFinite(a) || !IsFinite(b))
         return;
@@ -658,12 +780,12 @@ void DrawLine(DrawState const& d, TransformedVertex a, TransformedVertex b, int 
     ToScreen(d, a, nAttrs, pAttrs, sa);
     ToScreen(d, b, nAttrs, pAttrs, sb);
     bool const bMajorX = std::fabs(sb.x - sa.x) >= std::fabs(sb.y - sa.y);
-    RasterBand(d, sa, sb, bMajorX ? 0.0f : 0.5f, bMajorX ? 0.5f : 0.0f, nAttrs, pAttrs, fb);
+    RasterBand(d, sa, sb, bMajorX ? 0.0f : 0.5f, bMajorX ? 0.5f : 0.0f, nAttrs, pAttrs, batch);
 }
 
 // A point one pixel square, drawn when its vertex lies inside the clip
 // volume.
-void DrawPoint(DrawState const& d, TransformedVertex const& v, int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+void DrawPoint(DrawState const& d, TransformedVertex const& v, int nAttrs, uint8_t const* pAttrs, Batch& batch)
 {
     if (!IsFinite(v))
         return;
@@ -675,7 +797,7 @@ void DrawPoint(DrawState const& d, TransformedVertex const& v, int nAttrs, uint8
     ScreenVertex left = sv, right = sv;
     left.x -= 0.5f;
     right.x += 0.5f;
-    RasterBand(d, left, right, 0.0f, 0.5f, nAttrs, pAttrs, fb);
+    RasterBand(d, left, right, 0.0f, 0.5f, nAttrs, pAttrs, batch);
 }
 
 } // namespace
@@ -696,8 +818,12 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
             d.pSampler[nMap] = &*scratch.samplers[nMap];
         }
     }
-    uint8_t attrs[kMaxAttrs];
-    int nAttrs = 0;
+    Batch& batch = scratch.batch;
+    batch.pState = &d;
+    batch.pFrameBuffer = &GetFrameBuffer();
+    uint8_t* const attrs = batch.attrs;
+    int& nAttrs = batch.nAttrs;
+    nAttrs = 0;
     for (int c = 0; c < 2; ++c)
         if (d.bColor[c])
             for (int i = 0; i < 4; ++i)
@@ -713,8 +839,7 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
     for (uint32_t i = 0; i < nCount; ++i)
         TransformVertex(d, pVertices[i], v[i]);
 
-    FrameBuffer& fb = GetFrameBuffer();
-    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) { DrawTriangle(d, v[a], v[b], v[c], nAttrs, attrs, fb); };
+    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) { DrawTriangle(d, v[a], v[b], v[c], nAttrs, attrs, batch); };
     switch (nPrimitive) {
     case GX_QUADS:
         for (uint32_t i = 0; i + 3 < nCount; i += 4) {
@@ -740,18 +865,19 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
         break;
     case GX_LINES:
         for (uint32_t i = 0; i + 1 < nCount; i += 2)
-            DrawLine(d, v[i], v[i + 1], nAttrs, attrs, fb);
+            DrawLine(d, v[i], v[i + 1], nAttrs, attrs, batch);
         break;
     case GX_LINESTRIP:
         for (uint32_t i = 0; i + 1 < nCount; ++i)
-            DrawLine(d, v[i], v[i + 1], nAttrs, attrs, fb);
+            DrawLine(d, v[i], v[i + 1], nAttrs, attrs, batch);
         break;
     case GX_POINTS:
         for (uint32_t i = 0; i < nCount; ++i)
-            DrawPoint(d, v[i], nAttrs, attrs, fb);
+            DrawPoint(d, v[i], nAttrs, attrs, batch);
         break;
     default: break;
     }
+    batch.Flush();
 }
 
 } // namespace gx
