@@ -43,7 +43,6 @@
 //   max(0, dst - src) per channel. Alpha blends with the same factors.
 // - The pixel written narrows to the pixel format, dithered when dither is
 //   on (sdk/gx/FrameBuffer.h).
-#include "core/cSaturate.h"
 #include "sdk/gx/DrawState.h"
 #include "sdk/gx/FrameBuffer.h"
 #include "sdk/gx/Pipeline.h"
@@ -337,7 +336,7 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
     for (int c = 0; c < 2; ++c)
         if (d.bColor[c])
             for (int i = 0; i < 4; ++i)
-                ras[c][i] = Clamp8(cTruncSat<int>(value((c == 0 ? kAttrColor0 : kAttrColor1) + i) + 0.5f));
+                ras[c][i] = RasterColor(value((c == 0 ? kAttrColor0 : kAttrColor1) + i));
 
     int reg[kSlotCount][4];
     std::memcpy(reg, d.slotStart, sizeof reg);
