@@ -77,7 +77,7 @@ struct GXScene {
     GXScene()
     {
         GXHostReset();
-        GXScreenSpaceSetUpTextured(obj, image.data(), kTexSize, GX_REPEAT, GX_REPEAT);
+        GXScreenSpaceSetUpTextured(obj, image.data(), kTexSize, kTexSize, GX_REPEAT, GX_REPEAT);
         GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
         GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
         GXSetCullMode(GX_CULL_NONE);

@@ -306,14 +306,33 @@ float PixelLod(TriangleSetup const& t, int nCoord, GXTexObj const& obj, float w,
 }
 
 // Shades and writes the pixel (x, y) of the triangle.
-void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int x, int y, FrameBuffer& fb)
+// The last of the pixel pipeline: the colour blending left (R, G, B, A)
+// takes the destination alpha, narrows to the pixel format and is written
+// to pixel (x, y)'s colour pDst through the update masks.
+inline void WritePixel(DrawState const& d, uint8_t (&result)[4], int x, int y, uint8_t* pDst)
+{
+    if (d.bDstAlpha)
+        result[3] = d.nDstAlpha;
+    if (d.nPixelKind != kPixelRGBA8)
+        Narrow(static_cast<PixelKind>(d.nPixelKind), result, d.bDither ? kDither[y & 3][x & 3] : 0);
+    if (d.bColorUpdate) {
+        pDst[0] = result[0];
+        pDst[1] = result[1];
+        pDst[2] = result[2];
+    }
+    if (d.bAlphaUpdate)
+        pDst[3] = result[3];
+}
+
+// Shades the pixel (x, y) of the triangle: pDst is its colour (R, G, B, A)
+// and nStored its depth.
+void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int x, int y, uint8_t* pDst,
+                uint32_t& nStored)
 {
     float const fx = static_cast<float>(x) + 0.5f;
-    size_t const nIndex = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);
     float const fZ = row.z + t.z.dx * fx;
     float const fz = fZ > 0.0f ? std::min(fZ, 1.0f) : 0.0f; // NaN as 0
     uint32_t nDepth = d.bZCompare ? static_cast<uint32_t>(static_cast<double>(fz) * kEfbMaxDepth + 0.5) : 0;
-    uint32_t& nStored = fb.depth[nIndex];
     // The compare before texturing settles depth here: a pixel the alpha
     // compare rejects later has written it all the same.
     if (d.bZBeforeTex && d.bZCompare) {
@@ -424,7 +443,6 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             src[i] = (src[i] * (256 - F) + d.fogColor[i] * F + 128) >> 8;
     }
 
-    uint8_t* pDst = &fb.color[nIndex * 4];
     uint8_t result[4];
     switch (d.nBlendMode) {
     case GX_BM_BLEND: {
@@ -448,26 +466,38 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             result[i] = static_cast<uint8_t>(src[i]);
         break;
     }
-    if (d.bDstAlpha)
-        result[3] = d.nDstAlpha;
-    if (d.nPixelKind != kPixelRGBA8)
-        Narrow(static_cast<PixelKind>(d.nPixelKind), result, d.bDither ? kDither[y & 3][x & 3] : 0);
-    if (d.bColorUpdate) {
-        pDst[0] = result[0];
-        pDst[1] = result[1];
-        pDst[2] = result[2];
-    }
-    if (d.bAlphaUpdate)
-        pDst[3] = result[3];
+    WritePixel(d, result, x, y, pDst);
 }
 
 // One triangle set up for the pixel loop: its planes, its edge functions
 // at the first pixel of its box (x0, y0) with their steps a pixel right
 // (minus edgeDy) and a row down (edgeDx), and the box (inclusive).
+// Where a triangle's pixels take their texel whole (see MapTexels): the
+// texture's level and its texel index for each column of the box, then each
+// row, in the batch's maps from nMap on.
+struct TexelSource {
+    uint8_t const* pLevel;
+    uint32_t nWidth, nFormat;
+    size_t nMap;
+};
+
+// How a triangle's pixels are shaded: the general per-pixel path, a copy of
+// texels, or one value for every pixel. Each gives the general path's
+// result exactly on the states it is chosen for.
+enum RasterPath : uint8_t { kPathShade, kPathCopy, kPathFill };
+
 struct RasterJob {
     TriangleSetup t;
     int64_t edgeRow[3], edgeDx[3], edgeDy[3];
     int x0, x1, y0, y1;
+    uint8_t nPath;
+    // Copy: the colour's texels, and with bCopyDepth the depth's (the
+    // z-texture's replace).
+    bool bCopyDepth;
+    TexelSource color, depth;
+    // Fill: the channels written (R, G, B, A) and their values.
+    bool fillMask[4];
+    uint8_t fill[4];
 };
 
 // The triangles of one draw set up and waiting for the pixel loop, with
@@ -483,7 +513,8 @@ struct Batch {
     uint8_t attrs[kMaxAttrs] = {};
     std::vector<RasterJob> jobs = std::vector<RasterJob>(kMaxJobs);
     size_t nJobs = 0;
-    int64_t nPixels = 0; // of the boxes
+    std::vector<uint16_t> texelMaps; // of the copies' TexelSource
+    int64_t nPixels = 0;             // of the boxes
 
     // The slot of the next triangle; Commit keeps it.
     RasterJob& Next() { return jobs[nJobs]; }
@@ -496,6 +527,264 @@ struct Batch {
     }
     void Flush();
 };
+
+// ---------------------------------------------------------------------------
+// Fast paths
+
+// Two probe images of a texture size in RGBA8, drawn through the sampler in
+// place of a texture to learn which texel a coordinate reads and whether the
+// filter blends: "parity" holds red 255 on even columns, green 255 on even
+// rows, blue and alpha the column's and row's low 8 bits; "high" holds red
+// and green their high bits, blue 255 on column 0 and alpha 255 on row 0.
+// Any two texels a filter can blend (neighbours, or the two sides of a
+// repeat's seam) differ between 0 and 255 in a channel of one probe, so a
+// blend reads between.
+struct ProbeImages {
+    uint16_t nWidth, nHeight;
+    std::vector<uint8_t> parity, high;
+};
+
+ProbeImages const& Probe(uint16_t nWidth, uint16_t nHeight)
+{
+    // The last few sizes, latest first: a frame's passes use one or two.
+    constexpr size_t kMaxProbes = 4;
+    static std::vector<ProbeImages> s_probes;
+    for (size_t i = 0; i < s_probes.size(); ++i)
+        if (s_probes[i].nWidth == nWidth && s_probes[i].nHeight == nHeight) {
+            std::rotate(s_probes.begin(), s_probes.begin() + static_cast<std::ptrdiff_t>(i),
+                        s_probes.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return s_probes.front();
+        }
+    ProbeImages probe{nWidth, nHeight, {}, {}};
+    uint32_t const nBytes = GXHostGetTexLevelSize(nWidth, nHeight, GX_TF_RGBA8);
+    probe.parity.resize(nBytes);
+    probe.high.resize(nBytes);
+    for (uint32_t y = 0; y < nHeight; ++y)
+        for (uint32_t x = 0; x < nWidth; ++x) {
+            auto const bit = [](bool b) { return static_cast<uint8_t>(b ? 255 : 0); };
+            GXHostEncodeTexel(probe.parity.data(), nWidth, GX_TF_RGBA8, x, y,
+                              GXColor{bit(x % 2 == 0), bit(y % 2 == 0), uint8_t(x), uint8_t(y)});
+            GXHostEncodeTexel(probe.high.data(), nWidth, GX_TF_RGBA8, x, y,
+                              GXColor{uint8_t(x >> 8), uint8_t(y >> 8), bit(x == 0), bit(y == 0)});
+        }
+    s_probes.insert(s_probes.begin(), std::move(probe));
+    if (s_probes.size() > kMaxProbes)
+        s_probes.pop_back();
+    return s_probes.front();
+}
+
+// A texture coordinate at a pixel centre as ShadePixel takes it without
+// perspective and with a q of 1: row start, x term, times w = 1, over q = 1.
+float CoordAt(Plane const& p, float fx, float fy) { return ((p.base + p.dy * fy) + p.dx * fx) * 1.0f / 1.0f; }
+
+// The texel index one probe read tells, or -1 when the read blended or
+// lies outside nSize: nParity and nLow from "parity", nHigh and nFirst from
+// "high", for one axis.
+int ProbedTexel(uint8_t nParity, uint8_t nLow, uint8_t nHigh, uint8_t nFirst, uint32_t nSize)
+{
+    if ((nParity != 0 && nParity != 255) || (nFirst != 0 && nFirst != 255))
+        return -1;
+    uint32_t const n = uint32_t{nHigh} << 8 | nLow;
+    if (n >= nSize || (n % 2 == 0) != (nParity == 255) || (n == 0) != (nFirst == 255))
+        return -1;
+    return static_cast<int>(n);
+}
+
+// Fills `source` with the texel every column and row of the job's box
+// reads from stage nStage's texture, when each pixel reads one texel whole:
+// no perspective, coordinates from a 2x4 matrix with s stepping in x alone
+// and t in y alone, the triangle's one level of detail and a texture
+// without mipmaps. The probes, sampled at the same coordinates and level
+// with the texture's own size, wrap and filters, give the texel and show a
+// blend; false when any column or row blends or the state is another.
+bool MapTexels(DrawState const& d, RasterJob const& job, int nStage, std::vector<uint16_t>& maps, TexelSource& source)
+{
+    TriangleSetup const& t = job.t;
+    TevStageState const& st = d.stage[nStage];
+    if (t.bPerspective || !t.bConstantLod || st.nTexMap < 0 || st.nTexCoord < 0 || d.texGen[st.nTexCoord].b3x4)
+        return false;
+    GXTexObj const& obj = *d.pTexMap[st.nTexMap];
+    if (obj.bMipmap || !d.pSampler[st.nTexMap]->IsValid())
+        return false;
+    Plane const& ps = t.attr[kAttrTex + 3 * st.nTexCoord];
+    Plane const& pt = t.attr[kAttrTex + 3 * st.nTexCoord + 1];
+    if (ps.dy != 0.0f || pt.dx != 0.0f)
+        return false;
+    ProbeImages const& probe = Probe(obj.nWidth, obj.nHeight);
+    GXTexObj probeObj = obj;
+    probeObj.nFormat = GX_TF_RGBA8;
+    probeObj.pImage = const_cast<uint8_t*>(probe.parity.data());
+    GXHostTexSampler const parity(probeObj);
+    probeObj.pImage = const_cast<uint8_t*>(probe.high.data());
+    GXHostTexSampler const high(probeObj);
+    float const fLod = t.stageLod[nStage];
+    float const fx0 = static_cast<float>(job.x0) + 0.5f, fy0 = static_cast<float>(job.y0) + 0.5f;
+    size_t const nStart = maps.size();
+    // Each column's texel from the probes' x channels, then each row's from
+    // their y channels.
+    for (int n = job.x0; n <= job.x1 + 1 + job.y1 - job.y0; ++n) {
+        bool const bColumn = n <= job.x1;
+        float const fx = bColumn ? static_cast<float>(n) + 0.5f : fx0;
+        float const fy = bColumn ? fy0 : static_cast<float>(n - job.x1 - 1 + job.y0) + 0.5f;
+        float const s = CoordAt(ps, fx, fy), tt = CoordAt(pt, fx, fy);
+        GXColor const a = parity.Sample(s, tt, fLod), b = high.Sample(s, tt, fLod);
+        int const nTexel =
+            bColumn ? ProbedTexel(a.r, a.b, b.r, b.b, obj.nWidth) : ProbedTexel(a.g, a.a, b.g, b.a, obj.nHeight);
+        if (nTexel < 0) {
+            maps.resize(nStart);
+            return false;
+        }
+        maps.push_back(static_cast<uint16_t>(nTexel));
+    }
+    source = TexelSource{static_cast<uint8_t const*>(obj.pImage), obj.nWidth, obj.nFormat, nStart};
+    return true;
+}
+
+// The stage whose texel the stages hand on to the pixel whole (colour and
+// alpha, unswapped, each stage passing one input on), or -1.
+int PassedTexelStage(DrawState const& d)
+{
+    // For each register (kSlotPrev .. kSlotReg2): the stage whose texel it
+    // holds, -1 for any other value.
+    int color[4] = {-1, -1, -1, -1}, alpha[4] = {-1, -1, -1, -1};
+    for (int n = 0; n < d.nStages; ++n) {
+        TevStageState const& st = d.stage[n];
+        if (st.colorOp.nForm != kFormPass || st.alphaOp.nForm != kFormPass || st.colorAlpha[3])
+            return -1;
+        bool const bUnswapped = st.texSwap[0] == 0 && st.texSwap[1] == 1 && st.texSwap[2] == 2 && st.texSwap[3] == 3;
+        auto const input = [&](uint8_t nSlot, int const* pRegs) {
+            if (nSlot == kSlotTex)
+                return st.nTexMap >= 0 && bUnswapped ? n : -1;
+            return nSlot <= kSlotReg2 ? pRegs[nSlot] : -1;
+        };
+        int const nColor = input(st.colorSlot[3], color), nAlpha = input(st.alphaSlot[3], alpha);
+        color[st.colorOp.nOut] = nColor;
+        alpha[st.alphaOp.nOut] = nAlpha;
+    }
+    TevStageState const& last = d.stage[d.nStages - 1];
+    int const nColor = color[last.colorOp.nOut];
+    return nColor == alpha[last.alphaOp.nOut] ? nColor : -1;
+}
+
+// What the pixel pipeline does past the stages on the fast paths' states:
+// no fog and the source colour written as it is (no blend, subtract or
+// logic op).
+bool WritesSourceAsIs(DrawState const& d)
+{
+    return d.nFogType != GX_FOG_PERSP_LIN && d.nFogType != GX_FOG_ORTHO_LIN && d.nBlendMode != GX_BM_BLEND &&
+        d.nBlendMode != GX_BM_SUBTRACT && d.nBlendMode != GX_BM_LOGIC;
+}
+
+// A copy: the stages pass a texel on whole, every alpha passes, nothing
+// past the stages changes it, and depth is left alone or replaced by the
+// z-texture's texel under an always-passing compare after texturing.
+bool ChooseCopy(Batch& batch, RasterJob& job)
+{
+    DrawState const& d = *batch.pState;
+    if (!d.bAlwaysPassAlpha || !WritesSourceAsIs(d))
+        return false;
+    job.bCopyDepth = d.bZCompare;
+    if (job.bCopyDepth && (d.bZBeforeTex || d.nZTexOp != GX_ZT_REPLACE || d.nZFunc != GX_ALWAYS))
+        return false;
+    int const nStage = PassedTexelStage(d);
+    size_t const nStart = batch.texelMaps.size();
+    if (nStage < 0 || !MapTexels(d, job, nStage, batch.texelMaps, job.color))
+        return false;
+    if (job.bCopyDepth && !MapTexels(d, job, d.nStages - 1, batch.texelMaps, job.depth)) {
+        batch.texelMaps.resize(nStart);
+        return false;
+    }
+    return true;
+}
+
+// A fill: no stage reads a texture, the rasterised colours are flat, depth
+// is neither compared nor written and nothing past the stages depends on
+// the pixel (no dither): every pixel takes the value the first one would.
+bool ChooseFill(Batch const& batch, RasterJob& job)
+{
+    DrawState const& d = *batch.pState;
+    TriangleSetup const& t = job.t;
+    if (t.bPerspective || d.bZCompare || d.bDither || !WritesSourceAsIs(d))
+        return false;
+    for (int n = 0; n < d.nStages; ++n)
+        if (d.stage[n].nTexMap >= 0)
+            return false;
+    for (int n = 0; n < batch.nAttrs; ++n) {
+        Plane const& p = t.attr[batch.attrs[n]];
+        if (batch.attrs[n] < kAttrTex && (p.dx != 0.0f || p.dy != 0.0f))
+            return false;
+    }
+    // The first pixel shaded over two different destinations: the channels
+    // it writes come out the same from both.
+    RowStart row;
+    float const fy = static_cast<float>(job.y0) + 0.5f;
+    row.z = t.z.base + t.z.dy * fy;
+    row.q = t.q.base + t.q.dy * fy;
+    for (int n = 0; n < batch.nAttrs; ++n)
+        row.attr[batch.attrs[n]] = t.attr[batch.attrs[n]].base + t.attr[batch.attrs[n]].dy * fy;
+    uint8_t low[4] = {0, 0, 0, 0}, high[4] = {255, 255, 255, 255};
+    uint32_t nDepth = 0;
+    ShadePixel(d, t, row, job.x0, job.y0, low, nDepth);
+    ShadePixel(d, t, row, job.x0, job.y0, high, nDepth);
+    for (int i = 0; i < 4; ++i) {
+        job.fillMask[i] = low[i] == high[i];
+        job.fill[i] = low[i];
+    }
+    return true;
+}
+
+struct FastPaths {
+    bool bEnabled = true;
+    GXHostRasterCounts counts{};
+};
+
+FastPaths& Paths()
+{
+    static FastPaths s_paths;
+    return s_paths;
+}
+
+void ChoosePath(Batch& batch, RasterJob& job)
+{
+    FastPaths& paths = Paths();
+    if (paths.bEnabled && ChooseCopy(batch, job)) {
+        job.nPath = kPathCopy;
+        ++paths.counts.nCopied;
+    } else if (paths.bEnabled && ChooseFill(batch, job)) {
+        job.nPath = kPathFill;
+        ++paths.counts.nFilled;
+    } else {
+        job.nPath = kPathShade;
+        ++paths.counts.nShaded;
+    }
+}
+
+// The copy's pixels xFirst..xLast of row y, with ShadePixel's arithmetic
+// past the stages for the copy's states.
+void CopySpan(Batch const& batch, RasterJob const& job, int xFirst, int xLast, int y)
+{
+    DrawState const& d = *batch.pState;
+    FrameBuffer& fb = *batch.pFrameBuffer;
+    std::vector<uint16_t> const& maps = batch.texelMaps;
+    size_t const nColumns = static_cast<size_t>(job.x1 - job.x0) + 1;
+    auto texel = [&](TexelSource const& src, int x) {
+        uint32_t const tx = maps[src.nMap + static_cast<size_t>(x - job.x0)];
+        uint32_t const ty = maps[src.nMap + nColumns + static_cast<size_t>(y - job.y0)];
+        return GXHostDecodeTexel(src.pLevel, src.nWidth, src.nFormat, tx, ty);
+    };
+    size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
+    for (int x = xFirst; x <= xLast; ++x) {
+        size_t const nIndex = nRow + static_cast<size_t>(x);
+        if (job.bCopyDepth && d.bZUpdate) {
+            GXColor const z = texel(job.depth, x);
+            uint64_t const nSum = (uint64_t{z.r} << 16 | uint64_t{z.g} << 8 | z.b) + d.nZTexBias;
+            fb.depth[nIndex] = static_cast<uint32_t>(std::min<uint64_t>(nSum, kEfbMaxDepth));
+        }
+        GXColor const c = texel(job.color, x);
+        uint8_t result[4] = {c.r, c.g, c.b, c.a};
+        WritePixel(d, result, x, y, &fb.color[nIndex * 4]);
+    }
+}
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -600,6 +889,7 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
     job.x1 = x1;
     job.y0 = y0;
     job.y1 = y1;
+    ChoosePath(batch, job);
     batch.Commit();
 }
 
@@ -645,8 +935,22 @@ void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
         for (int n = 0; n < nAttrs; ++n)
             row.attr[pAttrs[n]] = t.attr[pAttrs[n]].base + t.attr[pAttrs[n]].dy * fy;
         int const xEnd = job.x0 + static_cast<int>(nEnd);
-        for (int x = job.x0 + static_cast<int>(nFirst); x <= xEnd; ++x)
-            ShadePixel(d, t, row, x, y, *batch.pFrameBuffer);
+        size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
+        FrameBuffer& fb = *batch.pFrameBuffer;
+        int const xFirst = job.x0 + static_cast<int>(nFirst);
+        if (job.nPath == kPathCopy) {
+            CopySpan(batch, job, xFirst, xEnd, y);
+        } else if (job.nPath == kPathFill) {
+            for (int x = xFirst; x <= xEnd; ++x) {
+                uint8_t* const p = &fb.color[(nRow + x) * 4];
+                for (int i = 0; i < 4; ++i)
+                    if (job.fillMask[i])
+                        p[i] = job.fill[i];
+            }
+        } else {
+            for (int x = xFirst; x <= xEnd; ++x)
+                ShadePixel(d, t, row, x, y, &fb.color[(nRow + x) * 4], fb.depth[nRow + x]);
+        }
     }
 }
 
@@ -686,6 +990,7 @@ void Batch::Flush()
     }
     nJobs = 0;
     nPixels = 0;
+    texelMaps.clear();
 }
 
 bool IsFinite(TransformedVertex const& v)
@@ -801,6 +1106,8 @@ void DrawPoint(DrawState const& d, TransformedVertex const& v, int nAttrs, uint8
 
 } // namespace
 
+void ResetRasterPaths() { Paths() = FastPaths{}; }
+
 void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const* pVertices, uint32_t nCount)
 {
     if (nCount == 0)
@@ -880,3 +1187,6 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
 }
 
 } // namespace gx
+
+void GXHostSetRasterFastPaths(bool bEnable) { gx::Paths().bEnabled = bEnable; }
+GXHostRasterCounts GXHostGetRasterCounts() { return gx::Paths().counts; }

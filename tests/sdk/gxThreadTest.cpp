@@ -55,7 +55,7 @@ void DrawScene()
     static std::vector<uint8_t> const image = texture_encoder::Encode(GX_TF_RGBA8, 64, 64, TexelAt);
     GXHostReset();
     GXTexObj obj{};
-    GXScreenSpaceSetUpTextured(obj, const_cast<uint8_t*>(image.data()), 64, GX_REPEAT, GX_MIRROR);
+    GXScreenSpaceSetUpTextured(obj, const_cast<uint8_t*>(image.data()), 64, 64, GX_REPEAT, GX_MIRROR);
     GXSetCullMode(GX_CULL_NONE);
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
