@@ -95,6 +95,10 @@ struct FrameBuffer {
     // the planes nMask names.
     void Clear(uint32_t nLeft, uint32_t nTop, uint32_t nWidth, uint32_t nHeight, GXColor color, uint32_t nDepth,
                uint8_t nMask = kClearAll);
+
+private:
+    // Clear's rows y0 .. y1 - 1 of columns x0 .. x1 - 1 (within the buffer).
+    void ClearRows(uint32_t y0, uint32_t y1, uint32_t x0, uint32_t x1, GXColor color, uint32_t nDepth, uint8_t nMask);
 };
 
 // The pipeline's one frame buffer (allocated on first use, cleared to

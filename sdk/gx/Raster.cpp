@@ -640,30 +640,90 @@ bool MapTexels(DrawState const& d, RasterJob const& job, int nStage, std::vector
     return true;
 }
 
+// What every pixel of a triangle reads alike from a stage input: the
+// texel of stage nTexStage (its colour or its alpha as the input takes
+// them, unswapped), one constant 0..255 (nConst), or neither (both -1).
+struct PassValue {
+    int nTexStage = -1;
+    int nConst = -1;
+};
+
+PassValue Constant(int n) { return PassValue{-1, n >= 0 && n <= 255 ? n : -1}; }
+
+// Three colour channels alike, or neither.
+PassValue Constant(int r, int g, int b) { return r == g && g == b ? Constant(r) : PassValue{}; }
+
 // The stage whose texel the stages hand on to the pixel whole (colour and
-// alpha, unswapped, each stage passing one input on), or -1.
-int PassedTexelStage(DrawState const& d)
+// alpha, unswapped), or -1: each stage passes one input on (d alone), or
+// takes the product of a texel and a 255 with nothing added (the product
+// form's b x 256 / 256 is b exactly). ras holds the rasterised channels'
+// values when the triangle's colours are flat (-1 where not).
+int PassedTexelStage(DrawState const& d, int const (&ras)[2][4])
 {
-    // For each register (kSlotPrev .. kSlotReg2): the stage whose texel it
-    // holds, -1 for any other value.
-    int color[4] = {-1, -1, -1, -1}, alpha[4] = {-1, -1, -1, -1};
+    // The registers (kSlotPrev .. kSlotReg2), colour and alpha apart.
+    PassValue color[4], alpha[4];
     for (int n = 0; n < d.nStages; ++n) {
         TevStageState const& st = d.stage[n];
-        if (st.colorOp.nForm != kFormPass || st.alphaOp.nForm != kFormPass || st.colorAlpha[3])
-            return -1;
         bool const bUnswapped = st.texSwap[0] == 0 && st.texSwap[1] == 1 && st.texSwap[2] == 2 && st.texSwap[3] == 3;
-        auto const input = [&](uint8_t nSlot, int const* pRegs) {
-            if (nSlot == kSlotTex)
-                return st.nTexMap >= 0 && bUnswapped ? n : -1;
-            return nSlot <= kSlotReg2 ? pRegs[nSlot] : -1;
+        int const* pRas = st.nChannel >= 0 ? ras[st.nChannel] : nullptr;
+        // bAlpha: the input is read as alpha (an alpha input, or a colour
+        // input broadcasting alpha); bColor: by an alpha-free colour input.
+        auto const input = [&](uint8_t nSlot, bool bAlpha) -> PassValue {
+            switch (nSlot) {
+            case kSlotTex: return st.nTexMap >= 0 && bUnswapped ? PassValue{n, -1} : PassValue{};
+            case kSlotRas:
+                if (!pRas)
+                    return Constant(0);
+                return bAlpha ? Constant(pRas[st.rasSwap[3]])
+                              : Constant(pRas[st.rasSwap[0]], pRas[st.rasSwap[1]], pRas[st.rasSwap[2]]);
+            case kSlotKonst: return bAlpha ? Constant(st.konst[3]) : Constant(st.konst[0], st.konst[1], st.konst[2]);
+            case kSlotOne:
+            case kSlotHalf:
+            case kSlotZero: return Constant(d.slotStart[nSlot][bAlpha ? 3 : 0]);
+            default: return bAlpha ? alpha[nSlot] : color[nSlot];
+            }
         };
-        int const nColor = input(st.colorSlot[3], color), nAlpha = input(st.alphaSlot[3], alpha);
+        auto const result = [&](TevOpState const& op, PassValue const(&in)[4]) -> PassValue {
+            if (op.nForm == kFormPass)
+                return in[3];
+            bool const bTexTimesOne = in[1].nTexStage >= 0 && in[2].nConst == 255;
+            if (op.nForm == kFormProduct && !op.bSubtract && in[3].nConst == 0 && bTexTimesOne)
+                return in[1];
+            return PassValue{};
+        };
+        PassValue colorIn[4], alphaIn[4];
+        for (int k = 0; k < 4; ++k) {
+            colorIn[k] = input(st.colorSlot[k], st.colorAlpha[k]);
+            // A colour input that broadcasts a texel's alpha is not its
+            // colour.
+            if (st.colorAlpha[k] && colorIn[k].nTexStage >= 0)
+                colorIn[k] = PassValue{};
+            alphaIn[k] = input(st.alphaSlot[k], true);
+        }
+        PassValue const nColor = result(st.colorOp, colorIn), nAlpha = result(st.alphaOp, alphaIn);
         color[st.colorOp.nOut] = nColor;
         alpha[st.alphaOp.nOut] = nAlpha;
     }
     TevStageState const& last = d.stage[d.nStages - 1];
-    int const nColor = color[last.colorOp.nOut];
-    return nColor == alpha[last.alphaOp.nOut] ? nColor : -1;
+    int const nColor = color[last.colorOp.nOut].nTexStage;
+    return nColor == alpha[last.alphaOp.nOut].nTexStage ? nColor : -1;
+}
+
+// The rasterised channels' values where a triangle's colours are flat
+// (ShadePixel's value at any pixel, without perspective), -1 where not; 0
+// for a channel not interpolated (the pixel loop reads zero there).
+void FlatColors(DrawState const& d, TriangleSetup const& t, int (&ras)[2][4])
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4; ++i) {
+            Plane const& p = t.attr[(c == 0 ? kAttrColor0 : kAttrColor1) + i];
+            if (!d.bColor[c])
+                ras[c][i] = 0;
+            else if (t.bPerspective || p.dx != 0.0f || p.dy != 0.0f)
+                ras[c][i] = -1;
+            else
+                ras[c][i] = RasterColor((p.base + p.dy * 0.5f + p.dx * 0.5f) * 1.0f);
+        }
 }
 
 // What the pixel pipeline does past the stages on the fast paths' states:
@@ -686,7 +746,9 @@ bool ChooseCopy(Batch& batch, RasterJob& job)
     job.bCopyDepth = d.bZCompare;
     if (job.bCopyDepth && (d.bZBeforeTex || d.nZTexOp != GX_ZT_REPLACE || d.nZFunc != GX_ALWAYS))
         return false;
-    int const nStage = PassedTexelStage(d);
+    int ras[2][4];
+    FlatColors(d, job.t, ras);
+    int const nStage = PassedTexelStage(d, ras);
     size_t const nStart = batch.texelMaps.size();
     if (nStage < 0 || !MapTexels(d, job, nStage, batch.texelMaps, job.color))
         return false;

@@ -10,6 +10,7 @@
 //
 // Internal to the graphics stand-in; the public face (the thread count) is
 // GXHostSetRasterThreads in sdk/gx.h.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -61,5 +62,25 @@ private:
 // The pool of the thread count in effect (GXHostSetRasterThreads), made on
 // first use and again when the count changes.
 TilePool& GetTilePool();
+
+// Runs fn(nFirst, nEnd) on the pool for the rows nFirst .. nEnd - 1 of each
+// band of kBandRows of the rows 0 .. nRows - 1: for passes over the buffer
+// whose rows are independent (copies, clears, conversions).
+template <class Fn>
+void ForEachRowBand(uint32_t nRows, Fn const& fn)
+{
+    constexpr uint32_t kBandRows = 16;
+    struct Context {
+        Fn const* pFn;
+        uint32_t nRows;
+    } context{&fn, nRows};
+    GetTilePool().Run((nRows + kBandRows - 1) / kBandRows,
+                      [](void* p, uint32_t nBand) {
+                          Context const& c = *static_cast<Context const*>(p);
+                          uint32_t const nFirst = nBand * kBandRows;
+                          (*c.pFn)(nFirst, std::min(c.nRows, nFirst + kBandRows));
+                      },
+                      &context);
+}
 
 } // namespace gx

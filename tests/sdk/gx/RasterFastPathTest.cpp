@@ -188,6 +188,12 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
              GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
              Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
          }},
+        {"modulated by a white vertex colour: copy", Path::kCopy,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
+         }},
         {"modulated by the vertex colour", Path::kShade,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_NEAR);
