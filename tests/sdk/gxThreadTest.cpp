@@ -108,6 +108,32 @@ void DrawScene()
     GXEnd();
 }
 
+// The scene's frame through the passes over the whole buffer: a texture
+// copy (filtered, halved), the display copy, the conversion to 6 bits a
+// channel and the clear; the bytes each wrote and the frame left, hashed.
+uint64_t CopiesHash()
+{
+    static std::vector<uint8_t> texture(640 * 456 * 4), xfb(640 * 456 * 2);
+    uint8_t const filter[7] = {4, 8, 12, 16, 12, 8, 4};
+    GXSetCopyFilter(GX_FALSE, nullptr, GX_TRUE, filter);
+    GXSetTexCopySrc(0, 0, 640, 456);
+    GXSetTexCopyDst(320, 228, GX_TF_RGBA8, GX_TRUE);
+    GXCopyTex(texture.data(), GX_FALSE);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 456);
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetCopyClear(GXColor{1, 2, 3, 4}, 0x123456);
+    GXSetTexCopySrc(13, 17, 301, 203);
+    GXCopyTex(texture.data() + 320 * 228 * 4, GX_TRUE);
+    uint64_t h = FrameHash();
+    for (uint8_t b : texture)
+        h = (h ^ b) * 1099511628211ull;
+    for (uint8_t b : xfb)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
 class GXThreadTest : public testing::Test {
 protected:
     void TearDown() override
@@ -119,12 +145,13 @@ protected:
 
 TEST_F(GXThreadTest, FramesAreTheSameAtEveryThreadCount)
 {
-    // Taken with the pixel loop before it had threads; any count gives it.
-    constexpr uint64_t kGolden = 0x85c277a179c7af25ull;
+    // Taken with the pipeline before it had threads; any count gives them.
+    constexpr uint64_t kGolden = 0x85c277a179c7af25ull, kCopiesGolden = 0x94e99f5b7626e709ull;
     for (uint32_t nThreads : {1u, 2u, 3u, 16u}) {
         GXHostSetRasterThreads(nThreads);
         DrawScene();
         EXPECT_EQ(FrameHash(), kGolden) << nThreads << " threads";
+        EXPECT_EQ(CopiesHash(), kCopiesGolden) << nThreads << " threads";
     }
 }
 
