@@ -1023,6 +1023,9 @@ constexpr uint32_t kTiles = (kEfbHeight + kTileRows - 1) / kTileRows;
 // Below this many pixels of triangle boxes a batch shades on the calling
 // thread: waking the workers would cost more.
 constexpr int64_t kMinThreadedPixels = 4096;
+// A thread more for every this many: a small batch wakes few, which a
+// loaded host answers sooner.
+constexpr int64_t kPixelsPerThread = 2048;
 
 void RasterTile(void* pContext, uint32_t nTile)
 {
@@ -1045,7 +1048,8 @@ void Batch::Flush()
         return;
     TilePool& pool = GetTilePool();
     if (pool.GetThreadCount() > 1 && nPixels >= kMinThreadedPixels) {
-        pool.Run(kTiles, RasterTile, this);
+        pool.Run(kTiles, RasterTile, this,
+                 static_cast<uint32_t>(std::min<int64_t>(nPixels / kPixelsPerThread + 1, kTiles)));
     } else {
         for (size_t i = 0; i < nJobs; ++i)
             RasterRows(*this, jobs[i], 0, static_cast<int>(kEfbHeight) - 1);

@@ -12,8 +12,10 @@ namespace gx {
 
 namespace {
 
-// About 50 microseconds of looking before a thread blocks.
-constexpr int kSpins = 20000;
+// Some tens of microseconds of looking before a thread blocks: long enough
+// to bridge the set-up between two draws, short enough not to take a loaded
+// host's cores from threads with work.
+constexpr int kSpins = 1000;
 
 void Pause()
 {
@@ -29,7 +31,7 @@ void Pause()
 TilePool::TilePool(uint32_t nThreads)
 {
     for (uint32_t i = 1; i < nThreads; ++i)
-        m_workers.emplace_back([this] { Work(); });
+        m_workers.emplace_back([this, i] { Work(i - 1); });
 }
 
 TilePool::~TilePool()
@@ -63,7 +65,7 @@ void TilePool::RunTiles(Task const& task)
     }
 }
 
-void TilePool::Work()
+void TilePool::Work(uint32_t nIndex)
 {
     uint32_t nSeen = 0;
     for (;;) {
@@ -82,15 +84,17 @@ void TilePool::Work()
             task = m_task;
             nSeen = task.nGeneration;
         }
-        RunTiles(task);
+        if (nIndex < task.nWorkers)
+            RunTiles(task);
     }
 }
 
-void TilePool::Run(uint32_t nTiles, TileFn fn, void* pContext)
+void TilePool::Run(uint32_t nTiles, TileFn fn, void* pContext, uint32_t nMaxThreads)
 {
     if (nTiles == 0)
         return;
-    if (m_workers.empty() || nTiles == 1) {
+    uint32_t const nWorkers = std::min({static_cast<uint32_t>(m_workers.size()), nTiles - 1, nMaxThreads - 1});
+    if (nWorkers == 0 || nMaxThreads == 0) {
         for (uint32_t i = 0; i < nTiles; ++i)
             fn(pContext, i);
         return;
@@ -98,7 +102,7 @@ void TilePool::Run(uint32_t nTiles, TileFn fn, void* pContext)
     Task task;
     {
         std::lock_guard const lock(m_mutex);
-        task = Task{fn, pContext, nTiles, m_task.nGeneration + 1};
+        task = Task{fn, pContext, nTiles, m_task.nGeneration + 1, nWorkers};
         m_task = task;
         m_nDone.store(0, std::memory_order_relaxed);
         m_claim.store(uint64_t{task.nGeneration} << 32, std::memory_order_release);

@@ -33,8 +33,9 @@ public:
     uint32_t GetThreadCount() const { return static_cast<uint32_t>(m_workers.size()) + 1; }
 
     // Runs fn(pContext, tile) for every tile below nTiles and returns when
-    // all have run.
-    void Run(uint32_t nTiles, TileFn fn, void* pContext);
+    // all have run, on at most nMaxThreads threads (the caller's among
+    // them): a small task wakes fewer.
+    void Run(uint32_t nTiles, TileFn fn, void* pContext, uint32_t nMaxThreads = UINT32_MAX);
 
 private:
     struct Task {
@@ -42,10 +43,11 @@ private:
         void* pContext = nullptr;
         uint32_t nTiles = 0;
         uint32_t nGeneration = 0;
+        uint32_t nWorkers = 0; // the workers (by index) that take part
     };
     // Claims and runs the task's tiles while its generation is current.
     void RunTiles(Task const& task);
-    void Work();
+    void Work(uint32_t nIndex);
 
     std::vector<std::thread> m_workers;
     std::mutex m_mutex;
