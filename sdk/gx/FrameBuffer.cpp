@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace gx {
 
@@ -52,10 +53,8 @@ FrameBuffer& GetFrameBuffer()
     return *pBuffer;
 }
 
-GXColor CopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y)
+GXColor FilteredCopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y)
 {
-    if (!s.copyFilterVertical)
-        return fb.Pixel(x, y);
     uint32_t sum[4] = {32, 32, 32, 32};
     for (int k = 0; k < 7; ++k) {
         uint32_t const nWeight = s.copyVFilter[k];
@@ -87,14 +86,22 @@ void ConvertFrameBuffer(PixelKind kind)
     if (kind == kPixelRGBA8)
         return;
     FrameBuffer& fb = GetFrameBuffer();
-    ForEachRowBand(kEfbHeight, [&](uint32_t nFirst, uint32_t nEnd) {
-        for (uint32_t i = nFirst * kEfbWidth; i < nEnd * kEfbWidth; ++i) {
-            uint8_t* p = &fb.color[i * 4];
-            uint8_t c[4] = {p[0], p[1], p[2], p[3]};
-            Narrow(kind, c, 0);
-            std::copy(c, c + 4, p);
-        }
-    });
+    // The kind as a constant in each loop, so that the narrowing inlines.
+    auto const convert = [&fb](auto kindConstant) {
+        ForEachRowBand(kEfbHeight, [&fb](uint32_t nFirst, uint32_t nEnd) {
+            for (uint32_t i = nFirst * kEfbWidth; i < nEnd * kEfbWidth; ++i) {
+                uint8_t* p = &fb.color[i * 4];
+                uint8_t c[4] = {p[0], p[1], p[2], p[3]};
+                Narrow(decltype(kindConstant)::value, c, 0);
+                std::copy(c, c + 4, p);
+            }
+        });
+    };
+    switch (kind) {
+    case kPixelRGB8: convert(std::integral_constant<PixelKind, kPixelRGB8>{}); break;
+    case kPixelRGBA6: convert(std::integral_constant<PixelKind, kPixelRGBA6>{}); break;
+    default: convert(std::integral_constant<PixelKind, kPixelRGB565>{}); break;
+    }
 }
 
 void ClearCopySource(GXHostState const& s, uint32_t const (&source)[4])

@@ -116,7 +116,11 @@ struct CopyRows {
 // source rows, weighted by the seven coefficients, a channel (alpha too)
 // min(255, (sum + 32) >> 6); coefficients summing to 64 keep a flat colour
 // exact. With it off, the pixel itself. (x, y) lies in the buffer.
-GXColor CopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y);
+GXColor FilteredCopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y);
+inline GXColor CopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y)
+{
+    return s.copyFilterVertical ? FilteredCopySourcePixel(s, fb, rows, x, y) : fb.Pixel(x, y);
+}
 
 // GXSetPixelFmt's conversion: narrows every pixel the buffer holds to the
 // kind.
