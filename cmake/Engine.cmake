@@ -152,6 +152,11 @@ function(engine_test_binary target label)
     GTest::gtest_main GTest::gmock)
   engine_link(${target} ${ARG_LIBRARIES})
   set(properties ENVIRONMENT "ENGINE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  # The graphics pipeline rasterises on the calling thread alone, except in
+  # the binaries of tests that start threads.
+  if(NOT label STREQUAL "threads")
+    list(APPEND properties ENVIRONMENT_MODIFICATION "ENGINE_GX_THREADS=set:1")
+  endif()
   if(label)
     list(APPEND properties LABELS ${label})
   endif()

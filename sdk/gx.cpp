@@ -1285,6 +1285,7 @@ void GXHostReset()
     host.bRasterizing = true;
     host.immediate = GXHostDraw{};
     gx::GetFrameBuffer().Clear(0, 0, gx::kEfbWidth, gx::kEfbHeight, GXColor{0, 0, 0, 0}, gx::kEfbMaxDepth);
+    gx::ResetRasterPaths();
 }
 
 void GXHostClearRecord()

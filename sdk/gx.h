@@ -737,6 +737,28 @@ bool GXHostDecodeDisplayList(void const* pList, uint32_t nBytes, std::vector<GXH
 // for measuring it); GXHostReset turns it back on.
 void GXHostSetRasterizing(bool bRasterize);
 
+// The threads that rasterise (the calling thread counts as one): the host's
+// cores unless ENGINE_GX_THREADS=N or --gx-threads=N on the command line
+// (GXHostLoad) names 1 to 64; GXHostSetRasterThreads(0) goes back to that
+// default. A draw is finished when its call returns, and the pixels do not
+// depend on the count. GXHostLoad returns false when a --gx-threads value
+// is not such a count (that option is then ignored).
+void GXHostSetRasterThreads(uint32_t nThreads);
+uint32_t GXHostGetRasterThreads();
+bool GXHostLoad(int argc, char const* const* argv);
+
+// The rasteriser's fast paths: a triangle whose every pixel takes one texel
+// whole, with nothing past the texture stages changing it, is a copy of
+// texels; one whose pixels all take the same value is a fill. Each gives
+// the general per-pixel path's result exactly. On until turned off (to
+// compare the two; GXHostReset turns them back on); the counts are of
+// triangles rasterised by each path since GXHostReset.
+struct GXHostRasterCounts {
+    uint64_t nShaded, nCopied, nFilled;
+};
+void GXHostSetRasterFastPaths(bool bEnable);
+GXHostRasterCounts GXHostGetRasterCounts();
+
 // The embedded frame buffer (640 x 456): the colour (R, G, B, A) and the
 // 24-bit depth at pixel (x, y), x to the right and y down from the top left;
 // a pixel outside the buffer reads as zero.

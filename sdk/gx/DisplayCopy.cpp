@@ -1,6 +1,7 @@
 #include "sdk/gx/DisplayCopy.h"
 
 #include "sdk/gx/FrameBuffer.h"
+#include "sdk/gx/TilePool.h"
 
 #include <algorithm>
 
@@ -52,14 +53,19 @@ void GXHostCopyDisplay(void* pDest)
     if (!pDest || nWidth == 0 || nHeight == 0)
         return;
     gx::CopyRows const rows{nTop, nTop + nHeight};
-    for (uint32_t nLine = 0; nLine < nLines; ++nLine) {
-        float const fRow = std::min(static_cast<float>(nLine) / fScale, static_cast<float>(nHeight - 1));
-        uint32_t const nRow = nTop + static_cast<uint32_t>(fRow);
-        uint8_t* pOut = static_cast<uint8_t*>(pDest) + size_t{nLine} * nStride;
-        for (uint32_t x = 0; x < nPixels; x += 2) {
-            GXColor const left = gx::CopySourcePixel(state, efb, rows, nLeft + x, nRow);
-            GXColor const right = x + 1 < nPixels ? gx::CopySourcePixel(state, efb, rows, nLeft + x + 1, nRow) : left;
-            GXHostRgbToYuv422(left, right, pOut + 2 * x);
+    // Each line is its own: the lines convert in bands on the rasteriser's
+    // threads.
+    gx::ForEachRowBand(nLines, [&](uint32_t nFirst, uint32_t nEnd) {
+        for (uint32_t nLine = nFirst; nLine < nEnd; ++nLine) {
+            float const fRow = std::min(static_cast<float>(nLine) / fScale, static_cast<float>(nHeight - 1));
+            uint32_t const nRow = nTop + static_cast<uint32_t>(fRow);
+            uint8_t* pOut = static_cast<uint8_t*>(pDest) + size_t{nLine} * nStride;
+            for (uint32_t x = 0; x < nPixels; x += 2) {
+                GXColor const left = gx::CopySourcePixel(state, efb, rows, nLeft + x, nRow);
+                GXColor const right =
+                    x + 1 < nPixels ? gx::CopySourcePixel(state, efb, rows, nLeft + x + 1, nRow) : left;
+                GXHostRgbToYuv422(left, right, pOut + 2 * x);
+            }
         }
-    }
+    });
 }

@@ -5,6 +5,7 @@
 // and the blend factors resolved.
 //
 // Internal to the graphics stand-in.
+#include "core/cSaturate.h"
 #include "sdk/gx.h"
 
 #include <cstdint>
@@ -156,6 +157,16 @@ struct DrawState {
     // register holds a value the a, b and c inputs would have to clamp.
     bool bRegistersInRange;
 };
+
+// A rasterised colour channel as the pixel loop takes it: rounded to the
+// nearest whole number and clamped to 0..255, through the saturating
+// conversion: NaN gives 0 and values beyond an int the bounds (a plain cast
+// of them is undefined).
+inline int RasterColor(float f)
+{
+    int const n = cTruncSat<int>(f + 0.5f);
+    return n < 0 ? 0 : n > 255 ? 255 : n;
+}
 
 void CompileDrawState(GXHostState const& s, DrawState& d);
 // Vertex stage: position, normal and texture matrices, lighting, texgen.

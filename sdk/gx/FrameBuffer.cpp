@@ -1,7 +1,10 @@
 #include "sdk/gx/FrameBuffer.h"
 
+#include "sdk/gx/TilePool.h"
+
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace gx {
 
@@ -11,8 +14,15 @@ void FrameBuffer::Clear(uint32_t nLeft, uint32_t nTop, uint32_t nWidth, uint32_t
     uint32_t const x0 = std::min(nLeft, kEfbWidth), y0 = std::min(nTop, kEfbHeight);
     uint32_t const x1 = std::min(kEfbWidth, x0 + std::min(nWidth, kEfbWidth));
     uint32_t const y1 = std::min(kEfbHeight, y0 + std::min(nHeight, kEfbHeight));
-    bool const bColor = nMask & kClearColor, bAlpha = nMask & kClearAlpha, bDepth = nMask & kClearDepth;
     nDepth &= kEfbMaxDepth;
+    ForEachRowBand(
+        y1 - y0, [&](uint32_t nFirst, uint32_t nEnd) { ClearRows(y0 + nFirst, y0 + nEnd, x0, x1, c, nDepth, nMask); });
+}
+
+void FrameBuffer::ClearRows(uint32_t y0, uint32_t y1, uint32_t x0, uint32_t x1, GXColor c, uint32_t nDepth,
+                            uint8_t nMask)
+{
+    bool const bColor = nMask & kClearColor, bAlpha = nMask & kClearAlpha, bDepth = nMask & kClearDepth;
     for (uint32_t y = y0; y < y1; ++y) {
         uint8_t* pColor = &color[(y * kEfbWidth + x0) * 4];
         uint32_t* pDepth = &depth[y * kEfbWidth + x0];
@@ -43,10 +53,8 @@ FrameBuffer& GetFrameBuffer()
     return *pBuffer;
 }
 
-GXColor CopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y)
+GXColor FilteredCopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y)
 {
-    if (!s.copyFilterVertical)
-        return fb.Pixel(x, y);
     uint32_t sum[4] = {32, 32, 32, 32};
     for (int k = 0; k < 7; ++k) {
         uint32_t const nWeight = s.copyVFilter[k];
@@ -78,11 +86,21 @@ void ConvertFrameBuffer(PixelKind kind)
     if (kind == kPixelRGBA8)
         return;
     FrameBuffer& fb = GetFrameBuffer();
-    for (uint32_t i = 0; i < kEfbPixels; ++i) {
-        uint8_t* p = &fb.color[i * 4];
-        uint8_t c[4] = {p[0], p[1], p[2], p[3]};
-        Narrow(kind, c, 0);
-        std::copy(c, c + 4, p);
+    // The kind as a constant in each loop, so that the narrowing inlines.
+    auto const convert = [&fb](auto kindConstant) {
+        ForEachRowBand(kEfbHeight, [&fb](uint32_t nFirst, uint32_t nEnd) {
+            for (uint32_t i = nFirst * kEfbWidth; i < nEnd * kEfbWidth; ++i) {
+                uint8_t* p = &fb.color[i * 4];
+                uint8_t c[4] = {p[0], p[1], p[2], p[3]};
+                Narrow(decltype(kindConstant)::value, c, 0);
+                std::copy(c, c + 4, p);
+            }
+        });
+    };
+    switch (kind) {
+    case kPixelRGB8: convert(std::integral_constant<PixelKind, kPixelRGB8>{}); break;
+    case kPixelRGBA6: convert(std::integral_constant<PixelKind, kPixelRGBA6>{}); break;
+    default: convert(std::integral_constant<PixelKind, kPixelRGB565>{}); break;
     }
 }
 

@@ -95,6 +95,10 @@ struct FrameBuffer {
     // the planes nMask names.
     void Clear(uint32_t nLeft, uint32_t nTop, uint32_t nWidth, uint32_t nHeight, GXColor color, uint32_t nDepth,
                uint8_t nMask = kClearAll);
+
+private:
+    // Clear's rows y0 .. y1 - 1 of columns x0 .. x1 - 1 (within the buffer).
+    void ClearRows(uint32_t y0, uint32_t y1, uint32_t x0, uint32_t x1, GXColor color, uint32_t nDepth, uint8_t nMask);
 };
 
 // The pipeline's one frame buffer (allocated on first use, cleared to
@@ -112,7 +116,11 @@ struct CopyRows {
 // source rows, weighted by the seven coefficients, a channel (alpha too)
 // min(255, (sum + 32) >> 6); coefficients summing to 64 keep a flat colour
 // exact. With it off, the pixel itself. (x, y) lies in the buffer.
-GXColor CopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y);
+GXColor FilteredCopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y);
+inline GXColor CopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y)
+{
+    return s.copyFilterVertical ? FilteredCopySourcePixel(s, fb, rows, x, y) : fb.Pixel(x, y);
+}
 
 // GXSetPixelFmt's conversion: narrows every pixel the buffer holds to the
 // kind.

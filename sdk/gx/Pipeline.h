@@ -15,4 +15,7 @@ namespace gx {
 // primitive with too few vertices draws what its complete parts make.
 void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const* pVertices, uint32_t nCount);
 
+// Turns the fast paths back on and zeroes their counts (GXHostReset).
+void ResetRasterPaths();
+
 } // namespace gx

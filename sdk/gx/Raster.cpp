@@ -47,6 +47,7 @@
 #include "sdk/gx/FrameBuffer.h"
 #include "sdk/gx/Pipeline.h"
 #include "sdk/gx/Texture.h"
+#include "sdk/gx/TilePool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -305,14 +306,33 @@ float PixelLod(TriangleSetup const& t, int nCoord, GXTexObj const& obj, float w,
 }
 
 // Shades and writes the pixel (x, y) of the triangle.
-void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int x, int y, FrameBuffer& fb)
+// The last of the pixel pipeline: the colour blending left (R, G, B, A)
+// takes the destination alpha, narrows to the pixel format and is written
+// to pixel (x, y)'s colour pDst through the update masks.
+inline void WritePixel(DrawState const& d, uint8_t (&result)[4], int x, int y, uint8_t* pDst)
+{
+    if (d.bDstAlpha)
+        result[3] = d.nDstAlpha;
+    if (d.nPixelKind != kPixelRGBA8)
+        Narrow(static_cast<PixelKind>(d.nPixelKind), result, d.bDither ? kDither[y & 3][x & 3] : 0);
+    if (d.bColorUpdate) {
+        pDst[0] = result[0];
+        pDst[1] = result[1];
+        pDst[2] = result[2];
+    }
+    if (d.bAlphaUpdate)
+        pDst[3] = result[3];
+}
+
+// Shades the pixel (x, y) of the triangle: pDst is its colour (R, G, B, A)
+// and nStored its depth.
+void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int x, int y, uint8_t* pDst,
+                uint32_t& nStored)
 {
     float const fx = static_cast<float>(x) + 0.5f;
-    size_t const nIndex = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);
     float const fZ = row.z + t.z.dx * fx;
     float const fz = fZ > 0.0f ? std::min(fZ, 1.0f) : 0.0f; // NaN as 0
     uint32_t nDepth = d.bZCompare ? static_cast<uint32_t>(static_cast<double>(fz) * kEfbMaxDepth + 0.5) : 0;
-    uint32_t& nStored = fb.depth[nIndex];
     // The compare before texturing settles depth here: a pixel the alpha
     // compare rejects later has written it all the same.
     if (d.bZBeforeTex && d.bZCompare) {
@@ -320,6 +340,11 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             return;
         if (d.bZUpdate)
             nStored = nDepth;
+    } else if (d.bZCompare && d.nZTexOp == 0 && !Compare(d.nZFunc, nDepth, nStored)) {
+        // Compared after texturing, a pixel that fails writes nothing
+        // whatever its alpha; without z-texturing its depth is known now,
+        // so it is rejected before it is shaded.
+        return;
     }
 
     // Attribute values straight from the row start and the x slope: each
@@ -330,7 +355,7 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
     for (int c = 0; c < 2; ++c)
         if (d.bColor[c])
             for (int i = 0; i < 4; ++i)
-                ras[c][i] = Clamp8(static_cast<int>(value((c == 0 ? kAttrColor0 : kAttrColor1) + i) + 0.5f));
+                ras[c][i] = RasterColor(value((c == 0 ? kAttrColor0 : kAttrColor1) + i));
 
     int reg[kSlotCount][4];
     std::memcpy(reg, d.slotStart, sizeof reg);
@@ -418,7 +443,6 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             src[i] = (src[i] * (256 - F) + d.fogColor[i] * F + 128) >> 8;
     }
 
-    uint8_t* pDst = &fb.color[nIndex * 4];
     uint8_t result[4];
     switch (d.nBlendMode) {
     case GX_BM_BLEND: {
@@ -442,24 +466,393 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             result[i] = static_cast<uint8_t>(src[i]);
         break;
     }
-    if (d.bDstAlpha)
-        result[3] = d.nDstAlpha;
-    if (d.nPixelKind != kPixelRGBA8)
-        Narrow(static_cast<PixelKind>(d.nPixelKind), result, d.bDither ? kDither[y & 3][x & 3] : 0);
-    if (d.bColorUpdate) {
-        pDst[0] = result[0];
-        pDst[1] = result[1];
-        pDst[2] = result[2];
+    WritePixel(d, result, x, y, pDst);
+}
+
+// One triangle set up for the pixel loop: its planes, its edge functions
+// at the first pixel of its box (x0, y0) with their steps a pixel right
+// (minus edgeDy) and a row down (edgeDx), and the box (inclusive).
+// Where a triangle's pixels take their texel whole (see MapTexels): the
+// texture's level and its texel index for each column of the box, then each
+// row, in the batch's maps from nMap on.
+struct TexelSource {
+    uint8_t const* pLevel;
+    uint32_t nWidth, nFormat;
+    size_t nMap;
+};
+
+// How a triangle's pixels are shaded: the general per-pixel path, a copy of
+// texels, or one value for every pixel. Each gives the general path's
+// result exactly on the states it is chosen for.
+enum RasterPath : uint8_t { kPathShade, kPathCopy, kPathFill };
+
+struct RasterJob {
+    TriangleSetup t;
+    int64_t edgeRow[3], edgeDx[3], edgeDy[3];
+    int x0, x1, y0, y1;
+    uint8_t nPath;
+    // Copy: the colour's texels, and with bCopyDepth the depth's (the
+    // z-texture's replace).
+    bool bCopyDepth;
+    TexelSource color, depth;
+    // Fill: the channels written (R, G, B, A) and their values.
+    bool fillMask[4];
+    uint8_t fill[4];
+};
+
+// The triangles of one draw set up and waiting for the pixel loop, with
+// what every pixel of the draw reads.
+struct Batch {
+    // Triangles set up before the pixel loop runs them; a larger draw
+    // flushes and goes on.
+    static constexpr size_t kMaxJobs = 1024;
+
+    DrawState const* pState = nullptr;
+    FrameBuffer* pFrameBuffer = nullptr;
+    int nAttrs = 0;
+    uint8_t attrs[kMaxAttrs] = {};
+    std::vector<RasterJob> jobs = std::vector<RasterJob>(kMaxJobs);
+    size_t nJobs = 0;
+    std::vector<uint16_t> texelMaps; // of the copies' TexelSource
+    int64_t nPixels = 0;             // of the boxes
+
+    // The slot of the next triangle; Commit keeps it.
+    RasterJob& Next() { return jobs[nJobs]; }
+    void Commit()
+    {
+        RasterJob const& job = jobs[nJobs];
+        nPixels += int64_t{job.x1 - job.x0 + 1} * (job.y1 - job.y0 + 1);
+        if (++nJobs == kMaxJobs)
+            Flush();
     }
-    if (d.bAlphaUpdate)
-        pDst[3] = result[3];
+    void Flush();
+};
+
+// ---------------------------------------------------------------------------
+// Fast paths
+
+// Two probe images of a texture size in RGBA8, drawn through the sampler in
+// place of a texture to learn which texel a coordinate reads and whether the
+// filter blends: "parity" holds red 255 on even columns, green 255 on even
+// rows, blue and alpha the column's and row's low 8 bits; "high" holds red
+// and green their high bits, blue 255 on column 0 and alpha 255 on row 0.
+// Any two texels a filter can blend (neighbours, or the two sides of a
+// repeat's seam) differ between 0 and 255 in a channel of one probe, so a
+// blend reads between.
+struct ProbeImages {
+    uint16_t nWidth, nHeight;
+    std::vector<uint8_t> parity, high;
+};
+
+ProbeImages const& Probe(uint16_t nWidth, uint16_t nHeight)
+{
+    // The last few sizes, latest first: a frame's passes use one or two.
+    constexpr size_t kMaxProbes = 4;
+    static std::vector<ProbeImages> s_probes;
+    for (size_t i = 0; i < s_probes.size(); ++i)
+        if (s_probes[i].nWidth == nWidth && s_probes[i].nHeight == nHeight) {
+            std::rotate(s_probes.begin(), s_probes.begin() + static_cast<std::ptrdiff_t>(i),
+                        s_probes.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return s_probes.front();
+        }
+    ProbeImages probe{nWidth, nHeight, {}, {}};
+    uint32_t const nBytes = GXHostGetTexLevelSize(nWidth, nHeight, GX_TF_RGBA8);
+    probe.parity.resize(nBytes);
+    probe.high.resize(nBytes);
+    for (uint32_t y = 0; y < nHeight; ++y)
+        for (uint32_t x = 0; x < nWidth; ++x) {
+            auto const bit = [](bool b) { return static_cast<uint8_t>(b ? 255 : 0); };
+            GXHostEncodeTexel(probe.parity.data(), nWidth, GX_TF_RGBA8, x, y,
+                              GXColor{bit(x % 2 == 0), bit(y % 2 == 0), uint8_t(x), uint8_t(y)});
+            GXHostEncodeTexel(probe.high.data(), nWidth, GX_TF_RGBA8, x, y,
+                              GXColor{uint8_t(x >> 8), uint8_t(y >> 8), bit(x == 0), bit(y == 0)});
+        }
+    s_probes.insert(s_probes.begin(), std::move(probe));
+    if (s_probes.size() > kMaxProbes)
+        s_probes.pop_back();
+    return s_probes.front();
+}
+
+// A texture coordinate at a pixel centre as ShadePixel takes it without
+// perspective and with a q of 1: row start, x term, times w = 1, over q = 1.
+float CoordAt(Plane const& p, float fx, float fy) { return ((p.base + p.dy * fy) + p.dx * fx) * 1.0f / 1.0f; }
+
+// The texel index one probe read tells, or -1 when the read blended or
+// lies outside nSize: nParity and nLow from "parity", nHigh and nFirst from
+// "high", for one axis.
+int ProbedTexel(uint8_t nParity, uint8_t nLow, uint8_t nHigh, uint8_t nFirst, uint32_t nSize)
+{
+    if ((nParity != 0 && nParity != 255) || (nFirst != 0 && nFirst != 255))
+        return -1;
+    uint32_t const n = uint32_t{nHigh} << 8 | nLow;
+    if (n >= nSize || (n % 2 == 0) != (nParity == 255) || (n == 0) != (nFirst == 255))
+        return -1;
+    return static_cast<int>(n);
+}
+
+// Fills `source` with the texel every column and row of the job's box
+// reads from stage nStage's texture, when each pixel reads one texel whole:
+// no perspective, coordinates from a 2x4 matrix with s stepping in x alone
+// and t in y alone, the triangle's one level of detail and a texture
+// without mipmaps. The probes, sampled at the same coordinates and level
+// with the texture's own size, wrap and filters, give the texel and show a
+// blend; false when any column or row blends or the state is another.
+bool MapTexels(DrawState const& d, RasterJob const& job, int nStage, std::vector<uint16_t>& maps, TexelSource& source)
+{
+    TriangleSetup const& t = job.t;
+    TevStageState const& st = d.stage[nStage];
+    if (t.bPerspective || !t.bConstantLod || st.nTexMap < 0 || st.nTexCoord < 0 || d.texGen[st.nTexCoord].b3x4)
+        return false;
+    GXTexObj const& obj = *d.pTexMap[st.nTexMap];
+    if (obj.bMipmap || !d.pSampler[st.nTexMap]->IsValid())
+        return false;
+    Plane const& ps = t.attr[kAttrTex + 3 * st.nTexCoord];
+    Plane const& pt = t.attr[kAttrTex + 3 * st.nTexCoord + 1];
+    if (ps.dy != 0.0f || pt.dx != 0.0f)
+        return false;
+    ProbeImages const& probe = Probe(obj.nWidth, obj.nHeight);
+    GXTexObj probeObj = obj;
+    probeObj.nFormat = GX_TF_RGBA8;
+    probeObj.pImage = const_cast<uint8_t*>(probe.parity.data());
+    GXHostTexSampler const parity(probeObj);
+    probeObj.pImage = const_cast<uint8_t*>(probe.high.data());
+    GXHostTexSampler const high(probeObj);
+    float const fLod = t.stageLod[nStage];
+    float const fx0 = static_cast<float>(job.x0) + 0.5f, fy0 = static_cast<float>(job.y0) + 0.5f;
+    size_t const nStart = maps.size();
+    // Each column's texel from the probes' x channels, then each row's from
+    // their y channels.
+    for (int n = job.x0; n <= job.x1 + 1 + job.y1 - job.y0; ++n) {
+        bool const bColumn = n <= job.x1;
+        float const fx = bColumn ? static_cast<float>(n) + 0.5f : fx0;
+        float const fy = bColumn ? fy0 : static_cast<float>(n - job.x1 - 1 + job.y0) + 0.5f;
+        float const s = CoordAt(ps, fx, fy), tt = CoordAt(pt, fx, fy);
+        GXColor const a = parity.Sample(s, tt, fLod), b = high.Sample(s, tt, fLod);
+        int const nTexel =
+            bColumn ? ProbedTexel(a.r, a.b, b.r, b.b, obj.nWidth) : ProbedTexel(a.g, a.a, b.g, b.a, obj.nHeight);
+        if (nTexel < 0) {
+            maps.resize(nStart);
+            return false;
+        }
+        maps.push_back(static_cast<uint16_t>(nTexel));
+    }
+    source = TexelSource{static_cast<uint8_t const*>(obj.pImage), obj.nWidth, obj.nFormat, nStart};
+    return true;
+}
+
+// What every pixel of a triangle reads alike from a stage input: the
+// texel of stage nTexStage (its colour or its alpha as the input takes
+// them, unswapped), one constant 0..255 (nConst), or neither (both -1).
+struct PassValue {
+    int nTexStage = -1;
+    int nConst = -1;
+};
+
+PassValue Constant(int n) { return PassValue{-1, n >= 0 && n <= 255 ? n : -1}; }
+
+// Three colour channels alike, or neither.
+PassValue Constant(int r, int g, int b) { return r == g && g == b ? Constant(r) : PassValue{}; }
+
+// The stage whose texel the stages hand on to the pixel whole (colour and
+// alpha, unswapped), or -1: each stage passes one input on (d alone), or
+// takes the product of a texel and a 255 with nothing added (the product
+// form's b x 256 / 256 is b exactly). ras holds the rasterised channels'
+// values when the triangle's colours are flat (-1 where not).
+int PassedTexelStage(DrawState const& d, int const (&ras)[2][4])
+{
+    // The registers (kSlotPrev .. kSlotReg2), colour and alpha apart.
+    PassValue color[4], alpha[4];
+    for (int n = 0; n < d.nStages; ++n) {
+        TevStageState const& st = d.stage[n];
+        bool const bUnswapped = st.texSwap[0] == 0 && st.texSwap[1] == 1 && st.texSwap[2] == 2 && st.texSwap[3] == 3;
+        int const* pRas = st.nChannel >= 0 ? ras[st.nChannel] : nullptr;
+        // bAlpha: the input is read as alpha (an alpha input, or a colour
+        // input broadcasting alpha); bColor: by an alpha-free colour input.
+        auto const input = [&](uint8_t nSlot, bool bAlpha) -> PassValue {
+            switch (nSlot) {
+            case kSlotTex: return st.nTexMap >= 0 && bUnswapped ? PassValue{n, -1} : PassValue{};
+            case kSlotRas:
+                if (!pRas)
+                    return Constant(0);
+                return bAlpha ? Constant(pRas[st.rasSwap[3]])
+                              : Constant(pRas[st.rasSwap[0]], pRas[st.rasSwap[1]], pRas[st.rasSwap[2]]);
+            case kSlotKonst: return bAlpha ? Constant(st.konst[3]) : Constant(st.konst[0], st.konst[1], st.konst[2]);
+            case kSlotOne:
+            case kSlotHalf:
+            case kSlotZero: return Constant(d.slotStart[nSlot][bAlpha ? 3 : 0]);
+            default: return bAlpha ? alpha[nSlot] : color[nSlot];
+            }
+        };
+        auto const result = [&](TevOpState const& op, PassValue const(&in)[4]) -> PassValue {
+            if (op.nForm == kFormPass)
+                return in[3];
+            bool const bTexTimesOne = in[1].nTexStage >= 0 && in[2].nConst == 255;
+            if (op.nForm == kFormProduct && !op.bSubtract && in[3].nConst == 0 && bTexTimesOne)
+                return in[1];
+            return PassValue{};
+        };
+        PassValue colorIn[4], alphaIn[4];
+        for (int k = 0; k < 4; ++k) {
+            colorIn[k] = input(st.colorSlot[k], st.colorAlpha[k]);
+            // A colour input that broadcasts a texel's alpha is not its
+            // colour.
+            if (st.colorAlpha[k] && colorIn[k].nTexStage >= 0)
+                colorIn[k] = PassValue{};
+            alphaIn[k] = input(st.alphaSlot[k], true);
+        }
+        PassValue const nColor = result(st.colorOp, colorIn), nAlpha = result(st.alphaOp, alphaIn);
+        color[st.colorOp.nOut] = nColor;
+        alpha[st.alphaOp.nOut] = nAlpha;
+    }
+    TevStageState const& last = d.stage[d.nStages - 1];
+    int const nColor = color[last.colorOp.nOut].nTexStage;
+    return nColor == alpha[last.alphaOp.nOut].nTexStage ? nColor : -1;
+}
+
+// The rasterised channels' values where a triangle's colours are flat
+// (ShadePixel's value at any pixel, without perspective), -1 where not; 0
+// for a channel not interpolated (the pixel loop reads zero there).
+void FlatColors(DrawState const& d, TriangleSetup const& t, int (&ras)[2][4])
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4; ++i) {
+            Plane const& p = t.attr[(c == 0 ? kAttrColor0 : kAttrColor1) + i];
+            if (!d.bColor[c])
+                ras[c][i] = 0;
+            else if (t.bPerspective || p.dx != 0.0f || p.dy != 0.0f)
+                ras[c][i] = -1;
+            else
+                ras[c][i] = RasterColor((p.base + p.dy * 0.5f + p.dx * 0.5f) * 1.0f);
+        }
+}
+
+// What the pixel pipeline does past the stages on the fast paths' states:
+// no fog and the source colour written as it is (no blend, subtract or
+// logic op).
+bool WritesSourceAsIs(DrawState const& d)
+{
+    return d.nFogType != GX_FOG_PERSP_LIN && d.nFogType != GX_FOG_ORTHO_LIN && d.nBlendMode != GX_BM_BLEND &&
+        d.nBlendMode != GX_BM_SUBTRACT && d.nBlendMode != GX_BM_LOGIC;
+}
+
+// A copy: the stages pass a texel on whole, every alpha passes, nothing
+// past the stages changes it, and depth is left alone or replaced by the
+// z-texture's texel under an always-passing compare after texturing.
+bool ChooseCopy(Batch& batch, RasterJob& job)
+{
+    DrawState const& d = *batch.pState;
+    if (!d.bAlwaysPassAlpha || !WritesSourceAsIs(d))
+        return false;
+    job.bCopyDepth = d.bZCompare;
+    if (job.bCopyDepth && (d.bZBeforeTex || d.nZTexOp != GX_ZT_REPLACE || d.nZFunc != GX_ALWAYS))
+        return false;
+    int ras[2][4];
+    FlatColors(d, job.t, ras);
+    int const nStage = PassedTexelStage(d, ras);
+    size_t const nStart = batch.texelMaps.size();
+    if (nStage < 0 || !MapTexels(d, job, nStage, batch.texelMaps, job.color))
+        return false;
+    if (job.bCopyDepth && !MapTexels(d, job, d.nStages - 1, batch.texelMaps, job.depth)) {
+        batch.texelMaps.resize(nStart);
+        return false;
+    }
+    return true;
+}
+
+// A fill: no stage reads a texture, the rasterised colours are flat, depth
+// is neither compared nor written and nothing past the stages depends on
+// the pixel (no dither): every pixel takes the value the first one would.
+bool ChooseFill(Batch const& batch, RasterJob& job)
+{
+    DrawState const& d = *batch.pState;
+    TriangleSetup const& t = job.t;
+    if (t.bPerspective || d.bZCompare || d.bDither || !WritesSourceAsIs(d))
+        return false;
+    for (int n = 0; n < d.nStages; ++n)
+        if (d.stage[n].nTexMap >= 0)
+            return false;
+    for (int n = 0; n < batch.nAttrs; ++n) {
+        Plane const& p = t.attr[batch.attrs[n]];
+        if (batch.attrs[n] < kAttrTex && (p.dx != 0.0f || p.dy != 0.0f))
+            return false;
+    }
+    // The first pixel shaded over two different destinations: the channels
+    // it writes come out the same from both.
+    RowStart row;
+    float const fy = static_cast<float>(job.y0) + 0.5f;
+    row.z = t.z.base + t.z.dy * fy;
+    row.q = t.q.base + t.q.dy * fy;
+    for (int n = 0; n < batch.nAttrs; ++n)
+        row.attr[batch.attrs[n]] = t.attr[batch.attrs[n]].base + t.attr[batch.attrs[n]].dy * fy;
+    uint8_t low[4] = {0, 0, 0, 0}, high[4] = {255, 255, 255, 255};
+    uint32_t nDepth = 0;
+    ShadePixel(d, t, row, job.x0, job.y0, low, nDepth);
+    ShadePixel(d, t, row, job.x0, job.y0, high, nDepth);
+    for (int i = 0; i < 4; ++i) {
+        job.fillMask[i] = low[i] == high[i];
+        job.fill[i] = low[i];
+    }
+    return true;
+}
+
+struct FastPaths {
+    bool bEnabled = true;
+    GXHostRasterCounts counts{};
+};
+
+FastPaths& Paths()
+{
+    static FastPaths s_paths;
+    return s_paths;
+}
+
+void ChoosePath(Batch& batch, RasterJob& job)
+{
+    FastPaths& paths = Paths();
+    if (paths.bEnabled && ChooseCopy(batch, job)) {
+        job.nPath = kPathCopy;
+        ++paths.counts.nCopied;
+    } else if (paths.bEnabled && ChooseFill(batch, job)) {
+        job.nPath = kPathFill;
+        ++paths.counts.nFilled;
+    } else {
+        job.nPath = kPathShade;
+        ++paths.counts.nShaded;
+    }
+}
+
+// The copy's pixels xFirst..xLast of row y, with ShadePixel's arithmetic
+// past the stages for the copy's states.
+void CopySpan(Batch const& batch, RasterJob const& job, int xFirst, int xLast, int y)
+{
+    DrawState const& d = *batch.pState;
+    FrameBuffer& fb = *batch.pFrameBuffer;
+    std::vector<uint16_t> const& maps = batch.texelMaps;
+    size_t const nColumns = static_cast<size_t>(job.x1 - job.x0) + 1;
+    auto texel = [&](TexelSource const& src, int x) {
+        uint32_t const tx = maps[src.nMap + static_cast<size_t>(x - job.x0)];
+        uint32_t const ty = maps[src.nMap + nColumns + static_cast<size_t>(y - job.y0)];
+        return GXHostDecodeTexel(src.pLevel, src.nWidth, src.nFormat, tx, ty);
+    };
+    size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
+    for (int x = xFirst; x <= xLast; ++x) {
+        size_t const nIndex = nRow + static_cast<size_t>(x);
+        if (job.bCopyDepth && d.bZUpdate) {
+            GXColor const z = texel(job.depth, x);
+            uint64_t const nSum = (uint64_t{z.r} << 16 | uint64_t{z.g} << 8 | z.b) + d.nZTexBias;
+            fb.depth[nIndex] = static_cast<uint32_t>(std::min<uint64_t>(nSum, kEfbMaxDepth));
+        }
+        GXColor const c = texel(job.color, x);
+        uint8_t result[4] = {c.r, c.g, c.b, c.a};
+        WritePixel(d, result, x, y, &fb.color[nIndex * 4]);
+    }
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // bCull: the triangle is a face (lines and points have no face to cull).
 void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex const* v1, ScreenVertex const* v2,
-                    int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb, bool bCull = true)
+                    int nAttrs, uint8_t const* pAttrs, Batch& batch, bool bCull = true)
 {
     // Screen positions are bounded (clip guard band, but a viewport may be
     // anything): clamped to a million pixels either way, edge products stay
@@ -523,7 +916,8 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
     ScreenVertex origin{};
     origin.x = fx0;
     origin.y = fy0;
-    TriangleSetup t;
+    RasterJob& job = batch.Next();
+    TriangleSetup& t = job.t;
     t.bPerspective = !d.bOrtho && !(v0->q == v1->q && v1->q == v2->q);
     t.z = MakePlane(v0->z, v1->z, v2->z, origin, ex1, ey1, ex2, ey2, fInvArea);
     t.q = MakePlane(v0->q, v1->q, v2->q, origin, ex1, ey1, ex2, ey2, fInvArea);
@@ -548,24 +942,121 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
         }
     }
 
+    for (int i = 0; i < 3; ++i) {
+        job.edgeRow[i] = edgeRow[i];
+        job.edgeDx[i] = edgeDx[i] * kSub;
+        job.edgeDy[i] = edgeDy[i] * kSub;
+    }
+    job.x0 = x0;
+    job.x1 = x1;
+    job.y0 = y0;
+    job.y1 = y1;
+    ChoosePath(batch, job);
+    batch.Commit();
+}
+
+// The first and last steps k of 0..nLast at which e + k x nStep >= 0 holds
+// (last below first when none): the pixels of a row inside one edge.
+void InsideSteps(int64_t e, int64_t nStep, int64_t nLast, int64_t& nFirst, int64_t& nEnd)
+{
+    if (nStep == 0) {
+        if (e < 0)
+            nEnd = -1;
+        return;
+    }
+    if (nStep < 0) {
+        if (e < 0)
+            nEnd = -1;
+        else
+            nEnd = std::min(nEnd, e / -nStep);
+    } else if (e < 0) {
+        nFirst = std::max(nFirst, (-e + nStep - 1) / nStep);
+    }
+    nEnd = std::min(nEnd, nLast);
+}
+
+// Shades the job's rows yFrom..yTo (inclusive, clipped to its box).
+void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
+{
+    DrawState const& d = *batch.pState;
+    TriangleSetup const& t = job.t;
+    int const nAttrs = batch.nAttrs;
+    uint8_t const* pAttrs = batch.attrs;
+    int const y0 = std::max(job.y0, yFrom), y1 = std::min(job.y1, yTo);
+    int64_t const nLast = job.x1 - job.x0;
     RowStart row;
     for (int y = y0; y <= y1; ++y) {
-        int64_t e0 = edgeRow[0], e1 = edgeRow[1], e2 = edgeRow[2];
+        int64_t nFirst = 0, nEnd = nLast;
+        for (int i = 0; i < 3; ++i)
+            InsideSteps(job.edgeRow[i] + job.edgeDx[i] * (y - job.y0), -job.edgeDy[i], nLast, nFirst, nEnd);
+        if (nFirst > nEnd)
+            continue;
         float const fy = static_cast<float>(y) + 0.5f;
         row.z = t.z.base + t.z.dy * fy;
         row.q = t.q.base + t.q.dy * fy;
         for (int n = 0; n < nAttrs; ++n)
             row.attr[pAttrs[n]] = t.attr[pAttrs[n]].base + t.attr[pAttrs[n]].dy * fy;
-        for (int x = x0; x <= x1; ++x) {
-            if ((e0 | e1 | e2) >= 0)
-                ShadePixel(d, t, row, x, y, fb);
-            e0 -= edgeDy[0] * kSub;
-            e1 -= edgeDy[1] * kSub;
-            e2 -= edgeDy[2] * kSub;
+        int const xEnd = job.x0 + static_cast<int>(nEnd);
+        size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
+        FrameBuffer& fb = *batch.pFrameBuffer;
+        int const xFirst = job.x0 + static_cast<int>(nFirst);
+        if (job.nPath == kPathCopy) {
+            CopySpan(batch, job, xFirst, xEnd, y);
+        } else if (job.nPath == kPathFill) {
+            for (int x = xFirst; x <= xEnd; ++x) {
+                uint8_t* const p = &fb.color[(nRow + x) * 4];
+                for (int i = 0; i < 4; ++i)
+                    if (job.fillMask[i])
+                        p[i] = job.fill[i];
+            }
+        } else {
+            for (int x = xFirst; x <= xEnd; ++x)
+                ShadePixel(d, t, row, x, y, &fb.color[(nRow + x) * 4], fb.depth[nRow + x]);
         }
-        for (int i = 0; i < 3; ++i)
-            edgeRow[i] += edgeDx[i] * kSub;
     }
+}
+
+// Rows a tile of the threaded pixel loop covers: a band of the buffer's
+// full width, so that a tile's pixels are its own.
+constexpr int kTileRows = 8;
+constexpr uint32_t kTiles = (kEfbHeight + kTileRows - 1) / kTileRows;
+// Below this many pixels of triangle boxes a batch shades on the calling
+// thread: waking the workers would cost more.
+constexpr int64_t kMinThreadedPixels = 4096;
+// A thread more for every this many: a small batch wakes few, which a
+// loaded host answers sooner.
+constexpr int64_t kPixelsPerThread = 2048;
+
+void RasterTile(void* pContext, uint32_t nTile)
+{
+    Batch const& batch = *static_cast<Batch const*>(pContext);
+    int const yFrom = static_cast<int>(nTile) * kTileRows, yTo = yFrom + kTileRows - 1;
+    for (size_t i = 0; i < batch.nJobs; ++i) {
+        RasterJob const& job = batch.jobs[i];
+        if (job.y0 <= yTo && job.y1 >= yFrom)
+            RasterRows(batch, job, yFrom, yTo);
+    }
+}
+
+// Shades the batch's triangles in submission order: on the tile pool when
+// they are large enough, each tile a band of rows. A pixel's arithmetic is
+// the same on any thread, and the triangles of one tile run in order, so
+// the result does not depend on the thread count.
+void Batch::Flush()
+{
+    if (nJobs == 0)
+        return;
+    TilePool& pool = GetTilePool();
+    if (pool.GetThreadCount() > 1 && nPixels >= kMinThreadedPixels) {
+        pool.Run(kTiles, RasterTile, this,
+                 static_cast<uint32_t>(std::min<int64_t>(nPixels / kPixelsPerThread + 1, kTiles)));
+    } else {
+        for (size_t i = 0; i < nJobs; ++i)
+            RasterRows(*this, jobs[i], 0, static_cast<int>(kEfbHeight) - 1);
+    }
+    nJobs = 0;
+    nPixels = 0;
+    texelMaps.clear();
 }
 
 bool IsFinite(TransformedVertex const& v)
@@ -580,6 +1071,7 @@ struct DrawScratch {
     DrawState state;
     std::optional<GXHostTexSampler> samplers[GX_MAX_TEXMAP];
     std::vector<TransformedVertex> vertices;
+    Batch batch;
 };
 
 DrawScratch& Scratch()
@@ -589,7 +1081,7 @@ DrawScratch& Scratch()
 }
 
 void DrawTriangle(DrawState const& d, TransformedVertex const& a, TransformedVertex const& b,
-                  TransformedVertex const& c, int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+                  TransformedVertex const& c, int nAttrs, uint8_t const* pAttrs, Batch& batch)
 {
     TransformedVertex const* tri[3] = {&a, &b, &c};
     // A vertex the transform left without a finite position draws nothing.
@@ -616,13 +1108,13 @@ void DrawTriangle(DrawState const& d, TransformedVertex const& a, TransformedVer
             ToScreen(d, pOut[i], nAttrs, pAttrs, screen[i]);
     }
     for (int i = 1; i + 1 < nVerts; ++i)
-        RasterTriangle(d, &screen[0], &screen[i], &screen[i + 1], nAttrs, pAttrs, fb);
+        RasterTriangle(d, &screen[0], &screen[i], &screen[i + 1], nAttrs, pAttrs, batch);
 }
 
 // A rectangle of screen vertices: corner i is `from` (i < 2) or `to`,
 // moved by +/- the half width across; two triangles, never culled.
 void RasterBand(DrawState const& d, ScreenVertex const& from, ScreenVertex const& to, float fAcrossX, float fAcrossY,
-                int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+                int nAttrs, uint8_t const* pAttrs, Batch& batch)
 {
     ScreenVertex corner[4] = {from, from, to, to};
     float const sign[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
@@ -630,14 +1122,14 @@ void RasterBand(DrawState const& d, ScreenVertex const& from, ScreenVertex const
         corner[i].x += sign[i] * fAcrossX;
         corner[i].y += sign[i] * fAcrossY;
     }
-    RasterTriangle(d, &corner[0], &corner[1], &corner[2], nAttrs, pAttrs, fb, false);
-    RasterTriangle(d, &corner[0], &corner[2], &corner[3], nAttrs, pAttrs, fb, false);
+    RasterTriangle(d, &corner[0], &corner[1], &corner[2], nAttrs, pAttrs, batch, false);
+    RasterTriangle(d, &corner[0], &corner[2], &corner[3], nAttrs, pAttrs, batch, false);
 }
 
 // A line one pixel wide: clipped, then widened by half a pixel either way
 // across its major axis (x-major lines grow in y), its ends left square.
 void DrawLine(DrawState const& d, TransformedVertex a, TransformedVertex b, int nAttrs, uint8_t const* pAttrs,
-              FrameBuffer& fb)
+              Batch& batch)
 {
     if (!IsFinite(a) || !IsFinite(b))
         return;
@@ -658,12 +1150,12 @@ void DrawLine(DrawState const& d, TransformedVertex a, TransformedVertex b, int 
     ToScreen(d, a, nAttrs, pAttrs, sa);
     ToScreen(d, b, nAttrs, pAttrs, sb);
     bool const bMajorX = std::fabs(sb.x - sa.x) >= std::fabs(sb.y - sa.y);
-    RasterBand(d, sa, sb, bMajorX ? 0.0f : 0.5f, bMajorX ? 0.5f : 0.0f, nAttrs, pAttrs, fb);
+    RasterBand(d, sa, sb, bMajorX ? 0.0f : 0.5f, bMajorX ? 0.5f : 0.0f, nAttrs, pAttrs, batch);
 }
 
 // A point one pixel square, drawn when its vertex lies inside the clip
 // volume.
-void DrawPoint(DrawState const& d, TransformedVertex const& v, int nAttrs, uint8_t const* pAttrs, FrameBuffer& fb)
+void DrawPoint(DrawState const& d, TransformedVertex const& v, int nAttrs, uint8_t const* pAttrs, Batch& batch)
 {
     if (!IsFinite(v))
         return;
@@ -675,10 +1167,12 @@ void DrawPoint(DrawState const& d, TransformedVertex const& v, int nAttrs, uint8
     ScreenVertex left = sv, right = sv;
     left.x -= 0.5f;
     right.x += 0.5f;
-    RasterBand(d, left, right, 0.0f, 0.5f, nAttrs, pAttrs, fb);
+    RasterBand(d, left, right, 0.0f, 0.5f, nAttrs, pAttrs, batch);
 }
 
 } // namespace
+
+void ResetRasterPaths() { Paths() = FastPaths{}; }
 
 void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const* pVertices, uint32_t nCount)
 {
@@ -696,8 +1190,12 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
             d.pSampler[nMap] = &*scratch.samplers[nMap];
         }
     }
-    uint8_t attrs[kMaxAttrs];
-    int nAttrs = 0;
+    Batch& batch = scratch.batch;
+    batch.pState = &d;
+    batch.pFrameBuffer = &GetFrameBuffer();
+    uint8_t* const attrs = batch.attrs;
+    int& nAttrs = batch.nAttrs;
+    nAttrs = 0;
     for (int c = 0; c < 2; ++c)
         if (d.bColor[c])
             for (int i = 0; i < 4; ++i)
@@ -713,8 +1211,7 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
     for (uint32_t i = 0; i < nCount; ++i)
         TransformVertex(d, pVertices[i], v[i]);
 
-    FrameBuffer& fb = GetFrameBuffer();
-    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) { DrawTriangle(d, v[a], v[b], v[c], nAttrs, attrs, fb); };
+    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) { DrawTriangle(d, v[a], v[b], v[c], nAttrs, attrs, batch); };
     switch (nPrimitive) {
     case GX_QUADS:
         for (uint32_t i = 0; i + 3 < nCount; i += 4) {
@@ -740,18 +1237,22 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
         break;
     case GX_LINES:
         for (uint32_t i = 0; i + 1 < nCount; i += 2)
-            DrawLine(d, v[i], v[i + 1], nAttrs, attrs, fb);
+            DrawLine(d, v[i], v[i + 1], nAttrs, attrs, batch);
         break;
     case GX_LINESTRIP:
         for (uint32_t i = 0; i + 1 < nCount; ++i)
-            DrawLine(d, v[i], v[i + 1], nAttrs, attrs, fb);
+            DrawLine(d, v[i], v[i + 1], nAttrs, attrs, batch);
         break;
     case GX_POINTS:
         for (uint32_t i = 0; i < nCount; ++i)
-            DrawPoint(d, v[i], nAttrs, attrs, fb);
+            DrawPoint(d, v[i], nAttrs, attrs, batch);
         break;
     default: break;
     }
+    batch.Flush();
 }
 
 } // namespace gx
+
+void GXHostSetRasterFastPaths(bool bEnable) { gx::Paths().bEnabled = bEnable; }
+GXHostRasterCounts GXHostGetRasterCounts() { return gx::Paths().counts; }

@@ -1,6 +1,7 @@
 #include "sdk/gx/TexCopy.h"
 
 #include "sdk/gx/FrameBuffer.h"
+#include "sdk/gx/TilePool.h"
 
 #include <algorithm>
 
@@ -38,41 +39,46 @@ void GXHostCopyTexture(void* pDest)
     gx::CopyRows const rows{y0, y1};
     uint8_t* const p = static_cast<uint8_t*>(pDest);
 
-    for (uint32_t y = 0; y < nHeight; ++y) {
-        uint32_t const sy = y0 + y * nStep, sy1 = std::min(sy + nStep - 1, y1 - 1);
-        for (uint32_t x = 0; x < nWidth; ++x) {
-            uint32_t const sx = x0 + x * nStep, sx1 = std::min(sx + nStep - 1, x1 - 1);
-            if (nFormat == GX_TF_Z24X8) {
-                uint32_t z = fb.Depth(sx, sy);
-                if (nStep == 2)
-                    z = (z + fb.Depth(sx1, sy) + fb.Depth(sx, sy1) + fb.Depth(sx1, sy1) + 2) >> 2;
-                uint8_t* pTexel = TexelAt(p, nTilesAcross, 64, x, y, 2);
-                pTexel[0] = 0xFF;
-                pTexel[1] = static_cast<uint8_t>(z >> 16);
-                pTexel[32] = static_cast<uint8_t>(z >> 8);
-                pTexel[33] = static_cast<uint8_t>(z);
-                continue;
-            }
-            GXColor c = gx::CopySourcePixel(s, fb, rows, sx, sy);
-            if (nStep == 2) {
-                GXColor const b = gx::CopySourcePixel(s, fb, rows, sx1, sy);
-                GXColor const d = gx::CopySourcePixel(s, fb, rows, sx, sy1);
-                GXColor const e = gx::CopySourcePixel(s, fb, rows, sx1, sy1);
-                c = GXColor{Average(c.r, b.r, d.r, e.r), Average(c.g, b.g, d.g, e.g), Average(c.b, b.b, d.b, e.b),
-                            Average(c.a, b.a, d.a, e.a)};
-            }
-            if (nFormat == GX_TF_RGBA8) {
-                uint8_t* pTexel = TexelAt(p, nTilesAcross, 64, x, y, 2);
-                pTexel[0] = c.a;
-                pTexel[1] = c.r;
-                pTexel[32] = c.g;
-                pTexel[33] = c.b;
-            } else {
-                uint32_t const n = uint32_t{c.r} >> 3 << 11 | uint32_t{c.g} >> 2 << 5 | uint32_t{c.b} >> 3;
-                uint8_t* pTexel = TexelAt(p, nTilesAcross, 32, x, y, 2);
-                pTexel[0] = static_cast<uint8_t>(n >> 8);
-                pTexel[1] = static_cast<uint8_t>(n);
+    // Each texture row's texels are its own: the rows copy in bands on the
+    // rasteriser's threads.
+    auto const copyRows = [&](uint32_t nFirst, uint32_t nEnd) {
+        for (uint32_t y = nFirst; y < nEnd; ++y) {
+            uint32_t const sy = y0 + y * nStep, sy1 = std::min(sy + nStep - 1, y1 - 1);
+            for (uint32_t x = 0; x < nWidth; ++x) {
+                uint32_t const sx = x0 + x * nStep, sx1 = std::min(sx + nStep - 1, x1 - 1);
+                if (nFormat == GX_TF_Z24X8) {
+                    uint32_t z = fb.Depth(sx, sy);
+                    if (nStep == 2)
+                        z = (z + fb.Depth(sx1, sy) + fb.Depth(sx, sy1) + fb.Depth(sx1, sy1) + 2) >> 2;
+                    uint8_t* pTexel = TexelAt(p, nTilesAcross, 64, x, y, 2);
+                    pTexel[0] = 0xFF;
+                    pTexel[1] = static_cast<uint8_t>(z >> 16);
+                    pTexel[32] = static_cast<uint8_t>(z >> 8);
+                    pTexel[33] = static_cast<uint8_t>(z);
+                    continue;
+                }
+                GXColor c = gx::CopySourcePixel(s, fb, rows, sx, sy);
+                if (nStep == 2) {
+                    GXColor const b = gx::CopySourcePixel(s, fb, rows, sx1, sy);
+                    GXColor const d = gx::CopySourcePixel(s, fb, rows, sx, sy1);
+                    GXColor const e = gx::CopySourcePixel(s, fb, rows, sx1, sy1);
+                    c = GXColor{Average(c.r, b.r, d.r, e.r), Average(c.g, b.g, d.g, e.g), Average(c.b, b.b, d.b, e.b),
+                                Average(c.a, b.a, d.a, e.a)};
+                }
+                if (nFormat == GX_TF_RGBA8) {
+                    uint8_t* pTexel = TexelAt(p, nTilesAcross, 64, x, y, 2);
+                    pTexel[0] = c.a;
+                    pTexel[1] = c.r;
+                    pTexel[32] = c.g;
+                    pTexel[33] = c.b;
+                } else {
+                    uint32_t const n = uint32_t{c.r} >> 3 << 11 | uint32_t{c.g} >> 2 << 5 | uint32_t{c.b} >> 3;
+                    uint8_t* pTexel = TexelAt(p, nTilesAcross, 32, x, y, 2);
+                    pTexel[0] = static_cast<uint8_t>(n >> 8);
+                    pTexel[1] = static_cast<uint8_t>(n);
+                }
             }
         }
-    }
+    };
+    gx::ForEachRowBand(nHeight, copyRows);
 }

@@ -3,6 +3,7 @@
 // read back from the frame buffer. Expected values follow the arithmetic
 // documented in sdk/gx/Raster.cpp and sdk/gx/Vertex.cpp, worked by hand.
 #include "sdk/gx.h"
+#include "sdk/gx/DrawState.h"
 #include "tests/fixtures/GXScreenSpace.h"
 #include "tests/fixtures/TextureEncoder.h"
 
@@ -755,6 +756,19 @@ TEST_F(RasterTest, NonFiniteAndHugeValuesDrawNothingOrStayBounded)
     GXSetViewport(-1e9f, -1e9f, 2e9f, 2e9f, 0, 1);
     Rect(0, 0, 640, 456, kGreen);
     EXPECT_EQ(At(320, 228), kGreen);
+}
+
+TEST(RasterColorTest, RoundsAndSaturatesEveryFloat)
+{
+    float const inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float f;
+        int n;
+    };
+    Case const cases[] = {{0.0f, 0},   {0.49f, 0}, {0.5f, 1},  {254.5f, 255}, {300.0f, 255}, {-3.0f, 0},
+                          {3e9f, 255}, {-3e9f, 0}, {inf, 255}, {-inf, 0},     {nan, 0},      {-nan, 0}};
+    for (Case const& c : cases)
+        EXPECT_EQ(gx::RasterColor(c.f), c.n) << c.f;
 }
 
 // An 8 x 8 texture whose every texel differs.

@@ -1,0 +1,266 @@
+// The rasteriser's fast paths (copies of texels, fills) against its general
+// per-pixel path: the same frame, colour and depth, pixel for pixel, on a
+// table of states, and the path each state takes.
+#include "sdk/gx.h"
+#include "tests/fixtures/GXScreenSpace.h"
+#include "tests/fixtures/TextureEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWidth = 640, kHeight = 456;
+constexpr uint16_t kTexW = 37, kTexH = 23; // odd sizes
+
+GXColor TexelAt(uint32_t x, uint32_t y)
+{
+    return GXColor{uint8_t(x * 7 + y), uint8_t(y * 11), uint8_t((x ^ y) * 5), uint8_t(40 + x * 5)};
+}
+
+GXColor DepthTexelAt(uint32_t x, uint32_t y) { return GXColor{0, uint8_t(x * 3), uint8_t(y * 9), uint8_t(x + y)}; }
+
+std::vector<uint8_t>& Image()
+{
+    static std::vector<uint8_t> s_image = texture_encoder::Encode(GX_TF_RGBA8, kTexW, kTexH, TexelAt);
+    return s_image;
+}
+
+std::vector<uint8_t>& DepthImage()
+{
+    static std::vector<uint8_t> s_image = texture_encoder::Encode(GX_TF_Z24X8, kTexW, kTexH, DepthTexelAt);
+    return s_image;
+}
+
+void Vertex(float x, float y, float z, GXColor c, float s, float t)
+{
+    GXPosition3f32(x, y, z);
+    GXColor4u8(c.r, c.g, c.b, c.a);
+    GXTexCoord2f32(s, t);
+}
+
+// A quad of w x h pixels at (x, y) with texture coordinates s0..s1 and
+// t0..t1, one colour.
+void Quad(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+          GXColor c = GXColor{255, 255, 255, 255}, float z = -0.25f)
+{
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    Vertex(x, y, z, c, s0, t0);
+    Vertex(x + w, y, z, c, s1, t0);
+    Vertex(x + w, y + h, z, c, s1, t1);
+    Vertex(x, y + h, z, c, s0, t1);
+    GXEnd();
+}
+
+// A background that differs from pixel to pixel in colour and depth, shaded
+// by the general path either way.
+void Background()
+{
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    Vertex(0, 0, -0.1f, GXColor{200, 10, 90, 30}, 0, 0);
+    Vertex(640, 0, -0.6f, GXColor{20, 220, 40, 250}, 0, 0);
+    Vertex(640, 456, -0.9f, GXColor{90, 60, 250, 120}, 0, 0);
+    Vertex(0, 456, -0.3f, GXColor{10, 130, 20, 200}, 0, 0);
+    GXEnd();
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+}
+
+// One texture stage passing the texel on (colour and alpha), its filter
+// nearest or linear, wrapping by `wrap`.
+void TextureStage(GXTexObj& obj, GXTexFilter filter, GXTexWrapMode wrap = GX_CLAMP)
+{
+    GXScreenSpaceSetUpTextured(obj, Image().data(), kTexW, kTexH, wrap, wrap, filter);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+}
+
+struct Frame {
+    std::vector<GXColor> color;
+    std::vector<uint32_t> depth;
+};
+
+Frame Capture()
+{
+    Frame f;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            f.color.push_back(GXHostGetFrameBufferPixel(x, y));
+            f.depth.push_back(GXHostGetFrameBufferDepth(x, y));
+        }
+    return f;
+}
+
+enum class Path { kCopy, kFill, kShade };
+
+struct Case {
+    char const* pName;
+    Path expected; // of the case's own draw
+    std::function<void(GXTexObj&, GXTexObj&)> draw;
+};
+
+// Draws the case over the background with the fast paths on or off and
+// returns the frame, and in `counts` the counts of the case's draw alone.
+Frame Draw(Case const& c, bool bFast, GXHostRasterCounts& counts)
+{
+    GXHostReset();
+    GXScreenSpaceSetUpVertexColours(false);
+    Background();
+    GXHostRasterCounts const before = GXHostGetRasterCounts();
+    GXHostSetRasterFastPaths(bFast);
+    GXTexObj obj{}, depthObj{};
+    c.draw(obj, depthObj);
+    GXHostRasterCounts const after = GXHostGetRasterCounts();
+    counts = {after.nShaded - before.nShaded, after.nCopied - before.nCopied, after.nFilled - before.nFilled};
+    return Capture();
+}
+
+TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
+{
+    float const s1 = 1.0f, t1 = 1.0f;
+    Case const cases[] = {
+        {"1:1 copy, nearest", Path::kCopy,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR);
+             Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
+         }},
+        // The interpolated coordinates fall a hair short of some texel
+        // centres: the filter blends 1/256 of a neighbour there, which a
+        // copy would not.
+        {"1:1, linear", Path::kShade,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR);
+             Quad(100, 56, kTexW, kTexH, 0, 0, s1, t1);
+         }},
+        {"1:1 copy across a repeat's seam", Path::kCopy,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR, GX_REPEAT);
+             Quad(300, 200, 2 * kTexW, kTexH, 0.5f, 0, 2.5f, t1);
+         }},
+        {"scissor cuts the copy", Path::kCopy,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR);
+             GXSetScissor(110, 60, 13, 9);
+             Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
+         }},
+        {"copy into RGBA6 with dither, destination alpha, colour masked", Path::kCopy,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR);
+             GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+             GXSetDither(GX_TRUE);
+             GXSetDstAlpha(GX_TRUE, 77);
+             GXSetColorUpdate(GX_FALSE);
+             Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
+             GXSetColorUpdate(GX_TRUE);
+             GXSetDstAlpha(GX_FALSE, 0);
+             Quad(201, 157, kTexW, kTexH, 0, 0, s1, t1);
+         }},
+        {"copy with depth from a z-texture", Path::kCopy,
+         [&](GXTexObj& o, GXTexObj& z) {
+             TextureStage(o, GX_NEAR);
+             GXInitTexObj(&z, DepthImage().data(), kTexW, kTexH, GX_TF_Z24X8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+             GXInitTexObjLOD(&z, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+             GXLoadTexObj(&z, GX_TEXMAP1);
+             GXSetNumTevStages(2);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
+             GXSetTevOp(GX_TEVSTAGE1, GX_PASSCLR);
+             GXSetZCompLoc(GX_FALSE);
+             GXSetZTexture(GX_ZT_REPLACE, GX_TF_Z24X8, 5);
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+             Quad(33, 301, kTexW, kTexH, 0, 0, s1, t1);
+         }},
+        {"blending", Path::kShade,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+             Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
+         }},
+        {"fog", Path::kShade,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR);
+             GXSetFog(GX_FOG_ORTHO_LIN, 0.0f, 1.0f, 0.0f, 1.0f, GXColor{255, 0, 0, 255});
+             Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
+         }},
+        {"alpha compare", Path::kShade,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR);
+             GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
+             Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
+         }},
+        {"modulated by a white vertex colour: copy", Path::kCopy,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
+         }},
+        {"modulated by the vertex colour", Path::kShade,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1, GXColor{200, 100, 50, 255});
+         }},
+        {"one texel off 1:1, linear", Path::kShade,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR);
+             Quad(101, 57, kTexW + 1, kTexH, 0, 0, s1, t1);
+         }},
+        {"half a texel off, linear", Path::kShade,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR);
+             Quad(101, 57, kTexW, kTexH, 0.5f / kTexW, 0, s1 + 0.5f / kTexW, t1);
+         }},
+        {"flat quad: fill", Path::kFill,
+         [&](GXTexObj&, GXTexObj&) {
+             Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78});
+         }},
+        {"flat quad into RGB565, alpha masked: fill", Path::kFill,
+         [&](GXTexObj&, GXTexObj&) {
+             GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+             GXSetAlphaUpdate(GX_FALSE);
+             Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78});
+         }},
+        {"flat quad rejected by its alpha: fill of nothing", Path::kFill,
+         [&](GXTexObj&, GXTexObj&) {
+             GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
+             Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78});
+         }},
+        {"flat quad, depth tested", Path::kShade,
+         [&](GXTexObj&, GXTexObj&) {
+             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+             Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78}, -0.5f);
+         }},
+        {"flat quad, dithered", Path::kShade,
+         [&](GXTexObj&, GXTexObj&) {
+             GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+             GXSetDither(GX_TRUE);
+             Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78});
+         }},
+        {"flat quad, blended", Path::kShade,
+         [&](GXTexObj&, GXTexObj&) {
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+             Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78});
+         }},
+    };
+    for (Case const& c : cases) {
+        GXHostRasterCounts fast{}, general{};
+        Frame const a = Draw(c, true, fast), b = Draw(c, false, general);
+        EXPECT_EQ(general.nCopied + general.nFilled, 0u) << c.pName;
+        switch (c.expected) {
+        case Path::kCopy: EXPECT_EQ(fast.nCopied, general.nShaded) << c.pName; break;
+        case Path::kFill: EXPECT_EQ(fast.nFilled, general.nShaded) << c.pName; break;
+        case Path::kShade: EXPECT_EQ(fast.nShaded, general.nShaded) << c.pName; break;
+        }
+        size_t nColor = 0, nDepth = 0;
+        for (size_t i = 0; i < a.color.size(); ++i) {
+            GXColor const p = a.color[i], q = b.color[i];
+            nColor += p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a;
+            nDepth += a.depth[i] != b.depth[i];
+        }
+        EXPECT_EQ(nColor, 0u) << c.pName;
+        EXPECT_EQ(nDepth, 0u) << c.pName;
+    }
+    GXHostReset();
+}
+
+} // namespace
