@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,4 +217,27 @@ TEST_F(ControlFlowTest, StatementsRoundTripWithTheirChildrenAndLists)
     EXPECT_EQ(Text(*pCopy->GetBranch(0)), "case 1.000, 2.000:");
     TestFrame frame;
     EXPECT_EQ(pCopy->Evaluate(), 1.0f);
+}
+
+TEST_F(ControlFlowTest, TheReferenceWalkVisitsChildrenAndBranchStatementsWithTheirHolder)
+{
+    auto pEvent = Own(Make<gcEvent>());
+    auto* pIf = Make<gcDoEvaluation>(pEvent.get());
+    gcValue* pCondition = Number(1.0f, pIf);
+    pIf->SetChild(0, pCondition);
+    gcTestStatement* pThen = Statement(1, pIf);
+    pIf->GetThen().SetFirst(pThen);
+    gcTestStatement* pElse = Statement(2, pIf);
+    pIf->GetElse().SetFirst(pElse);
+    pEvent->GetActions().SetFirst(pIf);
+    std::vector<std::pair<cBase*, cBase*>> visits;
+    pEvent->VisitReferences(
+        0, nullptr,
+        [](cBase* pFrom, cBase* pObject, void* pData) {
+            static_cast<std::vector<std::pair<cBase*, cBase*>>*>(pData)->emplace_back(pFrom, pObject);
+        },
+        &visits, 0);
+    std::vector<std::pair<cBase*, cBase*>> const expected = {
+        {nullptr, pEvent.get()}, {pEvent.get(), pIf}, {pIf, pCondition}, {pIf, pThen}, {pIf, pElse}};
+    EXPECT_EQ(visits, expected);
 }
