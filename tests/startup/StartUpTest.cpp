@@ -165,7 +165,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcLobbyScoreboardStrings",
     "gcValLobbyScoreboardRowInfo",
     "gcLobbyScoreboardRowStrings",
-    "gcDesiredObject",
     "gcDesiredEntity",
     "gcDesiredTrigger",
     "gcDesiredTimer",
@@ -363,7 +362,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "nwConfigBase",
     "gcConfig",
     "gcDoStateParentHandler",
-    "gcDesiredEnumeration",
 };
 
 TEST(StartUp, VideoStartValuesAndTheRingOfVideoServices)
