@@ -193,7 +193,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoUISetTextSprite",
     "gcDoUISetFocus",
     "gcDoPlayMovie",
-    "gcDesiredEventParams",
     "gcDoSetEventEnumParam",
     "gcDoEntityAttach",
     "gcDoEntityFindAttachedBase",
