@@ -32,7 +32,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcAction",
     "gcValue",
     "gcLValue",
-    "gcDoFunction",
     "gcDoEntityAssignPath",
     "gcSurface",
     "gcUICheckBox",
