@@ -11,6 +11,8 @@ namespace {
 
 constexpr unsigned int kBaseVersion = 1;
 constexpr unsigned int kPrimaryVersion = 3;
+// The block of a generic reference around the two.
+constexpr unsigned int kGenericVersion = 1;
 
 } // namespace
 
@@ -78,6 +80,18 @@ void gcDesiredObject::ReadPrimaryBlock(cReadBlock& outer, int32_t& rnPrimary, cH
     rnPrimary = nPrimary;
     rHandle = cHandle();
     rHandle.Read(block, gcOwningPool(this));
+}
+
+void gcDesiredObject::WriteGeneric(cFile& file, int32_t nPrimary, cHandle handle) const
+{
+    gcWriteNested<gcDesiredObject>(*this, file, kGenericVersion,
+                                   [&](cWriteBlock& block) { WritePrimaryBlock(block, nPrimary, handle); });
+}
+
+bool gcDesiredObject::ReadGeneric(cFile& file, cMemPool* pPool, int32_t& rnPrimary, cHandle& rHandle)
+{
+    return gcReadNested<gcDesiredObject>(*this, file, pPool, kGenericVersion,
+                                         [&](cReadBlock& block) { ReadPrimaryBlock(block, rnPrimary, rHandle); });
 }
 
 // ---------------------------------------------------------------------------

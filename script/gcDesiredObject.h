@@ -18,6 +18,8 @@
 // - the primary block, version 3, nested after it in the concrete class's
 //   block: the primary (s32) and the handle's record. Its version is never
 //   tested.
+// - the generic reference block of gcDesiredObjectT, version 1 (read:
+//   exactly 1): the reference base block, then the primary block.
 //
 // Texts are appended to a caller's buffer through gcExpression::AppendText,
 // so a buffer holds gcExpression::s_nTextCapacity characters.
@@ -84,6 +86,9 @@ protected:
     // The handle is cleared first, then resolved in the factory of the pool
     // that owns this reference.
     void ReadPrimaryBlock(cReadBlock& outer, int32_t& rnPrimary, cHandle& rHandle);
+    // The generic reference block around the primary block.
+    void WriteGeneric(cFile& file, int32_t nPrimary, cHandle handle) const;
+    bool ReadGeneric(cFile& file, cMemPool* pPool, int32_t& rnPrimary, cHandle& rHandle);
 };
 
 class gcDesiredObjectHelper {
@@ -174,6 +179,12 @@ public:
                           Helper::GetPrimaryText(static_cast<gcPrimary>(m_nPrimary)));
     }
     cType const* GetDesiredType() const override { return T::Type(); }
+
+    // The generic reference block: version 1 (read: exactly 1, with a
+    // readable base block), the reference base block, then the primary
+    // block.
+    void Write(cFile& file) const override { WriteGeneric(file, m_nPrimary, m_handle); }
+    bool Read(cFile& file, cMemPool* pPool) override { return ReadGeneric(file, pPool, m_nPrimary, m_handle); }
 
     // The primary block nested inside outer.
     void WritePrimary(cWriteBlock& outer) const { WritePrimaryBlock(outer, m_nPrimary, m_handle); }
