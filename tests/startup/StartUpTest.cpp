@@ -314,7 +314,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoInputOp",
     "gcDesiredSkin",
     "gcDesiredString",
-    "gcDoTableQuery",
     "gcRoomInstance",
     "gcDesiredPortal",
     "gcDoPortalActivate",
