@@ -334,9 +334,20 @@ bool gcTableColumnStringBuffer::Read(cFile& file, cMemPool* pPool)
     uint32_t const nFailures = file.GetFailureCount();
     int nBufferSize = 0;
     block.Read(nBufferSize);
+    int nRows = 0;
+    bool const bRows = nVersion >= kStringBufferRowsVersion;
+    if (bRows && !cArrayReadCount(block, sizeof(int32_t), INT_MAX, &nRows))
+        return false;
+    // Every stored row holds buffer-size characters: rows that the rest of
+    // the block cannot hold at that width fail before anything changes.
+    int64_t const nLeft = int64_t{block.GetEndOffset()} - file.GetCurrentPos();
+    if (int64_t{nRows} * (nBufferSize > 0 ? nBufferSize : 0) > nLeft || (bRows && !m_rows.SetSize(nRows, {}))) {
+        cArrayFailRead(block);
+        return false;
+    }
     m_nBufferSize = nBufferSize;
-    if (nVersion >= kStringBufferRowsVersion)
-        m_rows.Read(block);
+    for (int i = 0; bRows && i < nRows && file.GetFailureCount() == nFailures; ++i)
+        m_rows[i].Read(block);
     FitRows();
     return file.GetFailureCount() == nFailures;
 }
@@ -406,7 +417,10 @@ bool gcTableColumnStringBuffer::Read(cInStream& stream)
 {
     int n = 0;
     bool bRead = cArrayReadCount(stream, cArrayBase<cArray<char>>::s_nMaxSize, &n);
-    if (bRead && !m_rows.SetSize(n, cArray<char>())) {
+    // As for a block: rows of buffer-size characters (a bit each at least)
+    // that the bits left cannot hold fail before anything is sized.
+    int64_t const nBitsLeft = int64_t{stream.m_nSize > 0 ? stream.m_nSize : 0} * 8 - stream.m_nBitPos;
+    if (bRead && (int64_t{n} * (m_nBufferSize > 0 ? m_nBufferSize : 0) > nBitsLeft || !m_rows.SetSize(n, {}))) {
         cArrayFailRead(stream);
         bRead = false;
     }

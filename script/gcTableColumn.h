@@ -188,8 +188,10 @@ public:
     explicit gcTableColumnStringBuffer(cBase* pOwner) : gcTableColumn(pOwner) {}
     // Version 2: the base block, the buffer size, the rows.
     void Write(cFile& file) const override;
-    // Versions 1 (the buffer size only: the rows stay) and 2. Every row is
-    // then made exactly buffer-size characters ending in zero.
+    // Versions 1 (the buffer size only: the rows stay) and 2. Rows that the
+    // block cannot hold at buffer-size width fail the read before anything
+    // is sized. Every row is then made exactly buffer-size characters ending
+    // in zero.
     bool Read(cFile& file, cMemPool* pPool) override;
     void AssignCopy(cBase const* pSource) override;
 
@@ -203,7 +205,8 @@ public:
     int Compare(int nRowA, int nRowB) const override;
     // The row count, then each row's length and characters.
     void Write(cOutStream& stream) const override;
-    // Every row is then made buffer-size characters, as after a block.
+    // Rows that the bits left cannot hold at buffer-size width fail; every
+    // row is then made buffer-size characters, as after a block.
     bool Read(cInStream& stream) override;
 
     // Characters per row, terminator included; below 1 the rows hold no

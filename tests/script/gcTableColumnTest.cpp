@@ -226,6 +226,14 @@ TEST_F(ColumnTest, StringBufferRowsAreMadeWholeAfterARead)
     EXPECT_EQ(p->m_rows[0].GetSize(), 16);
     EXPECT_EQ(Text(*p, 0), u"abc");
 
+    // A buffer size the stored rows cannot have fails before the rows are
+    // sized to it.
+    FileBytes wide = v2.Get();
+    wide[37] = 0x5D;
+    EXPECT_FALSE(Read(wide, *p));
+    EXPECT_EQ(p->m_nBufferSize, 16);
+    EXPECT_EQ(Text(*p, 0), u"abc");
+
     // A buffer size below 1 holds no text.
     FileBytes zero = v2.Get();
     zero[39] = 0;
@@ -270,4 +278,11 @@ TEST_F(ColumnTest, StreamFormsReadBackAndCheckTheirCounts)
     EXPECT_EQ(pByteBack->m_cells.GetSize(), 3);
     cInStream badRows(hostile, sizeof hostile);
     EXPECT_FALSE(pBufferBack->Read(badRows));
+    // Rows the bits left cannot hold at the buffer's width fail too.
+    uint8_t wide[8] = {};
+    cOutStream wideOut(wide, sizeof wide);
+    wideOut.Write(4, 32, true);
+    pBufferBack->m_nBufferSize = 1000;
+    cInStream wideIn(wide, sizeof wide);
+    EXPECT_FALSE(pBufferBack->Read(wideIn));
 }
