@@ -9,9 +9,6 @@ namespace {
 // Draw layer without a material, and the queue's forced layer at start.
 constexpr int kDefaultLayer = 2;
 constexpr int kMaxLayer = 7;
-// The explicit stack of the sort holds this many pending ranges.
-constexpr int kSortStackSize = 30;
-constexpr int kShortSortRange = 8;
 
 template <class T>
 int Order(T a, T b)
@@ -131,94 +128,4 @@ int eCameraBinsCompareDrawInfos::operator()(eDrawInfo const& a, eDrawInfo const&
     return Order(a.m_nUserValue, b.m_nUserValue);
 }
 
-void eCameraBins::Sort()
-{
-    if (m_nNumDrawInfos < 2)
-        return;
-    eCameraBinsCompareDrawInfos const compare;
-    eDrawInfo* pLoStack[kSortStackSize];
-    eDrawInfo* pHiStack[kSortStackSize];
-    int nStack = 0;
-    eDrawInfo* pLo = m_drawInfos;
-    eDrawInfo* pHi = m_drawInfos + m_nNumDrawInfos - 1;
-    for (;;) {
-        long const nSize = pHi - pLo + 1;
-        if (nSize <= kShortSortRange) {
-            cShortSort(pLo, pHi, compare);
-        } else {
-            eDrawInfo* pMid = pLo + nSize / 2;
-            if (compare(*pLo, *pMid) > 0)
-                cSwap(*pLo, *pMid);
-            if (compare(*pLo, *pHi) > 0)
-                cSwap(*pLo, *pHi);
-            if (compare(*pMid, *pHi) > 0)
-                cSwap(*pMid, *pHi);
-
-            // Partition around the record at pMid, following it when it is
-            // swapped.
-            eDrawInfo* pLoGuy = pLo;
-            eDrawInfo* pHiGuy = pHi;
-            for (;;) {
-                if (pMid > pLoGuy) {
-                    do {
-                        ++pLoGuy;
-                    } while (pLoGuy < pMid && compare(*pLoGuy, *pMid) <= 0);
-                }
-                if (pMid <= pLoGuy) {
-                    do {
-                        ++pLoGuy;
-                    } while (pLoGuy <= pHi && compare(*pLoGuy, *pMid) <= 0);
-                }
-                do {
-                    --pHiGuy;
-                } while (pHiGuy > pMid && compare(*pHiGuy, *pMid) > 0);
-                if (pHiGuy < pLoGuy)
-                    break;
-                cSwap(*pLoGuy, *pHiGuy);
-                if (pMid == pHiGuy)
-                    pMid = pLoGuy;
-            }
-            // Records equal to the pivot are skipped from the lower part's
-            // end.
-            ++pHiGuy;
-            if (pMid < pHiGuy) {
-                do {
-                    --pHiGuy;
-                } while (pHiGuy > pMid && compare(*pHiGuy, *pMid) == 0);
-            }
-            if (pMid >= pHiGuy) {
-                do {
-                    --pHiGuy;
-                } while (pHiGuy > pLo && compare(*pHiGuy, *pMid) == 0);
-            }
-
-            // The smaller part next; the larger waits on the stack. Ranges of
-            // one record are dropped.
-            if (pHiGuy - pLo >= pHi - pLoGuy) {
-                if (pLo < pHiGuy) {
-                    pLoStack[nStack] = pLo;
-                    pHiStack[nStack] = pHiGuy;
-                    ++nStack;
-                }
-                if (pLoGuy < pHi) {
-                    pLo = pLoGuy;
-                    continue;
-                }
-            } else {
-                if (pLoGuy < pHi) {
-                    pLoStack[nStack] = pLoGuy;
-                    pHiStack[nStack] = pHi;
-                    ++nStack;
-                }
-                if (pLo < pHiGuy) {
-                    pHi = pHiGuy;
-                    continue;
-                }
-            }
-        }
-        if (--nStack < 0)
-            return;
-        pLo = pLoStack[nStack];
-        pHi = pHiStack[nStack];
-    }
-}
+void eCameraBins::Sort() { cQuickSort(m_drawInfos, m_nNumDrawInfos, eCameraBinsCompareDrawInfos()); }

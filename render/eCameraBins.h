@@ -8,6 +8,7 @@
 //
 // The queue allocates nothing: the records are a fixed array inside it,
 // which its owner places in memory.
+#include "core/cSort.h"
 #include "render/eCamera.h"
 
 #include <cstdint>
@@ -63,31 +64,6 @@ struct eDrawInfo {
 struct eCameraBinsCompareDrawInfos {
     int operator()(eDrawInfo const& a, eDrawInfo const& b) const;
 };
-
-// Exchanges two whole records.
-template <class T>
-void cSwap(T& a, T& b)
-{
-    T const t = a;
-    a = b;
-    b = t;
-}
-
-// Sorts a range of at most 8 records: the greatest (the first of equal
-// greatest, scanning from the front) moves to the end, and the range
-// shortens by one, until one record is left.
-template <class T, class Compare>
-void cShortSort(T* pLo, T* pHi, Compare const& compare)
-{
-    while (pHi > pLo) {
-        T* pMax = pLo;
-        for (T* p = pLo + 1; p <= pHi; ++p)
-            if (compare(*p, *pMax) > 0)
-                pMax = p;
-        cSwap(*pMax, *pHi);
-        --pHi;
-    }
-}
 
 class eCameraBins {
 public:
