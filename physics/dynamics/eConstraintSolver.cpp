@@ -52,7 +52,7 @@ float Inverse(float fK) { return fK == 0.0f ? 0.0f : 1.0f / fK; }
 bool IsSimulated(eRigidBodyState const* pBody) { return pBody && pBody->HasFlags(eRigidBodyState::FLAG_SIMULATED); }
 
 // World velocity of the body's point at a local arm.
-mVec3 PointVelocity(eRigidBodyState const& body, mVec3 const& arm)
+inline mVec3 PointVelocity(eRigidBodyState const& body, mVec3 const& arm)
 {
     mVec3 v = ToWorld(Cross(body.m_angularVelocity, arm), body.m_localToWorld);
     v.AddScaled(body.m_linearVelocity, 1.0f);
