@@ -52,7 +52,7 @@ float Inverse(float fK) { return fK == 0.0f ? 0.0f : 1.0f / fK; }
 bool IsSimulated(eRigidBodyState const* pBody) { return pBody && pBody->HasFlags(eRigidBodyState::FLAG_SIMULATED); }
 
 // World velocity of the body's point at a local arm.
-mVec3 PointVelocity(eRigidBodyState const& body, mVec3 const& arm)
+inline mVec3 PointVelocity(eRigidBodyState const& body, mVec3 const& arm)
 {
     mVec3 v = ToWorld(Cross(body.m_angularVelocity, arm), body.m_localToWorld);
     v.AddScaled(body.m_linearVelocity, 1.0f);
@@ -99,36 +99,10 @@ LinearRow MakeAngularRow(eSolverBodyVectors const& v)
     return row;
 }
 
-} // namespace
-
-bool eSolverRow::Solve()
-{
-    mVec3 const v = m_pVelocityFunc(m_pBodyA, m_pBodyB, m_armA, m_armB);
-    float const fError = m_fEffectiveMass * (m_fTarget - v.Dot(m_direction));
-    float const fOld = *m_pImpulse;
-    float fNew = fOld + fError;
-    if (!m_pNormalRows) {
-        fNew = std::max(fNew, 0.0f);
-    } else {
-        float fSum = 0.0f;
-        for (int i = 0; i < m_nNormalRowCount; ++i)
-            fSum += *m_pNormalRows[i].m_pImpulse;
-        float const fLimit = m_fCoefficient * fSum;
-        if (fNew <= -fLimit)
-            fNew = -fLimit;
-        else if (fNew >= fLimit)
-            fNew = fLimit;
-    }
-    *m_pImpulse = fNew;
-    float const fChange = fNew - fOld;
-    if (!(std::fabs(fChange) > kImpulseTolerance))
-        return false;
-    m_pApplyFunc(m_pBodyA, m_pBodyB, *this, fChange);
-    return true;
-}
-
-mVec3 eSolverRow::GetVelocity(eRigidBodyState const* pA, eRigidBodyState const* pB, mVec3 const& armA,
-                              mVec3 const& armB)
+// The row operations' bodies, inlined into Solve where the row names one of
+// them and called through the row's pointers otherwise.
+inline mVec3 RelativePointVelocity(eRigidBodyState const* pA, eRigidBodyState const* pB, mVec3 const& armA,
+                                   mVec3 const& armB)
 {
     mVec3 v = PointVelocity(*pA, armA);
     if (pB)
@@ -136,7 +110,7 @@ mVec3 eSolverRow::GetVelocity(eRigidBodyState const* pA, eRigidBodyState const* 
     return v;
 }
 
-mVec3 eSolverRow::GetAngularVelocity(eRigidBodyState const* pA, eRigidBodyState const* pB, mVec3 const&, mVec3 const&)
+inline mVec3 RelativeAngularVelocity(eRigidBodyState const* pA, eRigidBodyState const* pB)
 {
     mVec3 w = ToWorld(pA->m_angularVelocity, pA->m_localToWorld);
     if (pB)
@@ -144,14 +118,14 @@ mVec3 eSolverRow::GetAngularVelocity(eRigidBodyState const* pA, eRigidBodyState 
     return w;
 }
 
-mVec3 eSolverRow::GetEmbedVelocity(eRigidBodyState const* pA, eRigidBodyState const* pB, mVec3 const&, mVec3 const&)
+inline mVec3 RelativeEmbedVelocity(eRigidBodyState const* pA, eRigidBodyState const* pB)
 {
     mVec3 const uA = IsSimulated(pA) ? pA->m_unembedVelocity : kZero;
     mVec3 const uB = IsSimulated(pB) ? pB->m_unembedVelocity : kZero;
     return Minus(uA, uB);
 }
 
-void eSolverRow::ApplyImpulse(eRigidBodyState* pA, eRigidBodyState* pB, eSolverRow const& row, float fImpulse)
+inline void HandImpulse(eRigidBodyState* pA, eRigidBodyState* pB, eSolverRow const& row, float fImpulse)
 {
     pA->m_pController->ApplyImpulse(pA->m_nIndex, Scaled(row.m_linearA, fImpulse), Scaled(row.m_angularA, fImpulse));
     if (pB)
@@ -159,12 +133,83 @@ void eSolverRow::ApplyImpulse(eRigidBodyState* pA, eRigidBodyState* pB, eSolverR
                                         Scaled(row.m_angularB, -fImpulse));
 }
 
-void eSolverRow::ApplyUnembedImpulse(eRigidBodyState* pA, eRigidBodyState* pB, eSolverRow const& row, float fImpulse)
+inline void HandUnembedImpulse(eRigidBodyState* pA, eRigidBodyState* pB, eSolverRow const& row, float fImpulse)
 {
     if (IsSimulated(pA))
         pA->m_pController->ApplyUnembedImpulse(pA->m_nIndex, Scaled(row.m_linearA, fImpulse));
     if (IsSimulated(pB))
         pB->m_pController->ApplyUnembedImpulse(pB->m_nIndex, Scaled(row.m_linearB, -fImpulse));
+}
+
+// One Gauss-Seidel update of the row (eSolverRow::Solve), inlined into the
+// passes.
+inline bool SolveRow(eSolverRow& row)
+{
+    mVec3 v;
+    if (row.m_pVelocityFunc == &eSolverRow::GetVelocity)
+        v = RelativePointVelocity(row.m_pBodyA, row.m_pBodyB, row.m_armA, row.m_armB);
+    else if (row.m_pVelocityFunc == &eSolverRow::GetAngularVelocity)
+        v = RelativeAngularVelocity(row.m_pBodyA, row.m_pBodyB);
+    else if (row.m_pVelocityFunc == &eSolverRow::GetEmbedVelocity)
+        v = RelativeEmbedVelocity(row.m_pBodyA, row.m_pBodyB);
+    else
+        v = row.m_pVelocityFunc(row.m_pBodyA, row.m_pBodyB, row.m_armA, row.m_armB);
+    float const fError = row.m_fEffectiveMass * (row.m_fTarget - v.Dot(row.m_direction));
+    float const fOld = *row.m_pImpulse;
+    float fNew = fOld + fError;
+    if (!row.m_pNormalRows) {
+        fNew = std::max(fNew, 0.0f);
+    } else {
+        float fSum = 0.0f;
+        for (int i = 0; i < row.m_nNormalRowCount; ++i)
+            fSum += *row.m_pNormalRows[i].m_pImpulse;
+        float const fLimit = row.m_fCoefficient * fSum;
+        if (fNew <= -fLimit)
+            fNew = -fLimit;
+        else if (fNew >= fLimit)
+            fNew = fLimit;
+    }
+    *row.m_pImpulse = fNew;
+    float const fChange = fNew - fOld;
+    if (!(std::fabs(fChange) > kImpulseTolerance))
+        return false;
+    if (row.m_pApplyFunc == &eSolverRow::ApplyImpulse)
+        HandImpulse(row.m_pBodyA, row.m_pBodyB, row, fChange);
+    else if (row.m_pApplyFunc == &eSolverRow::ApplyUnembedImpulse)
+        HandUnembedImpulse(row.m_pBodyA, row.m_pBodyB, row, fChange);
+    else
+        row.m_pApplyFunc(row.m_pBodyA, row.m_pBodyB, row, fChange);
+    return true;
+}
+
+} // namespace
+
+bool eSolverRow::Solve() { return SolveRow(*this); }
+
+mVec3 eSolverRow::GetVelocity(eRigidBodyState const* pA, eRigidBodyState const* pB, mVec3 const& armA,
+                              mVec3 const& armB)
+{
+    return RelativePointVelocity(pA, pB, armA, armB);
+}
+
+mVec3 eSolverRow::GetAngularVelocity(eRigidBodyState const* pA, eRigidBodyState const* pB, mVec3 const&, mVec3 const&)
+{
+    return RelativeAngularVelocity(pA, pB);
+}
+
+mVec3 eSolverRow::GetEmbedVelocity(eRigidBodyState const* pA, eRigidBodyState const* pB, mVec3 const&, mVec3 const&)
+{
+    return RelativeEmbedVelocity(pA, pB);
+}
+
+void eSolverRow::ApplyImpulse(eRigidBodyState* pA, eRigidBodyState* pB, eSolverRow const& row, float fImpulse)
+{
+    HandImpulse(pA, pB, row, fImpulse);
+}
+
+void eSolverRow::ApplyUnembedImpulse(eRigidBodyState* pA, eRigidBodyState* pB, eSolverRow const& row, float fImpulse)
+{
+    HandUnembedImpulse(pA, pB, row, fImpulse);
 }
 
 eConstraintSolver::eConstraintSolver(int nSubstepCount, float fGravity)
@@ -356,7 +401,7 @@ int eConstraintSolver::Solve(int nIterationLimit)
         ++nPasses;
         bool bChanged = false;
         for (int i = 0; i < m_nRows; ++i)
-            bChanged = m_rows[i].Solve() || bChanged;
+            bChanged = SolveRow(m_rows[i]) || bChanged;
         if (!bChanged)
             break;
     }
