@@ -91,6 +91,13 @@ void cBaseArray::Set(int i, cBase* pObject)
         pObject->SetOwner(m_pOwner);
 }
 
+cBase* cBaseArray::Release(int i)
+{
+    cBase* pObject = m_ppData[i];
+    m_ppData[i] = nullptr;
+    return pObject;
+}
+
 bool cBaseArray::Add(cBase* pObject)
 {
     int const n = GetSize();

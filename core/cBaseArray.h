@@ -55,6 +55,9 @@ public:
     // otherwise the object there is deleted, pObject takes its place and
     // gets this array's owner.
     void Set(int i, cBase* pObject);
+    // Gives up slot i's object without deleting it (the caller takes it
+    // over); the slot becomes null. Unchecked, as operator[].
+    cBase* Release(int i);
     // Appends pObject in a new last slot (SetSize, then Set). False when
     // the array cannot grow: pObject is then not stored and stays the
     // caller's.

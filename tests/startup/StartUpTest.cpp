@@ -32,7 +32,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcAction",
     "gcValue",
     "gcLValue",
-    "gcDoFunction",
     "gcDoEntityAssignPath",
     "gcSurface",
     "gcUICheckBox",
@@ -125,7 +124,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcProjectileController",
     "gcSimpleControllerTemplate",
     "gcSimpleController",
-    "gcDoSetEventObject",
     "gcNetworkConfigStrings",
     "gcDoPlay2dSound",
     "gcValNavMeshDirection",
@@ -164,7 +162,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcLobbyScoreboardStrings",
     "gcValLobbyScoreboardRowInfo",
     "gcLobbyScoreboardRowStrings",
-    "gcDesiredObject",
     "gcDesiredEntity",
     "gcDesiredTrigger",
     "gcDesiredTimer",
@@ -193,8 +190,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoUISetTextSprite",
     "gcDoUISetFocus",
     "gcDoPlayMovie",
-    "gcDesiredEventParams",
-    "gcDoSetEventEnumParam",
     "gcDoEntityAttach",
     "gcDoEntityFindAttachedBase",
     "gcValEntityIsActive",
@@ -298,7 +293,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoUISetTextColor",
     "gcDoEntitySetAttractor",
     "gcDesiredSoundData",
-    "gcDoSetEventObjectArray",
     "gcValHeadset",
     "gcDesiredCustomAnimation",
     "gcUITextControl",
@@ -359,7 +353,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoUserOp",
     "gcValUserStatus",
     "gcDoStateParentHandler",
-    "gcDesiredEnumeration",
 };
 
 TEST(StartUp, VideoStartValuesAndTheRingOfVideoServices)
