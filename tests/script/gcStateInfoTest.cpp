@@ -247,8 +247,9 @@ TEST_F(StateInfoTest, DelaysAreSecondsTimesSixHundredTruncated)
         // A state entered with 0 ticks never gets the timer message.
         controller.Update(1);
         controller.Update(1);
-        if (c.nTimer == 0)
+        if (c.nTimer == 0) {
             EXPECT_TRUE(gcTestStatement::s_ran.empty());
+        }
     }
     // Without a time the new state's timer is off.
     gcStateMachine* pMachine = Machine(30);
