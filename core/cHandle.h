@@ -150,7 +150,7 @@ struct cHandlePairT {
         T const* pOwner = Get();
         if (!pOwner || !pOwner->IsValid(m_subHandle, nOffset))
             return -1;
-        return nOffset + static_cast<int>(m_subHandle.m_nSubHandle & 0xFFFFu);
+        return static_cast<int>(int64_t{nOffset} + (m_subHandle.m_nSubHandle & 0xFFFFu));
     }
 
     void Write(cWriteBlock& block) const

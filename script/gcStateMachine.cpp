@@ -116,14 +116,14 @@ T* SubObject(cBaseArrayT<T*> const& elements, uint32_t nWord, int nOffset)
     if (nWord == 0)
         return nullptr;
     int const nIndex = static_cast<int>(nWord & 0xFFFFu);
-    int const nTarget = nIndex + nOffset;
+    int64_t const nTarget = int64_t{nIndex} + nOffset;
     int const nCount = elements.GetSize();
     if (nIndex >= nCount || nTarget < 0 || nTarget >= nCount)
         return nullptr;
     T const* pAtIndex = elements[nIndex];
     if (!pAtIndex || pAtIndex->m_nId != nWord)
         return nullptr;
-    return elements[nTarget];
+    return elements[static_cast<int>(nTarget)];
 }
 
 } // namespace
@@ -472,7 +472,7 @@ gcStateFunction* gcStateMachine::GetSubObject(cSubHandleT<gcStateFunction> subHa
 
 bool gcStateMachine::IsValid(cSubHandleT<gcStateFunction> subHandle, int nOffset) const
 {
-    int const nIndex = static_cast<int>(subHandle.m_nSubHandle & 0xFFFFu) + nOffset;
+    int64_t const nIndex = int64_t{subHandle.m_nSubHandle & 0xFFFFu} + nOffset;
     return subHandle.m_nSubHandle != 0 && nIndex >= 0 && nIndex < m_functions.GetSize();
 }
 
