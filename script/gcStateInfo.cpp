@@ -104,6 +104,14 @@ cTimeValue ReadTimer(cInStream& stream)
     return timer;
 }
 
+// Whether key is system message nIndex; a key of another enumeration is
+// told apart by its handle alone, without resolving anything.
+bool IsSystemMessage(gcEnumerationKey const& key, int nIndex)
+{
+    gcGameGlobals const* pGlobals = gcGameGlobals::s_pInstance;
+    return pGlobals && key.m_handle == pGlobals->m_events && key == gcStateInfo::GetSystemMessage(nIndex);
+}
+
 } // namespace
 
 gcEnumerationKey gcStateInfo::GetSystemMessage(int nIndex)
@@ -117,7 +125,7 @@ float gcStateInfo::Send(gcEnumerationKey const& key, gcEventParams const& params
     if (gcEvent::s_nEnableEvents != 1 || !m_pMachine || !gcEnumeration::IsValidKey(key))
         return 0.0f;
     gcState* pState = m_currentState.GetSubObject(0);
-    if (!pState && !(key == GetSystemMessage(gcStateMessages::gcSystemMessage_Start)))
+    if (!pState && !IsSystemMessage(key, gcStateMessages::gcSystemMessage_Start))
         return 0.0f;
     return Send(pState, key, params, stackData);
 }
@@ -127,8 +135,8 @@ float gcStateInfo::Send(gcState* pState, gcEnumerationKey const& key, gcEventPar
 {
     if (!m_pMachine || m_nDepth >= s_nMaxDepth)
         return 0.0f;
-    bool const bStateOnly = key == GetSystemMessage(gcStateMessages::gcSystemMessage_EnterState) ||
-        key == GetSystemMessage(gcStateMessages::gcSystemMessage_LeaveState);
+    bool const bStateOnly = IsSystemMessage(key, gcStateMessages::gcSystemMessage_EnterState) ||
+        IsSystemMessage(key, gcStateMessages::gcSystemMessage_LeaveState);
     // The handlers work on the delivery's own parameters and stack data; the
     // caller's stay as they are, its handled flag included.
     gcEventParams deliveryParams = params;
@@ -166,7 +174,7 @@ float gcStateInfo::Send(gcState* pState, gcEnumerationKey const& key, gcEventPar
             pState = pState->GetBaseState();
     }
 
-    if (key == GetSystemMessage(gcStateMessages::gcSystemMessage_Update)) {
+    if (IsSystemMessage(key, gcStateMessages::gcSystemMessage_Update)) {
         if (bFound)
             m_nFlags &= ~s_nNoUpdateHandler;
         else
