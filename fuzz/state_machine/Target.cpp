@@ -49,7 +49,9 @@ void ExerciseMachine(FuzzStateMachines& objects, bool bLoaded, cMemPool& pool)
     for (int i = 0; i < machine.GetVTableSize(); ++i) {
         gcStatePair pair;
         machine.GetVTableEntry(i).Get(&pair);
-        FuzzCheck(pair == gcStatePair() || pair.GetSubObject(0), "a table entry names no state");
+        // An id whose index is not its slot's makes an entry name another
+        // slot, or nothing; never an object that is no machine.
+        FuzzCheck(pair == gcStatePair() || pair.Get(), "a table entry names no machine");
     }
     char text[gcExpression::s_nTextCapacity];
     for (int i = 0; i < machine.m_states.GetSize(); ++i) {
