@@ -72,6 +72,42 @@ TEST_F(StateInfoTest, ADeliveryOffersStateThenDefaultHandlersLevelByLevel)
     EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{1}));
 }
 
+TEST_F(StateInfoTest, AStateLeftWhenTheMachineChainEndsGetsNothing)
+{
+    // The current state belongs to a machine outside the instance's chain
+    // (data that breaks the invariant): the walk ends with the chain.
+    gcStateMachine* pMachine = Machine(1);
+    Actions(*Default(*pMachine, Message(0), H::KIND_ACTIONS), 1, true);
+    gcStateMachine* pForeign = Machine(2);
+    gcState* pStray = State(*pForeign, "Stray");
+    Actions(*Handler(*pStray, Message(0), H::KIND_ACTIONS), 2);
+    gcStateInfo info;
+    info.m_pMachine = pMachine;
+    info.m_currentState = Pair(pStray);
+    gcEventParams params;
+    gcEventStackData data;
+    info.Send(Message(0), params, data);
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{1}));
+    EXPECT_EQ(info.m_nDepth, 0);
+}
+
+TEST_F(StateInfoTest, TheInitialStateIsTakenAsStored)
+{
+    // The initial state names a base state that the machine overrides: the
+    // reset does not map it, so the instance starts in the base state.
+    gcStateMachine* pBase = Machine(1);
+    gcState* pRoot = State(*pBase, "Root");
+    gcStateMachine* pMachine = Machine(2, pBase);
+    State(*pMachine, "Over", Pair(pRoot));
+    pMachine->m_initialState = Pair(pRoot);
+    pMachine->BuildVTable();
+    pMachine->Reset(&m_pool, true);
+    TestController controller;
+    controller.Reset(pMachine);
+    controller.Select();
+    EXPECT_EQ(controller.m_info.m_currentState, Pair(pRoot));
+}
+
 TEST_F(StateInfoTest, EnterAndLeaveNeverReachDefaultHandlers)
 {
     gcStateMachine* pMachine = Machine(1);

@@ -323,6 +323,28 @@ TEST_F(StateMachineBlockTest, AStatePairThatNamesAnotherClassNamesNoState)
     EXPECT_STREQ(text, pRead->m_initialState.m_handle.m_nHandle ? "[???]" : "<none>");
 }
 
+TEST_F(StateMachineBlockTest, AVersionThreeBlockHasNoHeaderList)
+{
+    gcStateMachine* pSource = Sample();
+    WriteMarkedFile("machine.bin", [&](cFile& file) {
+        cWriteBlock block(file, 3);
+        pSource->cObject::Write(file);
+        pSource->m_base.Write(block);
+        pSource->m_initialState.Write(block);
+        pSource->m_states.Write(block);
+        pSource->m_functions.Write(block);
+        pSource->m_defaultHandlers.Write(block);
+        block.End();
+    });
+    gcStateMachine* pRead = Machine(9);
+    ASSERT_TRUE(ReadBeforeMarker("machine.bin", *pRead, &m_pool));
+    ASSERT_EQ(pRead->m_states.GetSize(), 3);
+    EXPECT_EQ(pRead->m_states[0]->m_nId, pSource->m_states[0]->m_nId);
+    EXPECT_EQ(pRead->m_states[0]->m_baseState, pSource->m_states[0]->m_baseState);
+    EXPECT_EQ(pRead->m_initialState, pSource->m_initialState);
+    EXPECT_EQ(Table(*pRead), (std::vector<std::string>{"Over", "Over", "-", "New"}));
+}
+
 TEST_F(StateMachineBlockTest, OtherVersionsAreSkipped)
 {
     for (unsigned int nVersion : {2u, 5u}) {
