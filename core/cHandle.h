@@ -136,6 +136,22 @@ struct cHandlePairT {
     // The owner, when the first word names a live object of class T; else
     // null.
     T* Get() const { return m_handle.Get(); }
+    // The owner's element that the sub-handle names, moved by nOffset (the
+    // owner's GetSubObject); null when the owner does not resolve.
+    auto GetSubObject(int nOffset) const
+    {
+        T const* pOwner = Get();
+        return pOwner ? pOwner->GetSubObject(m_subHandle, nOffset) : nullptr;
+    }
+    // The element's index moved by nOffset when the owner resolves and
+    // holds it (the owner's IsValid), else -1.
+    int GetSubObjectIndex(int nOffset) const
+    {
+        T const* pOwner = Get();
+        if (!pOwner || !pOwner->IsValid(m_subHandle, nOffset))
+            return -1;
+        return static_cast<int>(int64_t{nOffset} + (m_subHandle.m_nSubHandle & 0xFFFFu));
+    }
 
     void Write(cWriteBlock& block) const
     {

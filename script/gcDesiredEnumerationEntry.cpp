@@ -20,9 +20,6 @@ constexpr unsigned int kReferenceVersion = 5;
 constexpr unsigned int kOldestReferenceVersion = 3;
 constexpr unsigned int kValueVersion = 1;
 
-// The length of the fixed key's text before it is appended.
-constexpr int kKeyTextSize = 256;
-
 } // namespace
 
 C_TYPE_DEFINE(gcDesiredEnumerationEntry, cBase, .m_nTypeId = 421);
@@ -95,32 +92,12 @@ void gcDesiredEnumerationEntryHelper::GetText(char* pBuffer, bool bAnyForNone) c
         gcExpression::AppendText(pBuffer, m_nSelector != SELECT_KEY ? "???.???" : "???");
         return;
     }
-    char text[kKeyTextSize];
-    std::snprintf(text, sizeof text, "%s", gcEnumerationName(m_key.m_handle));
-    gcEnumeration const* pEnumeration = m_key.Get();
-    auto append = [&](char const* pText) {
-        size_t const nUsed = std::strlen(text);
-        std::snprintf(text + nUsed, sizeof text - nUsed, "%s", pText);
-    };
-    if (m_nSelector != SELECT_KEY) {
-        append(".???");
-    } else if (pEnumeration) {
-        append(".");
-        uint32_t const nWord = m_key.m_subHandle.m_nSubHandle;
-        if (nWord == 0) {
-            append(bAnyForNone ? "<any>" : "<none>");
-        } else if (pEnumeration->IsValid(m_key.m_subHandle, 0)) {
-            char name[kKeyTextSize];
-            if (gcEnumerationEntry const* pEntry = pEnumeration->GetSubObject(m_key.m_subHandle, 0))
-                std::snprintf(name, sizeof name, "%s", pEntry->GetName());
-            else
-                std::snprintf(name, sizeof name, "<%i>", static_cast<int>(nWord & 0xFFFFu));
-            append(name);
-        } else {
-            append("???");
-        }
+    if (m_nSelector == SELECT_KEY) {
+        gcAppendKeyText(pBuffer, m_key, bAnyForNone ? "<any>" : "<none>");
+        return;
     }
-    gcExpression::AppendText(pBuffer, text);
+    gcExpression::AppendText(pBuffer, gcEnumerationName(m_key.m_handle));
+    gcExpression::AppendText(pBuffer, ".???");
 }
 
 // ---------------------------------------------------------------------------

@@ -59,39 +59,17 @@ void gcDoFunction::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVis
     cVisitReference(nMask, this, m_pEventParams.Get(), pVisitor, pData, nFlags);
 }
 
-gcExpression* gcDoFunction::GetChild(int nIndex) const
-{
-    return nIndex >= 0 && nIndex < m_arguments.GetSize() ? m_arguments[nIndex] : nullptr;
-}
+gcExpression* gcDoFunction::GetChild(int nIndex) const { return gcGetArgument(m_arguments, nIndex); }
 
-void gcDoFunction::SetChild(int nIndex, gcExpression* pChild)
-{
-    if (nIndex < 0 || nIndex >= m_arguments.GetSize())
-        return;
-    m_arguments.Release(nIndex);
-    m_arguments.Set(nIndex, pChild);
-}
+void gcDoFunction::SetChild(int nIndex, gcExpression* pChild) { gcSetArgument(m_arguments, nIndex, pChild); }
 
 float gcDoFunction::Evaluate() const
 {
     gcFunction const* pFunction = m_function.Get();
     if (!pFunction)
         return 0.0f;
-    gcEventStackData data;
-    for (int i = 0; i < s_nNumArguments && i < m_arguments.GetSize(); ++i)
-        data.m_fParams[i] = m_arguments[i] ? m_arguments[i]->Evaluate() : 0.0f;
-    gcEventParams* pCaller = gcEvent::GetCurParams();
-    gcDesiredEventParams const* pReference = m_pEventParams.Get();
-    if (!pReference)
-        return pFunction->GetEvent().Run(pCaller, data);
-
-    gcEventParams params = pCaller ? *pCaller : gcEventParams();
-    char16_t text[s_nTextCapacity];
-    pReference->Get(&params, &data, text, s_nTextCapacity);
-    float const fResult = pFunction->GetEvent().Run(&params, data);
-    if (pCaller)
-        pCaller->m_bHandled = params.m_bHandled;
-    return fResult;
+    gcEventStackData data = gcEvaluateArguments(m_arguments);
+    return gcRunWithReference(pFunction->GetEvent(), data, m_pEventParams.Get());
 }
 
 void gcDoFunction::GetText(char* pBuffer) const
@@ -100,4 +78,39 @@ void gcDoFunction::GetText(char* pBuffer) const
     gcDesiredEventParams const* pReference = m_pEventParams.Get();
     if (pReference && pReference->GetText(pBuffer, false))
         AppendText(pBuffer, GetChild(0) ? ", " : " ");
+}
+
+gcEventStackData gcEvaluateArguments(cBaseArrayT<gcExpression*> const& arguments)
+{
+    gcEventStackData data;
+    for (int i = 0; i < gcDoFunction::s_nNumArguments && i < arguments.GetSize(); ++i)
+        data.m_fParams[i] = arguments[i] ? arguments[i]->Evaluate() : 0.0f;
+    return data;
+}
+
+float gcRunWithReference(gcEvent const& event, gcEventStackData& data, gcDesiredEventParams const* pReference)
+{
+    gcEventParams* pCaller = gcEvent::GetCurParams();
+    if (!pReference)
+        return event.Run(pCaller, data);
+    gcEventParams params = pCaller ? *pCaller : gcEventParams();
+    char16_t text[gcDoFunction::s_nTextCapacity];
+    pReference->Get(&params, &data, text, gcDoFunction::s_nTextCapacity);
+    float const fResult = event.Run(&params, data);
+    if (pCaller)
+        pCaller->m_bHandled = params.m_bHandled;
+    return fResult;
+}
+
+gcExpression* gcGetArgument(cBaseArrayT<gcExpression*> const& arguments, int nIndex)
+{
+    return nIndex >= 0 && nIndex < arguments.GetSize() ? arguments[nIndex] : nullptr;
+}
+
+void gcSetArgument(cBaseArrayT<gcExpression*>& arguments, int nIndex, gcExpression* pChild)
+{
+    if (nIndex < 0 || nIndex >= arguments.GetSize())
+        return;
+    arguments.Release(nIndex);
+    arguments.Set(nIndex, pChild);
 }

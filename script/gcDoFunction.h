@@ -55,3 +55,21 @@ public:
     cBaseArrayT<gcExpression*> m_arguments;
     cBasePtrT<gcDesiredEventParams> m_pEventParams;
 };
+
+// What the statements that start a script body with four argument positions
+// share (the call, the state statements).
+
+// The stack data of the started body: fresh, its parameters the values of
+// the positions evaluated in order in the running frame (0.0 for an empty
+// one).
+gcEventStackData gcEvaluateArguments(cBaseArrayT<gcExpression*> const& arguments);
+// Runs event with the caller's parameters and data; with a reference, with
+// a copy of the caller's parameters that the reference fills (and data, and
+// a text of gcDoFunction::s_nTextCapacity characters), whose handled flag
+// is then copied back. The event's result.
+float gcRunWithReference(gcEvent const& event, gcEventStackData& data, gcDesiredEventParams const* pReference);
+// Position nIndex of arguments, null outside them.
+gcExpression* gcGetArgument(cBaseArrayT<gcExpression*> const& arguments, int nIndex);
+// Stores pChild at position nIndex (nothing outside the positions); what was
+// there is released, not deleted.
+void gcSetArgument(cBaseArrayT<gcExpression*>& arguments, int nIndex, gcExpression* pChild);

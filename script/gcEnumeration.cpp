@@ -4,6 +4,7 @@
 #include "core/cReferenceWalk.h"
 #include "core/cWriteBlock.h"
 #include "render/eNestedBlock.h"
+#include "script/gcExpression.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,24 @@ char const* gcEnumerationName(cHandleT<gcEnumeration> const& handle)
     if (handle.m_nHandle != 0 && !handle.Get())
         return "[???]";
     return handle.GetName();
+}
+
+void gcAppendKeyText(char* pBuffer, gcEnumerationKey const& key, char const* pNone)
+{
+    gcExpression::AppendText(pBuffer, gcEnumerationName(key.m_handle));
+    gcEnumeration const* pEnumeration = key.Get();
+    if (!pEnumeration)
+        return;
+    gcExpression::AppendText(pBuffer, ".");
+    uint32_t const nWord = key.m_subHandle.m_nSubHandle;
+    if (nWord == 0)
+        gcExpression::AppendText(pBuffer, pNone);
+    else if (gcEnumerationEntry const* pEntry = pEnumeration->GetSubObject(key.m_subHandle, 0))
+        gcExpression::AppendText(pBuffer, pEntry->GetName());
+    else if (pEnumeration->IsValid(key.m_subHandle, 0))
+        gcExpression::AppendTextF(pBuffer, "<%i>", static_cast<int>(nWord & 0xFFFFu));
+    else
+        gcExpression::AppendText(pBuffer, "???");
 }
 
 // ---------------------------------------------------------------------------

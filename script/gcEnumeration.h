@@ -46,6 +46,13 @@ using gcEnumerationKey = cHandlePairT<gcEnumeration, cSubHandleT<gcEnumerationEn
 // enumeration (gone, or an object of another class).
 char const* gcEnumerationName(cHandleT<gcEnumeration> const& handle);
 
+// Appends the text of key to pBuffer (a script text buffer): the
+// enumeration's name as gcEnumerationName gives it; when it resolves, "."
+// and then pNone for an entry word of 0, the entry's name, "<%i>" with the
+// index of a valid word without an entry object (an indexed enumeration),
+// or "???".
+void gcAppendKeyText(char* pBuffer, gcEnumerationKey const& key, char const* pNone);
+
 class gcEnumerationEntry : public cNamed {
     // Type id 170, parent cNamed, created by New.
     C_TYPE(gcEnumerationEntry)

@@ -73,16 +73,32 @@ void gcEvent::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)
 
 float gcEvent::Run(gcEventParams* pParams, gcEventStackData& stackData) const
 {
-    if (!m_actions.GetFirst() || s_nEnableEvents != 1 || gcStack::s_nDepth >= s_nMaxRunDepth)
+    if (!m_actions.GetFirst() || s_nEnableEvents != 1)
         return stackData.m_fResult;
-    gcStack item{gcStack::s_pCurStackItem, nullptr, this, pParams, &stackData};
-    gcStack::s_pCurStackItem = &item;
-    ++gcStack::s_nDepth;
+    gcScope scope(this, pParams, &stackData);
+    if (!scope.IsPushed())
+        return stackData.m_fResult;
     stackData.m_nFlags &= ~kStopBits;
     m_actions.Evaluate();
-    --gcStack::s_nDepth;
-    gcStack::s_pCurStackItem = item.m_pPrev;
     return stackData.m_fResult;
+}
+
+gcEvent::gcScope::gcScope(gcEvent const* pEvent, gcEventParams* pParams, gcEventStackData* pStackData)
+    : m_item{gcStack::s_pCurStackItem, nullptr, pEvent, pParams, pStackData},
+      m_bPushed(gcStack::s_nDepth < s_nMaxRunDepth)
+{
+    if (!m_bPushed)
+        return;
+    gcStack::s_pCurStackItem = &m_item;
+    ++gcStack::s_nDepth;
+}
+
+gcEvent::gcScope::~gcScope()
+{
+    if (!m_bPushed)
+        return;
+    --gcStack::s_nDepth;
+    gcStack::s_pCurStackItem = m_item.m_pPrev;
 }
 
 gcEventStackData* gcEvent::GetCurStackData()

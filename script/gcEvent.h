@@ -85,11 +85,27 @@ public:
         gcEvent const* m_pEvent = nullptr;
         gcEventParams* m_pParams = nullptr;
         gcEventStackData* m_pStackData = nullptr;
-
         // The current item; null when no script runs.
         static gcStack* s_pCurStackItem;
         // The number of items on the chain.
         static int s_nDepth;
+    };
+
+    // Pushes an item for pEvent (may be null) with these parameters and
+    // stack data for the object's life, when the chain is below
+    // s_nMaxRunDepth (IsPushed); for code that evaluates in a frame of its
+    // own, Run among them.
+    class gcScope {
+    public:
+        gcScope(gcEvent const* pEvent, gcEventParams* pParams, gcEventStackData* pStackData);
+        ~gcScope();
+        gcScope(gcScope const&) = delete;
+        gcScope& operator=(gcScope const&) = delete;
+        bool IsPushed() const { return m_bPushed; }
+
+    private:
+        gcStack m_item;
+        bool m_bPushed;
     };
 
     // The loop object of statements that run a body once per object: it

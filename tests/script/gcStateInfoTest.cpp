@@ -1,0 +1,527 @@
+// State-machine instances: the order of a delivery (state handlers and
+// default handlers level by level), what reaches a machine without a state,
+// the handled flag and flag bit 0, changes applied when the outermost
+// delivery returns, delays and timers, the depth bound, rings of changes,
+// and the bit-stream form.
+#include "script/gcStateInfo.h"
+
+#include "core/cInStream.h"
+#include "core/cOutStream.h"
+#include "core/cTimeValue.h"
+#include "game/gcStateMessages.h"
+#include "script/gcDoChangeState.h"
+#include "script/values/gcValStateTimer.h"
+#include "tests/fixtures/script/StateMachineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using M = gcStateMessages;
+using H = gcStateHandlerBase;
+
+class StateInfoTest : public StateMachineTest {
+protected:
+    // Handlers of s for enter and leave that record nEnter and nLeave.
+    void RecordEnterLeave(gcState& s, int nEnter, int nLeave)
+    {
+        Actions(*Handler(s, System(M::gcSystemMessage_EnterState), H::KIND_ACTIONS), nEnter);
+        Actions(*Handler(s, System(M::gcSystemMessage_LeaveState), H::KIND_ACTIONS), nLeave);
+    }
+    // A controller running machine in state s (entered, records cleared).
+    void Start(TestController& controller, gcStateMachine* pMachine, gcState const* pState)
+    {
+        pMachine->BuildVTable();
+        controller.Reset(pMachine, Pair(pState));
+        controller.Select();
+        ASSERT_EQ(controller.m_info.m_currentState, Pair(pState));
+        gcTestStatement::s_ran.clear();
+    }
+};
+
+TEST_F(StateInfoTest, ADeliveryOffersStateThenDefaultHandlersLevelByLevel)
+{
+    gcStateMachine* p1 = Machine(1);
+    gcState* pS1 = State(*p1, "S1");
+    gcState* pT1 = State(*p1, "T1");
+    gcStateMachine* p0 = Machine(2, p1);
+    gcState* pS0 = State(*p0, "S0", Pair(pS1));
+    Actions(*Handler(*pS0, Message(0), H::KIND_ACTIONS), 1, true);
+    Actions(*Default(*p0, Message(0), H::KIND_ACTIONS), 2, true);
+    Actions(*Handler(*pS1, Message(0), H::KIND_ACTIONS), 3, true);
+    Actions(*Default(*p1, Message(0), H::KIND_ACTIONS), 4, true);
+    Actions(*Handler(*pT1, Message(0), H::KIND_ACTIONS), 5, true);
+
+    TestController controller;
+    Start(controller, p0, pS0);
+    controller.Send(Message(0));
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{1, 2, 3, 4}));
+
+    // A state of the base machine waits for its level.
+    Start(controller, p0, pT1);
+    controller.Send(Message(0));
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{2, 5, 4}));
+
+    // The first handler that reports the message handled ends the walk.
+    p0->m_defaultHandlers[0]->m_nKind = H::KIND_HANDLED;
+    Start(controller, p0, pS0);
+    controller.Send(Message(0));
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{1}));
+}
+
+TEST_F(StateInfoTest, AStateLeftWhenTheMachineChainEndsGetsNothing)
+{
+    // The current state belongs to a machine outside the instance's chain
+    // (data that breaks the invariant): the walk ends with the chain.
+    gcStateMachine* pMachine = Machine(1);
+    Actions(*Default(*pMachine, Message(0), H::KIND_ACTIONS), 1, true);
+    gcStateMachine* pForeign = Machine(2);
+    gcState* pStray = State(*pForeign, "Stray");
+    Actions(*Handler(*pStray, Message(0), H::KIND_ACTIONS), 2);
+    gcStateInfo info;
+    info.m_pMachine = pMachine;
+    info.m_currentState = Pair(pStray);
+    gcEventParams params;
+    gcEventStackData data;
+    info.Send(Message(0), params, data);
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{1}));
+    EXPECT_EQ(info.m_nDepth, 0);
+}
+
+TEST_F(StateInfoTest, TheInitialStateIsTakenAsStored)
+{
+    // The initial state names a base state that the machine overrides: the
+    // reset does not map it, so the instance starts in the base state.
+    gcStateMachine* pBase = Machine(1);
+    gcState* pRoot = State(*pBase, "Root");
+    gcStateMachine* pMachine = Machine(2, pBase);
+    State(*pMachine, "Over", Pair(pRoot));
+    pMachine->m_initialState = Pair(pRoot);
+    pMachine->BuildVTable();
+    pMachine->Reset(&m_pool, true);
+    TestController controller;
+    controller.Reset(pMachine);
+    controller.Select();
+    EXPECT_EQ(controller.m_info.m_currentState, Pair(pRoot));
+}
+
+TEST_F(StateInfoTest, EnterAndLeaveNeverReachDefaultHandlers)
+{
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    gcState* pB = State(*pMachine, "B");
+    Actions(*Default(*pMachine, System(M::gcSystemMessage_EnterState), H::KIND_ACTIONS), 1);
+    Actions(*Default(*pMachine, System(M::gcSystemMessage_LeaveState), H::KIND_ACTIONS), 2);
+    ChangeTo(*pA, Message(0), pB);
+    TestController controller;
+    Start(controller, pMachine, pA);
+    controller.Send(Message(0));
+    EXPECT_EQ(controller.m_info.m_currentState, Pair(pB));
+    EXPECT_TRUE(gcTestStatement::s_ran.empty());
+}
+
+TEST_F(StateInfoTest, WithoutACurrentStateOnlyTheStartMessageIsDelivered)
+{
+    gcStateMachine* p1 = Machine(1);
+    gcStateMachine* p0 = Machine(2, p1);
+    gcState* pStart = State(*p0, "Start");
+    RecordEnterLeave(*pStart, 10, 11);
+    Actions(*Default(*p0, Message(0), H::KIND_ACTIONS), 1);
+    Actions(*Default(*p0, System(M::gcSystemMessage_Start), H::KIND_ACTIONS), 2, true);
+    Actions(*Default(*p1, System(M::gcSystemMessage_Start), H::KIND_ACTIONS), 3, true);
+    p0->BuildVTable();
+    TestController controller;
+    controller.Reset(p0, Pair(pStart));
+    EXPECT_EQ(controller.Send(Message(0)), 0.0f);
+    EXPECT_TRUE(gcTestStatement::s_ran.empty());
+    EXPECT_EQ(controller.m_info.m_pendingState, Pair(pStart));
+    // The start message reaches both machines' defaults, then the start
+    // state is entered without a leave.
+    controller.Select();
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{2, 3, 10}));
+    EXPECT_EQ(controller.m_info.m_currentState, Pair(pStart));
+}
+
+TEST_F(StateInfoTest, TheCallersHandledFlagSurvivesAndTheUpdateMessageKeepsFlagBitZero)
+{
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    gcState* pB = State(*pMachine, "B");
+    Handler(*pB, System(M::gcSystemMessage_Update), H::KIND_HANDLED);
+    ChangeTo(*pA, Message(0), pB);
+    TestController controller;
+    Start(controller, pMachine, pA);
+    for (bool bHandled : {false, true}) {
+        controller.m_params.m_bHandled = bHandled;
+        controller.Send(System(M::gcSystemMessage_Update));
+        EXPECT_EQ(controller.m_params.m_bHandled, bHandled);
+    }
+    EXPECT_TRUE(controller.m_info.m_nFlags & gcStateInfo::s_nNoUpdateHandler);
+    // Applying a change clears it; B has an update handler and keeps it clear.
+    controller.Send(Message(0));
+    EXPECT_FALSE(controller.m_info.m_nFlags & gcStateInfo::s_nNoUpdateHandler);
+    controller.Update(1);
+    EXPECT_FALSE(controller.m_info.m_nFlags & gcStateInfo::s_nNoUpdateHandler);
+}
+
+TEST_F(StateInfoTest, AChangeFromANestedDeliveryWaitsForTheOutermost)
+{
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    gcState* pB = State(*pMachine, "B");
+    RecordEnterLeave(*pA, 10, 11);
+    RecordEnterLeave(*pB, 20, 21);
+    auto* pOuter = Handler(*pA, Message(0), H::KIND_ACTIONS);
+    AddAction(*pOuter, SendStatement(Message(1)));
+    AddAction(*pOuter, Statement(30));
+    ChangeTo(*pA, Message(1), pB);
+    TestController controller;
+    Start(controller, pMachine, pA);
+    controller.Send(Message(0));
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{30, 11, 20}));
+    EXPECT_EQ(controller.m_info.m_currentState, Pair(pB));
+    EXPECT_EQ(controller.m_info.m_nDepth, 0);
+    EXPECT_EQ(controller.m_info.m_pChangeContext, nullptr);
+}
+
+TEST_F(StateInfoTest, TheLastRequestWinsAndLeaveAndEnterHandlersRedirect)
+{
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    gcState* pB = State(*pMachine, "B");
+    gcState* pC = State(*pMachine, "C");
+    gcState* pD = State(*pMachine, "D");
+    RecordEnterLeave(*pA, 10, 11);
+    RecordEnterLeave(*pB, 20, 21);
+    RecordEnterLeave(*pC, 30, 31);
+    RecordEnterLeave(*pD, 40, 41);
+    // Message 0: requests B, then C.
+    auto* pTwice = Handler(*pA, Message(0), H::KIND_ACTIONS);
+    for (gcState const* pTarget : {pB, pC}) {
+        auto* pChange = Make<gcDoChangeState>();
+        pChange->m_target = Pair(pTarget);
+        AddAction(*pTwice, pChange);
+    }
+    TestController controller;
+    Start(controller, pMachine, pA);
+    controller.Send(Message(0));
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{11, 30}));
+    EXPECT_EQ(controller.m_info.m_currentState, Pair(pC));
+
+    // C's leave handler redirects a change to A towards D.
+    ChangeTo(*pC, Message(1), pA);
+    pC->m_handlers.Set(1, nullptr);
+    ChangeTo(*pC, System(M::gcSystemMessage_LeaveState), pD);
+    gcTestStatement::s_ran.clear();
+    controller.Send(Message(1));
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{40}));
+    EXPECT_EQ(controller.m_info.m_currentState, Pair(pD));
+
+    // D's enter handler changes on at once: leave D, enter B.
+    Start(controller, pMachine, pA);
+    ChangeTo(*pA, Message(2), pD);
+    pD->m_handlers.Set(0, nullptr);
+    ChangeTo(*pD, System(M::gcSystemMessage_EnterState), pB);
+    controller.Send(Message(2));
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{11, 41, 20}));
+    EXPECT_EQ(controller.m_info.m_currentState, Pair(pB));
+}
+
+TEST_F(StateInfoTest, ChangesToTheCurrentStateNeedForceAndOverridesArePending)
+{
+    gcStateMachine* pBase = Machine(1);
+    gcState* pRoot = State(*pBase, "Root");
+    gcStateMachine* pMachine = Machine(2, pBase);
+    gcState* pA = State(*pMachine, "A");
+    gcState* pOver = State(*pMachine, "Over", Pair(pRoot));
+    RecordEnterLeave(*pA, 10, 11);
+    ChangeTo(*pA, Message(0), pA);
+    auto* pForced = ChangeTo(*pA, Message(1), pA);
+    pForced->m_nKind = H::KIND_FORCE_CHANGE_STATE;
+    pForced->m_time.Set(Number(2.0f, pForced));
+    ChangeTo(*pA, Message(2), pRoot);
+    TestController controller;
+    Start(controller, pMachine, pA);
+    controller.Send(Message(0));
+    EXPECT_TRUE(gcTestStatement::s_ran.empty());
+    controller.Send(Message(1));
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{11, 10}));
+    EXPECT_EQ(controller.m_info.m_stateTimer, 1200);
+    // A change naming the base's state lands on the override.
+    controller.Send(Message(2));
+    EXPECT_EQ(controller.m_info.m_currentState, Pair(pOver));
+}
+
+TEST_F(StateInfoTest, DelaysAreSecondsTimesSixHundredTruncated)
+{
+    struct Case {
+        uint32_t nKind;
+        float fSeconds;
+        int nTimer; // the state timer after the message
+    } const cases[] = {
+        {H::KIND_HANDLED, 1.5f, 900},       {H::KIND_HANDLED, 0.0f, 1},
+        {H::KIND_HANDLED, -0.001f, 1},      {H::KIND_ACTIONS, 0.0f, 1},
+        {H::KIND_FUNCTION, -0.001f, 1},     {H::KIND_CHANGE_STATE, 1.5f, 900},
+        {H::KIND_CHANGE_STATE, -0.001f, 0}, {H::KIND_FORCE_CHANGE_STATE, 0.0f, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nKind << " " << c.fSeconds);
+        gcStateMachine* pMachine = Machine(10 + static_cast<uint32_t>(&c - cases));
+        gcState* pA = State(*pMachine, "A");
+        gcState* pB = State(*pMachine, "B");
+        Actions(*Handler(*pB, System(M::gcSystemMessage_StateTimer), H::KIND_ACTIONS), 3);
+        auto* pHandler = Handler(*pA, Message(0), c.nKind);
+        pHandler->m_target = Pair(pB);
+        pHandler->m_time.Set(Number(c.fSeconds, pHandler));
+        TestController controller;
+        Start(controller, pMachine, pA);
+        controller.Send(Message(0));
+        EXPECT_EQ(controller.m_info.m_stateTimer, c.nTimer);
+        // A state entered with 0 ticks never gets the timer message.
+        controller.Update(1);
+        controller.Update(1);
+        if (c.nTimer == 0) {
+            EXPECT_TRUE(gcTestStatement::s_ran.empty());
+        }
+    }
+    // Without a time the new state's timer is off.
+    gcStateMachine* pMachine = Machine(30);
+    gcState* pA = State(*pMachine, "A");
+    gcState* pB = State(*pMachine, "B");
+    ChangeTo(*pA, Message(0), pB);
+    TestController controller;
+    Start(controller, pMachine, pA);
+    controller.m_info.m_stateTimer = 50;
+    controller.Send(Message(0));
+    EXPECT_EQ(controller.m_info.m_stateTimer, -1);
+}
+
+TEST_F(StateInfoTest, TheControllerCountsTheTimerAndSendsTheTimerMessage)
+{
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    Actions(*Handler(*pA, System(M::gcSystemMessage_StateTimer), H::KIND_ACTIONS), 3);
+    TestController controller;
+    Start(controller, pMachine, pA);
+    controller.m_info.m_stateTimer = 10;
+    controller.Update(6);
+    EXPECT_TRUE(gcTestStatement::s_ran.empty());
+    controller.Update(6);
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{3}));
+    controller.Update(6);
+    EXPECT_EQ(gcTestStatement::s_ran.size(), 1u);
+}
+
+TEST_F(StateInfoTest, DeliveriesNestOnlyBelowTheDepthBound)
+{
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    gcState* pB = State(*pMachine, "B");
+    RecordEnterLeave(*pB, 20, 21);
+    // Message 0 requests B and sends itself again: 256 nested deliveries
+    // and more are asked for; the chain stops at a bound and the change of
+    // the outermost is applied once, at its end.
+    auto* pRing = Handler(*pA, Message(0), H::KIND_ACTIONS);
+    auto* pChange = Make<gcDoChangeState>();
+    pChange->m_target = Pair(pB);
+    AddAction(*pRing, pChange);
+    AddAction(*pRing, SendStatement(Message(0)));
+    TestController controller;
+    Start(controller, pMachine, pA);
+    controller.Send(Message(0));
+    EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{20}));
+    EXPECT_EQ(controller.m_info.m_currentState, Pair(pB));
+    EXPECT_EQ(controller.m_info.m_nDepth, 0);
+
+    // At the instance's own bound a delivery does nothing, and the
+    // context of the deliveries below stays theirs.
+    gcStateInfo::gcChangeContext context;
+    controller.m_info.m_pChangeContext = &context;
+    controller.m_info.m_nDepth = gcStateInfo::s_nMaxDepth;
+    Handler(*pB, Message(1), H::KIND_HANDLED);
+    ChangeTo(*pB, Message(1), pA);
+    EXPECT_EQ(controller.Send(Message(1)), 0.0f);
+    EXPECT_EQ(controller.m_info.m_pChangeContext, &context);
+    EXPECT_EQ(controller.m_info.m_nDepth, gcStateInfo::s_nMaxDepth);
+    EXPECT_EQ(controller.m_info.m_pendingState, gcStatePair());
+    controller.m_info.m_pChangeContext = nullptr;
+    controller.m_info.m_nDepth = 0;
+}
+
+TEST_F(StateInfoTest, ARingOfEnterChangesEnds)
+{
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    gcState* pB = State(*pMachine, "B");
+    gcState* pC = State(*pMachine, "C");
+    ChangeTo(*pA, Message(0), pB);
+    ChangeTo(*pB, System(M::gcSystemMessage_EnterState), pC);
+    ChangeTo(*pC, System(M::gcSystemMessage_EnterState), pB);
+    TestController controller;
+    Start(controller, pMachine, pA);
+    controller.Send(Message(0));
+    // Bounded: the last request stays pending for the next delivery.
+    EXPECT_FALSE(controller.m_info.m_pendingState == gcStatePair());
+    EXPECT_EQ(controller.m_info.m_nDepth, 0);
+}
+
+TEST_F(StateInfoTest, TheEnterMessageCarriesTheRequestedLocationAndParameters)
+{
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    gcState* pB = State(*pMachine, "B");
+    pMachine->BuildVTable();
+    gcStateInfo info;
+    info.m_pMachine = pMachine;
+    info.m_currentState = Pair(pA);
+    mOCS location = mOCS::Identity();
+    location.position = {1.0f, 2.0f, 3.0f};
+    // Requested from a delivery: the location is copied into the context.
+    gcEventParams params;
+    params.m_pLocation = &location;
+    gcEventStackData data;
+    data.m_fParams[2] = 7.0f;
+    gcStateInfo::gcChangeContext context;
+    info.m_pChangeContext = &context;
+    info.ChangeState(Pair(pB), params, data, 5, false);
+    EXPECT_NE(context.m_params.m_pLocation, &location);
+    ASSERT_EQ(context.m_params.m_pLocation, &context.m_location);
+    EXPECT_EQ(context.m_location.position.x, 1.0f);
+    EXPECT_EQ(context.m_stackData.m_fParams[2], 7.0f);
+    EXPECT_EQ(info.m_pendingTimer, 5);
+    info.m_pChangeContext = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The bit-stream form
+
+// Bits packed from the least significant bit of each byte upwards.
+class Bits {
+public:
+    void Put(uint64_t nValue, int nCount)
+    {
+        for (int i = 0; i < nCount; ++i, ++m_nBits) {
+            if (m_nBits % 8 == 0)
+                m_bytes.push_back(0);
+            m_bytes.back() |= static_cast<uint8_t>(((nValue >> i) & 1u) << (m_nBits % 8));
+        }
+    }
+    // A 32-bit value with the 0/1 shortcut.
+    void Short(uint32_t nValue)
+    {
+        Put(nValue <= 1 ? 1 : 0, 1);
+        Put(nValue, nValue <= 1 ? 1 : 32);
+    }
+    std::vector<uint8_t> m_bytes;
+    int m_nBits = 0;
+};
+
+TEST_F(StateInfoTest, TheStreamFormIsWrittenBitByBit)
+{
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    gcState* pB = State(*pMachine, "B");
+    pMachine->m_initialState = Pair(pA);
+    uint32_t const nKey = (0x534D0000u + 1) ^ 0x182u;
+    struct Case {
+        gcStatePair current, pending;
+        int nTimer, nPendingTimer;
+    } const cases[] = {
+        {Pair(pA), gcStatePair(), -1, -1},
+        {Pair(pB), Pair(pA), 1, 900},
+    };
+    for (Case const& c : cases) {
+        gcStateInfo info;
+        info.m_pMachine = pMachine;
+        info.m_currentState = c.current;
+        info.m_pendingState = c.pending;
+        info.m_stateTimer = c.nTimer;
+        info.m_pendingTimer = c.nPendingTimer;
+        Bits expected;
+        bool const bInitial = c.current == pMachine->m_initialState;
+        expected.Put(bInitial, 1);
+        for (gcStatePair const* pPair : {&c.current, &c.pending}) {
+            if (pPair == &c.current && bInitial)
+                continue;
+            expected.Short(pPair->m_handle.m_nHandle ? nKey : 0);
+            expected.Put(pPair->m_subHandle.m_nSubHandle, 32);
+        }
+        for (int nTimer : {c.nTimer, c.nPendingTimer}) {
+            expected.Put(nTimer == -1, 1);
+            if (nTimer != -1)
+                expected.Short(static_cast<uint32_t>(nTimer));
+        }
+        uint8_t buffer[32] = {};
+        cOutStream out(buffer, sizeof buffer);
+        info.Write(out);
+        ASSERT_EQ(out.m_nBitPos, expected.m_nBits);
+        EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + expected.m_bytes.size()), expected.m_bytes);
+
+        // Read back: the same fields, bit 0 cleared, nothing sent.
+        gcStateInfo read;
+        read.m_pMachine = pMachine;
+        read.m_nFlags = gcStateInfo::s_nNoUpdateHandler;
+        cInStream in(buffer, sizeof buffer);
+        read.Read(in);
+        EXPECT_EQ(read.m_currentState, c.current);
+        EXPECT_EQ(read.m_pendingState, c.pending);
+        EXPECT_EQ(read.m_stateTimer, c.nTimer);
+        EXPECT_EQ(read.m_pendingTimer, c.nPendingTimer);
+        EXPECT_EQ(read.m_nFlags, 0);
+        EXPECT_TRUE(gcTestStatement::s_ran.empty());
+    }
+}
+
+TEST_F(StateInfoTest, AStreamedKeyOfAnotherClassNamesNoMachine)
+{
+    gcStateMachine* pMachine = Machine(1);
+    State(*pMachine, "A");
+    Bits bits;
+    bits.Put(0, 1);
+    bits.Short(m_pMessages->GetGUID().m_nFirst ^ m_pMessages->GetGUID().m_nSecond);
+    bits.Put(0x00070000u, 32);
+    bits.Short(0);
+    bits.Put(0, 32);
+    bits.Put(1, 1);
+    bits.Put(1, 1);
+    gcStateInfo info;
+    info.m_pMachine = pMachine;
+    cInStream in(bits.m_bytes.data(), static_cast<int>(bits.m_bytes.size()));
+    info.Read(in);
+    EXPECT_EQ(info.m_currentState, gcStatePair());
+}
+
+// ---------------------------------------------------------------------------
+// The state-timer value
+
+TEST_F(StateInfoTest, TheStateTimerValueReadsAndWritesTheRunningInstance)
+{
+    auto* pValue = Make<gcValStateTimer>();
+    gcStateInfo info;
+    info.m_stateTimer = 55;
+    EXPECT_EQ(pValue->Evaluate(), 0.0f);
+    pValue->Set(3.0f);
+    EXPECT_EQ(info.m_stateTimer, 55);
+    gcStateInfo::s_pCurStateInfo = &info;
+    struct Case {
+        float fWritten;
+        int nTicks;
+    } const cases[] = {{0.0f, 1}, {0.001f, 1}, {2.5f, 1500}, {-1.0f, -600}};
+    for (Case const& c : cases) {
+        pValue->Set(c.fWritten);
+        EXPECT_EQ(info.m_stateTimer, c.nTicks);
+    }
+    pValue->Set(0.0f);
+    EXPECT_EQ(pValue->Evaluate(), cTimeValue::SECONDS_PER_TICK);
+    gcStateInfo::s_pCurStateInfo = nullptr;
+    EXPECT_EQ(Text(*pValue), "[StateTimer]");
+    auto* pRead = Make<gcValStateTimer>();
+    EXPECT_TRUE(RoundTrip(*pValue, *pRead));
+    delete pValue;
+    delete pRead;
+}
+
+} // namespace
