@@ -485,8 +485,7 @@ struct BitHash {
 } // namespace
 
 // Every result of GJK, EPA (with its final polytope) and the generic test
-// over many seeded pairs of every convex kind, hashed bit for bit (the
-// contacts by their normals, points, depths and part keys): a change
+// over many seeded pairs of every convex kind, hashed bit for bit: a change
 // of the polytope's structures or of the support searches must leave each
 // one as it was. The iteration limits of 100 and of 1,000 (which runs the
 // polytope into its face and edge limits) are both covered.
@@ -544,11 +543,12 @@ TEST(eCollisionEPA, ResultsOverSeededPairsStayBitForBit)
             hash.Add(c.pointA);
             hash.Add(c.pointB);
             hash.Add(c.depth);
+            hash.Add(uint32_t(c.featureA) | uint32_t(c.featureB) << 16);
             hash.Add(uint32_t(c.partKey));
         }
     }
     EXPECT_GT(overlaps, 1000);
-    EXPECT_EQ(hash.h, 2584468733929047213ull);
+    EXPECT_EQ(hash.h, 1193493006274063409ull);
 }
 
 namespace {
