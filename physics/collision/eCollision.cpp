@@ -328,6 +328,19 @@ int eCollision::GetCircleCircleContacts(eCollisionSupport const* a, eCollisionSu
 // ---------------------------------------------------------------------------
 // Clipping
 
+namespace {
+
+// A crossing point names the subject's edge by the subject's index list
+// read at the point's positions in the working polygon. Clipping can make
+// that polygon longer than the feature, and past the feature's own indices
+// the list holds nothing: the field is 0 there.
+int SubjectIndexAt(eCollisionSupport const* pSubject, int position)
+{
+    return position < pSubject->numIndices ? pSubject->indices[position] : 0;
+}
+
+} // namespace
+
 int eCollision::Clip(eCollisionSupport const* pClipper, eCollisionSupport const* pSubject, eContactResult* pResults,
                      unsigned int edgeMask)
 {
@@ -363,7 +376,7 @@ int eCollision::Clip(eCollisionSupport const* pClipper, eCollisionSupport const*
                 float const t = (e - m.Dot(pj)) / m.Dot(d);
                 next[nextCount++] = Result(mVec3(0.0f, 0.0f, 0.0f), Plus(pj, d, t),
                                            eFeatureId(1, pClipper->indices[k], pClipper->indices[k1]),
-                                           eFeatureId(1, pSubject->indices[j], pSubject->indices[j1]));
+                                           eFeatureId(1, SubjectIndexAt(pSubject, j), SubjectIndexAt(pSubject, j1)));
             }
         }
         if (nextCount == 0)

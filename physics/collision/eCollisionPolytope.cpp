@@ -191,7 +191,7 @@ mVec3 const* eCollisionPolytope::eFace::StartOf(int k) const
 void eCollisionPolytope::Empty()
 {
     m_vertices.RemoveAll();
-    m_edges.RemoveAll();
+    m_edges.Empty();
     m_nFaces = 0;
     m_queue.Clear();
 }
@@ -202,18 +202,80 @@ mVec3* eCollisionPolytope::AddVertex(mVec3 const& p)
     return pNode ? &pNode->m_value : nullptr;
 }
 
-eCollisionPolytope::eEdge* eCollisionPolytope::AddEdge(mVec3* pFirst, mVec3* pSecond)
+void eCollisionPolytope::eEdgeSet::Empty()
 {
-    eEdge const edge{pFirst, pSecond, nullptr, nullptr, eEdgeKey::Of(pFirst, pSecond)};
-    cRedBlackTreeNode<eEdge>* pNode = m_edges.Insert(edge, false, true);
-    return pNode ? &pNode->m_value : nullptr;
+    for (int16_t& slot : m_slots)
+        slot = kNone;
+    m_nFree = 0;
+    m_nUsed = 0;
+    m_nCount = 0;
 }
 
-void eCollisionPolytope::RemoveEdge(eEdge* pEdge)
+int eCollisionPolytope::eEdgeSet::Home(eEdgeKey const& key)
 {
-    if (cRedBlackTreeNode<eEdge>* pNode = m_edges.Find(*pEdge))
-        m_edges.Remove(pNode);
+    // Both identities mixed by a multiplication whose high bits pick the place.
+    uint64_t const k = 0x9e3779b97f4a7c15ull;
+    uint64_t const h = (uint64_t(key.lo) * k ^ uint64_t(key.hi)) * k;
+    return int(h >> (64 - kSlotBits));
 }
+
+int eCollisionPolytope::eEdgeSet::Find(eEdgeKey const& key) const
+{
+    int i = Home(key);
+    while (m_slots[i] != kNone) {
+        eEdgeKey const& k = m_edges[m_slots[i]].key;
+        if (k.lo == key.lo && k.hi == key.hi)
+            break;
+        i = (i + 1) & (kSlots - 1);
+    }
+    return i;
+}
+
+eCollisionPolytope::eEdge* eCollisionPolytope::eEdgeSet::Add(mVec3* pFirst, mVec3* pSecond)
+{
+    eEdgeKey const key = eEdgeKey::Of(pFirst, pSecond);
+    int const slot = Find(key);
+    if (m_slots[slot] != kNone)
+        return &m_edges[m_slots[slot]];
+    int index;
+    if (m_nFree > 0)
+        index = m_free[--m_nFree];
+    else if (m_nUsed < kMaxEdges)
+        index = m_nUsed++;
+    else
+        return nullptr;
+    m_edges[index] = eEdge{pFirst, pSecond, nullptr, nullptr, key};
+    m_slots[slot] = int16_t(index);
+    ++m_nCount;
+    return &m_edges[index];
+}
+
+void eCollisionPolytope::eEdgeSet::Remove(eEdge const* pEdge)
+{
+    int hole = Find(pEdge->key);
+    if (m_slots[hole] == kNone)
+        return;
+    m_free[m_nFree++] = m_slots[hole];
+    --m_nCount;
+    // Close the hole: an entry further along the run moves into it unless
+    // its home lies cyclically after the hole and at or before its place.
+    for (int i = (hole + 1) & (kSlots - 1); m_slots[i] != kNone; i = (i + 1) & (kSlots - 1)) {
+        int const home = Home(m_edges[m_slots[i]].key);
+        bool const bStays = hole < i ? (hole < home && home <= i) : (hole < home || home <= i);
+        if (!bStays) {
+            m_slots[hole] = m_slots[i];
+            hole = i;
+        }
+    }
+    m_slots[hole] = kNone;
+}
+
+eCollisionPolytope::eEdge* eCollisionPolytope::AddEdge(mVec3* pFirst, mVec3* pSecond)
+{
+    return m_edges.Add(pFirst, pSecond);
+}
+
+void eCollisionPolytope::RemoveEdge(eEdge* pEdge) { m_edges.Remove(pEdge); }
 
 eCollisionPolytope::eFace* eCollisionPolytope::NewFace()
 {

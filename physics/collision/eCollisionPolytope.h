@@ -1,10 +1,11 @@
 #pragma once
 // The polytope that the expanding-polytope step (eCollision::EPA) grows
-// inside the Minkowski difference of two shapes: its vertices and edges in
-// ordered sets with fixed pools of 200 nodes, its faces in a fixed array of
-// 200 used in order, and the faces still to expand in a heap of 1,000,
-// nearest first. One record serves every call and is emptied at the start
-// of each; nothing is allocated.
+// inside the Minkowski difference of two shapes: its vertices in an ordered
+// set with a fixed pool of 200 nodes, its edges in a fixed array of 200
+// found through a hash table, its faces in a fixed array of 200 used in
+// order, and the faces still to expand in a heap of 1,000, nearest first.
+// One record serves every call and is emptied at the start of each; nothing
+// is allocated.
 #include "core/cPriorityQueue.h"
 #include "core/cRedBlackTree.h"
 #include "math/mVec3.h"
@@ -57,8 +58,44 @@ public:
         eFace* face0;  // the face that runs along it from first to second, or null
         eFace* face1;  // the face that runs along it the other way, or null
         eEdgeKey key;
+    };
 
-        bool operator<(eEdge const& o) const { return key.lo != o.key.lo ? key.lo < o.key.lo : key.hi < o.key.hi; }
+    // The edges that exist, at most kMaxEdges at once: records in a fixed
+    // array whose released places are reused, found by their key in an
+    // open-addressed table of kSlots places (linear probing; a removal
+    // shifts the rest of its run back, so no place is ever marked dead).
+    // Neither adding nor removing allocates or rebalances anything.
+    class eEdgeSet {
+    public:
+        static constexpr int kSlotBits = 9;
+        static constexpr int kSlots = 1 << kSlotBits;
+        static_assert(kSlots >= 2 * kMaxEdges, "the table stays at most half full");
+
+        eEdgeSet() { Empty(); }
+        eEdgeSet(eEdgeSet const&) = delete;
+        eEdgeSet& operator=(eEdgeSet const&) = delete;
+
+        void Empty();
+        // The stored edge with the key, or a new one from first to second
+        // with no faces; null when kMaxEdges edges exist and none has it.
+        eEdge* Add(mVec3* pFirst, mVec3* pSecond);
+        // Takes the stored edge with the key of pEdge out, if there is one.
+        void Remove(eEdge const* pEdge);
+        int GetCount() const { return m_nCount; }
+
+    private:
+        static constexpr int16_t kNone = -1;
+        static int Home(eEdgeKey const& key);
+        // The table place holding the key, or the empty place where its
+        // probe ends.
+        int Find(eEdgeKey const& key) const;
+
+        eEdge m_edges[kMaxEdges];
+        int16_t m_slots[kSlots];   // indices into m_edges, kNone where empty
+        int16_t m_free[kMaxEdges]; // released places of m_edges
+        int m_nFree = 0;
+        int m_nUsed = 0;  // places of m_edges handed out at least once
+        int m_nCount = 0; // edges that exist
     };
 
     struct eFace {
@@ -88,14 +125,12 @@ public:
 
     using VertexSet = cRedBlackTree<mVec3, cFixedSizeAllocator<cRedBlackTreeNode<mVec3>, kMaxVertices>, eVertexOrder,
                                     cRedBlackTreeCompare>;
-    using EdgeSet =
-        cRedBlackTree<eEdge, cFixedSizeAllocator<cRedBlackTreeNode<eEdge>, kMaxEdges>, eEdge, cRedBlackTreeCompare>;
     using FaceQueue = cPriorityQueue<eFaceInfo, kMaxQueue, cPriorityQueueCompare>;
 
     eCollisionPolytope() = default;
     eCollisionPolytope(eCollisionPolytope const&) = delete;
     eCollisionPolytope& operator=(eCollisionPolytope const&) = delete;
-    // Gives every node of both sets back to its pool.
+    // Gives every node of the vertex set back to its pool.
     ~eCollisionPolytope() { Empty(); }
 
     // Releases every vertex and edge, forgets the faces, empties the queue.
@@ -131,7 +166,7 @@ public:
 
 private:
     VertexSet m_vertices;
-    EdgeSet m_edges;
+    eEdgeSet m_edges;
     eFace m_faces[kMaxFaces];
     int m_nFaces = 0;
 };

@@ -726,10 +726,9 @@ void eConvexHullShape::GetLocalSupport(mVec3 const& dir, eCollisionSupport* pSup
 void eConvexHullShape::GetSupport(mVec3 const& dir, mOCS const& frame, eCollisionSupport* pSupport) const
 {
     ChooseFeature(ToShape(dir, frame), true, pSupport);
-    for (int i = 0; i < pSupport->numPoints; ++i) {
-        mVec3 const local = pSupport->points[i];
-        pSupport->points[i].Xform(local, frame);
-    }
+    // The feature's points are the vertices, placed by the frame.
+    for (int i = 0; i < pSupport->numPoints; ++i)
+        pSupport->points[i].Xform(m_vertices[i], frame);
 }
 
 void eConvexHullShape::FaceSizes(unsigned char* pSizes) const

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -452,4 +454,179 @@ TEST(eCollisionPolytope, ExhaustedWorkingSetsAreReportedNotOverrun)
         EXPECT_TRUE(poly.AddFace(nullptr, a, c, b));
         EXPECT_EQ(poly.GetFaceCount(), eCollisionPolytope::kMaxFaces);
     }
+}
+
+namespace {
+
+// FNV-1a over the bits of every value given.
+struct BitHash {
+    uint64_t h = 14695981039346656037ull;
+    void Add(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+    void Add(float f)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        Add(bits);
+    }
+    void Add(mVec3 const& v)
+    {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+    }
+};
+
+} // namespace
+
+// Every result of GJK, EPA (with its final polytope) and the generic test
+// over many seeded pairs of every convex kind, hashed bit for bit: a change
+// of the polytope's structures or of the support searches must leave each
+// one as it was. The iteration limits of 100 and of 1,000 (which runs the
+// polytope into its face and edge limits) are both covered.
+TEST(eCollisionEPA, ResultsOverSeededPairsStayBitForBit)
+{
+    Sphere const sphere(0.6f);
+    Box const box(1, 0.7f, 0.5f);
+    Capsule const capsule(0.4f, 0.6f);
+    Cylinder const cylinder(0.6f, 0.8f);
+    Prism const prismA(0.8f, 0.6f), prismB(0.6f, 0.9f);
+    eShape const* const shapes[] = {&sphere, &box, &capsule, &cylinder, &prismA, &prismB};
+    int const nShapes = sizeof shapes / sizeof shapes[0];
+    std::mt19937 rng(57);
+    BitHash hash;
+    std::vector<mTriangle> tris(eCollisionPolytope::kMaxFaces);
+    int overlaps = 0;
+    for (int pair = 0; pair < 3000; ++pair) {
+        eShape const& a = *shapes[pair % nShapes];
+        eShape const& b = *shapes[(pair / nShapes) % nShapes];
+        mOCS const fa = RandomFrame(rng, 0.2f), fb = RandomFrame(rng, 1.2f);
+        int const maxEpa = pair % 7 == 0 ? 1000 : 100;
+        Penetration const p = Penetrate(a, b, fa, fb, maxEpa);
+        hash.Add(uint32_t(p.bOverlap));
+        hash.Add(uint32_t(p.count));
+        for (int i = 0; i < p.count; ++i)
+            hash.Add(p.simplex[i]);
+        if (p.bOverlap) {
+            ++overlaps;
+            hash.Add(p.normal);
+            hash.Add(p.depth);
+            hash.Add(uint32_t(p.iterations));
+            for (mTriangle& t : tris)
+                t.mask = 0;
+            mVec3 normal;
+            float depth;
+            int iterations;
+            eCollision::EPA(&a, &b, fa, fb, p.simplex, &normal, &depth, maxEpa, int(tris.size()), tris.data(),
+                            &iterations);
+            for (mTriangle const& t : tris) {
+                hash.Add(t.mask);
+                if (t.mask)
+                    for (mVec3 const& v : t.v)
+                        hash.Add(v);
+            }
+        }
+        eCollisionContactInfo info{};
+        bool const bHit = eCollision::GenericConvexCollide(&a, &b, fa, fb, &info);
+        hash.Add(uint32_t(bHit));
+        hash.Add(uint32_t(info.separated));
+        hash.Add(info.separatingAxis);
+        hash.Add(uint32_t(info.count));
+        for (int i = 0; i < info.count; ++i) {
+            auto const& c = info.contacts[i];
+            hash.Add(c.normal);
+            hash.Add(c.pointA);
+            hash.Add(c.pointB);
+            hash.Add(c.depth);
+            hash.Add(uint32_t(c.featureA) | uint32_t(c.featureB) << 16);
+            hash.Add(uint32_t(c.partKey));
+        }
+    }
+    EXPECT_GT(overlaps, 1000);
+    EXPECT_EQ(hash.h, 1193493006274063409ull);
+}
+
+namespace {
+
+// The edge set's reference: the ordered set of edges by key, in a pool of
+// as many nodes as the edge set holds edges.
+struct EdgeByKey {
+    eCollisionPolytope::eEdge edge;
+    bool operator<(EdgeByKey const& o) const
+    {
+        auto const &a = edge.key, &b = o.edge.key;
+        return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi;
+    }
+};
+using ReferenceEdges =
+    cRedBlackTree<EdgeByKey, cFixedSizeAllocator<cRedBlackTreeNode<EdgeByKey>, eCollisionPolytope::kMaxEdges>,
+                  EdgeByKey, cRedBlackTreeCompare>;
+
+} // namespace
+
+// Seeded runs of adds (either direction) and removes over few enough
+// vertices that edges meet again, driven to the edge limit and back, on the
+// edge set and on the ordered set: every add finds or makes the same edge
+// (or fails) in both, and every stored edge keeps its place and direction
+// while it exists.
+TEST(eCollisionPolytope, EdgeSetAgreesWithAnOrderedSet)
+{
+    mVec3 vertices[40];
+    std::mt19937 rng(5701);
+    int nFull = 0;
+    for (int run = 0; run < 40; ++run) {
+        eCollisionPolytope::eEdgeSet set;
+        ReferenceEdges reference;
+        std::vector<eCollisionPolytope::eEdge*> live;
+        int const nVertices = run % 2 ? 40 : 24;
+        for (int step = 0; step < 4000; ++step) {
+            // Phases that mostly add, then mostly remove, so both ends are reached.
+            bool const bAdding = (step / 500) % 2 == 0;
+            std::uniform_int_distribution<int> pick(0, nVertices - 1);
+            if (live.empty() || int(rng() % 10) < (bAdding ? 8 : 2)) {
+                int const i = pick(rng);
+                int j = pick(rng);
+                if (j == i)
+                    j = (i + 1) % nVertices;
+                mVec3* a = &vertices[i];
+                mVec3* b = &vertices[j];
+                EdgeByKey const e{{a, b, nullptr, nullptr, eCollisionPolytope::eEdgeKey::Of(a, b)}};
+                cRedBlackTreeNode<EdgeByKey>* node = reference.Insert(e, false, true);
+                eCollisionPolytope::eEdge* edge = set.Add(a, b);
+                ASSERT_EQ(edge == nullptr, node == nullptr) << run << " " << step;
+                if (!edge) {
+                    ++nFull;
+                    continue;
+                }
+                EXPECT_EQ(edge->first, node->m_value.edge.first);
+                EXPECT_EQ(edge->second, node->m_value.edge.second);
+                if (reference.GetCount() > int(live.size()))
+                    live.push_back(edge);
+            } else {
+                size_t const k = rng() % live.size();
+                eCollisionPolytope::eEdge* edge = live[k];
+                live[k] = live.back();
+                live.pop_back();
+                cRedBlackTreeNode<EdgeByKey>* node = reference.Find(EdgeByKey{*edge});
+                ASSERT_NE(node, nullptr);
+                reference.Remove(node);
+                set.Remove(edge);
+            }
+            ASSERT_EQ(set.GetCount(), reference.GetCount());
+        }
+        // Every edge still there is found where it was.
+        for (eCollisionPolytope::eEdge* edge : live) {
+            mVec3* const first = edge->first;
+            mVec3* const second = edge->second;
+            EXPECT_EQ(set.Add(second, first), edge);
+            EXPECT_EQ(edge->first, first);
+        }
+        reference.RemoveAll();
+    }
+    EXPECT_GT(nFull, 100);
 }

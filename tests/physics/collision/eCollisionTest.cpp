@@ -197,6 +197,29 @@ TEST(eCollisionTest, EdgeSubjectCrossingOneSideGivesTheCrossingTwice)
     EXPECT_EQ((results[1].featureA >> 13), 1);
 }
 
+// A triangle clipped by a square around its middle becomes a hexagon: the
+// crossings past the third polygon position name the subject's edge with 0
+// where the feature has no index, whatever the rest of its list holds.
+TEST(eCollisionTest, CrossingsPastTheSubjectsIndicesNameNoStaleIndex)
+{
+    eCollisionSupport const clipper = Square(1.0f, 0.0f, 0);
+    eCollisionSupport subject = Feature(3, {{-1.6f, -1.2f, 0.1f}, {1.6f, -1.2f, 0.1f}, {0, 1.9f, 0.1f}}, 5);
+    for (int i = subject.numIndices; i < eCollisionSupport::kMaxPoints; ++i)
+        subject.indices[i] = 63;
+    eContactResult results[32];
+    int const n = eCollision::Clip(&clipper, &subject, results, 0xFFFFFFFFu);
+    ASSERT_GT(n, 3);
+    int crossings = 0;
+    for (int i = 0; i < n; ++i) {
+        if (results[i].featureB >> 13 != 1)
+            continue;
+        ++crossings;
+        EXPECT_LE((results[i].featureB >> 7) & 63, 2) << i;
+        EXPECT_LE((results[i].featureB >> 1) & 63, 2) << i;
+    }
+    EXPECT_GT(crossings, 0);
+}
+
 TEST(eCollisionTest, SubjectOfMoreThan32VerticesStopsAt32)
 {
     eCollisionSupport const subject = Ring(40, 0.5f);
