@@ -1,5 +1,6 @@
 #include "render/eCameraBins.h"
 
+#include "render/eVertexShader.h"
 #include "tests/render/CameraBinsFixture.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,49 @@ TEST_F(CameraBinsTest, SortIsAnOrderedPermutationAndRepeats)
         bins.Sort();
         for (int i = 0; i < nCount; ++i)
             ASSERT_EQ(bins.m_drawInfos[i].m_nSequence, output[i].m_nSequence);
+    }
+}
+
+// The queue's sort against the quicksort run on the records themselves with
+// the comparison: the same order, equal records included, over records
+// drawn from few values so that every tie-break and tie comes up. Keys
+// with bits above the layer on layer 0 make the comparison inconsistent
+// across layers, and the order must still be the same.
+TEST_F(CameraBinsTest, SortOrdersAsTheComparisonDoes)
+{
+    eGeomMtl const* const materials[3] = {nullptr, Material(1), Material(4)};
+    eVertexShader shaders[3];
+    eVertexShader const* const shaderChoices[4] = {nullptr, &shaders[2], &shaders[0], &shaders[1]};
+    struct Case {
+        uint16_t nHighKeyBits;
+        int nCount;
+    };
+    for (Case const c : {Case{0, 2}, Case{0, 9}, Case{0, 200}, Case{0, 3000}, Case{0x3000, 200}, Case{0x3000, 3000}}) {
+        SCOPED_TRACE(testing::Message() << c.nHighKeyBits << " " << c.nCount);
+        std::mt19937 random(static_cast<unsigned>(c.nCount + c.nHighKeyBits));
+        std::vector<eDrawInfo> records(c.nCount);
+        for (int i = 0; i < c.nCount; ++i) {
+            eDrawInfo& r = records[i];
+            r.m_nCameraIndex = static_cast<uint8_t>(random() % 8 == 0 ? 255 : random() % 2);
+            uint16_t const nLayer = static_cast<uint16_t>(random() % 3 == 0 ? 0 : random() % 8);
+            uint16_t const nLowBits = static_cast<uint16_t>((random() % 2) | (random() % 2 ? 0x80 : 0));
+            uint16_t const nHighBits = static_cast<uint16_t>(random() % 4 == 0 ? c.nHighKeyBits : 0);
+            r.m_nSortKey = static_cast<uint16_t>(nHighBits | nLayer << eDrawInfo::KEY_LAYER_SHIFT | nLowBits);
+            r.m_nTextureKey = static_cast<uint16_t>(random() % 2);
+            r.m_pVertexShader = shaderChoices[random() % 4];
+            r.m_pMaterial = materials[random() % 3];
+            r.m_pGeom = &m_geom[random() % 4];
+            r.m_nUserValue = static_cast<uint16_t>(random() % 2);
+            r.m_nDistanceKey = static_cast<int16_t>(static_cast<int>(random() % 5) - 2);
+            r.m_nSequence = static_cast<uint16_t>(i + 1);
+        }
+        std::vector<eDrawInfo> expected = records;
+        cQuickSort(expected.data(), c.nCount, eCameraBinsCompareDrawInfos());
+        std::copy(records.begin(), records.end(), m_pBins->m_drawInfos);
+        m_pBins->m_nNumDrawInfos = c.nCount;
+        m_pBins->Sort();
+        for (int i = 0; i < c.nCount; ++i)
+            ASSERT_EQ(m_pBins->GetDrawInfo(i).m_nSequence, expected[i].m_nSequence) << i;
     }
 }
 
