@@ -221,7 +221,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntityBipedSetShape",
     "gcDoLobbyConfigureGame",
     "gcLobbyUserStrings",
-    "gcLoadingScreen",
     "gcValMapLoading",
     "gcEntityCustomAnimation",
     "gcDoQueryNavMesh",
