@@ -4,6 +4,8 @@
 #include "core/cStr.h"
 #include "core/cTypedGroup.h"
 #include "game/gcConfig.h"
+#include "game/gcGameGlobals.h"
+#include "game/gcLoadingScreen.h"
 
 constinit gcGame* gcGame::s_pGame = nullptr;
 cStaticMemPool gcGame::s_gamePool("Game", 0, 0);
@@ -138,12 +140,45 @@ gcGame::gcGame(cBase* pOwner, std::index_sequence<nIndices...>)
 
 gcGame::~gcGame()
 {
+    DeleteLoadingScreen();
     DeleteGroups();
     if (s_pGame == this)
         s_pGame = nullptr;
     // The game's own pool outlives it: it must not name the game.
     if (cMemPool* pOwnPool = cMemPool::GetPoolFromPtr(this); pOwnPool && pOwnPool->GetFactory() == this)
         pOwnPool->SetFactory(nullptr);
+}
+
+gcLoadingScreen* gcGame::LoadLoadingScreen(cGUID const& guid)
+{
+    if (guid == cGUID{})
+        return nullptr;
+    if (gcLoadingScreen* pCurrent = gcLoadingScreen::s_pLoadingScreen; pCurrent && pCurrent->GetGUID() == guid)
+        return pCurrent;
+    ResetLoadingCinematicPools();
+    auto* pScreen = new (&m_loadingPool) gcLoadingScreen(gcGameGlobals::s_pInstance);
+    if (!pScreen)
+        return nullptr;
+    pScreen->SetGUID(guid);
+    if (!pScreen->Load()) {
+        delete pScreen;
+        return nullptr;
+    }
+    return pScreen;
+}
+
+void gcGame::DeleteLoadingScreen() { ResetLoadingCinematicPools(); }
+
+void gcGame::ResetLoadingCinematicPools()
+{
+    delete gcLoadingScreen::s_pLoadingScreen;
+    for (cMemPool* pPool : {&m_loadingPool, &m_loadingVideoPool, &m_loadingAudioPool})
+        pPool->GetAllocator()->Reset();
+    for (int i = 0; i < s_nNumCinematicSlots; ++i)
+        for (cMemPool* pPool : {&m_cinematicPools[i], &m_cinematicVideoPools[i], &m_cinematicAudioPools[i]}) {
+            cMemAllocator* pAllocator = pPool->GetAllocator();
+            pAllocator->SetFlags(pAllocator->GetFlags() | cMemAllocator::FLAG_RETIRED);
+        }
 }
 
 cGroup** gcGame::GetGroups(int* pCount)

@@ -32,6 +32,7 @@
 #include <utility>
 
 class eCameraEffect;
+class gcLoadingScreen;
 class gcReplicationGroup;
 class gcUIDialog;
 class gcUIWidget;
@@ -71,9 +72,24 @@ public:
     // its events, pools and groups (see above) and becomes the owner of the
     // pool it lives in.
     explicit gcGame(cBase* pOwner);
-    // Deletes the groups with their objects and leaves no current game; the
-    // pools, arrays and events end after.
+    // Destroys the current loading screen, deletes the groups with their
+    // objects and leaves no current game; the pools, arrays and events end
+    // after.
     ~gcGame() override;
+
+    // Makes the loading screen with the GUID the current one: the current
+    // one when it has that GUID; else the loading and cinematic pools are
+    // reset and a new loading screen, owned by the game globals, is loaded
+    // into "Loading/Cinematic" from its file. Null for the zero GUID or when
+    // its file does not load (nothing is left behind).
+    gcLoadingScreen* LoadLoadingScreen(cGUID const& guid);
+    // ResetLoadingCinematicPools.
+    void DeleteLoadingScreen();
+    // Destroys the current loading screen and empties the three loading
+    // pools at once; the six cinematic pools, which are halves of them, are
+    // then retired (allocator flag 0x20: an address in them is taken for
+    // the loading pool's) until each is reset for a cinematic of its own.
+    void ResetLoadingCinematicPools();
 
     // The 28 groups in the order of the data model.
     cGroup** GetGroups(int* pCount) override;

@@ -4,8 +4,10 @@
 
 #include "core/cGroup.h"
 #include "game/gcConfig.h"
+#include "game/gcLoadingScreen.h"
 #include "platform/eConfigBase.h"
 #include "script/gcEnumeration.h"
+#include "tests/fixtures/TestDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,7 @@ protected:
     std::optional<eConfigWii> m_engine;
     std::optional<gcConfig> m_config;
     gcGame* m_pGame = nullptr;
+    TestDisc m_disc;
 };
 
 cMemPool* Companion(cMemPool const& pool, cGUID const& key)
@@ -197,6 +200,66 @@ TEST_F(GameTest, DestructionTakesTheGroupsAndTheirMembersAlong)
     m_pGame = nullptr;
     EXPECT_EQ(gcGame::s_pGame, nullptr);
     EXPECT_EQ(handle.Get(), nullptr);
+}
+
+cGroup* Group(cFactory& factory, int i)
+{
+    int nCount = 0;
+    return factory.GetGroups(&nCount)[i];
+}
+
+// The file of a loading screen with the GUID, as it saves itself.
+void SaveLoadingScreen(cGUID const& guid)
+{
+    cStaticMemPool pool("Saved loading screen", 0x10000, 0);
+    gcLoadingScreen screen(nullptr);
+    screen.SetGUID(guid);
+    EXPECT_TRUE(screen.Save());
+}
+
+TEST_F(GameTest, ANewLoadingScreenLivesInTheLoadingPoolAndRetiresTheCinematicHalves)
+{
+    gcGame& game = Create();
+    SaveLoadingScreen(cGUID{5, 6});
+    EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, nullptr);
+    gcLoadingScreen* pScreen = game.LoadLoadingScreen(cGUID{5, 6});
+    ASSERT_NE(pScreen, nullptr);
+    EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, pScreen);
+    EXPECT_EQ(pScreen->GetGUID(), (cGUID{5, 6}));
+    // A pointer into it finds "Loading/Cinematic", never a cinematic half.
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pScreen), &game.m_loadingPool);
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(Group(*pScreen, 19)), &game.m_loadingPool);
+    for (int i = 0; i < 2; ++i)
+        for (cMemPool const* pHalf :
+             {&game.m_cinematicPools[i], &game.m_cinematicVideoPools[i], &game.m_cinematicAudioPools[i]})
+            EXPECT_TRUE(pHalf->GetAllocator()->GetFlags() & cMemAllocator::FLAG_RETIRED) << pHalf->GetName();
+    EXPECT_EQ(game.m_loadingPool.GetFactory(), pScreen);
+    EXPECT_EQ(game.m_loadingVideoPool.GetFactory(), pScreen);
+
+    // The current one again is returned as it is.
+    EXPECT_EQ(game.LoadLoadingScreen(cGUID{5, 6}), pScreen);
+}
+
+TEST_F(GameTest, ALoadingScreenThatDoesNotLoadLeavesNone)
+{
+    gcGame& game = Create();
+    SaveLoadingScreen(cGUID{5, 6});
+    ASSERT_NE(game.LoadLoadingScreen(cGUID{5, 6}), nullptr);
+    EXPECT_EQ(game.LoadLoadingScreen(cGUID{}), nullptr);
+    EXPECT_NE(gcLoadingScreen::s_pLoadingScreen, nullptr);
+    // A missing file destroys the current one first, then leaves none.
+    EXPECT_EQ(game.LoadLoadingScreen(cGUID{8, 8}), nullptr);
+    EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, nullptr);
+}
+
+TEST_F(GameTest, DestroyingTheGameDestroysItsLoadingScreen)
+{
+    gcGame& game = Create();
+    SaveLoadingScreen(cGUID{5, 6});
+    ASSERT_NE(game.LoadLoadingScreen(cGUID{5, 6}), nullptr);
+    delete m_pGame;
+    m_pGame = nullptr;
+    EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, nullptr);
 }
 
 } // namespace
