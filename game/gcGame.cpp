@@ -149,9 +149,9 @@ gcGame::~gcGame()
         pOwnPool->SetFactory(nullptr);
 }
 
-gcLoadingScreen* gcGame::LoadLoadingScreen(cGUID const& guid)
+gcLoadingScreen* gcGame::LoadLoadingScreen(cGUIDT<gcLoadingScreen> const& guid)
 {
-    if (guid == cGUID{})
+    if (guid.IsNull())
         return nullptr;
     if (gcLoadingScreen* pCurrent = gcLoadingScreen::s_pLoadingScreen; pCurrent && pCurrent->GetGUID() == guid)
         return pCurrent;

@@ -33,6 +33,7 @@
 
 class eCameraEffect;
 class gcLoadingScreen;
+class gcMap;
 class gcReplicationGroup;
 class gcUIDialog;
 class gcUIWidget;
@@ -64,8 +65,8 @@ public:
     // screen to show (zero: the default choice).
     struct gcMapRequest {
         uint32_t m_nStamp = 0;
-        cGUID m_map;
-        cGUID m_loadingScreen;
+        cGUIDT<gcMap> m_map;
+        cGUIDT<gcLoadingScreen> m_loadingScreen;
     };
 
     // The game named "Game" with the GUID {1, 1}, the current game; builds
@@ -82,7 +83,7 @@ public:
     // reset and a new loading screen, owned by the game globals, is loaded
     // into "Loading/Cinematic" from its file. Null for the zero GUID or when
     // its file does not load (nothing is left behind).
-    gcLoadingScreen* LoadLoadingScreen(cGUID const& guid);
+    gcLoadingScreen* LoadLoadingScreen(cGUIDT<gcLoadingScreen> const& guid);
     // ResetLoadingCinematicPools.
     void DeleteLoadingScreen();
     // Destroys the current loading screen and empties the three loading
@@ -113,16 +114,16 @@ public:
     cHandle m_mouseCursor;
     cArray<cHandleT<eCameraEffect>> m_cameraEffects;
     // When as long as m_maps, entry i is the loading screen of map i.
-    cArray<cGUID> m_loadingScreens;
+    cArray<cGUIDT<gcLoadingScreen>> m_loadingScreens;
     // Carried by the file since version 31; nothing built in reads it.
     cGUID m_spareGUID;
-    cGUID m_defaultLoadingScreen;
+    cGUIDT<gcLoadingScreen> m_defaultLoadingScreen;
     uint32_t m_nGameFlags = 0;
     cGroup* m_pGroups[s_nNumGroups] = {};
     // A map's index here is its map index.
-    cArray<cGUID> m_maps;
+    cArray<cGUIDT<gcMap>> m_maps;
     // The map the game begins with; its load failing ends the game loop.
-    cGUID m_startMap;
+    cGUIDT<gcMap> m_startMap;
 
     cStaticMemPool m_gameVideoPool;
     cStaticMemPool m_gameAudioPool;

@@ -67,7 +67,7 @@ TEST_F(GameTest, IsTheCurrentGameNamedGameWithGuidOneOne)
     EXPECT_EQ(game.GetGUID(), (cGUID{1, 1}));
     EXPECT_EQ(gcGame::s_gamePool.GetFactory(), &game);
     EXPECT_EQ(game.m_mapRequest.m_nStamp, 0u);
-    EXPECT_EQ(game.m_mapRequest.m_map, cGUID{});
+    EXPECT_TRUE(game.m_mapRequest.m_map.IsNull());
     EXPECT_EQ(game.m_maps.GetSize(), 0);
     EXPECT_EQ(game.m_nGameFlags, 0u);
 }
@@ -222,7 +222,7 @@ TEST_F(GameTest, ANewLoadingScreenLivesInTheLoadingPoolAndRetiresTheCinematicHal
     gcGame& game = Create();
     SaveLoadingScreen(cGUID{5, 6});
     EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, nullptr);
-    gcLoadingScreen* pScreen = game.LoadLoadingScreen(cGUID{5, 6});
+    gcLoadingScreen* pScreen = game.LoadLoadingScreen(cGUIDT<gcLoadingScreen>{5, 6});
     ASSERT_NE(pScreen, nullptr);
     EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, pScreen);
     EXPECT_EQ(pScreen->GetGUID(), (cGUID{5, 6}));
@@ -237,18 +237,18 @@ TEST_F(GameTest, ANewLoadingScreenLivesInTheLoadingPoolAndRetiresTheCinematicHal
     EXPECT_EQ(game.m_loadingVideoPool.GetFactory(), pScreen);
 
     // The current one again is returned as it is.
-    EXPECT_EQ(game.LoadLoadingScreen(cGUID{5, 6}), pScreen);
+    EXPECT_EQ(game.LoadLoadingScreen(cGUIDT<gcLoadingScreen>{5, 6}), pScreen);
 }
 
 TEST_F(GameTest, ALoadingScreenThatDoesNotLoadLeavesNone)
 {
     gcGame& game = Create();
     SaveLoadingScreen(cGUID{5, 6});
-    ASSERT_NE(game.LoadLoadingScreen(cGUID{5, 6}), nullptr);
-    EXPECT_EQ(game.LoadLoadingScreen(cGUID{}), nullptr);
+    ASSERT_NE(game.LoadLoadingScreen(cGUIDT<gcLoadingScreen>{5, 6}), nullptr);
+    EXPECT_EQ(game.LoadLoadingScreen(cGUIDT<gcLoadingScreen>{}), nullptr);
     EXPECT_NE(gcLoadingScreen::s_pLoadingScreen, nullptr);
     // A missing file destroys the current one first, then leaves none.
-    EXPECT_EQ(game.LoadLoadingScreen(cGUID{8, 8}), nullptr);
+    EXPECT_EQ(game.LoadLoadingScreen(cGUIDT<gcLoadingScreen>{8, 8}), nullptr);
     EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, nullptr);
 }
 
@@ -256,7 +256,7 @@ TEST_F(GameTest, DestroyingTheGameDestroysItsLoadingScreen)
 {
     gcGame& game = Create();
     SaveLoadingScreen(cGUID{5, 6});
-    ASSERT_NE(game.LoadLoadingScreen(cGUID{5, 6}), nullptr);
+    ASSERT_NE(game.LoadLoadingScreen(cGUIDT<gcLoadingScreen>{5, 6}), nullptr);
     delete m_pGame;
     m_pGame = nullptr;
     EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, nullptr);
