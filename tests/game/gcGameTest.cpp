@@ -6,14 +6,18 @@
 #include "game/gcConfig.h"
 #include "game/gcLoadingScreen.h"
 #include "platform/eConfigBase.h"
+#include "render/eCameraEffect.h"
 #include "script/gcEnumeration.h"
 #include "tests/fixtures/TestDisc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -206,6 +210,29 @@ cGroup* Group(cFactory& factory, int i)
 {
     int nCount = 0;
     return factory.GetGroups(&nCount)[i];
+}
+
+TEST_F(GameTest, TheWalkReachesTheEventsAndTheCameraEffectsFromTheGame)
+{
+    gcGame& game = Create();
+    cObject* pEffect = game.CreateObject(eCameraEffect::Type(), cGUID{3, 4}, false, 0, false);
+    ASSERT_NE(pEffect, nullptr);
+    ASSERT_TRUE(game.m_cameraEffects.SetSize(1, cHandleT<eCameraEffect>()));
+    game.m_cameraEffects[0] = cHandleT<eCameraEffect>(static_cast<eCameraEffect*>(pEffect));
+    std::vector<std::pair<cBase*, cBase*>> visits;
+    game.VisitReferences(
+        0x200, nullptr,
+        [](cBase* pFrom, cBase* pChild, void* pData) {
+            static_cast<std::vector<std::pair<cBase*, cBase*>>*>(pData)->emplace_back(pFrom, pChild);
+        },
+        &visits, 0);
+    auto const Visited = [&](cBase* pFrom, cBase* pChild) {
+        return std::find(visits.begin(), visits.end(), std::make_pair(pFrom, pChild)) != visits.end();
+    };
+    for (gcEvent& event : game.m_events)
+        EXPECT_TRUE(Visited(&game, &event)) << event.GetEventName();
+    EXPECT_TRUE(Visited(&game, pEffect));
+    EXPECT_TRUE(pEffect->GetFlags() & 0x200);
 }
 
 // The file of a loading screen with the GUID, as it saves itself.
