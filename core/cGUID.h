@@ -36,3 +36,13 @@ struct cGUID {
 
     friend constexpr bool operator==(cGUID const&, cGUID const&) = default;
 };
+
+// A GUID typed by the class of the object it names (a map's, a loading
+// screen's), so that a GUID of one kind is not passed where another is
+// wanted; the forms and the zero default are cGUID's.
+template <class T>
+struct cGUIDT : cGUID {
+    constexpr cGUIDT() = default;
+    constexpr cGUIDT(uint32_t nFirst, uint32_t nSecond) : cGUID(nFirst, nSecond) {}
+    constexpr explicit cGUIDT(cGUID const& guid) : cGUID(guid) {}
+};

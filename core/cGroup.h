@@ -99,6 +99,9 @@ public:
     bool Clean(unsigned int nMask, bool bKeep);
 
     bool IsInternal() const { return m_bInternal; }
+    // For a factory whose group keeps its members itself although their
+    // class has files of its own (the game's external variables).
+    void SetInternal(bool bInternal) { m_bInternal = bInternal; }
     // The head of the ring of members; null when the group is empty.
     cObject* GetMembers() const { return m_pMembers; }
 

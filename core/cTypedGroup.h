@@ -179,3 +179,14 @@ using gcTimerGroup = cTypedGroup<222>;
 using gcTriggerGroup = cTypedGroup<156>;
 using gcUIDialogGroup = cTypedGroup<139>;
 using gcVariableGroup = cTypedGroup<122>;
+
+// Creates one group of each typed group class nTypeIds, in that order, in
+// pPool with pOwner as owner, into ppGroups[0 ..]; a slot stays null when
+// the pool gives no memory for its group. The factories that own a fixed
+// table of groups build it this way.
+template <unsigned int... nTypeIds>
+void cCreateTypedGroups(cMemPool* pPool, cBase* pOwner, cGroup** ppGroups)
+{
+    int i = 0;
+    ((ppGroups[i++] = static_cast<cGroup*>(cTypedGroup<nTypeIds>::New(pPool, pOwner))), ...);
+}

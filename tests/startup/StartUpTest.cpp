@@ -24,7 +24,6 @@ namespace {
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
     "eDynamicGeomTemplate",
-    "gcGame",
     "gcMap",
     "gcRegion",
     "gcStaticInstance",
@@ -211,7 +210,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntityBipedSetShape",
     "gcDoLobbyConfigureGame",
     "gcLobbyUserStrings",
-    "gcLoadingScreen",
     "gcValMapLoading",
     "gcEntityCustomAnimation",
     "gcDoQueryNavMesh",
