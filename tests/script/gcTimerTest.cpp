@@ -4,6 +4,7 @@
 #include "script/gcTimer.h"
 
 #include "core/cMemAllocator.h"
+#include "tests/fixtures/AssertCatcher.h"
 #include "tests/fixtures/MarkedFile.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
@@ -326,6 +327,23 @@ TEST_F(TimerTest, PassesAllocateNothing)
     EXPECT_EQ(m_pool.GetAllocator()->GetUsedSize(), nUsed);
     EXPECT_EQ(cMemPool::GetFallbackPool()->GetAllocator()->GetUsedSize(), nFallbackUsed);
 }
+
+#if ENGINE_DEBUG
+TEST_F(TimerTest, DestroyingAListedTimerAssertsAndLeavesTheTable)
+{
+    // Pool owners stop their timers first; the destructor only checks.
+    gcTimer* pTimer = Make<gcTimer>();
+    pTimer->Activate(true, false);
+    pTimer->Activate(false, false);
+    {
+        AssertCatcher asserts;
+        delete pTimer;
+        EXPECT_EQ(asserts.Count(), 1);
+    }
+    EXPECT_EQ(gcTimer::s_nActiveTimers, 1);
+    gcTimer::s_nActiveTimers = 0;
+}
+#endif
 
 TEST_F(TimerTest, EventsOffChangeTheBitsAllTheSame)
 {
