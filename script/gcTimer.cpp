@@ -84,6 +84,9 @@ void gcTimer::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)
 
 void gcTimer::Fire(gcEvent const& event, cTimeValue first, cTimeValue second) const
 {
+    // An event without statements runs nothing: the frame is not built.
+    if (!event.GetActions().GetFirst())
+        return;
     gcEventParams params;
     params.m_pInitiator = const_cast<gcTimer*>(this);
     params.m_bHandled = true;
