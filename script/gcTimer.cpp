@@ -78,8 +78,8 @@ void gcTimer::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)
                               unsigned int nFlags)
 {
     cObject::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
-    for (gcEvent* pEvent : {&m_onStarted, &m_onUpdated, &m_onStopped, &m_onCompleted})
-        pEvent->VisitReferences(nMask, this, pVisitor, pData, nFlags);
+    for (gcEvent const* pEvent : {&m_onStarted, &m_onUpdated, &m_onStopped, &m_onCompleted})
+        pEvent->GetActions().VisitReferences(nMask, this, pVisitor, pData, nFlags);
 }
 
 void gcTimer::Fire(gcEvent const& event, cTimeValue first, cTimeValue second) const

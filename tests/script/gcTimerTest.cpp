@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -326,6 +327,22 @@ TEST_F(TimerTest, PassesAllocateNothing)
     }
     EXPECT_EQ(m_pool.GetAllocator()->GetUsedSize(), nUsed);
     EXPECT_EQ(cMemPool::GetFallbackPool()->GetAllocator()->GetUsedSize(), nFallbackUsed);
+}
+
+void RecordEdge(cBase* pFrom, cBase* pTo, void* pData)
+{
+    static_cast<std::vector<std::pair<cBase*, cBase*>>*>(pData)->emplace_back(pFrom, pTo);
+}
+
+TEST_F(TimerTest, TheWalkReachesTheStatementsOfTheFourEvents)
+{
+    gcTimer* pTimer = Timer(600);
+    std::vector<std::pair<cBase*, cBase*>> edges;
+    pTimer->VisitReferences(0, nullptr, RecordEdge, &edges, 0);
+    std::vector<std::pair<cBase*, cBase*>> expected = {{nullptr, pTimer}};
+    for (gcEvent* pEvent : {&pTimer->m_onStarted, &pTimer->m_onUpdated, &pTimer->m_onStopped, &pTimer->m_onCompleted})
+        expected.emplace_back(pTimer, pEvent->GetActions().GetFirst());
+    EXPECT_EQ(edges, expected);
 }
 
 #if ENGINE_DEBUG
