@@ -11,8 +11,6 @@ namespace {
 
 constexpr unsigned int kBaseVersion = 1;
 constexpr unsigned int kPrimaryVersion = 3;
-// The block of a generic reference around the two.
-constexpr unsigned int kGenericVersion = 1;
 
 } // namespace
 
@@ -82,15 +80,16 @@ void gcDesiredObject::ReadPrimaryBlock(cReadBlock& outer, int32_t& rnPrimary, cH
     rHandle.Read(block, gcOwningPool(this));
 }
 
-void gcDesiredObject::WriteGeneric(cFile& file, int32_t nPrimary, cHandle handle) const
+void gcDesiredObject::WriteGeneric(cFile& file, unsigned int nVersion, int32_t nPrimary, cHandle handle) const
 {
-    gcWriteNested<gcDesiredObject>(*this, file, kGenericVersion,
+    gcWriteNested<gcDesiredObject>(*this, file, nVersion,
                                    [&](cWriteBlock& block) { WritePrimaryBlock(block, nPrimary, handle); });
 }
 
-bool gcDesiredObject::ReadGeneric(cFile& file, cMemPool* pPool, int32_t& rnPrimary, cHandle& rHandle)
+bool gcDesiredObject::ReadGeneric(cFile& file, cMemPool* pPool, unsigned int nVersion, int32_t& rnPrimary,
+                                  cHandle& rHandle)
 {
-    return gcReadNested<gcDesiredObject>(*this, file, pPool, kGenericVersion,
+    return gcReadNested<gcDesiredObject>(*this, file, pPool, nVersion,
                                          [&](cReadBlock& block) { ReadPrimaryBlock(block, rnPrimary, rHandle); });
 }
 

@@ -18,8 +18,9 @@
 // - the primary block, version 3, nested after it in the concrete class's
 //   block: the primary (s32) and the handle's record. Its version is never
 //   tested.
-// - the generic reference block of gcDesiredObjectT, version 1 (read:
-//   exactly 1): the reference base block, then the primary block.
+// - the generic reference block of gcDesiredObjectT, of the concrete
+//   class's own version (1 unless it says otherwise; read: exactly that
+//   one): the reference base block, then the primary block.
 //
 // Texts are appended to a caller's buffer through gcExpression::AppendText,
 // so a buffer holds gcExpression::s_nTextCapacity characters.
@@ -86,9 +87,10 @@ protected:
     // The handle is cleared first, then resolved in the factory of the pool
     // that owns this reference.
     void ReadPrimaryBlock(cReadBlock& outer, int32_t& rnPrimary, cHandle& rHandle);
-    // The generic reference block around the primary block.
-    void WriteGeneric(cFile& file, int32_t nPrimary, cHandle handle) const;
-    bool ReadGeneric(cFile& file, cMemPool* pPool, int32_t& rnPrimary, cHandle& rHandle);
+    // The generic reference block of version nVersion around the primary
+    // block.
+    void WriteGeneric(cFile& file, unsigned int nVersion, int32_t nPrimary, cHandle handle) const;
+    bool ReadGeneric(cFile& file, cMemPool* pPool, unsigned int nVersion, int32_t& rnPrimary, cHandle& rHandle);
 };
 
 class gcDesiredObjectHelper {
@@ -125,8 +127,9 @@ public:
 
 // A reference bound to the target class T with the generic primary form:
 // the primary and a handle, used only by PrimaryHandle. Helper resolves the
-// primary (gcDesiredObjectHelper for the generic form).
-template <class Desired, class Helper, class T>
+// primary (gcDesiredObjectHelper for the generic form). nBlockVersion is
+// the version of the concrete class's block, part of its file format.
+template <class Desired, class Helper, class T, unsigned int nBlockVersion = 1>
 class gcDesiredObjectT : public gcDesiredObject {
 public:
     using gcPrimary = gcDesiredObjectHelper::gcPrimary;
@@ -180,11 +183,14 @@ public:
     }
     cType const* GetDesiredType() const override { return T::Type(); }
 
-    // The generic reference block: version 1 (read: exactly 1, with a
-    // readable base block), the reference base block, then the primary
+    // The generic reference block: nBlockVersion (read: exactly that, with
+    // a readable base block), the reference base block, then the primary
     // block.
-    void Write(cFile& file) const override { WriteGeneric(file, m_nPrimary, m_handle); }
-    bool Read(cFile& file, cMemPool* pPool) override { return ReadGeneric(file, pPool, m_nPrimary, m_handle); }
+    void Write(cFile& file) const override { WriteGeneric(file, nBlockVersion, m_nPrimary, m_handle); }
+    bool Read(cFile& file, cMemPool* pPool) override
+    {
+        return ReadGeneric(file, pPool, nBlockVersion, m_nPrimary, m_handle);
+    }
 
     // The primary block nested inside outer.
     void WritePrimary(cWriteBlock& outer) const { WritePrimaryBlock(outer, m_nPrimary, m_handle); }
