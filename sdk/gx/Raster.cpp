@@ -54,6 +54,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace gx {
@@ -309,12 +310,14 @@ float PixelLod(TriangleSetup const& t, int nCoord, GXTexObj const& obj, float w,
 // The last of the pixel pipeline: the colour blending left (R, G, B, A)
 // takes the destination alpha, narrows to the pixel format and is written
 // to pixel (x, y)'s colour pDst through the update masks.
-inline void WritePixel(DrawState const& d, uint8_t (&result)[4], int x, int y, uint8_t* pDst)
+// kind is the state's pixel kind (a constant where the caller's loop has
+// fixed it).
+inline void WritePixel(DrawState const& d, PixelKind kind, uint8_t (&result)[4], int x, int y, uint8_t* pDst)
 {
     if (d.bDstAlpha)
         result[3] = d.nDstAlpha;
-    if (d.nPixelKind != kPixelRGBA8)
-        Narrow(static_cast<PixelKind>(d.nPixelKind), result, d.bDither ? kDither[y & 3][x & 3] : 0);
+    if (kind != kPixelRGBA8)
+        Narrow(kind, result, d.bDither ? kDither[y & 3][x & 3] : 0);
     if (d.bColorUpdate) {
         pDst[0] = result[0];
         pDst[1] = result[1];
@@ -466,7 +469,7 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             result[i] = static_cast<uint8_t>(src[i]);
         break;
     }
-    WritePixel(d, result, x, y, pDst);
+    WritePixel(d, static_cast<PixelKind>(d.nPixelKind), result, x, y, pDst);
 }
 
 // One triangle set up for the pixel loop: its planes, its edge functions
@@ -476,8 +479,8 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
 // texture's level and its texel index for each column of the box, then each
 // row, in the batch's maps from nMap on.
 struct TexelSource {
-    uint8_t const* pLevel;
-    uint32_t nWidth, nFormat;
+    GXColor const* pTexels; // the sampler's decoded level, row by row
+    uint32_t nWidth;
     size_t nMap;
 };
 
@@ -636,7 +639,7 @@ bool MapTexels(DrawState const& d, RasterJob const& job, int nStage, std::vector
         }
         maps.push_back(static_cast<uint16_t>(nTexel));
     }
-    source = TexelSource{static_cast<uint8_t const*>(obj.pImage), obj.nWidth, obj.nFormat, nStart};
+    source = TexelSource{d.pSampler[st.nTexMap]->GetBaseTexels(), obj.nWidth, nStart};
     return true;
 }
 
@@ -822,30 +825,45 @@ void ChoosePath(Batch& batch, RasterJob& job)
 }
 
 // The copy's pixels xFirst..xLast of row y, with ShadePixel's arithmetic
-// past the stages for the copy's states.
+// past the stages for the copy's states: each texel read from the decoded
+// row its row map names, at the column its column map names.
 void CopySpan(Batch const& batch, RasterJob const& job, int xFirst, int xLast, int y)
 {
     DrawState const& d = *batch.pState;
     FrameBuffer& fb = *batch.pFrameBuffer;
-    std::vector<uint16_t> const& maps = batch.texelMaps;
     size_t const nColumns = static_cast<size_t>(job.x1 - job.x0) + 1;
-    auto texel = [&](TexelSource const& src, int x) {
-        uint32_t const tx = maps[src.nMap + static_cast<size_t>(x - job.x0)];
-        uint32_t const ty = maps[src.nMap + nColumns + static_cast<size_t>(y - job.y0)];
-        return GXHostDecodeTexel(src.pLevel, src.nWidth, src.nFormat, tx, ty);
+    size_t const nFrom = static_cast<size_t>(xFirst - job.x0), nCount = static_cast<size_t>(xLast - xFirst) + 1;
+    auto row = [&](TexelSource const& src) {
+        uint16_t const* pMap = &batch.texelMaps[src.nMap];
+        return std::pair{src.pTexels + size_t{pMap[nColumns + static_cast<size_t>(y - job.y0)]} * src.nWidth,
+                         pMap + nFrom};
     };
-    size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
-    for (int x = xFirst; x <= xLast; ++x) {
-        size_t const nIndex = nRow + static_cast<size_t>(x);
-        if (job.bCopyDepth && d.bZUpdate) {
-            GXColor const z = texel(job.depth, x);
+    size_t const nFirst = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(xFirst);
+    if (job.bCopyDepth && d.bZUpdate) {
+        auto const [pTexels, pColumns] = row(job.depth);
+        uint32_t* const pDepth = &fb.depth[nFirst];
+        for (size_t i = 0; i < nCount; ++i) {
+            GXColor const z = pTexels[pColumns[i]];
             uint64_t const nSum = (uint64_t{z.r} << 16 | uint64_t{z.g} << 8 | z.b) + d.nZTexBias;
-            fb.depth[nIndex] = static_cast<uint32_t>(std::min<uint64_t>(nSum, kEfbMaxDepth));
+            pDepth[i] = static_cast<uint32_t>(std::min<uint64_t>(nSum, kEfbMaxDepth));
         }
-        GXColor const c = texel(job.color, x);
-        uint8_t result[4] = {c.r, c.g, c.b, c.a};
-        WritePixel(d, result, x, y, &fb.color[nIndex * 4]);
     }
+    auto const [pTexels, pColumns] = row(job.color);
+    uint8_t* const pColor = &fb.color[nFirst * 4];
+    if (d.bColorUpdate && d.bAlphaUpdate && !d.bDstAlpha && d.nPixelKind == kPixelRGBA8) {
+        // The texel as it stands: its four bytes are the pixel's.
+        for (size_t i = 0; i < nCount; ++i)
+            std::memcpy(pColor + i * 4, &pTexels[pColumns[i]], 4);
+        return;
+    }
+    auto const copyAs = [&](auto kindConstant) {
+        for (size_t i = 0; i < nCount; ++i) {
+            GXColor const c = pTexels[pColumns[i]];
+            uint8_t result[4] = {c.r, c.g, c.b, c.a};
+            WritePixel(d, decltype(kindConstant)::value, result, xFirst + static_cast<int>(i), y, pColor + i * 4);
+        }
+    };
+    WithPixelKind(static_cast<PixelKind>(d.nPixelKind), copyAs);
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
