@@ -311,8 +311,9 @@ float PixelLod(TriangleSetup const& t, int nCoord, GXTexObj const& obj, float w,
 // takes the destination alpha, narrows to the pixel format and is written
 // to pixel (x, y)'s colour pDst through the update masks.
 // kind is the state's pixel kind (a constant where the caller's loop has
-// fixed it).
-inline void WritePixel(DrawState const& d, PixelKind kind, uint8_t (&result)[4], int x, int y, uint8_t* pDst)
+// fixed it). d is the draw's state, or a PixelWrites copied from it.
+template <class State>
+inline void WritePixel(State const& d, PixelKind kind, uint8_t (&result)[4], int x, int y, uint8_t* pDst)
 {
     if (d.bDstAlpha)
         result[3] = d.nDstAlpha;
@@ -326,6 +327,21 @@ inline void WritePixel(DrawState const& d, PixelKind kind, uint8_t (&result)[4],
     if (d.bAlphaUpdate)
         pDst[3] = result[3];
 }
+
+// What WritePixel reads of the state, held in a loop's locals: the loop's
+// byte stores could alias the state, which it would then read anew at
+// every pixel.
+struct PixelWrites {
+    bool bDstAlpha;
+    uint8_t nDstAlpha;
+    bool bDither, bColorUpdate, bAlphaUpdate;
+
+    explicit PixelWrites(DrawState const& d)
+        : bDstAlpha(d.bDstAlpha), nDstAlpha(d.nDstAlpha), bDither(d.bDither), bColorUpdate(d.bColorUpdate),
+          bAlphaUpdate(d.bAlphaUpdate)
+    {
+    }
+};
 
 // Shades the pixel (x, y) of the triangle: pDst is its colour (R, G, B, A)
 // and nStored its depth.
@@ -856,11 +872,12 @@ void CopySpan(Batch const& batch, RasterJob const& job, int xFirst, int xLast, i
             std::memcpy(pColor + i * 4, &pTexels[pColumns[i]], 4);
         return;
     }
+    PixelWrites const writes(d);
     auto const copyAs = [&](auto kindConstant) {
         for (size_t i = 0; i < nCount; ++i) {
             GXColor const c = pTexels[pColumns[i]];
             uint8_t result[4] = {c.r, c.g, c.b, c.a};
-            WritePixel(d, decltype(kindConstant)::value, result, xFirst + static_cast<int>(i), y, pColor + i * 4);
+            WritePixel(writes, decltype(kindConstant)::value, result, xFirst + static_cast<int>(i), y, pColor + i * 4);
         }
     };
     WithPixelKind(static_cast<PixelKind>(d.nPixelKind), copyAs);
