@@ -1,5 +1,6 @@
 #include "sdk/gx/FrameBuffer.h"
 
+#include "sdk/gx/Pipeline.h"
 #include "sdk/gx/TilePool.h"
 
 #include <algorithm>
@@ -42,6 +43,12 @@ void FrameBuffer::ClearRows(uint32_t y0, uint32_t y1, uint32_t x0, uint32_t x1, 
 }
 
 FrameBuffer& GetFrameBuffer()
+{
+    FlushDraws();
+    return FrameBufferStorage();
+}
+
+FrameBuffer& FrameBufferStorage()
 {
     // About 2 MB: on the heap, once, for the life of the process.
     static std::unique_ptr<FrameBuffer> const pBuffer = [] {

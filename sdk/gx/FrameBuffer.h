@@ -116,8 +116,12 @@ private:
 };
 
 // The pipeline's one frame buffer (allocated on first use, cleared to
-// black and far depth).
+// black and far depth), with every draw submitted before shaded into it
+// (FlushDraws, sdk/gx/Pipeline.h): what any reader or writer of the pixels
+// outside the rasteriser takes.
 FrameBuffer& GetFrameBuffer();
+// The same buffer as it stands, for the rasteriser's own shading.
+FrameBuffer& FrameBufferStorage();
 
 // The rows of a copy's source box, top and bottom (exclusive), within the
 // buffer; the vertical filter reads no row outside them.
