@@ -583,8 +583,14 @@ struct DrawQueue {
     void Flush();
 
 private:
+    // A slot keeps room for the triangles of a small draw; a large draw's
+    // room goes back, so that the slots together stay small.
+    static constexpr size_t kKeptJobs = 64;
+
     static void Release(Batch& batch)
     {
+        if (batch.jobs.size() > kKeptJobs)
+            std::vector<RasterJob>().swap(batch.jobs);
         batch.nJobs = 0;
         batch.nPixels = 0;
         batch.texelMaps.clear();
