@@ -172,6 +172,8 @@ void ReachDrawDone(GXFifoObj* pFifo)
     GXHost& host = Host();
     if (!pFifo)
         return;
+    if (pFifo->nDrawDoneTokens > 0)
+        gx::FlushDraws();
     while (pFifo->nDrawDoneTokens > 0) {
         --pFifo->nDrawDoneTokens;
         ++host.nDrawDones;
@@ -315,7 +317,11 @@ void GXFlush()
         ReachDrawDone(host.pCPUFifo);
 }
 
-void GXDrawDone() { Record("GXDrawDone"); }
+void GXDrawDone()
+{
+    Record("GXDrawDone");
+    gx::FlushDraws();
+}
 
 void GXSetDrawDone()
 {

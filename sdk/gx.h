@@ -740,9 +740,11 @@ void GXHostSetRasterizing(bool bRasterize);
 // The threads that rasterise (the calling thread counts as one): the host's
 // cores unless ENGINE_GX_THREADS=N or --gx-threads=N on the command line
 // (GXHostLoad) names 1 to 64; GXHostSetRasterThreads(0) goes back to that
-// default. A draw is finished when its call returns, and the pixels do not
-// depend on the count. GXHostLoad returns false when a --gx-threads value
-// is not such a count (that option is then ignored).
+// default. Draws are queued and shaded when the pixels are needed (a copy,
+// a clear, a pixel-format change, GXDrawDone or a draw-done token, any read
+// of the frame buffer), each with its state and texels as they were at its
+// call; the pixels do not depend on the count. GXHostLoad returns false when
+// a --gx-threads value is not such a count (that option is then ignored).
 void GXHostSetRasterThreads(uint32_t nThreads);
 uint32_t GXHostGetRasterThreads();
 bool GXHostLoad(int argc, char const* const* argv);

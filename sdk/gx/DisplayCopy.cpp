@@ -60,10 +60,15 @@ void GXHostCopyDisplay(void* pDest)
             float const fRow = std::min(static_cast<float>(nLine) / fScale, static_cast<float>(nHeight - 1));
             uint32_t const nRow = nTop + static_cast<uint32_t>(fRow);
             uint8_t* pOut = static_cast<uint8_t*>(pDest) + size_t{nLine} * nStride;
+            uint8_t scratch[gx::kEfbWidth * 4];
+            uint8_t const* const pPixels = gx::CopySourceRow(state, efb, rows, nRow).Read(nLeft, nPixels, scratch);
+            auto const pixel = [pPixels](uint32_t x) {
+                uint8_t const* q = pPixels + size_t{x} * 4;
+                return GXColor{q[0], q[1], q[2], q[3]};
+            };
             for (uint32_t x = 0; x < nPixels; x += 2) {
-                GXColor const left = gx::CopySourcePixel(state, efb, rows, nLeft + x, nRow);
-                GXColor const right =
-                    x + 1 < nPixels ? gx::CopySourcePixel(state, efb, rows, nLeft + x + 1, nRow) : left;
+                GXColor const left = pixel(x);
+                GXColor const right = x + 1 < nPixels ? pixel(x + 1) : left;
                 GXHostRgbToYuv422(left, right, pOut + 2 * x);
             }
         }

@@ -37,7 +37,7 @@ uint32_t GXHostGetXfbStride(uint32_t nWidth);
 // row under it (nearest row), at most the destination's lines; a line holds
 // the source width, at most the stride's pixels, an odd last pixel paired
 // with itself. The copy filter's vertical pass applies to the source rows
-// when it is on (gx::CopySourcePixel, sdk/gx/FrameBuffer.h); gamma is not
+// when it is on (gx::CopySourceRow, sdk/gx/FrameBuffer.h); gamma is not
 // applied (the system sets 1.0).
 // A null pDest or an empty destination copies nothing. (GXCopyDisp clears
 // the source afterwards when asked, as GXCopyTex does.)

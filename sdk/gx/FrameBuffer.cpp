@@ -1,10 +1,10 @@
 #include "sdk/gx/FrameBuffer.h"
 
+#include "sdk/gx/Pipeline.h"
 #include "sdk/gx/TilePool.h"
 
 #include <algorithm>
 #include <memory>
-#include <type_traits>
 
 namespace gx {
 
@@ -44,6 +44,12 @@ void FrameBuffer::ClearRows(uint32_t y0, uint32_t y1, uint32_t x0, uint32_t x1, 
 
 FrameBuffer& GetFrameBuffer()
 {
+    FlushDraws();
+    return FrameBufferStorage();
+}
+
+FrameBuffer& FrameBufferStorage()
+{
     // About 2 MB: on the heap, once, for the life of the process.
     static std::unique_ptr<FrameBuffer> const pBuffer = [] {
         auto p = std::make_unique<FrameBuffer>();
@@ -53,22 +59,40 @@ FrameBuffer& GetFrameBuffer()
     return *pBuffer;
 }
 
-GXColor FilteredCopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y)
+CopySourceRow::CopySourceRow(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t y)
+    : m_bFilter(s.copyFilterVertical)
 {
-    uint32_t sum[4] = {32, 32, 32, 32};
+    if (!m_bFilter) {
+        m_pRows[0] = &fb.color[size_t{y} * kEfbWidth * 4];
+        return;
+    }
     for (int k = 0; k < 7; ++k) {
-        uint32_t const nWeight = s.copyVFilter[k];
-        if (nWeight == 0)
+        if (s.copyVFilter[k] == 0)
             continue;
         int64_t const nRow = std::clamp<int64_t>(int64_t{y} + k - 3, rows.nTop, int64_t{rows.nBottom} - 1);
-        GXColor const c = fb.Pixel(x, static_cast<uint32_t>(nRow));
-        sum[0] += nWeight * c.r;
-        sum[1] += nWeight * c.g;
-        sum[2] += nWeight * c.b;
-        sum[3] += nWeight * c.a;
+        m_pRows[m_nTaps] = &fb.color[static_cast<size_t>(nRow) * kEfbWidth * 4];
+        m_weights[m_nTaps++] = s.copyVFilter[k];
     }
-    auto channel = [](uint32_t n) { return static_cast<uint8_t>(std::min<uint32_t>(n >> 6, 255)); };
-    return GXColor{channel(sum[0]), channel(sum[1]), channel(sum[2]), channel(sum[3])};
+}
+
+uint8_t const* CopySourceRow::Read(uint32_t x, uint32_t nCount, uint8_t* pScratch) const
+{
+    if (!m_bFilter)
+        return m_pRows[0] + size_t{x} * 4;
+    // Channel by channel over the row's bytes, a coefficient at a time, so
+    // that the sums vectorise.
+    size_t const nBytes = size_t{nCount} * 4;
+    uint32_t sum[kEfbWidth * 4];
+    std::fill(sum, sum + nBytes, 32u);
+    for (uint32_t k = 0; k < m_nTaps; ++k) {
+        uint8_t const* const p = m_pRows[k] + size_t{x} * 4;
+        uint32_t const nWeight = m_weights[k];
+        for (size_t i = 0; i < nBytes; ++i)
+            sum[i] += nWeight * p[i];
+    }
+    for (size_t i = 0; i < nBytes; ++i)
+        pScratch[i] = static_cast<uint8_t>(std::min<uint32_t>(sum[i] >> 6, 255));
+    return pScratch;
 }
 
 PixelKind PixelKindOf(uint32_t nPixelFmt)
@@ -83,25 +107,32 @@ PixelKind PixelKindOf(uint32_t nPixelFmt)
 
 void ConvertFrameBuffer(PixelKind kind)
 {
-    if (kind == kPixelRGBA8)
-        return;
     FrameBuffer& fb = GetFrameBuffer();
-    // The kind as a constant in each loop, so that the narrowing inlines.
+    // The kind fixed in each loop; the loops run over a band's bytes (or its
+    // pixels' alpha) so that they vectorise.
     auto const convert = [&fb](auto kindConstant) {
-        ForEachRowBand(kEfbHeight, [&fb](uint32_t nFirst, uint32_t nEnd) {
-            for (uint32_t i = nFirst * kEfbWidth; i < nEnd * kEfbWidth; ++i) {
-                uint8_t* p = &fb.color[i * 4];
-                uint8_t c[4] = {p[0], p[1], p[2], p[3]};
-                Narrow(decltype(kindConstant)::value, c, 0);
-                std::copy(c, c + 4, p);
-            }
-        });
+        constexpr PixelKind kKind = decltype(kindConstant)::value;
+        if constexpr (kKind != kPixelRGBA8) {
+            ForEachRowBand(kEfbHeight, [&fb](uint32_t nFirst, uint32_t nEnd) {
+                uint8_t* const p = &fb.color[size_t{nFirst} * kEfbWidth * 4];
+                size_t const nBytes = size_t{nEnd - nFirst} * kEfbWidth * 4;
+                if constexpr (kKind == kPixelRGB8) {
+                    for (size_t i = 3; i < nBytes; i += 4)
+                        p[i] = 255;
+                } else if constexpr (kKind == kPixelRGBA6) {
+                    for (size_t i = 0; i < nBytes; ++i)
+                        p[i] = Keep6(p[i]);
+                } else {
+                    for (size_t i = 0; i < nBytes; i += 4) {
+                        uint8_t c[4] = {p[i], p[i + 1], p[i + 2], p[i + 3]};
+                        Narrow(kKind, c, 0);
+                        std::copy(c, c + 4, p + i);
+                    }
+                }
+            });
+        }
     };
-    switch (kind) {
-    case kPixelRGB8: convert(std::integral_constant<PixelKind, kPixelRGB8>{}); break;
-    case kPixelRGBA6: convert(std::integral_constant<PixelKind, kPixelRGBA6>{}); break;
-    default: convert(std::integral_constant<PixelKind, kPixelRGB565>{}); break;
-    }
+    WithPixelKind(kind, convert);
 }
 
 void ClearCopySource(GXHostState const& s, uint32_t const (&source)[4])

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace gx {
 
@@ -72,6 +73,19 @@ inline void Narrow(PixelKind kind, uint8_t (&c)[4], uint32_t nDither)
     }
 }
 
+// Calls fn with the kind as a std::integral_constant, so that a loop inside
+// it narrows with the kind fixed.
+template <class Fn>
+void WithPixelKind(PixelKind kind, Fn const& fn)
+{
+    switch (kind) {
+    case kPixelRGB8: fn(std::integral_constant<PixelKind, kPixelRGB8>{}); break;
+    case kPixelRGBA6: fn(std::integral_constant<PixelKind, kPixelRGBA6>{}); break;
+    case kPixelRGB565: fn(std::integral_constant<PixelKind, kPixelRGB565>{}); break;
+    default: fn(std::integral_constant<PixelKind, kPixelRGBA8>{}); break;
+    }
+}
+
 constexpr uint32_t kEfbWidth = 640;
 constexpr uint32_t kEfbHeight = 456;
 constexpr uint32_t kEfbPixels = kEfbWidth * kEfbHeight;
@@ -102,8 +116,12 @@ private:
 };
 
 // The pipeline's one frame buffer (allocated on first use, cleared to
-// black and far depth).
+// black and far depth), with every draw submitted before shaded into it
+// (FlushDraws, sdk/gx/Pipeline.h): what any reader or writer of the pixels
+// outside the rasteriser takes.
 FrameBuffer& GetFrameBuffer();
+// The same buffer as it stands, for the rasteriser's own shading.
+FrameBuffer& FrameBufferStorage();
 
 // The rows of a copy's source box, top and bottom (exclusive), within the
 // buffer; the vertical filter reads no row outside them.
@@ -111,16 +129,28 @@ struct CopyRows {
     uint32_t nTop, nBottom;
 };
 
-// Pixel (x, y) as a copy reads it: with the copy filter's vertical pass on
-// (GXSetCopyFilter), the seven rows y - 3 .. y + 3, each clamped to the
-// source rows, weighted by the seven coefficients, a channel (alpha too)
-// min(255, (sum + 32) >> 6); coefficients summing to 64 keep a flat colour
-// exact. With it off, the pixel itself. (x, y) lies in the buffer.
-GXColor FilteredCopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y);
-inline GXColor CopySourcePixel(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t x, uint32_t y)
-{
-    return s.copyFilterVertical ? FilteredCopySourcePixel(s, fb, rows, x, y) : fb.Pixel(x, y);
-}
+// Row y of a copy's source as the copy reads it: with the copy filter's
+// vertical pass on (GXSetCopyFilter), pixel x of the seven rows y - 3 ..
+// y + 3, each clamped to the source rows, weighted by the seven
+// coefficients, a channel (alpha too) min(255, (sum + 32) >> 6);
+// coefficients summing to 64 keep a flat colour exact. With it off, the
+// pixel itself. Row y and pixel x lie in the buffer.
+class CopySourceRow {
+public:
+    CopySourceRow(GXHostState const& s, FrameBuffer const& fb, CopyRows rows, uint32_t y);
+
+    // Pixels x .. x + nCount - 1 of the row as R, G, B, A bytes: the
+    // buffer's own without the filter, else filtered into pScratch (nCount x
+    // 4 bytes). x + nCount is at most the buffer's width.
+    uint8_t const* Read(uint32_t x, uint32_t nCount, uint8_t* pScratch) const;
+
+private:
+    bool m_bFilter;
+    // The rows of the coefficients that are not 0, and those coefficients.
+    uint32_t m_nTaps = 0;
+    uint8_t const* m_pRows[7] = {};
+    uint32_t m_weights[7] = {};
+};
 
 // GXSetPixelFmt's conversion: narrows every pixel the buffer holds to the
 // kind.

@@ -15,6 +15,12 @@ namespace gx {
 // primitive with too few vertices draws what its complete parts make.
 void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const* pVertices, uint32_t nCount);
 
+// Draws are shaded later than they are submitted (sdk/gx/Raster.cpp): this
+// shades every draw still waiting. GetFrameBuffer calls it, so that every
+// access to the pixels from outside the rasteriser sees every draw before
+// it; so do the draw-done calls.
+void FlushDraws();
+
 // Turns the fast paths back on and zeroes their counts (GXHostReset).
 void ResetRasterPaths();
 

@@ -53,7 +53,9 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace gx {
@@ -309,12 +311,15 @@ float PixelLod(TriangleSetup const& t, int nCoord, GXTexObj const& obj, float w,
 // The last of the pixel pipeline: the colour blending left (R, G, B, A)
 // takes the destination alpha, narrows to the pixel format and is written
 // to pixel (x, y)'s colour pDst through the update masks.
-inline void WritePixel(DrawState const& d, uint8_t (&result)[4], int x, int y, uint8_t* pDst)
+// kind is the state's pixel kind (a constant where the caller's loop has
+// fixed it). d is the draw's state, or a PixelWrites copied from it.
+template <class State>
+inline void WritePixel(State const& d, PixelKind kind, uint8_t (&result)[4], int x, int y, uint8_t* pDst)
 {
     if (d.bDstAlpha)
         result[3] = d.nDstAlpha;
-    if (d.nPixelKind != kPixelRGBA8)
-        Narrow(static_cast<PixelKind>(d.nPixelKind), result, d.bDither ? kDither[y & 3][x & 3] : 0);
+    if (kind != kPixelRGBA8)
+        Narrow(kind, result, d.bDither ? kDither[y & 3][x & 3] : 0);
     if (d.bColorUpdate) {
         pDst[0] = result[0];
         pDst[1] = result[1];
@@ -323,6 +328,21 @@ inline void WritePixel(DrawState const& d, uint8_t (&result)[4], int x, int y, u
     if (d.bAlphaUpdate)
         pDst[3] = result[3];
 }
+
+// What WritePixel reads of the state, held in a loop's locals: the loop's
+// byte stores could alias the state, which it would then read anew at
+// every pixel.
+struct PixelWrites {
+    bool bDstAlpha;
+    uint8_t nDstAlpha;
+    bool bDither, bColorUpdate, bAlphaUpdate;
+
+    explicit PixelWrites(DrawState const& d)
+        : bDstAlpha(d.bDstAlpha), nDstAlpha(d.nDstAlpha), bDither(d.bDither), bColorUpdate(d.bColorUpdate),
+          bAlphaUpdate(d.bAlphaUpdate)
+    {
+    }
+};
 
 // Shades the pixel (x, y) of the triangle: pDst is its colour (R, G, B, A)
 // and nStored its depth.
@@ -466,7 +486,7 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             result[i] = static_cast<uint8_t>(src[i]);
         break;
     }
-    WritePixel(d, result, x, y, pDst);
+    WritePixel(d, static_cast<PixelKind>(d.nPixelKind), result, x, y, pDst);
 }
 
 // One triangle set up for the pixel loop: its planes, its edge functions
@@ -476,8 +496,8 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
 // texture's level and its texel index for each column of the box, then each
 // row, in the batch's maps from nMap on.
 struct TexelSource {
-    uint8_t const* pLevel;
-    uint32_t nWidth, nFormat;
+    GXColor const* pTexels; // the sampler's decoded level, row by row
+    uint32_t nWidth;
     size_t nMap;
 };
 
@@ -500,33 +520,102 @@ struct RasterJob {
     uint8_t fill[4];
 };
 
-// The triangles of one draw set up and waiting for the pixel loop, with
-// what every pixel of the draw reads.
+// One draw set up and waiting for the pixel loop: its state as it was when
+// it was submitted (its texture objects copied in, and their samplers,
+// which hold the texels as they were then), its triangles, and what every
+// pixel of it reads. Later state changes and writes to texture memory
+// change nothing of it.
 struct Batch {
-    // Triangles set up before the pixel loop runs them; a larger draw
-    // flushes and goes on.
-    static constexpr size_t kMaxJobs = 1024;
-
-    DrawState const* pState = nullptr;
+    DrawState state;
+    GXTexObj texObjs[GX_MAX_TEXMAP];
+    std::optional<GXHostTexSampler> samplers[GX_MAX_TEXMAP];
     FrameBuffer* pFrameBuffer = nullptr;
     int nAttrs = 0;
     uint8_t attrs[kMaxAttrs] = {};
-    std::vector<RasterJob> jobs = std::vector<RasterJob>(kMaxJobs);
+    std::vector<RasterJob> jobs;
     size_t nJobs = 0;
     std::vector<uint16_t> texelMaps; // of the copies' TexelSource
     int64_t nPixels = 0;             // of the boxes
 
     // The slot of the next triangle; Commit keeps it.
-    RasterJob& Next() { return jobs[nJobs]; }
-    void Commit()
+    RasterJob& Next()
     {
-        RasterJob const& job = jobs[nJobs];
-        nPixels += int64_t{job.x1 - job.x0 + 1} * (job.y1 - job.y0 + 1);
-        if (++nJobs == kMaxJobs)
+        if (jobs.size() <= nJobs)
+            jobs.resize(std::max<size_t>(16, jobs.size() * 2));
+        return jobs[nJobs];
+    }
+    void Commit();
+};
+
+// The draws waiting for the pixel loop, in submission order. They are
+// shaded together, band by band, when something needs the pixels: any
+// access to the frame buffer from outside the rasteriser (copies, clears,
+// the pixel-format conversion, the test face's reads, all through
+// GetFrameBuffer), the draw-done calls, or a queue grown to its bound.
+struct DrawQueue {
+    // Bounds of what waits: triangles (the memory of their set-up) and
+    // draws (the memory of their states and samplers).
+    static constexpr size_t kMaxJobs = 4096, kMaxDraws = 256;
+
+    std::vector<std::unique_ptr<Batch>> batches;
+    size_t nBatches = 0;
+    bool bOpen = false; // the last batch is the draw being set up
+    size_t nJobs = 0;
+    int64_t nPixels = 0;
+
+    // The batch of a new draw, at the end of the queue.
+    Batch& Open()
+    {
+        if (batches.size() <= nBatches)
+            batches.push_back(std::make_unique<Batch>());
+        bOpen = true;
+        return *batches[nBatches++];
+    }
+    // The open draw is set up: a draw without triangles leaves the queue.
+    void Close()
+    {
+        bOpen = false;
+        if (batches[nBatches - 1]->nJobs == 0)
+            Release(*batches[--nBatches]);
+        if (nBatches >= kMaxDraws)
             Flush();
     }
     void Flush();
+
+private:
+    // A slot keeps room for the triangles of a small draw; a large draw's
+    // room goes back, so that the slots together stay small.
+    static constexpr size_t kKeptJobs = 64;
+
+    static void Release(Batch& batch)
+    {
+        if (batch.jobs.size() > kKeptJobs)
+            std::vector<RasterJob>().swap(batch.jobs);
+        batch.nJobs = 0;
+        batch.nPixels = 0;
+        batch.texelMaps.clear();
+        for (std::optional<GXHostTexSampler>& sampler : batch.samplers)
+            sampler.reset();
+    }
 };
+
+DrawQueue& Queue()
+{
+    static DrawQueue s_queue;
+    return s_queue;
+}
+
+void Batch::Commit()
+{
+    RasterJob const& job = jobs[nJobs];
+    int64_t const nBox = int64_t{job.x1 - job.x0 + 1} * (job.y1 - job.y0 + 1);
+    nPixels += nBox;
+    ++nJobs;
+    DrawQueue& queue = Queue();
+    queue.nPixels += nBox;
+    if (++queue.nJobs >= DrawQueue::kMaxJobs)
+        queue.Flush();
+}
 
 // ---------------------------------------------------------------------------
 // Fast paths
@@ -636,7 +725,7 @@ bool MapTexels(DrawState const& d, RasterJob const& job, int nStage, std::vector
         }
         maps.push_back(static_cast<uint16_t>(nTexel));
     }
-    source = TexelSource{static_cast<uint8_t const*>(obj.pImage), obj.nWidth, obj.nFormat, nStart};
+    source = TexelSource{d.pSampler[st.nTexMap]->GetBaseTexels(), obj.nWidth, nStart};
     return true;
 }
 
@@ -740,7 +829,7 @@ bool WritesSourceAsIs(DrawState const& d)
 // z-texture's texel under an always-passing compare after texturing.
 bool ChooseCopy(Batch& batch, RasterJob& job)
 {
-    DrawState const& d = *batch.pState;
+    DrawState const& d = batch.state;
     if (!d.bAlwaysPassAlpha || !WritesSourceAsIs(d))
         return false;
     job.bCopyDepth = d.bZCompare;
@@ -764,7 +853,7 @@ bool ChooseCopy(Batch& batch, RasterJob& job)
 // the pixel (no dither): every pixel takes the value the first one would.
 bool ChooseFill(Batch const& batch, RasterJob& job)
 {
-    DrawState const& d = *batch.pState;
+    DrawState const& d = batch.state;
     TriangleSetup const& t = job.t;
     if (t.bPerspective || d.bZCompare || d.bDither || !WritesSourceAsIs(d))
         return false;
@@ -822,30 +911,46 @@ void ChoosePath(Batch& batch, RasterJob& job)
 }
 
 // The copy's pixels xFirst..xLast of row y, with ShadePixel's arithmetic
-// past the stages for the copy's states.
+// past the stages for the copy's states: each texel read from the decoded
+// row its row map names, at the column its column map names.
 void CopySpan(Batch const& batch, RasterJob const& job, int xFirst, int xLast, int y)
 {
-    DrawState const& d = *batch.pState;
+    DrawState const& d = batch.state;
     FrameBuffer& fb = *batch.pFrameBuffer;
-    std::vector<uint16_t> const& maps = batch.texelMaps;
     size_t const nColumns = static_cast<size_t>(job.x1 - job.x0) + 1;
-    auto texel = [&](TexelSource const& src, int x) {
-        uint32_t const tx = maps[src.nMap + static_cast<size_t>(x - job.x0)];
-        uint32_t const ty = maps[src.nMap + nColumns + static_cast<size_t>(y - job.y0)];
-        return GXHostDecodeTexel(src.pLevel, src.nWidth, src.nFormat, tx, ty);
+    size_t const nFrom = static_cast<size_t>(xFirst - job.x0), nCount = static_cast<size_t>(xLast - xFirst) + 1;
+    auto row = [&](TexelSource const& src) {
+        uint16_t const* pMap = &batch.texelMaps[src.nMap];
+        return std::pair{src.pTexels + size_t{pMap[nColumns + static_cast<size_t>(y - job.y0)]} * src.nWidth,
+                         pMap + nFrom};
     };
-    size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
-    for (int x = xFirst; x <= xLast; ++x) {
-        size_t const nIndex = nRow + static_cast<size_t>(x);
-        if (job.bCopyDepth && d.bZUpdate) {
-            GXColor const z = texel(job.depth, x);
+    size_t const nFirst = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(xFirst);
+    if (job.bCopyDepth && d.bZUpdate) {
+        auto const [pTexels, pColumns] = row(job.depth);
+        uint32_t* const pDepth = &fb.depth[nFirst];
+        for (size_t i = 0; i < nCount; ++i) {
+            GXColor const z = pTexels[pColumns[i]];
             uint64_t const nSum = (uint64_t{z.r} << 16 | uint64_t{z.g} << 8 | z.b) + d.nZTexBias;
-            fb.depth[nIndex] = static_cast<uint32_t>(std::min<uint64_t>(nSum, kEfbMaxDepth));
+            pDepth[i] = static_cast<uint32_t>(std::min<uint64_t>(nSum, kEfbMaxDepth));
         }
-        GXColor const c = texel(job.color, x);
-        uint8_t result[4] = {c.r, c.g, c.b, c.a};
-        WritePixel(d, result, x, y, &fb.color[nIndex * 4]);
     }
+    auto const [pTexels, pColumns] = row(job.color);
+    uint8_t* const pColor = &fb.color[nFirst * 4];
+    if (d.bColorUpdate && d.bAlphaUpdate && !d.bDstAlpha && d.nPixelKind == kPixelRGBA8) {
+        // The texel as it stands: its four bytes are the pixel's.
+        for (size_t i = 0; i < nCount; ++i)
+            std::memcpy(pColor + i * 4, &pTexels[pColumns[i]], 4);
+        return;
+    }
+    PixelWrites const writes(d);
+    auto const copyAs = [&](auto kindConstant) {
+        for (size_t i = 0; i < nCount; ++i) {
+            GXColor const c = pTexels[pColumns[i]];
+            uint8_t result[4] = {c.r, c.g, c.b, c.a};
+            WritePixel(writes, decltype(kindConstant)::value, result, xFirst + static_cast<int>(i), y, pColor + i * 4);
+        }
+    };
+    WithPixelKind(static_cast<PixelKind>(d.nPixelKind), copyAs);
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -978,7 +1083,7 @@ void InsideSteps(int64_t e, int64_t nStep, int64_t nLast, int64_t& nFirst, int64
 // Shades the job's rows yFrom..yTo (inclusive, clipped to its box).
 void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
 {
-    DrawState const& d = *batch.pState;
+    DrawState const& d = batch.state;
     TriangleSetup const& t = job.t;
     int const nAttrs = batch.nAttrs;
     uint8_t const* pAttrs = batch.attrs;
@@ -1029,34 +1134,51 @@ constexpr int64_t kPixelsPerThread = 2048;
 
 void RasterTile(void* pContext, uint32_t nTile)
 {
-    Batch const& batch = *static_cast<Batch const*>(pContext);
+    DrawQueue const& queue = *static_cast<DrawQueue const*>(pContext);
     int const yFrom = static_cast<int>(nTile) * kTileRows, yTo = yFrom + kTileRows - 1;
-    for (size_t i = 0; i < batch.nJobs; ++i) {
-        RasterJob const& job = batch.jobs[i];
-        if (job.y0 <= yTo && job.y1 >= yFrom)
-            RasterRows(batch, job, yFrom, yTo);
+    for (size_t n = 0; n < queue.nBatches; ++n) {
+        Batch const& batch = *queue.batches[n];
+        for (size_t i = 0; i < batch.nJobs; ++i) {
+            RasterJob const& job = batch.jobs[i];
+            if (job.y0 <= yTo && job.y1 >= yFrom)
+                RasterRows(batch, job, yFrom, yTo);
+        }
     }
 }
 
-// Shades the batch's triangles in submission order: on the tile pool when
-// they are large enough, each tile a band of rows. A pixel's arithmetic is
-// the same on any thread, and the triangles of one tile run in order, so
-// the result does not depend on the thread count.
-void Batch::Flush()
+// Shades the queued triangles in submission order: on the tile pool when
+// they are large enough, each tile a band of rows that runs every draw's
+// triangles in order. A pixel's arithmetic is the same on any thread, so
+// the result does not depend on the thread count. The draw being set up
+// stays open with its state and samplers; the others leave the queue.
+void DrawQueue::Flush()
 {
-    if (nJobs == 0)
-        return;
-    TilePool& pool = GetTilePool();
-    if (pool.GetThreadCount() > 1 && nPixels >= kMinThreadedPixels) {
-        pool.Run(kTiles, RasterTile, this,
-                 static_cast<uint32_t>(std::min<int64_t>(nPixels / kPixelsPerThread + 1, kTiles)));
-    } else {
-        for (size_t i = 0; i < nJobs; ++i)
-            RasterRows(*this, jobs[i], 0, static_cast<int>(kEfbHeight) - 1);
+    if (nJobs > 0) {
+        TilePool& pool = GetTilePool();
+        if (pool.GetThreadCount() > 1 && nPixels >= kMinThreadedPixels) {
+            pool.Run(kTiles, RasterTile, this,
+                     static_cast<uint32_t>(std::min<int64_t>(nPixels / kPixelsPerThread + 1, kTiles)));
+        } else {
+            for (size_t n = 0; n < nBatches; ++n) {
+                Batch const& batch = *batches[n];
+                for (size_t i = 0; i < batch.nJobs; ++i)
+                    RasterRows(batch, batch.jobs[i], 0, static_cast<int>(kEfbHeight) - 1);
+            }
+        }
     }
+    size_t const nKeep = bOpen ? 1 : 0;
+    for (size_t n = 0; n + nKeep < nBatches; ++n)
+        Release(*batches[n]);
+    if (bOpen) {
+        Batch& open = *batches[nBatches - 1];
+        open.nJobs = 0;
+        open.nPixels = 0;
+        open.texelMaps.clear();
+        std::swap(batches[0], batches[nBatches - 1]);
+    }
+    nBatches = nKeep;
     nJobs = 0;
     nPixels = 0;
-    texelMaps.clear();
 }
 
 bool IsFinite(TransformedVertex const& v)
@@ -1068,10 +1190,7 @@ bool IsFinite(TransformedVertex const& v)
 }
 
 struct DrawScratch {
-    DrawState state;
-    std::optional<GXHostTexSampler> samplers[GX_MAX_TEXMAP];
     std::vector<TransformedVertex> vertices;
-    Batch batch;
 };
 
 DrawScratch& Scratch()
@@ -1179,20 +1298,27 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
     if (nCount == 0)
         return;
     DrawScratch& scratch = Scratch();
-    DrawState& d = scratch.state;
+    DrawQueue& queue = Queue();
+    Batch& batch = queue.Open();
+    DrawState& d = batch.state;
     CompileDrawState(s, d);
-    if (d.scissor[0] >= d.scissor[2] || d.scissor[1] >= d.scissor[3])
+    if (d.scissor[0] >= d.scissor[2] || d.scissor[1] >= d.scissor[3]) {
+        queue.Close();
         return;
+    }
+    for (int i = 0; i < GX_MAX_TEXMAP; ++i)
+        if (d.pTexMap[i]) {
+            batch.texObjs[i] = *d.pTexMap[i];
+            d.pTexMap[i] = &batch.texObjs[i];
+        }
     for (int i = 0; i < d.nStages; ++i) {
         int const nMap = d.stage[i].nTexMap;
         if (nMap >= 0 && !d.pSampler[nMap]) {
-            scratch.samplers[nMap].emplace(*d.pTexMap[nMap]);
-            d.pSampler[nMap] = &*scratch.samplers[nMap];
+            batch.samplers[nMap].emplace(*d.pTexMap[nMap]);
+            d.pSampler[nMap] = &*batch.samplers[nMap];
         }
     }
-    Batch& batch = scratch.batch;
-    batch.pState = &d;
-    batch.pFrameBuffer = &GetFrameBuffer();
+    batch.pFrameBuffer = &FrameBufferStorage();
     uint8_t* const attrs = batch.attrs;
     int& nAttrs = batch.nAttrs;
     nAttrs = 0;
@@ -1249,8 +1375,10 @@ void DrawPrimitive(GXHostState const& s, uint8_t nPrimitive, GXHostVertex const*
         break;
     default: break;
     }
-    batch.Flush();
+    queue.Close();
 }
+
+void FlushDraws() { Queue().Flush(); }
 
 } // namespace gx
 

@@ -22,7 +22,7 @@
 // destination changes (the padding of partial tiles included), so a copy
 // stays inside GXGetTexBufferSize of the destination's size whatever the
 // boxes. Colour passes the copy filter's vertical pass
-// (gx::CopySourcePixel, sdk/gx/FrameBuffer.h); depth is copied as stored.
+// (gx::CopySourceRow, sdk/gx/FrameBuffer.h); depth is copied as stored.
 // A null destination or another format writes nothing.
 #include "sdk/gx.h"
 

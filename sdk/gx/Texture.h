@@ -136,6 +136,9 @@ public:
 
     bool IsValid() const { return m_nLevels > 0; }
     uint32_t GetLevelCount() const { return m_nLevels; }
+    // Level 0's decoded texels, row by row (the object's width a row); null
+    // when not valid.
+    GXColor const* GetBaseTexels() const { return m_levels[0].pTexels; }
 
     // The most levels a chain has (1,024 down to 1).
     static constexpr uint32_t kMaxLevels = 11;

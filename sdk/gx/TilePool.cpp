@@ -28,7 +28,7 @@ void Pause()
 
 } // namespace
 
-TilePool::TilePool(uint32_t nThreads)
+TilePool::TilePool(uint32_t nThreads) : m_wake(std::max(nThreads, 1u) - 1)
 {
     for (uint32_t i = 1; i < nThreads; ++i)
         m_workers.emplace_back([this, i] { Work(i - 1); });
@@ -40,7 +40,8 @@ TilePool::~TilePool()
         std::lock_guard const lock(m_mutex);
         m_bStop = true;
     }
-    m_wake.notify_all();
+    for (std::condition_variable& wake : m_wake)
+        wake.notify_one();
     for (std::thread& t : m_workers)
         t.join();
 }
@@ -78,7 +79,7 @@ void TilePool::Work(uint32_t nIndex)
         Task task;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_bStop || m_task.nGeneration != nSeen; });
+            m_wake[nIndex].wait(lock, [&] { return m_bStop || m_task.nGeneration != nSeen; });
             if (m_bStop)
                 return;
             task = m_task;
@@ -107,7 +108,8 @@ void TilePool::Run(uint32_t nTiles, TileFn fn, void* pContext, uint32_t nMaxThre
         m_nDone.store(0, std::memory_order_relaxed);
         m_claim.store(uint64_t{task.nGeneration} << 32, std::memory_order_release);
     }
-    m_wake.notify_all();
+    for (uint32_t i = 0; i < nWorkers; ++i)
+        m_wake[i].notify_one();
     RunTiles(task);
     for (int i = 0; i < kSpins && m_nDone.load(std::memory_order_acquire) != nTiles; ++i)
         Pause();

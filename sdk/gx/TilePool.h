@@ -51,7 +51,11 @@ private:
 
     std::vector<std::thread> m_workers;
     std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
+    // A condition of each worker's own, so that a task wakes only the
+    // workers that take part in it (a broadcast would wake every worker of
+    // a large pool for every small draw); m_done wakes the caller.
+    std::vector<std::condition_variable> m_wake;
+    std::condition_variable m_done;
     Task m_task;
     bool m_bStop = false;
     // The generation (high 32 bits) and the next tile to claim: a worker

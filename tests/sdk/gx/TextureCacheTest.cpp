@@ -1,6 +1,7 @@
 // The decoded-texture cache under the sampler: a texture whose memory
 // changes between two draws (a CPU write, a texture copy into it) is sampled
-// anew, the cache keeps to its budget, and samplers built and used on
+// anew, a draw shaded later keeps the texels of its call, the cache keeps to
+// its budget, and samplers built and used on
 // several threads at once read the texels they were built over.
 #include "sdk/gx/Texture.h"
 
@@ -109,6 +110,31 @@ TEST_F(GXTextureCache, ATextureChangedInMemoryBetweenTwoDrawsIsSampledAnew)
     GXSetTexCopyDst(8, 8, GX_TF_RGB565, GX_FALSE);
     GXCopyTex(copied.data(), GX_FALSE);
     DrawTextured(target);
+    EXPECT_COLOR(GXHostGetFrameBufferPixel(12, 12), kBlue);
+}
+
+// A draw waits to be shaded until its pixels are read: what the CPU does
+// between its call and the read (rewriting the texture's memory, loading
+// another texture object in its slot, changing the stages) changes nothing
+// of it, and the draw after those changes shades with them.
+TEST_F(GXTextureCache, ADrawKeepsTheStateAndTexelsOfItsCall)
+{
+    std::vector<uint8_t> image = Solid(GX_TF_RGBA8, 8, 8, kRed);
+    GXTexObj obj{};
+    GXInitTexObj(&obj, image.data(), 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    DrawTextured(obj);
+    std::vector<uint8_t> const blue = Solid(GX_TF_RGBA8, 8, 8, kBlue);
+    std::copy(blue.begin(), blue.end(), image.begin());
+    std::vector<uint8_t> white = Solid(GX_TF_RGBA8, 8, 8, GXColor{255, 255, 255, 255});
+    GXTexObj other{};
+    GXInitTexObj(&other, white.data(), 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXLoadTexObj(&other, GX_TEXMAP0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    EXPECT_COLOR(GXHostGetFrameBufferPixel(12, 12), kRed);
+
+    DrawTextured(obj);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    std::copy(white.begin(), white.end(), image.begin());
     EXPECT_COLOR(GXHostGetFrameBufferPixel(12, 12), kBlue);
 }
 
