@@ -3,6 +3,7 @@
 #include "game/gcGameCore.h"
 #include "sdk/ax.h"
 #include "sdk/dvd.h"
+#include "sdk/gx.h"
 #include "sdk/nand.h"
 #include "sdk/sc.h"
 #include "sdk/vi.h"
@@ -29,6 +30,7 @@ constexpr char kUsage[] = "Usage: game [OPTION]... [ARGUMENT]...\n"
                           "      --vi-window      show the frames in a window (default: headless)\n"
                           "      --vi-save-frames=FIRST-LAST:FOLDER        save frames as PNG files\n"
                           "      --ax-wav=PATH    write the sound to a WAV file\n"
+                          "      --gx-threads=N   threads that draw, 1 to 64 (default: one a core)\n"
                           "      --               end of the options\n"
                           "\n"
                           "Exit status: 0 a complete run; 1 a service failed to start; 2 a usage error;\n"
@@ -47,11 +49,11 @@ constexpr ValueOption kValueOptions[] = {
 };
 
 // The host kit's options, each read by its own loader (SCHostLoad,
-// VIHostLoad, AXHostLoad); any other "--sc-", "--vi-" or "--ax-" name is
-// unknown.
+// VIHostLoad, AXHostLoad, GXHostLoad); any other "--sc-", "--vi-", "--ax-"
+// or "--gx-" name is unknown.
 constexpr std::string_view kKitOptions[] = {
-    "--sc-file",  "--sc-language",    "--sc-aspect", "--sc-progressive",
-    "--sc-sound", "--vi-save-frames", "--vi-window", "--ax-wav",
+    "--sc-file",        "--sc-language", "--sc-aspect", "--sc-progressive", "--sc-sound",
+    "--vi-save-frames", "--vi-window",   "--ax-wav",    "--gx-threads",
 };
 
 bool IsKitOption(std::string_view name)
@@ -157,7 +159,7 @@ bool gcProgram::ApplyHostOptions(gcProgramOptions const& options, std::string* p
     std::vector<char const*> const kitArgs = KitArguments(options);
     int const nKitArgs = static_cast<int>(kitArgs.size());
     if (!SCHostLoad(nKitArgs, kitArgs.data()) || !VIHostLoad(nKitArgs, kitArgs.data()) ||
-        !AXHostLoad(nKitArgs, kitArgs.data())) {
+        !AXHostLoad(nKitArgs, kitArgs.data()) || !GXHostLoad(nKitArgs, kitArgs.data())) {
         *pError = "a host kit option could not be applied";
         return false;
     }

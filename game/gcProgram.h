@@ -8,8 +8,9 @@
 //   --storage DIR    the save-storage root, made when missing (else
 //                    ENGINE_NAND_ROOT, else "nand" in the current folder)
 //   --input FILE     a scripted controller file
-//   --sc-*, --vi-*, --ax-*  the host kit's console settings, video (frames
-//                    saved; --vi-window a window, else headless) and audio
+//   --sc-*, --vi-*, --ax-*, --gx-*  the host kit's console settings, video
+//                    (frames saved; --vi-window a window, else headless),
+//                    audio and the threads that draw
 //   --               ends the options
 // Every other argument is the game's: those and the program's file name
 // (its path left out) make the command line the game reads its keys from.

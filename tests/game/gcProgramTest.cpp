@@ -55,12 +55,12 @@ TEST(ProgramOptionsTest, ParsesHostOptionsAndLeavesTheRestToTheGame)
         {{"bin/game", "--disc=/discs/one"}, false, "/discs/one", "", "", {}, {"game"}},
         {{"game", "--disc", "/data/map", "/region0=dock"}, false, "/data/map", "", "", {}, {"game", "/region0=dock"}},
         {{"out/map/game", "--storage=saves", "--input", "pad.txt"}, false, "", "saves", "pad.txt", {}, {"game"}},
-        {{"game", "--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f"},
+        {{"game", "--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f", "--gx-threads=2"},
          false,
          "",
          "",
          "",
-         {"--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f"},
+         {"--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f", "--gx-threads=2"},
          {"game"}},
         {{"game", "/map=a", "--", "--disc=x", "-h"}, false, "", "", "", {}, {"game", "/map=a", "--disc=x", "-h"}},
         {{"game", "-", "/cinematic=intro"}, false, "", "", "", {}, {"game", "-", "/cinematic=intro"}},
@@ -82,8 +82,9 @@ TEST(ProgramOptionsTest, ParsesHostOptionsAndLeavesTheRestToTheGame)
 
 TEST(ProgramOptionsTest, RefusesUnknownOptionsAndMissingValues)
 {
-    for (Args const& args : {Args{"game", "--bogus"}, Args{"game", "--vi-bogus=1"}, Args{"game", "-x"},
-                             Args{"game", "--disc"}, Args{"game", "--storage="}, Args{"game", "--help=1"}}) {
+    for (Args const& args :
+         {Args{"game", "--bogus"}, Args{"game", "--vi-bogus=1"}, Args{"game", "--gx-bogus=1"}, Args{"game", "-x"},
+          Args{"game", "--disc"}, Args{"game", "--storage="}, Args{"game", "--help=1"}}) {
         SCOPED_TRACE(testing::PrintToString(args));
         gcProgramOptions options;
         std::string error;
