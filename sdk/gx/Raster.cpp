@@ -934,7 +934,11 @@ void CopySpan(Batch const& batch, RasterJob const& job, int xFirst, int xLast, i
             pDepth[i] = static_cast<uint32_t>(std::min<uint64_t>(nSum, kEfbMaxDepth));
         }
     }
-    auto const [pTexels, pColumns] = row(job.color);
+    // Named variables, not a structured binding: the lambda below captures
+    // them, which C++20 compilers before clang 16 refuse for bindings.
+    auto const colorRow = row(job.color);
+    auto const pTexels = colorRow.first;
+    auto const pColumns = colorRow.second;
     uint8_t* const pColor = &fb.color[nFirst * 4];
     if (d.bColorUpdate && d.bAlphaUpdate && !d.bDstAlpha && d.nPixelKind == kPixelRGBA8) {
         // The texel as it stands: its four bytes are the pixel's.
