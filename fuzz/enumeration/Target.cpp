@@ -101,12 +101,8 @@ void ExerciseEnumeration(gcEnumeration& enumeration, gcEnumeration& other, bool 
               "a copy holds other fields");
     delete pCopy;
 
-    if (bLoaded) {
-        auto* pBack = static_cast<gcEnumeration*>(gcEnumeration::New(&pool, nullptr));
-        FuzzCheck(pBack != nullptr, "the enumeration cannot be made");
-        FuzzCheckReadsBack(FuzzDisc::Written(enumeration), *pBack, &pool);
-        delete pBack;
-    }
+    if (bLoaded)
+        FuzzCheckReadsBackAsNew(enumeration, &pool);
 
     // An entry added lands at the end of the forward chain and is valid
     // through this enumeration, unless the chain is a ring.
@@ -178,10 +174,7 @@ void CopyAndReadBack(T const& member, bool bRead, cMemPool& pool, Same same)
     delete pCopy;
     if (!bRead)
         return;
-    cBase* pBack = member.GetType()->GetNewFunc()(&pool, nullptr);
-    FuzzCheck(pBack != nullptr, "a member cannot be made");
-    FuzzCheckReadsBack(FuzzDisc::Written(member), *pBack, &pool);
-    delete pBack;
+    FuzzCheckReadsBackAsNew(member, &pool);
 }
 
 void ExerciseMembers(gcEnumeration* pLoaded, gcEnumeration* pOther, cMemPool& pool)

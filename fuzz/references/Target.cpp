@@ -107,10 +107,7 @@ void CopyAndReadBack(cBase& member, bool bRead, cMemPool& pool)
     delete pCopy;
     if (!bRead)
         return;
-    cBase* pBack = member.GetType()->GetNewFunc()(&pool, nullptr);
-    FuzzCheck(pBack != nullptr, "a member cannot be made");
-    FuzzCheckReadsBack(FuzzDisc::Written(member), *pBack, &pool);
-    delete pBack;
+    FuzzCheckReadsBackAsNew(member, &pool);
 }
 
 } // namespace

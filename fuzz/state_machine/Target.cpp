@@ -36,12 +36,8 @@ void ClearMarks(cObject* pObject)
 void ExerciseMachine(FuzzStateMachines& objects, bool bLoaded, cMemPool& pool)
 {
     gcStateMachine& machine = *objects.m_pMachine;
-    if (bLoaded) {
-        auto* pBack = static_cast<gcStateMachine*>(gcStateMachine::New(&pool, nullptr));
-        FuzzCheck(pBack != nullptr, "the machine cannot be made");
-        FuzzCheckReadsBack(FuzzDisc::Written(machine), *pBack, &pool);
-        delete pBack;
-    }
+    if (bLoaded)
+        FuzzCheckReadsBackAsNew(machine, &pool);
     machine.BuildVTable();
     machine.Reset(&pool, true);
     machine.BuildVTable();

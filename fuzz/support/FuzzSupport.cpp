@@ -243,6 +243,14 @@ void FuzzCheckReadsBack(FuzzBytes const& written, cBase& back, cMemPool* pPool)
     FuzzCheck(FuzzDisc::Written(back) == written, "what read back writes other bytes");
 }
 
+void FuzzCheckReadsBackAsNew(cBase const& original, cMemPool* pPool)
+{
+    cBase* pBack = original.GetType()->GetNewFunc()(pPool, nullptr);
+    FuzzCheck(pBack != nullptr, "the class cannot be made");
+    FuzzCheckReadsBack(FuzzDisc::Written(original), *pBack, pPool);
+    delete pBack;
+}
+
 FuzzBytes FuzzSeeds::WriteFile(std::function<void(cFile&)> const& write)
 {
     FuzzDisc::Write(kSeedFile, write);

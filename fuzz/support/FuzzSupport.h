@@ -82,6 +82,9 @@ void FuzzCheck(bool bHolds, char const* pWhat);
 // Checks that the bytes an object wrote (FuzzDisc::Written) read back into
 // back, with pPool as the reading pool, and that back then writes them again.
 void FuzzCheckReadsBack(FuzzBytes const& written, cBase& back, cMemPool* pPool);
+// The same check on a new object of original's class, made in pPool by the
+// class's creation function and deleted after.
+void FuzzCheckReadsBackAsNew(cBase const& original, cMemPool* pPool);
 
 // An input of one leading byte (what a target's first byte picks), then
 // the bytes of a file.

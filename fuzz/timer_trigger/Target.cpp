@@ -44,9 +44,7 @@ void CopyAndReadBack(cBase& object, cMemPool& pool)
         FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(object), "a copy writes other bytes");
     }
     delete pCopy;
-    cBase* pBack = object.GetType()->GetNewFunc()(&pool, nullptr);
-    FuzzCheckReadsBack(FuzzDisc::Written(object), *pBack, &pool);
-    delete pBack;
+    FuzzCheckReadsBackAsNew(object, &pool);
 }
 
 void ExerciseTimer(gcTimer& timer, cMemPool& pool)
