@@ -39,12 +39,7 @@ protected:
         statement.m_index.Set(p);
         return p;
     }
-    static std::string Text(gcExpression const& statement)
-    {
-        char buffer[gcExpression::s_nTextCapacity] = "";
-        statement.GetTextRecursive(buffer);
-        return buffer;
-    }
+    static std::string Text(gcExpression const& statement) { return ExpressionText(statement); }
 };
 
 } // namespace

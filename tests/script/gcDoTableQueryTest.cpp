@@ -22,12 +22,7 @@ protected:
         p->m_table.m_handle = cHandleT<gcTableTemplate>(pTable);
         return p;
     }
-    static std::string Text(gcExpression const& statement)
-    {
-        char buffer[gcExpression::s_nTextCapacity] = "";
-        statement.GetTextRecursive(buffer);
-        return buffer;
-    }
+    static std::string Text(gcExpression const& statement) { return ExpressionText(statement); }
 };
 
 } // namespace

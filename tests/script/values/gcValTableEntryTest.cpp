@@ -55,12 +55,7 @@ protected:
     {
         return static_cast<gcTestLiteral const*>(column.Get())->m_nEvaluations;
     }
-    static std::string Text(gcExpression const& value)
-    {
-        char buffer[gcExpression::s_nTextCapacity] = "";
-        value.GetTextRecursive(buffer);
-        return buffer;
-    }
+    static std::string Text(gcExpression const& value) { return ExpressionText(value); }
     static std::u16string Text(gcStringValue const& value)
     {
         char16_t buffer[64] = u"unchanged";
