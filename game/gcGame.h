@@ -28,6 +28,7 @@
 #include "core/cMemPool.h"
 #include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
+#include "game/gcGameSettings.h"
 #include "net/gcReplicationGroup.h"
 #include "script/gcEvent.h"
 
@@ -48,6 +49,9 @@ public:
     C_TYPE(gcGame)
 
     static constexpr cGUID s_guid{1, 1};
+    // The data file's block: written at this version, read from version 30.
+    static constexpr unsigned int s_nVersion = 36;
+    static constexpr unsigned int s_nFirstVersion = 30;
     static constexpr int s_nNumEvents = 37;
     static constexpr int s_nNumGroups = 28;
     static constexpr int s_nNumCinematicSlots = 2;
@@ -131,10 +135,29 @@ public:
     // its events, pools and groups (see above) and becomes the owner of the
     // pool it lives in.
     explicit gcGame(cBase* pOwner);
-    // Destroys the current loading screen, deletes the groups with their
-    // objects and leaves no current game; the pools, arrays and events end
-    // after.
+    // Destroys the current map and loading screen, deletes the groups with
+    // their objects and leaves no current game; the settings, pools, arrays
+    // and events end after.
     ~gcGame() override;
+
+    // The data file's block (version 36): the factory record, the groups,
+    // the maps, the start map, the spare GUID, the default loading screen,
+    // the loading screens, the subtitle targets, the dialog and cursor
+    // handles, the settings' block, the events (0 to 21, 23, 24, 25, 22, 26
+    // to 34, 36, 35; each its own block) and the camera effects. Counts are
+    // signed 32-bit words, each list's entries follow its count.
+    void Write(cFile& file) const override;
+    // Reads versions 30 to 36: a version lacks events 3 and 4 before 35,
+    // 9 before 32, 15 and 16 before 33 and 33 before 34 (those keep their
+    // actions), the spare GUID before 31, and has two obsolete handles
+    // (read and dropped) before 36. Unless the loader is loading this game
+    // the current map and loading screen go first. A count that is negative
+    // or more than the rest of the block can hold fails the read and leaves
+    // the file at the block's end, the list as it was. Another version or a
+    // failing factory record is skipped: false. Ends with Reset.
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // Resets the settings (gcGameSettings::Reset with false).
+    void Reset(cMemPool* pPool, bool bFlag) override;
 
     // Runs games until no restart is requested: each game is created in
     // s_gamePool, loaded behind its loading screen, looped and destroyed.
@@ -201,8 +224,8 @@ public:
     cGroup** GetGroups(int* pCount) override;
     // Only from another game, and only its object part.
     void AssignCopy(cBase const* pSource) override;
-    // The factory's walk, then the events, the camera effects and the
-    // dialog and cursor handles.
+    // The factory's walk, then the settings, the events, the camera effects
+    // and the dialog and cursor handles.
     void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                          unsigned int nFlags) override;
 
@@ -257,6 +280,7 @@ public:
     cDynamicMemPool m_dynamicInstancesPool;
 
     gcMapRequest m_mapRequest;
+    gcGameSettings m_settings{this};
     // The replication histories of the time-scale, variables and
     // external-variables groups of the game's replicated state.
     gcReplicationGroup m_replicationGroups[3];
