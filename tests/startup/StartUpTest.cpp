@@ -24,8 +24,6 @@ namespace {
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
     "eDynamicGeomTemplate",
-    "gcMap",
-    "gcRegion",
     "gcStaticInstance",
     "gcExpression",
     "gcAction",
@@ -117,7 +115,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoTriggerActivate",
     "gcLightingConfig",
     "gcDoUISetText",
-    "gcRegionSet",
     "gcLobbyAccountStrings",
     "gcNPCBipedControllerTemplate",
     "gcNPCBipedController",
@@ -136,8 +133,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValEntityTimeSince",
     "gcValEntityHasAnimation",
     "gcValEntityHasTimeSince",
-    "gcRegionSetGroup",
-    "gcStreamedCinematicConfigGroup",
     "gcDoEntityCastRay",
     "gcDoEntitySetLookAtTarget",
     "gcStringTable",
@@ -225,7 +220,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValEntityIsAttacking",
     "gcValObjectIsValid",
     "gcDoUISetState",
-    "gcStreamedCinematicConfig",
     "gcDoEntitySubGeomOp",
     "gcValMemCardStatus",
     "gcDoEntityApplyRigidBodyImpulse",

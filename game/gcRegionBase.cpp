@@ -1,0 +1,240 @@
+#include "game/gcRegionBase.h"
+
+#include "camera/gcStreamedCinematic.h"
+#include "camera/gcStreamedCinematicConfig.h"
+#include "core/cGroup.h"
+#include "core/cLock.h"
+#include "core/cMemPool.h"
+#include "core/cReadBlock.h"
+#include "core/cReferenceWalk.h"
+#include "core/cWriteBlock.h"
+#include "game/gcGame.h"
+#include "game/gcLoadingScreen.h"
+#include "game/gcMap.h"
+#include "game/gcRegion.h"
+#include "script/gcEvent.h"
+#include "script/gcTimer.h"
+#include "world/eNavMesh.h"
+#include "world/eRoomSet.h"
+
+C_TYPE_DEFINE(gcRegionBase, cFactory, .m_nTypeId = 179);
+
+namespace {
+
+// Calls fn on every member of the factory's group of T, in group order
+// (from the group's first member along its ring), under the group lock.
+template <class T, class Fn>
+void ForEachMember(cFactory& factory, Fn fn)
+{
+    cGroup* pGroup = factory.FindGroup(T::Type());
+    if (!pGroup)
+        return;
+    cLockRef lock(factory.GetGroupLock(), true);
+    cObject* const pFirst = pGroup->GetMembers();
+    for (cObject* pObject = pFirst; pObject;) {
+        cObject* const pNext = pObject->GetGroupLinks().m_pNext;
+        if (T* pMember = dcast<T*>(pObject))
+            fn(*pMember);
+        pObject = pNext == pFirst ? nullptr : pNext;
+    }
+}
+
+} // namespace
+
+gcRegionBase::gcRegionBase(cBase* pOwner) : cFactory(pOwner), m_cinematicConfigs(this)
+{
+    m_nMarkMask = s_nDefaultMarkMask;
+    if (cMemPool* pPool = cMemPool::GetPoolFromPtr(this))
+        pPool->SetFactory(this);
+}
+
+gcRegionBase::~gcRegionBase()
+{
+    gcStreamedCinematic::Delete(this);
+    m_cinematicConfigs.RemoveAll();
+    // The pool outlives the region: it must not name it.
+    if (cMemPool* pPool = cMemPool::GetPoolFromPtr(this); pPool && pPool->GetFactory() == this)
+        pPool->SetFactory(nullptr);
+}
+
+void gcRegionBase::Write(cFile& file) const
+{
+    cWriteBlock block(file, s_nVersion);
+    cFactory::Write(file);
+    WriteGroups(block);
+    m_roomSet.Write(block);
+    m_roomEnvironment.Write(block);
+    m_cinematicConfigs.Write(block);
+}
+
+bool gcRegionBase::Read(cFile& file, cMemPool* pPool)
+{
+    return cReadVersionedBlock(file, 3, s_nVersion, [&](cReadBlock& block, unsigned int nVersion) {
+        if (!cFactory::Read(file, pPool))
+            return false;
+        gcStreamedCinematic::Delete(this);
+        ReadGroups(block, pPool);
+        if (nVersion == 3) {
+            // Every obsolete member takes at least its four-byte type id: a
+            // count the block cannot hold is damage.
+            int nObsolete = 0;
+            block.Read(nObsolete);
+            if (nObsolete < 0 || unsigned(nObsolete) > (block.GetEndOffset() - file.GetCurrentPos()) / 4)
+                return false;
+            for (int i = 0; i < nObsolete; ++i)
+                block.SkipBase();
+        } else {
+            m_roomSet = {};
+            m_roomSet.Read(block, pPool);
+            if (nVersion >= 5) {
+                m_roomEnvironment = {};
+                m_roomEnvironment.Read(block, pPool);
+            }
+            if (eRoomSet* pRoomSet = m_roomSet.Get())
+                m_roomEnvironment = pRoomSet->m_environment;
+        }
+        if (nVersion == 6) {
+            m_cinematicConfigs.Read(block);
+        } else {
+            m_cinematicConfigs.RemoveAll();
+            auto* pMain = new (pPool) gcStreamedCinematicConfigGroup(this);
+            if (!pMain || !m_cinematicConfigs.Add(pMain)) {
+                delete pMain;
+                return false;
+            }
+            cName name;
+            name.Set("%s", "Main");
+            pMain->SetName(name);
+            pMain->OnNameChanged();
+            pMain->m_entries.Read(block);
+        }
+        return true;
+    });
+}
+
+void gcRegionBase::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
+{
+    for (gcStreamedCinematic* pPackage : gcStreamedCinematic::s_pStreamedCinematics) {
+        if (!pPackage || !cObject::WillBeDeleted(pPackage->GetOwner(), pPool, nFlags))
+            continue;
+        cBase* const pOwner = pPackage->GetOwner();
+        if (gcMap* pMap = gcMap::Get())
+            pMap->OnMemPoolReset(cMemPool::GetPoolFromPtr(pPackage), 0);
+        gcStreamedCinematic::Delete(pOwner);
+    }
+}
+
+gcStreamedCinematicConfig* gcRegionBase::FindStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid) const
+{
+    for (int i = 0; i < m_cinematicConfigs.GetSize(); ++i)
+        if (gcStreamedCinematicConfigGroup const* pGroup = m_cinematicConfigs[i])
+            if (gcStreamedCinematicConfig* pConfig = pGroup->FindStreamedCinematic(guid))
+                return pConfig;
+    return nullptr;
+}
+
+gcRegionBase* gcRegionBase::FindStreamedCinematicOwner(cGUIDT<gcStreamedCinematic> const& guid)
+{
+    gcMap* pMap = gcMap::Get();
+    if (!pMap)
+        return nullptr;
+    if (pMap->FindStreamedCinematic(guid))
+        return pMap;
+    for (int nSlot = 0; nSlot < gcMap::s_nNumRegionSlots; ++nSlot)
+        if (gcRegion* pRegion = pMap->GetRegion(nSlot); pRegion && pRegion->FindStreamedCinematic(guid))
+            return pRegion;
+    return nullptr;
+}
+
+gcStreamedCinematic* gcRegionBase::LoadStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid)
+{
+    if (guid.IsNull())
+        return nullptr;
+    gcStreamedCinematic* const pCurrent =
+        gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
+    if (pCurrent && pCurrent->GetGUID() == guid)
+        return pCurrent;
+    gcRegionBase* const pOwner = FindStreamedCinematicOwner(guid);
+    gcStreamedCinematicConfig const* const pConfig = pOwner ? pOwner->FindStreamedCinematic(guid) : nullptr;
+    gcGame* const pGame = gcGame::s_pGame;
+    if (!pConfig || !pGame)
+        return nullptr;
+
+    cMemPool* pPool = &pGame->m_loadingPool;
+    if (pConfig->m_bChainable) {
+        if (gcLoadingScreen::s_pLoadingScreen || (pCurrent && !pCurrent->IsChainable()))
+            pGame->ResetLoadingCinematicPools();
+        for (cMemPool* pLoading : {&pGame->m_loadingPool, &pGame->m_loadingVideoPool, &pGame->m_loadingAudioPool}) {
+            cMemAllocator* pAllocator = pLoading->GetAllocator();
+            pAllocator->SetFlags(pAllocator->GetFlags() | cMemAllocator::FLAG_RETIRED);
+        }
+        int const nSlot = gcStreamedCinematic::s_nStreamedCinematic == 0 ? 1 : 0;
+        // The package still in that slot lives in the memory released
+        // below: it goes first.
+        delete gcStreamedCinematic::s_pStreamedCinematics[nSlot];
+        for (cMemPool* pHalf : {&pGame->m_cinematicPools[nSlot], &pGame->m_cinematicVideoPools[nSlot],
+                                &pGame->m_cinematicAudioPools[nSlot]})
+            pHalf->GetAllocator()->Reset();
+        pPool = &pGame->m_cinematicPools[nSlot];
+    } else {
+        pGame->ResetLoadingCinematicPools();
+    }
+
+    auto* pPackage = new (pPool) gcStreamedCinematic(pOwner, pConfig->m_bChainable);
+    if (!pPackage)
+        return nullptr;
+    pPackage->SetGUID(guid);
+    if (!pPackage->Load()) {
+        delete pPackage;
+        return nullptr;
+    }
+    return pPackage;
+}
+
+bool gcRegionBase::AddToWorld()
+{
+    if (IsInWorld())
+        return false;
+    m_nWorldFlags |= s_nInWorldFlag;
+    if (eRoomSet* pRoomSet = m_roomSet.Get())
+        pRoomSet->AddToWorld(m_pWorld);
+    ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(true); });
+    ForEachMember<gcTimer>(*this, [](gcTimer& timer) {
+        if (timer.m_nFlags & gcTimer::FLAG_START_WITH_REGION)
+            timer.Activate(true, true);
+    });
+    return true;
+}
+
+bool gcRegionBase::RemoveFromWorld()
+{
+    if (!IsInWorld())
+        return false;
+    m_nWorldFlags &= ~s_nInWorldFlag;
+    gcTimer::DeactivateAll(cMemPool::GetPoolFromPtr(this));
+    ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(false); });
+    if (eRoomSet* pRoomSet = m_roomSet.Get())
+        pRoomSet->RemoveFromWorld(m_pWorld);
+    return true;
+}
+
+void gcRegionBase::Replicate(gcReplicationVisitor*) {}
+
+void gcRegionBase::MemCardReplicate(gcReplicationVisitor& visitor) { Replicate(&visitor); }
+
+void gcRegionBase::FireEvent(gcEvent const& event)
+{
+    gcEventParams params;
+    gcEventStackData data;
+    event.Run(&params, data);
+}
+
+void gcRegionBase::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*),
+                                   void* pData, unsigned int nFlags)
+{
+    cFactory::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+    for (int i = 0; i < m_cinematicConfigs.GetSize(); ++i)
+        cVisitReference(nMask, this, m_cinematicConfigs[i], pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, m_roomSet.cHandle::Get(), pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, m_roomEnvironment.cHandle::Get(), pVisitor, pData, nFlags);
+}
