@@ -1,9 +1,11 @@
 #include "game/gcGame.h"
 
 #include "camera/gcStreamedCinematic.h"
+#include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
 #include "core/cStr.h"
 #include "core/cTypedGroup.h"
+#include "core/cWriteBlock.h"
 #include "game/gcConfig.h"
 #include "game/gcGameGlobals.h"
 #include "game/gcLoadingScreen.h"
@@ -55,6 +57,49 @@ char const* const gcGame::s_eventNames[s_nNumEvents] = {
 };
 
 namespace {
+
+// The events in the order of the data file.
+constexpr int s_fileEventOrder[gcGame::s_nNumEvents] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                                        13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 22,
+                                                        26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 35};
+
+// The first file version that holds the event.
+unsigned int FirstVersionOfEvent(int nEvent)
+{
+    switch (nEvent) {
+    case 3:
+    case 4: return 35;
+    case 9: return 32;
+    case 15:
+    case 16: return 33;
+    case 33: return 34;
+    default: return gcGame::s_nFirstVersion;
+    }
+}
+
+// The fewest bytes a list entry takes in the block: a GUID its two words, a
+// handle's reference record at least its type id.
+constexpr unsigned int s_nGUIDBytes = 8;
+constexpr unsigned int s_nHandleMinBytes = 4;
+
+// Reads a list of the game file into list: its count, then the entries. A
+// count that is negative or that the rest of the block cannot hold at
+// nEntryBytes each fails the file and skips to the block's end before the
+// list changes; so does a list whose storage cannot be had. False then.
+template <class T>
+bool ReadList(cReadBlock& block, cArray<T>& list, unsigned int nEntryBytes)
+{
+    cFile& file = block.GetFile();
+    unsigned int const nAt = file.GetCurrentPos();
+    int nCount = 0;
+    if (!cArrayReadCount(block, nEntryBytes, cArray<T>::s_nMaxSize, &nCount))
+        return false;
+    // The count is sound: the list reads it again with its entries.
+    file.SetCurrentPos(nAt);
+    uint32_t const nFailures = file.GetFailureCount();
+    list.Read(block);
+    return file.GetFailureCount() == nFailures;
+}
 
 enum : unsigned int {
     POOL_PLAIN = 0,
@@ -150,6 +195,67 @@ gcGame::~gcGame()
         pOwnPool->SetFactory(nullptr);
 }
 
+void gcGame::Write(cFile& file) const
+{
+    cWriteBlock block(file, s_nVersion);
+    cFactory::Write(file);
+    WriteGroups(block);
+    m_maps.Write(block);
+    m_startMap.Write(block);
+    m_spareGUID.Write(block);
+    m_defaultLoadingScreen.Write(block);
+    m_loadingScreens.Write(block);
+    m_cinematicSubtitles.Write(block);
+    m_streamedCinematicSubtitles.Write(block);
+    cHandle const* const handles[] = {&m_driveErrorDialog, &m_regionLoadingDialog, &m_spareDialog,
+                                      &m_cinematicSkipDialog, &m_mouseCursor};
+    for (cHandle const* pHandle : handles)
+        pHandle->Write(block);
+    m_settings.Write(file);
+    for (int nEvent : s_fileEventOrder)
+        m_events[nEvent].Write(file);
+    m_cameraEffects.Write(block);
+}
+
+bool gcGame::Read(cFile& file, cMemPool* pPool)
+{
+    bool const bRead = cReadVersionedBlock(
+        file, s_nFirstVersion, s_nVersion, [this, &file, pPool](cReadBlock& block, unsigned int nVersion) {
+            if (!cFactory::Read(file, pPool))
+                return false;
+            ReadGroups(block, pPool);
+            if (!ReadList(block, m_maps, s_nGUIDBytes))
+                return false;
+            m_startMap.Read(block);
+            if (nVersion >= 31)
+                m_spareGUID.Read(block);
+            m_defaultLoadingScreen.Read(block);
+            if (!ReadList(block, m_loadingScreens, s_nGUIDBytes))
+                return false;
+            if (nVersion < 36)
+                for (int i = 0; i < 2; ++i)
+                    cHandle().SkipRead(block, pPool);
+            m_cinematicSubtitles.Read(block, pPool);
+            m_streamedCinematicSubtitles.Read(block, pPool);
+            cHandle* const handles[] = {&m_driveErrorDialog, &m_regionLoadingDialog, &m_spareDialog,
+                                        &m_cinematicSkipDialog, &m_mouseCursor};
+            for (cHandle* pHandle : handles) {
+                *pHandle = cHandle();
+                pHandle->Read(block, pPool);
+            }
+            m_settings.Read(file, pPool);
+            for (int nEvent : s_fileEventOrder)
+                if (nVersion >= FirstVersionOfEvent(nEvent))
+                    m_events[nEvent].Read(file, pPool);
+            return ReadList(block, m_cameraEffects, s_nHandleMinBytes);
+        });
+    if (bRead)
+        Reset(pPool, false);
+    return bRead;
+}
+
+void gcGame::Reset(cMemPool* pPool, bool) { m_settings.Reset(pPool, false); }
+
 gcLoadingScreen* gcGame::LoadLoadingScreen(cGUIDT<gcLoadingScreen> const& guid)
 {
     if (guid.IsNull())
@@ -201,6 +307,7 @@ void gcGame::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(
                              unsigned int nFlags)
 {
     cFactory::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, &m_settings, pVisitor, pData, nFlags);
     for (gcEvent& event : m_events)
         cVisitReference(nMask, this, &event, pVisitor, pData, nFlags);
     for (int i = 0; i < m_cameraEffects.GetSize(); ++i)

@@ -1,0 +1,134 @@
+#pragma once
+// The game settings: the member of the game that holds everything about
+// profiles and saved games: the named sets and tables a profile and a saved
+// game store, the profile objects, the lists of profile and save-file
+// headers and the save buffers. One exists, inside the game, owned by it.
+//
+// File block (inside the game's data file): version 9; versions 4 to 9 are
+// read, any other is skipped and fails. Fields, with the first version
+// that has them:
+//   profile count, save-file count           s32, s32                  4
+//   save-buffer count                        s32 (before 8: one)       8
+//   profile variable sets, string sets       object arrays             4
+//   profile tables                           s32 count, handle records 7
+//   save-game variable sets, string sets     object arrays             5
+//   save-game tables                         s32 count, handle records 7
+//   shown variable keys                      s32 count (2), then each
+//                                            enumeration key           4
+//   save comment, second string reference    string keys               6
+//   two lobby string tables                  polymorphic members       9
+// Reading sizes the profile, save-header and buffer lists to the counts
+// (new entries empty), keeps at most two keys and ends with Reset.
+#include "core/cArray.h"
+#include "core/cBase.h"
+#include "core/cBaseArray.h"
+#include "core/cBasePtr.h"
+#include "core/cHandle.h"
+#include "core/cTypeRegistration.h"
+#include "game/gcProfile.h"
+#include "script/gcEnumeration.h"
+#include "script/gcLValue.h"
+
+#include <cstdint>
+
+class cListSubscriber;
+class gcDesiredStringTable;
+class gcFloatSet;
+class gcStringSet;
+class gcTableTemplate;
+
+// The header record of a snapshot, 56 bytes, the start of every save buffer
+// and save file and the entries of the save-header list. Multi-byte fields
+// are big-endian: the record is copied raw.
+struct gcSaveGameHeader {
+    // 0 in snapshots and files; the save list sets 1 for a damaged file.
+    uint8_t m_nFlag;
+    uint8_t m_zero[3];
+    uint8_t m_map[8];
+    // Player 0's play time, 600 ticks a second.
+    uint8_t m_playTime[4];
+    uint8_t m_loadingScreen[8];
+    uint8_t m_loadedRegions[2][8];
+    uint8_t m_loadingRegions[2][8];
+};
+static_assert(sizeof(gcSaveGameHeader) == 56);
+
+class gcGameSettings : public cBase {
+    // Type id 435, parent cBase, created by New, no folder, no extension.
+    C_TYPE(gcGameSettings)
+
+public:
+    static constexpr unsigned int s_nVersion = 9;
+    // The profile list holds this many headers after Reset.
+    static constexpr int s_nNumProfileHeaders = 3;
+    // The scratch area snapshots are built and save files read in.
+    static constexpr int s_nSaveScratchSize = 294904;
+
+    // Empty lists and references, flags 0, current profile 0, no profiles
+    // found, latest profile, latest save and slot -1.
+    explicit gcGameSettings(cBase* pOwner);
+    ~gcGameSettings() override = default;
+
+    // The settings of the current game; null when there is none.
+    static gcGameSettings* Get();
+
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // Gives every save buffer the configured size (saved-game data plus
+    // region states; new bytes zero) and a valid flag each, makes the
+    // profile list three headers long, resets the four set lists, creates
+    // the profile of every empty slot in pPool ("Profile%i", reset without
+    // the event) and tells the save storage how many profile folders to
+    // expect.
+    void Reset(cMemPool* pPool, bool bFlag) override;
+    // Every field, deep-copied, from other settings.
+    void AssignCopy(cBase const* pSource) override;
+    // The visitor call, then the four set lists, the two table lists, the
+    // two string references' tables and the two lobby string tables.
+    void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                         unsigned int nFlags) override;
+
+    // Rebuilds the profile list from the profile folders of save storage
+    // (at most three listed; a damaged profile, or one with a damaged save
+    // file, by its name only and flagged) and tells the profile subscribers
+    // what was added, removed or cleared.
+    void ProfileList();
+
+    // The profile at the current-profile index; null when there is none.
+    gcProfile* GetCurrentProfile() const;
+
+    cBaseArrayT<gcFloatSet*> m_profileVariableSets{this};
+    cBaseArrayT<gcStringSet*> m_profileStringSets{this};
+    cArray<cHandleT<gcTableTemplate>> m_profileTables;
+    cBaseArrayT<gcFloatSet*> m_saveGameVariableSets{this};
+    cBaseArrayT<gcStringSet*> m_saveGameStringSets{this};
+    cArray<cHandleT<gcTableTemplate>> m_saveGameTables;
+    cBasePtrT<gcDesiredStringTable> m_lobbyStringTables[2]{cBasePtrT<gcDesiredStringTable>(this),
+                                                           cBasePtrT<gcDesiredStringTable>(this)};
+    // 0x1 capture requested, 0x2 restore requested, 0x4 the restore goes on
+    // after a map change, 0x8 restore running.
+    uint32_t m_nRequestFlags = 0;
+    int32_t m_nCurrentProfile = 0;
+    // The profiles found in save storage, and the most recently written of
+    // them (-1: none).
+    int32_t m_nProfileCount = 0;
+    int32_t m_nLatestProfile = -1;
+    cArray<gcProfileHeader> m_profileHeaders;
+    // The two profile variables copied into every profile header.
+    gcEnumerationKey m_shownVariableKeys[2];
+    cBaseArrayT<gcProfile*> m_profiles{this};
+    // One per save file "Save%i.sav" (entry index + 1).
+    cArray<gcSaveGameHeader> m_saveHeaders;
+    int32_t m_nLatestSave = -1;
+    cArray<bool> m_bufferValid;
+    cArray<cArray<unsigned char>> m_saveBuffers;
+    // The save buffer of the pending capture or restore.
+    int32_t m_nSlot = -1;
+    // The comment of every profile and save file.
+    gcStringKey m_saveComment;
+    // Stored, copied and visited; nothing reads it.
+    gcStringKey m_secondString;
+    // The first subscriber of each ring.
+    cListSubscriber* m_pSaveGameSubscribers = nullptr;
+    cListSubscriber* m_pProfileSubscribers = nullptr;
+};

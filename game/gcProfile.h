@@ -1,0 +1,117 @@
+#pragma once
+// A profile: one user's persistent state in save storage (a folder named
+// after the profile holding the profile file of the same name): the audio
+// volumes, two display texts and the values of the named float variables
+// and wide strings that the game settings' sets declare for profiles, plus,
+// apart, the variables and strings of the saved game in progress (those
+// travel in save files, not in the profile file). The game settings own
+// the profiles, one per slot of their profile list.
+//
+// File block (a profile inside a data file): version 1 holding the named
+// record; another version is skipped and fails.
+//
+// Profile file: the save-storage container around a data area of the
+// configuration's profile data size, one bit stream (least significant bit
+// first): the 24-byte header record raw, the stream form, zero bits.
+//
+// Stream form: each display text as its length (16 bits, shortcut) and its
+// characters (16 bits each); the volumes of audio groups 0, 2, 3 and 1 and
+// the movie volume (floats, shortcut); the rumble bit; the profile
+// variables (set count, per set the value count, signed 32 bits with
+// shortcut, then each float with shortcut); the profile strings (set
+// count, per set the string count, then each string's length and
+// characters); the profile tables (their count, then per table one bit,
+// 1 followed by the table's stream form when it resolves).
+#include "core/cArray.h"
+#include "core/cBaseArray.h"
+#include "core/cHandle.h"
+#include "core/cNamed.h"
+#include "core/cStrW.h"
+#include "core/cTypeRegistration.h"
+
+#include <cstdint>
+
+class cInStream;
+class gcFloatSet;
+class gcStringSet;
+class gcTableTemplate;
+
+// The header record of a profile, 24 bytes, the same at the start of the
+// profile file's data and in the settings' profile list. Multi-byte fields
+// are big-endian: the record is copied raw.
+struct gcProfileHeader {
+    // 0 in the file; the profile list sets 1 when the profile or one of its
+    // save files failed its check.
+    uint8_t m_nDamaged;
+    // The profile's name, at most 8 characters, zero-filled.
+    char m_szName[9];
+    uint8_t m_zero[2];
+    // The two shown profile variables (floats).
+    uint8_t m_shownVariables[2][4];
+    // Player 0's play time, 600 ticks a second.
+    uint8_t m_playTime[4];
+};
+static_assert(sizeof(gcProfileHeader) == 24);
+
+class gcProfile : public cNamed {
+    // Type id 502, parent cNamed, created by New, no folder, no extension.
+    C_TYPE(gcProfile)
+
+public:
+    static constexpr int s_nTextLength = 128;
+    static constexpr int s_nNewNameLength = 9;
+    // The scratch area a profile file is built and read in.
+    static constexpr int s_nScratchSize = 32768;
+
+    // Unnamed, empty texts and arrays, saved CRC 0.
+    explicit gcProfile(cBase* pOwner) : cNamed(pOwner) {}
+    ~gcProfile() override = default;
+
+    // The named record inside a block of version 1.
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // From another profile: the name, both texts, the four arrays, the new
+    // name and the saved CRC.
+    void AssignCopy(cBase const* pSource) override;
+
+    // Back to the data's defaults: audio groups 0 to 3 and the movie at
+    // volume 1.0, the variables and strings from the settings' sets (none
+    // without settings), saved CRC 0; with bFire and a game, the game's
+    // "OnProfileReset" event runs.
+    void Reset(bool bFire);
+    // Sizes values to the sets, keeping existing inner arrays, and makes
+    // values[i] a copy of set i's defaults.
+    static void ResetVariables(cArray<cArray<float>>& values, cBaseArrayT<gcFloatSet*> const& sets);
+    // Sizes strings to the sets; string j of set i becomes the text of the
+    // set's string j (empty when it has none or its table does not resolve).
+    static void ResetStrings(cArray<cArray<cStrW>>& strings, cBaseArrayT<gcStringSet*> const& sets);
+
+    // Loads the profile file. nIndex of 0 or more names the profile by
+    // the settings' profile header at that index (an index beyond the
+    // profile count changes nothing); a negative one keeps the name. A file
+    // that does not load leaves the profile as it was; else the profile is
+    // reset with the event and takes the file's stream form. The outcome is
+    // in eMemCard::s_status; the call lasts at least the storage's minimum
+    // load time.
+    void Load(int nIndex);
+    // Reads the stream form into the profile and applies its volumes.
+    void Read(cInStream& stream);
+    // The stream forms of variables, strings and tables. A stored value or
+    // string lands only where the current arrays have a place for it; a
+    // table reads only when the current list's entry at its position
+    // resolves.
+    static void ReadVariables(cInStream& stream, cArray<cArray<float>>& values);
+    static void ReadStrings(cInStream& stream, cArray<cArray<cStrW>>& strings);
+    static void ReadTables(cInStream& stream, cArray<cHandleT<gcTableTemplate>>& tables);
+
+    char16_t m_displayName[s_nTextLength] = {};
+    char16_t m_displayText[s_nTextLength] = {};
+    cArray<cArray<float>> m_profileVariables;
+    cArray<cArray<cStrW>> m_profileStrings;
+    cArray<cArray<float>> m_saveGameVariables;
+    cArray<cArray<cStrW>> m_saveGameStrings;
+    // The name a new profile takes when it is first saved.
+    char m_szNewName[s_nNewNameLength] = {};
+    // The change check value as last saved or loaded; 0 after Reset.
+    uint32_t m_nSavedCRC = 0;
+};
