@@ -10,6 +10,8 @@
 #include "platform/eConfigBase.h"
 #include "script/gcConstant.h"
 #include "script/gcEvent.h"
+#include "ui/gcUI.h"
+#include "ui/gcUIDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +269,38 @@ TEST_F(GameSnapshotTest, AClientsSnapshotIsEmptyAndRestoresNothing)
     m_pGame->MemCardReplicate(reader);
     EXPECT_EQ(in.m_nBitPos, 0);
     EXPECT_EQ(pVariable->GetValue(), 4.0f);
+}
+
+class SkipDialog : public gcUIDialog {
+public:
+    SkipDialog() : gcUIDialog(nullptr) {}
+    void AssignCopy(cBase const*) override {}
+};
+
+TEST_F(GameSnapshotTest, RestoringASavedGameClosesTheOpenCinematicSkipDialogAndSavingLeavesItOpen)
+{
+    // Registered in the game's dialog group, so that the game's handle
+    // resolves to it.
+    SkipDialog dialog;
+    ASSERT_TRUE(m_pGame->m_pGroups[8]->AddObject(&dialog, cGUID(0x534B0000u, 1), false, true));
+    m_pGame->m_cinematicSkipDialog = cHandleT<gcUIDialog>(&dialog);
+    gcUI& ui = gcUI::s_fullscreenUI;
+    ASSERT_NE(ui.OpenDialog(&dialog, nullptr, cHandle(), cHandle(), 0.0f, 0.0f, 0.0f), nullptr);
+
+    cOutStream out(m_buffer, sizeof m_buffer);
+    gcReplicationVisitor writer(gcReplicationVisitor::MODE_SAVE_WRITE);
+    writer.SetMemCardStream(&out);
+    m_pGame->MemCardReplicate(writer);
+    EXPECT_EQ(dialog.GetUI(), &ui);
+
+    cInStream in(m_buffer, (out.m_nBitPos + 7) / 8);
+    gcReplicationVisitor reader(gcReplicationVisitor::MODE_SAVE_READ);
+    reader.SetMemCardStream(&in);
+    m_pGame->MemCardReplicate(reader);
+    EXPECT_EQ(dialog.GetUI(), nullptr);
+    EXPECT_EQ(ui.FindDialog(&dialog), -1);
+    if (dialog.GetUI())
+        ui.CloseDialog(&dialog, nullptr, nullptr, false);
 }
 
 } // namespace
