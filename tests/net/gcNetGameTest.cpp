@@ -5,6 +5,8 @@
 #include "core/cCommandLine.h"
 #include "game/gcConfig.h"
 #include "game/gcGame.h"
+#include "game/gcMap.h"
+#include "game/gcRegion.h"
 #include "game/gcPlayer.h"
 #include "platform/eConfigBase.h"
 
@@ -47,8 +49,10 @@ protected:
 
 TEST_F(NetGameTest, ConnectClearsTheMapRequestForTheServerAndSetsTheDefaultController)
 {
+    gcMap::s_initialRegionsToLoad[1] = cGUIDT<gcRegion>(3, 4);
     s_sCommandLine = "game /connect=10.0.0.2 /max_connections=3";
     gcNetGame::HandleCommandLine();
+    EXPECT_TRUE(gcMap::s_initialRegionsToLoad[1].IsNull());
     EXPECT_EQ(gcNetGame::s_nMaxConnections, 3);
     EXPECT_GE(gcPlayer::s_nDefaultController, 0);
     EXPECT_TRUE(m_pGame->m_mapRequest.m_map.IsNull());
@@ -63,13 +67,16 @@ TEST_F(NetGameTest, WithServerOrWithoutConnectTheRequestStays)
 {
     for (char const* pLine : {"game /server /connect=10.0.0.2", "game /map=harbour", "game"}) {
         SCOPED_TRACE(pLine);
+        gcMap::s_initialRegionsToLoad[0] = cGUIDT<gcRegion>(3, 4);
         s_sCommandLine = pLine;
         gcNetGame::HandleCommandLine();
         EXPECT_EQ(gcNetGame::s_nMaxConnections, 1);
         EXPECT_EQ(gcPlayer::s_nDefaultController, -1);
         EXPECT_EQ(m_pGame->m_mapRequest.m_nStamp, 4u);
         EXPECT_EQ(m_pGame->m_mapRequest.m_map, cGUIDT<gcMap>(cGUID{7, 8}));
+        EXPECT_EQ(gcMap::s_initialRegionsToLoad[0], cGUIDT<gcRegion>(3, 4));
     }
+    gcMap::s_initialRegionsToLoad[0] = {};
 }
 
 TEST_F(NetGameTest, StopEndsOnlyARunningGame)
