@@ -1,16 +1,14 @@
 #pragma once
 // What the game snapshot target and its seeds share: one game, made on first
-// use and kept to the end, holding three variables and two external variables, with
-// the engine step of 10 ticks; and the visitor modes an input picks.
+// use and kept to the end, holding three variables and two external
+// variables, with the engine step of 10 ticks; and the visitor modes an
+// input picks.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
-#include "game/gcConfig.h"
-#include "game/gcGame.h"
-#include "net/gcReplicationVisitor.h"
-#include "platform/eConfigBase.h"
 #include "script/gcConstant.h"
+#include "tests/fixtures/game/TestGame.h"
 
 #include <vector>
 
@@ -18,11 +16,10 @@
 // before them.
 class FuzzSnapshotGame {
 public:
-    FuzzSnapshotGame() : m_engine(nullptr), m_config(nullptr)
+    FuzzSnapshotGame()
     {
         eConfigBase::s_updateTime = 10;
-        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config.m_nGamePoolSize, nullptr);
-        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
+        m_pGame = m_game.Get();
         FuzzCheck(m_pGame != nullptr, "the game cannot be made");
         for (uint32_t i = 1; i <= 5; ++i) {
             cType const* pType = i <= 3 ? gcVariable::Type() : gcExternalVariable::Type();
@@ -34,13 +31,6 @@ public:
                 m_external.push_back(static_cast<gcExternalVariable*>(pObject));
         }
     }
-    ~FuzzSnapshotGame()
-    {
-        delete m_pGame;
-        gcGame::s_gamePool.GetAllocator()->FreePoolMemory();
-    }
-    FuzzSnapshotGame(FuzzSnapshotGame const&) = delete;
-    FuzzSnapshotGame& operator=(FuzzSnapshotGame const&) = delete;
 
     // The values of every variable in group order, then the scale.
     std::vector<float> Values() const
@@ -54,8 +44,7 @@ public:
         return values;
     }
 
-    eConfigWii m_engine;
-    gcConfig m_config;
+    TestGame m_game;
     gcGame* m_pGame = nullptr;
     std::vector<gcVariable*> m_variables;
     std::vector<gcExternalVariable*> m_external;
@@ -83,12 +72,7 @@ inline uint32_t FuzzWriteMode(uint32_t nReadMode)
 inline int FuzzWriteSnapshot(uint32_t nWriteMode, uint8_t* pBuffer, int nCapacity)
 {
     cOutStream out(pBuffer, nCapacity);
-    gcReplicationVisitor visitor(nWriteMode);
-    if (nWriteMode & gcReplicationVisitor::MODE_NET_MASK)
-        visitor.SetNetStream(&out, 0, true, false);
-    else
-        visitor.SetMemCardStream(&out);
-    FuzzGame().m_pGame->Replicate(&visitor);
+    ReplicateGame(*FuzzGame().m_pGame, nWriteMode, out);
     FuzzCheck(!out.m_bOverflow, "a snapshot of five values overflows");
     return (out.m_nBitPos + 7) / 8;
 }

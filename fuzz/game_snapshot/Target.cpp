@@ -22,12 +22,7 @@ constexpr int kSnapshotBytes = 64;
 void Read(uint32_t nMode, uint8_t const* pData, int nSize, bool bOwnBytes)
 {
     cInStream in(pData, nSize);
-    gcReplicationVisitor visitor(nMode);
-    if (nMode & gcReplicationVisitor::MODE_NET_MASK)
-        visitor.SetNetStream(&in, 0, false, false);
-    else
-        visitor.SetMemCardStream(&in);
-    FuzzGame().m_pGame->Replicate(&visitor);
+    ReplicateGame(*FuzzGame().m_pGame, nMode, in);
     FuzzCheck(in.m_bOverflow == (in.m_nBitPos > nSize * 8), "the read position and the overflow flag disagree");
     FuzzCheck(!bOwnBytes || !in.m_bOverflow, "a written snapshot reads past its end");
 }

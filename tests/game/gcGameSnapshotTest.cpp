@@ -10,6 +10,7 @@
 #include "platform/eConfigBase.h"
 #include "script/gcConstant.h"
 #include "script/gcEvent.h"
+#include "tests/fixtures/game/TestGame.h"
 #include "ui/gcUI.h"
 #include "ui/gcUIDialog.h"
 
@@ -61,10 +62,8 @@ class GameSnapshotTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_engine.emplace(nullptr);
-        m_config.emplace(nullptr);
-        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
-        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
+        m_game.emplace();
+        m_pGame = m_game->Get();
         ASSERT_NE(m_pGame, nullptr);
         m_savedStep = eConfigBase::s_updateTime;
         eConfigBase::s_updateTime = 10;
@@ -72,13 +71,10 @@ protected:
     }
     void TearDown() override
     {
-        delete m_pGame;
-        gcGame::s_gamePool.GetAllocator()->FreePoolMemory();
+        m_game.reset();
         eConfigBase::s_updateTime = m_savedStep;
         gcConfig::SetUpdateTimeScale(1.0f);
         gcNetGame::s_nFlags = 0;
-        m_config.reset();
-        m_engine.reset();
     }
 
     template <class T>
@@ -97,12 +93,7 @@ protected:
     {
         std::memset(m_buffer, 0, sizeof m_buffer);
         cOutStream out(m_buffer, sizeof m_buffer);
-        gcReplicationVisitor visitor(nMode);
-        if (nMode & gcReplicationVisitor::MODE_NET_MASK)
-            visitor.SetNetStream(&out, 0, true, false);
-        else
-            visitor.SetMemCardStream(&out);
-        m_pGame->Replicate(&visitor);
+        ReplicateGame(*m_pGame, nMode, out);
         EXPECT_FALSE(out.m_bOverflow);
         return out.m_nBitPos;
     }
@@ -110,17 +101,11 @@ protected:
     int Read(uint32_t nMode, void const* pBytes, int nSize)
     {
         cInStream in(pBytes, nSize);
-        gcReplicationVisitor visitor(nMode);
-        if (nMode & gcReplicationVisitor::MODE_NET_MASK)
-            visitor.SetNetStream(&in, 0, true, false);
-        else
-            visitor.SetMemCardStream(&in);
-        m_pGame->Replicate(&visitor);
+        ReplicateGame(*m_pGame, nMode, in);
         return in.m_nBitPos;
     }
 
-    std::optional<eConfigWii> m_engine;
-    std::optional<gcConfig> m_config;
+    std::optional<TestGame> m_game;
     gcGame* m_pGame = nullptr;
     cTimeValue m_savedStep = 0;
     uint32_t m_nNextGUID = 0;

@@ -3,16 +3,13 @@
 #include "net/gcNetGame.h"
 
 #include "core/cCommandLine.h"
-#include "game/gcConfig.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "game/gcRegion.h"
 #include "game/gcPlayer.h"
-#include "platform/eConfigBase.h"
+#include "tests/fixtures/game/TestGame.h"
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 namespace {
 
@@ -20,10 +17,7 @@ class NetGameTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_engine.emplace(nullptr);
-        m_config.emplace(nullptr);
-        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
-        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
+        m_pGame = m_game.Get();
         ASSERT_NE(m_pGame, nullptr);
         m_pGame->m_mapRequest.m_nStamp = 4;
         m_pGame->m_mapRequest.m_map = cGUIDT<gcMap>(cGUID{7, 8});
@@ -36,14 +30,9 @@ protected:
         gcNetGame::s_nMaxConnections = 1;
         gcNetGame::s_nFlags = 0;
         gcPlayer::s_nDefaultController = -1;
-        delete m_pGame;
-        gcGame::s_gamePool.GetAllocator()->FreePoolMemory();
-        m_config.reset();
-        m_engine.reset();
     }
 
-    std::optional<eConfigWii> m_engine;
-    std::optional<gcConfig> m_config;
+    TestGame m_game;
     gcGame* m_pGame = nullptr;
 };
 
