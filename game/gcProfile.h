@@ -74,6 +74,7 @@ public:
     // name and the saved CRC.
     void AssignCopy(cBase const* pSource) override;
 
+    using cNamed::Reset;
     // Back to the data's defaults: audio groups 0 to 3 and the movie at
     // volume 1.0, the variables and strings from the settings' sets (none
     // without settings), saved CRC 0; with bFire and a game, the game's
