@@ -56,15 +56,11 @@ char const* const gcGame::s_eventNames[s_nNumEvents] = {
     "OnPlayerLeft",
 };
 
-namespace {
+int const gcGame::s_fileEventOrder[s_nNumEvents] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                                    13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 22,
+                                                    26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 35};
 
-// The events in the order of the data file.
-constexpr int s_fileEventOrder[gcGame::s_nNumEvents] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                                        13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 22,
-                                                        26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 35};
-
-// The first file version that holds the event.
-unsigned int FirstVersionOfEvent(int nEvent)
+unsigned int gcGame::FirstVersionOfEvent(int nEvent)
 {
     switch (nEvent) {
     case 3:
@@ -73,9 +69,11 @@ unsigned int FirstVersionOfEvent(int nEvent)
     case 15:
     case 16: return 33;
     case 33: return 34;
-    default: return gcGame::s_nFirstVersion;
+    default: return s_nFirstVersion;
     }
 }
+
+namespace {
 
 // The fewest bytes a list entry takes in the block: a GUID its two words, a
 // handle's reference record at least its type id.

@@ -16,25 +16,6 @@
 
 namespace {
 
-// The events in the order of the data file, and the first version holding
-// each one that is not in every version.
-constexpr int s_fileOrder[gcGame::s_nNumEvents] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                                   13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 22,
-                                                   26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 35};
-
-unsigned int FirstVersion(int nEvent)
-{
-    switch (nEvent) {
-    case 3:
-    case 4: return 35;
-    case 9: return 32;
-    case 15:
-    case 16: return 33;
-    case 33: return 34;
-    default: return 30;
-    }
-}
-
 // A game that saves itself in the layout of an earlier version.
 class EarlierGame : public gcGame {
 public:
@@ -60,8 +41,8 @@ public:
                  &m_driveErrorDialog, &m_regionLoadingDialog, &m_spareDialog, &m_cinematicSkipDialog, &m_mouseCursor})
             pHandle->Write(block);
         m_settings.Write(file);
-        for (int nEvent : s_fileOrder)
-            if (m_nVersion >= FirstVersion(nEvent))
+        for (int nEvent : s_fileEventOrder)
+            if (m_nVersion >= FirstVersionOfEvent(nEvent))
                 m_events[nEvent].Write(file);
         m_cameraEffects.Write(block);
     }

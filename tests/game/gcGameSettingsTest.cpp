@@ -20,6 +20,7 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/game/RecordFile.h"
+#include "tests/fixtures/game/SpelledFile.h"
 
 #include <gtest/gtest.h>
 
@@ -85,42 +86,14 @@ protected:
     OSTimeSource m_previousClock = nullptr;
 };
 
-// A data file spelled out field by field, big-endian; a block's end
-// position is filled in when its content is done.
-class Spelled {
-public:
-    Spelled() { U32(0xFBBFFBBF).U32(8); }
-    Spelled& U32(uint32_t n)
-    {
-        for (int nShift = 24; nShift >= 0; nShift -= 8)
-            m_bytes.push_back(static_cast<uint8_t>(n >> nShift));
-        return *this;
-    }
-    template <class Content>
-    Spelled& Block(uint32_t nVersion, Content content)
-    {
-        size_t const nAt = m_bytes.size();
-        U32(kBlockBeginMarker).U32(0).U32(nVersion);
-        content(*this);
-        uint32_t const nEnd = static_cast<uint32_t>(m_bytes.size());
-        for (int i = 0; i < 4; ++i)
-            m_bytes[nAt + 4 + i] = static_cast<uint8_t>(nEnd >> (24 - 8 * i));
-        return U32(kBlockEndMarker);
-    }
-    std::vector<uint8_t> Done() { return U32(kFileTrailer).m_bytes; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
-
 TEST_F(GameSettingsTest, ReadsTheFieldsEachVersionHolds)
 {
     gcGameSettings& settings = Settings();
     // Version 7: three keys stored, two kept; string references; one
     // buffer.
-    std::vector<uint8_t> const version7 = Spelled()
+    std::vector<uint8_t> const version7 = SpelledFile()
                                               .Block(7,
-                                                     [](Spelled& b) {
+                                                     [](SpelledFile& b) {
                                                          b.U32(2).U32(1); // profiles, save files
                                                          b.U32(0).U32(0).U32(0);
                                                          b.U32(0).U32(0).U32(0);
@@ -145,7 +118,7 @@ TEST_F(GameSettingsTest, ReadsTheFieldsEachVersionHolds)
 
     // Version 4: counts, the profile sets and the keys; nothing else.
     std::vector<uint8_t> const version4 =
-        Spelled().Block(4, [](Spelled& b) { b.U32(1).U32(3).U32(0).U32(0).U32(0); }).Done();
+        SpelledFile().Block(4, [](SpelledFile& b) { b.U32(1).U32(3).U32(0).U32(0).U32(0); }).Done();
     ASSERT_TRUE(ReadRecordFile(m_disc, version4, settings, &nEnd));
     EXPECT_EQ(nEnd, version4.size() - 4);
     EXPECT_EQ(settings.m_saveBuffers.GetSize(), 1);
@@ -155,7 +128,7 @@ TEST_F(GameSettingsTest, ReadsTheFieldsEachVersionHolds)
     EXPECT_EQ(settings.m_saveComment.m_subHandle.m_nSubHandle, 0x10007u);
 
     for (uint32_t nVersion : {3u, 10u}) {
-        std::vector<uint8_t> const other = Spelled().Block(nVersion, [](Spelled& b) { b.U32(1); }).Done();
+        std::vector<uint8_t> const other = SpelledFile().Block(nVersion, [](SpelledFile& b) { b.U32(1); }).Done();
         EXPECT_FALSE(ReadRecordFile(m_disc, other, settings, &nEnd)) << nVersion;
         EXPECT_EQ(nEnd, other.size() - 4) << nVersion;
     }

@@ -13,6 +13,7 @@
 #include "script/gcEnumeration.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/game/GameFile.h"
+#include "tests/fixtures/game/SpelledFile.h"
 #include "tests/fixtures/script/AppendStatement.h"
 
 #include <gtest/gtest.h>
@@ -297,47 +298,6 @@ TEST_F(GameTest, DestroyingTheGameDestroysItsLoadingScreen)
 
 // ---------------------------------------------------------------------------
 // The data file's block
-
-// A data file spelled out field by field, big-endian; a block's end
-// position is filled in when its content is done.
-class SpelledFile {
-public:
-    SpelledFile() { U32(0xFBBFFBBF).U32(8); }
-    SpelledFile& U32(uint32_t n)
-    {
-        for (int nShift = 24; nShift >= 0; nShift -= 8)
-            m_bytes.push_back(static_cast<uint8_t>(n >> nShift));
-        return *this;
-    }
-    SpelledFile& GUID(uint32_t nFirst, uint32_t nSecond) { return U32(nFirst).U32(nSecond); }
-    SpelledFile& Raw(std::vector<uint8_t> const& bytes)
-    {
-        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    // An empty reference record.
-    SpelledFile& NoHandle() { return U32(0xFFFFFFFF); }
-    template <class Content>
-    SpelledFile& Block(uint32_t nVersion, Content content)
-    {
-        while (m_bytes.size() % 4)
-            m_bytes.push_back(0);
-        size_t const nAt = m_bytes.size();
-        U32(kBlockBeginMarker).U32(0).U32(nVersion);
-        content(*this);
-        while (m_bytes.size() % 4)
-            m_bytes.push_back(0);
-        uint32_t const nEnd = static_cast<uint32_t>(m_bytes.size());
-        for (int i = 0; i < 4; ++i)
-            m_bytes[nAt + 4 + i] = static_cast<uint8_t>(nEnd >> (24 - 8 * i));
-        return U32(kBlockEndMarker);
-    }
-    size_t Size() const { return m_bytes.size(); }
-    std::vector<uint8_t> Done() { return U32(kFileTrailer).m_bytes; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
 
 // The events in the order the data file keeps them.
 constexpr int kFileOrder[37] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
