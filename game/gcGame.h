@@ -27,6 +27,7 @@
 #include "core/cMemPool.h"
 #include "core/cTypeRegistration.h"
 #include "game/gcGameSettings.h"
+#include "net/gcReplicationGroup.h"
 #include "script/gcEvent.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@
 class eCameraEffect;
 class gcLoadingScreen;
 class gcMap;
-class gcReplicationGroup;
+class gcReplicationVisitor;
 class gcUIDialog;
 class gcUIWidget;
 
@@ -142,6 +143,19 @@ public:
     void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                          unsigned int nFlags) override;
 
+    // Slot after Clean: writes or reads the game's replicated state, three
+    // groups: the time scale (priority 1; carried by the saved-game forms
+    // only, as a float with the shortcut), then the variables' and the
+    // external variables' values in group order (priority 30 each; fixed
+    // point of 17 integer and 11 fraction bits with the shortcut). No count
+    // is carried: writer and reader hold the same variables.
+    virtual void Replicate(gcReplicationVisitor* pVisitor);
+    // The saved-game snapshot of everything game-wide, with events disabled:
+    // the audio state, Replicate, the viewports' dynamic state, the map, the
+    // players, the viewports and the cinematic instances. Nothing on a
+    // network client.
+    void MemCardReplicate(gcReplicationVisitor& visitor);
+
     gcEvent m_events[s_nNumEvents];
     // Where the cinematic player writes subtitles: of ordinary cinematics,
     // and of those that belong to a streamed cinematic.
@@ -181,9 +195,9 @@ public:
 
     gcMapRequest m_mapRequest;
     gcGameSettings m_settings{this};
-    // The time-scale, variables and external-variables groups of the
-    // game's replicated state; none until a network game makes them.
-    gcReplicationGroup* m_pReplicationGroups[3] = {};
+    // The replication histories of the time-scale, variables and
+    // external-variables groups of the game's replicated state.
+    gcReplicationGroup m_replicationGroups[3];
 
 private:
     template <size_t... nIndices>

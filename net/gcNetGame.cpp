@@ -1,3 +1,50 @@
 #include "net/gcNetGame.h"
 
+#include "core/cCommandLine.h"
+#include "core/cRand.h"
+#include "core/cStr.h"
+#include "game/gcGame.h"
+#include "game/gcMap.h"
+#include "game/gcPlayer.h"
+#include "platform/eInputJoystick.h"
+
 uint32_t gcNetGame::s_nFlags = 0;
+int32_t gcNetGame::s_nMaxConnections = 1;
+int32_t gcNetGame::s_nServerClientId = 0;
+
+void gcNetGame::Update(cTimeValue) {}
+
+void gcNetGame::SendAllBufferedMessages() {}
+
+// The client's connection never resolves without a transport.
+bool gcNetGame::IsServerReady() { return false; }
+
+void gcNetGame::HandleCommandLine()
+{
+    cStr value;
+    if (cGetCommandLineValue("max_connections", &value))
+        s_nMaxConnections = cAtoI(value.Get());
+    // "server" only starts the network interface, of which there is none.
+    if (cGetCommandLineValue("server", &value) || !cGetCommandLineValue("connect", &value))
+        return;
+    int const nController = eInputJoystick::GetFirstPresentController();
+    gcPlayer::s_nDefaultController = nController < 0 ? 0 : nController;
+    // The client loads what the server names.
+    if (gcGame* pGame = gcGame::s_pGame) {
+        pGame->m_mapRequest.m_map = {};
+        pGame->m_mapRequest.m_loadingScreen = {};
+        pGame->m_mapRequest.m_nStamp = cIRand() | 1;
+    }
+    for (cGUIDT<gcRegion>& region : gcMap::s_initialRegionsToLoad)
+        region = {};
+    // Starting the client needs a socket to parse the address with; none can
+    // be made without a transport, so nothing more happens.
+}
+
+void gcNetGame::Stop()
+{
+    if (!(s_nFlags & s_nRunning))
+        return;
+    s_nServerClientId = 0;
+    s_nFlags &= ~(s_nRunning | s_nClient | s_nServer | s_nSeedShared);
+}

@@ -1,6 +1,11 @@
 #pragma once
-// The game's side of the network. Only the network game flags are here so
-// far: the whole framework tests them to decide who simulates what.
+// The game's side of the network: the network game flags that the whole
+// framework tests to decide who simulates what, and the per-frame entry
+// points of the frame loops. No transport exists in this build, so no
+// network game ever starts: the console plays both roles itself, the sends
+// and the flush have no socket to work on and the server is never ready.
+#include "core/cTimeValue.h"
+
 #include <cstdint>
 
 class gcNetGame {
@@ -14,4 +19,30 @@ public:
 
     // The network game flags; 0 offline.
     static uint32_t s_nFlags;
+    // The number of connections a network game may have; 1 unless the
+    // command line's "max_connections" says otherwise.
+    static int32_t s_nMaxConnections;
+    // The id the server gave this client: -1 while a client waits for it,
+    // 0 when no network game runs.
+    static int32_t s_nServerClientId;
+
+    // Every frame, before the map's entities: the network layer's update;
+    // there is no network layer nor lobby yet, so nothing happens.
+    static void Update(cTimeValue step);
+    // Once per frame after everything that sends: flushes the game
+    // socket's buffered messages; without a socket, nothing.
+    static void SendAllBufferedMessages();
+    // True when the client's connection to the server has joined the game;
+    // never while no network game runs.
+    static bool IsServerReady();
+    // Once before the first map: "max_connections" sets s_nMaxConnections;
+    // "connect" (unless "server" is given) makes a client of this console:
+    // the first present controller becomes the default one, and the game's
+    // map request (with a new odd stamp) and the map's initial regions are
+    // cleared for the server to fill.
+    // No transport can start the connection, so no network game runs after.
+    static void HandleCommandLine();
+    // Ends a running network game: flags 0x1, 0x2, 0x4 and 0x10 cleared and
+    // no server client id. Nothing when no network game runs.
+    static void Stop();
 };

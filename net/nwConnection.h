@@ -1,8 +1,13 @@
 #pragma once
-// A connection of the game socket to one peer. Only its error codes are
-// declared yet: the game globals give each code an enumeration entry that
-// scripts compare with.
+// A connection of the game socket to one peer. Only its error codes and
+// its handle are declared yet: the game globals give each code an
+// enumeration entry that scripts compare with.
 #include <cstdint>
+
+// A connection's 32-bit handle: its low 8 bits are the connection's slot in
+// the socket's connection table; a handle kept after its connection is gone
+// resolves to nothing. 0 names none.
+using nwConnectionHandle = uint32_t;
 
 class nwConnection {
 public:

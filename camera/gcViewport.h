@@ -1,0 +1,56 @@
+#pragma once
+// One view of the screen: up to four split-screen views and one that
+// renders into a texture, five in one static array for the whole run. The
+// static operations are the frame loop's entry points for everything that
+// concerns views.
+//
+// Only the array, the flags and the frame loop's entry points are here so
+// far: the views have no game cameras and no interface layers yet, so
+// updating, drawing and the views' parts of a saved game find nothing to
+// work on. ResetAll lays the views out as one full-screen view.
+#include "core/cBase.h"
+#include "core/cTimeValue.h"
+#include "core/cTypeRegistration.h"
+
+class gcReplicationVisitor;
+
+class gcViewport : public cBase {
+public:
+    // Type id 238 under cBase, no folder.
+    C_TYPE(gcViewport)
+
+    static constexpr int s_nNumViewports = 5;
+    // The view that renders into a texture.
+    static constexpr int s_nRenderTargetViewport = 4;
+
+    // The five views; null before the first Initialize.
+    static gcViewport* s_viewports;
+    // True when at most one split-screen view is active.
+    static bool s_bFullscreen;
+
+    // Inactive, with the world drawn for it.
+    explicit gcViewport(cBase* pOwner);
+
+    // The flags, from another viewport.
+    void AssignCopy(cBase const* pSource) override;
+
+    // Points s_viewports at the five views, then ResetAll; true.
+    static bool Initialize();
+    // Every view draws the world again; one full-screen view: viewport 0
+    // active, 1 to 4 inactive.
+    static void ResetAll();
+    // The per-frame update of the active views' cameras and interfaces.
+    static void UpdateAll(cTimeValue step);
+    // The interfaces over the drawn world, then the mouse cursor.
+    static void Draw();
+    static void DrawMouse();
+    // The views' interfaces' dynamic part of a saved game.
+    static void MemoryCardReplicateDynamic(gcReplicationVisitor& visitor);
+    // The full-screen interface's and the cameras' part of a saved game.
+    static void MemCardReplicate(gcReplicationVisitor& visitor);
+
+    bool m_bActive = false;
+    // The world is culled and drawn for this view and it gives an audio
+    // listener.
+    bool m_bWorldView = true;
+};

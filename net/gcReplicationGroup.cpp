@@ -1,0 +1,3 @@
+#include "net/gcReplicationGroup.h"
+
+uint16_t gcReplicationGroup::s_nUpdateCount = 0;
