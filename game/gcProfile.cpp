@@ -1,6 +1,7 @@
 #include "game/gcProfile.h"
 
 #include "core/cBuildInfo.h"
+#include "core/cEndian.h"
 #include "core/cInStream.h"
 #include "core/cReadBlock.h"
 #include "core/cStr.h"
@@ -9,6 +10,7 @@
 #include "game/gcConfig.h"
 #include "game/gcGame.h"
 #include "game/gcGameSettings.h"
+#include "game/gcPlayer.h"
 #include "platform/eAudio.h"
 #include "platform/eMemCard.h"
 #include "platform/eMovie.h"
@@ -18,6 +20,7 @@
 #include "sdk/os.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -114,6 +117,7 @@ void gcProfile::AssignCopy(cBase const* pSource)
 void gcProfile::Reset(bool bFire)
 {
     SetVolumes({1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+    gcPlayer::s_players[0].m_nPlayTime = 0;
     if (gcGameSettings const* pSettings = gcGameSettings::Get()) {
         ResetVariables(m_profileVariables, pSettings->m_profileVariableSets);
         ResetStrings(m_profileStrings, pSettings->m_profileStringSets);
@@ -195,10 +199,13 @@ void gcProfile::Load(int nIndex)
         Reset(true);
         // The header record comes first; its play time belongs to player 0.
         cInStream stream(scratch.data(), params.m_nSize);
-        for (size_t i = 0; i < sizeof(gcProfileHeader); ++i) {
-            int nByte = 0;
-            stream.Read(nByte, 8, false);
+        uint8_t header[sizeof(gcProfileHeader)] = {};
+        for (uint8_t& nByte : header) {
+            unsigned int nValue = 0;
+            stream.Read(nValue, 8, false);
+            nByte = static_cast<uint8_t>(nValue);
         }
+        gcPlayer::s_players[0].m_nPlayTime = cLoadBigEndian<uint32_t>(header + offsetof(gcProfileHeader, m_playTime));
         Read(stream);
     }
     if (--eMemCard::s_nLoadLevel == 0)

@@ -76,7 +76,7 @@ public:
 
     using cNamed::Reset;
     // Back to the data's defaults: audio groups 0 to 3 and the movie at
-    // volume 1.0, the variables and strings from the settings' sets (none
+    // volume 1.0, player 0's play time 0, the variables and strings from the settings' sets (none
     // without settings), saved CRC 0; with bFire and a game, the game's
     // "OnProfileReset" event runs.
     void Reset(bool bFire);
@@ -92,7 +92,8 @@ public:
     // profile count changes nothing); a negative one keeps the name. A file
     // that does not load leaves the profile as it was; else the profile is
     // reset with the event and takes the file's stream form. The outcome is
-    // in eMemCard::s_status; the call lasts at least the storage's minimum
+    // in eMemCard::s_status; the header's play time becomes player 0's. The
+    // call lasts at least the storage's minimum
     // load time.
     void Load(int nIndex);
     // Reads the stream form into the profile and applies its volumes.

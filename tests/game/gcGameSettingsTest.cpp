@@ -8,6 +8,7 @@
 #include "core/cOutStream.h"
 #include "game/gcConfig.h"
 #include "game/gcGame.h"
+#include "game/gcPlayer.h"
 #include "platform/eAudio.h"
 #include "platform/eConfigBase.h"
 #include "platform/eMemCard.h"
@@ -305,8 +306,10 @@ TEST_F(GameSettingsTest, AProfileLoadsTheFileOfTheListedProfileAtItsIndex)
     EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_Busy);
     EXPECT_STREQ(profile.GetName(), "Profile1");
 
+    gcPlayer::s_players[0].m_nPlayTime = 5;
     profile.Load(0);
     EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_OK);
+    EXPECT_EQ(gcPlayer::s_players[0].m_nPlayTime, 60u);
     EXPECT_STREQ(profile.GetName(), "Ann");
     EXPECT_EQ(std::u16string(profile.m_displayName), u"Annie");
     EXPECT_EQ(std::u16string(profile.m_displayText), u"");
