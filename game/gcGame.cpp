@@ -231,16 +231,18 @@ bool gcGame::Read(cFile& file, cMemPool* pPool)
             m_defaultLoadingScreen.Read(block);
             if (!ReadList(block, m_loadingScreens, s_nGUIDBytes))
                 return false;
+            // Handles resolve in the pool that holds the game.
+            cMemPool* const pGamePool = cMemPool::GetPoolFromPtrOrFallback(this);
             if (nVersion < 36)
                 for (int i = 0; i < 2; ++i)
-                    cHandle().SkipRead(block, pPool);
-            m_cinematicSubtitles.Read(block, pPool);
-            m_streamedCinematicSubtitles.Read(block, pPool);
+                    cHandle().SkipRead(block, pGamePool);
+            m_cinematicSubtitles.Read(block, pGamePool);
+            m_streamedCinematicSubtitles.Read(block, pGamePool);
             cHandle* const handles[] = {&m_driveErrorDialog, &m_regionLoadingDialog, &m_spareDialog,
                                         &m_cinematicSkipDialog, &m_mouseCursor};
             for (cHandle* pHandle : handles) {
                 *pHandle = cHandle();
-                pHandle->Read(block, pPool);
+                pHandle->Read(block, pGamePool);
             }
             m_settings.Read(file, pPool);
             for (int nEvent : s_fileEventOrder)

@@ -571,8 +571,9 @@ TEST_F(GameTest, ACountThatIsNegativeOrMoreThanTheBlockHoldsFailsTheReadAndKeeps
         EXPECT_EQ(nEnd, bytes.size() - 4);
         // The list the count belongs to kept its entries; none was resized.
         ASSERT_EQ(game.m_maps.GetSize(), c.counts.nMaps == 2 ? 2 : 1);
-        if (c.counts.nMaps != 2)
+        if (c.counts.nMaps != 2) {
             EXPECT_EQ(game.m_maps[0], (cGUID{4, 4}));
+        }
         EXPECT_EQ(game.m_loadingScreens.GetSize(), 1);
         EXPECT_EQ(game.m_cameraEffects.GetSize(), 3);
     }
