@@ -12,6 +12,7 @@
 #include "game/gcGameSettings.h"
 #include "game/gcPlayer.h"
 #include "platform/eAudio.h"
+#include "platform/eInputJoystick.h"
 #include "platform/eMemCard.h"
 #include "platform/eMovie.h"
 #include "script/gcNamedSet.h"
@@ -76,6 +77,15 @@ void ReadText(cInStream& stream, char16_t (&text)[gcProfile::s_nTextLength])
     text[std::min<unsigned int>(nLength, gcProfile::s_nTextLength - 1)] = 0;
 }
 
+// The controller record of the profile's controller; null when it has none.
+eInputJoystick::eInputState* ControllerState(gcProfile const& profile)
+{
+    int const nController = profile.GetControllerId();
+    if (nController < 0 || nController >= eInputJoystick::s_nNumControllers)
+        return nullptr;
+    return &eInputJoystick::s_state[nController];
+}
+
 // Yields until the time base shows fSeconds passed since nStart.
 void WaitOutSince(OSTime nStart, float fSeconds)
 {
@@ -117,6 +127,8 @@ void gcProfile::AssignCopy(cBase const* pSource)
 void gcProfile::Reset(bool bFire)
 {
     SetVolumes({1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+    if (eInputJoystick::eInputState* pState = ControllerState(*this))
+        pState->m_bRumbleEnabled = true;
     gcPlayer::s_players[0].m_nPlayTime = 0;
     if (gcGameSettings const* pSettings = gcGameSettings::Get()) {
         ResetVariables(m_profileVariables, pSettings->m_profileVariableSets);
@@ -172,6 +184,17 @@ void gcProfile::ResetStrings(cArray<cArray<cStrW>>& strings, cBaseArrayT<gcStrin
     }
 }
 
+int gcProfile::GetControllerId() const
+{
+    gcGameSettings const* pSettings = gcGameSettings::Get();
+    if (!pSettings)
+        return -1;
+    for (int i = 0; i < pSettings->m_profiles.GetSize() && i < gcPlayer::s_nNumPlayers; ++i)
+        if (pSettings->m_profiles[i] == this)
+            return gcPlayer::s_players[i].m_nController;
+    return -1;
+}
+
 void gcProfile::Load(int nIndex)
 {
     OSTime const nStart = OSGetTime();
@@ -223,6 +246,11 @@ void gcProfile::Read(cInStream& stream)
     unsigned int nRumble = 0;
     stream.Read(nRumble, 1, false);
     SetVolumes(fVolumes);
+    if (eInputJoystick::eInputState* pState = ControllerState(*this)) {
+        pState->m_bRumbleEnabled = nRumble != 0;
+        if (!nRumble)
+            eInputJoystick::StopRumble(GetControllerId());
+    }
     ReadVariables(stream, m_profileVariables);
     ReadStrings(stream, m_profileStrings);
     if (gcGameSettings* pSettings = gcGameSettings::Get())

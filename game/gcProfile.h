@@ -76,7 +76,8 @@ public:
 
     using cNamed::Reset;
     // Back to the data's defaults: audio groups 0 to 3 and the movie at
-    // volume 1.0, player 0's play time 0, the variables and strings from the settings' sets (none
+    // volume 1.0, rumble allowed on the profile's controller, player 0's
+    // play time 0, the variables and strings from the settings' sets (none
     // without settings), saved CRC 0; with bFire and a game, the game's
     // "OnProfileReset" event runs.
     void Reset(bool bFire);
@@ -87,6 +88,11 @@ public:
     // set's string j (empty when it has none or its table does not resolve).
     static void ResetStrings(cArray<cArray<cStrW>>& strings, cBaseArrayT<gcStringSet*> const& sets);
 
+    // The controller of the player whose index is the profile's position
+    // in the settings' profile list; -1 when it is not in the list (or at
+    // position 8 or beyond).
+    int GetControllerId() const;
+
     // Loads the profile file. nIndex of 0 or more names the profile by
     // the settings' profile header at that index (an index beyond the
     // profile count changes nothing); a negative one keeps the name. A file
@@ -96,7 +102,8 @@ public:
     // call lasts at least the storage's minimum
     // load time.
     void Load(int nIndex);
-    // Reads the stream form into the profile and applies its volumes.
+    // Reads the stream form into the profile and applies its volumes and
+    // its rumble setting (a rumble turned off stops at once).
     void Read(cInStream& stream);
     // The stream forms of variables, strings and tables. A stored value or
     // string lands only where the current arrays have a place for it; a

@@ -11,6 +11,7 @@
 #include "game/gcPlayer.h"
 #include "platform/eAudio.h"
 #include "platform/eConfigBase.h"
+#include "platform/eInputJoystick.h"
 #include "platform/eMemCard.h"
 #include "platform/eMemCardPlatform.h"
 #include "platform/eMovie.h"
@@ -219,8 +220,8 @@ private:
 };
 
 // A profile file's data: the header record (its name, the play time), then
-// the stream form with the display name, volumes, one variable set of two
-// values and no strings or tables.
+// the stream form with the display name, volumes, rumble off, one variable
+// set of three values and no strings or tables.
 std::vector<uint8_t> ProfileData(char const* pName, std::u16string const& displayName, float fVolume)
 {
     std::vector<uint8_t> data(4096);
@@ -233,9 +234,9 @@ std::vector<uint8_t> ProfileData(char const* pName, std::u16string const& displa
     stream.Write(0u, 16, true);
     for (int i = 0; i < 5; ++i)
         stream.Write(fVolume, true);
-    stream.Write(1u, 1, false);
-    stream.Write(1, 32, true); // one variable set
-    stream.Write(3, 32, true); // of three values; the third is dropped
+    stream.Write(0u, 1, false); // no rumble
+    stream.Write(1, 32, true);  // one variable set
+    stream.Write(3, 32, true);  // of three values; the third is dropped
     for (float f : {2.0f, 3.0f, 4.0f})
         stream.Write(f, true);
     stream.Write(0, 32, true);
@@ -307,7 +308,12 @@ TEST_F(GameSettingsTest, AProfileLoadsTheFileOfTheListedProfileAtItsIndex)
     EXPECT_STREQ(profile.GetName(), "Profile1");
 
     gcPlayer::s_players[0].m_nPlayTime = 5;
+    gcPlayer::s_players[0].m_nController = 1;
+    eInputJoystick::s_state[1].m_bRumbleEnabled = true;
     profile.Load(0);
+    gcPlayer::s_players[0].m_nController = -1;
+    EXPECT_FALSE(eInputJoystick::s_state[1].m_bRumbleEnabled);
+    eInputJoystick::s_state[1].m_bRumbleEnabled = true;
     EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_OK);
     EXPECT_EQ(gcPlayer::s_players[0].m_nPlayTime, 60u);
     EXPECT_STREQ(profile.GetName(), "Ann");
