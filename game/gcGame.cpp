@@ -6,6 +6,7 @@
 #include "core/cStr.h"
 #include "core/cTypedGroup.h"
 #include "core/cWriteBlock.h"
+#include "game/gcBackgroundLoader.h"
 #include "game/gcConfig.h"
 #include "game/gcGameGlobals.h"
 #include "game/gcLoadingScreen.h"
@@ -222,6 +223,12 @@ bool gcGame::Read(cFile& file, cMemPool* pPool)
         file, s_nFirstVersion, s_nVersion, [this, &file, pPool](cReadBlock& block, unsigned int nVersion) {
             if (!cFactory::Read(file, pPool))
                 return false;
+            // On the loader thread, loading this game, the main thread shows
+            // the game's loading screen meanwhile: it stays.
+            if (!gcBackgroundLoader::Get()->m_bLoadingGame) {
+                DeleteMap();
+                DeleteLoadingScreen();
+            }
             ReadGroups(block, pPool);
             if (!ReadList(block, m_maps, s_nGUIDBytes))
                 return false;

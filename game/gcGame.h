@@ -22,9 +22,11 @@
 // "Loading/Cinematic" and each "Cinematic[i]" do.
 #include "core/cArray.h"
 #include "core/cFactory.h"
+#include "core/cFileSystem.h"
 #include "core/cGUID.h"
 #include "core/cHandle.h"
 #include "core/cMemPool.h"
+#include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
 #include "game/gcGameSettings.h"
 #include "net/gcReplicationGroup.h"
@@ -34,6 +36,7 @@
 #include <utility>
 
 class eCameraEffect;
+class gcCinematic;
 class gcLoadingScreen;
 class gcMap;
 class gcReplicationVisitor;
@@ -62,9 +65,63 @@ public:
     static int const s_fileEventOrder[s_nNumEvents];
     // The first data-file version that holds the event.
     static unsigned int FirstVersionOfEvent(int nEvent);
+    // The events' indexes.
+    enum gcGameEvent : int {
+        EVENT_GAME_STARTED = 0,
+        EVENT_MAP_STARTED = 1,
+        EVENT_MAP_ENDED = 2,
+        EVENT_UI_SHOWN = 3,
+        EVENT_UI_HIDDEN = 4,
+        EVENT_UI_FOCUSED_CHANGED = 5,
+        EVENT_UI_CONFIRM = 6,
+        EVENT_UI_BACK = 7,
+        EVENT_CONTROLLER_CHANGED = 8,
+        EVENT_CONTROLLER_BATTERY_LOW = 9,
+        EVENT_PLAYER_ASSIGNED = 10,
+        EVENT_GAME_CAN_SAVE = 11,
+        EVENT_GAME_SAVED = 12,
+        EVENT_GAME_RESTORED = 13,
+        EVENT_PROFILE_RESET = 14,
+        EVENT_CONSOLE_USER_CHANGED = 15,
+        EVENT_CONSOLE_UI = 16,
+        EVENT_STREAMED_CINEMATIC_CAN_PLAY = 17,
+        EVENT_STREAMED_CINEMATIC_PLAYED = 18,
+        EVENT_STREAMED_CINEMATIC_STARTED = 19,
+        EVENT_STREAMED_CINEMATIC_ENDING = 20,
+        EVENT_STREAMED_CINEMATIC_ENDED = 21,
+        EVENT_STREAMED_CINEMATIC_CHAINED = 22,
+        EVENT_CINEMATIC_STARTED = 23,
+        EVENT_CINEMATIC_ENDING = 24,
+        EVENT_CINEMATIC_ENDED = 25,
+        EVENT_CINEMATIC_CHAINED = 26,
+        EVENT_CINEMATIC_VO_STARTED = 27,
+        EVENT_CINEMATIC_VO_ENDED = 28,
+        EVENT_IN_GAME_LOBBY_STARTED = 29,
+        EVENT_CONNECTION_ERROR = 30,
+        EVENT_LOBBY_NOTIFICATION = 31,
+        EVENT_NETWORK_ERROR = 32,
+        EVENT_NETWORK_CONNECTION_ESTABLISHED = 33,
+        EVENT_PLAYER_JOINING = 34,
+        EVENT_PLAYER_JOINED = 35,
+        EVENT_PLAYER_LEFT = 36,
+    };
+
+    // How the last game run ended (Run), for the program's status.
+    enum gcRunEnd : int {
+        RUN_END_NONE = 0,
+        // No memory for the game object.
+        RUN_END_NO_GAME = 1,
+        // The game file did not load.
+        RUN_END_GAME_NOT_LOADED = 2,
+        // The start map did not load: the game loop's only end of its own.
+        RUN_END_START_MAP_FAILED = 3,
+        // s_pBeforeMapLoad ended the game loop.
+        RUN_END_STOPPED = 4,
+    };
 
     // The current game; null when there is none.
     static gcGame* s_pGame;
+    static gcRunEnd s_runEnd;
     // "Game": the game object and everything its file creates. It has no
     // memory until a game starts.
     static cStaticMemPool s_gamePool;
@@ -105,6 +162,53 @@ public:
     bool Read(cFile& file, cMemPool* pPool) override;
     // Resets the settings (gcGameSettings::Reset with false).
     void Reset(cMemPool* pPool, bool bFlag) override;
+
+    // Runs games until no restart is requested: each game is created in
+    // s_gamePool, loaded behind its loading screen, looped and destroyed.
+    // Returns when a game cannot be created or loaded, or its loop ends
+    // without a restart request; s_runEnd says which.
+    static void Run();
+    // One game: the network and drive-error callbacks, the first map from
+    // the start map or the command line ("map", "connect", "region0",
+    // "region1", "regionSetGroup", "regionSet", "cinematic"), the start
+    // event and the front end for the start map, then map after map as the
+    // map request says. Returns when the start map cannot be loaded (or
+    // s_pBeforeMapLoad says so).
+    void Loop();
+    // The game's per-frame update (the step is not used): "OnControllerChanged"
+    // for a controller's connection change this frame and again for one
+    // during the console's menu, "OnControllerBatteryLow", and
+    // "OnConsoleUserChanged" (numeric parameter 0 the user) for each of the
+    // users 0 to 3 whose user-changed bit is set, that user's user-changed and
+    // sign-in-changed bits then cleared.
+    void Update(cTimeValue dt);
+    // Plays the movie pName full-screen, with pCinematic alongside (all bits
+    // set: the current streamed cinematic's) started with the initiator and
+    // fParam. A skippable movie ends at a press of the default controller's
+    // accept button once 1.5 s of console time have passed. 0 when the
+    // movie does not open, 2 when it was skipped, else 1; sounds resume in
+    // every case.
+    int PlayMovie(char const* pName, bool bSkippable, gcCinematic* pCinematic, cHandle initiator, float fParam);
+    // The movie's draw callback: the subtitle dialog that is open, then the
+    // mouse cursor.
+    static void OnMovieDraw();
+    // The file system's error callback (the status is not used): sounds and
+    // the movie paused, the game's drive-error dialog (or the file system's
+    // error display) until the drive reads again, then resumed. A call while
+    // one runs is ignored.
+    static void FileSystemError(cFileSystem::cFileStatus nStatus);
+    // The network layer's callbacks: "OnNetworkError" and
+    // "OnNetworkConnectionEstablished" on the current game, nothing without.
+    static void NetworkError();
+    static void OnNetworkConnectionEstablished();
+    // Runs event nEvent as the shell fires the game's events: empty
+    // parameters with the handled byte set, a zeroed frame but for numeric
+    // parameter 0.
+    void FireEvent(int nEvent, float fParam0 = 0.0f);
+
+    // Asked before each map the game loop loads, with the request: false
+    // ends the loop (RUN_END_STOPPED). Null: every map loads.
+    static bool (*s_pBeforeMapLoad)(gcMapRequest const& request);
 
     // The index of the first map-list entry with the GUID; -1 for the zero
     // GUID or one that is not listed.

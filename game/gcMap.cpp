@@ -9,6 +9,9 @@
 #include "effects/eDecalSystem.h"
 #include "game/gcGame.h"
 #include "game/gcRegion.h"
+#include "game/gcRegionSet.h"
+
+#include <cstring>
 #include "world/eWeatherSystem.h"
 #include "world/eWorld.h"
 
@@ -141,11 +144,21 @@ bool gcMap::Load(bool bRegions)
     VisitReferences(GetMarkMask(), nullptr, nullptr, nullptr, s_nWalkForClean);
     if (bRegions) {
         cGUIDT<gcRegion>* const pInitial = s_initialRegionsToLoad;
+        int nGroup = -1;
+        int nSet = -1;
         if (!pInitial[0].IsNull() || !pInitial[1].IsNull()) {
             cGUIDT<gcRegion> const guids[s_nNumRegionSlots] = {pInitial[0], pInitial[1]};
             pInitial[0] = {};
             pInitial[1] = {};
             LoadRegionSet(guids);
+        } else if (s_nInitialRegionSetGroup >= 0 && s_nInitialRegionSetIndex >= 0) {
+            nGroup = s_nInitialRegionSetGroup;
+            nSet = s_nInitialRegionSetIndex;
+            s_nInitialRegionSetGroup = -1;
+            s_nInitialRegionSetIndex = -1;
+            LoadRegionSet(nGroup, nSet);
+        } else if (m_nStartRegionSet != 0 && FindRegionSet(m_nStartRegionSet, &nGroup, &nSet)) {
+            LoadRegionSet(nGroup, nSet);
         }
     }
     return true;
@@ -245,6 +258,98 @@ void gcMap::LoadRegionSet(cGUIDT<gcRegion> const* pGuids)
 }
 
 gcRegion* gcMap::GetRegion(int nSlot) const { return static_cast<gcRegion*>(m_pRegions[nSlot]); }
+
+void gcMap::LoadRegionSet(int nGroup, int nSet)
+{
+    if (nGroup < 0 || nGroup >= m_regionSetGroups.GetSize() || !m_regionSetGroups[nGroup])
+        return;
+    gcRegionSetGroup const& group = *m_regionSetGroups[nGroup];
+    if (nSet < 0 || nSet >= group.m_sets.GetSize() || !group.m_sets[nSet])
+        return;
+    LoadRegionSet(group.m_sets[nSet]->m_regions);
+}
+
+bool gcMap::FindRegionSet(uint32_t nId, int* pGroup, int* pSet) const
+{
+    for (int i = 0; i < m_regionSetGroups.GetSize(); ++i) {
+        gcRegionSetGroup const* pGroupObject = m_regionSetGroups[i];
+        if (!pGroupObject)
+            continue;
+        *pSet = pGroupObject->FindRegionSet(nId);
+        if (*pSet >= 0) {
+            *pGroup = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+int gcMap::FillRegionList(cGUIDT<gcRegion>* pList, int nMax) const
+{
+    int nCount = 0;
+    for (int i = 0; i < m_regionSetGroups.GetSize(); ++i)
+        if (gcRegionSetGroup const* pGroup = m_regionSetGroups[i])
+            pGroup->FillRegionList(pList, nCount, nMax);
+    return nCount;
+}
+
+int gcMap::GetRegionIndex(cGUIDT<gcRegion> const& guid) const
+{
+    if (guid.IsNull())
+        return -1;
+    cGUIDT<gcRegion> list[s_nMaxRegions];
+    int const nCount = FillRegionList(list, s_nMaxRegions);
+    for (int i = 0; i < nCount; ++i)
+        if (list[i] == guid)
+            return i;
+    return -1;
+}
+
+int gcMap::GetRegionStateSize(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= m_regionStateOffsets.GetSize() || m_regionStateOffsets[nIndex] < 0)
+        return -1;
+    int const nOffset = m_regionStateOffsets[nIndex];
+    int nNext = m_nRegionStatesUsed;
+    for (int i = 0; i < m_regionStateOffsets.GetSize(); ++i)
+        if (int const n = m_regionStateOffsets[i]; n > nOffset && n < nNext)
+            nNext = n;
+    return nNext - nOffset;
+}
+
+void gcMap::ClearRegionState(cGUIDT<gcRegion> const& guid)
+{
+    int const nIndex = GetRegionIndex(guid);
+    int const nSize = GetRegionStateSize(nIndex);
+    if (nSize < 0)
+        return;
+    int const nOffset = m_regionStateOffsets[nIndex];
+    if (nOffset + nSize < m_nRegionStatesUsed) {
+        unsigned char* pBuffer = m_regionStates.GetData();
+        std::memmove(pBuffer + nOffset, pBuffer + nOffset + nSize, size_t(m_nRegionStatesUsed - nOffset - nSize));
+        for (int i = 0; i < m_regionStateOffsets.GetSize(); ++i)
+            if (m_regionStateOffsets[i] > nOffset)
+                m_regionStateOffsets[i] -= nSize;
+    }
+    m_regionStateOffsets[nIndex] = -1;
+    m_nRegionStatesUsed -= nSize;
+}
+
+void gcMap::ResetRegionStates()
+{
+    for (int i = 0; i < m_regionStateOffsets.GetSize(); ++i)
+        m_regionStateOffsets[i] = -1;
+    m_nRegionStatesUsed = 0;
+}
+
+void gcMap::Reset(cMemPool*, bool)
+{
+    int const nSize = gcConfig::s_pInstance ? gcConfig::s_pInstance->m_nRegionStateSize : 0;
+    m_regionStates.SetSize(nSize, 0);
+    cGUIDT<gcRegion> list[s_nMaxRegions];
+    m_regionStateOffsets.SetSize(FillRegionList(list, s_nMaxRegions), 0);
+    ResetRegionStates();
+}
 
 void gcMap::ForgetRegion(gcRegion const* pRegion)
 {

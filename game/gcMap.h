@@ -45,6 +45,7 @@ class gcCinematicInstance;
 class gcEntity;
 class gcLoadingScreen;
 class gcRegion;
+class gcRegionSetGroup;
 class gcStreamedCinematic;
 class gcStreamedCinematicConfig;
 
@@ -56,6 +57,8 @@ public:
     static constexpr int s_nNumEvents = 7;
     static constexpr int s_nNumGroups = 42;
     static constexpr int s_nNumRegionSlots = 2;
+    // The most regions the region index numbers.
+    static constexpr int s_nMaxRegions = 400;
 
     // The state word.
     enum : uint32_t {
@@ -81,6 +84,16 @@ public:
         STATE_OBJECT_DELETE_REQUESTED = 0x80000,
         STATE_OBJECT_DELETE_SECOND_STEP = 0x100000,
         STATE_FULLSCREEN_CINEMATIC_QUEUED = 0x200000,
+    };
+
+    // One object queued for loading at run time: its class, the object once
+    // the loader has found or loaded it, its GUID and its group marks
+    // (0x200 shifted left by the group number).
+    struct cObjectLoad {
+        cType const* m_pType = nullptr;
+        cObject* m_pObject = nullptr;
+        cGUID m_guid;
+        uint32_t m_nMarks = 0;
     };
 
     // The names of the seven events, in field order.
@@ -126,8 +139,9 @@ public:
 
     // Loader thread: reads the map file with its groups and marks what the
     // map reaches with its reference mark; with bRegions also loads the
-    // initial regions (s_initialRegionsToLoad, else the initial region set,
-    // else the start region set). False when the file does not load.
+    // initial regions (s_initialRegionsToLoad, which are then cleared; else
+    // the initial region set, whose indices then go back to -1; else the
+    // start region set). False when the file does not load.
     bool Load(bool bRegions);
 
     // Runs the map from its start to its end (frame loop included).
@@ -164,6 +178,32 @@ public:
     // Empties both slots, then loads guids[0] into slot 0 and guids[1] into
     // slot 1.
     void LoadRegionSet(cGUIDT<gcRegion> const* pGuids);
+    // The same for the set at a group index and set index; nothing when
+    // either is outside the arrays or names no entry.
+    void LoadRegionSet(int nGroup, int nSet);
+
+    // Region index. Finds the set with the identifier: its group's and its
+    // own index; false when no group has it.
+    bool FindRegionSet(uint32_t nId, int* pGroup, int* pSet) const;
+    // The distinct regions of all region sets, group by group, in first-seen
+    // order, at most nMax; their number.
+    int FillRegionList(cGUIDT<gcRegion>* pList, int nMax) const;
+    // A region's position in that list (of at most s_nMaxRegions); -1 for
+    // the zero GUID or a region no set names.
+    int GetRegionIndex(cGUIDT<gcRegion> const& guid) const;
+
+    // Region-state store. The bytes of the stored state of the region at the
+    // index: up to the next state's offset or the used bytes; -1 without one.
+    int GetRegionStateSize(int nIndex) const;
+    // Removes the region's stored state, moving the states after it down;
+    // nothing without an index or a state.
+    void ClearRegionState(cGUIDT<gcRegion> const& guid);
+    // No region has a stored state; no bytes are used.
+    void ResetRegionStates();
+    // Sizes the store: the buffer to the configured region-state size, the
+    // offsets to the number of listed regions (existing entries kept, new
+    // ones 0), then no region has a stored state.
+    void Reset(cMemPool* pPool, bool bFlag) override;
     // A slot's region, or null; the slot's pool.
     gcRegion* GetRegion(int nSlot) const;
     cStaticMemPool& GetRegionPool(int nSlot) { return m_regionPools[nSlot]; }
@@ -227,7 +267,7 @@ private:
 
 public:
     // The region-set groups, owned.
-    cBaseArray m_regionSetGroups;
+    cBaseArrayT<gcRegionSetGroup*> m_regionSetGroups;
 
     // The running region-load request: the regions still to load (in
     // request order) and the slots they go into, its start and end events

@@ -30,7 +30,6 @@ C_TYPE_DEFINE(gcProfile, cNamed, .m_nTypeId = 502);
 namespace {
 
 constexpr unsigned int s_nBlockVersion = 1;
-constexpr int s_nOnProfileReset = 14;
 
 // The audio groups in the order the stream form keeps their volumes.
 constexpr eAudio::eGroup s_volumeOrder[] = {eAudio::GROUP_STREAM, eAudio::GROUP_SOUND, eAudio::GROUP_SOUND3D,
@@ -146,7 +145,7 @@ void gcProfile::Reset(bool bFire)
     if (bFire && gcGame::s_pGame) {
         gcEventParams params;
         gcEventStackData stackData;
-        gcGame::s_pGame->m_events[s_nOnProfileReset].Run(&params, stackData);
+        gcGame::s_pGame->m_events[gcGame::EVENT_PROFILE_RESET].Run(&params, stackData);
     }
     m_nSavedCRC = 0;
 }

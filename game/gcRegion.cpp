@@ -1,7 +1,9 @@
 #include "game/gcRegion.h"
 
 #include "core/cMemPool.h"
+#include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
+#include "core/cWriteBlock.h"
 #include "core/cTypedGroup.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
@@ -30,6 +32,26 @@ gcRegion::~gcRegion()
     m_onRegionLoaded.GetActions().DeleteExpressions();
 }
 
+void gcRegion::Write(cFile& file) const
+{
+    cWriteBlock block(file, s_nVersion);
+    gcRegionBase::Write(file);
+    m_onRegionLoaded.Write(file);
+    m_onRegionUnloading.Write(file);
+}
+
+bool gcRegion::Read(cFile& file, cMemPool* pPool)
+{
+    return cReadVersionedBlock(file, 3, s_nVersion, [&](cReadBlock&, unsigned int nVersion) {
+        if (!gcRegionBase::Read(file, pPool))
+            return false;
+        m_onRegionLoaded.Read(file, pPool);
+        if (nVersion >= 4)
+            m_onRegionUnloading.Read(file, pPool);
+        return true;
+    });
+}
+
 bool gcRegion::RemoveFromWorld()
 {
     if (!IsInWorld())
@@ -44,7 +66,14 @@ cGroup** gcRegion::GetGroups(int* pCount)
     return m_pGroups;
 }
 
-void gcRegion::AssignCopy(cBase const*) {}
+void gcRegion::AssignCopy(cBase const* pSource)
+{
+    auto const* pOther = dcast<gcRegion const*>(pSource);
+    if (!pOther || pOther == this)
+        return;
+    m_onRegionLoaded = pOther->m_onRegionLoaded;
+    m_onRegionUnloading = pOther->m_onRegionUnloading;
+}
 
 void gcRegion::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                                unsigned int nFlags)

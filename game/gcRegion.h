@@ -3,8 +3,9 @@
 // groups and two script events, loaded on the loader thread into one of the
 // map's two region slots and put into the map's world.
 //
-// Not built yet: the file block (it nests the region base's, which comes
-// with its class's block), copying and the saved-game state of its own.
+// File block, version 4 (versions 3 and 4 are read): the region base's
+// block, the "OnRegionLoaded" event's block, the "OnRegionUnloading"
+// event's block (from version 4).
 #include "game/gcRegionBase.h"
 #include "script/gcEvent.h"
 
@@ -14,6 +15,7 @@ public:
     C_TYPE(gcRegion)
 
     static constexpr int s_nNumGroups = 12;
+    static constexpr unsigned int s_nVersion = 4;
 
     // Owned by pOwner (the map), the two empty events; the pool it lives in
     // names the game's "Map Video" and "Map Audio" pools as its companions;
@@ -23,6 +25,10 @@ public:
     // objects and the events' actions.
     ~gcRegion() override;
 
+    void Write(cFile& file) const override;
+    // Another version, or a region base that does not read, leaves the file
+    // at the block's end: false.
+    bool Read(cFile& file, cMemPool* pPool) override;
     // Fires "OnRegionUnloading", then the region base's removal; false, and
     // nothing fired, when the region is not in the world.
     bool RemoveFromWorld() override;
@@ -32,7 +38,9 @@ public:
     // static instances, entities, cinematics, skies, room instances and room
     // environments.
     cGroup** GetGroups(int* pCount) override;
-    // Only from another region; the copy shares nothing yet.
+    // Only from another region: copies of its events' statements in this
+    // region's pool. The copy keeps its own groups (sharing them would make
+    // both regions delete them); the region base part is not copied.
     void AssignCopy(cBase const* pSource) override;
     // The region base's walk, then both events.
     void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,

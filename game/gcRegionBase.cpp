@@ -1,9 +1,17 @@
 #include "game/gcRegionBase.h"
 
+#include "camera/gcStreamedCinematic.h"
+#include "camera/gcStreamedCinematicConfig.h"
 #include "core/cGroup.h"
 #include "core/cLock.h"
 #include "core/cMemPool.h"
+#include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
+#include "core/cWriteBlock.h"
+#include "game/gcGame.h"
+#include "game/gcLoadingScreen.h"
+#include "game/gcMap.h"
+#include "game/gcRegion.h"
 #include "script/gcEvent.h"
 #include "script/gcTimer.h"
 #include "world/eNavMesh.h"
@@ -42,10 +50,145 @@ gcRegionBase::gcRegionBase(cBase* pOwner) : cFactory(pOwner), m_cinematicConfigs
 
 gcRegionBase::~gcRegionBase()
 {
+    gcStreamedCinematic::Delete(this);
     m_cinematicConfigs.RemoveAll();
     // The pool outlives the region: it must not name it.
     if (cMemPool* pPool = cMemPool::GetPoolFromPtr(this); pPool && pPool->GetFactory() == this)
         pPool->SetFactory(nullptr);
+}
+
+void gcRegionBase::Write(cFile& file) const
+{
+    cWriteBlock block(file, s_nVersion);
+    cFactory::Write(file);
+    WriteGroups(block);
+    m_roomSet.Write(block);
+    m_roomEnvironment.Write(block);
+    m_cinematicConfigs.Write(block);
+}
+
+bool gcRegionBase::Read(cFile& file, cMemPool* pPool)
+{
+    return cReadVersionedBlock(file, 3, s_nVersion, [&](cReadBlock& block, unsigned int nVersion) {
+        if (!cFactory::Read(file, pPool))
+            return false;
+        gcStreamedCinematic::Delete(this);
+        ReadGroups(block, pPool);
+        if (nVersion == 3) {
+            // Every obsolete member takes at least its four-byte type id: a
+            // count the block cannot hold is damage.
+            int nObsolete = 0;
+            block.Read(nObsolete);
+            if (nObsolete < 0 || unsigned(nObsolete) > (block.GetEndOffset() - file.GetCurrentPos()) / 4)
+                return false;
+            for (int i = 0; i < nObsolete; ++i)
+                block.SkipBase();
+        } else {
+            m_roomSet = {};
+            m_roomSet.Read(block, pPool);
+            if (nVersion >= 5) {
+                m_roomEnvironment = {};
+                m_roomEnvironment.Read(block, pPool);
+            }
+            if (eRoomSet* pRoomSet = m_roomSet.Get())
+                m_roomEnvironment = pRoomSet->m_environment;
+        }
+        if (nVersion == 6) {
+            m_cinematicConfigs.Read(block);
+        } else {
+            m_cinematicConfigs.RemoveAll();
+            auto* pMain = new (pPool) gcStreamedCinematicConfigGroup(this);
+            if (!pMain || !m_cinematicConfigs.Add(pMain)) {
+                delete pMain;
+                return false;
+            }
+            cName name;
+            name.Set("%s", "Main");
+            pMain->SetName(name);
+            pMain->OnNameChanged();
+            pMain->m_entries.Read(block);
+        }
+        return true;
+    });
+}
+
+void gcRegionBase::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
+{
+    for (gcStreamedCinematic* pPackage : gcStreamedCinematic::s_pStreamedCinematics) {
+        if (!pPackage || !cObject::WillBeDeleted(pPackage->GetOwner(), pPool, nFlags))
+            continue;
+        cBase* const pOwner = pPackage->GetOwner();
+        if (gcMap* pMap = gcMap::Get())
+            pMap->OnMemPoolReset(cMemPool::GetPoolFromPtr(pPackage), 0);
+        gcStreamedCinematic::Delete(pOwner);
+    }
+}
+
+gcStreamedCinematicConfig* gcRegionBase::FindStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid) const
+{
+    for (int i = 0; i < m_cinematicConfigs.GetSize(); ++i)
+        if (gcStreamedCinematicConfigGroup const* pGroup = m_cinematicConfigs[i])
+            if (gcStreamedCinematicConfig* pConfig = pGroup->FindStreamedCinematic(guid))
+                return pConfig;
+    return nullptr;
+}
+
+gcRegionBase* gcRegionBase::FindStreamedCinematicOwner(cGUIDT<gcStreamedCinematic> const& guid)
+{
+    gcMap* pMap = gcMap::Get();
+    if (!pMap)
+        return nullptr;
+    if (pMap->FindStreamedCinematic(guid))
+        return pMap;
+    for (int nSlot = 0; nSlot < gcMap::s_nNumRegionSlots; ++nSlot)
+        if (gcRegion* pRegion = pMap->GetRegion(nSlot); pRegion && pRegion->FindStreamedCinematic(guid))
+            return pRegion;
+    return nullptr;
+}
+
+gcStreamedCinematic* gcRegionBase::LoadStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid)
+{
+    if (guid.IsNull())
+        return nullptr;
+    gcStreamedCinematic* const pCurrent =
+        gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
+    if (pCurrent && pCurrent->GetGUID() == guid)
+        return pCurrent;
+    gcRegionBase* const pOwner = FindStreamedCinematicOwner(guid);
+    gcStreamedCinematicConfig const* const pConfig = pOwner ? pOwner->FindStreamedCinematic(guid) : nullptr;
+    gcGame* const pGame = gcGame::s_pGame;
+    if (!pConfig || !pGame)
+        return nullptr;
+
+    cMemPool* pPool = &pGame->m_loadingPool;
+    if (pConfig->m_bChainable) {
+        if (gcLoadingScreen::s_pLoadingScreen || (pCurrent && !pCurrent->IsChainable()))
+            pGame->ResetLoadingCinematicPools();
+        for (cMemPool* pLoading : {&pGame->m_loadingPool, &pGame->m_loadingVideoPool, &pGame->m_loadingAudioPool}) {
+            cMemAllocator* pAllocator = pLoading->GetAllocator();
+            pAllocator->SetFlags(pAllocator->GetFlags() | cMemAllocator::FLAG_RETIRED);
+        }
+        int const nSlot = gcStreamedCinematic::s_nStreamedCinematic == 0 ? 1 : 0;
+        // The package still in that slot lives in the memory released
+        // below: it goes first.
+        delete gcStreamedCinematic::s_pStreamedCinematics[nSlot];
+        for (cMemPool* pHalf : {&pGame->m_cinematicPools[nSlot], &pGame->m_cinematicVideoPools[nSlot],
+                                &pGame->m_cinematicAudioPools[nSlot]})
+            pHalf->GetAllocator()->Reset();
+        pPool = &pGame->m_cinematicPools[nSlot];
+    } else {
+        pGame->ResetLoadingCinematicPools();
+    }
+
+    auto* pPackage = new (pPool) gcStreamedCinematic(pOwner, pConfig->m_bChainable);
+    if (!pPackage)
+        return nullptr;
+    pPackage->SetGUID(guid);
+    if (!pPackage->Load()) {
+        delete pPackage;
+        return nullptr;
+    }
+    return pPackage;
 }
 
 bool gcRegionBase::AddToWorld()

@@ -5,13 +5,23 @@
 // and portals with that room set's default room environment, and the
 // streamed cinematics it offers.
 //
+// File block, version 6 (versions 3 to 6 are read):
+//   the factory record (cFactory::Write)
+//   the groups section (cFactory::WriteGroups)
+//   handle: the room set (from version 4)
+//   handle: the room environment (from version 5)
+//   the streamed-cinematic configuration groups as a base array (from
+//     version 6; older blocks hold one group's entries, read as "Main")
+// Version 3 holds, after the groups, a count of obsolete polymorphic
+// members, which are skipped.
+//
 // Not built yet (they come with their classes): the static instances,
-// navigation meshes, entities and triggers of AddToWorld and
-// RemoveFromWorld, the stored region state replayed on entering the world,
-// the file block, the streamed-cinematic configurations and their loading,
-// and the replicated lists of Replicate.
+// entities and triggers of AddToWorld and RemoveFromWorld, the stored
+// region state replayed on entering the world, and the replicated lists of
+// Replicate.
 #include "core/cBaseArray.h"
 #include "core/cFactory.h"
+#include "core/cGUID.h"
 #include "core/cHandle.h"
 #include "core/cTypeRegistration.h"
 
@@ -21,6 +31,9 @@ class eRoomEnvironment;
 class eRoomSet;
 class eWorld;
 class gcEvent;
+class gcStreamedCinematic;
+class gcStreamedCinematicConfig;
+class gcStreamedCinematicConfigGroup;
 class gcReplicationGroup;
 class gcReplicationVisitor;
 
@@ -36,7 +49,8 @@ public:
     // environment, no cinematic configurations; becomes the owner of the
     // pool it lives in.
     explicit gcRegionBase(cBase* pOwner);
-    // Deletes the cinematic configurations; the object part ends after.
+    // Destroys the streamed cinematics it owns and deletes the cinematic
+    // configurations; the object part ends after.
     ~gcRegionBase() override;
 
     // Slot 23: puts the content into the world: false, doing nothing, when
@@ -50,6 +64,34 @@ public:
     virtual void Replicate(gcReplicationVisitor* pVisitor);
     // Slot 26: the saved-game state: Replicate through the slot.
     virtual void MemCardReplicate(gcReplicationVisitor& visitor);
+
+    static constexpr unsigned int s_nVersion = 6;
+
+    void Write(cFile& file) const override;
+    // Another version, or a factory record that does not read, leaves the
+    // file at the block's end: false. Destroys the streamed cinematics this
+    // region owns before it reads the groups.
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // Drops the streamed cinematics whose owner goes with this release: the
+    // current map forgets its pointers into their pools, then they are
+    // destroyed.
+    void OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags) override;
+
+    // This region's configuration of the streamed cinematic: the first found
+    // in the configuration groups in array order; null when none.
+    gcStreamedCinematicConfig* FindStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid) const;
+    // The map or loaded region (the map first, then slot 0, then slot 1)
+    // that offers the streamed cinematic; null without a map or when none
+    // does.
+    static gcRegionBase* FindStreamedCinematicOwner(cGUIDT<gcStreamedCinematic> const& guid);
+    // Loader thread: the current streamed cinematic when it has the GUID;
+    // else creates one for its owner and loads it: a chainable one in the
+    // cinematic pools of the slot that is not current (the loading pools
+    // retired from lookups, and a loading screen or a current single package
+    // cleared first), any other in "Loading/Cinematic" after the loading and
+    // cinematic pools are reset. Null for the zero GUID, a GUID nobody
+    // offers, or a file that does not load (nothing is left).
+    static gcStreamedCinematic* LoadStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid);
 
     // Runs the event with empty parameters and a zeroed frame: nothing when
     // it has no statements or events are off.
@@ -76,7 +118,7 @@ public:
     // The room environment the room set uses by default.
     cHandleT<eRoomEnvironment> m_roomEnvironment;
     // The streamed-cinematic configuration groups this region offers, owned.
-    cBaseArray m_cinematicConfigs;
+    cBaseArrayT<gcStreamedCinematicConfigGroup*> m_cinematicConfigs;
     // The replication visitor's bookkeeping of the trigger, portal and timer
     // lists, in that order; none until a network game makes them.
     gcReplicationGroup* m_pReplicationGroups[3] = {};

@@ -34,6 +34,12 @@ private:
 
 gcUIDialog::gcUIDialog(cBase* pOwner) : cObject(pOwner) {}
 
+gcUIDialog::~gcUIDialog()
+{
+    if (m_pUI && !(m_nState & s_nDynamicInstance))
+        m_pUI->CloseDialog(this, nullptr, nullptr, false);
+}
+
 void gcUIDialog::Update(cTimeValue dt)
 {
     gcCurDialogScope const scope(this);
@@ -50,7 +56,7 @@ bool gcUIDialog::PausesGame() const
         return false;
     if (!(m_nFlags & s_nPausesSinglePlayer))
         return true;
-    return !(gcNetGame::s_nFlags & gcNetGame::s_nRunning);
+    return !((gcNetGame::s_nFlags & gcNetGame::s_nRunning) && gcNetGame::s_nMaxConnections > 0);
 }
 
 bool gcUIDialog::TakesFocus() const { return !(m_nFlags & s_nNeverFocus) && !(m_nState & s_nOpenedWithoutFocus); }

@@ -51,6 +51,9 @@ public:
 
     // A closed dialog with the default flags 0x402 and one live copy.
     explicit gcUIDialog(cBase* pOwner);
+    // A dialog still open on a layer (and not a dynamic instance) is first
+    // closed there silently.
+    ~gcUIDialog() override;
 
     // Per-frame update by dt ticks (the transition, input and UI passes).
     void Update(cTimeValue dt);
@@ -58,7 +61,8 @@ public:
     // computations and widgets.
     void Draw(unsigned int nDrawFlags);
 
-    // Flag 0x2; with flag 0x4000 only while no network game runs.
+    // Flag 0x2; with flag 0x4000 not in a network game that takes
+    // connections.
     bool PausesGame() const;
     // Whether the dialog can be the focused dialog of its layer: neither
     // the never-focus flag nor opened without focus.

@@ -5,6 +5,7 @@
 
 #include "core/cFile.h"
 #include "core/cGroup.h"
+#include "game/gcBackgroundLoader.h"
 #include "game/gcConfig.h"
 #include "game/gcLoadingScreen.h"
 #include "platform/eConfigBase.h"
@@ -594,6 +595,26 @@ TEST_F(GameTest, TheGameFileWriterLeavesTheFileTheGameLoads)
     ASSERT_EQ(game.m_maps.GetSize(), 1);
     EXPECT_EQ(game.m_startMap, (cGUID{3, 4}));
     EXPECT_EQ(game.m_settings.m_profileHeaders.GetSize(), 3);
+}
+
+TEST_F(GameTest, ReadingTheGameItsLoaderLoadsKeepsTheLoadingScreenShown)
+{
+    gcGame& game = Create();
+    SaveLoadingScreen(cGUID{1, 1});
+    std::vector<uint8_t> const bytes = SpelledGame(FactoryRecord(m_disc, game), 36, [](int) { return true; });
+    gcBackgroundLoader& loader = *gcBackgroundLoader::Get();
+    for (bool bLoadingGame : {true, false}) {
+        SCOPED_TRACE(bLoadingGame);
+        gcLoadingScreen* pScreen = game.LoadLoadingScreen(cGUIDT<gcLoadingScreen>{1, 1});
+        ASSERT_NE(pScreen, nullptr);
+        loader.m_bLoadingGame = bLoadingGame;
+        unsigned int nEnd = 0;
+        EXPECT_TRUE(ReadGameRecord(m_disc, bytes, game, &nEnd));
+        loader.m_bLoadingGame = false;
+        // Read by the loader for the game load, the screen the main thread
+        // shows stays; read otherwise, the game's map and loading screen go.
+        EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, bLoadingGame ? pScreen : nullptr);
+    }
 }
 
 } // namespace

@@ -1,0 +1,4 @@
+#include "net/nwNetwork.h"
+
+void (*nwNetwork::s_errorNotify)() = nullptr;
+void (*nwNetwork::s_networkConnEst)() = nullptr;
