@@ -14,6 +14,8 @@
 #include "platform/eAudio.h"
 #include "script/gcConstant.h"
 #include "script/gcEvent.h"
+#include "ui/gcUI.h"
+#include "ui/gcUIDialog.h"
 
 namespace {
 
@@ -127,5 +129,9 @@ void gcGame::MemCardReplicate(gcReplicationVisitor& visitor)
     gcViewport::MemoryCardReplicateDynamic(visitor);
     gcPlayer::MemCardReplicate(visitor);
     gcViewport::MemCardReplicate(visitor);
+    // The restored game is no longer skipping a cinematic.
+    if (!bWrite)
+        if (gcUIDialog* pSkip = m_cinematicSkipDialog.Get(); pSkip && pSkip->GetUI())
+            pSkip->GetUI()->CloseDialog(pSkip, nullptr, nullptr, false);
     ++gcEvent::s_nEnableEvents;
 }

@@ -1,0 +1,89 @@
+// The network game without a transport: the command line's keys, and the
+// entry points of the frame loops on a console that plays offline.
+#include "net/gcNetGame.h"
+
+#include "core/cCommandLine.h"
+#include "game/gcConfig.h"
+#include "game/gcGame.h"
+#include "game/gcPlayer.h"
+#include "platform/eConfigBase.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+class NetGameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_engine.emplace(nullptr);
+        m_config.emplace(nullptr);
+        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
+        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
+        ASSERT_NE(m_pGame, nullptr);
+        m_pGame->m_mapRequest.m_nStamp = 4;
+        m_pGame->m_mapRequest.m_map = cGUIDT<gcMap>(cGUID{7, 8});
+        m_pGame->m_mapRequest.m_loadingScreen = cGUIDT<gcLoadingScreen>(cGUID{9, 10});
+        gcPlayer::s_nDefaultController = -1;
+    }
+    void TearDown() override
+    {
+        s_sCommandLine = nullptr;
+        gcNetGame::s_nMaxConnections = 1;
+        gcNetGame::s_nFlags = 0;
+        gcPlayer::s_nDefaultController = -1;
+        delete m_pGame;
+        gcGame::s_gamePool.GetAllocator()->FreePoolMemory();
+        m_config.reset();
+        m_engine.reset();
+    }
+
+    std::optional<eConfigWii> m_engine;
+    std::optional<gcConfig> m_config;
+    gcGame* m_pGame = nullptr;
+};
+
+TEST_F(NetGameTest, ConnectClearsTheMapRequestForTheServerAndSetsTheDefaultController)
+{
+    s_sCommandLine = "game /connect=10.0.0.2 /max_connections=3";
+    gcNetGame::HandleCommandLine();
+    EXPECT_EQ(gcNetGame::s_nMaxConnections, 3);
+    EXPECT_GE(gcPlayer::s_nDefaultController, 0);
+    EXPECT_TRUE(m_pGame->m_mapRequest.m_map.IsNull());
+    EXPECT_TRUE(m_pGame->m_mapRequest.m_loadingScreen.IsNull());
+    EXPECT_EQ(m_pGame->m_mapRequest.m_nStamp & 1, 1u);
+    // No transport: the client cannot start.
+    EXPECT_EQ(gcNetGame::s_nFlags, 0u);
+    EXPECT_FALSE(gcNetGame::IsServerReady());
+}
+
+TEST_F(NetGameTest, WithServerOrWithoutConnectTheRequestStays)
+{
+    for (char const* pLine : {"game /server /connect=10.0.0.2", "game /map=harbour", "game"}) {
+        SCOPED_TRACE(pLine);
+        s_sCommandLine = pLine;
+        gcNetGame::HandleCommandLine();
+        EXPECT_EQ(gcNetGame::s_nMaxConnections, 1);
+        EXPECT_EQ(gcPlayer::s_nDefaultController, -1);
+        EXPECT_EQ(m_pGame->m_mapRequest.m_nStamp, 4u);
+        EXPECT_EQ(m_pGame->m_mapRequest.m_map, cGUIDT<gcMap>(cGUID{7, 8}));
+    }
+}
+
+TEST_F(NetGameTest, StopEndsOnlyARunningGame)
+{
+    gcNetGame::s_nFlags = gcNetGame::s_nStartState;
+    gcNetGame::s_nServerClientId = 5;
+    gcNetGame::Stop();
+    EXPECT_EQ(gcNetGame::s_nServerClientId, 5);
+    EXPECT_EQ(gcNetGame::s_nFlags, gcNetGame::s_nStartState);
+
+    gcNetGame::s_nFlags = 0x1F;
+    gcNetGame::Stop();
+    EXPECT_EQ(gcNetGame::s_nServerClientId, 0);
+    EXPECT_EQ(gcNetGame::s_nFlags, gcNetGame::s_nStartState) << "the start-state flag is the configuration's";
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// A UI layer: the stack of the dialogs open in one screen space, which of
+// them has focus and which pauses the game. The full-screen layer,
+// s_fullscreenUI, holds the front end, the loading screens, the error
+// screens and the prompts over the game; every game camera and every UI
+// geometry of the world has a layer of its own.
+//
+// What is here so far is the stack and its searches with opening and
+// closing of the layer's own dialogs; the faders, the pointer state, the
+// per-frame update and drawing, shared dialogs' live copies, the saved-game
+// state and the file block come with the layer's own code.
+#include "core/cBase.h"
+#include "core/cTypeRegistration.h"
+
+#include <cstdint>
+
+class cHandle;
+class gcDoUIShowDialog;
+class gcUIDialog;
+
+class gcUI : public cBase {
+public:
+    // Type id 237, parent cBase, no folder or extension, flags 0.
+    C_ABSTRACT_TYPE(gcUI)
+
+    static constexpr int s_nMaxDialogs = 32;
+    // Bits of m_nFlags.
+    static constexpr uint32_t s_nWorldLayer = 0x1; // the layer of a UI geometry
+    static constexpr uint32_t s_nMouseAvailable = 0x80000000u;
+
+    // The layer currently worked on; null outside any layer operation.
+    static gcUI* s_pCurUI;
+    // The full-screen layer: no owner, flags 0.
+    static gcUI s_fullscreenUI;
+
+    // An empty layer of pOwner with the flags word nFlags.
+    gcUI(cBase* pOwner, unsigned int nFlags);
+
+    // The flags, the stack with its top index and the release queue with
+    // its count (not the owner), from another layer.
+    gcUI& operator=(gcUI const& source);
+    void AssignCopy(cBase const* pSource) override;
+
+    // Opens pDialog in this layer, closing it silently first in a layer it
+    // is open in; the participants are handed to the dialog's events and
+    // fParam1..3 are its show parameters. The show action is null when the
+    // game opens a dialog itself. Returns the dialog opened, or null with
+    // 32 dialogs open (or for a shared dialog, whose live copies are not
+    // built yet).
+    gcUIDialog* OpenDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pAction, cHandle const& participant1,
+                           cHandle const& participant2, float fParam1, float fParam2, float fParam3);
+    // Closes pDialog (or its live copy) through the dialog: pResult, when
+    // given, becomes its return value; with bTransition false it is removed
+    // at once and silently.
+    void CloseDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pAction, float* pResult, bool bTransition);
+
+    // The stack operations that the dialog's opening and closing call.
+    // True when pDialog was not open and has been inserted: at the bottom
+    // when it takes no focus, else on top of the dialogs below the run of
+    // always-on-top ones (or on the top with flag 0x20000). An open dialog
+    // is moved to the very top (false).
+    bool ActualOpenDialog(gcUIDialog* pDialog);
+    // True when pDialog was in the stack and has been removed; with
+    // bNotify its hide events run and the dialog now on top is told it has
+    // focus.
+    bool ActualCloseDialog(gcUIDialog* pDialog, bool bNotify);
+
+    // The topmost dialog that takes focus, or null.
+    gcUIDialog* GetFocusedDialog() const;
+    // The topmost dialog that pauses the game, or null.
+    gcUIDialog* GetPausingDialog() const;
+    // The live copy of pDialog on the current layer, or pDialog itself.
+    static gcUIDialog* GetActiveSpawnedDialog(gcUIDialog const* pDialog);
+
+    // The index of pDialog in the stack, -1 when it is not there.
+    int FindDialog(gcUIDialog const* pDialog) const;
+
+private:
+    // Removes the entry at nIndex; the entries above move down by one.
+    void RemoveAt(int nIndex);
+    // Takes pDialog out of the release queue, if it waits there.
+    void Unqueue(gcUIDialog* pDialog);
+
+    uint32_t m_nFlags;
+    gcUIDialog* m_pDialogs[s_nMaxDialogs] = {}; // index 0 at the bottom
+    int32_t m_nTopIndex = -1;                   // -1: empty
+    gcUIDialog* m_pReleaseQueue[s_nMaxDialogs] = {};
+    int32_t m_nReleaseCount = 0;
+};
