@@ -186,6 +186,7 @@ gcGame::gcGame(cBase* pOwner, std::index_sequence<nIndices...>)
 
 gcGame::~gcGame()
 {
+    DeleteMap();
     DeleteLoadingScreen();
     DeleteGroups();
     if (s_pGame == this)
