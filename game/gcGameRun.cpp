@@ -355,9 +355,12 @@ void gcGame::FileSystemError(cFileSystem::cFileStatus)
     gcUIDialog* pDialog = s_pGame ? s_pGame->m_driveErrorDialog.Get() : nullptr;
     if (pDialog) {
         gcUIDialog* pOpened = gcUI::s_fullscreenUI.OpenDialog(pDialog, nullptr, cHandle(), cHandle(), 0.0f, 0.0f, 0.0f);
+        // With the layer full the dialog does not open: the loop then draws
+        // the viewports, the full-screen layer among them.
         fileSystemErrorLoop loop{&s_bFileSystemErrorActive, pOpened};
         gcRenderLoopT(&loop);
-        gcUI::s_fullscreenUI.CloseDialog(pOpened, nullptr, nullptr, true);
+        if (pOpened)
+            gcUI::s_fullscreenUI.CloseDialog(pOpened, nullptr, nullptr, true);
     } else {
         eVideo::Flush();
         while (cFileSystem::GetFileStatus() != cFileSystem::cFileStatus_Ready) {

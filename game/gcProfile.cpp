@@ -142,11 +142,8 @@ void gcProfile::Reset(bool bFire)
         for (auto* pStrings : {&m_profileStrings, &m_saveGameStrings})
             ResetStrings(*pStrings, noStringSets);
     }
-    if (bFire && gcGame::s_pGame) {
-        gcEventParams params;
-        gcEventStackData stackData;
-        gcGame::s_pGame->m_events[gcGame::EVENT_PROFILE_RESET].Run(&params, stackData);
-    }
+    if (bFire && gcGame::s_pGame)
+        gcGame::s_pGame->FireEvent(gcGame::EVENT_PROFILE_RESET);
     m_nSavedCRC = 0;
 }
 

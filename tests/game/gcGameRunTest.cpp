@@ -30,6 +30,9 @@
 #include "tests/platform/VideoFixture.h"
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameFile.h"
+#include "tests/fixtures/script/AppendStatement.h"
+#include "ui/gcUI.h"
+#include "ui/gcUIDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +256,59 @@ TEST_F(ScreenTest, ADriveErrorWithoutTheGamesDialogDrawsFramesUntilTheDriveReads
     gcGame::FileSystemError(cFileSystem::cFileStatus_NoDisc);
     EXPECT_EQ(DriveErrorFrames::s_nFrames, 3);
     cFileSystem::s_errorDisplay = nullptr;
+}
+
+// The drive-error screen with the game's dialog: opened in the full-screen
+// layer for the screen's frames, closed after; the frames go on until the
+// drive reads again. A statement on the game's controller-changed event,
+// which the screen's game update fires while the menu-time flag is set,
+// stands for the frames' work: it sets the flag again for the next frame.
+class DriveRecovers : public gcAction {
+    C_TYPE(DriveRecovers)
+
+public:
+    explicit DriveRecovers(cBase* pOwner) : gcAction(pOwner) {}
+    void AssignCopy(cBase const*) override {}
+    void GetText(char*) const override {}
+    float Evaluate() const override
+    {
+        ++s_nFrames;
+        s_bDialogOpen = s_bDialogOpen && s_pDialog->GetUI() == &gcUI::s_fullscreenUI;
+        gcGame::FileSystemError(cFileSystem::cFileStatus_CoverOpen);
+        if (s_nFrames >= 3)
+            DVDHostSetDriveStatus(DVD_STATE_END);
+        else
+            eInputJoystick::s_bControllerStateChanged = true;
+        return 1.0f;
+    }
+    static inline int s_nFrames = 0;
+    static inline bool s_bDialogOpen = true;
+    static inline gcUIDialog const* s_pDialog = nullptr;
+};
+
+struct DriveErrorDialog : gcUIDialog {
+    DriveErrorDialog() : gcUIDialog(nullptr) {}
+    void AssignCopy(cBase const*) override {}
+};
+
+TEST_F(ScreenTest, ADriveErrorShowsTheGamesDialogUntilTheDriveReads)
+{
+    DriveErrorDialog dialog;
+    ASSERT_TRUE(m_pGame->m_pGroups[8]->AddObject(&dialog, cGUID(0x44450000u, 1), false, true));
+    m_pGame->m_driveErrorDialog = cHandleT<gcUIDialog>(&dialog);
+    gcEvent& event = m_pGame->m_events[gcGame::EVENT_CONTROLLER_CHANGED];
+    event.GetActions().DeleteExpressions();
+    AppendStatement(event.GetActions(), new (cMemPool::GetPoolFromPtrOrFallback(m_pGame)) DriveRecovers(&event));
+    DriveRecovers::s_pDialog = &dialog;
+    eInputJoystick::s_bControllerStateChanged = true;
+    int const nPaused = eAudio::s_nAllPausedCount;
+    DVDHostSetDriveStatus(DVD_STATE_COVER_OPEN);
+    gcGame::FileSystemError(cFileSystem::cFileStatus_CoverOpen);
+    EXPECT_GE(DriveRecovers::s_nFrames, 3);
+    EXPECT_TRUE(DriveRecovers::s_bDialogOpen);
+    EXPECT_EQ(dialog.GetUI(), nullptr);
+    EXPECT_EQ(gcUI::s_fullscreenUI.FindDialog(&dialog), -1);
+    EXPECT_EQ(eAudio::s_nAllPausedCount, nPaused);
 }
 
 // The game loop up to its first map: the request it makes, the start event
@@ -525,3 +581,5 @@ TEST_F(CoreRunTest, AGameThatFailsStillShutsDownAndSaysSo)
 }
 
 } // namespace
+
+C_TYPE_DEFINE(DriveRecovers, gcAction, .m_nTypeId = 976);
