@@ -205,6 +205,35 @@ TEST_F(LoaderTest, AnObjectAskedForThreeTimesLoadsOnceAndFillsEveryEntry)
     EXPECT_FALSE(Game().m_mapPool.GetAllocator()->IsThreadSafe());
 }
 
+TEST_F(LoaderTest, RegionsLoadIntoTheirSlotsPoolsWhileTheMapDraws)
+{
+    cGUIDT<gcRegion> const onDisc{0x52, 1}, missing{0x52, 9};
+    SaveRegion(onDisc);
+    gcMap& map = BuildMap(gcConfig::gcMapRegionPreset_RegionPools);
+    m_pLoader->m_regionJobs[0] = missing;
+    m_pLoader->m_regionJobs[1] = onDisc;
+    m_pLoader->m_nRegionSlots[0] = 0;
+    m_pLoader->m_nRegionSlots[1] = 1;
+    m_pLoader->Start();
+    gcBackgroundLoaderRunningCheck running;
+    gcUIFullscreenRenderLoopT<gcBackgroundLoaderRunningCheck> loop{&running, nullptr};
+    gcRenderLoopT(&loop);
+    m_pLoader->WaitForFinish();
+
+    EXPECT_TRUE(m_pLoader->m_bFailed) << "one region is missing";
+    EXPECT_EQ(m_pLoader->m_pLoadedRegions[0], nullptr);
+    gcRegion* const pRegion = m_pLoader->m_pLoadedRegions[1];
+    ASSERT_NE(pRegion, nullptr);
+    EXPECT_EQ(pRegion->GetGUID(), onDisc);
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pRegion), &map.GetRegionPool(1));
+    // Left for the map to install.
+    EXPECT_EQ(map.GetRegion(1), nullptr);
+    EXPECT_FALSE(Game().m_mapPool.GetAllocator()->IsThreadSafe());
+    EXPECT_FALSE(map.GetRegionPool(1).GetAllocator()->IsThreadSafe());
+    m_pLoader->OnExit();
+    EXPECT_EQ(m_pLoader->m_pLoadedRegions[1], nullptr);
+}
+
 TEST_F(LoaderTest, ALoadLoadsTheMapAndOnExitDestroysWhatIsLeft)
 {
     cGUIDT<gcMap> const guid{7, 1};
