@@ -8,6 +8,7 @@
 #include "core/cThread.h"
 #include "game/gcLoadingScreen.h"
 #include "game/gcRenderLoop.h"
+#include "platform/eUser.h"
 #include "script/gcStateMachine.h"
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameWithMaps.h"
@@ -111,6 +112,21 @@ TEST_F(LoaderTest, TheGameLoadsOnTheLoaderThreadWhileTheLoadingScreenDraws)
         EXPECT_EQ(m_pLoader->m_pLoadingDialog, nullptr);
         EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, nullptr);
     }
+}
+
+TEST_F(LoaderTest, TheGameIsNotUpdatedWhileItsFileIsRead)
+{
+    // The game's update would run "OnConsoleUserChanged" for user 0 and
+    // clear the user's bit: on the very events the loader thread reads.
+    UseSlowGame(3, true);
+    eUser::s_nUserChangedMask = 0x1;
+    m_pLoader->LoadGame();
+    EXPECT_EQ(eUser::s_nUserChangedMask, 0x1);
+    eUser::s_nUserChangedMask = 0;
+    // Behind a map's loading screen the game is updated.
+    eUser::s_nUserChangedMask = 0x1;
+    m_pLoader->Load(cGUIDT<gcMap>{7, 9}, cGUIDT<gcLoadingScreen>());
+    EXPECT_EQ(eUser::s_nUserChangedMask, 0);
 }
 
 TEST_F(LoaderTest, APausingDialogKeepsTheLoadingScreenUpAfterTheLoad)
