@@ -225,6 +225,7 @@ void gcBackgroundLoader::LoadRegions()
     for (int s = 0; s < s_nNumRegionJobs; ++s) {
         if (m_regionJobs[s].IsNull() || m_nRegionSlots[s] < 0)
             continue;
+        cAssert(m_nRegionSlots[s] < gcMap::s_nNumRegionSlots);
         gcThreadSafePool const regionPool(&pMap->GetRegionPool(m_nRegionSlots[s]));
         m_pLoadedRegions[s] = pMap->LoadRegion(m_regionJobs[s], m_nRegionSlots[s], false);
         if (!m_pLoadedRegions[s])

@@ -30,6 +30,10 @@
 #include "platform/eVideo.h"
 #include "ui/gcUIDialog.h"
 
+#include <type_traits>
+
+class gcBackgroundLoader;
+
 // The record of one run of a dialog-screen loop, on the caller's stack.
 // Check stands for an exit rule: its ExitRenderLoop() const is true when
 // the loop is to end.
@@ -41,6 +45,16 @@ struct gcUIFullscreenRenderLoopT {
     gcUIDialog* m_pDialog;
 
     bool ExitRenderLoop() const { return !m_pCheck || m_pCheck->ExitRenderLoop(); }
+    // Whether a pass runs the game's update. Not while the loader thread
+    // reads the game's file: the update would run the very events being
+    // read.
+    bool UpdatesGame() const
+    {
+        if constexpr (std::is_same_v<Check, gcBackgroundLoader>)
+            return !m_pCheck || !m_pCheck->m_bLoadingGame;
+        else
+            return true;
+    }
 };
 
 // The drive-error screen's record: it ends when the drive reports no
@@ -53,6 +67,7 @@ struct fileSystemErrorLoop {
     gcUIDialog* m_pDialog;
 
     bool ExitRenderLoop() const;
+    bool UpdatesGame() const { return true; }
 };
 
 // The front end's rule: the full-screen layer has no focused dialog.
@@ -112,7 +127,7 @@ void RunDialogScreen(Record* pRecord)
     while (cUpdateOS()) {
         eInput::Update(step, true, true);
         // Controller and user events keep firing on dialog screens.
-        if (gcGame::s_pGame)
+        if (gcGame::s_pGame && pRecord->UpdatesGame())
             gcGame::s_pGame->Update(step);
         gcNetGame::SendAllBufferedMessages();
         gcNetGame::Update(step);

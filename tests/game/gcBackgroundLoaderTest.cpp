@@ -8,6 +8,7 @@
 #include "core/cThread.h"
 #include "game/gcLoadingScreen.h"
 #include "game/gcRenderLoop.h"
+#include "platform/eUser.h"
 #include "script/gcStateMachine.h"
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameWithMaps.h"
@@ -113,6 +114,21 @@ TEST_F(LoaderTest, TheGameLoadsOnTheLoaderThreadWhileTheLoadingScreenDraws)
     }
 }
 
+TEST_F(LoaderTest, TheGameIsNotUpdatedWhileItsFileIsRead)
+{
+    // The game's update would run "OnConsoleUserChanged" for user 0 and
+    // clear the user's bit: on the very events the loader thread reads.
+    UseSlowGame(3, true);
+    eUser::s_nUserChangedMask = 0x1;
+    m_pLoader->LoadGame();
+    EXPECT_EQ(eUser::s_nUserChangedMask, 0x1);
+    eUser::s_nUserChangedMask = 0;
+    // Behind a map's loading screen the game is updated.
+    eUser::s_nUserChangedMask = 0x1;
+    m_pLoader->Load(cGUIDT<gcMap>{7, 9}, cGUIDT<gcLoadingScreen>());
+    EXPECT_EQ(eUser::s_nUserChangedMask, 0);
+}
+
 TEST_F(LoaderTest, APausingDialogKeepsTheLoadingScreenUpAfterTheLoad)
 {
     int const nStart = m_frames.Frames();
@@ -203,6 +219,35 @@ TEST_F(LoaderTest, AnObjectAskedForThreeTimesLoadsOnceAndFillsEveryEntry)
     }
     EXPECT_EQ(nCopies, 1);
     EXPECT_FALSE(Game().m_mapPool.GetAllocator()->IsThreadSafe());
+}
+
+TEST_F(LoaderTest, RegionsLoadIntoTheirSlotsPoolsWhileTheMapDraws)
+{
+    cGUIDT<gcRegion> const onDisc{0x52, 1}, missing{0x52, 9};
+    SaveRegion(onDisc);
+    gcMap& map = BuildMap(gcConfig::gcMapRegionPreset_RegionPools);
+    m_pLoader->m_regionJobs[0] = missing;
+    m_pLoader->m_regionJobs[1] = onDisc;
+    m_pLoader->m_nRegionSlots[0] = 0;
+    m_pLoader->m_nRegionSlots[1] = 1;
+    m_pLoader->Start();
+    gcBackgroundLoaderRunningCheck running;
+    gcUIFullscreenRenderLoopT<gcBackgroundLoaderRunningCheck> loop{&running, nullptr};
+    gcRenderLoopT(&loop);
+    m_pLoader->WaitForFinish();
+
+    EXPECT_TRUE(m_pLoader->m_bFailed) << "one region is missing";
+    EXPECT_EQ(m_pLoader->m_pLoadedRegions[0], nullptr);
+    gcRegion* const pRegion = m_pLoader->m_pLoadedRegions[1];
+    ASSERT_NE(pRegion, nullptr);
+    EXPECT_EQ(pRegion->GetGUID(), onDisc);
+    EXPECT_EQ(cMemPool::GetPoolFromPtr(pRegion), &map.GetRegionPool(1));
+    // Left for the map to install.
+    EXPECT_EQ(map.GetRegion(1), nullptr);
+    EXPECT_FALSE(Game().m_mapPool.GetAllocator()->IsThreadSafe());
+    EXPECT_FALSE(map.GetRegionPool(1).GetAllocator()->IsThreadSafe());
+    m_pLoader->OnExit();
+    EXPECT_EQ(m_pLoader->m_pLoadedRegions[1], nullptr);
 }
 
 TEST_F(LoaderTest, ALoadLoadsTheMapAndOnExitDestroysWhatIsLeft)
