@@ -6,6 +6,7 @@
 #include "core/cStr.h"
 #include "core/cTypedGroup.h"
 #include "core/cWriteBlock.h"
+#include "game/gcBackgroundLoader.h"
 #include "game/gcConfig.h"
 #include "game/gcGameGlobals.h"
 #include "game/gcLoadingScreen.h"
@@ -56,15 +57,11 @@ char const* const gcGame::s_eventNames[s_nNumEvents] = {
     "OnPlayerLeft",
 };
 
-namespace {
+int const gcGame::s_fileEventOrder[s_nNumEvents] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                                    13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 22,
+                                                    26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 35};
 
-// The events in the order of the data file.
-constexpr int s_fileEventOrder[gcGame::s_nNumEvents] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                                        13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 22,
-                                                        26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 35};
-
-// The first file version that holds the event.
-unsigned int FirstVersionOfEvent(int nEvent)
+unsigned int gcGame::FirstVersionOfEvent(int nEvent)
 {
     switch (nEvent) {
     case 3:
@@ -73,9 +70,11 @@ unsigned int FirstVersionOfEvent(int nEvent)
     case 15:
     case 16: return 33;
     case 33: return 34;
-    default: return gcGame::s_nFirstVersion;
+    default: return s_nFirstVersion;
     }
 }
+
+namespace {
 
 // The fewest bytes a list entry takes in the block: a GUID its two words, a
 // handle's reference record at least its type id.
@@ -186,6 +185,7 @@ gcGame::gcGame(cBase* pOwner, std::index_sequence<nIndices...>)
 
 gcGame::~gcGame()
 {
+    DeleteMap();
     DeleteLoadingScreen();
     DeleteGroups();
     if (s_pGame == this)
@@ -223,6 +223,12 @@ bool gcGame::Read(cFile& file, cMemPool* pPool)
         file, s_nFirstVersion, s_nVersion, [this, &file, pPool](cReadBlock& block, unsigned int nVersion) {
             if (!cFactory::Read(file, pPool))
                 return false;
+            // On the loader thread, loading this game, the main thread shows
+            // the game's loading screen meanwhile: it stays.
+            if (!gcBackgroundLoader::Get()->m_bLoadingGame) {
+                DeleteMap();
+                DeleteLoadingScreen();
+            }
             ReadGroups(block, pPool);
             if (!ReadList(block, m_maps, s_nGUIDBytes))
                 return false;
@@ -232,16 +238,18 @@ bool gcGame::Read(cFile& file, cMemPool* pPool)
             m_defaultLoadingScreen.Read(block);
             if (!ReadList(block, m_loadingScreens, s_nGUIDBytes))
                 return false;
+            // Handles resolve in the pool that holds the game.
+            cMemPool* const pGamePool = cMemPool::GetPoolFromPtrOrFallback(this);
             if (nVersion < 36)
                 for (int i = 0; i < 2; ++i)
-                    cHandle().SkipRead(block, pPool);
-            m_cinematicSubtitles.Read(block, pPool);
-            m_streamedCinematicSubtitles.Read(block, pPool);
+                    cHandle().SkipRead(block, pGamePool);
+            m_cinematicSubtitles.Read(block, pGamePool);
+            m_streamedCinematicSubtitles.Read(block, pGamePool);
             cHandle* const handles[] = {&m_driveErrorDialog, &m_regionLoadingDialog, &m_spareDialog,
                                         &m_cinematicSkipDialog, &m_mouseCursor};
             for (cHandle* pHandle : handles) {
                 *pHandle = cHandle();
-                pHandle->Read(block, pPool);
+                pHandle->Read(block, pGamePool);
             }
             m_settings.Read(file, pPool);
             for (int nEvent : s_fileEventOrder)

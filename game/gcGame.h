@@ -61,6 +61,10 @@ public:
 
     // The names of the events, by index.
     static char const* const s_eventNames[s_nNumEvents];
+    // The events in the order of the data file.
+    static int const s_fileEventOrder[s_nNumEvents];
+    // The first data-file version that holds the event.
+    static unsigned int FirstVersionOfEvent(int nEvent);
     // The events' indexes.
     enum gcGameEvent : int {
         EVENT_GAME_STARTED = 0,

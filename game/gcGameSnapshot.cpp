@@ -1,6 +1,7 @@
 // The game's share of the two snapshots of a running game: the replicated
 // game-wide state (Replicate), which network messages and saved games carry,
 // and the saved-game snapshot of everything game-wide (MemCardReplicate).
+#include "camera/gcCinematicInstance.h"
 #include "camera/gcViewport.h"
 #include "core/cGroup.h"
 #include "core/cInStream.h"
@@ -8,12 +9,15 @@
 #include "core/cOutStream.h"
 #include "game/gcConfig.h"
 #include "game/gcGame.h"
+#include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 #include "platform/eAudio.h"
 #include "script/gcConstant.h"
 #include "script/gcEvent.h"
+#include "ui/gcUI.h"
+#include "ui/gcUIDialog.h"
 
 namespace {
 
@@ -125,7 +129,14 @@ void gcGame::MemCardReplicate(gcReplicationVisitor& visitor)
     }
     Replicate(&visitor);
     gcViewport::MemoryCardReplicateDynamic(visitor);
+    if (gcMap* pMap = gcMap::Get())
+        pMap->MemCardReplicate(visitor);
     gcPlayer::MemCardReplicate(visitor);
     gcViewport::MemCardReplicate(visitor);
+    gcCinematicInstance::MemCardReplicate(visitor);
+    // The restored game is no longer skipping a cinematic.
+    if (!bWrite)
+        if (gcUIDialog* pSkip = m_cinematicSkipDialog.Get(); pSkip && pSkip->GetUI())
+            pSkip->GetUI()->CloseDialog(pSkip, nullptr, nullptr, false);
     ++gcEvent::s_nEnableEvents;
 }

@@ -90,6 +90,16 @@ public:
         STATE_FULLSCREEN_CINEMATIC_QUEUED = 0x200000,
     };
 
+    // One object queued for loading at run time: its class, the object once
+    // the loader has found or loaded it, its GUID and its group marks
+    // (0x200 shifted left by the group number).
+    struct cObjectLoad {
+        cType const* m_pType = nullptr;
+        cObject* m_pObject = nullptr;
+        cGUID m_guid;
+        uint32_t m_nMarks = 0;
+    };
+
     // The names of the seven events, in field order.
     static char const* const s_eventNames[s_nNumEvents];
 

@@ -28,6 +28,7 @@ constexpr int kReplicateInterval = 30;
 
 gcPlayer* const gcPlayer::s_players = s_playerList;
 int32_t gcPlayer::s_nDefaultController = -1;
+int32_t gcPlayer::s_nLocalControllerId[s_nNumPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 gcPlayer::gcPlayer(cBase* pOwner) : cBase(pOwner)
 {

@@ -41,6 +41,9 @@ public:
     // The controller put into join slot 0 when none is bound at a map
     // start; -1 at program start, the game loop sets it to 0.
     static int32_t s_nDefaultController;
+    // The controller bound to each local join slot; -1: the slot is free
+    // (all at program start).
+    static int32_t s_nLocalControllerId[s_nNumPlayers];
 
     // A record of the table is named "Player%i" after its index; any other
     // record has no name.

@@ -1,6 +1,7 @@
 #include "game/gcProfile.h"
 
 #include "core/cBuildInfo.h"
+#include "core/cEndian.h"
 #include "core/cInStream.h"
 #include "core/cReadBlock.h"
 #include "core/cStr.h"
@@ -9,7 +10,9 @@
 #include "game/gcConfig.h"
 #include "game/gcGame.h"
 #include "game/gcGameSettings.h"
+#include "game/gcPlayer.h"
 #include "platform/eAudio.h"
+#include "platform/eInputJoystick.h"
 #include "platform/eMemCard.h"
 #include "platform/eMovie.h"
 #include "script/gcNamedSet.h"
@@ -18,6 +21,7 @@
 #include "sdk/os.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -26,7 +30,6 @@ C_TYPE_DEFINE(gcProfile, cNamed, .m_nTypeId = 502);
 namespace {
 
 constexpr unsigned int s_nBlockVersion = 1;
-constexpr int s_nOnProfileReset = 14;
 
 // The audio groups in the order the stream form keeps their volumes.
 constexpr eAudio::eGroup s_volumeOrder[] = {eAudio::GROUP_STREAM, eAudio::GROUP_SOUND, eAudio::GROUP_SOUND3D,
@@ -73,6 +76,15 @@ void ReadText(cInStream& stream, char16_t (&text)[gcProfile::s_nTextLength])
     text[std::min<unsigned int>(nLength, gcProfile::s_nTextLength - 1)] = 0;
 }
 
+// The controller record of the profile's controller; null when it has none.
+eInputJoystick::eInputState* ControllerState(gcProfile const& profile)
+{
+    int const nController = profile.GetControllerId();
+    if (nController < 0 || nController >= eInputJoystick::s_nNumControllers)
+        return nullptr;
+    return &eInputJoystick::s_state[nController];
+}
+
 // Yields until the time base shows fSeconds passed since nStart.
 void WaitOutSince(OSTime nStart, float fSeconds)
 {
@@ -114,6 +126,9 @@ void gcProfile::AssignCopy(cBase const* pSource)
 void gcProfile::Reset(bool bFire)
 {
     SetVolumes({1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+    if (eInputJoystick::eInputState* pState = ControllerState(*this))
+        pState->m_bRumbleEnabled = true;
+    gcPlayer::s_players[0].m_nPlayTime = 0;
     if (gcGameSettings const* pSettings = gcGameSettings::Get()) {
         ResetVariables(m_profileVariables, pSettings->m_profileVariableSets);
         ResetStrings(m_profileStrings, pSettings->m_profileStringSets);
@@ -130,7 +145,7 @@ void gcProfile::Reset(bool bFire)
     if (bFire && gcGame::s_pGame) {
         gcEventParams params;
         gcEventStackData stackData;
-        gcGame::s_pGame->m_events[s_nOnProfileReset].Run(&params, stackData);
+        gcGame::s_pGame->m_events[gcGame::EVENT_PROFILE_RESET].Run(&params, stackData);
     }
     m_nSavedCRC = 0;
 }
@@ -168,6 +183,17 @@ void gcProfile::ResetStrings(cArray<cArray<cStrW>>& strings, cBaseArrayT<gcStrin
     }
 }
 
+int gcProfile::GetControllerId() const
+{
+    gcGameSettings const* pSettings = gcGameSettings::Get();
+    if (!pSettings)
+        return -1;
+    for (int i = 0; i < pSettings->m_profiles.GetSize() && i < gcPlayer::s_nNumPlayers; ++i)
+        if (pSettings->m_profiles[i] == this)
+            return gcPlayer::s_players[i].m_nController;
+    return -1;
+}
+
 void gcProfile::Load(int nIndex)
 {
     OSTime const nStart = OSGetTime();
@@ -195,10 +221,13 @@ void gcProfile::Load(int nIndex)
         Reset(true);
         // The header record comes first; its play time belongs to player 0.
         cInStream stream(scratch.data(), params.m_nSize);
-        for (size_t i = 0; i < sizeof(gcProfileHeader); ++i) {
-            int nByte = 0;
-            stream.Read(nByte, 8, false);
+        uint8_t header[sizeof(gcProfileHeader)] = {};
+        for (uint8_t& nByte : header) {
+            unsigned int nValue = 0;
+            stream.Read(nValue, 8, false);
+            nByte = static_cast<uint8_t>(nValue);
         }
+        gcPlayer::s_players[0].m_nPlayTime = cLoadBigEndian<uint32_t>(header + offsetof(gcProfileHeader, m_playTime));
         Read(stream);
     }
     if (--eMemCard::s_nLoadLevel == 0)
@@ -216,6 +245,11 @@ void gcProfile::Read(cInStream& stream)
     unsigned int nRumble = 0;
     stream.Read(nRumble, 1, false);
     SetVolumes(fVolumes);
+    if (eInputJoystick::eInputState* pState = ControllerState(*this)) {
+        pState->m_bRumbleEnabled = nRumble != 0;
+        if (!nRumble)
+            eInputJoystick::StopRumble(GetControllerId());
+    }
     ReadVariables(stream, m_profileVariables);
     ReadStrings(stream, m_profileStrings);
     if (gcGameSettings* pSettings = gcGameSettings::Get())

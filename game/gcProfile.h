@@ -74,8 +74,10 @@ public:
     // name and the saved CRC.
     void AssignCopy(cBase const* pSource) override;
 
+    using cNamed::Reset;
     // Back to the data's defaults: audio groups 0 to 3 and the movie at
-    // volume 1.0, the variables and strings from the settings' sets (none
+    // volume 1.0, rumble allowed on the profile's controller, player 0's
+    // play time 0, the variables and strings from the settings' sets (none
     // without settings), saved CRC 0; with bFire and a game, the game's
     // "OnProfileReset" event runs.
     void Reset(bool bFire);
@@ -86,15 +88,22 @@ public:
     // set's string j (empty when it has none or its table does not resolve).
     static void ResetStrings(cArray<cArray<cStrW>>& strings, cBaseArrayT<gcStringSet*> const& sets);
 
+    // The controller of the player whose index is the profile's position
+    // in the settings' profile list; -1 when it is not in the list (or at
+    // position 8 or beyond).
+    int GetControllerId() const;
+
     // Loads the profile file. nIndex of 0 or more names the profile by
     // the settings' profile header at that index (an index beyond the
     // profile count changes nothing); a negative one keeps the name. A file
     // that does not load leaves the profile as it was; else the profile is
     // reset with the event and takes the file's stream form. The outcome is
-    // in eMemCard::s_status; the call lasts at least the storage's minimum
+    // in eMemCard::s_status; the header's play time becomes player 0's. The
+    // call lasts at least the storage's minimum
     // load time.
     void Load(int nIndex);
-    // Reads the stream form into the profile and applies its volumes.
+    // Reads the stream form into the profile and applies its volumes and
+    // its rumble setting (a rumble turned off stops at once).
     void Read(cInStream& stream);
     // The stream forms of variables, strings and tables. A stored value or
     // string lands only where the current arrays have a place for it; a

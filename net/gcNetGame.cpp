@@ -4,6 +4,7 @@
 #include "core/cRand.h"
 #include "core/cStr.h"
 #include "game/gcGame.h"
+#include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "platform/eInputJoystick.h"
 
@@ -34,6 +35,8 @@ void gcNetGame::HandleCommandLine()
         pGame->m_mapRequest.m_loadingScreen = {};
         pGame->m_mapRequest.m_nStamp = cIRand() | 1;
     }
+    for (cGUIDT<gcRegion>& region : gcMap::s_initialRegionsToLoad)
+        region = {};
     // Starting the client needs a socket to parse the address with; none can
     // be made without a transport, so nothing more happens.
 }

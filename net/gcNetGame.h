@@ -37,8 +37,9 @@ public:
     static bool IsServerReady();
     // Once before the first map: "max_connections" sets s_nMaxConnections;
     // "connect" (unless "server" is given) makes a client of this console:
-    // the first present controller becomes the default one and the game's
-    // map request is cleared for the server to fill, with a new odd stamp.
+    // the first present controller becomes the default one, and the game's
+    // map request (with a new odd stamp) and the map's initial regions are
+    // cleared for the server to fill.
     // No transport can start the connection, so no network game runs after.
     static void HandleCommandLine();
     // Ends a running network game: flags 0x1, 0x2, 0x4 and 0x10 cleared and

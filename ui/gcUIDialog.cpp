@@ -1,5 +1,6 @@
 #include "ui/gcUIDialog.h"
 
+#include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
 #include "ui/gcUI.h"
 
@@ -56,7 +57,12 @@ bool gcUIDialog::PausesGame() const
         return false;
     if (!(m_nFlags & s_nPausesSinglePlayer))
         return true;
-    return !((gcNetGame::s_nFlags & gcNetGame::s_nRunning) && gcNetGame::s_nMaxConnections > 0);
+    if ((gcNetGame::s_nFlags & gcNetGame::s_nRunning) && gcNetGame::s_nMaxConnections > 0)
+        return false;
+    int nLocal = 0;
+    for (int32_t const nController : gcPlayer::s_nLocalControllerId)
+        nLocal += nController >= 0;
+    return nLocal <= 1;
 }
 
 bool gcUIDialog::TakesFocus() const { return !(m_nFlags & s_nNeverFocus) && !(m_nState & s_nOpenedWithoutFocus); }

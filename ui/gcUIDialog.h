@@ -61,8 +61,8 @@ public:
     // computations and widgets.
     void Draw(unsigned int nDrawFlags);
 
-    // Flag 0x2; with flag 0x4000 not in a network game that takes
-    // connections.
+    // Flag 0x2; with flag 0x4000 only in a game of at most one local
+    // player outside a network game that takes connections.
     bool PausesGame() const;
     // Whether the dialog can be the focused dialog of its layer: neither
     // the never-focus flag nor opened without focus.

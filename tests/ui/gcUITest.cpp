@@ -1,11 +1,14 @@
 #include "ui/gcUI.h"
 
 #include "core/cHandle.h"
+#include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
 #include "ui/gcUIDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -78,10 +81,41 @@ TEST(gcUI, OnlyFocusableDialogsAreFocusedAndOnlyPausingOnesPause)
     EXPECT_EQ(ui.GetPausingDialog(), &pausing);
     ui.CloseDialog(&pausing, nullptr, nullptr, false);
     EXPECT_EQ(ui.GetPausingDialog(), &singlePlayer);
+}
+
+TEST(gcUI, ASinglePlayerPauseHoldsOnlyForOneLocalPlayerOffline)
+{
+    TestDialog dialog(gcUIDialog::s_nPausesGame | gcUIDialog::s_nPausesSinglePlayer);
+    struct Case {
+        char const* pName;
+        uint32_t nNetFlags;
+        int32_t nMaxConnections;
+        int nLocalPlayers;
+        bool bPauses;
+    } const kCases[] = {
+        {"no local player", 0, 1, 0, true},
+        {"one local player", 0, 1, 1, true},
+        {"split screen", 0, 1, 2, false},
+        {"a network game", gcNetGame::s_nRunning, 1, 1, false},
+        {"a network game without connections", gcNetGame::s_nRunning, 0, 1, true},
+        {"the limit without a network game", 0, 4, 1, true},
+    };
     uint32_t const nFlags = gcNetGame::s_nFlags;
-    gcNetGame::s_nFlags = gcNetGame::s_nRunning;
-    EXPECT_EQ(ui.GetPausingDialog(), nullptr);
+    int32_t const nMax = gcNetGame::s_nMaxConnections;
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        gcNetGame::s_nFlags = c.nNetFlags;
+        gcNetGame::s_nMaxConnections = c.nMaxConnections;
+        for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i)
+            gcPlayer::s_nLocalControllerId[i] = i < c.nLocalPlayers ? 3 - i : -1;
+        EXPECT_EQ(dialog.PausesGame(), c.bPauses);
+    }
     gcNetGame::s_nFlags = nFlags;
+    gcNetGame::s_nMaxConnections = nMax;
+    std::fill(std::begin(gcPlayer::s_nLocalControllerId), std::end(gcPlayer::s_nLocalControllerId), -1);
+    // Without flag 0x2 nothing pauses.
+    dialog.SetFlags(gcUIDialog::s_nPausesSinglePlayer);
+    EXPECT_FALSE(dialog.PausesGame());
 }
 
 TEST(gcUI, ADialogOpenElsewhereLeavesThatLayerAndAFullStackOpensNothing)

@@ -1,0 +1,339 @@
+// The game settings: their block (written at version 9, read from 4 to 9),
+// their reset, the profile list over save storage and the profile load.
+#include "game/gcGameSettings.h"
+
+#include "core/cBuildInfo.h"
+#include "core/cFile.h"
+#include "core/cListSubscriber.h"
+#include "core/cOutStream.h"
+#include "game/gcConfig.h"
+#include "game/gcGame.h"
+#include "game/gcPlayer.h"
+#include "platform/eAudio.h"
+#include "platform/eConfigBase.h"
+#include "platform/eInputJoystick.h"
+#include "platform/eMemCard.h"
+#include "platform/eMemCardPlatform.h"
+#include "platform/eMovie.h"
+#include "script/gcDesiredStringTable.h"
+#include "script/gcNamedSet.h"
+#include "sdk/nand.h"
+#include "sdk/os.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/game/RecordFile.h"
+#include "tests/fixtures/game/SpelledFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A clock that moves half a second each time it is read, so that the
+// storage's minimum times pass at once.
+OSTime s_nNow = 0;
+OSTime HalfSecondClock() { return s_nNow += OSGetBusClock() / 8; }
+
+// The default game configuration, a game in a "Game" pool with its
+// configured memory, and a fresh save storage.
+class GameSettingsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_engine.emplace(nullptr);
+        m_config.emplace(nullptr);
+        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
+        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
+        ASSERT_NE(m_pGame, nullptr);
+        ASSERT_TRUE(NANDHostSetRoot(m_storage.Path().c_str()));
+        eMemCardPlatform::s_bFindingFiles = false;
+        ASSERT_TRUE(eMemCard::Initialize());
+        m_previousClock = OSHostSetTimeSource(HalfSecondClock);
+    }
+    void TearDown() override
+    {
+        OSHostSetTimeSource(m_previousClock);
+        eMemCardPlatform::s_bFindingFiles = false;
+        delete m_pGame;
+        gcGame::s_gamePool.GetAllocator()->FreePoolMemory();
+        m_config.reset();
+        m_engine.reset();
+    }
+    gcGameSettings& Settings() { return m_pGame->m_settings; }
+
+    // Saves data as the file in the folder of save storage, with the build
+    // id (or another one, which makes the file damaged for this build).
+    void Store(char const* pFolder, char const* pFile, std::vector<uint8_t> const& data, uint32_t nId = cGetBuildId())
+    {
+        eMemCard::eSaveParams params{};
+        params.m_pDirectory = pFolder;
+        params.m_pFile = pFile;
+        params.m_nId = nId;
+        params.m_pData = data.data();
+        params.m_nSize = static_cast<int32_t>(data.size());
+        params.m_bOverwrite = true;
+        eMemCard::Save(params);
+        ASSERT_EQ(eMemCard::s_status, eMemCard::eStatus_OK) << pFolder << "/" << pFile;
+    }
+
+    std::optional<eConfigWii> m_engine;
+    std::optional<gcConfig> m_config;
+    gcGame* m_pGame = nullptr;
+    TestDisc m_disc;
+    TempDir m_storage;
+    OSTimeSource m_previousClock = nullptr;
+};
+
+TEST_F(GameSettingsTest, ReadsTheFieldsEachVersionHolds)
+{
+    gcGameSettings& settings = Settings();
+    // Version 7: three keys stored, two kept; string references; one
+    // buffer.
+    std::vector<uint8_t> const version7 = SpelledFile()
+                                              .Block(7,
+                                                     [](SpelledFile& b) {
+                                                         b.U32(2).U32(1); // profiles, save files
+                                                         b.U32(0).U32(0).U32(0);
+                                                         b.U32(0).U32(0).U32(0);
+                                                         b.U32(3);
+                                                         for (uint32_t nWord : {0x10001u, 0x10002u, 0x10003u})
+                                                             b.U32(0xFFFFFFFF).U32(nWord);
+                                                         b.U32(0xFFFFFFFF).U32(0x10007);
+                                                         b.U32(0xFFFFFFFF).U32(0x10009);
+                                                     })
+                                              .Done();
+    unsigned int nEnd = 0;
+    ASSERT_TRUE(ReadRecordFile(m_disc, version7, settings, &nEnd));
+    EXPECT_EQ(nEnd, version7.size() - 4);
+    EXPECT_EQ(settings.m_shownVariableKeys[0].m_subHandle.m_nSubHandle, 0x10001u);
+    EXPECT_EQ(settings.m_shownVariableKeys[1].m_subHandle.m_nSubHandle, 0x10002u);
+    EXPECT_EQ(settings.m_saveComment.m_subHandle.m_nSubHandle, 0x10007u);
+    EXPECT_EQ(settings.m_secondString.m_subHandle.m_nSubHandle, 0x10009u);
+    ASSERT_EQ(settings.m_saveBuffers.GetSize(), 1);
+    EXPECT_EQ(settings.m_bufferValid.GetSize(), 1);
+    EXPECT_EQ(settings.m_saveHeaders.GetSize(), 1);
+    EXPECT_EQ(settings.m_profiles.GetSize(), 2);
+
+    // Version 4: counts, the profile sets and the keys; nothing else.
+    std::vector<uint8_t> const version4 =
+        SpelledFile().Block(4, [](SpelledFile& b) { b.U32(1).U32(3).U32(0).U32(0).U32(0); }).Done();
+    ASSERT_TRUE(ReadRecordFile(m_disc, version4, settings, &nEnd));
+    EXPECT_EQ(nEnd, version4.size() - 4);
+    EXPECT_EQ(settings.m_saveBuffers.GetSize(), 1);
+    EXPECT_EQ(settings.m_saveHeaders.GetSize(), 3);
+    EXPECT_EQ(settings.m_profiles.GetSize(), 1);
+    // Fields a version 4 block lacks keep what they held.
+    EXPECT_EQ(settings.m_saveComment.m_subHandle.m_nSubHandle, 0x10007u);
+
+    for (uint32_t nVersion : {3u, 10u}) {
+        std::vector<uint8_t> const other = SpelledFile().Block(nVersion, [](SpelledFile& b) { b.U32(1); }).Done();
+        EXPECT_FALSE(ReadRecordFile(m_disc, other, settings, &nEnd)) << nVersion;
+        EXPECT_EQ(nEnd, other.size() - 4) << nVersion;
+    }
+}
+
+TEST_F(GameSettingsTest, WritesVersionNineThatReadsBackTheSame)
+{
+    gcGameSettings& settings = Settings();
+    settings.m_profiles.SetSize(2);
+    settings.m_saveHeaders.SetSize(4, gcSaveGameHeader{});
+    settings.m_saveBuffers.SetSize(2, cArray<unsigned char>());
+    auto* pSet = new (&gcGame::s_gamePool) gcFloatSet(&settings);
+    ASSERT_TRUE(pSet && pSet->m_values.SetSize(2, 0.25f));
+    ASSERT_TRUE(settings.m_saveGameVariableSets.Add(pSet));
+    settings.m_shownVariableKeys[1].m_subHandle.m_nSubHandle = 0x30001;
+    settings.m_lobbyStringTables[1].Set(new (&gcGame::s_gamePool) gcDesiredStringTable(&settings));
+    std::vector<uint8_t> const written = WriteRecordFile(m_disc, settings);
+    EXPECT_EQ(BigEndianWordAt(written, 16), 9u);
+    // The counts open the block.
+    EXPECT_EQ(BigEndianWordAt(written, 20), 2u);
+    EXPECT_EQ(BigEndianWordAt(written, 24), 4u);
+    EXPECT_EQ(BigEndianWordAt(written, 28), 2u);
+
+    gcGameSettings back(m_pGame);
+    ASSERT_TRUE(ReadRecordFile(m_disc, written, back));
+    EXPECT_EQ(back.m_profiles.GetSize(), 2);
+    EXPECT_EQ(back.m_saveHeaders.GetSize(), 4);
+    ASSERT_EQ(back.m_saveGameVariableSets.GetSize(), 1);
+    ASSERT_NE(back.m_saveGameVariableSets[0], nullptr);
+    EXPECT_EQ(back.m_shownVariableKeys[1].m_subHandle.m_nSubHandle, 0x30001u);
+    EXPECT_EQ(back.m_lobbyStringTables[0].Get(), nullptr);
+    ASSERT_NE(back.m_lobbyStringTables[1].Get(), nullptr);
+    EXPECT_EQ(back.m_lobbyStringTables[1]->GetOwner(), &back);
+    EXPECT_EQ(WriteRecordFile(m_disc, back), written);
+}
+
+TEST_F(GameSettingsTest, ResetSizesTheBuffersAndMakesTheMissingProfiles)
+{
+    gcGameSettings& settings = Settings();
+    settings.m_profiles.SetSize(2);
+    settings.m_saveBuffers.SetSize(2, cArray<unsigned char>());
+    ASSERT_TRUE(settings.m_saveBuffers[1].SetSize(4, 7));
+    settings.Reset(&gcGame::s_gamePool, false);
+    gcProfile* pFirst = settings.m_profiles[0];
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(settings.m_profiles[1], nullptr);
+    EXPECT_STREQ(pFirst->GetName(), "Profile1");
+    EXPECT_STREQ(settings.m_profiles[1]->GetName(), "Profile2");
+    EXPECT_EQ(std::u16string(pFirst->m_displayName), u"Profile1");
+    EXPECT_EQ(std::u16string(settings.m_profiles[1]->m_displayText), u"Profile2");
+    EXPECT_EQ(pFirst->GetOwner(), &settings);
+    ASSERT_EQ(settings.m_saveBuffers[1].GetSize(), 16384 + 98304);
+    EXPECT_EQ(settings.m_saveBuffers[1][3], 7);
+    EXPECT_EQ(settings.m_saveBuffers[1][4], 0);
+    EXPECT_EQ(settings.m_bufferValid.GetSize(), 2);
+    EXPECT_EQ(settings.m_profileHeaders.GetSize(), 3);
+    EXPECT_EQ(eMemCard::s_nMaxDirectories, 2);
+    // A second reset keeps the profiles it made.
+    settings.Reset(&gcGame::s_gamePool, false);
+    EXPECT_EQ(settings.m_profiles[0], pFirst);
+}
+
+// Records what a profile list tells its subscribers.
+class Recorder : public cListSubscriber {
+public:
+    explicit Recorder(gcGameSettings& settings) : cListSubscriber(nullptr), m_rpHead(settings.m_pProfileSubscribers)
+    {
+        Attach();
+        Link(m_rpHead, this);
+    }
+    ~Recorder() override
+    {
+        Unlink(m_rpHead, this);
+        Detach();
+    }
+    void AssignCopy(cBase const*) override {}
+    int GetIndex(void* pItem) const override { return static_cast<int>(reinterpret_cast<intptr_t>(pItem)) - 1; }
+    void* GetItem(int nIndex) const override { return reinterpret_cast<void*>(intptr_t{nIndex + 1}); }
+    void OnAdded(void* pItem) override { m_events.push_back("add " + std::to_string(GetIndex(pItem) + 1)); }
+    void OnRemoved(void* pItem) override { m_events.push_back("remove " + std::to_string(GetIndex(pItem) + 1)); }
+    void OnCleared() override { m_events.push_back("clear"); }
+
+    std::vector<std::string> m_events;
+
+private:
+    cListSubscriber*& m_rpHead;
+};
+
+// A profile file's data: the header record (its name, the play time), then
+// the stream form with the display name, volumes, rumble off, one variable
+// set of three values and no strings or tables.
+std::vector<uint8_t> ProfileData(char const* pName, std::u16string const& displayName, float fVolume)
+{
+    std::vector<uint8_t> data(4096);
+    std::strncpy(reinterpret_cast<char*>(&data[1]), pName, 8);
+    data[23] = 60; // play time
+    cOutStream stream(data.data() + 24, static_cast<int>(data.size() - 24));
+    stream.Write(static_cast<unsigned int>(displayName.size()), 16, true);
+    for (char16_t c : displayName)
+        stream.Write(static_cast<unsigned int>(c), 16, false);
+    stream.Write(0u, 16, true);
+    for (int i = 0; i < 5; ++i)
+        stream.Write(fVolume, true);
+    stream.Write(0u, 1, false); // no rumble
+    stream.Write(1, 32, true);  // one variable set
+    stream.Write(3, 32, true);  // of three values; the third is dropped
+    for (float f : {2.0f, 3.0f, 4.0f})
+        stream.Write(f, true);
+    stream.Write(0, 32, true);
+    stream.Write(0, 32, true);
+    return data;
+}
+
+TEST_F(GameSettingsTest, TheProfileListNamesTheFirstThreeProfilesAndFlagsTheDamagedOne)
+{
+    gcGameSettings& settings = Settings();
+    settings.m_saveHeaders.SetSize(1, gcSaveGameHeader{});
+    settings.m_saveBuffers.SetSize(1, cArray<unsigned char>());
+    settings.Reset(&gcGame::s_gamePool, false);
+    Store("Ann", "Ann", ProfileData("Ann", u"Annie", 1.0f));
+    Store("Bob", "Bob", ProfileData("Bob", u"Bobby", 1.0f));
+    // Bob's save file is of another build: damaged.
+    Store("Bob", "Save1.sav", std::vector<uint8_t>(16384 + 98304), cGetBuildId() + 1);
+    Store("Cat", "Save1.sav", std::vector<uint8_t>(16384 + 98304)); // no profile file
+    Store("Dan", "Dan", ProfileData("Dan", u"Danny", 1.0f));
+    Store("Eve", "Eve", ProfileData("Eve", u"Evie", 1.0f));
+    Recorder recorder(settings);
+
+    settings.ProfileList();
+    ASSERT_EQ(settings.m_nProfileCount, 3);
+    EXPECT_EQ(settings.m_nLatestProfile, -1);
+    EXPECT_STREQ(settings.m_profileHeaders[0].m_szName, "Ann");
+    EXPECT_EQ(settings.m_profileHeaders[0].m_nDamaged, 0);
+    EXPECT_EQ(settings.m_profileHeaders[0].m_playTime[3], 60);
+    EXPECT_STREQ(settings.m_profileHeaders[1].m_szName, "Bob");
+    EXPECT_EQ(settings.m_profileHeaders[1].m_nDamaged, 1);
+    EXPECT_EQ(settings.m_profileHeaders[1].m_playTime[3], 0);
+    EXPECT_STREQ(settings.m_profileHeaders[2].m_szName, "Dan");
+    EXPECT_EQ(recorder.m_events, (std::vector<std::string>{"add 1", "add 2", "add 3"}));
+
+    // One profile fewer: the last entry goes.
+    eMemCard::Delete("Dan", "Dan", false);
+    eMemCard::Delete("Eve", "Eve", false);
+    recorder.m_events.clear();
+    settings.ProfileList();
+    EXPECT_EQ(settings.m_nProfileCount, 2);
+    EXPECT_EQ(recorder.m_events, (std::vector<std::string>{"remove 3"}));
+
+    // None left: one clear.
+    for (char const* pName : {"Ann", "Bob", "Cat"})
+        eMemCard::Delete(pName, pName, false);
+    recorder.m_events.clear();
+    settings.ProfileList();
+    EXPECT_EQ(settings.m_nProfileCount, 0);
+    EXPECT_EQ(recorder.m_events, (std::vector<std::string>{"clear"}));
+}
+
+TEST_F(GameSettingsTest, AProfileLoadsTheFileOfTheListedProfileAtItsIndex)
+{
+    gcGameSettings& settings = Settings();
+    auto* pSet = new (&gcGame::s_gamePool) gcFloatSet(&settings);
+    ASSERT_TRUE(pSet && pSet->m_values.SetSize(2, 0.5f));
+    ASSERT_TRUE(settings.m_profileVariableSets.Add(pSet));
+    settings.m_profiles.SetSize(1);
+    settings.Reset(&gcGame::s_gamePool, false);
+    gcProfile& profile = *settings.m_profiles[0];
+    Store("Ann", "Ann", ProfileData("Ann", u"Annie", 0.5f));
+    settings.ProfileList();
+    ASSERT_EQ(settings.m_nProfileCount, 1);
+
+    // An index beyond the list changes nothing and asks no storage.
+    eMemCard::s_status = eMemCard::eStatus_Busy;
+    profile.Load(1);
+    EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_Busy);
+    EXPECT_STREQ(profile.GetName(), "Profile1");
+
+    gcPlayer::s_players[0].m_nPlayTime = 5;
+    gcPlayer::s_players[0].m_nController = 1;
+    eInputJoystick::s_state[1].m_bRumbleEnabled = true;
+    profile.Load(0);
+    gcPlayer::s_players[0].m_nController = -1;
+    EXPECT_FALSE(eInputJoystick::s_state[1].m_bRumbleEnabled);
+    eInputJoystick::s_state[1].m_bRumbleEnabled = true;
+    EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_OK);
+    EXPECT_EQ(gcPlayer::s_players[0].m_nPlayTime, 60u);
+    EXPECT_STREQ(profile.GetName(), "Ann");
+    EXPECT_EQ(std::u16string(profile.m_displayName), u"Annie");
+    EXPECT_EQ(std::u16string(profile.m_displayText), u"");
+    EXPECT_FLOAT_EQ(eAudio::GetGroupVolume(eAudio::GROUP_SOUND3D, eAudioGroup::FADER_PROFILE), 0.5f);
+    EXPECT_FLOAT_EQ(eMovie::s_fVolume, 0.5f);
+    // The stored values that have a place; the third is dropped.
+    ASSERT_EQ(profile.m_profileVariables.GetSize(), 1);
+    ASSERT_EQ(profile.m_profileVariables[0].GetSize(), 2);
+    EXPECT_EQ(profile.m_profileVariables[0][0], 2.0f);
+    EXPECT_EQ(profile.m_profileVariables[0][1], 3.0f);
+    eMovie::s_fVolume = 1.0f;
+
+    // A profile whose file is missing is left as it was.
+    profile.m_profileVariables[0][0] = 9.0f;
+    eMemCard::Delete("Ann", "Ann", false);
+    profile.Load(-1);
+    EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_NoFile);
+    EXPECT_EQ(profile.m_profileVariables[0][0], 9.0f);
+}
+
+} // namespace
