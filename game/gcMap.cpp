@@ -9,6 +9,7 @@
 #include "effects/eDecalSystem.h"
 #include "camera/gcViewport.h"
 #include "core/cUpdateOS.h"
+#include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
 #include "game/gcRenderLoop.h"
 #include "net/gcNetGame.h"
@@ -137,13 +138,21 @@ gcConfig::gcMapRegionPreset gcMap::GetPreset(cGUIDT<gcMap> const& guid)
     return static_cast<gcConfig::gcMapRegionPreset>(info.m_nUserData);
 }
 
-gcMap* gcMap::LoadBackground(cGUIDT<gcMap> const& map, cGUIDT<gcLoadingScreen> const&, uint32_t)
+gcMap* gcMap::LoadBackground(cGUIDT<gcMap> const& map, cGUIDT<gcLoadingScreen> const& loadingScreen,
+                             uint32_t nRequestId)
 {
     if (map.IsNull())
         return nullptr;
-    // The loader thread that builds the map is not part of the build yet:
-    // no map results.
-    return nullptr;
+    gcBackgroundLoader* const pLoader = gcBackgroundLoader::Get();
+    pLoader->Load(map, loadingScreen);
+    gcMap* const pMap = pLoader->m_pLoadedMap;
+    pLoader->m_pLoadedMap = nullptr;
+    pLoader->m_nPollCount = 0;
+    if (pMap) {
+        pMap->m_nLoadRequestId = nRequestId;
+        pMap->m_nState &= ~STATE_NOT_HANDED_OVER;
+    }
+    return pMap;
 }
 
 bool gcMap::Load(bool bRegions)
@@ -182,6 +191,7 @@ void gcMap::Run()
     if (!cUpdateOS())
         gcNetGame::Stop();
     m_nState &= ~(STATE_RUNNING | STATE_NETWORK_LOADED_STATE);
+    gcBackgroundLoader::Get()->OnExit();
     if (gcStreamedCinematic* pCurrent =
             gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic]) {
         pCurrent->RemoveFromWorld();

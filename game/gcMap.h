@@ -21,7 +21,7 @@
 // HandleCinematicSkip, WaitForBackgroundLoad and the region, streamed
 // cinematic and object loading handlers; the lighting settings (their class
 // is missing). Run runs the frame loop and the end of the run without the
-// network messages; Update only ends the map (false) once its end is
+// network messages and send masks; Update only ends the map (false) once its end is
 // requested and it is not paused; Draw clears the skipped-frame bit and
 // draws nothing.
 #include "core/cArray.h"

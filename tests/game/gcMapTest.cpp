@@ -185,17 +185,11 @@ protected:
     void SetUp() override
     {
         GameWithMaps::SetUp();
-        ResetVideoStatics();
-        OSHostSetTimeSource(VideoTestClock::Now);
-        eSafetyScreen::s_bLoad = false;
-        ASSERT_TRUE(eVideoPlatform::Preinitialize());
-        ASSERT_TRUE(eVideoPlatform::Initialize());
+        StartTestVideo();
     }
     void TearDown() override
     {
-        eVideoPlatform::Uninitialize();
-        ResetVideoStatics();
-        eSafetyScreen::s_bLoad = true;
+        StopTestVideo();
         gcStreamedCinematic::s_nStreamedCinematic = 0;
         GameWithMaps::TearDown();
     }
