@@ -1,6 +1,10 @@
 #include "camera/gcCinematicInstance.h"
 
 #include "camera/gcStreamedCinematic.h"
+#include "core/cInStream.h"
+#include "core/cOutStream.h"
+#include "game/gcGame.h"
+#include "net/gcReplicationVisitor.h"
 
 constinit gcCinematicInstance* gcCinematicInstance::s_pFirstActive = nullptr;
 
@@ -13,6 +17,42 @@ gcStreamedCinematic* PackageOf(cBase const* pCinematic)
 {
     return pCinematic ? dcast<gcStreamedCinematic*>(pCinematic->GetOwner()) : nullptr;
 }
+
+// The fields of a saved-game record after the cinematic's handle, in stream
+// order.
+struct cRecordFields {
+    cHandle m_initiator;
+    float m_fParameter = 0.0f;
+    cTimeValue m_elapsed = 0;
+    cTimeValue m_lineEnd = 0;
+    int m_nNextEvent = 0;
+    cHandle m_nextCinematic;
+    cHandle m_nextInitiator;
+    float m_fNextParameter = 0.0f;
+
+    void Write(cOutStream& out) const
+    {
+        m_initiator.Write(out);
+        out.Write(m_fParameter, true);
+        m_elapsed.Write(out);
+        m_lineEnd.Write(out);
+        out.Write(m_nNextEvent, 32, true);
+        m_nextCinematic.Write(out);
+        m_nextInitiator.Write(out);
+        out.Write(m_fNextParameter, true);
+    }
+    void Read(cInStream& in)
+    {
+        m_initiator.Read(in);
+        in.Read(m_fParameter, true);
+        m_elapsed.Read(in);
+        m_lineEnd.Read(in);
+        in.Read(m_nNextEvent, 32, true);
+        m_nextCinematic.Read(in);
+        m_nextInitiator.Read(in);
+        in.Read(m_fNextParameter, true);
+    }
+};
 
 } // namespace
 
@@ -67,7 +107,82 @@ bool gcCinematicInstance::Update(cTimeValue step)
     return true;
 }
 
-void gcCinematicInstance::MemCardReplicate(gcReplicationVisitor&) {}
+void gcCinematicInstance::MemCardReplicate(gcReplicationVisitor& visitor)
+{
+    if (visitor.GetMode() & gcReplicationVisitor::MODE_WRITE) {
+        cOutStream* pOut = visitor.GetOutStream();
+        if (!pOut)
+            return;
+        // Streamed instances are saved with their packages.
+        if (gcCinematicInstance* const pFirst = s_pFirstActive) {
+            gcCinematicInstance* pInstance = pFirst;
+            do {
+                if (!PackageOf(pInstance->GetOwner())) {
+                    pOut->Write(1u, 1, false);
+                    cHandle(dcast<cObject*>(pInstance->GetOwner())).Write(*pOut);
+                    cRecordFields const fields{pInstance->m_initiator,     pInstance->m_fParameter,
+                                               pInstance->m_elapsed,       pInstance->m_lineEnd,
+                                               pInstance->m_nNextEvent,    pInstance->m_nextCinematic,
+                                               pInstance->m_nextInitiator, pInstance->m_fNextParameter};
+                    fields.Write(*pOut);
+                }
+                pInstance = pInstance->m_pNextActive;
+            } while (pInstance != pFirst);
+        }
+        pOut->Write(0u, 1, false);
+        return;
+    }
+    if (!(visitor.GetMode() & gcReplicationVisitor::MODE_READ))
+        return;
+    cInStream* pIn = visitor.GetInStream();
+    if (!pIn)
+        return;
+    // Each playing instance once, without notices: count first, since a
+    // stopped instance leaves the list (or goes on to its successor at its
+    // tail).
+    int nPlaying = 0;
+    if (gcCinematicInstance* const pFirst = s_pFirstActive)
+        for (gcCinematicInstance* p = pFirst; nPlaying == 0 || p != pFirst; p = p->m_pNextActive)
+            ++nPlaying;
+    gcCinematicInstance* pInstance = s_pFirstActive;
+    for (int i = 0; i < nPlaying && pInstance; ++i) {
+        gcCinematicInstance* const pNext = pInstance->m_pNextActive == pInstance ? nullptr : pInstance->m_pNextActive;
+        if (!PackageOf(pInstance->GetOwner()))
+            pInstance->Stop(false);
+        pInstance = pNext;
+    }
+    for (;;) {
+        unsigned int nPresent = 0;
+        pIn->Read(nPresent, 1, false);
+        if (!nPresent || pIn->m_bOverflow)
+            return;
+        cHandle cinematic;
+        cinematic.Read(*pIn);
+        // The record is read whole even when no instance comes of it (its
+        // cinematic is gone, or ends at once), so the rest stays in step.
+        cRecordFields fields;
+        fields.Read(*pIn);
+        gcGame* const pGame = gcGame::s_pGame;
+        cObject* const pCinematic = cinematic.Get();
+        if (!pGame || !pCinematic)
+            continue;
+        cMemPool* const pPool = &pGame->m_dynamicInstancesPool;
+        auto* pRestored = new (pPool) gcCinematicInstance(pCinematic);
+        if (!pRestored)
+            continue;
+        pRestored->Reset(pPool, true);
+        if (!pRestored->Play(cHandle(), 0.0f, false))
+            continue;
+        pRestored->m_initiator = fields.m_initiator;
+        pRestored->m_fParameter = fields.m_fParameter;
+        pRestored->m_elapsed = fields.m_elapsed;
+        pRestored->m_lineEnd = fields.m_lineEnd;
+        pRestored->m_nNextEvent = fields.m_nNextEvent;
+        pRestored->m_nextCinematic = fields.m_nextCinematic;
+        pRestored->m_nextInitiator = fields.m_nextInitiator;
+        pRestored->m_fNextParameter = fields.m_fNextParameter;
+    }
+}
 
 void gcCinematicInstance::AssignCopy(cBase const* pSource)
 {

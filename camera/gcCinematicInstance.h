@@ -5,12 +5,17 @@
 // s_pFirstActive, which the map's frame update walks once per frame. Main
 // thread only.
 //
+// Saved games: the playing instances that are not a streamed cinematic's,
+// each as a record (a set bit, the cinematic's handle, the initiator, the
+// parameter, elapsed time, line end, next event index in 32 bits, the next
+// cinematic, initiator and parameter), then a clear bit.
+//
 // Not built yet (they come with the cinematic classes): the cinematic's own
 // list of instances, its events and their scripts, the notices to the
-// game's script, voice-over and subtitles, the successor and the saved-game
-// records. Until then every cinematic counts as one without events: Play
-// ends the instance at once (it is deleted), as does its first Update with
-// a non-zero step.
+// game's script, voice-over and subtitles and the successor. Until then
+// every cinematic counts as one without events: Play ends the instance at
+// once (it is deleted), as does its first Update with a non-zero step; a
+// restored record is read whole and gives no instance.
 #include "core/cBase.h"
 #include "core/cHandle.h"
 #include "core/cTimeValue.h"
@@ -48,7 +53,9 @@ public:
     // Advances by one step: true, except in the step in which the instance
     // ends, which returns what Stop returned.
     bool Update(cTimeValue step);
-    // Captures or restores the playing instances of a saved game.
+    // Captures (writing visitor) or restores (reading visitor: the playing
+    // instances are stopped without notices first) the playing instances of
+    // a saved game.
     static void MemCardReplicate(gcReplicationVisitor& visitor);
 
     void AssignCopy(cBase const* pSource) override;

@@ -7,7 +7,13 @@
 #include "core/cStr.h"
 #include "core/cTypedGroup.h"
 #include "effects/eDecalSystem.h"
+#include "camera/gcViewport.h"
+#include "core/cUpdateOS.h"
+#include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
+#include "game/gcRenderLoop.h"
+#include "net/gcNetGame.h"
+#include "platform/eAudio.h"
 #include "game/gcRegion.h"
 #include "game/gcRegionSet.h"
 
@@ -29,6 +35,10 @@ char const* const gcMap::s_eventNames[s_nNumEvents] = {
 };
 
 namespace {
+
+// The game settings' requests of a saved-game capture (0x1) and restore
+// (0x2).
+constexpr uint32_t kCaptureAndRestoreRequested = 0x3;
 
 // Names slot nSlot's pool "Region %i" with the slot number plus one.
 void NameRegionPool(cMemPool& pool, int nSlot)
@@ -128,13 +138,21 @@ gcConfig::gcMapRegionPreset gcMap::GetPreset(cGUIDT<gcMap> const& guid)
     return static_cast<gcConfig::gcMapRegionPreset>(info.m_nUserData);
 }
 
-gcMap* gcMap::LoadBackground(cGUIDT<gcMap> const& map, cGUIDT<gcLoadingScreen> const&, uint32_t)
+gcMap* gcMap::LoadBackground(cGUIDT<gcMap> const& map, cGUIDT<gcLoadingScreen> const& loadingScreen,
+                             uint32_t nRequestId)
 {
     if (map.IsNull())
         return nullptr;
-    // The loader thread that builds the map is not part of the build yet:
-    // no map results.
-    return nullptr;
+    gcBackgroundLoader* const pLoader = gcBackgroundLoader::Get();
+    pLoader->Load(map, loadingScreen);
+    gcMap* const pMap = pLoader->m_pLoadedMap;
+    pLoader->m_pLoadedMap = nullptr;
+    pLoader->m_nPollCount = 0;
+    if (pMap) {
+        pMap->m_nLoadRequestId = nRequestId;
+        pMap->m_nState &= ~STATE_NOT_HANDED_OVER;
+    }
+    return pMap;
 }
 
 bool gcMap::Load(bool bRegions)
@@ -166,18 +184,34 @@ bool gcMap::Load(bool bRegions)
 
 void gcMap::Run()
 {
+    // The map's start (its entry into the world and its start events) comes
+    // with the map's frame.
     m_nState |= STATE_RUNNING;
-    // The frame loop and the map's start are not part of the build yet: the
-    // run ends at once.
+    gcRenderLoopT(this);
+    if (!cUpdateOS())
+        gcNetGame::Stop();
     m_nState &= ~(STATE_RUNNING | STATE_NETWORK_LOADED_STATE);
-    if (gcGame* pGame = gcGame::s_pGame)
+    gcBackgroundLoader::Get()->OnExit();
+    if (gcStreamedCinematic* pCurrent =
+            gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic]) {
+        pCurrent->RemoveFromWorld();
+        gcStreamedCinematic::Delete(nullptr);
+    }
+    gcGame* const pGame = gcGame::s_pGame;
+    if (pGame)
         pGame->ResetLoadingCinematicPools();
     FireEvent(m_events[1]);
-    if (gcGame* pGame = gcGame::s_pGame)
+    if (pGame) {
         FireEvent(pGame->m_events[2]);
+        // A capture or restore asked for during the map does not outlive it.
+        pGame->m_settings.m_nRequestFlags &= ~kCaptureAndRestoreRequested;
+    }
     --gcEvent::s_nEnableEvents;
     RemoveFromWorld();
     ++gcEvent::s_nEnableEvents;
+    gcViewport::ResetAll();
+    eAudio::StopAllSounds();
+    eAudio::Reset();
 }
 
 bool gcMap::Update(cTimeValue) { return !((m_nState & STATE_END_REQUESTED) && !(m_nState & STATE_PAUSED)); }

@@ -14,12 +14,16 @@
 // cinematics and region streaming: see the STATE_ bits below.
 //
 // Not built yet (they come with the map's file block, world operations and
-// frame): the file block, Reset, AddToWorld and RemoveFromWorld beyond the
-// region base's, OnMemPoolReset, Replicate; the frame operations Run,
-// Update, Draw, HandleCinematicSkip, WaitForBackgroundLoad; the streamed
+// frame): the file block (the map writes and reads the region base's),
+// AddToWorld and RemoveFromWorld beyond the region base's, OnMemPoolReset,
+// Replicate, the saved-game capture of region states; of the frame, the
+// map's start (OnMapStarted), Update, Draw, HandlePaused,
+// HandleCinematicSkip, WaitForBackgroundLoad and the region, streamed
 // cinematic and object loading handlers; the lighting settings (their class
-// is missing). Update only ends the map (false) once its end is requested
-// and it is not paused; Draw clears the skipped-frame bit and draws nothing.
+// is missing). Run runs the frame loop and the end of the run without the
+// network messages and send masks; Update only ends the map (false) once its end is
+// requested and it is not paused; Draw clears the skipped-frame bit and
+// draws nothing.
 #include "core/cArray.h"
 #include "core/cBaseArray.h"
 #include "core/cGUID.h"

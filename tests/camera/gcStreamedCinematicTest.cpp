@@ -6,7 +6,10 @@
 
 #include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematicConfig.h"
+#include "core/cInStream.h"
+#include "core/cOutStream.h"
 #include "game/gcLoadingScreen.h"
+#include "net/gcReplicationVisitor.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/RecordFile.h"
 
@@ -284,6 +287,51 @@ TEST_F(StreamedCinematicTest, AnInstanceOfACinematicWithoutEventsEndsInPlayAndMa
     EXPECT_EQ(gcCinematicInstance::s_pFirstActive, nullptr);
     EXPECT_EQ(pPackage->GetInstance(), nullptr);
     EXPECT_TRUE(pPackage->GetNeedsDelete());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StreamedCinematicTest, ASavedGameOfNoPlayingInstancesIsOneClearBit)
+{
+    uint8_t buffer[16] = {0xFF, 0xFF};
+    cOutStream out(buffer, sizeof(buffer));
+    gcReplicationVisitor writer(gcReplicationVisitor::MODE_SAVE_WRITE);
+    writer.SetMemCardStream(&out);
+    gcCinematicInstance::MemCardReplicate(writer);
+    EXPECT_EQ(out.m_nBitPos, 1);
+    EXPECT_EQ(buffer[0] & 1, 0);
+}
+
+TEST_F(StreamedCinematicTest, ARestoredRecordIsReadWholeEvenWhenItsCinematicIsGone)
+{
+    // One record of an unknown cinematic, then the end bit, then a marker
+    // that the next reader of the saved game must find.
+    uint8_t buffer[64] = {};
+    cOutStream out(buffer, sizeof(buffer));
+    out.Write(1u, 1, false);
+    cHandle().Write(out);
+    cHandle().Write(out);
+    out.Write(0.5f, true);
+    cTimeValue(900).Write(out);
+    cTimeValue(1200).Write(out);
+    out.Write(3, 32, true);
+    cHandle().Write(out);
+    cHandle().Write(out);
+    out.Write(1.0f, true);
+    out.Write(0u, 1, false);
+    out.Write(0x2Au, 8, false);
+
+    cInStream in(buffer, sizeof(buffer));
+    gcReplicationVisitor reader(gcReplicationVisitor::MODE_SAVE_READ);
+    reader.SetMemCardStream(&in);
+    gcCinematicInstance::MemCardReplicate(reader);
+    EXPECT_EQ(gcCinematicInstance::s_pFirstActive, nullptr);
+    unsigned int nMarker = 0;
+    in.Read(nMarker, 8, false);
+    EXPECT_EQ(nMarker, 0x2Au);
+    EXPECT_FALSE(in.m_bOverflow);
 }
 
 } // namespace

@@ -3,15 +3,21 @@
 // construction to destruction, its initial regions and its region slots.
 #include "game/gcMap.h"
 
+#include "camera/gcStreamedCinematic.h"
 #include "core/cGroup.h"
 #include "effects/eDecalSystem.h"
 #include "game/gcRegion.h"
+#include "tests/fixtures/game/FrameRecorder.h"
+#include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/script/AppendStatement.h"
 #include "world/eWeatherSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -171,6 +177,49 @@ TEST_F(MapTest, UpdateEndsTheMapOnlyWhenTheEndIsRequestedAndItIsNotPaused)
     map.SetStateBits(gcMap::STATE_CINEMATIC_SKIPPED);
     map.Draw();
     EXPECT_FALSE(map.GetState() & gcMap::STATE_CINEMATIC_SKIPPED);
+}
+
+// A game with maps and the video started, for runs of the frame loop.
+class MapRunTest : public GameWithMaps {
+protected:
+    void SetUp() override
+    {
+        GameWithMaps::SetUp();
+        StartTestVideo();
+    }
+    void TearDown() override
+    {
+        StopTestVideo();
+        gcStreamedCinematic::s_nStreamedCinematic = 0;
+        GameWithMaps::TearDown();
+    }
+};
+
+TEST_F(MapRunTest, ARunEndsWhenTheEndIsRequestedAndClearsWhatTheMapLeft)
+{
+    gcMap& map = BuildMap(gcConfig::gcMapRegionPreset_Small);
+    ProbeGameEvents(Game());
+    gcEvent& mapEnded = map.m_events[1];
+    AppendStatement(mapEnded.GetActions(), new (&Game().m_mapPool) gcTestEventProbe(&mapEnded));
+    auto* pPackage = new (&Game().m_loadingPool) gcStreamedCinematic(&map, false);
+    ASSERT_NE(pPackage, nullptr);
+    gcStreamedCinematic::s_nStreamedCinematic = pPackage->GetSlot();
+    Game().m_settings.m_nRequestFlags = 0x1 | 0x2 | 0x8;
+    map.SetStateBits(gcMap::STATE_END_REQUESTED | gcMap::STATE_NETWORK_LOADED_STATE);
+
+    map.Run();
+    EXPECT_FALSE(map.GetState() & (gcMap::STATE_RUNNING | gcMap::STATE_NETWORK_LOADED_STATE));
+    EXPECT_TRUE(map.GetState() & gcMap::STATE_END_REQUESTED);
+    // The map's "OnMapEnded", then the game's.
+    EXPECT_EQ(FiredNames(), (std::vector<std::string>{"OnMapEnded", "OnMapEnded"}));
+    EXPECT_EQ(gcTestEventProbe::s_fired[1].m_sName, std::string(Game().m_events[2].GetEventName()));
+    // The current streamed cinematic is gone, the loading pools are empty,
+    // and the capture and restore requests are dropped.
+    EXPECT_EQ(gcStreamedCinematic::s_pStreamedCinematics[0], nullptr);
+    EXPECT_EQ(gcStreamedCinematic::s_pStreamedCinematics[1], nullptr);
+    EXPECT_EQ(Game().m_loadingPool.GetAllocator()->GetUsedSize(), 0u);
+    EXPECT_EQ(Game().m_settings.m_nRequestFlags, 0x8u);
+    EXPECT_EQ(gcEvent::s_nEnableEvents, 1);
 }
 
 // A map of preset 1 in the game's "Map" pool, with region files on the disc.
