@@ -32,6 +32,7 @@
 #include <cstdint>
 
 class cInStream;
+class cOutStream;
 class gcFloatSet;
 class gcStringSet;
 class gcTableTemplate;
@@ -97,11 +98,19 @@ public:
     // the settings' profile header at that index (an index beyond the
     // profile count changes nothing); a negative one keeps the name. A file
     // that does not load leaves the profile as it was; else the profile is
-    // reset with the event and takes the file's stream form. The outcome is
+    // reset with the event and takes the file's stream form, and its saved
+    // CRC becomes CalcCRC(). The outcome is
     // in eMemCard::s_status; the header's play time becomes player 0's. The
     // call lasts at least the storage's minimum
     // load time.
     void Load(int nIndex);
+    // Writes the stream form: the texts, the current volumes, the rumble
+    // setting of the profile's controller (0 without one), the profile
+    // variables and strings and the settings' profile tables.
+    void Write(cOutStream& stream) const;
+    // The change check value: the CRC-32 of the profile data size's bytes
+    // that hold the stream form (zero bits after it).
+    uint32_t CalcCRC() const;
     // Reads the stream form into the profile and applies its volumes and
     // its rumble setting (a rumble turned off stops at once).
     void Read(cInStream& stream);
@@ -109,6 +118,9 @@ public:
     // string lands only where the current arrays have a place for it; a
     // table reads only when the current list's entry at its position
     // resolves.
+    static void WriteVariables(cOutStream& stream, cArray<cArray<float>> const& values);
+    static void WriteStrings(cOutStream& stream, cArray<cArray<cStrW>> const& strings);
+    static void WriteTables(cOutStream& stream, cArray<cHandleT<gcTableTemplate>> const& tables);
     static void ReadVariables(cInStream& stream, cArray<cArray<float>>& values);
     static void ReadStrings(cInStream& stream, cArray<cArray<cStrW>>& strings);
     static void ReadTables(cInStream& stream, cArray<cHandleT<gcTableTemplate>>& tables);
