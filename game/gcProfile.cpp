@@ -12,6 +12,7 @@
 #include "game/gcConfig.h"
 #include "game/gcGame.h"
 #include "game/gcGameSettings.h"
+#include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "platform/eAudio.h"
 #include "platform/eInputJoystick.h"
@@ -164,6 +165,7 @@ void gcProfile::Reset(bool bFire)
             ResetStrings(*pStrings, noStringSets);
     }
     if (bFire && gcGame::s_pGame) {
+        ForgetRegionStates();
         gcEventParams params;
         gcEventStackData stackData;
         gcGame::s_pGame->m_events[gcGame::EVENT_PROFILE_RESET].Run(&params, stackData);
@@ -202,6 +204,14 @@ void gcProfile::ResetStrings(cArray<cArray<cStrW>>& strings, cBaseArrayT<gcStrin
                     strings[i][j].m_sText[k] = pText[k];
         }
     }
+}
+
+void gcProfile::ForgetRegionStates() const
+{
+    gcGameSettings const* pSettings = gcGameSettings::Get();
+    gcMap* pMap = gcMap::Get();
+    if (pSettings && pMap && pSettings->GetCurrentProfile() == this)
+        pMap->ResetRegionStates();
 }
 
 int gcProfile::GetControllerId() const
@@ -248,6 +258,7 @@ void gcProfile::Load(int nIndex)
         }
         gcPlayer::s_players[0].m_nPlayTime = cLoadBigEndian<uint32_t>(header + offsetof(gcProfileHeader, m_playTime));
         Read(stream);
+        ForgetRegionStates();
         m_nSavedCRC = CalcCRC();
     }
     if (--eMemCard::s_nLoadLevel == 0)

@@ -79,7 +79,8 @@ public:
     // Back to the data's defaults: audio groups 0 to 3 and the movie at
     // volume 1.0, rumble allowed on the profile's controller, player 0's
     // play time 0, the variables and strings from the settings' sets (none
-    // without settings), saved CRC 0; with bFire and a game, the game's
+    // without settings), saved CRC 0; with bFire and a game, the current
+    // profile clears the current map's saved region states and the game's
     // "OnProfileReset" event runs.
     void Reset(bool bFire);
     // Sizes values to the sets, keeping existing inner arrays, and makes
@@ -98,7 +99,8 @@ public:
     // the settings' profile header at that index (an index beyond the
     // profile count changes nothing); a negative one keeps the name. A file
     // that does not load leaves the profile as it was; else the profile is
-    // reset with the event and takes the file's stream form, and its saved
+    // reset with the event and takes the file's stream form (the current
+    // profile clears the current map's saved region states), and its saved
     // CRC becomes CalcCRC(). The outcome is
     // in eMemCard::s_status; the header's play time becomes player 0's. The
     // call lasts at least the storage's minimum
@@ -135,4 +137,8 @@ public:
     char m_szNewName[s_nNewNameLength] = {};
     // The change check value as last saved or loaded; 0 after Reset.
     uint32_t m_nSavedCRC = 0;
+
+private:
+    // The current profile clears the current map's saved region states.
+    void ForgetRegionStates() const;
 };
