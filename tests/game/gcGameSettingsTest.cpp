@@ -22,6 +22,7 @@
 #include "sdk/os.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/RecordFile.h"
 #include "tests/fixtures/game/SpelledFile.h"
 
@@ -377,6 +378,27 @@ TEST_F(GameSettingsTest, AProfilesStreamFormReadsBackIntoAnother)
     EXPECT_EQ(std::u16string(read.m_profileStrings[0][0].Get()), u"text");
     EXPECT_FLOAT_EQ(eAudio::GetGroupVolume(eAudio::GROUP_VOICEOVER, eAudioGroup::FADER_PROFILE), 0.25f);
     eAudio::SetGroupVolume(eAudio::GROUP_VOICEOVER, eAudioGroup::FADER_PROFILE, 1.0f, cTimeValue(0));
+}
+
+using ProfileOnMapTest = GameWithMaps;
+
+TEST_F(ProfileOnMapTest, OnlyTheCurrentProfilesResetWithTheEventClearsTheMapsRegionStates)
+{
+    gcGameSettings& settings = Game().m_settings;
+    settings.m_profiles.SetSize(2);
+    settings.Reset(&gcGame::s_gamePool, false);
+    gcMap& map = BuildMap(gcConfig::gcMapRegionPreset_Regions);
+    struct Case {
+        int nProfile;
+        bool bFire;
+        int32_t nUsedAfter;
+    };
+    for (Case const c : {Case{1, true, 10}, Case{0, false, 10}, Case{0, true, 0}}) {
+        SCOPED_TRACE(c.nProfile);
+        map.m_nRegionStatesUsed = 10;
+        settings.m_profiles[c.nProfile]->Reset(c.bFire);
+        EXPECT_EQ(map.m_nRegionStatesUsed, c.nUsedAfter);
+    }
 }
 
 } // namespace
