@@ -1,6 +1,7 @@
 #include "game/gcBackgroundLoader.h"
 
 #include "camera/gcStreamedCinematic.h"
+#include "core/cAssert.h"
 #include "core/cFactory.h"
 #include "core/cMemAllocator.h"
 #include "core/cObject.h"
@@ -248,6 +249,9 @@ void gcBackgroundLoader::LoadObjects()
 
 bool gcBackgroundLoader::LoadObjects(int nCount, gcMap::cObjectLoad* pList)
 {
+    // A request holds at most the loader's 100 jobs.
+    cAssert(nCount <= s_nMaxObjectJobs);
+    nCount = nCount < s_nMaxObjectJobs ? nCount : s_nMaxObjectJobs;
     gcObjectLoad records[s_nMaxObjectJobs];
     cObject* pObjects[s_nMaxObjectJobs] = {};
     for (int i = 0; i < nCount; ++i)

@@ -6,6 +6,7 @@
 #include "core/cStr.h"
 #include "core/cUpdateOS.h"
 #include "game/gcConfiguration.h"
+#include "game/gcGame.h"
 #include "game/gcGameGlobals.h"
 #include "physics/dynamics/ePhysics.h"
 #include "platform/eAudio.h"
@@ -163,6 +164,7 @@ bool gcGameCore::StartUp(int nArgs, char const* const* ppArgs)
         return false;
     }
     cFileSystem::s_errorDisplay = DisplayFileError;
+    cFileSystem::s_errorNotify = gcGame::FileSystemError;
     for (gcService const& service : s_services) {
         if (!service.m_pInitialize()) {
             std::fprintf(stderr, "Start-up failed: %s\n", service.m_pName);
@@ -171,7 +173,17 @@ bool gcGameCore::StartUp(int nArgs, char const* const* ppArgs)
         if (service.m_pbStarted)
             *service.m_pbStarted = true;
     }
+    eHomeButton::s_uiCallback = gcGameCoreOnSystemUI;
     return true;
+}
+
+int gcGameCore::Run(int nArgs, char const* const* ppArgs)
+{
+    if (!StartUp(nArgs, ppArgs))
+        return 0;
+    gcGame::Run();
+    ShutDown();
+    return 1;
 }
 
 void gcGameCore::ShutDown()
@@ -201,6 +213,12 @@ void ResetNotify(int nKind)
     case cResetRequest_DataMenu: cHandleDataMenu();
     default: break;
     }
+}
+
+void gcGameCoreOnSystemUI(bool bOpen)
+{
+    if (gcGame::s_pGame)
+        gcGame::s_pGame->FireEvent(gcGame::EVENT_CONSOLE_UI, bOpen ? 1.0f : 0.0f);
 }
 
 void DisplayFileError()

@@ -1,18 +1,22 @@
 #pragma once
 // The program's outermost frame: start-up brings the console services up in
-// a fixed order, shutdown takes them down in its own fixed order (not the
-// reverse of start-up: audio goes before the language service), and the
-// callbacks through which the lower layers reach the game shell: the reset
-// and power notification (ResetNotify) and the drive-error display
-// (DisplayFileError).
+// a fixed order, the game runs (gcGame::Run), shutdown takes the services
+// down in its own fixed order (not the reverse of start-up: audio goes
+// before the language service); and the callbacks through which the lower
+// layers reach the game shell: the reset and power notification
+// (ResetNotify), the drive-error display (DisplayFileError), the game's
+// drive-error handler (gcGame::FileSystemError) and the home-button menu's
+// notification (gcGameCoreOnSystemUI).
 //
 // Start-up, in this order:
 //   1. the console's reset and power callbacks, and ResetNotify;
 //   2. the arguments joined into one command line;
 //   3. the early language index from the console language;
 //   4. the file system, with the joined line;
-//   5. DisplayFileError as the file system's error display;
-//   6. the services of s_services, each only if the one before succeeded.
+//   5. DisplayFileError as the file system's error display and
+//      gcGame::FileSystemError as its error notification;
+//   6. the services of s_services, each only if the one before succeeded;
+//   7. gcGameCoreOnSystemUI as the home-button menu's callback.
 // A failing initialiser ends start-up at once: nothing is shut down, and
 // what was started and installed stays so.
 #include "core/cTimeValue.h"
@@ -46,8 +50,12 @@ public:
     static gcService s_services[s_nNumServices];
     static gcShutdownStep s_shutdownSteps[s_nNumShutdownSteps];
 
-    // Steps 1 to 6 with the program's arguments (argv[0] its file name);
-    // false when a service failed to start. The joined line is kept for the
+    // Start-up, the game run and shutdown with the program's arguments
+    // (argv[0] its file name): 1, or 0 when a service failed to start (then
+    // nothing is shut down). How the game run ended is gcGame::s_runEnd.
+    static int Run(int nArgs, char const* const* ppArgs);
+    // Steps 1 to 7 with the program's arguments; false when a service failed
+    // to start. The joined line is kept for the
     // whole run: the file system holds on to it.
     static bool StartUp(int nArgs, char const* const* ppArgs);
     // The shutdown list, in its order.
@@ -87,6 +95,11 @@ extern bool s_bInputInitialized;
 // restart, 1 power off, 2 system menu, 3 data manager (none returns); any
 // other kind does nothing further.
 void ResetNotify(int nKind);
+
+// The home-button menu's callback (eHomeButton::s_uiCallback): fires the
+// current game's "OnConsoleUI" with numeric parameter 0 1.0 as the menu
+// opens and 0.0 once it has closed.
+void gcGameCoreOnSystemUI(bool bOpen);
 
 // Draws one frame of the drive's error message (cFileSystem::s_errorDisplay):
 // the text of the status in the game's language, with the core

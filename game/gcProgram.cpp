@@ -1,5 +1,6 @@
 #include "game/gcProgram.h"
 
+#include "game/gcGame.h"
 #include "game/gcGameCore.h"
 #include "sdk/ax.h"
 #include "sdk/dvd.h"
@@ -34,8 +35,9 @@ constexpr char kUsage[] = "Usage: game [OPTION]... [ARGUMENT]...\n"
                           "      --               end of the options\n"
                           "\n"
                           "Exit status: 0 a complete run; 1 a service failed to start; 2 a usage error;\n"
-                          "3 start-up completed (the game loop is not built yet); 80 restart,\n"
-                          "81 system menu, 82 data manager, 0 power off.\n";
+                          "3 the game loaded and asked for its first map (maps are not built yet);\n"
+                          "4 the game or its start map failed to load; 80 restart, 81 system menu,\n"
+                          "82 data manager, 0 power off.\n";
 
 // The options that take a value, and where it goes.
 struct ValueOption {
@@ -61,6 +63,14 @@ bool IsKitOption(std::string_view name)
     for (std::string_view option : kKitOptions)
         if (option == name)
             return true;
+    return false;
+}
+
+// Until the kit can end a run after a number of frames, the first map the
+// game asks for ends it: a map would run for ever.
+bool EndAtTheFirstMap(gcGame::gcMapRequest const&)
+{
+    std::fprintf(stderr, "game: the game asked for its first map; the map is not built yet\n");
     return false;
 }
 
@@ -185,9 +195,15 @@ int gcProgram::Main(int nArgs, char const* const* ppArgs)
     std::vector<char const*> gameArgs;
     for (std::string const& arg : options.m_gameArgs)
         gameArgs.push_back(arg.c_str());
-    if (!gcGameCore::StartUp(static_cast<int>(gameArgs.size()), gameArgs.data()))
+    gcGame::s_pBeforeMapLoad = EndAtTheFirstMap;
+    if (!gcGameCore::Run(static_cast<int>(gameArgs.size()), gameArgs.data()))
         return gcProgramStatus_StartUpFailed;
-    std::fprintf(stderr, "game: start-up completed; the game loop is not built yet\n");
-    gcGameCore::ShutDown();
-    return gcProgramStatus_NoGameLoop;
+    switch (gcGame::s_runEnd) {
+    case gcGame::RUN_END_STOPPED: return gcProgramStatus_MapNotBuilt;
+    case gcGame::RUN_END_NO_GAME:
+    case gcGame::RUN_END_GAME_NOT_LOADED:
+    case gcGame::RUN_END_START_MAP_FAILED: return gcProgramStatus_GameFailed;
+    case gcGame::RUN_END_NONE: break;
+    }
+    return gcProgramStatus_Complete;
 }

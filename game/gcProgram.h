@@ -1,6 +1,6 @@
 #pragma once
-// The program's command line and exit status, around the game shell's
-// start-up and shutdown (gcGameCore).
+// The program's command line and exit status, around the game shell's run
+// (gcGameCore::Run: start-up, the game, shutdown).
 //
 // Options (GNU style; a value after '=' or as the next argument):
 //   --help, -h       usage on stdout; nothing starts
@@ -20,14 +20,18 @@
 #include <vector>
 
 enum gcProgramStatus : int {
-    // A complete run and shutdown.
+    // A complete run and shutdown (or --help).
     gcProgramStatus_Complete = 0,
     // A service failed to start (named on stderr).
     gcProgramStatus_StartUpFailed = 1,
     // A malformed command line or a host option that could not be applied.
     gcProgramStatus_Usage = 2,
-    // Start-up completed, but the game loop is not built yet; then shutdown.
-    gcProgramStatus_NoGameLoop = 3,
+    // The game loaded and asked for its first map, which the run does not
+    // load yet (maps are not built); then shutdown.
+    gcProgramStatus_MapNotBuilt = 3,
+    // The game could not be created or loaded, or its start map failed
+    // (named on stderr); then shutdown.
+    gcProgramStatus_GameFailed = 4,
 };
 
 struct gcProgramOptions {
@@ -51,7 +55,8 @@ public:
     // Applies the host options (disc, storage, input, the kit's); false with
     // the reason in *pError.
     static bool ApplyHostOptions(gcProgramOptions const& options, std::string* pError);
-    // The whole program: options, start-up, the run and shutdown; the exit
-    // status (gcProgramStatus, or the kit's own ends of a run).
+    // The whole program: options, then start-up, the game and shutdown
+    // through gcGameCore::Run; the exit status (gcProgramStatus, or the
+    // kit's own ends of a run).
     static int Main(int nArgs, char const* const* ppArgs);
 };

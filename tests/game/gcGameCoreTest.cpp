@@ -12,6 +12,7 @@
 #include "core/cStr.h"
 #include "core/cUpdateOS.h"
 #include "game/gcConfiguration.h"
+#include "game/gcGame.h"
 #include "physics/dynamics/ePhysics.h"
 #include "platform/eAudioPlatform.h"
 #include "platform/eHomeButton.h"
@@ -113,6 +114,8 @@ protected:
         ResetFlags();
         cSetResetNotify(nullptr);
         cFileSystem::s_errorDisplay = nullptr;
+        cFileSystem::s_errorNotify = nullptr;
+        eHomeButton::s_uiCallback = nullptr;
         s_sCommandLine = nullptr;
     }
     static void ResetFlags()
@@ -179,6 +182,8 @@ TEST_F(GameCoreTest, StartUpRunsEveryServiceInOrderWithTheCallbacksInstalled)
     EXPECT_TRUE(cGetCommandLineValue("map", &value));
     EXPECT_STREQ(value.Get(), "harbour");
     EXPECT_EQ(cFileSystem::s_errorDisplay, DisplayFileError);
+    EXPECT_EQ(cFileSystem::s_errorNotify, gcGame::FileSystemError);
+    EXPECT_EQ(eHomeButton::s_uiCallback, gcGameCoreOnSystemUI);
     EXPECT_EQ(cSetResetNotify(nullptr), ResetNotify);
 }
 
@@ -195,6 +200,7 @@ TEST_F(GameCoreTest, AFailingServiceEndsStartUpWithNothingShutDown)
         EXPECT_EQ(s_log, std::vector<std::string>(kStartUpOrder, kStartUpOrder + k + 1));
         EXPECT_EQ(s_bLanguageInitialized, k > 3);
         EXPECT_EQ(s_bInputInitialized, k > 6);
+        EXPECT_EQ(eHomeButton::s_uiCallback, nullptr);
     }
 }
 

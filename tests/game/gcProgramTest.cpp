@@ -10,6 +10,7 @@
 #include "sdk/dvd.h"
 #include "sdk/nand.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/game/GameFile.h"
 #include "tests/fixtures/game/StartUpDisc.h"
 
 #include <gtest/gtest.h>
@@ -174,13 +175,22 @@ protected:
     TempDir m_temp;
 };
 
-TEST_F(ProgramTest, CompletesStartUpOnTheStartUpDisc)
+// The game loads behind its loading screen and asks for its first map,
+// which ends the run while maps are not built; without its file the game
+// fails, named, after a complete start-up and before a normal shutdown.
+TEST_F(ProgramTest, LoadsTheGameOnTheStartUpDiscAndEndsAtItsFirstMap)
 {
     std::filesystem::path const disc = m_temp.Path() / "disc";
     ASSERT_TRUE(WriteStartUpDisc(disc));
     ProgramRun const run = RunProgram(m_temp, "--disc='" + disc.string() + "'" + Storage() + " /map=harbour");
-    EXPECT_EQ(run.nStatus, gcProgramStatus_NoGameLoop) << run.err;
-    EXPECT_NE(run.err.find("the game loop is not built yet"), std::string::npos) << run.err;
+    EXPECT_EQ(run.nStatus, gcProgramStatus_MapNotBuilt) << run.err;
+    EXPECT_NE(run.err.find("the map is not built yet"), std::string::npos) << run.err;
+
+    std::filesystem::remove(disc / kGameFilePath);
+    ProgramRun const noGame = RunProgram(m_temp, "--disc='" + disc.string() + "'" + Storage());
+    EXPECT_EQ(noGame.nStatus, gcProgramStatus_GameFailed) << noGame.err;
+    EXPECT_NE(noGame.err.find(kGameFilePath), std::string::npos) << noGame.err;
+    EXPECT_EQ(noGame.err.find("the map is not built yet"), std::string::npos) << noGame.err;
 }
 
 TEST_F(ProgramTest, AnEmptyDiscEndsAtTheConfigurationBeforeTheSafetyScreen)

@@ -3,10 +3,12 @@
 // loop does when it ends.
 #include "game/gcRenderLoop.h"
 
+#include "core/cFileSystem.h"
 #include "platform/eConfigBase.h"
 #include "platform/eInput.h"
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "ui/gcUI.h"
+#include "sdk/dvd.h"
 #include "ui/gcUIDialog.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,8 @@ protected:
     {
         m_frames.m_onFrame = nullptr;
         gcUI::s_fullscreenUI.CloseDialog(&m_dialog, nullptr, nullptr, false);
+        DVDHostSetDriveStatus(DVD_STATE_END);
+        cFileSystem::GetFileStatus();
         FrameLoopTest::TearDown();
     }
     // Input updates since the test began, by the step of 20 ticks.
@@ -142,6 +146,21 @@ TEST_F(RenderLoopTest, TheFrontEndEndsOnceTheFullScreenLayerHasNoFocusedDialog)
     // Three passes drawn, the fourth ends the loop, then the flush's two.
     EXPECT_EQ(m_frames.Frames() - nStart, 5);
     EXPECT_EQ(InputPasses(), 4);
+}
+
+TEST_F(RenderLoopTest, TheDriveErrorScreenRunsUntilTheDriveReadsAgain)
+{
+    DVDHostSetDriveStatus(DVD_STATE_COVER_OPEN);
+    int const nStart = m_frames.Frames();
+    m_frames.m_onFrame = [nStart](int nFrame) {
+        if (nFrame == nStart + 2)
+            DVDHostSetDriveStatus(DVD_STATE_END);
+    };
+    int nShown = 0;
+    fileSystemErrorLoop loop{&nShown, nullptr};
+    gcRenderLoopT(&loop);
+    EXPECT_EQ(m_frames.Frames() - nStart, 2 + 2);
+    EXPECT_EQ(cFileSystem::GetFileStatus(), cFileSystem::cFileStatus_Ready);
 }
 
 } // namespace

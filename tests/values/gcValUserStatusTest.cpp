@@ -11,50 +11,49 @@ namespace {
 
 using V = gcValUserStatus;
 
+// Each bit status and the mask of eUser it reads.
+struct StatusMask {
+    V::gcStatus m_status;
+    uint16_t* m_pMask;
+};
+StatusMask const kStatusMasks[] = {
+    {V::SignedIn, &eUser::s_nSignedInMask},
+    {V::Guest, &eUser::s_nGuestMask},
+    {V::Online, &eUser::s_nOnlineMask},
+    {V::SigninChanged, &eUser::s_nSigninChangedMask},
+    {V::SettingsChanged, &eUser::s_nSettingsChangedMask},
+    {V::UserChanged, &eUser::s_nUserChangedMask},
+    {V::MultiplayerPriv, &eUser::s_nMultiplayerPrivMask},
+    {V::CommsPriv, &eUser::s_nCommsPrivMask},
+    {V::CommsFriendsPriv, &eUser::s_nCommsFriendsPrivMask},
+    {V::ProfilePriv, &eUser::s_nProfilePrivMask},
+    {V::ProfileFriendsPriv, &eUser::s_nProfileFriendsPrivMask},
+    {V::PurchasePriv, &eUser::s_nPurchasePrivMask},
+    {V::PresencePriv, &eUser::s_nPresencePrivMask},
+    {V::PresenceFriendsPriv, &eUser::s_nPresenceFriendsPrivMask},
+};
+
 class UserStatusTest : public testing::Test {
 protected:
     void TearDown() override
     {
-        for (uint16_t* pMask : kMasks)
-            *pMask = 0;
+        for (StatusMask const& entry : kStatusMasks)
+            *entry.m_pMask = 0;
         eUser::s_nCurUserId = 0;
     }
-
-    static inline uint16_t* const kMasks[] = {
-        &eUser::s_nSignedInMask,
-        &eUser::s_nGuestMask,
-        &eUser::s_nOnlineMask,
-        &eUser::s_nSigninChangedMask,
-        &eUser::s_nSettingsChangedMask,
-        &eUser::s_nUserChangedMask,
-        nullptr,
-        &eUser::s_nMultiplayerPrivMask,
-        &eUser::s_nCommsPrivMask,
-        &eUser::s_nCommsFriendsPrivMask,
-        &eUser::s_nProfilePrivMask,
-        &eUser::s_nProfileFriendsPrivMask,
-        &eUser::s_nPurchasePrivMask,
-        &eUser::s_nPresencePrivMask,
-        &eUser::s_nPresenceFriendsPrivMask,
-    };
 };
 
-// Each status reads its own mask: one mask set at a time, only its status
-// sees the user's bit.
+// One mask set at a time: only its own status sees the user's bit.
 TEST_F(UserStatusTest, EachStatusReadsItsOwnMask)
 {
-    for (int nSet = 0; nSet < 15; ++nSet) {
-        if (!kMasks[nSet])
-            continue;
-        *kMasks[nSet] = 1u << 3;
-        for (int nStatus = 0; nStatus < 15; ++nStatus) {
-            if (nStatus == V::CurrentUserId)
-                continue;
-            SCOPED_TRACE(testing::Message() << "mask " << nSet << " status " << nStatus);
-            EXPECT_EQ(V::Evaluate(static_cast<V::gcStatus>(nStatus), 3), nStatus == nSet ? 1.0f : 0.0f);
-            EXPECT_EQ(V::Evaluate(static_cast<V::gcStatus>(nStatus), 2), 0.0f);
+    for (StatusMask const& set : kStatusMasks) {
+        *set.m_pMask = 1u << 3;
+        for (StatusMask const& read : kStatusMasks) {
+            SCOPED_TRACE(testing::Message() << "mask of " << set.m_status << ", status " << read.m_status);
+            EXPECT_EQ(V::Evaluate(read.m_status, 3), read.m_status == set.m_status ? 1.0f : 0.0f);
+            EXPECT_EQ(V::Evaluate(read.m_status, 2), 0.0f);
         }
-        *kMasks[nSet] = 0;
+        *set.m_pMask = 0;
     }
 }
 
