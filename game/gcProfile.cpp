@@ -2,7 +2,9 @@
 
 #include "core/cBuildInfo.h"
 #include "core/cEndian.h"
+#include "core/cCRC.h"
 #include "core/cInStream.h"
+#include "core/cOutStream.h"
 #include "core/cReadBlock.h"
 #include "core/cStr.h"
 #include "core/cThread.h"
@@ -10,6 +12,7 @@
 #include "game/gcConfig.h"
 #include "game/gcGame.h"
 #include "game/gcGameSettings.h"
+#include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "platform/eAudio.h"
 #include "platform/eInputJoystick.h"
@@ -85,6 +88,25 @@ eInputJoystick::eInputState* ControllerState(gcProfile const& profile)
     return &eInputJoystick::s_state[nController];
 }
 
+// Writes a text of the stream form: its length (16 bits, shortcut), then
+// each character in 16 bits.
+void WriteText(cOutStream& stream, char16_t const* pText, int nMax)
+{
+    int nLength = 0;
+    while (nLength < nMax && pText[nLength])
+        ++nLength;
+    stream.Write(static_cast<unsigned int>(nLength), 16, true);
+    for (int i = 0; i < nLength; ++i)
+        stream.Write(static_cast<unsigned int>(pText[i]), 16, false);
+}
+
+// The configured profile data size, within the scratch area.
+int32_t ProfileDataSize()
+{
+    int32_t const nSize = gcConfig::s_pInstance ? gcConfig::s_pInstance->m_nProfileDataSize : 0;
+    return std::clamp<int32_t>(nSize, 0, gcProfile::s_nScratchSize);
+}
+
 // Yields until the time base shows fSeconds passed since nStart.
 void WaitOutSince(OSTime nStart, float fSeconds)
 {
@@ -142,8 +164,10 @@ void gcProfile::Reset(bool bFire)
         for (auto* pStrings : {&m_profileStrings, &m_saveGameStrings})
             ResetStrings(*pStrings, noStringSets);
     }
-    if (bFire && gcGame::s_pGame)
+    if (bFire && gcGame::s_pGame) {
+        ForgetRegionStates();
         gcGame::s_pGame->FireEvent(gcGame::EVENT_PROFILE_RESET);
+    }
     m_nSavedCRC = 0;
 }
 
@@ -180,6 +204,14 @@ void gcProfile::ResetStrings(cArray<cArray<cStrW>>& strings, cBaseArrayT<gcStrin
     }
 }
 
+void gcProfile::ForgetRegionStates() const
+{
+    gcGameSettings const* pSettings = gcGameSettings::Get();
+    gcMap* pMap = gcMap::Get();
+    if (pSettings && pMap && pSettings->GetCurrentProfile() == this)
+        pMap->ResetRegionStates();
+}
+
 int gcProfile::GetControllerId() const
 {
     gcGameSettings const* pSettings = gcGameSettings::Get();
@@ -207,10 +239,8 @@ void gcProfile::Load(int nIndex)
         name.Set("%s", szName);
         SetName(name);
     }
-    int32_t const nSize = gcConfig::s_pInstance ? gcConfig::s_pInstance->m_nProfileDataSize : 0;
     std::vector<uint8_t> scratch(s_nScratchSize);
-    eMemCard::eLoadParams const params{GetName(), GetName(), cGetBuildId(), scratch.data(),
-                                       std::clamp<int32_t>(nSize, 0, s_nScratchSize)};
+    eMemCard::eLoadParams const params{GetName(), GetName(), cGetBuildId(), scratch.data(), ProfileDataSize()};
     if (++eMemCard::s_nLoadLevel == 1)
         eMemCard::BeginLoad(params);
     eMemCard::Load(params);
@@ -226,10 +256,41 @@ void gcProfile::Load(int nIndex)
         }
         gcPlayer::s_players[0].m_nPlayTime = cLoadBigEndian<uint32_t>(header + offsetof(gcProfileHeader, m_playTime));
         Read(stream);
+        ForgetRegionStates();
+        m_nSavedCRC = CalcCRC();
     }
     if (--eMemCard::s_nLoadLevel == 0)
         eMemCard::EndLoad(params);
     WaitOutSince(nStart, fMinTime);
+}
+
+void gcProfile::Write(cOutStream& stream) const
+{
+    WriteText(stream, m_displayName, s_nTextLength - 1);
+    WriteText(stream, m_displayText, s_nTextLength - 1);
+    for (eAudio::eGroup group : s_volumeOrder)
+        stream.Write(eAudio::GetGroupVolume(group, eAudioGroup::FADER_PROFILE), true);
+    stream.Write(eMovie::s_fVolume, true);
+    eInputJoystick::eInputState const* pState = ControllerState(*this);
+    stream.Write(pState && pState->m_bRumbleEnabled ? 1u : 0u, 1, false);
+    WriteVariables(stream, m_profileVariables);
+    WriteStrings(stream, m_profileStrings);
+    if (gcGameSettings const* pSettings = gcGameSettings::Get())
+        WriteTables(stream, pSettings->m_profileTables);
+    else
+        WriteTables(stream, cArray<cHandleT<gcTableTemplate>>());
+}
+
+uint32_t gcProfile::CalcCRC() const
+{
+    std::vector<uint8_t> scratch(s_nScratchSize);
+    int32_t const nSize = ProfileDataSize();
+    cOutStream stream(scratch.data(), nSize);
+    Write(stream);
+    uint32_t nRegister = 0xFFFFFFFFu;
+    for (int32_t i = 0; i < nSize; ++i)
+        nRegister = cCRC::s_nCRCTable[(nRegister ^ scratch[static_cast<size_t>(i)]) & 0xFFu] ^ (nRegister >> 8);
+    return ~nRegister;
 }
 
 void gcProfile::Read(cInStream& stream)
@@ -276,6 +337,37 @@ void ReadNested(cInStream& stream, cArray<cArray<T>>& sets, ReadElement readElem
 }
 
 } // namespace
+
+void gcProfile::WriteVariables(cOutStream& stream, cArray<cArray<float>> const& values)
+{
+    stream.Write(values.GetSize(), 32, true);
+    for (int i = 0; i < values.GetSize(); ++i) {
+        stream.Write(values[i].GetSize(), 32, true);
+        for (int j = 0; j < values[i].GetSize(); ++j)
+            stream.Write(values[i][j], true);
+    }
+}
+
+void gcProfile::WriteStrings(cOutStream& stream, cArray<cArray<cStrW>> const& strings)
+{
+    stream.Write(strings.GetSize(), 32, true);
+    for (int i = 0; i < strings.GetSize(); ++i) {
+        stream.Write(strings[i].GetSize(), 32, true);
+        for (int j = 0; j < strings[i].GetSize(); ++j)
+            WriteText(stream, strings[i][j].Get(), cStrW::s_nSize - 1);
+    }
+}
+
+void gcProfile::WriteTables(cOutStream& stream, cArray<cHandleT<gcTableTemplate>> const& tables)
+{
+    stream.Write(tables.GetSize(), 32, true);
+    for (int i = 0; i < tables.GetSize(); ++i) {
+        gcTableTemplate const* pTable = tables[i].Get();
+        stream.Write(pTable ? 1u : 0u, 1, false);
+        if (pTable)
+            pTable->Write(stream);
+    }
+}
 
 void gcProfile::ReadVariables(cInStream& stream, cArray<cArray<float>>& values)
 {

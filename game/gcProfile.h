@@ -32,6 +32,7 @@
 #include <cstdint>
 
 class cInStream;
+class cOutStream;
 class gcFloatSet;
 class gcStringSet;
 class gcTableTemplate;
@@ -78,7 +79,8 @@ public:
     // Back to the data's defaults: audio groups 0 to 3 and the movie at
     // volume 1.0, rumble allowed on the profile's controller, player 0's
     // play time 0, the variables and strings from the settings' sets (none
-    // without settings), saved CRC 0; with bFire and a game, the game's
+    // without settings), saved CRC 0; with bFire and a game, the current
+    // profile clears the current map's saved region states and the game's
     // "OnProfileReset" event runs.
     void Reset(bool bFire);
     // Sizes values to the sets, keeping existing inner arrays, and makes
@@ -97,11 +99,20 @@ public:
     // the settings' profile header at that index (an index beyond the
     // profile count changes nothing); a negative one keeps the name. A file
     // that does not load leaves the profile as it was; else the profile is
-    // reset with the event and takes the file's stream form. The outcome is
+    // reset with the event and takes the file's stream form (the current
+    // profile clears the current map's saved region states), and its saved
+    // CRC becomes CalcCRC(). The outcome is
     // in eMemCard::s_status; the header's play time becomes player 0's. The
     // call lasts at least the storage's minimum
     // load time.
     void Load(int nIndex);
+    // Writes the stream form: the texts, the current volumes, the rumble
+    // setting of the profile's controller (0 without one), the profile
+    // variables and strings and the settings' profile tables.
+    void Write(cOutStream& stream) const;
+    // The change check value: the CRC-32 of the profile data size's bytes
+    // that hold the stream form (zero bits after it).
+    uint32_t CalcCRC() const;
     // Reads the stream form into the profile and applies its volumes and
     // its rumble setting (a rumble turned off stops at once).
     void Read(cInStream& stream);
@@ -109,6 +120,9 @@ public:
     // string lands only where the current arrays have a place for it; a
     // table reads only when the current list's entry at its position
     // resolves.
+    static void WriteVariables(cOutStream& stream, cArray<cArray<float>> const& values);
+    static void WriteStrings(cOutStream& stream, cArray<cArray<cStrW>> const& strings);
+    static void WriteTables(cOutStream& stream, cArray<cHandleT<gcTableTemplate>> const& tables);
     static void ReadVariables(cInStream& stream, cArray<cArray<float>>& values);
     static void ReadStrings(cInStream& stream, cArray<cArray<cStrW>>& strings);
     static void ReadTables(cInStream& stream, cArray<cHandleT<gcTableTemplate>>& tables);
@@ -123,4 +137,8 @@ public:
     char m_szNewName[s_nNewNameLength] = {};
     // The change check value as last saved or loaded; 0 after Reset.
     uint32_t m_nSavedCRC = 0;
+
+private:
+    // The current profile clears the current map's saved region states.
+    void ForgetRegionStates() const;
 };

@@ -5,6 +5,7 @@
 #include "core/cBuildInfo.h"
 #include "core/cFile.h"
 #include "core/cListSubscriber.h"
+#include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "game/gcConfig.h"
 #include "game/gcGame.h"
@@ -21,11 +22,13 @@
 #include "sdk/os.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/RecordFile.h"
 #include "tests/fixtures/game/SpelledFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -326,7 +329,12 @@ TEST_F(GameSettingsTest, AProfileLoadsTheFileOfTheListedProfileAtItsIndex)
     ASSERT_EQ(profile.m_profileVariables[0].GetSize(), 2);
     EXPECT_EQ(profile.m_profileVariables[0][0], 2.0f);
     EXPECT_EQ(profile.m_profileVariables[0][1], 3.0f);
+    // The change check: the value of the stream form just read; a volume
+    // changed changes it.
+    EXPECT_NE(profile.m_nSavedCRC, 0u);
+    EXPECT_EQ(profile.CalcCRC(), profile.m_nSavedCRC);
     eMovie::s_fVolume = 1.0f;
+    EXPECT_NE(profile.CalcCRC(), profile.m_nSavedCRC);
 
     // A profile whose file is missing is left as it was.
     profile.m_profileVariables[0][0] = 9.0f;
@@ -334,6 +342,63 @@ TEST_F(GameSettingsTest, AProfileLoadsTheFileOfTheListedProfileAtItsIndex)
     profile.Load(-1);
     EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_NoFile);
     EXPECT_EQ(profile.m_profileVariables[0][0], 9.0f);
+}
+
+TEST_F(GameSettingsTest, AProfilesStreamFormReadsBackIntoAnother)
+{
+    gcGameSettings& settings = Settings();
+    settings.m_profiles.SetSize(2);
+    settings.Reset(&gcGame::s_gamePool, false);
+    gcProfile& written = *settings.m_profiles[0];
+    std::u16string const name = u"Written";
+    std::fill(std::begin(written.m_displayText), std::end(written.m_displayText), u'\0');
+    std::copy(name.begin(), name.end(), written.m_displayText);
+    ASSERT_TRUE(written.m_profileVariables.SetSize(2, cArray<float>()));
+    ASSERT_TRUE(written.m_profileVariables[1].SetSize(2, 0.75f));
+    ASSERT_TRUE(written.m_profileStrings.SetSize(1, cArray<cStrW>()));
+    ASSERT_TRUE(written.m_profileStrings[0].SetSize(1, cStrW(u"text")));
+    eAudio::SetGroupVolume(eAudio::GROUP_VOICEOVER, eAudioGroup::FADER_PROFILE, 0.25f, cTimeValue(0));
+    std::vector<uint8_t> buffer(4096);
+    cOutStream out(buffer.data(), static_cast<int>(buffer.size()));
+    written.Write(out);
+    ASSERT_FALSE(out.m_bOverflow);
+
+    gcProfile& read = *settings.m_profiles[1];
+    ASSERT_TRUE(read.m_profileVariables.SetSize(2, cArray<float>()));
+    ASSERT_TRUE(read.m_profileVariables[1].SetSize(2, 0.0f));
+    ASSERT_TRUE(read.m_profileStrings.SetSize(1, cArray<cStrW>()));
+    ASSERT_TRUE(read.m_profileStrings[0].SetSize(1, cStrW()));
+    eAudio::SetGroupVolume(eAudio::GROUP_VOICEOVER, eAudioGroup::FADER_PROFILE, 1.0f, cTimeValue(0));
+    cInStream in(buffer.data(), static_cast<int>(buffer.size()));
+    read.Read(in);
+    EXPECT_FALSE(in.m_bOverflow);
+    EXPECT_EQ(std::u16string(read.m_displayText), name);
+    EXPECT_EQ(std::u16string(read.m_displayName), u"Profile1");
+    EXPECT_EQ(read.m_profileVariables[1][1], 0.75f);
+    EXPECT_EQ(std::u16string(read.m_profileStrings[0][0].Get()), u"text");
+    EXPECT_FLOAT_EQ(eAudio::GetGroupVolume(eAudio::GROUP_VOICEOVER, eAudioGroup::FADER_PROFILE), 0.25f);
+    eAudio::SetGroupVolume(eAudio::GROUP_VOICEOVER, eAudioGroup::FADER_PROFILE, 1.0f, cTimeValue(0));
+}
+
+using ProfileOnMapTest = GameWithMaps;
+
+TEST_F(ProfileOnMapTest, OnlyTheCurrentProfilesResetWithTheEventClearsTheMapsRegionStates)
+{
+    gcGameSettings& settings = Game().m_settings;
+    settings.m_profiles.SetSize(2);
+    settings.Reset(&gcGame::s_gamePool, false);
+    gcMap& map = BuildMap(gcConfig::gcMapRegionPreset_Regions);
+    struct Case {
+        int nProfile;
+        bool bFire;
+        int32_t nUsedAfter;
+    };
+    for (Case const c : {Case{1, true, 10}, Case{0, false, 10}, Case{0, true, 0}}) {
+        SCOPED_TRACE(c.nProfile);
+        map.m_nRegionStatesUsed = 10;
+        settings.m_profiles[c.nProfile]->Reset(c.bFire);
+        EXPECT_EQ(map.m_nRegionStatesUsed, c.nUsedAfter);
+    }
 }
 
 } // namespace
