@@ -54,6 +54,7 @@ public:
     // load.
     static void SetLight(cObject* pObject) { s_pLight = pObject; }
     static void Set3WayLight(cObject* pObject) { s_p3WayLight = pObject; }
+    static cObject* GetLight() { return s_pLight; }
     static cObject* Get3WayLight() { return s_p3WayLight; }
 
 private:

@@ -12,6 +12,8 @@
 #include "core/cPoolObject.h"
 
 #include <cstddef>
+#include <new>
+#include <utility>
 
 class cFactory;
 class cMemPool;
@@ -134,3 +136,13 @@ public:
 private:
     cDynamicMemAllocator m_allocator;
 };
+
+// Constructs a T in storage from pPool's allocator aligned for T itself
+// (alignof(T)); null, constructing nothing, when the pool gives no memory.
+// The object is deleted as every pooled object is.
+template <class T, class... Args>
+T* cNewAligned(cMemPool* pPool, Args&&... args)
+{
+    void* pStorage = pPool->GetAllocator()->Malloc(unsigned(sizeof(T)), int(alignof(T)), __FILE__, __LINE__);
+    return pStorage ? new (pStorage) T(std::forward<Args>(args)...) : nullptr;
+}

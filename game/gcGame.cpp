@@ -1,5 +1,6 @@
 #include "game/gcGame.h"
 
+#include "camera/gcStreamedCinematic.h"
 #include "core/cReferenceWalk.h"
 #include "core/cStr.h"
 #include "core/cTypedGroup.h"
@@ -156,7 +157,7 @@ gcLoadingScreen* gcGame::LoadLoadingScreen(cGUIDT<gcLoadingScreen> const& guid)
     if (gcLoadingScreen* pCurrent = gcLoadingScreen::s_pLoadingScreen; pCurrent && pCurrent->GetGUID() == guid)
         return pCurrent;
     ResetLoadingCinematicPools();
-    auto* pScreen = new (&m_loadingPool) gcLoadingScreen(gcGameGlobals::s_pInstance);
+    auto* pScreen = cNewAligned<gcLoadingScreen>(&m_loadingPool, gcGameGlobals::s_pInstance);
     if (!pScreen)
         return nullptr;
     pScreen->SetGUID(guid);
@@ -171,6 +172,9 @@ void gcGame::DeleteLoadingScreen() { ResetLoadingCinematicPools(); }
 
 void gcGame::ResetLoadingCinematicPools()
 {
+    for (int nSlot = 0; nSlot < gcStreamedCinematic::s_nNumSlots; ++nSlot)
+        if (gcStreamedCinematic* pPackage = gcStreamedCinematic::s_pStreamedCinematics[nSlot])
+            delete pPackage;
     delete gcLoadingScreen::s_pLoadingScreen;
     for (cMemPool* pPool : {&m_loadingPool, &m_loadingVideoPool, &m_loadingAudioPool})
         pPool->GetAllocator()->Reset();

@@ -78,6 +78,19 @@ public:
     // after.
     ~gcGame() override;
 
+    // The index of the first map-list entry with the GUID; -1 for the zero
+    // GUID or one that is not listed.
+    int32_t GetMapIndex(cGUIDT<gcMap> const& guid) const;
+    // Loader thread: makes the map with the GUID the current one: the
+    // current map when it has that GUID; else the map pools are emptied and
+    // sized for the preset in the new map's file header, and the map is
+    // built in "Map" and loaded (bRegions: with its initial regions); then
+    // the last dynamic point light and three-way light of the object walk
+    // (by exact class) become the current lights. Null for the zero GUID or
+    // a map that does not load (no map is left).
+    gcMap* LoadMap(cGUIDT<gcMap> const& guid, bool bRegions);
+    // Destroys the current map, if there is one.
+    void DeleteMap();
     // Makes the loading screen with the GUID the current one: the current
     // one when it has that GUID; else the loading and cinematic pools are
     // reset and a new loading screen, owned by the game globals, is loaded
@@ -86,7 +99,8 @@ public:
     gcLoadingScreen* LoadLoadingScreen(cGUIDT<gcLoadingScreen> const& guid);
     // ResetLoadingCinematicPools.
     void DeleteLoadingScreen();
-    // Destroys the current loading screen and empties the three loading
+    // Destroys the streamed cinematics of slots 0 and 1 and the current
+    // loading screen and empties the three loading
     // pools at once; the six cinematic pools, which are halves of them, are
     // then retired (allocator flag 0x20: an address in them is taken for
     // the loading pool's) until each is reset for a cinematic of its own.

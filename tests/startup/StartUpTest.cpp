@@ -24,8 +24,6 @@ namespace {
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
     "eDynamicGeomTemplate",
-    "gcMap",
-    "gcRegion",
     "gcStaticInstance",
     "gcExpression",
     "gcAction",

@@ -1,0 +1,258 @@
+#pragma once
+// The loaded level ("Maps"/"map"): a region base whose 42 groups hold
+// everything the level owns, with the scene world, the weather and decal
+// systems, the map's seven script events, two region slots with a memory
+// pool each, the region-set groups, the saved region states and the
+// streamed-cinematic and object-loading requests. One map exists at a time:
+// s_pMap from construction to destruction.
+//
+// The game's map loading builds it on the loader thread in the "Map" pool
+// (the map pools sized by the preset in its file's header), LoadBackground
+// hands it to the main thread, Run plays it and the game deletes it.
+//
+// The state word (m_nState), shared by the frame, object loading, streamed
+// cinematics and region streaming: see the STATE_ bits below.
+//
+// Not built yet (they come with the map's file block, world operations and
+// frame): the file block, Reset, AddToWorld and RemoveFromWorld beyond the
+// region base's, OnMemPoolReset, Replicate; the frame operations Run,
+// Update, Draw, HandleCinematicSkip, WaitForBackgroundLoad; the streamed
+// cinematic and object loading handlers; the lighting settings (their class
+// is missing). Update only ends the map (false) once its end is requested
+// and it is not paused; Draw clears the skipped-frame bit and draws nothing.
+#include "core/cArray.h"
+#include "core/cBaseArray.h"
+#include "core/cGUID.h"
+#include "core/cHandle.h"
+#include "core/cMemPool.h"
+#include "core/cTimeValue.h"
+#include "game/gcConfig.h"
+#include "game/gcRegionBase.h"
+#include "math/mVec3.h"
+#include "script/gcEvent.h"
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+class cGroup;
+class eDecalSystem;
+class eStaticSunLight;
+class eWeatherSystem;
+class eWorld;
+class gcCinematic;
+class gcCinematicInstance;
+class gcEntity;
+class gcLoadingScreen;
+class gcRegion;
+class gcStreamedCinematic;
+class gcStreamedCinematicConfig;
+
+class gcMap : public gcRegionBase {
+public:
+    // Type id 101 under gcRegionBase, "Maps"/"map", files of their own.
+    C_TYPE_CUSTOM_NEW(gcMap)
+
+    static constexpr int s_nNumEvents = 7;
+    static constexpr int s_nNumGroups = 42;
+    static constexpr int s_nNumRegionSlots = 2;
+
+    // The state word.
+    enum : uint32_t {
+        STATE_RUNNING = 0x1,
+        STATE_END_REQUESTED = 0x2,
+        STATE_REGION_LOADING = 0x4,
+        STATE_CINEMATIC_LOADING = 0x8,
+        STATE_REGIONS_REQUESTED = 0x10,
+        STATE_NEXT_REGIONS_SEVERAL = 0x20,
+        STATE_PAUSED = 0x40,
+        STATE_WAITING_FOR_SERVER = 0x80,
+        STATE_NOT_HANDED_OVER = 0x100,
+        STATE_CINEMATIC_SELECTED = 0x200,
+        STATE_CINEMATIC_NOT_STARTED = 0x400,
+        STATE_NETWORK_LOADED_STATE = 0x800,
+        STATE_CINEMATIC_ACTIVE = 0x1000,
+        STATE_CINEMATIC_LOAD_STARTED = 0x2000,
+        STATE_CINEMATIC_FULLSCREEN = 0x4000,
+        STATE_CINEMATIC_ENDING = 0x8000,
+        STATE_CINEMATIC_SKIPPED = 0x10000,
+        STATE_OBJECTS_LOADING = 0x20000,
+        STATE_OBJECT_LOAD_REQUESTED = 0x40000,
+        STATE_OBJECT_DELETE_REQUESTED = 0x80000,
+        STATE_OBJECT_DELETE_SECOND_STEP = 0x100000,
+        STATE_FULLSCREEN_CINEMATIC_QUEUED = 0x200000,
+    };
+
+    // The names of the seven events, in field order.
+    static char const* const s_eventNames[s_nNumEvents];
+
+    // The current map; null when there is none. Written on the loader thread
+    // (construction) while the main thread may read it.
+    static std::atomic<gcMap*> s_pMap;
+    // The regions the next map starts with (zero: none), or else the region
+    // set at the group and index (-1: none); set from the command line, the
+    // load-map statement and message and a restored saved game.
+    static cGUIDT<gcRegion> s_initialRegionsToLoad[s_nNumRegionSlots];
+    static int32_t s_nInitialRegionSetGroup;
+    static int32_t s_nInitialRegionSetIndex;
+
+    // Builds the map with its region preset: the events, state 0x100, the
+    // region pools "Region 1" and "Region 2" (memory of their own only with
+    // preset 1), the world, weather and decal systems and the 42 groups in
+    // the map's pool; the map becomes s_pMap and the owner of its pool and of
+    // the game's "Map Video" and "Map Audio" pools, which its pool names as
+    // its companions.
+    gcMap(cBase* pOwner, gcConfig::gcMapRegionPreset nPreset);
+    // Unloads the regions, deletes the groups, the streamed cinematics it
+    // owns, the weather and decal systems and the world; then no current
+    // map; the region pools, the region-set groups, the region states and
+    // the events' actions end after.
+    ~gcMap() override;
+
+    // A map of preset 0 in pPool, owned by pOwner.
+    // (static cBase* New(cMemPool* pPool, cBase* pOwner), declared above.)
+
+    // The current map, or null.
+    static gcMap* Get() { return s_pMap.load(std::memory_order_acquire); }
+    // The preset in the header of the map file of the GUID; 0 when the
+    // header cannot be read.
+    static gcConfig::gcMapRegionPreset GetPreset(cGUIDT<gcMap> const& guid);
+    // Main thread: loads the map behind the loading screen on the loader and
+    // takes it over: it carries the request's stamp and is handed to the
+    // game (state 0x100 cleared). Null for the zero GUID (the loader is not
+    // started) or when no map was loaded.
+    static gcMap* LoadBackground(cGUIDT<gcMap> const& map, cGUIDT<gcLoadingScreen> const& loadingScreen,
+                                 uint32_t nRequestId);
+
+    // Loader thread: reads the map file with its groups and marks what the
+    // map reaches with its reference mark; with bRegions also loads the
+    // initial regions (s_initialRegionsToLoad, else the initial region set,
+    // else the start region set). False when the file does not load.
+    bool Load(bool bRegions);
+
+    // Runs the map from its start to its end (frame loop included).
+    void Run();
+    // One frame of logic with the frame time; false ends the frame loop.
+    bool Update(cTimeValue frameTime);
+    // Renders one frame; after a skipped cinematic, one frame is not drawn.
+    void Draw();
+    // Checks for, and performs, a skip of the playing full-screen streamed
+    // cinematic.
+    void HandleCinematicSkip();
+    // Blocks until region, streamed-cinematic and object loading are done.
+    void WaitForBackgroundLoad();
+    // Finishes loading a streamed cinematic once the loader is done.
+    void HandleStreamedCinematicLoading();
+    // Starts a cinematic for an initiator: queued as the successor of an
+    // instance that plays for the same initiator unless bNewInstance; the
+    // new instance, or null.
+    gcCinematicInstance* PlayCinematic(gcCinematic* pCinematic, cHandle const& initiator, float fParameter,
+                                       bool bNewInstance);
+
+    // The saved-game state of the map, then the region base's.
+    void MemCardReplicate(gcReplicationVisitor& visitor) override;
+
+    // Region slots. Empties a slot: the region leaves the world and is
+    // destroyed, the slot's pool is reset and named again.
+    void DeleteRegion(int nSlot);
+    // Empties slot 0, then slot 1.
+    void UnloadAllRegions();
+    // Creates the region with the GUID in the slot's pool (the one in either
+    // slot when it is loaded already) and loads its file; bInstall puts it
+    // into the slot at once. Null for the zero GUID or a failed load.
+    gcRegion* LoadRegion(cGUIDT<gcRegion> const& guid, int nSlot, bool bInstall);
+    // Empties both slots, then loads guids[0] into slot 0 and guids[1] into
+    // slot 1.
+    void LoadRegionSet(cGUIDT<gcRegion> const* pGuids);
+    // A slot's region, or null; the slot's pool.
+    gcRegion* GetRegion(int nSlot) const;
+    cStaticMemPool& GetRegionPool(int nSlot) { return m_regionPools[nSlot]; }
+    // Clears every slot that points at pRegion (a region being destroyed).
+    void ForgetRegion(gcRegion const* pRegion);
+
+    // The 42 groups in the order of the group table.
+    cGroup** GetGroups(int* pCount) override;
+    // The two region slots.
+    cFactory** GetContainedFactories(int* pCount) override;
+    // The preset, which the file header carries.
+    uint32_t GetUserData() const override { return static_cast<uint32_t>(m_nPreset); }
+    // Only from another map, and it copies nothing.
+    void AssignCopy(cBase const* pSource) override;
+
+    cHandleT<gcEntity> GetManagerEntity() const { return m_managerEntity; }
+    uint32_t GetState() const { return m_nState; }
+    void SetStateBits(uint32_t nBits) { m_nState |= nBits; }
+    void ClearStateBits(uint32_t nBits) { m_nState &= ~nBits; }
+    uint32_t GetLoadRequestId() const { return m_nLoadRequestId; }
+    gcConfig::gcMapRegionPreset GetRegionPreset() const { return m_nPreset; }
+
+    // "OnMapStarted", "OnMapEnded", "OnObjectLoaded", "OnPlayerAssigned",
+    // "onPlayerJoining", "onPlayerJoined", "OnPlayerLeft".
+    gcEvent m_events[s_nNumEvents];
+
+private:
+    template <size_t... nIndices>
+    gcMap(cBase* pOwner, gcConfig::gcMapRegionPreset nPreset, std::index_sequence<nIndices...>);
+
+    gcConfig::gcMapRegionPreset m_nPreset;
+    uint32_t m_nState = STATE_NOT_HANDED_OVER;
+    // The caller's load request identifier (LoadBackground); network load
+    // messages compare it.
+    uint32_t m_nLoadRequestId = 0;
+    cGroup* m_pGroups[s_nNumGroups] = {};
+    cHandleT<gcEntity> m_managerEntity;
+
+public:
+    // Owned, owner the map.
+    eWeatherSystem* m_pWeatherSystem = nullptr;
+    cHandleT<eStaticSunLight> m_sunLight;
+    // Owned, owner the map; placed in the world as a geometry.
+    eDecalSystem* m_pDecalSystem = nullptr;
+    // The saved states of unloaded regions: an offset into the buffer per
+    // region of the map's region sets (-1: none), the buffer and its used
+    // bytes.
+    cArray<int> m_regionStateOffsets;
+    cArray<unsigned char> m_regionStates;
+    int32_t m_nRegionStatesUsed = 0;
+    // The identifier of the region set loaded with the map when nothing else
+    // is asked for; 0: none.
+    uint32_t m_nStartRegionSet = 0;
+
+private:
+    // The region slots (each a gcRegion or null), the factories the map
+    // contains.
+    cFactory* m_pRegions[s_nNumRegionSlots] = {};
+    // "Region 1" and "Region 2": everything slot s's region loads.
+    cStaticMemPool m_regionPools[s_nNumRegionSlots];
+
+public:
+    // The region-set groups, owned.
+    cBaseArray m_regionSetGroups;
+
+    // The running region-load request: the regions still to load (in
+    // request order) and the slots they go into, its start and end events
+    // (not owned; null: none) and the region-set request waiting behind it.
+    int32_t m_nRegionsToLoad = 0;
+    cGUIDT<gcRegion> m_regionsToLoad[s_nNumRegionSlots];
+    int32_t m_nSlotsToFree = 0;
+    int32_t m_nSlotsToFreeIndex[s_nNumRegionSlots] = {};
+    gcEvent const* m_pRegionStartEvent = nullptr;
+    gcEvent const* m_pRegionEndEvent = nullptr;
+    int32_t m_nNextRegionSetGroup = -1;
+    int32_t m_nNextRegionSetIndex = -1;
+    gcEvent const* m_pNextRegionStartEvent = nullptr;
+    gcEvent const* m_pNextRegionEndEvent = nullptr;
+
+    // The current streamed-cinematic configuration (null: none) and the
+    // queued streamed cinematic (zero: none).
+    gcStreamedCinematicConfig* m_pStreamedCinematicConfig = nullptr;
+    cGUID m_queuedStreamedCinematic;
+    // The entities that requested the running object load and deletion.
+    cHandleT<gcEntity> m_objectLoadRequester;
+    cHandleT<gcEntity> m_objectDeleteRequester;
+    // The replication groups of the map; the first carries its variables.
+    // None until a network game makes them.
+    gcReplicationGroup* m_pMapReplicationGroups[2] = {};
+    // At map start the physics world's gravity takes this vector's length.
+    mVec3 m_gravity{0.0f, 0.0f, -9.8f};
+};
