@@ -1,5 +1,6 @@
 #include "script/gcDoActivate.h"
 
+#include "camera/gcStreamedCinematic.h"
 #include "net/gcNetGame.h"
 #include "script/gcStatementBlocks.h"
 
@@ -13,7 +14,8 @@ constexpr unsigned int kVersion = 1;
 bool HoldsGameState()
 {
     uint32_t const nFlags = gcNetGame::s_nFlags;
-    return (nFlags & gcNetGame::s_nRunning) == 0 || (nFlags & gcNetGame::s_nServer) != 0 || false /*TEMPSTUB*/;
+    return (nFlags & gcNetGame::s_nRunning) == 0 || (nFlags & gcNetGame::s_nServer) != 0 ||
+        gcStreamedCinematic::IsFullscreenInProgress();
 }
 
 bool ReadFlag(cReadBlock& block)

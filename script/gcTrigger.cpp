@@ -5,6 +5,7 @@
 #include "core/cReferenceWalk.h"
 #include "core/cWriteBlock.h"
 #include "entity/gcEntity.h"
+#include "game/gcMap.h"
 #include "script/gcStatementBlocks.h"
 
 namespace {
@@ -12,12 +13,6 @@ namespace {
 constexpr unsigned int kVersion = 4;
 // The oldest version read: it has no reserved word.
 constexpr unsigned int kFirstVersion = 3;
-
-// The world of the current map, null without one.
-eWorld* CurrentMapWorld()
-{
-    return nullptr; // TEMPSTUB
-}
 
 } // namespace
 
@@ -117,9 +112,10 @@ void gcTrigger::Activate(bool bOn)
     if (bOn == IsEnabled())
         return;
     if (bOn) {
-        eWorld* const pWorld = CurrentMapWorld();
-        if (pWorld && m_volume.m_pWorld != pWorld) {
-            m_volume.m_pWorld = pWorld;
+        // Without a current map the volume stays in its world.
+        gcMap const* const pMap = gcMap::Get();
+        if (pMap && m_volume.m_pWorld != pMap->GetWorld()) {
+            m_volume.m_pWorld = pMap->GetWorld();
             m_volume.SetLocalToWorld(m_volume.GetLocalToWorld());
         }
         m_volume.SetVolumeFlagsOnOff(eVolume::FLAG_IN_WORLD, 0);

@@ -4,19 +4,20 @@
 // A timer that read holds no run-time bit; it is started, updated past its
 // duration in passes over the table and stopped, its statements running in
 // its events, and stopping by its pool leaves the table empty. A trigger
-// that read is disabled; enabled, its volume is in the world with type bits
-// 0, 1, 2 or 4 and a world query there stays within its lists; disabled, it
-// is out again. A statement acts, or not, on the timer and trigger of a
-// running frame and gives 1.0 or 0.0; on a network client it gives 0.0 and
-// changes nothing. A reference resolves to nothing outside a running frame
-// and, inside one whose slots hold a timer and a sprite, to nothing or an
-// object of its target class; its text stays in its buffer. What read is
-// walked, copied and written and read back as the same bytes. Everything is
-// deleted: the pool must be as it was.
+// that read is disabled; enabled, its volume is in the current map's world
+// with type bits 0, 1, 2 or 4 and a query there finds it at most once;
+// disabled, it is out again. A statement acts, or not, on the timer and
+// trigger of a running frame and gives 1.0 or 0.0; on a network client it
+// gives 0.0 and changes nothing. A reference resolves to nothing outside a
+// running frame and, inside one whose slots hold a timer and a sprite, to
+// nothing or an object of its target class; its text stays in its buffer.
+// What read is walked, copied and written and read back as the same bytes.
+// Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/timer_trigger/TimerTriggerReaders.h"
 
 #include "core/cMemPool.h"
+#include "game/gcMap.h"
 #include "net/gcNetGame.h"
 #include "script/gcEvent.h"
 #include "world/eWorld.h"
@@ -76,20 +77,28 @@ void ExerciseTimer(gcTimer& timer, cMemPool& pool)
               "stopping by pool leaves a listed timer");
 }
 
-// The world the triggers are enabled in.
-eWorld& World()
+// The current map, made once in a pool of its own and kept for the run:
+// triggers are enabled in its world. The map goes before its pool.
+struct FuzzMap {
+    FuzzMap() : pMap(static_cast<gcMap*>(gcMap::New(&pool, nullptr))) {}
+    ~FuzzMap() { delete pMap; }
+    cDynamicMemPool pool{"Fuzz trigger map", 4u << 20, 0};
+    gcMap* pMap;
+};
+
+eWorld& MapWorld()
 {
-    static eWorld s_world;
-    return s_world;
+    static FuzzMap s_map;
+    return *s_map.pMap->GetWorld();
 }
 
 void ExerciseTrigger(gcTrigger& trigger)
 {
     FuzzCheck(!trigger.IsEnabled(), "a read trigger is enabled");
+    eWorld& world = MapWorld();
     eVolume& volume = trigger.GetVolume();
-    volume.m_pWorld = &World();
     trigger.Activate(true);
-    FuzzCheck(trigger.IsEnabled() && volume.m_pWorld == &World(), "an enabled trigger is not in the world");
+    FuzzCheck(trigger.IsEnabled() && volume.m_pWorld == &world, "an enabled trigger is not in the map's world");
     uint8_t const nTypeMask = volume.m_nTypeMask;
     FuzzCheck(nTypeMask == 0 || nTypeMask == 1 || nTypeMask == 2 || nTypeMask == 4,
               "an enabled trigger has other type bits");
@@ -97,14 +106,14 @@ void ExerciseTrigger(gcTrigger& trigger)
     mVec3 const& centre = volume.GetLocalToWorld().position;
     query.SetStep(centre, centre);
     query.m_nTypeMask = 0xFF;
-    World().QueryVolumes(&query, nullptr);
+    world.QueryVolumes(&query, nullptr);
     FuzzCheck(query.m_nEntered + query.m_nInside + query.m_nLeft <= 1, "a query finds a volume twice");
     trigger.Activate(false);
     FuzzCheck(!trigger.IsEnabled(), "a disabled trigger is enabled");
     query = eVolumeQuery();
     query.SetStep(centre, centre);
     query.m_nTypeMask = 0xFF;
-    World().QueryVolumes(&query, nullptr);
+    world.QueryVolumes(&query, nullptr);
     FuzzCheck(query.m_nEntered + query.m_nInside + query.m_nLeft == 0, "a disabled trigger is still in the world");
 }
 
@@ -183,6 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     if (nSize == 0)
         return 0;
     cMemPool& pool = Pool();
+    // The map exists before the first input, so that every input meets it.
+    MapWorld();
     int const nReader = pData[0] % kFuzzReaders;
     FuzzDisc::Put(kInputPath, pData + 1, nSize - 1);
     {

@@ -4,6 +4,7 @@
 #include "script/gcDoActivate.h"
 
 #include "core/cEndian.h"
+#include "game/gcMap.h"
 #include "net/gcNetGame.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/script/ScriptFixtures.h"
@@ -68,22 +69,34 @@ TEST_F(DoActivateTest, RecordsAndNewStatements)
 
 TEST_F(DoActivateTest, OnlyAConsoleThatHoldsTheStateActs)
 {
+    // A client acts only while the current map shows a full-screen
+    // streamed cinematic in progress: both state bits 0x4000 and 0x2000.
     struct Case {
         uint32_t nFlags;
+        uint32_t nMapState;
         float fResult;
     };
     Case const cases[] = {
-        {0x0, 1.0f},              // no network game
-        {0x5, 1.0f},              // the server
-        {0x4, 1.0f}, {0x3, 0.0f}, // a client
-        {0x1, 0.0f},
+        {0x0, 0, 1.0f},               // no network game
+        {0x5, 0, 1.0f},               // the server
+        {0x4, 0, 1.0f},               // the server bit alone
+        {0x3, 0, 0.0f},               // a client
+        {0x1, 0, 0.0f},               // running, neither bit
+        {0x3, 0x4000 | 0x2000, 1.0f}, // a client during a full-screen cinematic
+        {0x3, 0x4000, 0.0f},          // full-screen, not loading
+        {0x3, 0x2000, 0.0f},          // loading, not full-screen
     };
+    cDynamicMemPool mapPool("DoActivateTestMap", 2 * 1024 * 1024, 0);
+    Owned<gcMap> pMap(static_cast<gcMap*>(gcMap::New(&mapPool, nullptr)));
+    uint32_t const nState = pMap->GetState();
     Owned<gcTimer> pTimer = Own<gcTimer>();
     Owned<gcTrigger> pTrigger = Own<gcTrigger>();
     Owned<gcDoTimerActivate> pStart = Own<gcDoTimerActivate>();
     Owned<gcDoTriggerActivate> pEnable = Own<gcDoTriggerActivate>();
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.nFlags);
+        SCOPED_TRACE(testing::Message() << c.nFlags << " " << c.nMapState);
+        pMap->ClearStateBits(~nState);
+        pMap->SetStateBits(c.nMapState);
         gcNetGame::s_nFlags = c.nFlags;
         TestFrame frame;
         frame.m_params.m_pInitiator = pTimer.get();

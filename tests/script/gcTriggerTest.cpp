@@ -5,6 +5,7 @@
 #include "script/gcTrigger.h"
 
 #include "entity/gcEntity.h"
+#include "game/gcMap.h"
 #include "tests/fixtures/script/AppendStatement.h"
 #include "tests/fixtures/script/EnumerationFixture.h"
 #include "tests/fixtures/script/ScriptFixtures.h"
@@ -171,9 +172,18 @@ protected:
         return query.m_nEntered == 1 && query.m_pEntered[0] == &trigger.GetVolume();
     }
 
-    // Declared after the pool, so deleted before it; the triggers after
-    // the world their volumes may be in.
+    // The current map, in a pool of its own.
+    gcMap* Map()
+    {
+        m_pMap.reset(static_cast<gcMap*>(gcMap::New(&m_mapPool, nullptr)));
+        return m_pMap.get();
+    }
+
+    // Declared after the pool, so deleted before it; the triggers before
+    // the worlds their volumes may be in.
     eWorld m_world;
+    cDynamicMemPool m_mapPool{"TriggerTestMap", 2 * 1024 * 1024, 0};
+    Owned<gcMap> m_pMap;
     std::vector<Owned<TestTriggerEntity>> m_entities;
     std::vector<Owned<gcTrigger>> m_triggers;
 };
@@ -427,6 +437,30 @@ TEST_F(TriggerTest, TheActiveEntitiesAreToldOncePerChange)
               (std::vector<Query>{{pFirst, here, here, gcEntity::TriggerQueryAppear, pTrigger},
                                   {pFirst, here, here, gcEntity::TriggerQueryDisappear, pTrigger},
                                   {pLast, there, there, gcEntity::TriggerQueryDisappear, pTrigger}}));
+}
+
+TEST_F(TriggerTest, EnablingMovesTheVolumeIntoTheCurrentMapsWorld)
+{
+    gcTrigger* pTrigger = Trigger();
+    Place(*pTrigger);
+    pTrigger->GetVolume().m_pWorld = &m_world;
+    gcMap* pMap = Map();
+    ASSERT_EQ(gcMap::Get(), pMap);
+    eWorld& mapWorld = *pMap->GetWorld();
+    pTrigger->Activate(true);
+    EXPECT_EQ(pTrigger->GetVolume().m_pWorld, &mapWorld);
+    EXPECT_TRUE(Finds(mapWorld, *pTrigger, 4, nullptr));
+    EXPECT_FALSE(Finds(m_world, *pTrigger, 4, nullptr));
+    // Placed at its own frame.
+    EXPECT_EQ(pTrigger->GetVolume().GetLocalToWorld().position.y, 5.0f);
+
+    // Disabled, it leaves the map's world and stays assigned to it.
+    pTrigger->Activate(false);
+    EXPECT_EQ(pTrigger->GetVolume().m_pWorld, &mapWorld);
+    EXPECT_FALSE(Finds(mapWorld, *pTrigger, 4, nullptr));
+    pTrigger->Activate(true);
+    EXPECT_TRUE(Finds(mapWorld, *pTrigger, 4, nullptr));
+    pTrigger->Activate(false);
 }
 
 TEST_F(TriggerTest, ACopyTakesTheSettingsButNotThePlace)
