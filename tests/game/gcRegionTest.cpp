@@ -8,7 +8,11 @@
 #include "core/cFile.h"
 #include "core/cGroup.h"
 #include "core/cWriteBlock.h"
+#include "core/cInStream.h"
+#include "core/cOutStream.h"
+#include "net/gcReplicationVisitor.h"
 #include "script/gcTimer.h"
+#include "script/gcTrigger.h"
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/script/AppendStatement.h"
@@ -46,6 +50,7 @@ protected:
     }
 
     cStaticMemPool m_pool{"Region under test", 0x40000, 0};
+    cStaticMemPool m_otherPool{"Other region", 0x40000, 0};
     gcRegion* m_pRegion = nullptr;
 };
 
@@ -194,6 +199,76 @@ TEST_F(RegionTest, EntersTheWorldOnceAndFiresUnloadingOnlyWhenItLeaves)
     // The region's timers stop with it.
     EXPECT_FALSE(pStarts->IsRunning());
     gcTimer::UpdateAll(0);
+}
+
+// Two triggers and a timer, created in the region with fixed GUIDs.
+struct ReplicatedContent {
+    explicit ReplicatedContent(gcRegion& region)
+    {
+        for (uint32_t i = 0; i < 2; ++i)
+            pTriggers[i] =
+                static_cast<gcTrigger*>(region.CreateObject(gcTrigger::Type(), cGUID{0x72, i}, false, 0, false));
+        pTimer = static_cast<gcTimer*>(region.CreateObject(gcTimer::Type(), cGUID{0x71, 1}, false, 0, false));
+    }
+    gcTrigger* pTriggers[2] = {};
+    gcTimer* pTimer = nullptr;
+};
+
+TEST_F(RegionTest, ASavedGameCarriesTriggersPortalsAndTimersInGroupOrder)
+{
+    BuildMap(gcConfig::gcMapRegionPreset_Small);
+    ReplicatedContent const written(*m_pRegion);
+    ASSERT_NE(written.pTimer, nullptr);
+    written.pTriggers[1]->Activate(true);
+    written.pTimer->m_duration = 600;
+    written.pTimer->Activate(true, true);
+    written.pTimer->m_elapsed = 250;
+
+    uint8_t buffer[64] = {};
+    cOutStream out(buffer, sizeof(buffer));
+    gcReplicationVisitor writer(gcReplicationVisitor::MODE_SAVE_WRITE);
+    writer.SetMemCardStream(&out);
+    m_pRegion->MemCardReplicate(writer);
+
+    // Each list: its present bit, then its content; no room set, so no
+    // portals (a count of 0 takes two bits with the shortcut).
+    uint8_t expectedBuffer[64] = {};
+    cOutStream expected(expectedBuffer, sizeof(expectedBuffer));
+    expected.Write(1u, 1, false);
+    expected.Write(0u, 1, false);
+    expected.Write(1u, 1, false);
+    expected.Write(1u, 1, false);
+    expected.Write(0, 8, true);
+    expected.Write(1u, 1, false);
+    expected.Write(1u, 1, false);
+    expected.Write(600, 32, true);
+    expected.Write(250, 32, true);
+    ASSERT_EQ(out.m_nBitPos, expected.m_nBitPos);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 16), std::vector<uint8_t>(expectedBuffer, expectedBuffer + 16));
+
+    // A region holding the same objects takes the states over.
+    gcRegion* pOther = new (&m_otherPool) gcRegion(nullptr);
+    ASSERT_NE(pOther, nullptr);
+    ReplicatedContent const read(*pOther);
+    ASSERT_NE(read.pTimer, nullptr);
+    cInStream in(buffer, sizeof(buffer));
+    gcReplicationVisitor reader(gcReplicationVisitor::MODE_SAVE_READ);
+    reader.SetMemCardStream(&in);
+    pOther->MemCardReplicate(reader);
+    EXPECT_FALSE(read.pTriggers[0]->IsEnabled());
+    EXPECT_TRUE(read.pTriggers[1]->IsEnabled());
+    EXPECT_TRUE(read.pTimer->IsRunning());
+    EXPECT_EQ(int(read.pTimer->m_duration), 600);
+    EXPECT_EQ(int(read.pTimer->m_elapsed), 250);
+    EXPECT_EQ(in.m_nBitPos, out.m_nBitPos);
+    m_pRegion->RemoveFromWorld();
+    gcTimer::DeactivateAll(&m_pool);
+    gcTimer::DeactivateAll(&m_otherPool);
+    for (gcTrigger* pTrigger : written.pTriggers)
+        pTrigger->Activate(false);
+    for (gcTrigger* pTrigger : read.pTriggers)
+        pTrigger->Activate(false);
+    delete pOther;
 }
 
 TEST_F(RegionTest, ACopyKeepsItsOwnGroupsAndCopiesTheStatements)
