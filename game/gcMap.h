@@ -295,8 +295,7 @@ public:
     cHandleT<gcEntity> m_objectLoadRequester;
     cHandleT<gcEntity> m_objectDeleteRequester;
     // The replication groups of the map; the first carries its variables.
-    // None until a network game makes them.
-    gcReplicationGroup* m_pMapReplicationGroups[2] = {};
+    gcReplicationGroup m_mapReplicationGroups[2];
     // At map start the physics world's gravity takes this vector's length.
     mVec3 m_gravity{0.0f, 0.0f, -9.8f};
 };

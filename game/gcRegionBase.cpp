@@ -13,9 +13,16 @@
 #include "game/gcMap.h"
 #include "game/gcRegion.h"
 #include "script/gcEvent.h"
+#include "core/cInStream.h"
+#include "core/cOutStream.h"
+#include "net/gcReplicationVisitor.h"
 #include "script/gcTimer.h"
+#include "script/gcTrigger.h"
+#include "world/ePortal.h"
 #include "world/eNavMesh.h"
 #include "world/eRoomSet.h"
+
+#include <algorithm>
 
 C_TYPE_DEFINE(gcRegionBase, cFactory, .m_nTypeId = 179);
 
@@ -199,6 +206,7 @@ bool gcRegionBase::AddToWorld()
     if (eRoomSet* pRoomSet = m_roomSet.Get())
         pRoomSet->AddToWorld(m_pWorld);
     ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(true); });
+    ForEachMember<gcTrigger>(*this, [](gcTrigger& trigger) { trigger.Activate(trigger.m_bActiveAtStart); });
     ForEachMember<gcTimer>(*this, [](gcTimer& timer) {
         if (timer.m_nFlags & gcTimer::FLAG_START_WITH_REGION)
             timer.Activate(true, true);
@@ -213,12 +221,88 @@ bool gcRegionBase::RemoveFromWorld()
     m_nWorldFlags &= ~s_nInWorldFlag;
     gcTimer::DeactivateAll(cMemPool::GetPoolFromPtr(this));
     ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(false); });
+    ForEachMember<gcTrigger>(*this, [](gcTrigger& trigger) { trigger.Activate(false); });
     if (eRoomSet* pRoomSet = m_roomSet.Get())
         pRoomSet->RemoveFromWorld(m_pWorld);
     return true;
 }
 
-void gcRegionBase::Replicate(gcReplicationVisitor*) {}
+void gcRegionBase::Replicate(gcReplicationVisitor* pVisitor)
+{
+    uint32_t const nMode = pVisitor->GetMode();
+    bool const bWrite = (nMode & gcReplicationVisitor::MODE_WRITE) != 0;
+    if (!bWrite && !(nMode & gcReplicationVisitor::MODE_READ))
+        return;
+    enum { kTriggers, kPortals, kTimers };
+    eRoomSet* const pRoomSet = m_roomSet.Get();
+
+    if (bWrite) {
+        if (cOutStream* pOut = pVisitor->BeginWrite(&m_replicationGroups[kTriggers], 30)) {
+            ForEachMember<gcTrigger>(
+                *this, [pOut](gcTrigger& trigger) { pOut->Write(trigger.IsEnabled() ? 1u : 0u, 1, false); });
+            pVisitor->EndWrite();
+        }
+        if (cOutStream* pOut = pVisitor->BeginWrite(&m_replicationGroups[kPortals], 30)) {
+            // The count travels in 8 signed bits: portals past the 127th
+            // are not carried.
+            int const nPortals = pRoomSet ? std::min(pRoomSet->m_portals.GetSize(), 127) : 0;
+            pOut->Write(nPortals, 8, true);
+            for (int i = 0; i < nPortals; ++i) {
+                ePortal const* pPortal = pRoomSet->m_portals[i].Get();
+                pOut->Write(pPortal && pPortal->IsActive() ? 1u : 0u, 1, false);
+            }
+            pVisitor->EndWrite();
+        }
+        if (cOutStream* pOut = pVisitor->BeginWrite(&m_replicationGroups[kTimers], 30)) {
+            ForEachMember<gcTimer>(*this, [pOut](gcTimer& timer) {
+                pOut->Write(timer.IsRunning() ? 1u : 0u, 1, false);
+                timer.m_duration.Write(*pOut);
+                // Time passing is not a change: the elapsed time stays out
+                // of the list's CRC.
+                pOut->GetCRC();
+                bool const bCRC = pOut->m_bCRCEnabled;
+                pOut->m_bCRCEnabled = false;
+                timer.m_elapsed.Write(*pOut);
+                pOut->m_bCRCEnabled = bCRC;
+                if (bCRC)
+                    pOut->m_nCRCBitPos = pOut->m_nBitPos;
+            });
+            pVisitor->EndWrite();
+        }
+        return;
+    }
+
+    if (cInStream* pIn = pVisitor->BeginRead(&m_replicationGroups[kTriggers])) {
+        ForEachMember<gcTrigger>(*this, [pIn](gcTrigger& trigger) {
+            unsigned int nOn = 0;
+            pIn->Read(nOn, 1, false);
+            trigger.Activate(nOn != 0);
+        });
+        pVisitor->EndRead();
+    }
+    if (cInStream* pIn = pVisitor->BeginRead(&m_replicationGroups[kPortals])) {
+        int nPortals = 0;
+        pIn->Read(nPortals, 8, true);
+        for (int i = 0; i < nPortals; ++i) {
+            unsigned int nActive = 0;
+            pIn->Read(nActive, 1, false);
+            if (pRoomSet && i < pRoomSet->m_portals.GetSize())
+                if (ePortal* pPortal = pRoomSet->m_portals[i].Get())
+                    pPortal->Activate(nActive != 0);
+        }
+        pVisitor->EndRead();
+    }
+    if (cInStream* pIn = pVisitor->BeginRead(&m_replicationGroups[kTimers])) {
+        ForEachMember<gcTimer>(*this, [pIn](gcTimer& timer) {
+            unsigned int nRunning = 0;
+            pIn->Read(nRunning, 1, false);
+            timer.m_duration.Read(*pIn);
+            timer.m_elapsed.Read(*pIn);
+            timer.Activate(nRunning != 0, false);
+        });
+        pVisitor->EndRead();
+    }
+}
 
 void gcRegionBase::MemCardReplicate(gcReplicationVisitor& visitor) { Replicate(&visitor); }
 

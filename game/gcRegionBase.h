@@ -15,15 +15,25 @@
 // Version 3 holds, after the groups, a count of obsolete polymorphic
 // members, which are skipped.
 //
-// Not built yet (they come with their classes): the static instances,
-// entities and triggers of AddToWorld and RemoveFromWorld, the stored
-// region state replayed on entering the world, and the replicated lists of
-// Replicate.
+// Replicated state, three lists, each a group of the visitor (priority 30):
+//   triggers  one bit per trigger of the trigger group: enabled
+//   portals   the room set's portal count, 8 bits signed with the shortcut
+//             (at most 127 are carried), then one bit per portal: active
+//   timers    per timer of the timer group: the running bit, the duration
+//             and the elapsed time (kept out of the list's CRC, so that
+//             time passing is not a change)
+// No count is carried for triggers and timers: writer and reader hold the
+// same objects in the same group order.
+//
+// Not built yet (they come with their classes): the static instances and
+// entities of AddToWorld, RemoveFromWorld and Replicate, and the stored
+// region state captured on leaving the world and replayed on entering it.
 #include "core/cBaseArray.h"
 #include "core/cFactory.h"
 #include "core/cGUID.h"
 #include "core/cHandle.h"
 #include "core/cTypeRegistration.h"
+#include "net/gcReplicationGroup.h"
 
 #include <cstdint>
 
@@ -34,7 +44,6 @@ class gcEvent;
 class gcStreamedCinematic;
 class gcStreamedCinematicConfig;
 class gcStreamedCinematicConfigGroup;
-class gcReplicationGroup;
 class gcReplicationVisitor;
 
 class gcRegionBase : public cFactory {
@@ -54,13 +63,17 @@ public:
     ~gcRegionBase() override;
 
     // Slot 23: puts the content into the world: false, doing nothing, when
-    // it is in already. The room set enters the world.
+    // it is in already. The room set enters the world, navigation meshes
+    // are activated, triggers set to their activeAtStart and the timers that
+    // start with their region started afresh.
     virtual bool AddToWorld();
     // Slot 24: takes the content out of the world: false, doing nothing,
-    // when it is not in. The timers that live in this object's pool stop and
-    // the room set leaves the world.
+    // when it is not in. The timers that live in this object's pool stop,
+    // navigation meshes and triggers are switched off and the room set
+    // leaves the world.
     virtual bool RemoveFromWorld();
-    // Slot 25: the network and saved-game state of the region.
+    // Slot 25: writes (visitor mode 0x1) or reads (0x2) the replicated lists
+    // above.
     virtual void Replicate(gcReplicationVisitor* pVisitor);
     // Slot 26: the saved-game state: Replicate through the slot.
     virtual void MemCardReplicate(gcReplicationVisitor& visitor);
@@ -120,6 +133,6 @@ public:
     // The streamed-cinematic configuration groups this region offers, owned.
     cBaseArrayT<gcStreamedCinematicConfigGroup*> m_cinematicConfigs;
     // The replication visitor's bookkeeping of the trigger, portal and timer
-    // lists, in that order; none until a network game makes them.
-    gcReplicationGroup* m_pReplicationGroups[3] = {};
+    // lists, in that order.
+    gcReplicationGroup m_replicationGroups[3];
 };

@@ -1,6 +1,8 @@
 // Seeds of the timer and trigger target, written by the system's writers:
 // timers with each design bit, a zero and a long duration and a statement
-// in an event; each reference by a few primaries.
+// in an event; triggers of each kind, with categories, a statement in an
+// event and each shape; both statements with each switch and a few
+// primaries; each reference by a few primaries.
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/timer_trigger/TimerTriggerReaders.h"
 
@@ -50,6 +52,52 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
             static_cast<gcExpression*>(gcDoLog::New(&pool, &pTimer->m_onUpdated)));
         seeds.Add(seed.pName, FuzzPrefixed(kFuzzTimerReader, FuzzDisc::Written(*pTimer)));
         delete pTimer;
+    }
+
+    struct TriggerSeed {
+        char const* pName;
+        int32_t nKind;
+        int nShape;
+        int nCategories;
+    };
+    TriggerSeed const triggers[] = {
+        {"trigger_players", gcTrigger::KindPlayer, eVolume::SHAPE_SPHERE, 0},
+        {"trigger_entities", gcTrigger::KindEntity, eVolume::SHAPE_BOX, 2},
+        {"trigger_none", gcTrigger::KindNone, eVolume::SHAPE_GATE, 1},
+        {"trigger_other_kind", 7, eVolume::SHAPE_SPHERE, 0},
+    };
+    for (TriggerSeed const& seed : triggers) {
+        auto* pTrigger = static_cast<gcTrigger*>(gcTrigger::New(&pool, nullptr));
+        pTrigger->m_nKind = seed.nKind;
+        pTrigger->m_bActiveAtStart = seed.nCategories == 0;
+        pTrigger->GetVolume().m_nShape = seed.nShape;
+        gcEnumerationKey key;
+        key.m_subHandle.m_nSubHandle = 0x00010001;
+        pTrigger->m_categories.SetSize(seed.nCategories, key);
+        pTrigger->m_onEnter.GetActions().SetFirst(
+            static_cast<gcExpression*>(gcDoLog::New(&pool, &pTrigger->m_onEnter)));
+        seeds.Add(seed.pName, FuzzPrefixed(kFuzzTriggerReader, FuzzDisc::Written(*pTrigger)));
+        delete pTrigger;
+    }
+
+    for (int i = 0; i < 4; ++i) {
+        auto* pStatement = static_cast<gcDoTimerActivate*>(gcDoTimerActivate::New(&pool, nullptr));
+        pStatement->m_bActivate = (i & 1) != 0;
+        pStatement->m_bReset = (i & 2) != 0;
+        pStatement->m_timer.m_nPrimary =
+            i < 2 ? gcDesiredObjectHelper::PrimaryInitiator : gcDesiredObjectHelper::PrimaryParticipant1;
+        seeds.Add("timer_statement_" + std::to_string(i),
+                  FuzzPrefixed(kFuzzTimerStatementReader, FuzzDisc::Written(*pStatement)));
+        delete pStatement;
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* pStatement = static_cast<gcDoTriggerActivate*>(gcDoTriggerActivate::New(&pool, nullptr));
+        pStatement->m_bActivate = i == 0;
+        pStatement->m_trigger.m_nPrimary =
+            i == 0 ? gcDesiredObjectHelper::PrimaryParticipant1 : gcDesiredObjectHelper::PrimaryInitiator;
+        seeds.Add("trigger_statement_" + std::to_string(i),
+                  FuzzPrefixed(kFuzzTriggerStatementReader, FuzzDisc::Written(*pStatement)));
+        delete pStatement;
     }
 
     AddReferences<gcDesiredPoint>(seeds, pool, 1);
