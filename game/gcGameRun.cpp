@@ -107,6 +107,7 @@ bool KeyboardOrMousePressed()
 
 void gcGame::Run()
 {
+    s_runEnd = RUN_END_NONE;
     gcViewport::Initialize();
     do {
         cRestartApp(false);
