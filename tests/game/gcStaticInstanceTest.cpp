@@ -450,3 +450,28 @@ TEST_F(StaticInstanceWorldTest, ActivatingTwiceEntersTheWorldOnceAndDeactivating
     pEmpty->Activate(false);
     EXPECT_EQ(pEmpty->GetGeom(), nullptr);
 }
+
+TEST_F(StaticInstanceWorldTest, ARegionEnteringAndLeavingTheWorldSwitchesItsStaticInstances)
+{
+    cStaticMemPool regionPool("Region", 0x40000, 0);
+    Owned<gcRegion> pRegion(new (&regionPool) gcRegion(nullptr));
+    ASSERT_NE(pRegion, nullptr);
+    pRegion->SetWorld(m_pMap->GetWorld());
+    auto* pInstance = static_cast<gcStaticInstance*>(
+        pRegion->CreateObject(gcStaticInstance::Type(), cGUID(0x5F00FFFF, 1), false, 0, false));
+    ASSERT_NE(pInstance, nullptr);
+    pInstance->m_template = cHandleT<eGeomTemplate>(Template(1));
+    pInstance->Reset(&regionPool, false);
+    TestInstanceGeom* pGeom = Geom(pInstance);
+    ASSERT_NE(pGeom, nullptr);
+    unsigned int const kOn = eGeom::FLAG_IN_WORLD | eGeom::FLAG_COLLIDE;
+
+    ASSERT_TRUE(pRegion->AddToWorld());
+    EXPECT_EQ(pGeom->m_pWorld, m_pMap->GetWorld());
+    EXPECT_EQ(pGeom->GetGeomFlags() & kOn, kOn);
+    EXPECT_EQ(TimesInRing(m_pMap->GetWorld()->GetGeomRing(), pGeom), 1);
+    ASSERT_TRUE(pRegion->RemoveFromWorld());
+    EXPECT_EQ(pGeom->GetGeomFlags() & kOn, 0u);
+    EXPECT_EQ(pGeom->m_pWorld, nullptr);
+    EXPECT_EQ(pGeom->m_nRemoved, 1);
+}
