@@ -18,6 +18,7 @@
 #include "game/gcRoomInstance.h"
 #include "game/gcStaticInstance.h"
 #include "game/gcSurface.h"
+#include "tests/fixtures/GeomRing.h"
 #include "world/eGeom.h"
 #include "world/eRoom.h"
 #include "world/eWorld.h"
@@ -49,16 +50,6 @@ bool SameFrame(mOCS const& a, mOCS const& b)
     return same(a.position, b.position) && same(a.right, b.right) && same(a.forward, b.forward) && same(a.up, b.up);
 }
 
-int TimesInRing(eGeom const* pFirst, eGeom const* pGeom)
-{
-    int n = 0;
-    for (eGeom const* p = pFirst; p;) {
-        n += p == pGeom;
-        p = p->m_pNext == pFirst ? nullptr : p->m_pNext;
-    }
-    return n;
-}
-
 void ExerciseActivation(gcStaticInstance& instance)
 {
     eGeom* const pGeom = instance.GetGeom();
@@ -72,15 +63,15 @@ void ExerciseActivation(gcStaticInstance& instance)
     if (pGeom) {
         FuzzCheck(pGeom->m_pWorld == pWorld && (pGeom->GetGeomFlags() & kOn) == kOn,
                   "an activated geometry is not in the map's world");
-        int const nIn =
-            TimesInRing(pWorld->GetGeomRing(), pGeom) + TimesInRing(pWorld->GetBinRing(eWorld::BIN_DECALS), pGeom);
+        int const nIn = TimesInGeomRing(pWorld->GetGeomRing(), pGeom) +
+            TimesInGeomRing(pWorld->GetBinRing(eWorld::BIN_DECALS), pGeom);
         FuzzCheck(nIn <= 1, "an activated geometry is linked twice");
     }
     instance.Activate(false);
     if (pGeom) {
         FuzzCheck(!pGeom->m_pWorld && (pGeom->GetGeomFlags() & kOn) == 0, "a deactivated geometry keeps its world");
-        FuzzCheck(TimesInRing(pWorld->GetGeomRing(), pGeom) == 0 &&
-                      TimesInRing(pWorld->GetBinRing(eWorld::BIN_DECALS), pGeom) == 0,
+        FuzzCheck(TimesInGeomRing(pWorld->GetGeomRing(), pGeom) == 0 &&
+                      TimesInGeomRing(pWorld->GetBinRing(eWorld::BIN_DECALS), pGeom) == 0,
                   "a deactivated geometry is still linked");
     }
     delete pMap;

@@ -2,9 +2,9 @@
 // out, and what each older version reads, drops and keeps.
 #include "game/gcLightingConfig.h"
 
-#include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/game/RecordFile.h"
 #include "tests/fixtures/game/SpelledFile.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char kPath[] = "lighting.bin";
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -57,18 +55,6 @@ void SetSentinels(gcLightingConfig& config)
 
 class LightingConfigTest : public testing::Test {
 protected:
-    // Reads the bytes as a file; *pEnd gets the position the read left.
-    bool Read(std::vector<uint8_t> const& bytes, gcLightingConfig& config, unsigned int* pEnd)
-    {
-        m_disc.PutFile(kPath, bytes);
-        cFile file;
-        EXPECT_TRUE(file.Open(kPath));
-        bool const bRead = config.Read(file, nullptr);
-        *pEnd = file.GetCurrentPos();
-        file.Close(true);
-        return bRead && !file.HasFailed();
-    }
-
     TestDisc m_disc;
 };
 
@@ -97,12 +83,6 @@ TEST_F(LightingConfigTest, WritesItsSevenFieldsInPairsThenTheWord)
     config.m_nValue3 = 70000;
     config.m_fValue3 = 6.0f;
     config.m_nWord = 0x80000001;
-    {
-        cFile file;
-        ASSERT_TRUE(file.Create(kPath));
-        config.Write(file);
-        file.Close(false);
-    }
     std::vector<uint8_t> const expected = SpelledFile()
                                               .Block(5,
                                                      [](SpelledFile& b) {
@@ -111,7 +91,7 @@ TEST_F(LightingConfigTest, WritesItsSevenFieldsInPairsThenTheWord)
                                                          b.U32(0x80000001);
                                                      })
                                               .Done();
-    EXPECT_EQ(m_disc.GetFile(kPath), expected);
+    EXPECT_EQ(WriteRecordFile(m_disc, config), expected);
 }
 
 // Each version's block holds its own fields, stored with values no default
@@ -150,7 +130,7 @@ TEST_F(LightingConfigTest, EachVersionReadsItsOwnFieldsAndKeepsTheRest)
         gcLightingConfig config(nullptr);
         SetSentinels(config);
         unsigned int nEnd = 0;
-        EXPECT_TRUE(Read(bytes, config, &nEnd)) << v;
+        EXPECT_TRUE(ReadRecordFile(m_disc, bytes, config, &nEnd)) << v;
         EXPECT_EQ(nEnd, bytes.size() - 4) << v;
         ExpectValues(config, c.expected, ("version " + std::to_string(v)).c_str());
     }
@@ -173,7 +153,7 @@ TEST_F(LightingConfigTest, OtherVersionsAndShortBlocksAreSkippedAndChangeNothing
         SetSentinels(config);
         Values const before = Of(config);
         unsigned int nEnd = 0;
-        EXPECT_FALSE(Read(bytes, config, &nEnd));
+        EXPECT_FALSE(ReadRecordFile(m_disc, bytes, config, &nEnd));
         EXPECT_EQ(nEnd, bytes.size() - 4);
         ExpectValues(config, before, "refused");
     }

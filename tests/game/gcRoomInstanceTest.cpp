@@ -2,12 +2,12 @@
 // their room when read, unlinking when deleted, and copies.
 #include "game/gcRoomInstance.h"
 
-#include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestFactory.h"
 #include "tests/fixtures/game/GameEventProbe.h"
+#include "tests/fixtures/game/RecordFile.h"
 #include "tests/fixtures/game/SpelledFile.h"
 #include "tests/fixtures/script/AppendStatement.h"
 #include "world/eRoom.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr char kPath[] = "room_instance.bin";
 constexpr unsigned int kRooms = 541;
 constexpr unsigned int kRoomEnvironments = 566;
 constexpr unsigned int kRoomInstances = 545;
@@ -39,22 +38,9 @@ protected:
         return static_cast<T*>(m_pFactory->CreateObject(T::Type(), cGUID(nFirst, 1), false, 0, false));
     }
     gcRoomInstance* Instance(uint32_t n) { return Create<gcRoomInstance>(0x51000000u + n); }
-    void Write(gcRoomInstance const& instance)
+    bool Read(std::vector<uint8_t> const& bytes, gcRoomInstance& instance, unsigned int* pEnd = nullptr)
     {
-        cFile file;
-        ASSERT_TRUE(file.Create(kPath));
-        instance.Write(file);
-        file.Close(false);
-    }
-    bool Read(gcRoomInstance& instance, unsigned int* pEnd = nullptr)
-    {
-        cFile file;
-        EXPECT_TRUE(file.Open(kPath));
-        bool const bRead = instance.Read(file, &m_pool);
-        if (pEnd)
-            *pEnd = file.GetCurrentPos();
-        file.Close(true);
-        return bRead && !file.HasFailed();
+        return ReadRecordFile(m_disc, bytes, instance, pEnd, &m_pool);
     }
     static int Count(gcEvent const& event)
     {
@@ -97,20 +83,17 @@ TEST_F(RoomInstanceTest, RegistersUnderItsIdInItsGroup)
 TEST_F(RoomInstanceTest, ItsBlockHoldsTheObjectBothHandlesAndBothEvents)
 {
     std::vector<uint8_t> const bytes = SpelledInstance(1);
-    m_disc.PutFile(kPath, bytes);
     gcRoomInstance* pInstance = Instance(1);
     unsigned int nEnd = 0;
-    ASSERT_TRUE(Read(*pInstance, &nEnd));
+    ASSERT_TRUE(Read(bytes, *pInstance, &nEnd));
     EXPECT_EQ(nEnd, bytes.size() - 4);
     EXPECT_EQ(pInstance->m_firstEvent.GetGUID(), cGUID(0xE0, 1));
     EXPECT_EQ(pInstance->m_secondEvent.GetGUID(), cGUID(0xE0, 2));
-    Write(*pInstance);
-    EXPECT_EQ(m_disc.GetFile(kPath), bytes);
+    EXPECT_EQ(WriteRecordFile(m_disc, *pInstance), bytes);
 
     for (uint32_t nVersion : {0u, 2u}) {
         std::vector<uint8_t> const other = SpelledInstance(nVersion);
-        m_disc.PutFile(kPath, other);
-        EXPECT_FALSE(Read(*pInstance, &nEnd)) << nVersion;
+        EXPECT_FALSE(Read(other, *pInstance, &nEnd)) << nVersion;
         EXPECT_EQ(nEnd, other.size() - 4) << nVersion;
     }
 }
@@ -124,11 +107,11 @@ TEST_F(RoomInstanceTest, ReadingLinksTheRoomWhichKeepsItsEnvironmentAfterTheInst
     gcRoomInstance* pSource = Instance(1);
     pSource->m_room = cHandleT<eRoom>(pRoom);
     pSource->m_environment = cHandleT<eRoomEnvironment>(pEnvironment);
-    Write(*pSource);
+    std::vector<uint8_t> const written = WriteRecordFile(m_disc, *pSource);
     EXPECT_EQ(pRoom->m_pRoomInstance, nullptr) << "nothing links before a Reset";
 
     gcRoomInstance* pRead = Instance(2);
-    ASSERT_TRUE(Read(*pRead));
+    ASSERT_TRUE(Read(written, *pRead));
     EXPECT_EQ(pRead->m_room.Get(), pRoom);
     EXPECT_EQ(pRoom->m_pRoomInstance, pRead);
     EXPECT_EQ(pRoom->m_environment.Get(), pEnvironment);

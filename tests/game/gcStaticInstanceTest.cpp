@@ -7,9 +7,11 @@
 #include "core/cMemPool.h"
 #include "core/cName.h"
 #include "models/eGeomTemplate.h"
+#include "tests/fixtures/GeomRing.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestFactory.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/RecordFile.h"
 #include "tests/fixtures/game/SpelledFile.h"
 #include "world/eStaticGeom.h"
 #include "world/eStaticGeomTemplate.h"
@@ -25,7 +27,6 @@
 
 namespace {
 
-constexpr char kPath[] = "static_instance.bin";
 constexpr unsigned int kGeomTemplates = 31;
 constexpr unsigned int kStaticInstances = 104;
 constexpr uint32_t kTestGeomId = 954;
@@ -92,17 +93,6 @@ mOCS FrameAt(float x, float y, float z)
 bool SamePosition(mOCS const& frame, float x, float y, float z)
 {
     return frame.position.x == x && frame.position.y == y && frame.position.z == z;
-}
-
-// How often the ring that pFirst starts holds pGeom.
-int TimesInRing(eGeom const* pFirst, eGeom const* pGeom)
-{
-    int n = 0;
-    for (eGeom const* p = pFirst; p;) {
-        n += p == pGeom;
-        p = p->m_pNext == pFirst ? nullptr : p->m_pNext;
-    }
-    return n;
 }
 
 // A static-instance block of nVersion with no template, then the geometry
@@ -172,22 +162,9 @@ protected:
     {
         return static_cast<TestInstanceGeom*>(pInstance->GetGeom());
     }
-    void Write(gcStaticInstance const& instance)
+    bool Read(std::vector<uint8_t> const& bytes, gcStaticInstance& instance, unsigned int* pEnd = nullptr)
     {
-        cFile file;
-        ASSERT_TRUE(file.Create(kPath));
-        instance.Write(file);
-        file.Close(false);
-    }
-    bool Read(gcStaticInstance& instance, unsigned int* pEnd = nullptr)
-    {
-        cFile file;
-        EXPECT_TRUE(file.Open(kPath));
-        bool const bRead = instance.Read(file, &m_pool);
-        if (pEnd)
-            *pEnd = file.GetCurrentPos();
-        file.Close(true);
-        return bRead && !file.HasFailed();
+        return ReadRecordFile(m_disc, bytes, instance, pEnd, &m_pool);
     }
     unsigned int Used() const { return m_pool.GetAllocator()->GetUsedSize(); }
 
@@ -219,10 +196,9 @@ TEST_F(StaticInstanceTest, RegistersUnderItsIdWithTheDefaults)
 TEST_F(StaticInstanceTest, ItsBlockHoldsTheTemplateTheGeometryTheScaleAndTheWorldBinByte)
 {
     std::vector<uint8_t> const bytes = SpelledInstance(10, TestGeomPart, 2.5f, 1);
-    m_disc.PutFile(kPath, bytes);
     gcStaticInstance* pInstance = Instance(1);
     unsigned int nEnd = 0;
-    ASSERT_TRUE(Read(*pInstance, &nEnd));
+    ASSERT_TRUE(Read(bytes, *pInstance, &nEnd));
     EXPECT_EQ(nEnd, bytes.size() - 4);
     TestInstanceGeom* pGeom = Geom(pInstance);
     ASSERT_NE(pGeom, nullptr);
@@ -236,8 +212,7 @@ TEST_F(StaticInstanceTest, ItsBlockHoldsTheTemplateTheGeometryTheScaleAndTheWorl
     EXPECT_EQ(pInstance->m_fScale, 2.5f);
     EXPECT_TRUE(pInstance->m_bWorldBin);
 
-    Write(*pInstance);
-    EXPECT_EQ(m_disc.GetFile(kPath), bytes);
+    EXPECT_EQ(WriteRecordFile(m_disc, *pInstance), bytes);
 }
 
 // Version 9 has two words after the scale (here all 0x01 bytes, which a
@@ -258,10 +233,9 @@ TEST_F(StaticInstanceTest, VersionNineDropsTwoWordsAndTheScaleIsAtLeastTheMinimu
     };
     for (Case const& c : cases) {
         std::vector<uint8_t> const bytes = SpelledInstance(c.nVersion, TestGeomPart, c.fStored, c.nWorldBin);
-        m_disc.PutFile(kPath, bytes);
         gcStaticInstance* pInstance = Instance(1);
         unsigned int nEnd = 0;
-        EXPECT_TRUE(Read(*pInstance, &nEnd)) << c.nVersion << " " << c.fStored;
+        EXPECT_TRUE(Read(bytes, *pInstance, &nEnd)) << c.nVersion << " " << c.fStored;
         EXPECT_EQ(nEnd, bytes.size() - 4) << c.nVersion << " " << c.fStored;
         EXPECT_EQ(pInstance->m_bWorldBin, c.nWorldBin != 0) << c.nVersion << " " << c.fStored;
         ASSERT_NE(pInstance->GetGeom(), nullptr);
@@ -300,9 +274,8 @@ TEST_F(StaticInstanceTest, OtherVersionsAndStoredClassesThatAreNoGeometryLeaveNo
     for (Case const& c : cases) {
         gcStaticInstance* pInstance = Instance(1);
         unsigned int const nUsed = Used();
-        m_disc.PutFile(kPath, c.bytes);
         unsigned int nEnd = 0;
-        EXPECT_EQ(Read(*pInstance, &nEnd), c.bRead) << c.pWhat;
+        EXPECT_EQ(Read(c.bytes, *pInstance, &nEnd), c.bRead) << c.pWhat;
         EXPECT_EQ(nEnd, c.bytes.size() - 4) << c.pWhat;
         EXPECT_EQ(pInstance->GetGeom(), nullptr) << c.pWhat;
         EXPECT_EQ(Used(), nUsed) << c.pWhat;
@@ -316,10 +289,10 @@ TEST_F(StaticInstanceTest, WithATemplateTheGeometryReadsItsBlockAndTheInstanceTa
     gcStaticInstance* pSource = InstanceOf(pTemplate, 1);
     EXPECT_STREQ(pSource->GetName(), "Crate");
     pSource->m_fScale = 4.0f;
-    Write(*pSource);
+    std::vector<uint8_t> const written = WriteRecordFile(m_disc, *pSource);
 
     gcStaticInstance* pRead = Instance(2);
-    ASSERT_TRUE(Read(*pRead));
+    ASSERT_TRUE(Read(written, *pRead));
     TestInstanceGeom* pGeom = Geom(pRead);
     ASSERT_NE(pGeom, nullptr);
     EXPECT_EQ(pGeom->GetTemplate(), pTemplate);
@@ -429,19 +402,19 @@ TEST_F(StaticInstanceWorldTest, ActivatingTwiceEntersTheWorldOnceAndDeactivating
         unsigned int const kOn = eGeom::FLAG_IN_WORLD | eGeom::FLAG_COLLIDE;
         EXPECT_EQ(pGeom->GetGeomFlags() & (kOn | eGeom::FLAG_NEEDS_UPDATE), kOn);
         EXPECT_FALSE(pGeom->IsOnUpdateList());
-        EXPECT_EQ(TimesInRing(ring(), pGeom), 1);
+        EXPECT_EQ(TimesInGeomRing(ring(), pGeom), 1);
 
         pInstance->Activate(true);
         EXPECT_EQ(pGeom->m_nAdded, 1);
         EXPECT_EQ(pGeom->GetGeomFlags() & kOn, kOn);
-        EXPECT_EQ(TimesInRing(ring(), pGeom), 1);
+        EXPECT_EQ(TimesInGeomRing(ring(), pGeom), 1);
         EXPECT_EQ(eGeom::s_pFirstUpdate, nullptr);
 
         pInstance->Activate(false);
         EXPECT_EQ(pGeom->GetGeomFlags() & kOn, 0u);
         EXPECT_EQ(pGeom->m_nRemoved, 1);
         EXPECT_EQ(pGeom->m_pWorld, nullptr);
-        EXPECT_EQ(TimesInRing(ring(), pGeom), 0);
+        EXPECT_EQ(TimesInGeomRing(ring(), pGeom), 0);
         delete pInstance;
     }
     // Without a geometry nothing happens.
@@ -469,7 +442,7 @@ TEST_F(StaticInstanceWorldTest, ARegionEnteringAndLeavingTheWorldSwitchesItsStat
     ASSERT_TRUE(pRegion->AddToWorld());
     EXPECT_EQ(pGeom->m_pWorld, m_pMap->GetWorld());
     EXPECT_EQ(pGeom->GetGeomFlags() & kOn, kOn);
-    EXPECT_EQ(TimesInRing(m_pMap->GetWorld()->GetGeomRing(), pGeom), 1);
+    EXPECT_EQ(TimesInGeomRing(m_pMap->GetWorld()->GetGeomRing(), pGeom), 1);
     ASSERT_TRUE(pRegion->RemoveFromWorld());
     EXPECT_EQ(pGeom->GetGeomFlags() & kOn, 0u);
     EXPECT_EQ(pGeom->m_pWorld, nullptr);

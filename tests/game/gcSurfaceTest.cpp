@@ -2,10 +2,10 @@
 // carries, the surface block nested in it, and copies.
 #include "game/gcSurface.h"
 
-#include "core/cFile.h"
 #include "core/cMemPool.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/game/GameEventProbe.h"
+#include "tests/fixtures/game/RecordFile.h"
 #include "tests/fixtures/game/SpelledFile.h"
 #include "tests/fixtures/script/AppendStatement.h"
 
@@ -16,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char kPath[] = "surface.bin";
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -66,13 +64,7 @@ protected:
     }
     bool Read(std::vector<uint8_t> const& bytes, gcSurface& surface, unsigned int* pEnd)
     {
-        m_disc.PutFile(kPath, bytes);
-        cFile file;
-        EXPECT_TRUE(file.Open(kPath));
-        bool const bRead = surface.Read(file, &m_pool);
-        *pEnd = file.GetCurrentPos();
-        file.Close(true);
-        return bRead && !file.HasFailed();
+        return ReadRecordFile(m_disc, bytes, surface, pEnd, &m_pool);
     }
 
     TestDisc m_disc;
@@ -134,13 +126,7 @@ TEST_F(SurfaceTest, WritesTheSurfaceBlockThenTheFiveEvents)
     gcSurface* pSurface = NewSurface();
     unsigned int nEnd = 0;
     ASSERT_TRUE(Read(bytes, *pSurface, &nEnd));
-    {
-        cFile file;
-        ASSERT_TRUE(file.Create(kPath));
-        pSurface->Write(file);
-        file.Close(false);
-    }
-    EXPECT_EQ(m_disc.GetFile(kPath), bytes);
+    EXPECT_EQ(WriteRecordFile(m_disc, *pSurface), bytes);
     delete pSurface;
 }
 
