@@ -25,7 +25,8 @@
 // No count is carried for triggers and timers: writer and reader hold the
 // same objects in the same group order.
 //
-// Not built yet (they come with their classes): the entities of AddToWorld, RemoveFromWorld and Replicate, and the stored
+// Not built yet (they come with their classes): the static instances and
+// entities of AddToWorld, RemoveFromWorld and Replicate, and the stored
 // region state captured on leaving the world and replayed on entering it.
 #include "core/cBaseArray.h"
 #include "core/cFactory.h"
@@ -62,14 +63,14 @@ public:
     ~gcRegionBase() override;
 
     // Slot 23: puts the content into the world: false, doing nothing, when
-    // it is in already. The room set enters the world, static instances and
-    // navigation meshes are activated, triggers set to their activeAtStart and the timers that
+    // it is in already. The room set enters the world, navigation meshes
+    // are activated, triggers set to their activeAtStart and the timers that
     // start with their region started afresh.
     virtual bool AddToWorld();
     // Slot 24: takes the content out of the world: false, doing nothing,
     // when it is not in. The timers that live in this object's pool stop,
-    // navigation meshes, triggers and static instances are switched off and
-    // the room set leaves the world.
+    // navigation meshes and triggers are switched off and the room set
+    // leaves the world.
     virtual bool RemoveFromWorld();
     // Slot 25: writes (visitor mode 0x1) or reads (0x2) the replicated lists
     // above.
