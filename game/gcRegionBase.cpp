@@ -12,6 +12,7 @@
 #include "game/gcLoadingScreen.h"
 #include "game/gcMap.h"
 #include "game/gcRegion.h"
+#include "game/gcStaticInstance.h"
 #include "script/gcEvent.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
@@ -205,6 +206,7 @@ bool gcRegionBase::AddToWorld()
     m_nWorldFlags |= s_nInWorldFlag;
     if (eRoomSet* pRoomSet = m_roomSet.Get())
         pRoomSet->AddToWorld(m_pWorld);
+    ForEachMember<gcStaticInstance>(*this, [](gcStaticInstance& instance) { instance.Activate(true); });
     ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(true); });
     ForEachMember<gcTrigger>(*this, [](gcTrigger& trigger) { trigger.Activate(trigger.m_bActiveAtStart); });
     ForEachMember<gcTimer>(*this, [](gcTimer& timer) {
@@ -222,6 +224,7 @@ bool gcRegionBase::RemoveFromWorld()
     gcTimer::DeactivateAll(cMemPool::GetPoolFromPtr(this));
     ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(false); });
     ForEachMember<gcTrigger>(*this, [](gcTrigger& trigger) { trigger.Activate(false); });
+    ForEachMember<gcStaticInstance>(*this, [](gcStaticInstance& instance) { instance.Activate(false); });
     if (eRoomSet* pRoomSet = m_roomSet.Get())
         pRoomSet->RemoveFromWorld(m_pWorld);
     return true;

@@ -35,17 +35,6 @@ bool PassesCullMask(eGeom const* pGeom, eCameraBins const* pBins)
     return (pGeom->m_nCullMask & pBins->GetGeomCullFlags()) != 0 || (eCamera::s_nRenderFlags & kRenderAllGeometry);
 }
 
-// The 12 numbers of two frames, compared exactly.
-bool SameFrame(mOCS const& a, mOCS const& b)
-{
-    mVec3 const* pA[4] = {&a.position, &a.right, &a.forward, &a.up};
-    mVec3 const* pB[4] = {&b.position, &b.right, &b.forward, &b.up};
-    for (int i = 0; i < 4; ++i)
-        if (pA[i]->x != pB[i]->x || pA[i]->y != pB[i]->y || pA[i]->z != pB[i]->z)
-            return false;
-    return true;
-}
-
 template <class T>
 void WriteHandles(cWriteBlock& block, cArray<cHandleT<T>> const& handles)
 {
@@ -190,12 +179,7 @@ bool eRoom::ReadFields(cReadBlock& block, unsigned int nVersion, cMemPool* pPool
     return m_portals.GetSize() == m_portalWords.GetSize();
 }
 
-void eRoom::MatchStaticModelTransform()
-{
-    if ((m_pStaticModel->GetGeomFlags() & eGeom::FLAG_NEEDS_UPDATE) ||
-        !SameFrame(m_pStaticModel->m_localToWorld, m_transform))
-        m_pStaticModel->ApplyLocalToWorld(m_transform);
-}
+void eRoom::MatchStaticModelTransform() { m_pStaticModel->PlaceAt(m_transform); }
 
 void eRoom::Reset(cMemPool* pPool, bool)
 {

@@ -29,14 +29,6 @@ void ResetInstance(cMemPool* pPool, cBase* pOwner, eGeomTemplate const* pTemplat
     rSlot = pInstance;
 }
 
-bool SameVec(mVec3 const& a, mVec3 const& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-bool SameFrame(mOCS const& a, mOCS const& b)
-{
-    return SameVec(a.right, b.right) && SameVec(a.forward, b.forward) && SameVec(a.up, b.up) &&
-        SameVec(a.position, b.position);
-}
-
 } // namespace
 
 eSky::eSky(cBase* pOwner) : cObject(pOwner), m_placedTemplates(this), m_layerInstances(this), m_placedInstances(this) {}
@@ -147,10 +139,7 @@ void eSky::Reset(cMemPool* pPool, bool)
         mOCS frame;
         frame.SetHP(pPiece->m_fHeading, pPiece->m_fPitch);
         frame.position = pPiece->m_position;
-        // Applying flags the instance for an update: skip it when nothing
-        // moved.
-        if ((pInstance->m_nGeomFlags & eGeom::FLAG_NEEDS_UPDATE) || !SameFrame(frame, pInstance->m_localToWorld))
-            pInstance->ApplyLocalToWorld(frame);
+        pInstance->PlaceAt(frame);
     }
 }
 
