@@ -127,6 +127,15 @@ void eGeom::ApplyLocalToWorld(mOCS const& localToWorld)
     SetGeomFlagsOnOff(FLAG_NEEDS_UPDATE, 0);
 }
 
+void eGeom::PlaceAt(mOCS const& localToWorld)
+{
+    auto same = [](mVec3 const& a, mVec3 const& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    mOCS const& f = m_localToWorld;
+    if ((m_nGeomFlags & FLAG_NEEDS_UPDATE) || !same(f.position, localToWorld.position) ||
+        !same(f.right, localToWorld.right) || !same(f.forward, localToWorld.forward) || !same(f.up, localToWorld.up))
+        ApplyLocalToWorld(localToWorld);
+}
+
 void eGeom::UpdateLocalToWorld()
 {
     m_nGeomFlags &= static_cast<uint8_t>(~FLAG_NEEDS_UPDATE);

@@ -119,6 +119,15 @@ public:
     mOCS const& GetLocalToWorld() const;
     // Whether both update links are set.
     bool IsOnUpdateList() const { return m_pUpdatePrev && m_pUpdateNext; }
+    // Puts the geometry on the update list unless it is there already.
+    void LinkForUpdate()
+    {
+        if (!IsOnUpdateList())
+            JoinUpdateList();
+    }
+    // ApplyLocalToWorld, unless it would change nothing: the geometry is not
+    // flagged for an update and its frame equals this one exactly.
+    void PlaceAt(mOCS const& localToWorld);
 
     // Re-locates every geometry on the update list.
     static void CleanNeedsUpdateList();
