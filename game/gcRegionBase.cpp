@@ -2,8 +2,6 @@
 
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcStreamedCinematicConfig.h"
-#include "core/cGroup.h"
-#include "core/cLock.h"
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
@@ -12,6 +10,7 @@
 #include "game/gcLoadingScreen.h"
 #include "game/gcMap.h"
 #include "game/gcRegion.h"
+#include "game/gcStaticInstance.h"
 #include "script/gcEvent.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
@@ -25,28 +24,6 @@
 #include <algorithm>
 
 C_TYPE_DEFINE(gcRegionBase, cFactory, .m_nTypeId = 179);
-
-namespace {
-
-// Calls fn on every member of the factory's group of T, in group order
-// (from the group's first member along its ring), under the group lock.
-template <class T, class Fn>
-void ForEachMember(cFactory& factory, Fn fn)
-{
-    cGroup* pGroup = factory.FindGroup(T::Type());
-    if (!pGroup)
-        return;
-    cLockRef lock(factory.GetGroupLock(), true);
-    cObject* const pFirst = pGroup->GetMembers();
-    for (cObject* pObject = pFirst; pObject;) {
-        cObject* const pNext = pObject->GetGroupLinks().m_pNext;
-        if (T* pMember = dcast<T*>(pObject))
-            fn(*pMember);
-        pObject = pNext == pFirst ? nullptr : pNext;
-    }
-}
-
-} // namespace
 
 gcRegionBase::gcRegionBase(cBase* pOwner) : cFactory(pOwner), m_cinematicConfigs(this)
 {
@@ -109,10 +86,7 @@ bool gcRegionBase::Read(cFile& file, cMemPool* pPool)
                 delete pMain;
                 return false;
             }
-            cName name;
-            name.Set("%s", "Main");
-            pMain->SetName(name);
-            pMain->OnNameChanged();
+            NameMain(*pMain);
             pMain->m_entries.Read(block);
         }
         return true;
@@ -205,7 +179,11 @@ bool gcRegionBase::AddToWorld()
     m_nWorldFlags |= s_nInWorldFlag;
     if (eRoomSet* pRoomSet = m_roomSet.Get())
         pRoomSet->AddToWorld(m_pWorld);
+    ForEachMember<gcStaticInstance>(*this, [](gcStaticInstance& instance) { instance.Activate(true); });
     ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(true); });
+    // A region that left the world before comes back as it left.
+    if (gcMap* pMap = gcMap::Get(); pMap && pMap->ReplayRegionState(this))
+        return true;
     ForEachMember<gcTrigger>(*this, [](gcTrigger& trigger) { trigger.Activate(trigger.m_bActiveAtStart); });
     ForEachMember<gcTimer>(*this, [](gcTimer& timer) {
         if (timer.m_nFlags & gcTimer::FLAG_START_WITH_REGION)
@@ -218,10 +196,14 @@ bool gcRegionBase::RemoveFromWorld()
 {
     if (!IsInWorld())
         return false;
+    // Stored while everything is still live.
+    if (gcMap* pMap = gcMap::Get())
+        pMap->CaptureRegionState(this);
     m_nWorldFlags &= ~s_nInWorldFlag;
     gcTimer::DeactivateAll(cMemPool::GetPoolFromPtr(this));
     ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(false); });
     ForEachMember<gcTrigger>(*this, [](gcTrigger& trigger) { trigger.Activate(false); });
+    ForEachMember<gcStaticInstance>(*this, [](gcStaticInstance& instance) { instance.Activate(false); });
     if (eRoomSet* pRoomSet = m_roomSet.Get())
         pRoomSet->RemoveFromWorld(m_pWorld);
     return true;
@@ -305,6 +287,14 @@ void gcRegionBase::Replicate(gcReplicationVisitor* pVisitor)
 }
 
 void gcRegionBase::MemCardReplicate(gcReplicationVisitor& visitor) { Replicate(&visitor); }
+
+void gcRegionBase::NameMain(cNamed& group)
+{
+    cName name;
+    name.Set("%s", "Main");
+    group.SetName(name);
+    group.OnNameChanged();
+}
 
 void gcRegionBase::FireEvent(gcEvent const& event)
 {

@@ -25,11 +25,17 @@
 // No count is carried for triggers and timers: writer and reader hold the
 // same objects in the same group order.
 //
-// Not built yet (they come with their classes): the static instances and
-// entities of AddToWorld, RemoveFromWorld and Replicate, and the stored
-// region state captured on leaving the world and replayed on entering it.
+// Leaving the world stores the region's state in the map's region-state
+// store; entering it again replays that state instead of the default
+// activation (triggers at activeAtStart, the timers that start with their
+// region).
+//
+// Not built yet (they come with their class): the entities of AddToWorld,
+// RemoveFromWorld and Replicate.
 #include "core/cBaseArray.h"
 #include "core/cFactory.h"
+#include "core/cGroup.h"
+#include "core/cLock.h"
 #include "core/cGUID.h"
 #include "core/cHandle.h"
 #include "core/cTypeRegistration.h"
@@ -45,6 +51,24 @@ class gcStreamedCinematic;
 class gcStreamedCinematicConfig;
 class gcStreamedCinematicConfigGroup;
 class gcReplicationVisitor;
+
+// Calls fn on every member of the factory's group of T, in group order
+// (from the group's first member along its ring), under the group lock.
+template <class T, class Fn>
+void ForEachMember(cFactory& factory, Fn fn)
+{
+    cGroup* pGroup = factory.FindGroup(T::Type());
+    if (!pGroup)
+        return;
+    cLockRef lock(factory.GetGroupLock(), true);
+    cObject* const pFirst = pGroup->GetMembers();
+    for (cObject* pObject = pFirst; pObject;) {
+        cObject* const pNext = pObject->GetGroupLinks().m_pNext;
+        if (T* pMember = dcast<T*>(pObject))
+            fn(*pMember);
+        pObject = pNext == pFirst ? nullptr : pNext;
+    }
+}
 
 class gcRegionBase : public cFactory {
 public:
@@ -120,6 +144,10 @@ public:
     void SetWorld(eWorld* pWorld) { m_pWorld = pWorld; }
 
 protected:
+    // Names the one group an older block's entries are read into "Main"
+    // and runs its name-changed hook.
+    static void NameMain(cNamed& group);
+
     // Bit 0: s_nInWorldFlag; no other bit is used.
     uint32_t m_nWorldFlags = 0;
     // The scene world AddToWorld fills; not owned. The map makes its own, a
