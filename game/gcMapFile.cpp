@@ -63,13 +63,9 @@ bool gcMap::Read(cFile& file, cMemPool* pPool)
             m_regionSetGroups.Read(block);
         } else {
             // Older maps hold the region sets of one group.
-            m_regionSetGroups.RemoveAll();
-            auto* pMain = new (pPool) gcRegionSetGroup(this);
-            if (!pMain || !m_regionSetGroups.Add(pMain)) {
-                delete pMain;
+            gcRegionSetGroup* pMain = AddMainGroup(m_regionSetGroups, pPool);
+            if (!pMain)
                 return false;
-            }
-            NameMain(*pMain);
             pMain->m_sets.Read(block);
         }
         for (int nEvent : kFileEventOrder)

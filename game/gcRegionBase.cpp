@@ -80,13 +80,9 @@ bool gcRegionBase::Read(cFile& file, cMemPool* pPool)
         if (nVersion == 6) {
             m_cinematicConfigs.Read(block);
         } else {
-            m_cinematicConfigs.RemoveAll();
-            auto* pMain = new (pPool) gcStreamedCinematicConfigGroup(this);
-            if (!pMain || !m_cinematicConfigs.Add(pMain)) {
-                delete pMain;
+            gcStreamedCinematicConfigGroup* pMain = AddMainGroup(m_cinematicConfigs, pPool);
+            if (!pMain)
                 return false;
-            }
-            NameMain(*pMain);
             pMain->m_entries.Read(block);
         }
         return true;

@@ -144,8 +144,22 @@ public:
     void SetWorld(eWorld* pWorld) { m_pWorld = pWorld; }
 
 protected:
-    // Names the one group an older block's entries are read into "Main"
-    // and runs its name-changed hook.
+    // The one group an older block's entries are read into: the array
+    // emptied, then a new group of the array's class owned by this region
+    // in pPool, named "Main" (its name-changed hook run), as its only
+    // element; null when it cannot be made.
+    template <class Group>
+    Group* AddMainGroup(cBaseArrayT<Group*>& groups, cMemPool* pPool)
+    {
+        groups.RemoveAll();
+        auto* pMain = new (pPool) Group(this);
+        if (!pMain || !groups.Add(pMain)) {
+            delete pMain;
+            return nullptr;
+        }
+        NameMain(*pMain);
+        return pMain;
+    }
     static void NameMain(cNamed& group);
 
     // Bit 0: s_nInWorldFlag; no other bit is used.
