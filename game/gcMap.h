@@ -37,7 +37,8 @@
 // Not built yet (they come with their classes): the viewports' part of
 // entering the world, the destruction of the spawned entities on leaving it
 // and on restoring a saved game, the entities' and streamed cinematics'
-// parts of a saved game, OnMemPoolReset. Of the frame: the map's start
+// parts of a saved game, the entities' and viewports' part of
+// OnMemPoolReset. Of the frame: the map's start
 // (OnMapStarted), Update, Draw, HandlePaused, HandleCinematicSkip,
 // WaitForBackgroundLoad and the region, streamed cinematic and object
 // loading handlers. Run runs the frame loop and the end of the run without
@@ -204,6 +205,11 @@ public:
     // The weather, the decals and the loaded regions leave the world, then
     // the region base.
     bool RemoveFromWorld() override;
+    // Forgets what lives in the pool (or carries the marks) about to be
+    // released: the streamed-cinematic configuration (its state bits 0x200,
+    // 0x400 and 0x1000 cleared), the region base's streamed cinematics, the
+    // region-load request's events; then the loaded regions and the sounds.
+    void OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags) override;
     // The region base's lists; in the saved-game forms the region-state
     // store (capturing the loaded regions first when writing, replaying
     // their states when reading); then the map's variables.

@@ -1,5 +1,6 @@
 // The map's file block, its entry into and exit from the world, its
 // replication and the region-state store's capture, replay and check.
+#include "camera/gcStreamedCinematicConfig.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "core/cReadBlock.h"
@@ -12,6 +13,7 @@
 #include "game/gcRegionSet.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
+#include "platform/eAudio.h"
 #include "script/gcConstant.h"
 #include "world/eWeatherSystem.h"
 #include "world/eWorld.h"
@@ -125,6 +127,23 @@ bool gcMap::RemoveFromWorld()
         if (gcRegion* pRegion = GetRegion(nSlot))
             pRegion->RemoveFromWorld();
     return gcRegionBase::RemoveFromWorld();
+}
+
+void gcMap::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
+{
+    if (m_pStreamedCinematicConfig && cObject::WillBeDeleted(m_pStreamedCinematicConfig, pPool, nFlags)) {
+        m_pStreamedCinematicConfig = nullptr;
+        m_nState &= ~(STATE_CINEMATIC_SELECTED | STATE_CINEMATIC_NOT_STARTED | STATE_CINEMATIC_ACTIVE);
+    }
+    gcRegionBase::OnMemPoolReset(pPool, nFlags);
+    for (gcEvent const** ppEvent :
+         {&m_pRegionStartEvent, &m_pRegionEndEvent, &m_pNextRegionStartEvent, &m_pNextRegionEndEvent})
+        if (*ppEvent && cObject::WillBeDeleted(*ppEvent, pPool, nFlags))
+            *ppEvent = nullptr;
+    for (int nSlot = 0; nSlot < s_nNumRegionSlots; ++nSlot)
+        if (gcRegion* pRegion = GetRegion(nSlot))
+            pRegion->OnMemPoolReset(pPool, nFlags);
+    eAudio::OnMemPoolReset(pPool, nFlags);
 }
 
 void gcMap::Replicate(gcReplicationVisitor* pVisitor)

@@ -4,6 +4,7 @@
 // store and variables against spelled-out streams, damaged stores included.
 #include "game/gcMap.h"
 
+#include "camera/gcStreamedCinematicConfig.h"
 #include "core/cFile.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
@@ -293,6 +294,37 @@ TEST_F(MapFileTest, EntersTheWorldOnceWithWeatherDecalsAndRegions)
     EXPECT_EQ(regions.m_pDecalSystem->m_pWorld, nullptr);
     EXPECT_FALSE(regions.RemoveFromWorld());
     eGeom::CleanNeedsUpdateList();
+}
+
+TEST_F(MapFileTest, AReleasedPoolTakesTheCinematicConfigurationAndTheRequestEventsWithIt)
+{
+    gcMap& map = Build();
+    cStaticMemPool released("Released", 0x10000, 0);
+    auto* pConfig = new (&released) gcStreamedCinematicConfig(nullptr);
+    auto* pGoing = new (&released) gcEvent(nullptr);
+    gcEvent staying(nullptr);
+    ASSERT_NE(pConfig, nullptr);
+    ASSERT_NE(pGoing, nullptr);
+    map.m_pStreamedCinematicConfig = pConfig;
+    map.SetStateBits(0x200 | 0x400 | 0x1000 | 0x4000);
+    map.m_pRegionStartEvent = pGoing;
+    map.m_pNextRegionEndEvent = pGoing;
+    map.m_pRegionEndEvent = &staying;
+
+    // Another pool's release changes nothing.
+    cStaticMemPool other("Other", 0x1000, 0);
+    map.OnMemPoolReset(&other, 0);
+    EXPECT_EQ(map.m_pStreamedCinematicConfig, pConfig);
+    EXPECT_EQ(map.m_pRegionStartEvent, pGoing);
+
+    map.OnMemPoolReset(&released, 0);
+    EXPECT_EQ(map.m_pStreamedCinematicConfig, nullptr);
+    EXPECT_EQ(map.GetState() & 0x5600u, 0x4000u);
+    EXPECT_EQ(map.m_pRegionStartEvent, nullptr);
+    EXPECT_EQ(map.m_pNextRegionEndEvent, nullptr);
+    EXPECT_EQ(map.m_pRegionEndEvent, &staying);
+    delete pGoing;
+    delete pConfig;
 }
 
 // Two triggers (the first active at start) and a timer that starts with its
