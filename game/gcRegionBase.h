@@ -87,13 +87,15 @@ public:
     ~gcRegionBase() override;
 
     // Slot 23: puts the content into the world: false, doing nothing, when
-    // it is in already. The room set enters the world, navigation meshes
-    // are activated, triggers set to their activeAtStart and the timers that
-    // start with their region started afresh.
+    // it is in already. The room set enters the world, static instances and
+    // navigation meshes are activated; then a state the map stored for this
+    // region is replayed, or else triggers are set to their activeAtStart
+    // and the timers that start with their region started afresh.
     virtual bool AddToWorld();
     // Slot 24: takes the content out of the world: false, doing nothing,
-    // when it is not in. The timers that live in this object's pool stop,
-    // navigation meshes and triggers are switched off and the room set
+    // when it is not in. The map stores the region's state first; then the
+    // timers that live in this object's pool stop, navigation meshes,
+    // triggers and static instances are switched off and the room set
     // leaves the world.
     virtual bool RemoveFromWorld();
     // Slot 25: writes (visitor mode 0x1) or reads (0x2) the replicated lists
