@@ -13,17 +13,38 @@
 // The state word (m_nState), shared by the frame, object loading, streamed
 // cinematics and region streaming: see the STATE_ bits below.
 //
-// Not built yet (they come with the map's file block, world operations and
-// frame): the file block (the map writes and reads the region base's),
-// AddToWorld and RemoveFromWorld beyond the region base's, OnMemPoolReset,
-// Replicate, the saved-game capture of region states; of the frame, the
-// map's start (OnMapStarted), Update, Draw, HandlePaused,
-// HandleCinematicSkip, WaitForBackgroundLoad and the region, streamed
-// cinematic and object loading handlers; the lighting settings (their class
-// is missing). Run runs the frame loop and the end of the run without the
-// network messages and send masks; Update only ends the map (false) once its end is
-// requested and it is not paused; Draw clears the skipped-frame bit and
-// draws nothing.
+// File block, version 16 (versions 12 to 16 are read):
+//   the region base's block
+//   u32: the start region set
+//   the region-set groups as a base array (to version 14: the region-set
+//     array of one group, read as "Main")
+//   the events "OnMapStarted", "OnMapEnded", "OnObjectLoaded" (from version
+//     14), "OnPlayerAssigned", "onPlayerJoining", "OnPlayerLeft",
+//     "onPlayerJoined"
+//   the lighting settings' block
+//   version 12 only: a handle, read and dropped
+//   the weather system's block
+//   handle: the sun light
+//   three floats: the gravity
+//   handle: the manager entity (from version 16)
+//
+// Saved-game and network replication (Replicate): the region base's lists;
+// in the saved-game forms the region-state store (used bytes, each offset
+// plus one, the used bytes of the buffer) in a group of no history; always
+// the map's variables, each as fixed point of 17 integer and 11 fraction
+// bits.
+//
+// Not built yet (they come with their classes): the viewports' part of
+// entering the world, the destruction of the spawned entities on leaving it
+// and on restoring a saved game, the entities' and streamed cinematics'
+// parts of a saved game, the entities' and viewports' part of
+// OnMemPoolReset. Of the frame: the map's start
+// (OnMapStarted), Update, Draw, HandlePaused, HandleCinematicSkip,
+// WaitForBackgroundLoad and the region, streamed cinematic and object
+// loading handlers. Run runs the frame loop and the end of the run without
+// the network messages and send masks; Update only ends the map (false)
+// once its end is requested and it is not paused; Draw clears the
+// skipped-frame bit and draws nothing.
 #include "core/cArray.h"
 #include "core/cBaseArray.h"
 #include "core/cGUID.h"
@@ -31,6 +52,7 @@
 #include "core/cMemPool.h"
 #include "core/cTimeValue.h"
 #include "game/gcConfig.h"
+#include "game/gcLightingConfig.h"
 #include "game/gcRegionBase.h"
 #include "math/mVec3.h"
 #include "script/gcEvent.h"
@@ -167,8 +189,39 @@ public:
     gcCinematicInstance* PlayCinematic(gcCinematic* pCinematic, cHandle const& initiator, float fParameter,
                                        bool bNewInstance);
 
+    static constexpr unsigned int s_nVersion = 16;
+    // The bytes of the scratch area a region's state is captured into.
+    static constexpr int s_nRegionStateScratchSize = 32768;
+
+    void Write(cFile& file) const override;
+    // Another version, or a region base that does not read, leaves the file
+    // at the block's end: false. The regions are unloaded before the map's
+    // own fields are read; Reset ends the read.
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // The world's default room environment becomes the map's, then the
+    // region base enters the world (false, nothing else done, when it is in
+    // already), then the weather, the decals and the loaded regions.
+    bool AddToWorld() override;
+    // The weather, the decals and the loaded regions leave the world, then
+    // the region base.
+    bool RemoveFromWorld() override;
+    // Forgets what lives in the pool (or carries the marks) about to be
+    // released: the streamed-cinematic configuration (its state bits 0x200,
+    // 0x400 and 0x1000 cleared), the region base's streamed cinematics, the
+    // region-load request's events; then the loaded regions and the sounds.
+    void OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags) override;
+    // The region base's lists; in the saved-game forms the region-state
+    // store (capturing the loaded regions first when writing, replaying
+    // their states when reading); then the map's variables.
+    void Replicate(gcReplicationVisitor* pVisitor) override;
     // The saved-game state of the map, then the region base's.
     void MemCardReplicate(gcReplicationVisitor& visitor) override;
+    // The factory's walk, then the region base's references, the events,
+    // the weather system, the sun light, the decal system, the region-set
+    // groups and the manager entity: each walked once, a marked one only
+    // passed to the callback.
+    void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                         unsigned int nFlags) override;
 
     // Region slots. Empties a slot: the region leaves the world and is
     // destroyed, the slot's pool is reset and named again.
@@ -204,6 +257,21 @@ public:
     void ClearRegionState(cGUIDT<gcRegion> const& guid);
     // No region has a stored state; no bytes are used.
     void ResetRegionStates();
+    // Stores the state of a region leaving the world (or of a loaded region
+    // for a saved game). True, storing nothing, out of the world, on a
+    // network client, while the map is not running or a saved game is being
+    // restored; false without an index, when the state overflows the
+    // scratch area or the used bytes would not stay below the buffer's size
+    // (a state stored before stays).
+    bool CaptureRegionState(gcRegionBase* pRegion);
+    // Replays the region's stored state into it (a saved-game read from its
+    // offset to the buffer's end); false, doing nothing, without one.
+    bool ReplayRegionState(gcRegionBase* pRegion);
+    // Whether the store is sound: used bytes from 0 to the buffer's size,
+    // every offset -1 or below the used bytes, no two states at one offset.
+    // A store that came from outside and is not sound holds no state after
+    // this: false.
+    bool CheckRegionStates();
     // Sizes the store: the buffer to the configured region-state size, the
     // offsets to the number of listed regions (existing entries kept, new
     // ones 0), then no region has a stored state.
@@ -294,6 +362,8 @@ public:
     // The entities that requested the running object load and deletion.
     cHandleT<gcEntity> m_objectLoadRequester;
     cHandleT<gcEntity> m_objectDeleteRequester;
+    // The lighting settings, owner the map.
+    gcLightingConfig m_lighting{this};
     // The replication groups of the map; the first carries its variables.
     gcReplicationGroup m_mapReplicationGroups[2];
     // At map start the physics world's gravity takes this vector's length.

@@ -2,8 +2,6 @@
 
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcStreamedCinematicConfig.h"
-#include "core/cGroup.h"
-#include "core/cLock.h"
 #include "core/cMemPool.h"
 #include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
@@ -26,28 +24,6 @@
 #include <algorithm>
 
 C_TYPE_DEFINE(gcRegionBase, cFactory, .m_nTypeId = 179);
-
-namespace {
-
-// Calls fn on every member of the factory's group of T, in group order
-// (from the group's first member along its ring), under the group lock.
-template <class T, class Fn>
-void ForEachMember(cFactory& factory, Fn fn)
-{
-    cGroup* pGroup = factory.FindGroup(T::Type());
-    if (!pGroup)
-        return;
-    cLockRef lock(factory.GetGroupLock(), true);
-    cObject* const pFirst = pGroup->GetMembers();
-    for (cObject* pObject = pFirst; pObject;) {
-        cObject* const pNext = pObject->GetGroupLinks().m_pNext;
-        if (T* pMember = dcast<T*>(pObject))
-            fn(*pMember);
-        pObject = pNext == pFirst ? nullptr : pNext;
-    }
-}
-
-} // namespace
 
 gcRegionBase::gcRegionBase(cBase* pOwner) : cFactory(pOwner), m_cinematicConfigs(this)
 {
@@ -104,16 +80,9 @@ bool gcRegionBase::Read(cFile& file, cMemPool* pPool)
         if (nVersion == 6) {
             m_cinematicConfigs.Read(block);
         } else {
-            m_cinematicConfigs.RemoveAll();
-            auto* pMain = new (pPool) gcStreamedCinematicConfigGroup(this);
-            if (!pMain || !m_cinematicConfigs.Add(pMain)) {
-                delete pMain;
+            gcStreamedCinematicConfigGroup* pMain = AddMainGroup(m_cinematicConfigs, pPool);
+            if (!pMain)
                 return false;
-            }
-            cName name;
-            name.Set("%s", "Main");
-            pMain->SetName(name);
-            pMain->OnNameChanged();
             pMain->m_entries.Read(block);
         }
         return true;
@@ -208,6 +177,9 @@ bool gcRegionBase::AddToWorld()
         pRoomSet->AddToWorld(m_pWorld);
     ForEachMember<gcStaticInstance>(*this, [](gcStaticInstance& instance) { instance.Activate(true); });
     ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(true); });
+    // A region that left the world before comes back as it left.
+    if (gcMap* pMap = gcMap::Get(); pMap && pMap->ReplayRegionState(this))
+        return true;
     ForEachMember<gcTrigger>(*this, [](gcTrigger& trigger) { trigger.Activate(trigger.m_bActiveAtStart); });
     ForEachMember<gcTimer>(*this, [](gcTimer& timer) {
         if (timer.m_nFlags & gcTimer::FLAG_START_WITH_REGION)
@@ -220,6 +192,9 @@ bool gcRegionBase::RemoveFromWorld()
 {
     if (!IsInWorld())
         return false;
+    // Stored while everything is still live.
+    if (gcMap* pMap = gcMap::Get())
+        pMap->CaptureRegionState(this);
     m_nWorldFlags &= ~s_nInWorldFlag;
     gcTimer::DeactivateAll(cMemPool::GetPoolFromPtr(this));
     ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(false); });
@@ -308,6 +283,14 @@ void gcRegionBase::Replicate(gcReplicationVisitor* pVisitor)
 }
 
 void gcRegionBase::MemCardReplicate(gcReplicationVisitor& visitor) { Replicate(&visitor); }
+
+void gcRegionBase::NameMain(cNamed& group)
+{
+    cName name;
+    name.Set("%s", "Main");
+    group.SetName(name);
+    group.OnNameChanged();
+}
 
 void gcRegionBase::FireEvent(gcEvent const& event)
 {

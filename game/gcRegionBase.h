@@ -25,11 +25,17 @@
 // No count is carried for triggers and timers: writer and reader hold the
 // same objects in the same group order.
 //
-// Not built yet (they come with their classes): the static instances and
-// entities of AddToWorld, RemoveFromWorld and Replicate, and the stored
-// region state captured on leaving the world and replayed on entering it.
+// Leaving the world stores the region's state in the map's region-state
+// store; entering it again replays that state instead of the default
+// activation (triggers at activeAtStart, the timers that start with their
+// region).
+//
+// Not built yet (they come with their class): the entities of AddToWorld,
+// RemoveFromWorld and Replicate.
 #include "core/cBaseArray.h"
 #include "core/cFactory.h"
+#include "core/cGroup.h"
+#include "core/cLock.h"
 #include "core/cGUID.h"
 #include "core/cHandle.h"
 #include "core/cTypeRegistration.h"
@@ -45,6 +51,24 @@ class gcStreamedCinematic;
 class gcStreamedCinematicConfig;
 class gcStreamedCinematicConfigGroup;
 class gcReplicationVisitor;
+
+// Calls fn on every member of the factory's group of T, in group order
+// (from the group's first member along its ring), under the group lock.
+template <class T, class Fn>
+void ForEachMember(cFactory& factory, Fn fn)
+{
+    cGroup* pGroup = factory.FindGroup(T::Type());
+    if (!pGroup)
+        return;
+    cLockRef lock(factory.GetGroupLock(), true);
+    cObject* const pFirst = pGroup->GetMembers();
+    for (cObject* pObject = pFirst; pObject;) {
+        cObject* const pNext = pObject->GetGroupLinks().m_pNext;
+        if (T* pMember = dcast<T*>(pObject))
+            fn(*pMember);
+        pObject = pNext == pFirst ? nullptr : pNext;
+    }
+}
 
 class gcRegionBase : public cFactory {
 public:
@@ -63,13 +87,15 @@ public:
     ~gcRegionBase() override;
 
     // Slot 23: puts the content into the world: false, doing nothing, when
-    // it is in already. The room set enters the world, navigation meshes
-    // are activated, triggers set to their activeAtStart and the timers that
-    // start with their region started afresh.
+    // it is in already. The room set enters the world, static instances and
+    // navigation meshes are activated; then a state the map stored for this
+    // region is replayed, or else triggers are set to their activeAtStart
+    // and the timers that start with their region started afresh.
     virtual bool AddToWorld();
     // Slot 24: takes the content out of the world: false, doing nothing,
-    // when it is not in. The timers that live in this object's pool stop,
-    // navigation meshes and triggers are switched off and the room set
+    // when it is not in. The map stores the region's state first; then the
+    // timers that live in this object's pool stop, navigation meshes,
+    // triggers and static instances are switched off and the room set
     // leaves the world.
     virtual bool RemoveFromWorld();
     // Slot 25: writes (visitor mode 0x1) or reads (0x2) the replicated lists
@@ -120,6 +146,24 @@ public:
     void SetWorld(eWorld* pWorld) { m_pWorld = pWorld; }
 
 protected:
+    // The one group an older block's entries are read into: the array
+    // emptied, then a new group of the array's class owned by this region
+    // in pPool, named "Main" (its name-changed hook run), as its only
+    // element; null when it cannot be made.
+    template <class Group>
+    Group* AddMainGroup(cBaseArrayT<Group*>& groups, cMemPool* pPool)
+    {
+        groups.RemoveAll();
+        auto* pMain = new (pPool) Group(this);
+        if (!pMain || !groups.Add(pMain)) {
+            delete pMain;
+            return nullptr;
+        }
+        NameMain(*pMain);
+        return pMain;
+    }
+    static void NameMain(cNamed& group);
+
     // Bit 0: s_nInWorldFlag; no other bit is used.
     uint32_t m_nWorldFlags = 0;
     // The scene world AddToWorld fills; not owned. The map makes its own, a
