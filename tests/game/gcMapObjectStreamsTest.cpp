@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         GameWithMaps::SetUp();
-        ClearQueue();
+        ClearObjectQueue();
         m_pMap = &BuildMap(gcConfig::gcMapRegionPreset_Regions);
         int nGroups = 0;
         cGroup** ppGroups = m_pMap->GetGroups(&nGroups);
@@ -33,14 +33,8 @@ protected:
     }
     void TearDown() override
     {
-        ClearQueue();
+        ClearObjectQueue();
         GameWithMaps::TearDown();
-    }
-    static void ClearQueue()
-    {
-        for (gcMap::cObjectLoad& record : gcMap::s_objectsToLoad)
-            record = gcMap::cObjectLoad();
-        gcMap::s_nObjectsToLoad = 0;
     }
     // A member of the map's entity-template group with the GUID and flags
     // (the entity templates' own class stands in as a state machine).
@@ -141,7 +135,7 @@ TEST_F(MapObjectStreamsTest, TheQueuedRequestResumesWithItsRequesterAfterARead)
     ASSERT_EQ(out.m_nBitPos, expected.m_nBitPos);
     EXPECT_EQ(Written(out), Written(expected));
 
-    ClearQueue();
+    ClearObjectQueue();
     m_pMap->ClearStateBits(gcMap::STATE_OBJECT_LOAD_REQUESTED);
     m_pMap->m_objectLoadRequester = {};
     cInStream in(buffer, sizeof buffer);
@@ -244,7 +238,7 @@ TEST_F(MapObjectStreamsTest, TemplatesDifferFromTheQueueByGuidOrNumberNotByOrder
         {{{8, 1}}, true},          {{{8, 1}, {8, 2}, {8, 3}}, true}, {{}, true},
     };
     for (Case const& c : kCases) {
-        ClearQueue();
+        ClearObjectQueue();
         for (cGUID const& guid : c.queued)
             gcMap::LoadObjectBackgroundAdd(1, pType, guid); // marks 0x400 for both
         EXPECT_EQ(m_pMap->DynamicallyLoadedObjectsSetToLoadDiffer(), c.bDiffer) << c.queued.size();

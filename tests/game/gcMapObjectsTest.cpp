@@ -60,7 +60,7 @@ protected:
         GameWithMaps::SetUp();
         StartTestVideo();
         m_pLoader->PreLoad();
-        ClearQueue();
+        ClearObjectQueue();
         gcTestLoadedMachine::s_bHold = false;
         gcTestLoadedMachine::s_nReads = 0;
         gcTestLoadedMachine::s_nReadsOnLoaderInThreadSafePool = 0;
@@ -71,15 +71,9 @@ protected:
         gcTestLoadedMachine::s_bHold = false;
         m_pLoader->cThread::WaitForFinish();
         m_pLoader->PreLoad();
-        ClearQueue();
+        ClearObjectQueue();
         StopTestVideo();
         GameWithMaps::TearDown();
-    }
-    static void ClearQueue()
-    {
-        for (gcMap::cObjectLoad& record : gcMap::s_objectsToLoad)
-            record = gcMap::cObjectLoad();
-        gcMap::s_nObjectsToLoad = 0;
     }
     // A running map with a requesting entity in its entity group.
     gcMap& RunningMap()
