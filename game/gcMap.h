@@ -18,8 +18,8 @@
 // AddToWorld and RemoveFromWorld beyond the region base's, OnMemPoolReset,
 // Replicate, the saved-game capture of region states; of the frame, the
 // map's start (OnMapStarted), Update, Draw, HandlePaused,
-// HandleCinematicSkip, WaitForBackgroundLoad and the region and streamed
-// cinematic loading handlers; the lighting settings (their class
+// HandleCinematicSkip, WaitForBackgroundLoad and the region, streamed
+// cinematic and object loading handlers; the lighting settings (their class
 // is missing). Run runs the frame loop and the end of the run without the
 // network messages and send masks; Update only ends the map (false) once its end is
 // requested and it is not paused; Draw clears the skipped-frame bit and
