@@ -5,6 +5,8 @@
 #include "game/gcBackgroundLoader.h"
 
 #include "core/cGroup.h"
+#include "core/cInStream.h"
+#include "core/cOutStream.h"
 #include "core/cThread.h"
 #include "game/gcLoadingScreen.h"
 #include "script/gcEvent.h"
@@ -202,6 +204,32 @@ TEST_F(MapObjectsTest, QueuedObjectsLoadOnTheLoaderThreadAndTheRequesterHearsOfE
     EXPECT_EQ(m_pLoader->m_objectJobs[0].m_pObject, nullptr);
     EXPECT_FALSE(m_pLoader->m_bFailed);
     EXPECT_EQ(m_pLoader->m_nPollCount, 0);
+}
+
+TEST_F(MapObjectsTest, ARequestRestoredFromASavedGameReachesTheSameRequester)
+{
+    cGUID const guid{0x80000004, 1};
+    ASSERT_TRUE(gcTestLoadedMachine::SaveFile(guid));
+    gcMap& map = RunningMap();
+    // As the entities of a loaded map are, so that its key resolves.
+    m_pEntity->SetFlags(m_pEntity->GetFlags() | cObject::FLAG_LOADED);
+    map.BeginObjectLoad(m_pEntity);
+    gcMap::LoadObjectBackgroundAdd(0, gcTestLoadedMachine::Type(), guid);
+    uint8_t buffer[64] = {};
+    cOutStream out(buffer, sizeof buffer);
+    map.WriteDynamicallyLoadedObjectsToLoad(out);
+
+    ClearObjectQueue();
+    map.ClearStateBits(gcMap::STATE_OBJECT_LOAD_REQUESTED);
+    map.m_objectLoadRequester = {};
+    cInStream in(buffer, sizeof buffer);
+    map.ReadDynamicallyLoadedObjectsToLoad(in);
+    map.HandleObjectLoading();
+    WaitForThread();
+    map.HandleObjectLoading();
+    cObject* const pLoaded = map.FindObject(gcTestLoadedMachine::Type(), guid, false);
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_EQ(m_pEntity->m_received, (std::vector<ReceivedMessage>{Loaded(pLoaded, 0), LoadEnd()}));
 }
 
 TEST_F(MapObjectsTest, LoadingWaitsForRegionAndCinematicLoadingToEnd)
