@@ -20,3 +20,11 @@ void gcEntity::HandleTriggerActivation(gcTrigger const* pTrigger, bool bOn)
         pEntity->QueryTriggers(position, position, nMode, pTrigger);
     }
 }
+
+float gcEntity::Send(bool, gcDesiredStateMachine, gcStateMessages::gcSystemMessage, gcEventParams const&,
+                     gcEventStackData const&)
+{
+    return 0.0f;
+}
+
+void gcEntity::CleanDynamic(unsigned int) {}

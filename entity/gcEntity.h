@@ -1,16 +1,22 @@
 #pragma once
 // An entity: a placed, scripted object of the world. Only what triggers
-// need is here so far: the type record, the active-entity list and the
-// walk that tells the listed entities a trigger was enabled or disabled.
-// The entity's own code (its placement, its movement and the trigger query
-// that runs the events) supplies the two operations declared abstract.
+// and run-time object loading need is here so far: the type record, the
+// active-entity list, the walk that tells the listed entities a trigger was
+// enabled or disabled, sending a system message and the clean-up of dynamic
+// entities. The entity's own code (its placement, its movement and the
+// trigger query that runs the events) supplies the two operations declared
+// abstract; until entities have templates and controllers, a system message
+// reaches nothing and there are no dynamic entities to clean up.
 #include "core/cObject.h"
 #include "core/cTypeRegistration.h"
+#include "game/gcStateMessages.h"
 #include "math/mVec3.h"
 
 #include <cstdint>
 
 class gcTrigger;
+struct gcEventParams;
+struct gcEventStackData;
 
 class gcEntity : public cObject {
     // Type id 140, parent cObject, folder "Entities", extension "ent",
@@ -33,6 +39,16 @@ public:
         TriggerQueryDisappear = 2,
     };
 
+    // The state machines of the current primary controller a message goes
+    // to: the first, the second, both (first, then second) or both (second,
+    // then first).
+    enum gcDesiredStateMachine : int32_t {
+        DesiredStateMachineFirst = 0,
+        DesiredStateMachineSecond = 1,
+        DesiredStateMachineFirstThenSecond = 2,
+        DesiredStateMachineSecondThenFirst = 3,
+    };
+
     explicit gcEntity(cBase* pOwner) : cObject(pOwner) {}
 
     bool IsActive() const { return (m_nFlags & FLAG_ACTIVE) != 0; }
@@ -49,6 +65,18 @@ public:
     // trigger's enabled state no longer equals bOn (an event switched it
     // back). The count is read before every slot.
     static void HandleTriggerActivation(gcTrigger const* pTrigger, bool bOn);
+
+    // Delivers system message nMessage at once, to the entity's message
+    // handlers first when bHandlersFirst, then to the chosen state machines;
+    // the result of the one that took it, 0.0 otherwise. A message to an
+    // entity without a template is dropped (0.0), which every entity is
+    // until templates and controllers exist.
+    virtual float Send(bool bHandlersFirst, gcDesiredStateMachine nMachine, gcStateMessages::gcSystemMessage nMessage,
+                       gcEventParams const& params, gcEventStackData const& stackData);
+    // Destroys the entities spawned at run time whose template goes away
+    // with the owner marks nMarks (0: whose template is gone). Nothing spawns
+    // entities at run time yet, so there are none to destroy.
+    static void CleanDynamic(unsigned int nMarks);
 
     uint32_t m_nFlags = 0;
 

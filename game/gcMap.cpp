@@ -160,6 +160,10 @@ bool gcMap::Load(bool bRegions)
     if (!cFactory::Load())
         return false;
     VisitReferences(GetMarkMask(), nullptr, nullptr, nullptr, s_nWalkForClean);
+    // Objects queued before the map existed (a restored saved game) load
+    // with it; OnObjectsLoaded announces them when the map starts.
+    if (s_nObjectsToLoad > 0)
+        gcBackgroundLoader::LoadObjects(s_nObjectsToLoad, s_objectsToLoad);
     if (bRegions) {
         cGUIDT<gcRegion>* const pInitial = s_initialRegionsToLoad;
         int nGroup = -1;

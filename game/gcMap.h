@@ -62,6 +62,8 @@
 #include <utility>
 
 class cGroup;
+class cInStream;
+class cOutStream;
 class eDecalSystem;
 class eStaticSunLight;
 class eWeatherSystem;
@@ -125,6 +127,18 @@ public:
     // The names of the seven events, in field order.
     static char const* const s_eventNames[s_nNumEvents];
 
+    // Run-time object loading. The most objects one request loads; the
+    // marks of group 0 (group 1's are the next bit up) and of both groups.
+    static constexpr int s_nMaxObjectsToLoad = 100;
+    static constexpr uint32_t s_nObjectGroupMark = 0x200;
+    static constexpr uint32_t s_nObjectGroupMarks = 0x600;
+    // The queue of the request being filled (main thread only, but for the
+    // loader's map load, which loads it while no frame runs).
+    static cObjectLoad s_objectsToLoad[s_nMaxObjectsToLoad];
+    static int32_t s_nObjectsToLoad;
+    // The group being deleted: 0, 1, or negative for both.
+    static int32_t s_nObjectDeleteGroup;
+
     // The current map; null when there is none. Written on the loader thread
     // (construction) while the main thread may read it.
     static std::atomic<gcMap*> s_pMap;
@@ -164,7 +178,8 @@ public:
                                  uint32_t nRequestId);
 
     // Loader thread: reads the map file with its groups and marks what the
-    // map reaches with its reference mark; with bRegions also loads the
+    // map reaches with its reference mark, loads the queued objects (the
+    // queue keeps them for OnObjectsLoaded); with bRegions also loads the
     // initial regions (s_initialRegionsToLoad, which are then cleared; else
     // the initial region set, whose indices then go back to -1; else the
     // start region set). False when the file does not load.
@@ -214,6 +229,47 @@ public:
     // store (capturing the loaded regions first when writing, replaying
     // their states when reading); then the map's variables.
     void Replicate(gcReplicationVisitor* pVisitor) override;
+    // Object loading at run time (objects above all entity templates, in
+    // groups 0 and 1, each group deleted as a whole).
+    //
+    // Opens a request that notifies pRequester (null: nobody): the queue is
+    // emptied and the request marked; ignored while one is requested.
+    void BeginObjectLoad(gcEntity const* pRequester);
+    // Queues an object of group 0 or 1; ignored for the zero GUID, another
+    // group or a full queue. It needs no map.
+    static void LoadObjectBackgroundAdd(int nGroup, cType const* pType, cGUID const& guid);
+    // Withdraws a request that queued nothing.
+    void CancelObjectLoad();
+    // Asks for the objects of a group (negative: both) to be deleted over
+    // the next two frames, then pRequester gets system message 7; ignored
+    // while a deletion runs.
+    void DeleteDynamicLoadedObjects(int nGroup, cHandleT<gcEntity> requester);
+    // The frame's step: deletion first; then, unless a region or streamed
+    // cinematic loads, the request goes to the loader and, once it is done,
+    // the requester gets system message 44 for each object loaded (its
+    // index in the request as numeric parameter 0) and a final 44.
+    void HandleObjectLoading();
+    // The deletion step; true when it took this frame.
+    bool HandleObjectDelete();
+    // Loads the queue now, returning when it has loaded (saved-game
+    // restore).
+    void HandleObjectLoadingForeground();
+    // At map start: "OnObjectLoaded" for each object the map's load loaded
+    // from the queue, once more without one, then the queue is emptied.
+    void OnObjectsLoaded();
+    // Saved-game streams. The run-time loaded entity templates: a 32-bit
+    // count, then per template its type id (32 bits), its GUID and its group
+    // marks (32 bits). Reading replaces the queue with them (needs no map).
+    void WriteDynamicallyLoadedObjects(cOutStream& stream);
+    static void ReadDynamicallyLoadedObjects(cInStream& stream);
+    // The request still queued: the requester's handle, then the records as
+    // above. Reading resumes the request at the next HandleObjectLoading.
+    void WriteDynamicallyLoadedObjectsToLoad(cOutStream& stream) const;
+    void ReadDynamicallyLoadedObjectsToLoad(cInStream& stream);
+    // Whether the run-time loaded entity templates differ from the queue by
+    // GUID or number (marks and order do not count).
+    bool DynamicallyLoadedObjectsSetToLoadDiffer();
+
     // The saved-game state of the map, then the region base's.
     void MemCardReplicate(gcReplicationVisitor& visitor) override;
     // The factory's walk, then the region base's references, the events,
