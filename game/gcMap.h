@@ -14,16 +14,12 @@
 // cinematics and region streaming: see the STATE_ bits below.
 //
 // Not built yet (they come with the map's file block, world operations and
-// frame): the file block (the map writes and reads the region base's),
-// AddToWorld and RemoveFromWorld beyond the region base's, OnMemPoolReset,
-// Replicate, the saved-game capture of region states; of the frame, the
-// map's start (OnMapStarted), Update, Draw, HandlePaused,
-// HandleCinematicSkip, WaitForBackgroundLoad and the region, streamed
-// cinematic and object loading handlers; the lighting settings (their class
-// is missing). Run runs the frame loop and the end of the run without the
-// network messages and send masks; Update only ends the map (false) once its end is
-// requested and it is not paused; Draw clears the skipped-frame bit and
-// draws nothing.
+// loading handlers): the file block (the map writes and reads the region
+// base's), AddToWorld and RemoveFromWorld beyond the region base's,
+// OnMemPoolReset, Replicate, the saved-game capture of region states; the
+// region, streamed cinematic and object loading handlers; the lighting
+// settings (their class is missing). The frame (game/gcMapFrame.cpp) leaves
+// out the steps whose services are missing.
 #include "core/cArray.h"
 #include "core/cBaseArray.h"
 #include "core/cGUID.h"
@@ -152,6 +148,11 @@ public:
     void Run();
     // One frame of logic with the frame time; false ends the frame loop.
     bool Update(cTimeValue frameTime);
+    // Pauses the world (state 0x40, audio groups 1 and 3) while a pausing
+    // dialog is open and resumes it once none is.
+    void HandlePaused();
+    // The map's start: into the world, then its start events.
+    void OnMapStarted();
     // Renders one frame; after a skipped cinematic, one frame is not drawn.
     void Draw();
     // Checks for, and performs, a skip of the playing full-screen streamed
