@@ -267,7 +267,7 @@ void gcMap::OnMapStarted()
         pPhysics->SetGravity(std::sqrt(m_gravity.Dot(m_gravity)));
     gcGame* const pGame = gcGame::s_pGame;
     bool const bRestoring = pGame && (pGame->m_settings.m_nRequestFlags & kRestoreAfterMapChange);
-    // The players' reset waits for the players' own code.
+    gcPlayer::Reset();
     AddToWorld();
     if (gcNetGame::s_nFlags & gcNetGame::s_nRunning) {
         // The loaded-state messages before and after the lobby wait for the

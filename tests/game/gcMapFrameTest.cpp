@@ -7,6 +7,8 @@
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcViewport.h"
 #include "game/gcMap.h"
+#include "game/gcPlayer.h"
+#include "net/gcNetGame.h"
 #include "platform/eAudio.h"
 #include "platform/eInput.h"
 #include "platform/eInputJoystick.h"
@@ -410,6 +412,42 @@ TEST_F(MapStartTest, ARestoredMapFiresOnlyTheGamesStartWithOneAndKeepsTheRegionS
     EXPECT_EQ(Map().m_nRegionStatesUsed, 12);
     // Without a snapshot in the first buffer no restore is asked for.
     EXPECT_EQ(Game().m_settings.m_nRequestFlags, 0x4u);
+}
+
+TEST_F(MapStartTest, ThePlayersAreMadeReadyForTheMapAClientKeepingItsConnections)
+{
+    for (bool bClient : {false, true}) {
+        SCOPED_TRACE(bClient ? "client" : "offline");
+        for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i) {
+            gcPlayer& player = gcPlayer::s_players[i];
+            player.m_nController = i;
+            player.m_nClientController = 3;
+            player.m_hConnection = 40 + i;
+            player.m_nViewport = 7 - i;
+            player.m_nPlayTime = 100u + i;
+            player.m_bLocal = bClient;
+            player.m_bAssignmentPending = true;
+            player.m_bAssigning = true;
+            player.m_fJoinParam = 2.0f;
+        }
+        gcNetGame::s_nFlags = bClient ? gcNetGame::s_nClient : 0;
+        Map().OnMapStarted();
+        gcNetGame::s_nFlags = 0;
+        Map().RemoveFromWorld();
+        for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i) {
+            gcPlayer const& player = gcPlayer::s_players[i];
+            EXPECT_EQ(player.m_nController, -1) << i;
+            EXPECT_EQ(player.m_nViewport, i) << i;
+            EXPECT_FALSE(player.m_bAssigning) << i;
+            EXPECT_EQ(player.m_fJoinParam, 0.0f) << i;
+            EXPECT_EQ(player.m_nPlayTime, 100u + i) << i;
+            EXPECT_EQ(player.m_sName, "Player" + std::to_string(i));
+            EXPECT_EQ(player.m_bLocal, !bClient) << i;
+            EXPECT_EQ(player.m_hConnection, bClient ? nwConnectionHandle(40 + i) : 0) << i;
+            EXPECT_EQ(player.m_bAssignmentPending, bClient) << i;
+            EXPECT_EQ(player.m_nClientController, bClient ? 3 : -1) << i;
+        }
+    }
 }
 
 TEST_F(MapStartTest, AMapAskedToEndBeforeItStartsFiresNothing)
