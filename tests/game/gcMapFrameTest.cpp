@@ -118,6 +118,7 @@ protected:
     int WindMoved() const { return kWindCountdown - m_pMap->m_pWeatherSystem->m_nTimeToNextChange; }
     int InputMoved() const { return eInput::s_curTime - m_startClock; }
 
+    FrameRecorder m_frames;
     gcMap* m_pMap = nullptr;
     gcTimer* m_pTimer = nullptr;
     gcUIDialog* m_pDialog = nullptr;
@@ -448,6 +449,32 @@ TEST_F(MapStartTest, ThePlayersAreMadeReadyForTheMapAClientKeepingItsConnections
             EXPECT_EQ(player.m_nClientController, bClient ? 3 : -1) << i;
         }
     }
+}
+
+TEST_F(MapStartTest, ARunStartsTheMapAndDrawsEveryFrameButTheOneItsEndComesIn)
+{
+    int nUpdates = 0;
+    bool bAlwaysRunning = true;
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+        if (sEvent != "OnUpdated")
+            return;
+        bAlwaysRunning = bAlwaysRunning && (Map().GetState() & gcMap::STATE_RUNNING);
+        if (++nUpdates == 3)
+            Map().SetStateBits(gcMap::STATE_END_REQUESTED);
+    };
+    // Every frame presented while the map runs: one per drawn pass, and the
+    // two of the loop's closing flush.
+    int const nFramesBefore = m_frames.Frames();
+    Map().Run();
+    EXPECT_EQ(nUpdates, 3);
+    EXPECT_TRUE(bAlwaysRunning);
+    EXPECT_FALSE(Map().GetState() & gcMap::STATE_RUNNING);
+    EXPECT_EQ(m_frames.Frames() - nFramesBefore, 2 + 2);
+    std::vector<std::string> names;
+    for (FiredEvent const& fired : gcTestEventProbe::s_fired)
+        if (fired.m_sName == "OnMapStarted" || fired.m_sName == "OnMapEnded")
+            names.push_back(fired.m_sName);
+    EXPECT_EQ(names, (std::vector<std::string>{"OnMapStarted", "OnMapStarted", "OnMapEnded"}));
 }
 
 TEST_F(MapStartTest, AMapAskedToEndBeforeItStartsFiresNothing)
