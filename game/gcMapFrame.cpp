@@ -32,6 +32,8 @@
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
 #include "script/gcTimer.h"
+#include "sdk/os.h"
+#include "ui/gcUIStackDialog.h"
 #include "values/gcValControllerState.h"
 #include "world/eWeatherSystem.h"
 
@@ -218,20 +220,29 @@ void gcMap::HandleCinematicSkip()
         eInputJoystick::s_bMasterRumbleEnabled = false;
         eInputJoystick::StopRumble(-1);
     }
-    // The skip dialog drawn once a console second waits for the stack
-    // dialog: nothing is drawn during the skip.
+    // Frames run without being drawn; only the skip dialog is, once a
+    // second of console time.
+    OSTime const redrawInterval = OSTime(OSGetBusClock() / 4);
+    OSTime lastDrawn = OSGetTime();
+    gcGame* const pGame = gcGame::s_pGame;
+    gcUIStackDialog dialog(pGame ? pGame->m_cinematicSkipDialog.Get() : nullptr);
     int nBudget = kSkipBudgetWithoutInstance;
     while (gcStreamedCinematic::IsFullscreenPlaying() && cUpdateOS()) {
         if (!Update(eConfigBase::s_updateTime) || (m_nState & STATE_PAUSED))
             break;
         if (!CurrentStreamedInstance() && --nBudget == 0)
             break;
+        if (OSTime const now = OSGetTime(); now - lastDrawn >= redrawInterval) {
+            dialog.Draw();
+            lastDrawn = now;
+        }
         cThread::Yield();
     }
     WaitForBackgroundLoad();
     eAudio::s_fMasterVolume = fVolume;
     if (bRumble)
         eInputJoystick::s_bMasterRumbleEnabled = true;
+    // The next frame would show the cinematic's last one: it is not drawn.
     m_nState |= STATE_CINEMATIC_SKIPPED;
 }
 

@@ -6,6 +6,7 @@
 #include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcViewport.h"
+#include "core/cManager.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
@@ -15,6 +16,7 @@
 #include "platform/eInputKeyboard.h"
 #include "platform/eUser.h"
 #include "script/gcTimer.h"
+#include "sdk/os.h"
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
@@ -307,6 +309,7 @@ TEST_F(MapSkipTest, ASkipComesAfterOneAndAHalfSecondsUnlessChainedAndFastForward
                                         << c.nHeldBits);
         gcCinematicInstance* pInstance = Play(c.nElapsed, c.bChained);
         int const nWorldBefore = WorldMoved();
+        int const nFramesBefore = m_frames.Frames();
         // During the skip the sound is off and rumble is switched off; the
         // cinematic ends in the skip's first frame.
         std::vector<float> volumes;
@@ -336,7 +339,10 @@ TEST_F(MapSkipTest, ASkipComesAfterOneAndAHalfSecondsUnlessChainedAndFastForward
         EXPECT_EQ(rumble, std::vector<bool>(4, false));
         EXPECT_EQ(eAudio::s_fMasterVolume, 0.75f);
         EXPECT_TRUE(eInputJoystick::s_bMasterRumbleEnabled);
-        EXPECT_TRUE(GXHostGetCalls().empty()) << "nothing is drawn during a skip";
+        // Only the skip screen is presented: two frames as it opens and the
+        // flush's two as it closes, while the console clock stands.
+        EXPECT_EQ(m_frames.Frames() - nFramesBefore, 2 + 2);
+        GXHostClearRecord();
         // Exactly the next frame is not drawn.
         ASSERT_TRUE(Map().GetState() & gcMap::STATE_CINEMATIC_SKIPPED);
         Map().Draw();
@@ -346,6 +352,42 @@ TEST_F(MapSkipTest, ASkipComesAfterOneAndAHalfSecondsUnlessChainedAndFastForward
         EXPECT_FALSE(GXHostGetCalls().empty());
         GXHostClearRecord();
     }
+}
+
+TEST_F(MapSkipTest, TheGamesSkipDialogStandsDuringTheSkipAndIsDrawnOnceAConsoleSecond)
+{
+    auto* pSkipDialog = new (&Game().m_mapPool) gcUIDialog(&Game());
+    ASSERT_NE(pSkipDialog, nullptr);
+    pSkipDialog->SetFlags(0);
+    ASSERT_TRUE(cManager::Add(pSkipDialog));
+    Game().m_cinematicSkipDialog = cHandleT<gcUIDialog>(pSkipDialog);
+    ASSERT_EQ(Game().m_cinematicSkipDialog.Get(), pSkipDialog);
+    Play(900, false);
+    std::vector<bool> open;
+    int nUpdates = 0;
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+        if (sEvent != "OnUpdated")
+            return;
+        open.push_back(gcUI::s_fullscreenUI.FindDialog(pSkipDialog) >= 0);
+        // A second of console time passes in each frame; the cinematic
+        // ends in the fifth.
+        VideoTestClock::s_nNow += OSGetBusClock() / 4;
+        if (++nUpdates == 5)
+            delete m_pPackage->GetInstance();
+    };
+    int const nFramesBefore = m_frames.Frames();
+    eInputKeyboard::s_state.m_buttons[105].m_bPressed = true;
+    Map().HandleCinematicSkip();
+    gcTestFrameHook::s_hook = nullptr;
+    // Five frames with the cinematic, three more until the fourth without
+    // it ends the skip; all but that last draw the dialog.
+    EXPECT_EQ(nUpdates, 8);
+    EXPECT_EQ(open, std::vector<bool>(8, true));
+    EXPECT_EQ(m_frames.Frames() - nFramesBefore, 2 + 7 + 2);
+    EXPECT_LT(gcUI::s_fullscreenUI.FindDialog(pSkipDialog), 0);
+    Game().m_cinematicSkipDialog = {};
+    cManager::Remove(pSkipDialog);
+    delete pSkipDialog;
 }
 
 TEST_F(MapSkipTest, ASkipStopsWhenTheMapPausesOrEndsAndStillRestoresTheSound)
