@@ -54,17 +54,6 @@ constexpr int kSkipBudgetWithoutInstance = 4;
 // The render flags set at the start of a map outside a network game.
 constexpr uint32_t kOfflineRenderFlags = 0x08 | 0x10 | 0x20;
 
-// Runs the event with the parameters the shell gives its events: empty
-// with the handled byte set, a zeroed frame but for numeric parameter 0.
-void RunAsShell(gcEvent const& event, float fParam0)
-{
-    gcEventParams params;
-    params.m_bHandled = true;
-    gcEventStackData frame;
-    frame.m_fParams[0] = fParam0;
-    event.Run(&params, frame);
-}
-
 gcStreamedCinematic* CurrentStreamedCinematic()
 {
     return gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
@@ -305,10 +294,10 @@ void gcMap::OnMapStarted()
             // streamed-cinematic queue; the flag is spent all the same.
             pGame->m_nGameFlags &= ~gcGame::s_nStartCinematicFlag;
         } else if (!(m_nState & STATE_NETWORK_LOADED_STATE)) {
-            RunAsShell(m_events[0], fParam0);
+            gcGame::FireShellEvent(m_events[0], fParam0);
             for (int nSlot = 0; nSlot < s_nNumRegionSlots; ++nSlot)
                 if (gcRegion* pRegion = GetRegion(nSlot))
-                    RunAsShell(pRegion->m_onRegionLoaded, fParam0);
+                    gcGame::FireShellEvent(pRegion->m_onRegionLoaded, fParam0);
         }
         ResetRegionStates();
     } else if (pGame) {

@@ -105,33 +105,32 @@ void BM_MapUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_MapUpdate)->Apply(MinOfRuns);
 
-void BM_WeatherUpdateAlone(benchmark::State& state)
+// One engine update of the frame on the same scene, timed alone.
+template <class Update>
+void TimeAlone(benchmark::State& state, Update update)
 {
     MapScene scene;
     for (auto _ : state) {
-        scene.Map().m_pWeatherSystem->Update(eConfigBase::s_updateTime);
+        update(scene.Map());
         benchmark::ClobberMemory();
     }
+}
+
+void BM_WeatherUpdateAlone(benchmark::State& state)
+{
+    TimeAlone(state, [](gcMap& map) { map.m_pWeatherSystem->Update(eConfigBase::s_updateTime); });
 }
 BENCHMARK(BM_WeatherUpdateAlone)->Apply(MinOfRuns);
 
 void BM_DecalUpdateAlone(benchmark::State& state)
 {
-    MapScene scene;
-    for (auto _ : state) {
-        scene.Map().m_pDecalSystem->Update(eConfigBase::s_updateTime);
-        benchmark::ClobberMemory();
-    }
+    TimeAlone(state, [](gcMap& map) { map.m_pDecalSystem->Update(eConfigBase::s_updateTime); });
 }
 BENCHMARK(BM_DecalUpdateAlone)->Apply(MinOfRuns);
 
 void BM_AudioUpdateAlone(benchmark::State& state)
 {
-    MapScene scene;
-    for (auto _ : state) {
-        eAudio::Update(eConfigBase::s_updateTime, 0, nullptr, scene.Map().GetWorld());
-        benchmark::ClobberMemory();
-    }
+    TimeAlone(state, [](gcMap& map) { eAudio::Update(eConfigBase::s_updateTime, 0, nullptr, map.GetWorld()); });
 }
 BENCHMARK(BM_AudioUpdateAlone)->Apply(MinOfRuns);
 
