@@ -17,6 +17,7 @@
 #include "platform/eUser.h"
 #include "script/gcTimer.h"
 #include "sdk/os.h"
+#include "tests/platform/AudioFixture.h"
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
@@ -246,6 +247,62 @@ TEST_F(MapFrameTest, CameraPauseModeStepsTheWorldOnlyInFramesWithButtonTwelveHel
         EXPECT_EQ(WorldMoved(), nExpected) << (&f - kSteps);
         // The camera pause mode is no pause of the map.
         EXPECT_FALSE(Map().GetState() & gcMap::STATE_PAUSED);
+    }
+}
+
+// The map with the audio service up, as the audio tests bring it up.
+class MapAudioTest : public MapFrameTest {
+protected:
+    struct Audio : AudioTest {
+        using AudioTest::Handle;
+        using AudioTest::MakeSound;
+        using AudioTest::Play;
+        using AudioTest::SetUp;
+        using AudioTest::TearDown;
+        void TestBody() override {}
+    };
+    void SetUp() override
+    {
+        MapFrameTest::SetUp();
+        m_audio.SetUp();
+    }
+    void TearDown() override
+    {
+        m_audio.TearDown();
+        MapFrameTest::TearDown();
+    }
+    Audio m_audio;
+};
+
+TEST_F(MapAudioTest, PausingSuspendsTheVoiceOverAndPositionalSoundsOnly)
+{
+    using C = eAudioChannel;
+    int const nSound = Audio::Play(m_audio.MakeSound(6000, false));
+    int const nVoiceOver =
+        eAudio::PlaySound(Audio::Handle(m_audio.MakeSound<VoiceOverData>(6000, false)), nullptr, 0, 0, false, 1.0f, -1);
+    int const nPositional =
+        eAudio::PlaySound(Audio::Handle(m_audio.MakeSound(6000, false)), nullptr, 0, 0, true, 1.0f, -1);
+    ASSERT_EQ(eAudio::s_groups[eAudio::GROUP_SOUND].m_nFirstChannel, nSound);
+    ASSERT_EQ(eAudio::s_groups[eAudio::GROUP_VOICEOVER].m_nFirstChannel, nVoiceOver);
+    ASSERT_EQ(eAudio::s_groups[eAudio::GROUP_SOUND3D].m_nFirstChannel, nPositional);
+    auto const suspended = [](int n) { return (eAudio::s_channels[n].m_nFlags & C::CHANNEL_SUSPENDED) != 0; };
+    auto const playing = [](int n) { return (eAudio::s_channels[n].m_nFlags & C::CHANNEL_PLAYING) != 0; };
+    EXPECT_TRUE(Frame());
+    for (int n : {nSound, nVoiceOver, nPositional})
+        EXPECT_TRUE(playing(n)) << n;
+
+    OpenPausingDialog();
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(suspended(nVoiceOver));
+    EXPECT_TRUE(suspended(nPositional));
+    EXPECT_TRUE(playing(nSound));
+    EXPECT_FALSE(suspended(nSound));
+
+    ClosePausingDialog();
+    EXPECT_TRUE(Frame());
+    for (int n : {nSound, nVoiceOver, nPositional}) {
+        EXPECT_TRUE(playing(n)) << n;
+        EXPECT_FALSE(suspended(n)) << n;
     }
 }
 
