@@ -7,7 +7,10 @@
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcViewport.h"
 #include "core/cManager.h"
+#include "effects/eDecalSystem.h"
 #include "game/gcMap.h"
+#include "math/mOCS.h"
+#include "render/eParticleSystemMtl.h"
 #include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
 #include "platform/eAudio.h"
@@ -76,6 +79,14 @@ protected:
         m_pMap = &BuildMap(gcConfig::gcMapRegionPreset_Small);
         m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
         m_pMap->m_pWeatherSystem->m_nTimeToNextChange = kWindCountdown;
+        // One decal, whose life shows whether the decals aged.
+        m_pDecalMaterial = new (&Game().m_mapPool) eStandardParticleSystemMtl(nullptr);
+        ASSERT_NE(m_pDecalMaterial, nullptr);
+        m_pDecalMaterial->SetGUID(cGUID(0x3E1D0000u, 54));
+        ASSERT_TRUE(cManager::Add(m_pDecalMaterial));
+        m_pMap->m_pDecalSystem->SpawnDecal(mOCS::Identity(), 1.0f, false, 0.0f, cHandleT<eMaterial>(m_pDecalMaterial));
+        ASSERT_EQ(m_pMap->m_pDecalSystem->GetLiveCount(), 1);
+        m_decalLife = m_pMap->m_pDecalSystem->m_decals[0].life;
         cMemPool* const pPool = &Game().m_mapPool;
         m_pTimer = new (pPool) gcTimer(m_pMap);
         ASSERT_NE(m_pTimer, nullptr);
@@ -102,6 +113,8 @@ protected:
         gcConfig::s_updateTimeScaled = m_savedScaled;
         gcStreamedCinematic::s_nStreamedCinematic = 0;
         eUser::s_nUserChangedMask = 0;
+        cManager::Remove(m_pDecalMaterial);
+        delete m_pDecalMaterial;
         StopTestVideo();
         GameWithMaps::TearDown();
     }
@@ -119,14 +132,17 @@ protected:
     // How far the world and the frame's own clock have moved since set-up.
     int WorldMoved() const { return m_pTimer->m_elapsed; }
     int WindMoved() const { return kWindCountdown - m_pMap->m_pWeatherSystem->m_nTimeToNextChange; }
+    int DecalsMoved() const { return m_decalLife - m_pMap->m_pDecalSystem->m_decals[0].life; }
     int InputMoved() const { return eInput::s_curTime - m_startClock; }
 
     FrameRecorder m_frames;
     gcMap* m_pMap = nullptr;
     gcTimer* m_pTimer = nullptr;
     gcUIDialog* m_pDialog = nullptr;
+    eStandardParticleSystemMtl* m_pDecalMaterial = nullptr;
     cTimeValue m_savedScaled = 0;
     cTimeValue m_startClock = 0;
+    cTimeValue m_decalLife = 0;
 };
 
 TEST_F(MapFrameTest, AFrameRunsTheInputAndTheGameBeforeTheWorldWhichAloneTakesTheScaledStep)
@@ -134,18 +150,18 @@ TEST_F(MapFrameTest, AFrameRunsTheInputAndTheGameBeforeTheWorldWhichAloneTakesTh
     std::vector<std::string> trace;
     gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
         trace.push_back(sEvent + " input " + std::to_string(InputMoved()) + " wind " + std::to_string(WindMoved()) +
-                        " timer " + std::to_string(WorldMoved()));
+                        " decals " + std::to_string(DecalsMoved()) + " timer " + std::to_string(WorldMoved()));
     };
     EXPECT_TRUE(Frame());
     EXPECT_TRUE(Frame());
     // The input clock takes the frame time before the game's update; the
-    // weather, then the timers take the scaled step.
+    // weather and the decals, then the timers take the scaled step.
     EXPECT_EQ(trace,
               (std::vector<std::string>{
-                  "OnConsoleUserChanged input 20 wind 0 timer 0",
-                  "OnUpdated input 20 wind 7 timer 7",
-                  "OnConsoleUserChanged input 40 wind 7 timer 7",
-                  "OnUpdated input 40 wind 14 timer 14",
+                  "OnConsoleUserChanged input 20 wind 0 decals 0 timer 0",
+                  "OnUpdated input 20 wind 7 decals 7 timer 7",
+                  "OnConsoleUserChanged input 40 wind 7 decals 7 timer 7",
+                  "OnUpdated input 40 wind 14 decals 14 timer 14",
               }));
     // A zero scaled step leaves the world where it is.
     gcConfig::s_updateTimeScaled = 0;
@@ -188,6 +204,7 @@ TEST_F(MapFrameTest, APausingDialogHoldsTheWorldNotTheFrameAndAPausedMapDoesNotE
         EXPECT_EQ((Map().GetState() & gcMap::STATE_PAUSED) != 0, s.bPaused) << nFrame;
         EXPECT_EQ(WorldMoved(), s.nWorld) << nFrame;
         EXPECT_EQ(WindMoved(), s.nWorld) << nFrame;
+        EXPECT_EQ(DecalsMoved(), s.nWorld) << nFrame;
         // Input and the game's update go on whether paused or not.
         EXPECT_EQ(InputMoved(), nFrame * kFrame) << nFrame;
         EXPECT_EQ(nGameUpdates, nFrame) << nFrame;
