@@ -9,6 +9,8 @@
 #include "core/cManager.h"
 #include "effects/eDecalSystem.h"
 #include "game/gcMap.h"
+#include "game/gcGameSettings.h"
+#include "game/gcProfile.h"
 #include "math/mOCS.h"
 #include "render/eParticleSystemMtl.h"
 #include "game/gcPlayer.h"
@@ -529,6 +531,34 @@ TEST_F(MapStartTest, ARestoredMapFiresOnlyTheGamesStartWithOneAndKeepsTheRegionS
     EXPECT_EQ(Map().m_nRegionStatesUsed, 12);
     // Without a snapshot in the first buffer no restore is asked for.
     EXPECT_EQ(Game().m_settings.m_nRequestFlags, 0x4u);
+}
+
+TEST_F(MapStartTest, ARestoredMapAsksForTheRestoreOnlyWithASnapshotAndAProfile)
+{
+    gcGameSettings& settings = Game().m_settings;
+    ASSERT_TRUE(settings.m_saveBuffers.SetSize(1, cArray<unsigned char>()));
+    ASSERT_TRUE(settings.m_bufferValid.SetSize(1, false));
+    auto* pProfile = new (cMemPool::GetPoolFromPtrOrFallback(&Game())) gcProfile(&settings);
+    ASSERT_NE(pProfile, nullptr);
+    settings.m_profiles.RemoveAll();
+    ASSERT_TRUE(settings.m_profiles.Add(pProfile));
+    struct Case {
+        bool bSnapshot;
+        int nProfile;
+        bool bRequested;
+    } const kCases[] = {{true, 0, true}, {false, 0, false}, {true, 1, false}, {true, -1, false}};
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.bSnapshot << " profile " << c.nProfile);
+        settings.m_bufferValid[0] = c.bSnapshot;
+        settings.m_nCurrentProfile = c.nProfile;
+        settings.m_nSlot = -1;
+        settings.m_nRequestFlags = 0x4;
+        Map().OnMapStarted();
+        Map().RemoveFromWorld();
+        EXPECT_EQ(settings.m_nRequestFlags, c.bRequested ? 0x6u : 0x4u);
+        EXPECT_EQ(settings.m_nSlot, c.bRequested ? 0 : -1);
+    }
+    settings.m_nCurrentProfile = 0;
 }
 
 TEST_F(MapStartTest, ThePlayersAreMadeReadyForTheMapAClientKeepingItsConnections)
