@@ -4,10 +4,12 @@
 // static operations are the frame loop's entry points for everything that
 // concerns views.
 //
-// Only the array, the flags and the frame loop's entry points are here so
-// far: the views have no game cameras and no interface layers yet, so
+// Only the array, the flags, each view's game camera (as far as the map's
+// frame reads it) and the frame loop's entry points are here so far: the
+// cameras have no render camera and the views no interface layers yet, so
 // updating, drawing and the views' parts of a saved game find nothing to
-// work on. ResetAll lays the views out as one full-screen view.
+// work on, and the pausing dialog is the full-screen layer's. ResetAll lays
+// the views out as one full-screen view.
 #include "camera/gcCamera.h"
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
