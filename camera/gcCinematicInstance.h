@@ -63,6 +63,8 @@ public:
     cTimeValue GetElapsed() const { return m_elapsed; }
     // A chained streamed cinematic may be skipped at once.
     bool IsChained() const { return m_bChained; }
+    // The instance after this one on the circular list; null when unlinked.
+    gcCinematicInstance* GetNextActive() const { return m_pNextActive; }
 
     cHandle m_initiator;
     float m_fParameter = 0.0f;

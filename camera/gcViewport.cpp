@@ -1,5 +1,7 @@
 #include "camera/gcViewport.h"
 
+#include "ui/gcUI.h"
+
 C_TYPE_DEFINE(gcViewport, cBase, .m_nTypeId = 238);
 
 namespace {
@@ -49,3 +51,5 @@ void gcViewport::DrawMouse() {}
 void gcViewport::MemoryCardReplicateDynamic(gcReplicationVisitor&) {}
 
 void gcViewport::MemCardReplicate(gcReplicationVisitor&) {}
+
+gcUIDialog* gcViewport::GetPausingDialog() { return gcUI::s_fullscreenUI.GetPausingDialog(); }

@@ -4,15 +4,19 @@
 // static operations are the frame loop's entry points for everything that
 // concerns views.
 //
-// Only the array, the flags and the frame loop's entry points are here so
-// far: the views have no game cameras and no interface layers yet, so
+// Only the array, the flags, each view's game camera (as far as the map's
+// frame reads it) and the frame loop's entry points are here so far: the
+// cameras have no render camera and the views no interface layers yet, so
 // updating, drawing and the views' parts of a saved game find nothing to
-// work on. ResetAll lays the views out as one full-screen view.
+// work on, and the pausing dialog is the full-screen layer's. ResetAll lays
+// the views out as one full-screen view.
+#include "camera/gcCamera.h"
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
 
 class gcReplicationVisitor;
+class gcUIDialog;
 
 class gcViewport : public cBase {
 public:
@@ -48,9 +52,14 @@ public:
     static void MemoryCardReplicateDynamic(gcReplicationVisitor& visitor);
     // The full-screen interface's and the cameras' part of a saved game.
     static void MemCardReplicate(gcReplicationVisitor& visitor);
+    // The open dialog that pauses the game, or null: the full-screen layer's
+    // topmost one (the views have no layers of their own yet).
+    static gcUIDialog* GetPausingDialog();
 
     bool m_bActive = false;
     // The world is culled and drawn for this view and it gives an audio
     // listener.
     bool m_bWorldView = true;
+    // The view's game camera.
+    gcCamera m_camera;
 };

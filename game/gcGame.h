@@ -205,6 +205,9 @@ public:
     // parameters with the handled byte set, a zeroed frame but for numeric
     // parameter 0.
     void FireEvent(int nEvent, float fParam0 = 0.0f);
+    // Runs any event as the shell fires the game's (the map's and regions'
+    // start events too).
+    static void FireShellEvent(gcEvent const& event, float fParam0);
 
     // Asked before each map the game loop loads, with the request: false
     // ends the loop (RUN_END_STOPPED). Null: every map loads.

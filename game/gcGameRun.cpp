@@ -229,13 +229,15 @@ void gcGame::Loop()
     nwNetwork::s_networkConnEst = nullptr;
 }
 
-void gcGame::FireEvent(int nEvent, float fParam0)
+void gcGame::FireEvent(int nEvent, float fParam0) { FireShellEvent(m_events[nEvent], fParam0); }
+
+void gcGame::FireShellEvent(gcEvent const& event, float fParam0)
 {
     gcEventParams params;
     params.m_bHandled = true;
     gcEventStackData frame;
     frame.m_fParams[0] = fParam0;
-    m_events[nEvent].Run(&params, frame);
+    event.Run(&params, frame);
 }
 
 void gcGame::Update(cTimeValue)

@@ -36,10 +36,6 @@ char const* const gcMap::s_eventNames[s_nNumEvents] = {
 
 namespace {
 
-// The game settings' requests of a saved-game capture (0x1) and restore
-// (0x2).
-constexpr uint32_t kCaptureAndRestoreRequested = 0x3;
-
 // Names slot nSlot's pool "Region %i" with the slot number plus one.
 void NameRegionPool(cMemPool& pool, int nSlot)
 {
@@ -185,50 +181,6 @@ bool gcMap::Load(bool bRegions)
     }
     return true;
 }
-
-void gcMap::Run()
-{
-    // The map's start (its entry into the world and its start events) comes
-    // with the map's frame.
-    m_nState |= STATE_RUNNING;
-    gcRenderLoopT(this);
-    if (!cUpdateOS())
-        gcNetGame::Stop();
-    m_nState &= ~(STATE_RUNNING | STATE_NETWORK_LOADED_STATE);
-    gcBackgroundLoader::Get()->OnExit();
-    if (gcStreamedCinematic* pCurrent =
-            gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic]) {
-        pCurrent->RemoveFromWorld();
-        gcStreamedCinematic::Delete(nullptr);
-    }
-    gcGame* const pGame = gcGame::s_pGame;
-    if (pGame)
-        pGame->ResetLoadingCinematicPools();
-    FireEvent(m_events[1]);
-    if (pGame) {
-        FireEvent(pGame->m_events[2]);
-        // A capture or restore asked for during the map does not outlive it.
-        pGame->m_settings.m_nRequestFlags &= ~kCaptureAndRestoreRequested;
-    }
-    --gcEvent::s_nEnableEvents;
-    RemoveFromWorld();
-    ++gcEvent::s_nEnableEvents;
-    gcViewport::ResetAll();
-    eAudio::StopAllSounds();
-    eAudio::Reset();
-}
-
-bool gcMap::Update(cTimeValue) { return !((m_nState & STATE_END_REQUESTED) && !(m_nState & STATE_PAUSED)); }
-
-void gcMap::Draw()
-{
-    if (m_nState & STATE_CINEMATIC_SKIPPED)
-        m_nState &= ~STATE_CINEMATIC_SKIPPED;
-}
-
-void gcMap::HandleCinematicSkip() {}
-
-void gcMap::WaitForBackgroundLoad() {}
 
 void gcMap::HandleStreamedCinematicLoading() {}
 

@@ -38,13 +38,9 @@
 // entering the world, the destruction of the spawned entities on leaving it
 // and on restoring a saved game, the entities' and streamed cinematics'
 // parts of a saved game, the entities' and viewports' part of
-// OnMemPoolReset. Of the frame: the map's start
-// (OnMapStarted), Update, Draw, HandlePaused, HandleCinematicSkip,
-// WaitForBackgroundLoad and the region, streamed cinematic and object
-// loading handlers. Run runs the frame loop and the end of the run without
-// the network messages and send masks; Update only ends the map (false)
-// once its end is requested and it is not paused; Draw clears the
-// skipped-frame bit and draws nothing.
+// OnMemPoolReset, and the region and streamed cinematic loading handlers.
+// The frame (game/gcMapFrame.cpp) leaves out the steps whose services are
+// missing.
 #include "core/cArray.h"
 #include "core/cBaseArray.h"
 #include "core/cGUID.h"
@@ -189,6 +185,11 @@ public:
     void Run();
     // One frame of logic with the frame time; false ends the frame loop.
     bool Update(cTimeValue frameTime);
+    // Pauses the world (state 0x40, audio groups 1 and 3) while a pausing
+    // dialog is open and resumes it once none is.
+    void HandlePaused();
+    // The map's start: into the world, then its start events.
+    void OnMapStarted();
     // Renders one frame; after a skipped cinematic, one frame is not drawn.
     void Draw();
     // Checks for, and performs, a skip of the playing full-screen streamed

@@ -39,6 +39,27 @@ gcPlayer::gcPlayer(cBase* pOwner) : cBase(pOwner)
         std::snprintf(m_sName, sizeof(m_sName), "Player%i", static_cast<int>((nAddress - nTable) / sizeof(gcPlayer)));
 }
 
+void gcPlayer::Reset()
+{
+    bool const bClient = (gcNetGame::s_nFlags & gcNetGame::s_nClient) != 0;
+    for (int i = 0; i < s_nNumPlayers; ++i) {
+        gcPlayer& player = s_playerList[i];
+        if (bClient) {
+            player.m_bLocal = false;
+        } else {
+            player.m_bLocal = true;
+            player.m_hConnection = 0;
+            player.m_bAssignmentPending = false;
+            player.m_nClientController = -1;
+        }
+        player.m_bAssigning = false;
+        player.m_nController = -1;
+        player.m_nViewport = i;
+        player.m_fJoinParam = 0.0f;
+        player.m_entity = {};
+    }
+}
+
 void gcPlayer::AssignCopy(cBase const* pSource)
 {
     auto const* pPlayer = dcast<gcPlayer const*>(pSource);

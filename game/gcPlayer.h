@@ -4,9 +4,10 @@
 // client, and to a viewport. The records exist for the whole run; maps come
 // and go around them.
 //
-// Only what the game's saved-game snapshot and the command line need is
-// here so far: the records with their fields, the default controller and
-// the replication of each record's entity binding. Entities are not built
+// Only what the game's saved-game snapshot, the command line and the map's
+// start need is here so far: the records with their fields, the default
+// controller, the reset for a new map and the replication of each record's
+// entity binding. Entities are not built
 // yet, so no entity counts as dynamically created and the entity's own
 // player index is not kept; the lookups, the controller assignment and the
 // per-frame work come with the players' own code.
@@ -60,6 +61,12 @@ public:
     // Replicate on players 0 to 7 in order: the players' part of a saved
     // game.
     static void MemCardReplicate(gcReplicationVisitor& visitor);
+    // Every record made ready for a new map: no entity, no controller, its
+    // own viewport. A network client keeps its connection and pending
+    // assignment (local 0); any other console frees them (local 1). Names
+    // and play times stay.
+    using cBase::Reset;
+    static void Reset();
 
     cHandleT<gcEntity> m_entity;
     char m_sName[s_nNameSize] = {};

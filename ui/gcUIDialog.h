@@ -83,6 +83,7 @@ public:
     void OnFocused(bool bFocused);
     // Forgets the open and close actions.
     void ClearEvents();
+    void SetCloseAction(gcDoUIShowDialog const* pAction) { m_pCloseAction = pAction; }
 
     gcUI* GetUI() const { return m_pUI; }
     void SetUI(gcUI* pUI) { m_pUI = pUI; }

@@ -1,0 +1,3 @@
+#include "camera/gcCamera.h"
+
+bool gcCamera::s_bPauseModeEnabled = false;

@@ -1,0 +1,325 @@
+// The map's frame: its start, the fixed-order update of one frame, pausing
+// while a pausing dialog is open, the skip of a full-screen streamed
+// cinematic, the drawing of one frame and the wait for the loader.
+//
+// Steps whose services are not in the tree yet are left out where they
+// fall, each with a comment naming what it waits for.
+#include "camera/gcCamera.h"
+#include "camera/gcCinematicInstance.h"
+#include "camera/gcStreamedCinematic.h"
+#include "camera/gcViewport.h"
+#include "core/cCommandLine.h"
+#include "core/cRand.h"
+#include "core/cThread.h"
+#include "core/cUpdateOS.h"
+#include "effects/eDecalSystem.h"
+#include "game/gcBackgroundLoader.h"
+#include "game/gcGame.h"
+#include "game/gcGameCore.h"
+#include "game/gcMap.h"
+#include "game/gcPlayer.h"
+#include "game/gcRegion.h"
+#include "game/gcRenderLoop.h"
+#include "net/gcNetGame.h"
+#include "physics/dynamics/ePhysics.h"
+#include "platform/eAudio.h"
+#include "platform/eConfigBase.h"
+#include "platform/eInput.h"
+#include "platform/eInputJoystick.h"
+#include "platform/eInputKeyboard.h"
+#include "platform/eUser.h"
+#include "platform/eVideo.h"
+#include "render/eCamera.h"
+#include "render/eCameraBins.h"
+#include "script/gcTimer.h"
+#include "sdk/os.h"
+#include "ui/gcUIStackDialog.h"
+#include "values/gcValControllerState.h"
+#include "world/eWeatherSystem.h"
+
+#include <cmath>
+
+namespace {
+
+// The game settings' request bits: capture (0x1) and restore (0x2) asked
+// for, and a restore that goes on after a map change (0x4).
+constexpr uint32_t kCaptureAndRestoreRequested = 0x3;
+constexpr uint32_t kRestoreRequested = 0x2;
+constexpr uint32_t kRestoreAfterMapChange = 0x4;
+
+// The keyboard key that skips a cinematic.
+constexpr int kSkipKey = 105;
+// Frames a skip still runs once the cinematic or its instance is gone.
+constexpr int kSkipBudgetWithoutInstance = 4;
+// The render flags set at the start of a map outside a network game.
+constexpr uint32_t kOfflineRenderFlags = 0x08 | 0x10 | 0x20;
+
+gcStreamedCinematic* CurrentStreamedCinematic()
+{
+    return gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
+}
+
+// The instance playing the current streamed cinematic, or null.
+gcCinematicInstance* CurrentStreamedInstance()
+{
+    gcStreamedCinematic* const pCurrent = CurrentStreamedCinematic();
+    return pCurrent ? pCurrent->GetInstance() : nullptr;
+}
+
+// Advances every active cinematic instance by the step. An update may end
+// its instance, so the next one is taken first; the walk ends where the
+// circular list closes.
+void UpdateCinematicInstances(cTimeValue step)
+{
+    gcCinematicInstance* pCurrent = gcCinematicInstance::s_pFirstActive;
+    while (pCurrent) {
+        gcCinematicInstance* const pNext = pCurrent->GetNextActive();
+        pCurrent->Update(step);
+        if (pNext == gcCinematicInstance::s_pFirstActive || pNext == pCurrent)
+            break;
+        pCurrent = pNext;
+    }
+}
+
+// In camera pause mode, viewport 0's paused free look holds the world
+// except in frames in which button 12 is held or button 13 pressed on any
+// controller.
+bool CameraPauseModeHolds()
+{
+    using V = gcValControllerState;
+    if (!gcCamera::s_bPauseModeEnabled || !gcViewport::s_viewports || !gcViewport::s_viewports[0].m_camera.m_bFreeLook)
+        return false;
+    return V::Evaluate(V::Down, eInputJoystick::eButton(12), -1) <= 0.0f &&
+        V::Evaluate(V::Pressed, eInputJoystick::eButton(13), -1) <= 0.0f;
+}
+
+bool SkipAskedFor()
+{
+    using V = gcValControllerState;
+    int const nController = gcPlayer::s_nDefaultController;
+    return V::Evaluate(V::Pressed, eInputJoystick::BUTTON_COPY_PLUS2, nController) != 0.0f ||
+        eInputKeyboard::s_state.m_buttons[kSkipKey].m_bPressed ||
+        V::Evaluate(V::Pressed, eInputJoystick::BUTTON_COPY_A, nController) != 0.0f;
+}
+
+} // namespace
+
+void gcMap::Run()
+{
+    OnMapStarted();
+    m_nState |= STATE_RUNNING;
+    gcRenderLoopT(this);
+    if (!cUpdateOS())
+        gcNetGame::Stop();
+    m_nState &= ~(STATE_RUNNING | STATE_NETWORK_LOADED_STATE);
+    gcBackgroundLoader::Get()->OnExit();
+    if (gcStreamedCinematic* pCurrent = CurrentStreamedCinematic()) {
+        pCurrent->RemoveFromWorld();
+        gcStreamedCinematic::Delete(nullptr);
+    }
+    gcGame* const pGame = gcGame::s_pGame;
+    if (pGame)
+        pGame->ResetLoadingCinematicPools();
+    // The viewports' end of the map waits for their cameras and layers.
+    FireEvent(m_events[1]);
+    if (pGame) {
+        FireEvent(pGame->m_events[gcGame::EVENT_MAP_ENDED]);
+        // A capture or restore asked for during the map does not outlive it.
+        pGame->m_settings.m_nRequestFlags &= ~kCaptureAndRestoreRequested;
+    }
+    // The load-map message to the connections and the clearing of their
+    // send masks wait for the network's map messages and connections.
+    --gcEvent::s_nEnableEvents;
+    RemoveFromWorld();
+    ++gcEvent::s_nEnableEvents;
+    gcViewport::ResetAll();
+    eAudio::StopAllSounds();
+    eAudio::Reset();
+    // Resetting the network connections waits for the network's connections.
+}
+
+bool gcMap::Update(cTimeValue frameTime)
+{
+    // Delivering the queued entity messages waits for the entities.
+    // Idle time does not count while a full-screen streamed cinematic plays.
+    bool const bCountIdle = !gcStreamedCinematic::IsFullscreenPlaying();
+    eInput::Update(frameTime, true, bCountIdle);
+    if (gcGame* pGame = gcGame::s_pGame)
+        pGame->Update(frameTime);
+    gcGameCore::Update(frameTime, bCountIdle);
+    gcNetGame::Update(frameTime);
+    // Region loading waits for the region streaming handlers; object
+    // loading for the run-time object loader.
+    HandleStreamedCinematicLoading();
+    HandlePaused();
+
+    if (!(m_nState & STATE_PAUSED) && !CameraPauseModeHolds()) {
+        // Only the world takes the scaled gameplay step. The saved-game
+        // capture and restore wait for the game settings' snapshot code.
+        cTimeValue const step = gcConfig::s_updateTimeScaled;
+        m_pWeatherSystem->Update(step);
+        m_pDecalSystem->Update(step);
+        gcTimer::UpdateAll(step);
+        if (step != 0)
+            UpdateCinematicInstances(step);
+        // The entities' and the players' updates wait for their own code.
+    }
+
+    gcViewport::UpdateAll(frameTime);
+    // Removing the inactive entities waits for the entities.
+    if (gcNetGame::s_nFlags & gcNetGame::s_nStartState)
+        gcNetGame::SendAllBufferedMessages();
+    // The viewports have no game cameras yet, so there are no listeners.
+    eAudio::Update(frameTime, 0, nullptr, m_pWorld);
+    eUser::Update();
+    HandlePaused();
+    return !((m_nState & STATE_END_REQUESTED) && !(m_nState & STATE_PAUSED));
+}
+
+void gcMap::HandlePaused()
+{
+    bool const bPausing = gcViewport::GetPausingDialog() != nullptr;
+    if (!(m_nState & STATE_PAUSED) && bPausing) {
+        m_nState |= STATE_PAUSED;
+        eAudio::PauseGroup(eAudio::GROUP_VOICEOVER, 0);
+        eAudio::PauseGroup(eAudio::GROUP_SOUND3D, 0);
+        eInput::Update(0, false, true);
+    } else if ((m_nState & STATE_PAUSED) && !bPausing) {
+        m_nState &= ~STATE_PAUSED;
+        eAudio::ResumeGroup(eAudio::GROUP_VOICEOVER, 0);
+        eAudio::ResumeGroup(eAudio::GROUP_SOUND3D, 0);
+    }
+}
+
+void gcMap::HandleCinematicSkip()
+{
+    if ((m_nState & (STATE_PAUSED | STATE_END_REQUESTED)) || !gcStreamedCinematic::IsFullscreenPlaying())
+        return;
+    gcCinematicInstance const* const pInstance = CurrentStreamedInstance();
+    if (!pInstance || !SkipAskedFor())
+        return;
+    int const nMinPlayed = cTimeValue::TICKS_PER_SECOND * 3 / 2;
+    if (pInstance->GetElapsed() < nMinPlayed && !pInstance->IsChained())
+        return;
+
+    float const fVolume = eAudio::s_fMasterVolume;
+    eAudio::s_fMasterVolume = 0.0f;
+    bool const bRumble = eInputJoystick::s_bMasterRumbleEnabled;
+    if (bRumble) {
+        eInputJoystick::s_bMasterRumbleEnabled = false;
+        eInputJoystick::StopRumble(-1);
+    }
+    // Frames run without being drawn; only the skip dialog is, once a
+    // second of console time.
+    OSTime const redrawInterval = OSTime(OSGetBusClock() / 4);
+    OSTime lastDrawn = OSGetTime();
+    gcGame* const pGame = gcGame::s_pGame;
+    gcUIStackDialog dialog(pGame ? pGame->m_cinematicSkipDialog.Get() : nullptr);
+    int nBudget = kSkipBudgetWithoutInstance;
+    while (gcStreamedCinematic::IsFullscreenPlaying() && cUpdateOS()) {
+        if (!Update(eConfigBase::s_updateTime) || (m_nState & STATE_PAUSED))
+            break;
+        if (!CurrentStreamedInstance() && --nBudget == 0)
+            break;
+        if (OSTime const now = OSGetTime(); now - lastDrawn >= redrawInterval) {
+            dialog.Draw();
+            lastDrawn = now;
+        }
+        cThread::Yield();
+    }
+    WaitForBackgroundLoad();
+    eAudio::s_fMasterVolume = fVolume;
+    if (bRumble)
+        eInputJoystick::s_bMasterRumbleEnabled = true;
+    // The next frame would show the cinematic's last one: it is not drawn.
+    m_nState |= STATE_CINEMATIC_SKIPPED;
+}
+
+void gcMap::Draw()
+{
+    if (m_nState & STATE_CINEMATIC_SKIPPED) {
+        m_nState &= ~STATE_CINEMATIC_SKIPPED;
+        return;
+    }
+    eCameraBins bins(0x81, m_pWorld);
+    int nWidth = 0;
+    int nHeight = 0;
+    eVideo::GetMaxWidthHeight(nWidth, nHeight);
+    eVideo::SetFullscreenViewport(eViewport(0, 0, nWidth, nHeight));
+    // Culling the world for each active, visible viewport waits for the
+    // viewports' game cameras.
+    eVideo::BeginFrame();
+    eVideo::SetViewport(nullptr);
+    eVideo::Clear(true, true, 0, 1.0f, nullptr);
+    // Clearing the render-target viewport waits for the viewports' render
+    // targets.
+    bins.Draw(true);
+    eVideo::SetFogInfo(nullptr);
+    gcViewport::Draw();
+    eVideo::EndFrame();
+}
+
+void gcMap::OnMapStarted()
+{
+    if (gcNetGame::s_nFlags & gcNetGame::s_nStartState)
+        cSetRandomSeed(1, 0);
+    if (ePhysics* pPhysics = ePhysics::Get())
+        pPhysics->SetGravity(std::sqrt(m_gravity.Dot(m_gravity)));
+    gcGame* const pGame = gcGame::s_pGame;
+    bool const bRestoring = pGame && (pGame->m_settings.m_nRequestFlags & kRestoreAfterMapChange);
+    gcPlayer::Reset();
+    AddToWorld();
+    if (gcNetGame::s_nFlags & gcNetGame::s_nRunning) {
+        // The loaded-state messages before and after the lobby wait for the
+        // network's map messages.
+        m_nState |= STATE_WAITING_FOR_SERVER;
+        if (pGame)
+            pGame->FireEvent(gcGame::EVENT_IN_GAME_LOBBY_STARTED);
+        gcMapServerReadyExitCheck check;
+        gcUIFullscreenRenderLoopT<gcMapServerReadyExitCheck> lobby{&check, nullptr};
+        gcRenderLoopT(&lobby);
+        m_nState &= ~STATE_WAITING_FOR_SERVER;
+    } else {
+        eCamera::s_nRenderFlags |= kOfflineRenderFlags;
+    }
+    if (m_nState & STATE_END_REQUESTED)
+        return;
+    // The objects' start waits for the run-time object loader.
+    float const fParam0 = bRestoring ? 1.0f : 0.0f;
+    if (pGame)
+        pGame->FireEvent(gcGame::EVENT_MAP_STARTED, fParam0);
+    if (!bRestoring) {
+        if (pGame && (pGame->m_nGameFlags & gcGame::s_nStartCinematicFlag)) {
+            // Queueing the command line's start cinematic waits for the
+            // streamed-cinematic queue; the flag is spent all the same.
+            pGame->m_nGameFlags &= ~gcGame::s_nStartCinematicFlag;
+        } else if (!(m_nState & STATE_NETWORK_LOADED_STATE)) {
+            gcGame::FireShellEvent(m_events[0], fParam0);
+            for (int nSlot = 0; nSlot < s_nNumRegionSlots; ++nSlot)
+                if (gcRegion* pRegion = GetRegion(nSlot))
+                    gcGame::FireShellEvent(pRegion->m_onRegionLoaded, fParam0);
+        }
+        ResetRegionStates();
+    } else if (pGame) {
+        gcGameSettings& settings = pGame->m_settings;
+        if (settings.m_saveBuffers.GetSize() >= 1 && settings.m_bufferValid.GetSize() >= 1 &&
+            settings.m_bufferValid[0] && settings.GetCurrentProfile()) {
+            // Closing all dialogs waits for the viewports' layers.
+            settings.m_nRequestFlags |= kRestoreRequested;
+            settings.m_nSlot = 0;
+        }
+    }
+    // Assigning the local controllers waits for the players' own code.
+}
+
+void gcMap::WaitForBackgroundLoad()
+{
+    // Region and object loading wait for their handlers; a region or object
+    // load in progress cannot be set before they exist.
+    while (m_nState & (STATE_OBJECTS_LOADING | STATE_CINEMATIC_LOADING | STATE_REGION_LOADING)) {
+        if (m_nState & STATE_CINEMATIC_LOADING)
+            HandleStreamedCinematicLoading();
+        cUpdateOS();
+        cThread::Yield();
+    }
+}

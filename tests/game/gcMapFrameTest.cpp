@@ -1,0 +1,633 @@
+// The map's frame: the order of one frame's update, what a pausing dialog
+// and the camera pause mode hold, the end of a paused map, the skip of a
+// full-screen streamed cinematic and the start events of a fresh and of a
+// restored map.
+#include "camera/gcCamera.h"
+#include "camera/gcCinematicInstance.h"
+#include "camera/gcStreamedCinematic.h"
+#include "camera/gcViewport.h"
+#include "core/cManager.h"
+#include "effects/eDecalSystem.h"
+#include "game/gcMap.h"
+#include "game/gcGameSettings.h"
+#include "game/gcProfile.h"
+#include "math/mOCS.h"
+#include "render/eParticleSystemMtl.h"
+#include "game/gcPlayer.h"
+#include "net/gcNetGame.h"
+#include "platform/eAudio.h"
+#include "platform/eInput.h"
+#include "platform/eInputJoystick.h"
+#include "platform/eInputKeyboard.h"
+#include "platform/eUser.h"
+#include "script/gcTimer.h"
+#include "sdk/os.h"
+#include "tests/platform/AudioFixture.h"
+#include "tests/fixtures/game/FrameRecorder.h"
+#include "tests/fixtures/game/GameEventProbe.h"
+#include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/script/AppendStatement.h"
+#include "ui/gcUI.h"
+#include "ui/gcUIDialog.h"
+#include "world/eWeatherSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A statement that hands the name of the event it runs in to the test.
+class gcTestFrameHook : public gcAction {
+    C_TYPE(gcTestFrameHook)
+
+public:
+    explicit gcTestFrameHook(cBase* pOwner) : gcAction(pOwner) {}
+    void AssignCopy(cBase const*) override {}
+    float Evaluate() const override
+    {
+        if (s_hook)
+            s_hook(gcEvent::gcStack::s_pCurStackItem->m_pEvent->GetEventName());
+        return 1.0f;
+    }
+    void GetText(char*) const override {}
+
+    static std::function<void(std::string const&)> s_hook;
+};
+
+std::function<void(std::string const&)> gcTestFrameHook::s_hook;
+
+C_TYPE_DEFINE(gcTestFrameHook, gcAction, .m_nTypeId = 977);
+
+namespace {
+
+constexpr cTimeValue kFrame = 20;
+constexpr cTimeValue kScaled = 7;
+constexpr int kWindCountdown = 10000;
+
+// A small map in the game's pool, handed over, with the video started, the
+// viewports laid out, a running timer and a weather countdown that show
+// whether the world moved, and hooks in the game's update (the console
+// user changed) and in the timers' update.
+class MapFrameTest : public GameWithMaps {
+protected:
+    void SetUp() override
+    {
+        GameWithMaps::SetUp();
+        StartTestVideo();
+        gcViewport::Initialize();
+        m_savedScaled = gcConfig::s_updateTimeScaled;
+        gcConfig::s_updateTimeScaled = kScaled;
+        m_pMap = &BuildMap(gcConfig::gcMapRegionPreset_Small);
+        m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
+        m_pMap->m_pWeatherSystem->m_nTimeToNextChange = kWindCountdown;
+        // One decal, whose life shows whether the decals aged.
+        m_pDecalMaterial = new (&Game().m_mapPool) eStandardParticleSystemMtl(nullptr);
+        ASSERT_NE(m_pDecalMaterial, nullptr);
+        m_pDecalMaterial->SetGUID(cGUID(0x3E1D0000u, 54));
+        ASSERT_TRUE(cManager::Add(m_pDecalMaterial));
+        m_pMap->m_pDecalSystem->SpawnDecal(mOCS::Identity(), 1.0f, false, 0.0f, cHandleT<eMaterial>(m_pDecalMaterial));
+        ASSERT_EQ(m_pMap->m_pDecalSystem->GetLiveCount(), 1);
+        m_decalLife = m_pMap->m_pDecalSystem->m_decals[0].life;
+        cMemPool* const pPool = &Game().m_mapPool;
+        m_pTimer = new (pPool) gcTimer(m_pMap);
+        ASSERT_NE(m_pTimer, nullptr);
+        m_pTimer->m_duration = 100000;
+        m_pTimer->Activate(true, true);
+        AppendStatement(m_pTimer->m_onUpdated.GetActions(), new (pPool) gcTestFrameHook(&m_pTimer->m_onUpdated));
+        gcEvent& userChanged = Game().m_events[gcGame::EVENT_CONSOLE_USER_CHANGED];
+        // What the game keeps lives in the game's pool: the map's goes first.
+        cMemPool* const pGamePool = cMemPool::GetPoolFromPtrOrFallback(&Game());
+        AppendStatement(userChanged.GetActions(), new (pGamePool) gcTestFrameHook(&userChanged));
+        m_pDialog = new (pGamePool) gcUIDialog(&Game());
+        ASSERT_NE(m_pDialog, nullptr);
+        m_pDialog->SetFlags(gcUIDialog::s_nPausesGame);
+        m_startClock = eInput::s_curTime;
+    }
+    void TearDown() override
+    {
+        gcTestFrameHook::s_hook = nullptr;
+        gcUI::s_fullscreenUI.ActualCloseDialog(m_pDialog, false);
+        delete m_pDialog;
+        gcTimer::DeactivateAll(&Game().m_mapPool);
+        gcCamera::s_bPauseModeEnabled = false;
+        gcViewport::s_viewports[0].m_camera.m_bFreeLook = false;
+        gcConfig::s_updateTimeScaled = m_savedScaled;
+        gcStreamedCinematic::s_nStreamedCinematic = 0;
+        eUser::s_nUserChangedMask = 0;
+        cManager::Remove(m_pDecalMaterial);
+        delete m_pDecalMaterial;
+        StopTestVideo();
+        GameWithMaps::TearDown();
+    }
+
+    gcMap& Map() { return *m_pMap; }
+    // One frame in which the game's update sees console user 0 changed, so
+    // that the game's hook runs in it.
+    bool Frame()
+    {
+        eUser::ChangeMask(0, true, eUser::s_nUserChangedMask);
+        return Map().Update(kFrame);
+    }
+    void OpenPausingDialog() { gcUI::s_fullscreenUI.ActualOpenDialog(m_pDialog); }
+    void ClosePausingDialog() { gcUI::s_fullscreenUI.ActualCloseDialog(m_pDialog, false); }
+    // How far the world and the frame's own clock have moved since set-up.
+    int WorldMoved() const { return m_pTimer->m_elapsed; }
+    int WindMoved() const { return kWindCountdown - m_pMap->m_pWeatherSystem->m_nTimeToNextChange; }
+    int DecalsMoved() const { return m_decalLife - m_pMap->m_pDecalSystem->m_decals[0].life; }
+    int InputMoved() const { return eInput::s_curTime - m_startClock; }
+
+    FrameRecorder m_frames;
+    gcMap* m_pMap = nullptr;
+    gcTimer* m_pTimer = nullptr;
+    gcUIDialog* m_pDialog = nullptr;
+    eStandardParticleSystemMtl* m_pDecalMaterial = nullptr;
+    cTimeValue m_savedScaled = 0;
+    cTimeValue m_startClock = 0;
+    cTimeValue m_decalLife = 0;
+};
+
+TEST_F(MapFrameTest, AFrameRunsTheInputAndTheGameBeforeTheWorldWhichAloneTakesTheScaledStep)
+{
+    std::vector<std::string> trace;
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+        trace.push_back(sEvent + " input " + std::to_string(InputMoved()) + " wind " + std::to_string(WindMoved()) +
+                        " decals " + std::to_string(DecalsMoved()) + " timer " + std::to_string(WorldMoved()));
+    };
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(Frame());
+    // The input clock takes the frame time before the game's update; the
+    // weather and the decals, then the timers take the scaled step.
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{
+                  "OnConsoleUserChanged input 20 wind 0 decals 0 timer 0",
+                  "OnUpdated input 20 wind 7 decals 7 timer 7",
+                  "OnConsoleUserChanged input 40 wind 7 decals 7 timer 7",
+                  "OnUpdated input 40 wind 14 decals 14 timer 14",
+              }));
+    // A zero scaled step leaves the world where it is.
+    gcConfig::s_updateTimeScaled = 0;
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(WorldMoved(), 14);
+    EXPECT_EQ(InputMoved(), 60);
+}
+
+TEST_F(MapFrameTest, APausingDialogHoldsTheWorldNotTheFrameAndAPausedMapDoesNotEnd)
+{
+    int nGameUpdates = 0;
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) { nGameUpdates += sEvent == "OnConsoleUserChanged"; };
+    struct Step {
+        bool bDialog;
+        bool bEndRequested;
+        bool bGoesOn;
+        bool bPaused;
+        int nWorld;
+    } const kSteps[] = {
+        // The dialog opens before the frame: the frame's first pause check
+        // holds the world at once.
+        {true, false, true, true, 0},
+        {true, true, true, true, 0},
+        // Once it is closed the same frame's world moves, and the end asked
+        // for while paused comes.
+        {false, true, false, false, 7},
+        {false, false, true, false, 14},
+    };
+    int nFrame = 0;
+    for (Step const& s : kSteps) {
+        ++nFrame;
+        if (s.bDialog)
+            OpenPausingDialog();
+        else
+            ClosePausingDialog();
+        Map().ClearStateBits(gcMap::STATE_END_REQUESTED);
+        if (s.bEndRequested)
+            Map().SetStateBits(gcMap::STATE_END_REQUESTED);
+        EXPECT_EQ(Frame(), s.bGoesOn) << nFrame;
+        EXPECT_EQ((Map().GetState() & gcMap::STATE_PAUSED) != 0, s.bPaused) << nFrame;
+        EXPECT_EQ(WorldMoved(), s.nWorld) << nFrame;
+        EXPECT_EQ(WindMoved(), s.nWorld) << nFrame;
+        EXPECT_EQ(DecalsMoved(), s.nWorld) << nFrame;
+        // Input and the game's update go on whether paused or not.
+        EXPECT_EQ(InputMoved(), nFrame * kFrame) << nFrame;
+        EXPECT_EQ(nGameUpdates, nFrame) << nFrame;
+    }
+}
+
+TEST_F(MapFrameTest, ADialogOpenedByTheWorldPausesTheSameFrameSoItsEndWaits)
+{
+    // The timer's script opens a pausing dialog and asks for the end: the
+    // frame's last pause check catches the dialog, so the frame goes on.
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+        if (sEvent == "OnUpdated") {
+            OpenPausingDialog();
+            Map().SetStateBits(gcMap::STATE_END_REQUESTED);
+        }
+    };
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(Map().GetState() & gcMap::STATE_PAUSED);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(WorldMoved(), 7);
+    gcTestFrameHook::s_hook = nullptr;
+    ClosePausingDialog();
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(WorldMoved(), 14);
+}
+
+TEST_F(MapFrameTest, CameraPauseModeStepsTheWorldOnlyInFramesWithButtonTwelveHeldOrThirteenPressed)
+{
+    // Buttons 12 and 13 come from no controller of this console: the hook
+    // in the game's update (after input, before the world) writes them,
+    // on controller 2, so that only the sum over all controllers sees them.
+    struct Step {
+        bool bPauseMode;
+        bool bFreeLook;
+        float fHeld12;
+        bool bPressed13;
+        bool bMoves;
+    } const kSteps[] = {
+        {true, true, 0.0f, false, false}, {true, true, 1.0f, false, true},  {true, true, 0.0f, true, true},
+        {true, true, 0.0f, false, false}, {true, true, 0.5f, true, true},   {true, false, 0.0f, false, true},
+        {false, true, 0.0f, false, true}, {true, true, 0.0f, false, false},
+    };
+    Step const* pCurrent = nullptr;
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+        if (sEvent != "OnConsoleUserChanged")
+            return;
+        eInputJoystick::s_state[2].m_buttons[12].m_fValue = pCurrent->fHeld12;
+        eInputJoystick::s_state[2].m_buttons[13].m_bPressed = pCurrent->bPressed13;
+    };
+    int nExpected = 0;
+    for (Step const& f : kSteps) {
+        pCurrent = &f;
+        gcCamera::s_bPauseModeEnabled = f.bPauseMode;
+        gcViewport::s_viewports[0].m_camera.m_bFreeLook = f.bFreeLook;
+        EXPECT_TRUE(Frame());
+        nExpected += f.bMoves ? int(kScaled) : 0;
+        EXPECT_EQ(WorldMoved(), nExpected) << (&f - kSteps);
+        // The camera pause mode is no pause of the map.
+        EXPECT_FALSE(Map().GetState() & gcMap::STATE_PAUSED);
+    }
+}
+
+// The map with the audio service up, as the audio tests bring it up.
+class MapAudioTest : public MapFrameTest {
+protected:
+    struct Audio : AudioTest {
+        using AudioTest::Handle;
+        using AudioTest::MakeSound;
+        using AudioTest::Play;
+        using AudioTest::SetUp;
+        using AudioTest::TearDown;
+        void TestBody() override {}
+    };
+    void SetUp() override
+    {
+        MapFrameTest::SetUp();
+        m_audio.SetUp();
+    }
+    void TearDown() override
+    {
+        m_audio.TearDown();
+        MapFrameTest::TearDown();
+    }
+    Audio m_audio;
+};
+
+TEST_F(MapAudioTest, PausingSuspendsTheVoiceOverAndPositionalSoundsOnly)
+{
+    using C = eAudioChannel;
+    int const nSound = Audio::Play(m_audio.MakeSound(6000, false));
+    int const nVoiceOver =
+        eAudio::PlaySound(Audio::Handle(m_audio.MakeSound<VoiceOverData>(6000, false)), nullptr, 0, 0, false, 1.0f, -1);
+    int const nPositional =
+        eAudio::PlaySound(Audio::Handle(m_audio.MakeSound(6000, false)), nullptr, 0, 0, true, 1.0f, -1);
+    ASSERT_EQ(eAudio::s_groups[eAudio::GROUP_SOUND].m_nFirstChannel, nSound);
+    ASSERT_EQ(eAudio::s_groups[eAudio::GROUP_VOICEOVER].m_nFirstChannel, nVoiceOver);
+    ASSERT_EQ(eAudio::s_groups[eAudio::GROUP_SOUND3D].m_nFirstChannel, nPositional);
+    auto const suspended = [](int n) { return (eAudio::s_channels[n].m_nFlags & C::CHANNEL_SUSPENDED) != 0; };
+    auto const playing = [](int n) { return (eAudio::s_channels[n].m_nFlags & C::CHANNEL_PLAYING) != 0; };
+    EXPECT_TRUE(Frame());
+    for (int n : {nSound, nVoiceOver, nPositional})
+        EXPECT_TRUE(playing(n)) << n;
+
+    OpenPausingDialog();
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(suspended(nVoiceOver));
+    EXPECT_TRUE(suspended(nPositional));
+    EXPECT_TRUE(playing(nSound));
+    EXPECT_FALSE(suspended(nSound));
+
+    ClosePausingDialog();
+    EXPECT_TRUE(Frame());
+    for (int n : {nSound, nVoiceOver, nPositional}) {
+        EXPECT_TRUE(playing(n)) << n;
+        EXPECT_FALSE(suspended(n)) << n;
+    }
+}
+
+// The map with a full-screen streamed cinematic playing: a package owned by
+// the map in the current slot, an instance of its cinematic and the map's
+// playing bits.
+class MapSkipTest : public MapFrameTest {
+protected:
+    void SetUp() override
+    {
+        MapFrameTest::SetUp();
+        m_pPackage = new (&Game().m_loadingPool) gcStreamedCinematic(&Map(), false);
+        ASSERT_NE(m_pPackage, nullptr);
+        gcStreamedCinematic::s_nStreamedCinematic = m_pPackage->GetSlot();
+        m_pCinematic = new (&Game().m_loadingPool) gcTimer(m_pPackage);
+        ASSERT_NE(m_pCinematic, nullptr);
+        Map().SetStateBits(gcMap::STATE_CINEMATIC_FULLSCREEN | gcMap::STATE_CINEMATIC_ACTIVE);
+        ASSERT_TRUE(gcStreamedCinematic::IsFullscreenPlaying());
+        eInputJoystick::s_bMasterRumbleEnabled = true;
+        eAudio::s_fMasterVolume = 0.75f;
+        GXHostClearRecord();
+    }
+    void TearDown() override
+    {
+        eInputKeyboard::s_state.m_buttons[105].m_bPressed = false;
+        delete m_pPackage->GetInstance();
+        MapFrameTest::TearDown();
+    }
+    gcCinematicInstance* Play(cTimeValue elapsed, bool bChained)
+    {
+        auto* pInstance = new (&Game().m_loadingPool) gcCinematicInstance(m_pCinematic);
+        EXPECT_EQ(m_pPackage->GetInstance(), pInstance);
+        pInstance->m_elapsed = elapsed;
+        pInstance->m_bChained = bChained;
+        return pInstance;
+    }
+
+    gcStreamedCinematic* m_pPackage = nullptr;
+    gcTimer* m_pCinematic = nullptr;
+};
+
+TEST_F(MapSkipTest, ASkipComesAfterOneAndAHalfSecondsUnlessChainedAndFastForwardsSilently)
+{
+    struct Case {
+        int nElapsed;
+        bool bChained;
+        bool bAsked;
+        uint32_t nHeldBits;
+        bool bSkips;
+    } const kCases[] = {
+        {840, false, true, 0, false},
+        {899, false, true, 0, false},
+        {900, false, true, 0, true},
+        {0, true, true, 0, true},
+        {900, false, false, 0, false},
+        {900, false, true, gcMap::STATE_PAUSED, false},
+        {900, false, true, gcMap::STATE_END_REQUESTED, false},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.nElapsed << " chained " << c.bChained << " asked " << c.bAsked << " held "
+                                        << c.nHeldBits);
+        gcCinematicInstance* pInstance = Play(c.nElapsed, c.bChained);
+        int const nWorldBefore = WorldMoved();
+        int const nFramesBefore = m_frames.Frames();
+        // During the skip the sound is off and rumble is switched off; the
+        // cinematic ends in the skip's first frame.
+        std::vector<float> volumes;
+        std::vector<bool> rumble;
+        gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+            if (sEvent != "OnUpdated")
+                return;
+            volumes.push_back(eAudio::s_fMasterVolume);
+            rumble.push_back(eInputJoystick::s_bMasterRumbleEnabled);
+            delete m_pPackage->GetInstance();
+        };
+        eInputKeyboard::s_state.m_buttons[105].m_bPressed = c.bAsked;
+        Map().SetStateBits(c.nHeldBits);
+        Map().HandleCinematicSkip();
+        Map().ClearStateBits(c.nHeldBits);
+        gcTestFrameHook::s_hook = nullptr;
+        if (!c.bSkips) {
+            EXPECT_EQ(m_pPackage->GetInstance(), pInstance);
+            EXPECT_EQ(WorldMoved(), nWorldBefore);
+            EXPECT_FALSE(Map().GetState() & gcMap::STATE_CINEMATIC_SKIPPED);
+            delete pInstance;
+            continue;
+        }
+        // The frame the cinematic ended in and three more without it.
+        EXPECT_EQ(WorldMoved() - nWorldBefore, 4 * kScaled);
+        EXPECT_EQ(volumes, std::vector<float>(4, 0.0f));
+        EXPECT_EQ(rumble, std::vector<bool>(4, false));
+        EXPECT_EQ(eAudio::s_fMasterVolume, 0.75f);
+        EXPECT_TRUE(eInputJoystick::s_bMasterRumbleEnabled);
+        // Only the skip screen is presented: two frames as it opens and the
+        // flush's two as it closes, while the console clock stands.
+        EXPECT_EQ(m_frames.Frames() - nFramesBefore, 2 + 2);
+        GXHostClearRecord();
+        // Exactly the next frame is not drawn.
+        ASSERT_TRUE(Map().GetState() & gcMap::STATE_CINEMATIC_SKIPPED);
+        Map().Draw();
+        EXPECT_FALSE(Map().GetState() & gcMap::STATE_CINEMATIC_SKIPPED);
+        EXPECT_TRUE(GXHostGetCalls().empty());
+        Map().Draw();
+        EXPECT_FALSE(GXHostGetCalls().empty());
+        GXHostClearRecord();
+    }
+}
+
+TEST_F(MapSkipTest, TheGamesSkipDialogStandsDuringTheSkipAndIsDrawnOnceAConsoleSecond)
+{
+    auto* pSkipDialog = new (&Game().m_mapPool) gcUIDialog(&Game());
+    ASSERT_NE(pSkipDialog, nullptr);
+    pSkipDialog->SetFlags(0);
+    ASSERT_TRUE(cManager::Add(pSkipDialog));
+    Game().m_cinematicSkipDialog = cHandleT<gcUIDialog>(pSkipDialog);
+    ASSERT_EQ(Game().m_cinematicSkipDialog.Get(), pSkipDialog);
+    Play(900, false);
+    std::vector<bool> open;
+    int nUpdates = 0;
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+        if (sEvent != "OnUpdated")
+            return;
+        open.push_back(gcUI::s_fullscreenUI.FindDialog(pSkipDialog) >= 0);
+        // A second of console time passes in each frame; the cinematic
+        // ends in the fifth.
+        VideoTestClock::s_nNow += OSGetBusClock() / 4;
+        if (++nUpdates == 5)
+            delete m_pPackage->GetInstance();
+    };
+    int const nFramesBefore = m_frames.Frames();
+    eInputKeyboard::s_state.m_buttons[105].m_bPressed = true;
+    Map().HandleCinematicSkip();
+    gcTestFrameHook::s_hook = nullptr;
+    // Five frames with the cinematic, three more until the fourth without
+    // it ends the skip; all but that last draw the dialog.
+    EXPECT_EQ(nUpdates, 8);
+    EXPECT_EQ(open, std::vector<bool>(8, true));
+    EXPECT_EQ(m_frames.Frames() - nFramesBefore, 2 + 7 + 2);
+    EXPECT_LT(gcUI::s_fullscreenUI.FindDialog(pSkipDialog), 0);
+    Game().m_cinematicSkipDialog = {};
+    cManager::Remove(pSkipDialog);
+    delete pSkipDialog;
+}
+
+TEST_F(MapSkipTest, ASkipStopsWhenTheMapPausesOrEndsAndStillRestoresTheSound)
+{
+    for (uint32_t nBit : {gcMap::STATE_PAUSED, gcMap::STATE_END_REQUESTED}) {
+        Play(900, false);
+        int const nWorldBefore = WorldMoved();
+        gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+            if (sEvent != "OnUpdated")
+                return;
+            if (nBit == gcMap::STATE_PAUSED)
+                OpenPausingDialog();
+            else
+                Map().SetStateBits(nBit);
+        };
+        eInputKeyboard::s_state.m_buttons[105].m_bPressed = true;
+        Map().HandleCinematicSkip();
+        gcTestFrameHook::s_hook = nullptr;
+        EXPECT_EQ(WorldMoved() - nWorldBefore, kScaled) << nBit;
+        EXPECT_NE(m_pPackage->GetInstance(), nullptr) << nBit;
+        EXPECT_EQ(eAudio::s_fMasterVolume, 0.75f) << nBit;
+        EXPECT_TRUE(eInputJoystick::s_bMasterRumbleEnabled) << nBit;
+        EXPECT_TRUE(Map().GetState() & gcMap::STATE_CINEMATIC_SKIPPED) << nBit;
+        ClosePausingDialog();
+        Map().Update(kFrame);
+        Map().ClearStateBits(gcMap::STATE_END_REQUESTED | gcMap::STATE_CINEMATIC_SKIPPED);
+        delete m_pPackage->GetInstance();
+    }
+}
+
+// The map's start with the game's and the map's events probed.
+class MapStartTest : public MapFrameTest {
+protected:
+    void SetUp() override
+    {
+        MapFrameTest::SetUp();
+        ProbeGameEvents(Game());
+        gcEvent& started = Map().m_events[0];
+        AppendStatement(started.GetActions(), new (&Game().m_mapPool) gcTestEventProbe(&started));
+    }
+    void TearDown() override
+    {
+        Map().RemoveFromWorld();
+        Game().m_settings.m_nRequestFlags = 0;
+        MapFrameTest::TearDown();
+    }
+};
+
+TEST_F(MapStartTest, AFreshMapFiresTheGamesThenItsOwnStartWithZeroAndDropsTheRegionStates)
+{
+    Map().m_nRegionStatesUsed = 12;
+    Map().OnMapStarted();
+    EXPECT_EQ(gcTestEventProbe::s_fired, (std::vector<FiredEvent>{{"OnMapStarted", 0.0f}, {"OnMapStarted", 0.0f}}));
+    EXPECT_EQ(Map().m_nRegionStatesUsed, 0);
+}
+
+TEST_F(MapStartTest, ARestoredMapFiresOnlyTheGamesStartWithOneAndKeepsTheRegionStates)
+{
+    Game().m_settings.m_nRequestFlags = 0x4;
+    Map().m_nRegionStatesUsed = 12;
+    Map().OnMapStarted();
+    EXPECT_EQ(gcTestEventProbe::s_fired, (std::vector<FiredEvent>{{"OnMapStarted", 1.0f}}));
+    EXPECT_EQ(gcTestEventProbe::s_fired[0].m_sName,
+              std::string(Game().m_events[gcGame::EVENT_MAP_STARTED].GetEventName()));
+    EXPECT_EQ(Map().m_nRegionStatesUsed, 12);
+    // Without a snapshot in the first buffer no restore is asked for.
+    EXPECT_EQ(Game().m_settings.m_nRequestFlags, 0x4u);
+}
+
+TEST_F(MapStartTest, ARestoredMapAsksForTheRestoreOnlyWithASnapshotAndAProfile)
+{
+    gcGameSettings& settings = Game().m_settings;
+    ASSERT_TRUE(settings.m_saveBuffers.SetSize(1, cArray<unsigned char>()));
+    ASSERT_TRUE(settings.m_bufferValid.SetSize(1, false));
+    auto* pProfile = new (cMemPool::GetPoolFromPtrOrFallback(&Game())) gcProfile(&settings);
+    ASSERT_NE(pProfile, nullptr);
+    settings.m_profiles.RemoveAll();
+    ASSERT_TRUE(settings.m_profiles.Add(pProfile));
+    struct Case {
+        bool bSnapshot;
+        int nProfile;
+        bool bRequested;
+    } const kCases[] = {{true, 0, true}, {false, 0, false}, {true, 1, false}, {true, -1, false}};
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.bSnapshot << " profile " << c.nProfile);
+        settings.m_bufferValid[0] = c.bSnapshot;
+        settings.m_nCurrentProfile = c.nProfile;
+        settings.m_nSlot = -1;
+        settings.m_nRequestFlags = 0x4;
+        Map().OnMapStarted();
+        Map().RemoveFromWorld();
+        EXPECT_EQ(settings.m_nRequestFlags, c.bRequested ? 0x6u : 0x4u);
+        EXPECT_EQ(settings.m_nSlot, c.bRequested ? 0 : -1);
+    }
+    settings.m_nCurrentProfile = 0;
+}
+
+TEST_F(MapStartTest, ThePlayersAreMadeReadyForTheMapAClientKeepingItsConnections)
+{
+    for (bool bClient : {false, true}) {
+        SCOPED_TRACE(bClient ? "client" : "offline");
+        for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i) {
+            gcPlayer& player = gcPlayer::s_players[i];
+            player.m_nController = i;
+            player.m_nClientController = 3;
+            player.m_hConnection = 40 + i;
+            player.m_nViewport = 7 - i;
+            player.m_nPlayTime = 100u + i;
+            player.m_bLocal = bClient;
+            player.m_bAssignmentPending = true;
+            player.m_bAssigning = true;
+            player.m_fJoinParam = 2.0f;
+        }
+        gcNetGame::s_nFlags = bClient ? gcNetGame::s_nClient : 0;
+        Map().OnMapStarted();
+        gcNetGame::s_nFlags = 0;
+        Map().RemoveFromWorld();
+        for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i) {
+            gcPlayer const& player = gcPlayer::s_players[i];
+            EXPECT_EQ(player.m_nController, -1) << i;
+            EXPECT_EQ(player.m_nViewport, i) << i;
+            EXPECT_FALSE(player.m_bAssigning) << i;
+            EXPECT_EQ(player.m_fJoinParam, 0.0f) << i;
+            EXPECT_EQ(player.m_nPlayTime, 100u + i) << i;
+            EXPECT_EQ(player.m_sName, "Player" + std::to_string(i));
+            EXPECT_EQ(player.m_bLocal, !bClient) << i;
+            EXPECT_EQ(player.m_hConnection, bClient ? nwConnectionHandle(40 + i) : 0) << i;
+            EXPECT_EQ(player.m_bAssignmentPending, bClient) << i;
+            EXPECT_EQ(player.m_nClientController, bClient ? 3 : -1) << i;
+        }
+    }
+}
+
+TEST_F(MapStartTest, ARunStartsTheMapAndDrawsEveryFrameButTheOneItsEndComesIn)
+{
+    int nUpdates = 0;
+    bool bAlwaysRunning = true;
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+        if (sEvent != "OnUpdated")
+            return;
+        bAlwaysRunning = bAlwaysRunning && (Map().GetState() & gcMap::STATE_RUNNING);
+        if (++nUpdates == 3)
+            Map().SetStateBits(gcMap::STATE_END_REQUESTED);
+    };
+    // Every frame presented while the map runs: one per drawn pass, and the
+    // two of the loop's closing flush.
+    int const nFramesBefore = m_frames.Frames();
+    Map().Run();
+    EXPECT_EQ(nUpdates, 3);
+    EXPECT_TRUE(bAlwaysRunning);
+    EXPECT_FALSE(Map().GetState() & gcMap::STATE_RUNNING);
+    EXPECT_EQ(m_frames.Frames() - nFramesBefore, 2 + 2);
+    std::vector<std::string> names;
+    for (FiredEvent const& fired : gcTestEventProbe::s_fired)
+        if (fired.m_sName == "OnMapStarted" || fired.m_sName == "OnMapEnded")
+            names.push_back(fired.m_sName);
+    EXPECT_EQ(names, (std::vector<std::string>{"OnMapStarted", "OnMapStarted", "OnMapEnded"}));
+}
+
+TEST_F(MapStartTest, AMapAskedToEndBeforeItStartsFiresNothing)
+{
+    Map().SetStateBits(gcMap::STATE_END_REQUESTED);
+    Map().OnMapStarted();
+    EXPECT_TRUE(gcTestEventProbe::s_fired.empty());
+}
+
+} // namespace
