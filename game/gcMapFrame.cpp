@@ -148,8 +148,8 @@ bool gcMap::Update(cTimeValue frameTime)
         pGame->Update(frameTime);
     gcGameCore::Update(frameTime, bCountIdle);
     gcNetGame::Update(frameTime);
-    // Region loading waits for the region streaming handlers; object
-    // loading for the run-time object loader.
+    // Region loading waits for the region streaming handlers.
+    HandleObjectLoading();
     HandleStreamedCinematicLoading();
     HandlePaused();
 
@@ -284,7 +284,7 @@ void gcMap::OnMapStarted()
     }
     if (m_nState & STATE_END_REQUESTED)
         return;
-    // The objects' start waits for the run-time object loader.
+    OnObjectsLoaded();
     float const fParam0 = bRestoring ? 1.0f : 0.0f;
     if (pGame)
         pGame->FireEvent(gcGame::EVENT_MAP_STARTED, fParam0);
@@ -314,11 +314,13 @@ void gcMap::OnMapStarted()
 
 void gcMap::WaitForBackgroundLoad()
 {
-    // Region and object loading wait for their handlers; a region or object
-    // load in progress cannot be set before they exist.
+    // Region loading waits for the region streaming handlers; a region load
+    // in progress cannot be set before they exist.
     while (m_nState & (STATE_OBJECTS_LOADING | STATE_CINEMATIC_LOADING | STATE_REGION_LOADING)) {
         if (m_nState & STATE_CINEMATIC_LOADING)
             HandleStreamedCinematicLoading();
+        if (m_nState & (STATE_OBJECTS_LOADING | STATE_OBJECT_DELETE_SECOND_STEP | STATE_OBJECT_DELETE_REQUESTED))
+            HandleObjectLoading();
         cUpdateOS();
         cThread::Yield();
     }

@@ -395,8 +395,9 @@ TEST_F(GameLoopTest, TheFirstMapComesFromTheStartMapOrTheMapKey)
         // game updates may fire events of their own).
         std::vector<std::string> const fired = FiredNames();
         EXPECT_EQ(std::count(fired.begin(), fired.end(), "OnGameStarted"), c.bStarted ? 1 : 0);
-        if (c.bStarted)
+        if (c.bStarted) {
             EXPECT_EQ(fired.front(), "OnGameStarted");
+        }
         EXPECT_EQ(gcGame::s_runEnd, gcGame::RUN_END_STOPPED);
         EXPECT_EQ(gcPlayer::s_nDefaultController, 0);
         // The request stays for the next pass.

@@ -238,8 +238,9 @@ TEST_F(MapFileTest, OlderVersionsReadTheirOwnLayouts)
         gcRegionSetGroup const* pGroup = read.m_regionSetGroups[0];
         ASSERT_NE(pGroup, nullptr);
         EXPECT_EQ(pGroup->GetOwner(), &read);
-        if (c.bMainGroup)
+        if (c.bMainGroup) {
             EXPECT_STREQ(pGroup->GetName(), "Main");
+        }
         ASSERT_EQ(pGroup->m_sets.GetSize(), 2);
         EXPECT_EQ(pGroup->m_sets[1]->m_regions[0], kC);
         EXPECT_EQ(read.GetRegionIndex(kC), 2);
@@ -671,8 +672,9 @@ TEST_F(MapFileTest, AStoreOutOfPlaceInASavedGameIsRefused)
                 EXPECT_EQ(map.m_regionStateOffsets[i], -1) << i;
         }
         // A used count the buffer holds keeps the stream in step.
-        if (c.nUsed >= 0 && c.nUsed <= 100)
+        if (c.nUsed >= 0 && c.nUsed <= 100) {
             EXPECT_EQ(pVariable->GetValue(), 3.0f);
+        }
         // Whatever came in, the store's sizes stay inside the buffer.
         for (int i = 0; i < 3; ++i) {
             int const nSize = map.GetRegionStateSize(i);
