@@ -9,6 +9,7 @@
 #include "core/cOutStream.h"
 #include "core/cThread.h"
 #include "game/gcLoadingScreen.h"
+#include "platform/eConfigBase.h"
 #include "script/gcEvent.h"
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameWithMaps.h"
@@ -385,3 +386,29 @@ TEST_F(MapObjectsTest, ObjectsQueuedBeforeTheMapLoadWithItAndAreAnnouncedAtItsSt
 }
 
 } // namespace
+
+TEST_F(MapObjectsTest, TheFrameDrivesTheRequestAndWaitingForTheLoaderFinishesIt)
+{
+    cGUID const object{0x80000003, 1};
+    ASSERT_TRUE(gcTestLoadedMachine::SaveFile(object));
+    gcMap& map = RunningMap();
+    cType const* const pType = gcTestLoadedMachine::Type();
+
+    // An empty request ends in the next frame's update.
+    map.BeginObjectLoad(m_pEntity);
+    map.Update(eConfigBase::s_updateTime);
+    EXPECT_EQ(m_pEntity->m_received, std::vector<ReceivedMessage>{LoadEnd()});
+
+    // A request the loader is working on: waiting for the map's background
+    // work takes the loader's result and tells the requester.
+    m_pEntity->m_received.clear();
+    map.BeginObjectLoad(m_pEntity);
+    gcMap::LoadObjectBackgroundAdd(0, pType, object);
+    map.HandleObjectLoading();
+    EXPECT_TRUE(map.GetState() & gcMap::STATE_OBJECTS_LOADING);
+    map.WaitForBackgroundLoad();
+    cObject* const pObject = map.FindObject(pType, object, false);
+    ASSERT_NE(pObject, nullptr);
+    EXPECT_EQ(m_pEntity->m_received, (std::vector<ReceivedMessage>{Loaded(pObject, 0), LoadEnd()}));
+    EXPECT_FALSE(map.GetState() & gcMap::STATE_OBJECTS_LOADING);
+}
