@@ -46,7 +46,7 @@ protected:
         // kA and kB chainable, kFull full-screen; kMissing offered without
         // a file.
         for (Guid const& guid : {kA, kB, kFull})
-            SavePackage(guid);
+            SaveStreamedCinematic(guid);
         gcMap& map = BuildMap(gcConfig::gcMapRegionPreset_Regions);
         m_pMap = &map;
         auto* pGroup = new (&Game().m_mapPool) gcStreamedCinematicConfigGroup(nullptr);
@@ -72,14 +72,17 @@ protected:
         gcStreamedCinematic::s_nStreamedCinematic = 0;
         GameWithMaps::TearDown();
     }
-    static void SavePackage(cGUID const& guid)
+    // The queue's part of a saved game, written or read as the map's
+    // saved game does it.
+    void Replicate(uint32_t nMode, cOutStream* pOut, cInStream* pIn)
     {
-        cStaticMemPool pool("Saved package", 0x20000, 0);
-        auto* pPackage = new (&pool) gcStreamedCinematic(nullptr, false);
-        ASSERT_NE(pPackage, nullptr);
-        pPackage->SetGUID(guid);
-        EXPECT_TRUE(pPackage->Save());
-        delete pPackage;
+        gcReplicationVisitor visitor(nMode);
+        if (pOut)
+            visitor.SetMemCardStream(pOut);
+        else
+            visitor.SetMemCardStream(pIn);
+        Map().MemCardReplicateStreamedCinematicLoad(visitor);
+        Map().MemCardReplicateStreamedCinematic(visitor);
     }
     static void WaitIdle()
     {
@@ -269,10 +272,7 @@ TEST_F(MapCinematicsTest, TheSavedQueueKeepsTheSevenBitsInTheirOrder)
 
     uint8_t buffer[64] = {};
     cOutStream out(buffer, sizeof buffer);
-    gcReplicationVisitor writer(gcReplicationVisitor::MODE_SAVE_WRITE);
-    writer.SetMemCardStream(&out);
-    Map().MemCardReplicateStreamedCinematicLoad(writer);
-    Map().MemCardReplicateStreamedCinematic(writer);
+    Replicate(gcReplicationVisitor::MODE_SAVE_WRITE, &out, nullptr);
 
     uint8_t expectedBuffer[64] = {};
     cOutStream expected(expectedBuffer, sizeof expectedBuffer);
@@ -310,10 +310,7 @@ TEST_F(MapCinematicsTest, ASaveTakenWhileOnePlaysRestoresItsBufferBitsSelectionA
 
     uint8_t buffer[128] = {};
     cOutStream out(buffer, sizeof buffer);
-    gcReplicationVisitor writer(gcReplicationVisitor::MODE_SAVE_WRITE);
-    writer.SetMemCardStream(&out);
-    Map().MemCardReplicateStreamedCinematicLoad(writer);
-    Map().MemCardReplicateStreamedCinematic(writer);
+    Replicate(gcReplicationVisitor::MODE_SAVE_WRITE, &out, nullptr);
 
     // Another state entirely, then the restore.
     Game().ResetLoadingCinematicPools();
@@ -325,10 +322,7 @@ TEST_F(MapCinematicsTest, ASaveTakenWhileOnePlaysRestoresItsBufferBitsSelectionA
     Map().m_queuedStreamedCinematic = kA;
 
     cInStream in(buffer, sizeof buffer);
-    gcReplicationVisitor reader(gcReplicationVisitor::MODE_SAVE_READ);
-    reader.SetMemCardStream(&in);
-    Map().MemCardReplicateStreamedCinematicLoad(reader);
-    Map().MemCardReplicateStreamedCinematic(reader);
+    Replicate(gcReplicationVisitor::MODE_SAVE_READ, nullptr, &in);
     EXPECT_EQ(in.m_nBitPos, out.m_nBitPos);
     EXPECT_EQ(gcStreamedCinematic::s_nStreamedCinematic, 1);
     ASSERT_NE(Buffer(1), nullptr);
@@ -364,10 +358,7 @@ TEST_F(MapCinematicsTest, ADamagedOrUnloadableRecordRestoresNoCinematic)
             out.Write(nWord, 32, true);
 
         cInStream in(buffer, sizeof buffer);
-        gcReplicationVisitor reader(gcReplicationVisitor::MODE_SAVE_READ);
-        reader.SetMemCardStream(&in);
-        Map().MemCardReplicateStreamedCinematicLoad(reader);
-        Map().MemCardReplicateStreamedCinematic(reader);
+        Replicate(gcReplicationVisitor::MODE_SAVE_READ, nullptr, &in);
         EXPECT_EQ(in.m_nBitPos, out.m_nBitPos);
         EXPECT_EQ(gcStreamedCinematic::s_nStreamedCinematic, 0);
         EXPECT_EQ(Buffer(0), nullptr);
