@@ -5,6 +5,8 @@
 #include "camera/gcCamera.h"
 #include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematic.h"
+#include "camera/gcStreamedCinematicConfig.h"
+#include "core/cCommandLine.h"
 #include "camera/gcViewport.h"
 #include "core/cManager.h"
 #include "effects/eDecalSystem.h"
@@ -537,6 +539,31 @@ TEST_F(MapStartTest, AFreshMapFiresTheGamesThenItsOwnStartWithZeroAndDropsTheReg
     Map().OnMapStarted();
     EXPECT_EQ(gcTestEventProbe::s_fired, (std::vector<FiredEvent>{{"OnMapStarted", 0.0f}, {"OnMapStarted", 0.0f}}));
     EXPECT_EQ(Map().m_nRegionStatesUsed, 0);
+}
+
+// The command line's start cinematic (two hexadecimal words, read in lower
+// case) is queued in place of the map's own start events, once.
+TEST_F(MapStartTest, TheStartCinematicIsQueuedInsteadOfTheMapsStartEvents)
+{
+    auto* pGroup = new (&Game().m_mapPool) gcStreamedCinematicConfigGroup(nullptr);
+    auto* pConfig = new (&Game().m_mapPool) gcStreamedCinematicConfig(nullptr);
+    pConfig->m_cinematic = cGUIDT<gcStreamedCinematic>(0xABCDEF01, 0x22);
+    ASSERT_TRUE(pGroup->m_entries.Add(pConfig));
+    ASSERT_TRUE(Map().m_cinematicConfigs.Add(pGroup));
+    // The game does not object to it playing.
+    Game().m_events[gcGame::EVENT_STREAMED_CINEMATIC_CAN_PLAY].GetActions().DeleteExpressions();
+    Game().m_nGameFlags |= gcGame::s_nStartCinematicFlag;
+    s_sCommandLine = "game /cinematic=abcdef0100000022";
+    Map().OnMapStarted();
+    s_sCommandLine = nullptr;
+    EXPECT_EQ(gcTestEventProbe::s_fired,
+              (std::vector<FiredEvent>{{"OnMapStarted", 0.0f}, {"OnStreamedCinematicPlayed", 0.0f}}));
+    EXPECT_EQ(Map().m_pStreamedCinematicConfig, pConfig);
+    EXPECT_TRUE(Map().GetState() & gcMap::STATE_CINEMATIC_SELECTED);
+    EXPECT_FALSE(Game().m_nGameFlags & gcGame::s_nStartCinematicFlag);
+    Map().m_pStreamedCinematicConfig = nullptr;
+    Map().ClearStateBits(gcMap::STATE_CINEMATIC_SELECTED | gcMap::STATE_CINEMATIC_ACTIVE |
+                         gcMap::STATE_CINEMATIC_NOT_STARTED);
 }
 
 TEST_F(MapStartTest, ARestoredMapFiresOnlyTheGamesStartWithOneAndKeepsTheRegionStates)
