@@ -219,6 +219,35 @@ TEST_F(MapCinematicsTest, ALoadedPackageIsHeldThirtyPollsUnlessARegionSetRequest
     }
 }
 
+// Frames go on while the loader builds the package (no wait between them),
+// full-screen ones too, which block once the loader has been polled 30
+// times; repeated to vary where the loader is when a frame polls it.
+TEST_F(MapCinematicsTest, FramesRunWhileTheLoaderBuildsThePackage)
+{
+    for (int nRun = 0; nRun < 20; ++nRun) {
+        Guid const guid = nRun % 2 ? kFull : kA;
+        SCOPED_TRACE(nRun);
+        Map().QueueStreamedCinematic(guid);
+        int const nCurrent = gcStreamedCinematic::s_nStreamedCinematic;
+        int nFrames = 0;
+        while ((Map().GetState() & gcMap::STATE_CINEMATIC_NOT_STARTED) && nFrames < 1000000) {
+            Map().HandleStreamedCinematicLoading();
+            ++nFrames;
+            cThread::Yield();
+        }
+        ASSERT_FALSE(Map().GetState() & gcMap::STATE_CINEMATIC_NOT_STARTED);
+        ASSERT_EQ(gcStreamedCinematic::s_nStreamedCinematic, 1 - nCurrent);
+        ASSERT_NE(Buffer(1 - nCurrent), nullptr);
+        EXPECT_EQ(Buffer(1 - nCurrent)->GetGUID(), guid);
+        EXPECT_EQ(s_sent.size(), 2u);
+        // The ended package goes with the next frame.
+        Map().HandleStreamedCinematicLoading();
+        EXPECT_EQ(Buffer(1 - nCurrent), nullptr);
+        Map().ClearStateBits(kQueueBits);
+        s_sent.clear();
+    }
+}
+
 TEST_F(MapCinematicsTest, AnInterruptibleLoadedPackageIsDroppedForOneQueuedMeanwhile)
 {
     for (bool bInterruptible : {true, false}) {
