@@ -5,8 +5,8 @@
 #include "core/cTypedGroup.h"
 #include "game/gcMap.h"
 
-gcStreamedCinematic* gcStreamedCinematic::s_pStreamedCinematics[s_nNumSlots] = {};
-int gcStreamedCinematic::s_nStreamedCinematic = 0;
+std::atomic<gcStreamedCinematic*> gcStreamedCinematic::s_pStreamedCinematics[s_nNumSlots] = {};
+std::atomic<int> gcStreamedCinematic::s_nStreamedCinematic = 0;
 
 C_TYPE_DEFINE(gcStreamedCinematic, cFactory, .m_nTypeId = 363, .m_pDataDir = "Cinematics", .m_pFileExt = "cin",
               .m_nFlags = cType::s_nExternalFlag);
@@ -72,8 +72,8 @@ bool gcStreamedCinematic::IsFullscreenInProgress()
 void gcStreamedCinematic::Delete(cBase* pOwner)
 {
     for (int nSlot = 0; nSlot < s_nNumSlots; ++nSlot) {
-        bool const bChosen = pOwner ? s_pStreamedCinematics[nSlot] && s_pStreamedCinematics[nSlot]->GetOwner() == pOwner
-                                    : nSlot == s_nStreamedCinematic;
+        gcStreamedCinematic const* const pInSlot = s_pStreamedCinematics[nSlot];
+        bool const bChosen = pOwner ? pInSlot && pInSlot->GetOwner() == pOwner : nSlot == s_nStreamedCinematic;
         if (!bChosen)
             continue;
         if (gcStreamedCinematic* pPackage = s_pStreamedCinematics[nSlot]) {

@@ -5,11 +5,13 @@
 // cinematic instance and deleted when that instance ends.
 //
 // Not built yet (they come with the cinematic classes): the embedded
-// cinematic, the file block, copying and Replicate; RemoveFromWorld has no
+// cinematic's own data, the file block, copying and Replicate; RemoveFromWorld has no
 // entities to destroy until entities exist.
+#include "camera/gcCinematic.h"
 #include "core/cFactory.h"
 #include "core/cTypeRegistration.h"
 
+#include <atomic>
 #include <cstdint>
 
 class gcCinematicInstance;
@@ -25,9 +27,10 @@ public:
 
     // The two packages (null: empty slot) and the index of the current one,
     // the package playing or about to play. The constructor writes a slot on
-    // the loader thread; the map decides when the main thread may use it.
-    static gcStreamedCinematic* s_pStreamedCinematics[s_nNumSlots];
-    static int s_nStreamedCinematic;
+    // the loader thread and a saved-game restore sets the index for the
+    // loader; the map decides when the main thread may use a slot.
+    static std::atomic<gcStreamedCinematic*> s_pStreamedCinematics[s_nNumSlots];
+    static std::atomic<int> s_nStreamedCinematic;
 
     // Owned by pOwner (the map or region that offers it), with the
     // configuration's chainable flag; takes the slot that is not current,
@@ -68,6 +71,9 @@ public:
     void AssignCopy(cBase const* pSource) override;
 
     gcCinematicInstance* GetInstance() const { return m_pInstance; }
+    gcCinematic* GetCinematic() { return &m_cinematic; }
+    // Whether the map may cancel the package or drop it for another.
+    bool IsInterruptible() const { return m_cinematic.m_bInterruptible; }
     bool IsChainable() const { return m_bChainable; }
     bool GetNeedsDelete() const { return m_nNeedsDelete != 0; }
     int GetSlot() const { return m_nSlot; }
@@ -79,6 +85,8 @@ private:
     // by its destructor.
     gcCinematicInstance* m_pInstance = nullptr;
     bool m_bChainable;
+    // The package's timeline, owner the package.
+    gcCinematic m_cinematic{this};
     cGroup* m_pGroups[s_nNumGroups] = {};
     uint8_t m_nNeedsDelete = 0;
     // The entry of s_pStreamedCinematics that holds the package, 0 or 1.

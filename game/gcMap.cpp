@@ -182,11 +182,13 @@ bool gcMap::Load(bool bRegions)
     return true;
 }
 
-void gcMap::HandleStreamedCinematicLoading() {}
-
-gcCinematicInstance* gcMap::PlayCinematic(gcCinematic*, cHandle const&, float, bool) { return nullptr; }
-
-void gcMap::MemCardReplicate(gcReplicationVisitor& visitor) { gcRegionBase::MemCardReplicate(visitor); }
+void gcMap::MemCardReplicate(gcReplicationVisitor& visitor)
+{
+    // The dynamic entities' part waits for the entities.
+    MemCardReplicateStreamedCinematicLoad(visitor);
+    MemCardReplicateStreamedCinematic(visitor);
+    gcRegionBase::MemCardReplicate(visitor);
+}
 
 void gcMap::DeleteRegion(int nSlot)
 {

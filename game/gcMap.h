@@ -36,9 +36,9 @@
 //
 // Not built yet (they come with their classes): the viewports' part of
 // entering the world, the destruction of the spawned entities on leaving it
-// and on restoring a saved game, the entities' and streamed cinematics'
-// parts of a saved game, the entities' and viewports' part of
-// OnMemPoolReset, and the region and streamed cinematic loading handlers.
+// and on restoring a saved game, the entities' part of a saved game, the
+// entities' and viewports' part of
+// OnMemPoolReset, and the region loading handlers.
 // The frame (game/gcMapFrame.cpp) leaves out the steps whose services are
 // missing.
 #include "core/cArray.h"
@@ -70,6 +70,7 @@ class gcEntity;
 class gcLoadingScreen;
 class gcRegion;
 class gcRegionSetGroup;
+class gcReplicationVisitor;
 class gcStreamedCinematic;
 class gcStreamedCinematicConfig;
 
@@ -197,8 +198,38 @@ public:
     void HandleCinematicSkip();
     // Blocks until region, streamed-cinematic and object loading are done.
     void WaitForBackgroundLoad();
-    // Finishes loading a streamed cinematic once the loader is done.
+    // Streamed cinematics: a queue of one over the two package buffers.
+    //
+    // Plays the streamed cinematic now, or after the active one. Ignored for
+    // the queued, selected or current one, without a configuration in the
+    // map or a loaded region, or when the game's "OnStreamedCinematicCanPlay"
+    // refuses; a queued full-screen one stays queued.
+    void QueueStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid);
+    // The per-frame step: deletes a finished package, selects the next one,
+    // starts the loader on the selected one and, once loaded (held 30 polls
+    // unless a region-set request came meanwhile), starts it.
     void HandleStreamedCinematicLoading();
+    // Selects the queued cinematic to load next (chained) or queues it anew.
+    void HandleNextStreamedCinematic();
+    // Puts the loaded package (in the buffer that is not current) into play
+    // and makes its buffer current.
+    void HandleStreamedCinematicStart();
+    // Whether the selected (else the queued) cinematic goes on in the
+    // current full-screen mode; false before the selected one starts.
+    bool IsStreamedCinematicChained() const;
+    // Drops the preloaded next package and stops or drops the current one,
+    // each only when its cinematic is interruptible.
+    void CancelCurrentCinematic();
+    // Saved games: the packages of both buffers (reading reloads them into
+    // the same buffers), then the queue's state. A damaged record (a buffer
+    // index other than 0 or 1) or a package that did not reload leaves no
+    // streamed cinematic in play.
+    void MemCardReplicateStreamedCinematicLoad(gcReplicationVisitor& visitor);
+    void MemCardReplicateStreamedCinematicLoad(gcReplicationVisitor& visitor, int nBuffer);
+    void MemCardReplicateStreamedCinematic(gcReplicationVisitor& visitor);
+    // False when the record has a package for the buffer and the buffer
+    // holds none.
+    bool MemCardReplicateStreamedCinematic(gcReplicationVisitor& visitor, int nBuffer);
     // Starts a cinematic for an initiator: queued as the successor of an
     // instance that plays for the same initiator unless bNewInstance; the
     // new instance, or null.

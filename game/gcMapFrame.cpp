@@ -38,6 +38,7 @@
 #include "world/eWeatherSystem.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -290,9 +291,15 @@ void gcMap::OnMapStarted()
         pGame->FireEvent(gcGame::EVENT_MAP_STARTED, fParam0);
     if (!bRestoring) {
         if (pGame && (pGame->m_nGameFlags & gcGame::s_nStartCinematicFlag)) {
-            // Queueing the command line's start cinematic waits for the
-            // streamed-cinematic queue; the flag is spent all the same.
+            // The command line's start cinematic plays instead of the
+            // start events; the flag is spent.
             pGame->m_nGameFlags &= ~gcGame::s_nStartCinematicFlag;
+            cStr value;
+            cGetCommandLineValue("cinematic", &value);
+            unsigned int nFirst = 0;
+            unsigned int nSecond = 0;
+            std::sscanf(value.Get(), "%8X%8X", &nFirst, &nSecond);
+            QueueStreamedCinematic(cGUIDT<gcStreamedCinematic>(nFirst, nSecond));
         } else if (!(m_nState & STATE_NETWORK_LOADED_STATE)) {
             gcGame::FireShellEvent(m_events[0], fParam0);
             for (int nSlot = 0; nSlot < s_nNumRegionSlots; ++nSlot)

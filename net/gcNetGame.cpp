@@ -6,11 +6,14 @@
 #include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
+#include "net/gcMsgPlayCinematic.h"
 #include "platform/eInputJoystick.h"
 
 uint32_t gcNetGame::s_nFlags = 0;
 int32_t gcNetGame::s_nMaxConnections = 1;
 int32_t gcNetGame::s_nServerClientId = 0;
+
+void (*gcMsgPlayCinematic::s_pSend)(gcMsgPlayCinematic const&, int, uint32_t) = nullptr;
 
 void gcNetGame::Update(cTimeValue) {}
 

@@ -35,6 +35,9 @@ public:
     // True when the client's connection to the server has joined the game;
     // never while no network game runs.
     static bool IsServerReady();
+    // True when every client has caught up with the server's state; with
+    // no transport there is no client to lag behind, so always.
+    static bool AreClientsInSync() { return true; }
     // Once before the first map: "max_connections" sets s_nMaxConnections;
     // "connect" (unless "server" is given) makes a client of this console:
     // the first present controller becomes the default one, and the game's

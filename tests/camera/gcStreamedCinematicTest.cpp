@@ -32,17 +32,6 @@ protected:
     {
         return new (&Game().m_loadingPool) gcStreamedCinematic(pOwner, bChainable);
     }
-    // The file of a package with the GUID, as it saves itself; no package
-    // is left.
-    void SavePackage(cGUID const& guid)
-    {
-        cStaticMemPool pool("Saved package", 0x20000, 0);
-        auto* pPackage = new (&pool) gcStreamedCinematic(nullptr, false);
-        ASSERT_NE(pPackage, nullptr);
-        pPackage->SetGUID(guid);
-        EXPECT_TRUE(pPackage->Save());
-        delete pPackage;
-    }
     // A map offering kSingle (not chainable) and kChained (chainable).
     gcMap& MapOffering()
     {
@@ -154,7 +143,7 @@ TEST_F(StreamedCinematicTest, TheOwnerIsTheMapOrARegionThatOffersIt)
 
 TEST_F(StreamedCinematicTest, ASinglePackageLoadsIntoTheLoadingPoolAfterAReset)
 {
-    SavePackage(kSingle);
+    SaveStreamedCinematic(kSingle);
     gcMap& map = MapOffering();
     gcStreamedCinematic* pPackage = gcRegionBase::LoadStreamedCinematic(kSingle);
     ASSERT_NE(pPackage, nullptr);
@@ -170,7 +159,7 @@ TEST_F(StreamedCinematicTest, ASinglePackageLoadsIntoTheLoadingPoolAfterAReset)
 
 TEST_F(StreamedCinematicTest, AChainablePackageLoadsIntoTheOtherSlotsCinematicPools)
 {
-    SavePackage(kChained);
+    SaveStreamedCinematic(kChained);
     MapOffering();
     for (int nCurrent : {0, 1}) {
         SCOPED_TRACE(nCurrent);
@@ -191,7 +180,7 @@ TEST_F(StreamedCinematicTest, AChainablePackageLoadsIntoTheOtherSlotsCinematicPo
 
 TEST_F(StreamedCinematicTest, AChainablePackageClearsALoadingScreenFirst)
 {
-    SavePackage(kChained);
+    SaveStreamedCinematic(kChained);
     MapOffering();
     cStaticMemPool pool("Saved loading screen", 0x10000, 0);
     {
@@ -216,7 +205,7 @@ TEST_F(StreamedCinematicTest, NothingIsLeftWhenNoneOffersItOrItsFileDoesNotLoad)
 
 TEST_F(StreamedCinematicTest, DestroyingTheMapDestroysItsPackages)
 {
-    SavePackage(kSingle);
+    SaveStreamedCinematic(kSingle);
     MapOffering();
     ASSERT_NE(gcRegionBase::LoadStreamedCinematic(kSingle), nullptr);
     Game().DeleteMap();

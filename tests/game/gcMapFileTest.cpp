@@ -500,6 +500,22 @@ TEST_F(MapFileTest, CaptureStoresNothingWhereTheStateIsNotThisConsolesToKeep)
 
 // The region base's three lists of a map without triggers, room set or
 // timers: each present, the portal count 0.
+// The saved-game record of an idle streamed-cinematic queue: both buffers'
+// GUIDs zero, no packages, buffer 0 current, the seven state bits clear, no
+// selection, nothing queued.
+void WriteIdleCinematicQueue(cOutStream& out)
+{
+    for (int i = 0; i < 4; ++i)
+        out.Write(0u, 32, true);
+    out.Write(0u, 1, false);
+    out.Write(0u, 1, false);
+    out.Write(0, 32, false);
+    for (int i = 0; i < 8; ++i)
+        out.Write(0u, 1, false);
+    out.Write(0u, 32, true);
+    out.Write(0u, 32, true);
+}
+
 void WriteEmptyRegionBase(cOutStream& out)
 {
     out.Write(1u, 1, false);
@@ -537,6 +553,7 @@ TEST_F(MapFileTest, ASavedGameCarriesTheStoreAndTheVariables)
 
     uint8_t expectedBuffer[128] = {};
     cOutStream expected(expectedBuffer, sizeof expectedBuffer);
+    WriteIdleCinematicQueue(expected);
     WriteEmptyRegionBase(expected);
     expected.Write(1u, 1, false);
     expected.Write(7, 32, false);
@@ -646,6 +663,7 @@ TEST_F(MapFileTest, AStoreOutOfPlaceInASavedGameIsRefused)
         SCOPED_TRACE(c.pWhat);
         uint8_t buffer[256] = {};
         cOutStream out(buffer, sizeof buffer);
+        WriteIdleCinematicQueue(out);
         WriteEmptyRegionBase(out);
         out.Write(1u, 1, false);
         out.Write(c.nUsed, 32, false);

@@ -5,6 +5,8 @@
 #include "camera/gcCamera.h"
 #include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematic.h"
+#include "camera/gcStreamedCinematicConfig.h"
+#include "core/cCommandLine.h"
 #include "camera/gcViewport.h"
 #include "core/cManager.h"
 #include "effects/eDecalSystem.h"
@@ -333,11 +335,7 @@ protected:
     void SetUp() override
     {
         MapFrameTest::SetUp();
-        m_pPackage = new (&Game().m_loadingPool) gcStreamedCinematic(&Map(), false);
-        ASSERT_NE(m_pPackage, nullptr);
-        gcStreamedCinematic::s_nStreamedCinematic = m_pPackage->GetSlot();
-        m_pCinematic = new (&Game().m_loadingPool) gcTimer(m_pPackage);
-        ASSERT_NE(m_pCinematic, nullptr);
+        NewPackage();
         Map().SetStateBits(gcMap::STATE_CINEMATIC_FULLSCREEN | gcMap::STATE_CINEMATIC_ACTIVE);
         ASSERT_TRUE(gcStreamedCinematic::IsFullscreenPlaying());
         eInputJoystick::s_bMasterRumbleEnabled = true;
@@ -347,12 +345,36 @@ protected:
     void TearDown() override
     {
         eInputKeyboard::s_state.m_buttons[105].m_bPressed = false;
-        delete m_pPackage->GetInstance();
+        delete Instance();
+        delete gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
         MapFrameTest::TearDown();
+    }
+    // The current package's instance; null when the package is gone (the
+    // frame deletes a package once its instance has ended).
+    static gcCinematicInstance* Instance()
+    {
+        gcStreamedCinematic* pCurrent =
+            gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
+        return pCurrent ? pCurrent->GetInstance() : nullptr;
+    }
+    // The package in the current slot, owned by the map.
+    void NewPackage()
+    {
+        m_pPackage = new (&Game().m_loadingPool) gcStreamedCinematic(&Map(), false);
+        ASSERT_NE(m_pPackage, nullptr);
+        gcStreamedCinematic::s_nStreamedCinematic = m_pPackage->GetSlot();
     }
     gcCinematicInstance* Play(cTimeValue elapsed, bool bChained)
     {
-        auto* pInstance = new (&Game().m_loadingPool) gcCinematicInstance(m_pCinematic);
+        // A package whose instance ended is the frame's to delete: the map
+        // plays a fresh one.
+        gcStreamedCinematic* pCurrent =
+            gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
+        if (!pCurrent || pCurrent->GetNeedsDelete()) {
+            delete pCurrent;
+            NewPackage();
+        }
+        auto* pInstance = new (&Game().m_loadingPool) gcCinematicInstance(m_pPackage->GetCinematic());
         EXPECT_EQ(m_pPackage->GetInstance(), pInstance);
         pInstance->m_elapsed = elapsed;
         pInstance->m_bChained = bChained;
@@ -360,7 +382,6 @@ protected:
     }
 
     gcStreamedCinematic* m_pPackage = nullptr;
-    gcTimer* m_pCinematic = nullptr;
 };
 
 TEST_F(MapSkipTest, ASkipComesAfterOneAndAHalfSecondsUnlessChainedAndFastForwardsSilently)
@@ -395,7 +416,7 @@ TEST_F(MapSkipTest, ASkipComesAfterOneAndAHalfSecondsUnlessChainedAndFastForward
                 return;
             volumes.push_back(eAudio::s_fMasterVolume);
             rumble.push_back(eInputJoystick::s_bMasterRumbleEnabled);
-            delete m_pPackage->GetInstance();
+            delete Instance();
         };
         eInputKeyboard::s_state.m_buttons[105].m_bPressed = c.bAsked;
         Map().SetStateBits(c.nHeldBits);
@@ -449,7 +470,7 @@ TEST_F(MapSkipTest, TheGamesSkipDialogStandsDuringTheSkipAndIsDrawnOnceAConsoleS
         // ends in the fifth.
         VideoTestClock::s_nNow += OSGetBusClock() / 4;
         if (++nUpdates == 5)
-            delete m_pPackage->GetInstance();
+            delete Instance();
     };
     int const nFramesBefore = m_frames.Frames();
     eInputKeyboard::s_state.m_buttons[105].m_bPressed = true;
@@ -490,7 +511,7 @@ TEST_F(MapSkipTest, ASkipStopsWhenTheMapPausesOrEndsAndStillRestoresTheSound)
         ClosePausingDialog();
         Map().Update(kFrame);
         Map().ClearStateBits(gcMap::STATE_END_REQUESTED | gcMap::STATE_CINEMATIC_SKIPPED);
-        delete m_pPackage->GetInstance();
+        delete Instance();
     }
 }
 
@@ -518,6 +539,31 @@ TEST_F(MapStartTest, AFreshMapFiresTheGamesThenItsOwnStartWithZeroAndDropsTheReg
     Map().OnMapStarted();
     EXPECT_EQ(gcTestEventProbe::s_fired, (std::vector<FiredEvent>{{"OnMapStarted", 0.0f}, {"OnMapStarted", 0.0f}}));
     EXPECT_EQ(Map().m_nRegionStatesUsed, 0);
+}
+
+// The command line's start cinematic (two hexadecimal words, read in lower
+// case) is queued in place of the map's own start events, once.
+TEST_F(MapStartTest, TheStartCinematicIsQueuedInsteadOfTheMapsStartEvents)
+{
+    auto* pGroup = new (&Game().m_mapPool) gcStreamedCinematicConfigGroup(nullptr);
+    auto* pConfig = new (&Game().m_mapPool) gcStreamedCinematicConfig(nullptr);
+    pConfig->m_cinematic = cGUIDT<gcStreamedCinematic>(0xABCDEF01, 0x22);
+    ASSERT_TRUE(pGroup->m_entries.Add(pConfig));
+    ASSERT_TRUE(Map().m_cinematicConfigs.Add(pGroup));
+    // The game does not object to it playing.
+    Game().m_events[gcGame::EVENT_STREAMED_CINEMATIC_CAN_PLAY].GetActions().DeleteExpressions();
+    Game().m_nGameFlags |= gcGame::s_nStartCinematicFlag;
+    s_sCommandLine = "game /cinematic=abcdef0100000022";
+    Map().OnMapStarted();
+    s_sCommandLine = nullptr;
+    EXPECT_EQ(gcTestEventProbe::s_fired,
+              (std::vector<FiredEvent>{{"OnMapStarted", 0.0f}, {"OnStreamedCinematicPlayed", 0.0f}}));
+    EXPECT_EQ(Map().m_pStreamedCinematicConfig, pConfig);
+    EXPECT_TRUE(Map().GetState() & gcMap::STATE_CINEMATIC_SELECTED);
+    EXPECT_FALSE(Game().m_nGameFlags & gcGame::s_nStartCinematicFlag);
+    Map().m_pStreamedCinematicConfig = nullptr;
+    Map().ClearStateBits(gcMap::STATE_CINEMATIC_SELECTED | gcMap::STATE_CINEMATIC_ACTIVE |
+                         gcMap::STATE_CINEMATIC_NOT_STARTED);
 }
 
 TEST_F(MapStartTest, ARestoredMapFiresOnlyTheGamesStartWithOneAndKeepsTheRegionStates)

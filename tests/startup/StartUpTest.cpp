@@ -167,7 +167,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntityForEachAttached",
     "gcDoUIFade",
     "gcVoiceOver",
-    "gcCinematic",
     "gcCinematicEvent",
     "gcCinematicInstance",
     "gcDoPlayCinematic",
