@@ -174,14 +174,17 @@ TEST_F(MapRegionsStreamTest, ARequestSaysWhatToFreeAndLoadAndTheHandlersCarryItO
         EXPECT_EQ(Map().m_nRegionsToLoad, c.nToLoad);
         EXPECT_EQ((Map().GetState() & gcMap::STATE_REGIONS_REQUESTED) != 0, c.bSeveralState);
         // A refused request unloads nothing.
-        if (!c.bResult)
+        if (!c.bResult) {
             EXPECT_EQ(Slots(), (std::pair<cGUID, cGUID>{kA, kB}));
+        }
         RunHandlersToCompletion();
         EXPECT_EQ(Slots(), c.slots);
         EXPECT_EQ(FiredNames(), c.fired);
-        for (int nSlot = 0; nSlot < 2; ++nSlot)
-            if (gcRegion* pRegion = Map().GetRegion(nSlot))
+        for (int nSlot = 0; nSlot < 2; ++nSlot) {
+            if (gcRegion* pRegion = Map().GetRegion(nSlot)) {
                 EXPECT_TRUE(pRegion->IsInWorld()) << nSlot;
+            }
+        }
         EXPECT_FALSE(Map().GetState() & (gcMap::STATE_REGIONS_REQUESTED | gcMap::STATE_REGION_LOADING));
     }
 }
