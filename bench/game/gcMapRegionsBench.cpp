@@ -2,6 +2,7 @@
 // pool) against freeing the region's objects one by one before it, on the
 // same map and region file.
 #include "bench/BenchHelpers.h"
+#include "bench/game/BenchMap.h"
 #include "core/cGroup.h"
 #include "core/cMemPool.h"
 #include "game/gcConfig.h"
@@ -10,11 +11,8 @@
 #include "game/gcRegion.h"
 #include "platform/eConfigBase.h"
 #include "script/gcTimer.h"
-#include "tests/fixtures/TestDisc.h"
 
 #include <benchmark/benchmark.h>
-
-#include <optional>
 
 namespace {
 
@@ -27,41 +25,19 @@ class RegionScene {
 public:
     RegionScene()
     {
-        m_engine.emplace(nullptr);
-        m_config.emplace(nullptr);
-        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
-        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
-        gcConfig::gcMapRegionPreset const nPreset = gcConfig::gcMapRegionPreset_RegionPools;
-        {
-            cStaticMemPool pool("Saved region", 0x100000, 0);
-            gcRegion* pRegion = new (&pool) gcRegion(nullptr);
-            pRegion->SetGUID(kRegion);
-            for (int i = 0; i < kObjects; ++i)
-                pRegion->CreateObject(gcTimer::Type(), cGUID{0x54, uint32_t(i + 1)}, false, 0, true);
-            pRegion->Save();
-            delete pRegion;
-        }
-        m_pGame->m_mapPool.GetAllocator()->AllocPoolMemory(m_config->m_nMapPoolSize[nPreset], nullptr);
-        m_pMap = cNewAligned<gcMap>(&m_pGame->m_mapPool, m_pGame, nPreset);
-        m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
-    }
-    ~RegionScene()
-    {
-        m_pGame->DeleteMap();
-        delete m_pGame;
-        gcGame::s_gamePool.GetAllocator()->FreePoolMemory();
-        m_config.reset();
-        m_engine.reset();
+        cStaticMemPool pool("Saved region", 0x100000, 0);
+        gcRegion* pRegion = new (&pool) gcRegion(nullptr);
+        pRegion->SetGUID(kRegion);
+        for (int i = 0; i < kObjects; ++i)
+            pRegion->CreateObject(gcTimer::Type(), cGUID{0x54, uint32_t(i + 1)}, false, 0, true);
+        pRegion->Save();
+        delete pRegion;
     }
 
-    gcMap& Map() { return *m_pMap; }
+    gcMap& Map() { return m_base.Map(); }
 
 private:
-    TestDisc m_disc;
-    std::optional<eConfigWii> m_engine;
-    std::optional<gcConfig> m_config;
-    gcGame* m_pGame = nullptr;
-    gcMap* m_pMap = nullptr;
+    BenchMap m_base{gcConfig::gcMapRegionPreset_RegionPools};
 };
 
 template <class Release>
