@@ -196,6 +196,7 @@ void gcMap::DeleteRegion(int nSlot)
     if (!pRegion)
         return;
     uint32_t const nMark = pRegion->GetMarkMask();
+    gcNetGame::SetAllSendMaskOnOff(0, GetRegionSendMaskBit(GetRegionIndex(cGUIDT<gcRegion>(pRegion->GetGUID()))));
     pRegion->RemoveFromWorld();
     delete pRegion;
     m_pRegions[nSlot] = nullptr;
@@ -208,6 +209,8 @@ void gcMap::DeleteRegion(int nSlot)
         Clean(false);
     else
         CleanGroups(nMark, false);
+    // Destroying the dynamic entities whose objects went waits for the
+    // entities.
 }
 
 void gcMap::UnloadAllRegions()
@@ -253,12 +256,8 @@ gcRegion* gcMap::GetRegion(int nSlot) const { return static_cast<gcRegion*>(m_pR
 
 void gcMap::LoadRegionSet(int nGroup, int nSet)
 {
-    if (nGroup < 0 || nGroup >= m_regionSetGroups.GetSize() || !m_regionSetGroups[nGroup])
-        return;
-    gcRegionSetGroup const& group = *m_regionSetGroups[nGroup];
-    if (nSet < 0 || nSet >= group.m_sets.GetSize() || !group.m_sets[nSet])
-        return;
-    LoadRegionSet(group.m_sets[nSet]->m_regions);
+    if (gcRegionSet const* const pSet = GetRegionSet(nGroup, nSet))
+        LoadRegionSet(pSet->m_regions);
 }
 
 bool gcMap::FindRegionSet(uint32_t nId, int* pGroup, int* pSet) const

@@ -37,8 +37,8 @@
 // Not built yet (they come with their classes): the viewports' part of
 // entering the world, the destruction of the spawned entities on leaving it
 // and on restoring a saved game, the entities' part of a saved game, the
-// entities' and viewports' part of
-// OnMemPoolReset, and the region loading handlers.
+// entities' and viewports' part of OnMemPoolReset, the loaded-state report
+// of region streaming and the dynamic entities' part of DeleteRegion.
 // The frame (game/gcMapFrame.cpp) leaves out the steps whose services are
 // missing.
 #include "core/cArray.h"
@@ -69,6 +69,7 @@ class gcCinematicInstance;
 class gcEntity;
 class gcLoadingScreen;
 class gcRegion;
+class gcRegionSet;
 class gcRegionSetGroup;
 class gcReplicationVisitor;
 class gcStreamedCinematic;
@@ -327,6 +328,48 @@ public:
     // either is outside the arrays or names no entry.
     void LoadRegionSet(int nGroup, int nSet);
 
+    // The network send-mask bit of a region index: 2 << index for indices 0
+    // to 30; none (0) for any other index, the mask having 32 bits.
+    static uint32_t GetRegionSendMaskBit(int nIndex);
+    // The set at a group index and set index; null when either is outside
+    // the arrays or names no entry.
+    gcRegionSet const* GetRegionSet(int nGroup, int nSet) const;
+    // Whether a region set of any group names the region (as either of its
+    // two).
+    bool IsNamedByRegionSet(cGUIDT<gcRegion> const& guid) const;
+
+    // Region streaming, main thread. Asks for the two regions the slots
+    // should hold (zero: empty the slot), with start and end events (kept
+    // only when they have actions), the several flag and reload; waits
+    // first for the loader when an earlier request still loads. True when
+    // the handlers have work; false, unloading nothing, when nothing is to
+    // load.
+    bool LoadRegionsBackground(cGUIDT<gcRegion> const* pGuids, gcEvent const* pStartEvent, gcEvent const* pEndEvent,
+                               bool bSeveral, bool bReload);
+    // The same for a region set; while regions still load it waits as the
+    // next request (a later one replaces it). False for indices that name
+    // no set.
+    bool LoadRegionSetBackground(int nGroup, int nSet, gcEvent const* pStartEvent, gcEvent const* pEndEvent,
+                                 bool bSeveral);
+    // One step a frame of a request with one region to load: out of the
+    // world, start event and release, the load on the loader (retried
+    // while it fails), then into the slot and the world and
+    // "OnRegionLoaded". Its end event is not fired.
+    void HandleSingleRegionLoading();
+    // A request of several regions (or any, with bForce) in one go, behind
+    // the region-loading dialog; bFireEvents fires the start event, each
+    // new region's "OnRegionLoaded" and the end event.
+    void HandleMultiRegionLoading(bool bForce, bool bFireEvents);
+    // Issues the waiting region-set request, if any.
+    void HandleNextRegionLoad();
+    // The loaded region with the GUID, or null.
+    gcRegion* FindLoadedRegion(cGUIDT<gcRegion> const& guid) const;
+    // pOut[s]: the GUID of slot s's region, zero when empty.
+    void GetLoadedRegions(cGUIDT<gcRegion>* pOut) const;
+    // pOut (two zero GUIDs on entry)[s]: the region the running request
+    // loads into slot s, else the one the slot holds.
+    void GetLoadingRegions(cGUIDT<gcRegion>* pOut) const;
+
     // Region index. Finds the set with the identifier: its group's and its
     // own index; false when no group has it.
     bool FindRegionSet(uint32_t nId, int* pGroup, int* pSet) const;
@@ -393,6 +436,10 @@ public:
 private:
     template <size_t... nIndices>
     gcMap(cBase* pOwner, gcConfig::gcMapRegionPreset nPreset, std::index_sequence<nIndices...>);
+    // The running request's slots to free: their regions leave the world;
+    // the map forgets what lives in their pools and they are emptied.
+    void RemoveSlotsToFreeFromWorld();
+    void ReleaseSlotsToFree();
 
     gcConfig::gcMapRegionPreset m_nPreset;
     uint32_t m_nState = STATE_NOT_HANDED_OVER;

@@ -149,7 +149,8 @@ bool gcMap::Update(cTimeValue frameTime)
         pGame->Update(frameTime);
     gcGameCore::Update(frameTime, bCountIdle);
     gcNetGame::Update(frameTime);
-    // Region loading waits for the region streaming handlers.
+    HandleSingleRegionLoading();
+    HandleMultiRegionLoading(false, true);
     HandleObjectLoading();
     HandleStreamedCinematicLoading();
     HandlePaused();
@@ -321,9 +322,11 @@ void gcMap::OnMapStarted()
 
 void gcMap::WaitForBackgroundLoad()
 {
-    // Region loading waits for the region streaming handlers; a region load
-    // in progress cannot be set before they exist.
     while (m_nState & (STATE_OBJECTS_LOADING | STATE_CINEMATIC_LOADING | STATE_REGION_LOADING)) {
+        if (m_nState & STATE_REGION_LOADING) {
+            HandleSingleRegionLoading();
+            HandleMultiRegionLoading(false, true);
+        }
         if (m_nState & STATE_CINEMATIC_LOADING)
             HandleStreamedCinematicLoading();
         if (m_nState & (STATE_OBJECTS_LOADING | STATE_OBJECT_DELETE_SECOND_STEP | STATE_OBJECT_DELETE_REQUESTED))

@@ -19,6 +19,9 @@ void gcNetGame::Update(cTimeValue) {}
 
 void gcNetGame::SendAllBufferedMessages() {}
 
+// There are no connections without a transport.
+void gcNetGame::SetAllSendMaskOnOff(uint32_t, uint32_t) {}
+
 // The client's connection never resolves without a transport.
 bool gcNetGame::IsServerReady() { return false; }
 

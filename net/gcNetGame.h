@@ -45,6 +45,9 @@ public:
     // cleared for the server to fill.
     // No transport can start the connection, so no network game runs after.
     static void HandleCommandLine();
+    // On every connection, sets the send-mask bits of nOn and clears those
+    // of nOff; without connections, nothing.
+    static void SetAllSendMaskOnOff(uint32_t nOn, uint32_t nOff);
     // Ends a running network game: flags 0x1, 0x2, 0x4 and 0x10 cleared and
     // no server client id. Nothing when no network game runs.
     static void Stop();

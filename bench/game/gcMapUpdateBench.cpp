@@ -3,6 +3,7 @@
 // frame calls, each timed alone on the same map: the weather, the decals and
 // audio.
 #include "bench/BenchHelpers.h"
+#include "bench/game/BenchMap.h"
 #include "core/cMemPool.h"
 #include "effects/eDecalSystem.h"
 #include "game/gcConfig.h"
@@ -12,14 +13,12 @@
 #include "platform/eConfigBase.h"
 #include "script/gcTimer.h"
 #include "script/gcTrigger.h"
-#include "tests/fixtures/TestDisc.h"
 #include "world/eRoom.h"
 #include "world/eWeatherSystem.h"
 #include "world/eWorld.h"
 
 #include <benchmark/benchmark.h>
 
-#include <optional>
 #include <vector>
 
 namespace {
@@ -28,37 +27,29 @@ constexpr int kTimers = 50;
 constexpr int kTriggers = 50;
 constexpr int kRooms = 2;
 
-// The game as the game run makes it, with a small map built in its "Map"
-// pool and filled.
+// The game with a small map, filled.
 class MapScene {
 public:
     MapScene()
     {
-        m_engine.emplace(nullptr);
-        m_config.emplace(nullptr);
-        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
-        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
-        gcConfig::gcMapRegionPreset const nPreset = gcConfig::gcMapRegionPreset_Small;
-        m_pGame->m_mapPool.GetAllocator()->AllocPoolMemory(m_config->m_nMapPoolSize[nPreset], nullptr);
-        cMemPool* const pPool = &m_pGame->m_mapPool;
-        m_pMap = cNewAligned<gcMap>(pPool, m_pGame, nPreset);
-        m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
+        gcMap* const pMap = &m_base.Map();
+        cMemPool* const pPool = &m_base.Game().m_mapPool;
         m_savedScaled = gcConfig::s_updateTimeScaled;
         gcConfig::s_updateTimeScaled = eConfigBase::s_updateTime;
         for (int i = 0; i < kRooms; ++i) {
-            auto* pRoom = new (pPool) eRoom(m_pMap);
-            m_pMap->GetWorld()->AddRoom(pRoom);
+            auto* pRoom = new (pPool) eRoom(pMap);
+            pMap->GetWorld()->AddRoom(pRoom);
             m_rooms.push_back(pRoom);
         }
         for (int i = 0; i < kTimers; ++i) {
-            auto* pTimer = new (pPool) gcTimer(m_pMap);
+            auto* pTimer = new (pPool) gcTimer(pMap);
             pTimer->m_duration = 600 + i;
             pTimer->m_nFlags = gcTimer::FLAG_REPEAT;
             pTimer->Activate(true, true);
             m_timers.push_back(pTimer);
         }
         for (int i = 0; i < kTriggers; ++i) {
-            auto* pTrigger = new (pPool) gcTrigger(m_pMap);
+            auto* pTrigger = new (pPool) gcTrigger(pMap);
             pTrigger->Activate(true);
             m_triggers.push_back(pTrigger);
         }
@@ -67,29 +58,20 @@ public:
     {
         for (gcTrigger* pTrigger : m_triggers)
             delete pTrigger;
-        gcTimer::DeactivateAll(&m_pGame->m_mapPool);
+        gcTimer::DeactivateAll(&m_base.Game().m_mapPool);
         for (gcTimer* pTimer : m_timers)
             delete pTimer;
         for (eRoom* pRoom : m_rooms) {
-            m_pMap->GetWorld()->RemoveRoom(pRoom);
+            m_base.Map().GetWorld()->RemoveRoom(pRoom);
             delete pRoom;
         }
         gcConfig::s_updateTimeScaled = m_savedScaled;
-        m_pGame->DeleteMap();
-        delete m_pGame;
-        gcGame::s_gamePool.GetAllocator()->FreePoolMemory();
-        m_config.reset();
-        m_engine.reset();
     }
 
-    gcMap& Map() { return *m_pMap; }
+    gcMap& Map() { return m_base.Map(); }
 
 private:
-    TestDisc m_disc;
-    std::optional<eConfigWii> m_engine;
-    std::optional<gcConfig> m_config;
-    gcGame* m_pGame = nullptr;
-    gcMap* m_pMap = nullptr;
+    BenchMap m_base{gcConfig::gcMapRegionPreset_Small};
     cTimeValue m_savedScaled = 0;
     std::vector<eRoom*> m_rooms;
     std::vector<gcTimer*> m_timers;
