@@ -489,6 +489,10 @@ public:
     int32_t m_nNextRegionSetIndex = -1;
     gcEvent const* m_pNextRegionStartEvent = nullptr;
     gcEvent const* m_pNextRegionEndEvent = nullptr;
+    // Set while WaitForBackgroundLoad runs: a single region load that fails
+    // then ends with its slot empty instead of being tried again, since a
+    // region whose file never loads would keep the wait from returning.
+    bool m_bWaitingForBackgroundLoad = false;
 
     // The current streamed-cinematic configuration (null: none) and the
     // queued streamed cinematic (zero: none).

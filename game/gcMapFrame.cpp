@@ -322,6 +322,8 @@ void gcMap::OnMapStarted()
 
 void gcMap::WaitForBackgroundLoad()
 {
+    bool const bWasWaiting = m_bWaitingForBackgroundLoad;
+    m_bWaitingForBackgroundLoad = true;
     while (m_nState & (STATE_OBJECTS_LOADING | STATE_CINEMATIC_LOADING | STATE_REGION_LOADING)) {
         if (m_nState & STATE_REGION_LOADING) {
             HandleSingleRegionLoading();
@@ -334,4 +336,5 @@ void gcMap::WaitForBackgroundLoad()
         cUpdateOS();
         cThread::Yield();
     }
+    m_bWaitingForBackgroundLoad = bWasWaiting;
 }

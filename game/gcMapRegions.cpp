@@ -153,23 +153,24 @@ void gcMap::HandleSingleRegionLoading()
     gcRegion* const pLoaded = pLoader->m_pLoadedRegions[0];
     if (!pLoaded) {
         if (pLoader->m_bFailed) {
-            // Retried: the next frames go on from the counter the failed
-            // job left, which starts the loader again.
+            // Frames retry: the next ones go on from the counter the failed
+            // job left, which starts the loader again. A wait for the map's
+            // background work gives the region up instead when the failed
+            // job was its load (its slot stays empty), or it would never
+            // return.
             pLoader->m_bFailed = false;
-            return;
-        }
-        if (pLoader->m_nPollCount == 0) {
+            if (!m_bWaitingForBackgroundLoad || pLoader->m_regionJobs[0] != m_regionsToLoad[0])
+                return;
+        } else if (pLoader->m_nPollCount == 0) {
             RemoveSlotsToFreeFromWorld();
             ++pLoader->m_nPollCount;
             return;
-        }
-        if (pLoader->m_nPollCount == 1) {
+        } else if (pLoader->m_nPollCount == 1) {
             TakeAndFire(&m_pRegionStartEvent);
             ReleaseSlotsToFree();
             ++pLoader->m_nPollCount;
             return;
-        }
-        if (!m_regionsToLoad[0].IsNull()) {
+        } else if (!m_regionsToLoad[0].IsNull()) {
             pLoader->PreLoad();
             pLoader->m_regionJobs[0] = m_regionsToLoad[0];
             pLoader->m_nRegionSlots[0] = nSlot;

@@ -369,3 +369,26 @@ TEST(MapRegionSendMask, IndicesZeroToThirtyHaveABitAndNoOtherDoes)
 }
 
 } // namespace
+
+TEST_F(MapRegionsStreamTest, WaitingForTheMapGivesUpASingleLoadThatFails)
+{
+    cGUIDT<gcRegion> const kMissing{0x52, 9};
+    auto* pSet = static_cast<gcRegionSet*>(gcRegionSet::New(&Game().m_mapPool, Map().m_regionSetGroups[0]));
+    pSet->m_regions[0] = kMissing;
+    ASSERT_TRUE(Map().m_regionSetGroups[0]->m_sets.Add(pSet));
+    ASSERT_TRUE(Request(kMissing, kB));
+    // Frames start the load; the region's file is never there.
+    for (int i = 0; i < 3; ++i)
+        Map().HandleSingleRegionLoading();
+    ASSERT_TRUE(Map().GetState() & gcMap::STATE_REGION_LOADING);
+    // The wait returns with the request over and slot 0 empty, where frames
+    // would go on trying.
+    Map().WaitForBackgroundLoad();
+    EXPECT_EQ(Map().m_nRegionsToLoad, 0);
+    EXPECT_FALSE(Map().GetState() & gcMap::STATE_REGION_LOADING);
+    EXPECT_EQ(Slots(), (std::pair<cGUID, cGUID>{cGUID{}, kB}));
+    // A plain request made afterwards goes ahead.
+    EXPECT_TRUE(Request(kA, kB));
+    RunHandlersToCompletion();
+    EXPECT_EQ(Slots(), (std::pair<cGUID, cGUID>{kA, kB}));
+}
