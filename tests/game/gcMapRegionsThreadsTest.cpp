@@ -23,6 +23,8 @@ namespace {
 using Names = std::vector<std::string>;
 
 constexpr cGUIDT<gcRegion> kA{0x52, 1}, kB{0x52, 2}, kC{0x52, 3}, kD{0x52, 4}, kE{0x52, 5}, kZero;
+// A region no file is written for, unless a test writes it.
+constexpr cGUIDT<gcRegion> kMissing{0x52, 9};
 
 // A running map of preset 1 whose region sets are (A, B), (C, B), (C, E) and
 // (E, zero), with slot 0 holding A and slot 1 holding B, both in the world.
@@ -111,6 +113,15 @@ protected:
         EXPECT_EQ(m_pMap->m_nRegionsToLoad, 0);
     }
     void WaitForThread() { m_pLoader->cThread::WaitForFinish(); }
+    // A single request of kMissing into slot 0, named by a set, whose file
+    // is not there (until SaveProbedRegion writes it).
+    void RequestMissingRegion()
+    {
+        auto* pSet = static_cast<gcRegionSet*>(gcRegionSet::New(&Game().m_mapPool, Map().m_regionSetGroups[0]));
+        pSet->m_regions[0] = kMissing;
+        ASSERT_TRUE(Map().m_regionSetGroups[0]->m_sets.Add(pSet));
+        ASSERT_TRUE(Request(kMissing, kB));
+    }
 
     gcBackgroundLoader* const m_pLoader = gcBackgroundLoader::Get();
     gcMap* m_pMap = nullptr;
@@ -246,12 +257,7 @@ TEST_F(MapRegionsStreamTest, ASingleRequestTakesOneStepAFrame)
 
 TEST_F(MapRegionsStreamTest, AFailedSingleLoadIsRetriedUntilItLoads)
 {
-    cGUIDT<gcRegion> const kMissing{0x52, 9};
-    // A set naming a region whose file is not there yet.
-    auto* pSet = static_cast<gcRegionSet*>(gcRegionSet::New(&Game().m_mapPool, Map().m_regionSetGroups[0]));
-    pSet->m_regions[0] = kMissing;
-    ASSERT_TRUE(Map().m_regionSetGroups[0]->m_sets.Add(pSet));
-    ASSERT_TRUE(Request(kMissing, kB));
+    ASSERT_NO_FATAL_FAILURE(RequestMissingRegion());
     for (int i = 0; i < 50; ++i) {
         Map().HandleSingleRegionLoading();
         WaitForThread();
@@ -266,7 +272,6 @@ TEST_F(MapRegionsStreamTest, AFailedSingleLoadIsRetriedUntilItLoads)
 
 TEST_F(MapRegionsStreamTest, ASeveralRequestFailingARegionLeavesItsSlotEmpty)
 {
-    cGUIDT<gcRegion> const kMissing{0x52, 9};
     auto* pSet = static_cast<gcRegionSet*>(gcRegionSet::New(&Game().m_mapPool, Map().m_regionSetGroups[0]));
     pSet->m_regions[0] = kMissing;
     pSet->m_regions[1] = kE;
@@ -372,11 +377,7 @@ TEST(MapRegionSendMask, IndicesZeroToThirtyHaveABitAndNoOtherDoes)
 
 TEST_F(MapRegionsStreamTest, WaitingForTheMapGivesUpASingleLoadThatFails)
 {
-    cGUIDT<gcRegion> const kMissing{0x52, 9};
-    auto* pSet = static_cast<gcRegionSet*>(gcRegionSet::New(&Game().m_mapPool, Map().m_regionSetGroups[0]));
-    pSet->m_regions[0] = kMissing;
-    ASSERT_TRUE(Map().m_regionSetGroups[0]->m_sets.Add(pSet));
-    ASSERT_TRUE(Request(kMissing, kB));
+    ASSERT_NO_FATAL_FAILURE(RequestMissingRegion());
     // Frames start the load; the region's file is never there.
     for (int i = 0; i < 3; ++i)
         Map().HandleSingleRegionLoading();
