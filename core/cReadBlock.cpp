@@ -130,7 +130,7 @@ void cReadBlock::Read(int nCount, float* pValues) { ReadArray(nCount, pValues); 
 
 void cReadBlock::CreateBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject) { Create(pPool, pOwner, rpObject); }
 
-bool cReadBlock::Create(cMemPool* pPool, cBase* pOwner, cBase*& rpObject)
+bool cReadBlock::Create(cMemPool* pPool, cBase* pOwner, cBase*& rpObject, cType const* pFieldType)
 {
     unsigned int nTypeId;
     Read(nTypeId);
@@ -146,6 +146,16 @@ bool cReadBlock::Create(cMemPool* pPool, cBase* pOwner, cBase*& rpObject)
         delete rpObject;
         rpObject = nullptr;
         return true;
+    }
+    if (pFieldType && !pType->IsDerivedFrom(pFieldType)) {
+        // The stored id names a class the holder cannot use as its field:
+        // the object would be called through the wrong class. None is made,
+        // so nothing its construction does (taking over its pool, say)
+        // happens for a member that is thrown away.
+        delete rpObject;
+        rpObject = nullptr;
+        SkipBlock(*m_pFile);
+        return false;
     }
     if (rpObject && rpObject->IsExactlyA(pType))
         return true;
@@ -170,16 +180,7 @@ bool cReadBlock::ReadBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject)
 
 bool cReadBlock::CreateBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject, cType const* pFieldType)
 {
-    if (!Create(pPool, pOwner, rpObject))
-        return false;
-    if (!rpObject || rpObject->IsA(pFieldType))
-        return true;
-    // The stored id names a class the holder cannot use as its field: the
-    // object would be called through the wrong class.
-    delete rpObject;
-    rpObject = nullptr;
-    SkipBlock(*m_pFile);
-    return false;
+    return Create(pPool, pOwner, rpObject, pFieldType);
 }
 
 bool cReadBlock::ReadBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject, cType const* pFieldType)

@@ -103,10 +103,10 @@ public:
     // Steps over a polymorphic member.
     void SkipBase();
 
-    // CreateBase and ReadBase for a member held as class pFieldType: an
-    // object created from the stored id that is not of that class (or
-    // derived from it) is deleted before it reads anything, its block is
-    // skipped, rpObject becomes null and the result is false. A null member
+    // CreateBase and ReadBase for a member held as class pFieldType: a
+    // stored id of a class that is not that class (or derived from it) makes
+    // no object: the held one is deleted, the block is skipped, rpObject
+    // becomes null and the result is false. A null member
     // and a class that cannot be created give null, as CreateBase does.
     bool CreateBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject, cType const* pFieldType);
     bool ReadBase(cMemPool* pPool, cBase* pOwner, cBase*& rpObject, cType const* pFieldType);
@@ -156,7 +156,9 @@ private:
     uint8_t const* TakeInPlace(uint64_t nSize);
     // CreateBase; false when the stored class's creation function gave no
     // object (its block is skipped, as for a class that cannot be created).
-    bool Create(cMemPool* pPool, cBase* pOwner, cBase*& rpObject);
+    // CreateBase; with pFieldType, a stored class that is not of that class
+    // (or derived from it) is refused before any object is made.
+    bool Create(cMemPool* pPool, cBase* pOwner, cBase*& rpObject, cType const* pFieldType = nullptr);
     // Runs a read on the field through a cBase pointer and stores the
     // result back as a T (the read left null or an object of T's class).
     template <class T, class F>

@@ -524,11 +524,11 @@ TEST_F(ReadBlockTest, RecordsAcrossBufferEndsReadAsStored)
 namespace {
 
 // A member read as a field of one class: a stored object of another class
-// is deleted before it reads anything and the read fails; an object of the
+// is never made (nothing its construction does happens) and the read fails; an object of the
 // field's class, a null member and a class that cannot be created read as
 // ReadBase reads them. Each member is followed by a u32 that must read as
 // stored, so the failed member's block is stepped over whole.
-TEST_F(ReadBlockTest, ATypedMemberOfAnotherClassIsDeletedAndFails)
+TEST_F(ReadBlockTest, ATypedMemberOfAnotherClassIsNeverMadeAndFails)
 {
     struct Case {
         uint32_t nStoredId;
@@ -567,7 +567,7 @@ TEST_F(ReadBlockTest, ATypedMemberOfAnotherClassIsDeletedAndFails)
                 EXPECT_EQ(pField->m_nValue, 0x99u);
                 delete pField;
             } else if (c.nStoredId == TestHolderRecord::s_nTypeId) {
-                EXPECT_EQ(TestRecord::s_nDestroyed, 1) << "the misplaced object is deleted";
+                EXPECT_EQ(TestRecord::s_nDestroyed, 0) << "no object of the misplaced class is made";
             }
             unsigned int nAfter;
             block.Read(nAfter);
@@ -601,7 +601,7 @@ TEST_F(ReadBlockTest, TypedCreateKeepsAHeldMemberAndRefusesAnotherClass)
         TestRecord::s_nDestroyed = 0;
         EXPECT_FALSE(block.CreateBaseAs(TestRecordPool(), nullptr, pField));
         EXPECT_EQ(pField, nullptr);
-        EXPECT_EQ(TestRecord::s_nDestroyed, 2) << "the held record and the misplaced holder";
+        EXPECT_EQ(TestRecord::s_nDestroyed, 1) << "the held record; the misplaced holder is never made";
     }
     EXPECT_FALSE(m_file.HasFailed());
     EXPECT_EQ(m_file.GetCurrentPos(), m_file.GetSize());

@@ -246,9 +246,9 @@ TEST_F(StaticInstanceTest, VersionNineDropsTwoWordsAndTheScaleIsAtLeastTheMinimu
 }
 
 // Other versions fail; a stored class that cannot be created leaves no
-// geometry; one that is no geometry is deleted before it reads anything and
-// its block stepped over, and the read fails. The file is left at the
-// block's end and the pool as it was.
+// geometry; one that is no geometry is never made, its block is stepped
+// over and the read fails. The file is left at the block's end and the
+// pool as it was.
 TEST_F(StaticInstanceTest, OtherVersionsAndStoredClassesThatAreNoGeometryLeaveNoGeometry)
 {
     auto lightingPart = [](SpelledFile& b) {

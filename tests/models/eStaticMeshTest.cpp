@@ -418,7 +418,8 @@ TEST_F(StaticMeshFileTest, ShapeOfAnotherClassFails)
     EXPECT_FALSE(Read(mesh));
     EXPECT_EQ(mesh.GetCollisionShape(), nullptr);
     EXPECT_EQ(mesh.m_lods.GetSize(), 0);
-    EXPECT_EQ(TestRecord::s_nDestroyed, 1);
+    // A stored shape of another class is never made.
+    EXPECT_EQ(TestRecord::s_nDestroyed, 0);
 }
 
 // The system's own writer and reader: the written file reads back (its

@@ -39,8 +39,9 @@ protected:
         // An absent group is a single 0 bit, and the message is not sent.
         bool const bKept = stream.m_out.m_nBitPos == 9;
         EXPECT_EQ(stream.m_out.m_bSend, bKept);
-        if (!bKept)
+        if (!bKept) {
             EXPECT_EQ(stream.m_out.m_nBitPos, 1);
+        }
         EXPECT_EQ(stream.m_bytes[0] & 1, bKept ? 1 : 0);
         return bKept;
     }
