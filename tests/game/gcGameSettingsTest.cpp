@@ -25,6 +25,7 @@
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/RecordFile.h"
 #include "tests/fixtures/game/SpelledFile.h"
+#include "tests/fixtures/game/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,8 @@ class GameSettingsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_engine.emplace(nullptr);
-        m_config.emplace(nullptr);
-        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
-        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
+        m_game.emplace();
+        m_pGame = m_game->Get();
         ASSERT_NE(m_pGame, nullptr);
         ASSERT_TRUE(NANDHostSetRoot(m_storage.Path().c_str()));
         eMemCardPlatform::s_bFindingFiles = false;
@@ -61,10 +60,7 @@ protected:
     {
         OSHostSetTimeSource(m_previousClock);
         eMemCardPlatform::s_bFindingFiles = false;
-        delete m_pGame;
-        gcGame::s_gamePool.GetAllocator()->FreePoolMemory();
-        m_config.reset();
-        m_engine.reset();
+        m_game.reset();
     }
     gcGameSettings& Settings() { return m_pGame->m_settings; }
 
@@ -83,8 +79,7 @@ protected:
         ASSERT_EQ(eMemCard::s_status, eMemCard::eStatus_OK) << pFolder << "/" << pFile;
     }
 
-    std::optional<eConfigWii> m_engine;
-    std::optional<gcConfig> m_config;
+    std::optional<TestGame> m_game;
     gcGame* m_pGame = nullptr;
     TestDisc m_disc;
     TempDir m_storage;
