@@ -40,7 +40,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValControllerState",
     "gcDoUIShowDialog",
     "gcEntity",
-    "gcEntityTemplate",
     "gcValUIChecked",
     "gcValUIPosition",
     "gcValUISize",
