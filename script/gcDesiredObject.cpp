@@ -63,27 +63,33 @@ void gcDesiredObject::AppendPrimaryText(char* pBuffer, bool bAccessor, int32_t n
                              nPrimary == gcDesiredObjectHelper::PrimaryHandle ? handle.GetName() : pPrimaryText);
 }
 
-void gcDesiredObject::WritePrimaryBlock(cWriteBlock& outer, int32_t nPrimary, cHandle handle)
+void gcDesiredObjectHelper::WritePrimaryBlock(cWriteBlock& outer, int32_t nPrimary, cHandle handle)
 {
     cWriteBlock block(outer.GetFile(), kPrimaryVersion);
     block.Write(static_cast<int>(nPrimary));
     handle.Write(block);
 }
 
-void gcDesiredObject::ReadPrimaryBlock(cReadBlock& outer, int32_t& rnPrimary, cHandle& rHandle)
+void gcDesiredObjectHelper::ReadPrimaryBlock(cReadBlock& outer, cMemPool* pPool, int32_t& rnPrimary, cHandle& rHandle)
 {
     cReadBlock block(outer.GetFile(), kPrimaryVersion, true);
     int nPrimary = 0;
     block.Read(nPrimary);
     rnPrimary = nPrimary;
     rHandle = cHandle();
-    rHandle.Read(block, gcOwningPool(this));
+    rHandle.Read(block, pPool);
+}
+
+void gcDesiredObject::ReadPrimaryBlock(cReadBlock& outer, int32_t& rnPrimary, cHandle& rHandle)
+{
+    gcDesiredObjectHelper::ReadPrimaryBlock(outer, gcOwningPool(this), rnPrimary, rHandle);
 }
 
 void gcDesiredObject::WriteGeneric(cFile& file, unsigned int nVersion, int32_t nPrimary, cHandle handle) const
 {
-    gcWriteNested<gcDesiredObject>(*this, file, nVersion,
-                                   [&](cWriteBlock& block) { WritePrimaryBlock(block, nPrimary, handle); });
+    gcWriteNested<gcDesiredObject>(*this, file, nVersion, [&](cWriteBlock& block) {
+        gcDesiredObjectHelper::WritePrimaryBlock(block, nPrimary, handle);
+    });
 }
 
 bool gcDesiredObject::ReadGeneric(cFile& file, cMemPool* pPool, unsigned int nVersion, int32_t& rnPrimary,

@@ -83,9 +83,8 @@ protected:
     // pPrimaryText.
     static void AppendPrimaryText(char* pBuffer, bool bAccessor, int32_t nPrimary, cHandle handle,
                                   char const* pPrimaryText);
-    static void WritePrimaryBlock(cWriteBlock& outer, int32_t nPrimary, cHandle handle);
-    // The handle is cleared first, then resolved in the factory of the pool
-    // that owns this reference.
+    // The primary block (gcDesiredObjectHelper), read in the pool that owns
+    // this reference.
     void ReadPrimaryBlock(cReadBlock& outer, int32_t& rnPrimary, cHandle& rHandle);
     // The generic reference block of version nVersion around the primary
     // block.
@@ -123,6 +122,12 @@ public:
     static cBase* GetDesiredObject(gcPrimary ePrimary, cHandle handle, cType const* pType, bool bValidate);
     // "???", for every primary.
     static char const* GetPrimaryText(gcPrimary ePrimary);
+
+    // The primary block nested inside outer.
+    static void WritePrimaryBlock(cWriteBlock& outer, int32_t nPrimary, cHandle handle);
+    // Reads the primary block from inside outer, its version untested; the
+    // handle is cleared first, then resolved in the factory of pPool.
+    static void ReadPrimaryBlock(cReadBlock& outer, cMemPool* pPool, int32_t& rnPrimary, cHandle& rHandle);
 };
 
 // A reference bound to the target class T with the generic primary form:
@@ -193,7 +198,10 @@ public:
     }
 
     // The primary block nested inside outer.
-    void WritePrimary(cWriteBlock& outer) const { WritePrimaryBlock(outer, m_nPrimary, m_handle); }
+    void WritePrimary(cWriteBlock& outer) const
+    {
+        gcDesiredObjectHelper::WritePrimaryBlock(outer, m_nPrimary, m_handle);
+    }
     // Reads the primary block from inside outer (its version untested), the
     // handle resolved in the factory of the pool that owns this reference.
     void ReadPrimary(cReadBlock& outer) { ReadPrimaryBlock(outer, m_nPrimary, m_handle); }
