@@ -48,6 +48,13 @@ public:
     // On every connection, sets the send-mask bits of nOn and clears those
     // of nOff; without connections, nothing.
     static void SetAllSendMaskOnOff(uint32_t nOn, uint32_t nOff);
+    // Forgets every connection's state at the end of a map; without
+    // connections, nothing.
+    static void ResetAllNetworkConnections();
+    // Whether the messages about the map may be acted on: the loader is not
+    // loading a map (idle, or its map job is zero) and the current map
+    // exists and has been loaded.
+    static bool IsMapReady();
     // Ends a running network game: flags 0x1, 0x2, 0x4 and 0x10 cleared and
     // no server client id. Nothing when no network game runs.
     static void Stop();
