@@ -1,6 +1,7 @@
 #include "entity/gcEntity.h"
 
 #include "core/cInStream.h"
+#include "core/cManager.h"
 #include "core/cMemPool.h"
 #include "core/cOutStream.h"
 #include "game/gcMap.h"
@@ -355,6 +356,12 @@ int gcEntity::GetNumPrimaryControllers() const
     return 0;
 }
 
+int gcEntity::GetStartPrimaryController() const
+{
+    // Without a template the initial controller is all there is.
+    return m_nInitialController;
+}
+
 void gcEntity::SetPrimaryController(int nIndex, bool bApply)
 {
     if (nIndex == m_nCurrentController) {
@@ -537,6 +544,13 @@ void gcEntity::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
             pStream->Read(nMore, 1, false);
         }
     }
+}
+
+gcEntity* gcEntity::FindOrCreateDynamic(cHandle const&, cObjectKey const& key, int)
+{
+    // Dynamic instances are made by their template; only an existing
+    // entity with the key is found without one.
+    return dcast<gcEntity*>(cManager::Find(key));
 }
 
 gcEntity* gcEntity::GetActiveEntity(int i) { return i >= 0 && i < s_nActiveEntities ? s_pActiveEntities[i] : nullptr; }

@@ -72,7 +72,7 @@ public:
         REPLICATION_LOCAL_RELIABLE = 3,
     };
 
-    static constexpr int s_nVersion = 17;
+    static constexpr unsigned int s_nVersion = 17;
 
     explicit gcEntityTemplate(cBase* pOwner);
     // Frees every array and the objects the owned ones hold.

@@ -205,6 +205,12 @@ gcProfile* gcGameSettings::GetCurrentProfile() const
     return m_profiles[m_nCurrentProfile];
 }
 
+void gcGameSettings::SaveGameCapture(int) {}
+
+void gcGameSettings::SaveGameCapture() {}
+
+void gcGameSettings::SaveGameRestore() {}
+
 void gcGameSettings::ProfileList()
 {
     if (!eMemCard::CardPresent() || eMemCard::s_status != eMemCard::eStatus_OK) {

@@ -88,6 +88,17 @@ public:
     void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                          unsigned int nFlags) override;
 
+    // Requests a capture into save buffer nSlot: with a game, a map, a slot
+    // within the buffer list and a current profile, stores the slot and sets
+    // request bit 0x1; otherwise does nothing.
+    void SaveGameCapture(int nSlot);
+    // Performs a requested capture; the map update calls it once per frame
+    // while the world is not held.
+    void SaveGameCapture();
+    // Performs a requested restore; the map update calls it once per frame
+    // while the world is not held.
+    void SaveGameRestore();
+
     // Rebuilds the profile list from the profile folders of save storage
     // (at most three listed; a damaged profile, or one with a damaged save
     // file, by its name only and flagged) and tells the profile subscribers

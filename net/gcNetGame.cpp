@@ -3,6 +3,7 @@
 #include "core/cCommandLine.h"
 #include "core/cRand.h"
 #include "core/cStr.h"
+#include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
@@ -12,6 +13,7 @@
 uint32_t gcNetGame::s_nFlags = 0;
 int32_t gcNetGame::s_nMaxConnections = 1;
 int32_t gcNetGame::s_nServerClientId = 0;
+nwConnectionHandle gcNetGame::s_hClientConnection = 0;
 
 void (*gcMsgPlayCinematic::s_pSend)(gcMsgPlayCinematic const&, int, uint32_t) = nullptr;
 
@@ -21,6 +23,17 @@ void gcNetGame::SendAllBufferedMessages() {}
 
 // There are no connections without a transport.
 void gcNetGame::SetAllSendMaskOnOff(uint32_t, uint32_t) {}
+
+void gcNetGame::ResetAllNetworkConnections() {}
+
+bool gcNetGame::IsMapReady()
+{
+    gcBackgroundLoader const* const pLoader = gcBackgroundLoader::Get();
+    if (pLoader->IsRunning() && !pLoader->m_mapJob.IsNull())
+        return false;
+    gcMap const* const pMap = gcMap::Get();
+    return pMap && (pMap->GetFlags() & cObject::FLAG_LOADED);
+}
 
 // The client's connection never resolves without a transport.
 bool gcNetGame::IsServerReady() { return false; }

@@ -5,6 +5,7 @@
 // network game ever starts: the console plays both roles itself, the sends
 // and the flush have no socket to work on and the server is never ready.
 #include "core/cTimeValue.h"
+#include "net/nwConnection.h"
 
 #include <cstdint>
 
@@ -25,6 +26,9 @@ public:
     // The id the server gave this client: -1 while a client waits for it,
     // 0 when no network game runs.
     static int32_t s_nServerClientId;
+    // On a client, its connection to the server; kept after the network
+    // game ends, when it no longer resolves.
+    static nwConnectionHandle s_hClientConnection;
 
     // Every frame, before the map's entities: the network layer's update;
     // there is no network layer nor lobby yet, so nothing happens.
@@ -48,6 +52,13 @@ public:
     // On every connection, sets the send-mask bits of nOn and clears those
     // of nOff; without connections, nothing.
     static void SetAllSendMaskOnOff(uint32_t nOn, uint32_t nOff);
+    // Forgets every connection's state at the end of a map; without
+    // connections, nothing.
+    static void ResetAllNetworkConnections();
+    // Whether the messages about the map may be acted on: the loader is not
+    // loading a map (idle, or its map job is zero) and the current map
+    // exists and has been loaded.
+    static bool IsMapReady();
     // Ends a running network game: flags 0x1, 0x2, 0x4 and 0x10 cleared and
     // no server client id. Nothing when no network game runs.
     static void Stop();
