@@ -44,9 +44,8 @@ gcEntity* AsEntity(cBase* pObject) { return dcast<gcEntity*>(pObject); }
 // without entity or a stale handle.
 gcEntity* PlayerEntity(int nIndex)
 {
-    if (nIndex < 0 || nIndex >= gcPlayer::s_nNumPlayers)
-        return nullptr;
-    return gcPlayer::s_players[nIndex].m_entity.Get();
+    gcPlayer const* pPlayer = gcPlayer::Get(nIndex);
+    return pPlayer ? pPlayer->GetEntity().Get() : nullptr;
 }
 
 gcEntity* Hop(gcEntity* pEntity, int8_t nHop)

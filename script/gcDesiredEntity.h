@@ -73,7 +73,7 @@ public:
     };
 
     // The bytes a stored selector block takes at the least: header 12,
-    // three bytes padded to 4, a handle record of 4, end marker 4.
+    // three bytes and a handle record of 4 padded to 8, end marker 4.
     static constexpr unsigned int s_nMinBlockBytes = 24;
 
     // No handle.
