@@ -294,6 +294,8 @@ private:
     void List();
     // Unlinks from the parent's children (the parent link cleared).
     void UnlinkFromParent();
+    // The template's default target of (set, entry), or null.
+    cObject* TemplateDefault(int nSet, int nEntry) const;
     // The children whose parent is this entity, at most s_nMaxChildren.
     int CollectChildren(gcEntity** ppChildren) const;
 };
