@@ -163,10 +163,7 @@ TEST_F(DesiredEntityTemplateTest, RelationshipQuestionsReadTheTemplatesDefaults)
 
 TEST_F(DesiredEntityTemplateTest, TextsShowTheEntityReferenceTheHandleOrNothing)
 {
-    gcEntityTemplate* pNamed = Template(1);
-    cName name;
-    name.Set("Soldier");
-    pNamed->SetName(name);
+    gcEntityTemplate* pNamed = Called(Template(1), "Soldier");
     gcEntityTemplate* pGone = Template(2);
     Owned<gcDesiredEntityTemplate> pStale = Reference(Helper::PrimaryHandle, pGone);
     delete pGone;

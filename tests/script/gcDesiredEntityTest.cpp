@@ -44,14 +44,7 @@ protected:
         reference.GetName(buffer);
         return buffer;
     }
-    gcEnumeration* Relations()
-    {
-        gcEnumeration* pEnumeration = Named(40, {"Target", "Leader", "Home"});
-        cName name;
-        name.Set("Relations");
-        pEnumeration->SetName(name);
-        return pEnumeration;
-    }
+    gcEnumeration* Relations() { return Called(Named(40, {"Target", "Leader", "Home"}), "Relations"); }
     // An entity of a template with the Relations set, and the set's index.
     gcEntity* Related(uint32_t nId, gcEnumeration const& relations)
     {
@@ -375,10 +368,7 @@ TEST_F(DesiredEntityTest, RelationshipQuestionsAskTheSelectedEntity)
 TEST_F(DesiredEntityTest, TextsNamePrimariesHandlesAndTheKey)
 {
     gcEnumeration* pRelations = Relations();
-    gcEntity* pNamed = Entity(1);
-    cName name;
-    name.Set("Guard");
-    pNamed->SetName(name);
+    gcEntity* pNamed = Called(Entity(1), "Guard");
     gcEntity* pUnnamed = Entity(2);
     gcEntity* pGone = Entity(3);
     cHandleT<gcEntity> const stale(pGone);

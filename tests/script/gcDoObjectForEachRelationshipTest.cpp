@@ -43,10 +43,7 @@ protected:
     void SetUp() override
     {
         EntityFixture::SetUp();
-        m_pRelations = Named(40, {"A", "B", "C"});
-        cName name;
-        name.Set("Links");
-        m_pRelations->SetName(name);
+        m_pRelations = Called(Named(40, {"A", "B", "C"}), "Links");
     }
 
     Owned<gcDoObjectForEachRelationship> Walk()

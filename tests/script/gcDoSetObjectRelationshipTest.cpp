@@ -40,10 +40,7 @@ protected:
     void SetUp() override
     {
         EntityFixture::SetUp();
-        m_pRelations = Named(40, {"Target", "Leader"});
-        cName name;
-        name.Set("Links");
-        m_pRelations->SetName(name);
+        m_pRelations = Called(Named(40, {"Target", "Leader"}), "Links");
         m_pTemplate = Template(1);
         AddRelationshipSet(*m_pTemplate, *m_pRelations);
     }
