@@ -48,7 +48,7 @@ public:
             auto* pEntry = static_cast<gcEnumerationEntry*>(gcEnumerationEntry::New(&pool, nullptr));
             FuzzCheck(pEntry != nullptr, "an entry cannot be made");
             cName name;
-            name.Set(pName);
+            name.Set("%s", pName);
             pEntry->SetName(name);
             gcEnumerationKey key;
             m_pLinks->AddNew(pEntry, &key);
