@@ -185,6 +185,8 @@ bool gcEntityAttackSet::GetAttackIndex(cBaseArrayT<gcEntityAttackSet*> const& se
 {
     *pSetIndex = -1;
     *pAttackIndex = -1;
+    if (!pAttack)
+        return false;
     for (int s = 0; s < sets.GetSize(); ++s) {
         gcEntityAttackSet const* pSet = sets[s];
         if (!pSet)
