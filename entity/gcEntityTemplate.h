@@ -34,7 +34,7 @@
 
 #include <cstdint>
 
-class cGUID;
+struct cGUID;
 class eGeomTemplate;
 class gcEntity;
 class gcEntityControllerTemplate;

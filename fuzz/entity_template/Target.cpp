@@ -133,6 +133,10 @@ void ExerciseTemplate(gcEntityTemplate& entityTemplate, cMemPool& pool, gcEnumer
     auto* pCopy = static_cast<gcEntityTemplate*>(gcEntityTemplate::New(&pool, nullptr));
     FuzzCheck(pCopy != nullptr, "the copy cannot be made");
     pCopy->AssignCopy(&entityTemplate);
+    // The object part copies the name and the map-record flag only: the
+    // stored not-editable flag is the original's alone.
+    pCopy->SetFlags(
+        static_cast<uint16_t>(pCopy->GetFlags() | (entityTemplate.GetFlags() & cObject::FLAG_NOT_EDITABLE)));
     FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(entityTemplate), "a copy writes other bytes");
     delete pCopy;
 }
