@@ -74,6 +74,17 @@ TEST_F(EntityAnimationConfigTest, AnEmptyConfigurationHasTheSpelledBlock)
     EXPECT_EQ(pBack->m_pEvents.GetOwner(), pBack.get());
     EXPECT_EQ(pBack->m_nAnimationFlags, 0x04u);
 
+    // A sound count that is negative or beyond the block fails the read
+    // before any storage is taken.
+    for (uint32_t nCount : {0x00100000u, 0x80000000u, 0xFFFFFFFFu}) {
+        FileBytes damaged = expected;
+        cStoreBigEndian(damaged.data() + 24, nCount);
+        Owned<gcEntityAnimationConfig> pDamaged = Make<gcEntityAnimationConfig>();
+        unsigned int const nUsed = PoolUsed();
+        EXPECT_FALSE(Read(damaged, *pDamaged)) << nCount;
+        EXPECT_EQ(PoolUsed(), nUsed) << nCount;
+    }
+
     for (uint32_t nVersion : {4u, 6u}) {
         FileBytes other = expected;
         cStoreBigEndian(other.data() + kVersionAt, nVersion);

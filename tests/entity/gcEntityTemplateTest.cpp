@@ -345,22 +345,48 @@ TEST_F(EntityTemplateTest, CategoriesOfAClearMagicEnumerationReadWithMagicOne)
 
 TEST_F(EntityTemplateTest, DamagedCountsFailTheReadBeforeTakingStorage)
 {
-    Owned<gcEntityTemplate> pSource = WithSets(true);
-    pSource->m_timeSinceEnumerations.SetSize(1, cHandleT<gcEnumeration>(m_pThree));
-    FileBytes const bytes = Write(*pSource);
-    // The offset of each count field, found from the layout of the block:
-    // the object record (64 bytes after the block header at 8), flags,
-    // model, five empty owned arrays, then the timed enumerations.
-    size_t const nTimedCount = 8 + 12 + 64 + 1 + 4 + 5 * 4;
-    ASSERT_EQ(cLoadBigEndian<uint32_t>(bytes.data() + nTimedCount), 1u);
-    for (uint32_t nCount : {0x00100000u, 0x80000000u, 0xFFFFFFFFu}) {
-        FileBytes damaged = bytes;
-        cStoreBigEndian(damaged.data() + nTimedCount, nCount);
-        Owned<gcEntityTemplate> pBack = MakeTemplate();
-        unsigned int const nUsed = PoolUsed();
-        EXPECT_FALSE(Read(damaged, *pBack)) << nCount;
-        EXPECT_EQ(PoolUsed(), nUsed) << nCount;
-        EXPECT_EQ(pBack->m_timeSinceEnumerations.GetSize(), 0) << nCount;
+    // A block whose counts are all 0 but the one at nField (0 to 10 the
+    // arrays in block order, 11 the first default set's own count).
+    auto spelled = [](int nField, uint32_t nCount) {
+        SpelledFile s;
+        s.Block(17, [&](SpelledFile& t) {
+            t.UnnamedObject();
+            U8(t, 0x04).NoHandle();
+            auto count = [&](int n) { t.U32(n == nField ? nCount : 0); };
+            for (int n = 0; n < 5; ++n)
+                count(n);
+            count(5);
+            count(6);
+            count(7);
+            count(8);
+            count(9);
+            t.U32(0);
+            Name(t, "");
+            Name(t, "");
+            U8(t, 0);
+            t.U32(0).U32(1);
+            if (nField == 11)
+                t.U32(1).U32(nCount);
+            else
+                count(10);
+            U8(t, 0);
+        });
+        s.Block(9, [](SpelledFile&) {});
+        return s.Done();
+    };
+    // The block as spelled reads.
+    Owned<gcEntityTemplate> pSound = MakeTemplate();
+    ASSERT_TRUE(Read(spelled(-1, 0), *pSound));
+
+    for (int nField = 0; nField <= 11; ++nField) {
+        for (uint32_t nCount : {0x00100000u, 0x80000000u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(testing::Message() << nField << " " << nCount);
+            Owned<gcEntityTemplate> pBack = MakeTemplate();
+            unsigned int const nUsed = PoolUsed();
+            EXPECT_FALSE(Read(spelled(nField, nCount), *pBack));
+            EXPECT_EQ(PoolUsed(), nUsed);
+            EXPECT_EQ(pBack->m_relationshipDefaults.GetSize(), 0);
+        }
     }
 }
 
