@@ -566,6 +566,26 @@ TEST_F(PlayerGameTest, NetReplicateAllReachesEveryOpenConnection)
         EXPECT_EQ(Queued(*pConnection, nwConnection::nwSendMethod_Reliable).size(), 8u);
 }
 
+TEST_F(PlayerGameTest, AConnectionPastTheHistorysRoomIsUpdatedWithoutHistory)
+{
+    nwConnection& first = ServeOneClient(true);
+    nwSocket* const pSocket = nwSocket::GetSocket(nwNetwork::s_hGameSocket);
+    nwConnection* const pSecond = nwSocket::GetConnection(pSocket->CreateConnection(nwAddress{}, nullptr));
+    ASSERT_NE(pSecond, nullptr);
+    ASSERT_EQ(pSecond->GetHandle() & 0xFFu, 1u);
+    pSecond->m_nState = nwConnection::s_nConnected;
+    pSecond->m_nSendMask = nwConnection::s_nSendMaskReady;
+    gcReplicationGroup const before = gcPlayer::s_players[0].m_replicationGroup;
+    nwConnectionHandle const hSecond = pSecond->GetHandle();
+    // Slot 1 keeps no history: every update sends the groups again and the
+    // record (room for slot 0) is left as it was.
+    for (int nCall = 0; nCall < 3; ++nCall)
+        gcPlayer::NetReplicate(1, &hSecond, false);
+    EXPECT_EQ(Queued(*pSecond, nwConnection::nwSendMethod_Reliable).size(), 24u);
+    EXPECT_EQ(std::memcmp(&before, &gcPlayer::s_players[0].m_replicationGroup, sizeof before), 0);
+    EXPECT_TRUE(Queued(first, nwConnection::nwSendMethod_Reliable).empty());
+}
+
 TEST_F(PlayerGameTest, AClientAcknowledgesOneTimeInEightUnlessBuffered)
 {
     nwConnection& connection = ServeOneClient(true);
