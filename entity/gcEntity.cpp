@@ -1,11 +1,545 @@
 #include "entity/gcEntity.h"
 
+#include "core/cInStream.h"
+#include "core/cMemPool.h"
+#include "core/cOutStream.h"
+#include "game/gcMap.h"
+#include "game/gcPlayer.h"
+#include "net/gcNetGame.h"
+#include "net/gcReplicationVisitor.h"
+#include "script/gcEvent.h"
 #include "script/gcTrigger.h"
+
+#include <algorithm>
 
 C_TYPE_DEFINE(gcEntity, cObject, .m_nTypeId = 140, .m_pDataDir = "Entities", .m_pFileExt = "ent");
 
 constinit gcEntity* gcEntity::s_pActiveEntities[s_nMaxActiveEntities] = {};
 constinit int gcEntity::s_nActiveEntities = 0;
+constinit gcEntity* gcEntity::s_pFirstEntity = nullptr;
+constinit gcEntity* gcEntity::s_pNextNetUpdate = nullptr;
+constinit gcEntity* gcEntity::s_pNextNetAck = nullptr;
+
+namespace {
+
+// True while UpdateAll runs its passes: controller switches wait for the
+// entity's next update.
+bool s_bInUpdateAll = false;
+
+// Sends a system message to both state machines, handlers first, with the
+// entity as Initiator.
+float SendSystem(gcEntity* pEntity, gcStateMessages::gcSystemMessage nMessage, bool bHandlersFirst,
+                 cBase* pParticipant = nullptr)
+{
+    gcEventParams params;
+    params.m_pInitiator = pEntity;
+    params.m_pParticipants[0] = pParticipant;
+    gcEventStackData const stackData;
+    return pEntity->Send(bHandlersFirst, gcEntity::DesiredStateMachineFirstThenSecond, nMessage, params, stackData);
+}
+
+} // namespace
+
+gcEntity::gcEntity(cBase* pOwner) : cObject(pOwner), m_model(this)
+{
+    if (gcNetGame::s_nFlags & gcNetGame::s_nStartState)
+        m_nNetClientId = static_cast<int8_t>(gcNetGame::s_nServerClientId);
+}
+
+gcEntity::~gcEntity()
+{
+    // A listed entity leaves the active list, and its attach-tree
+    // neighbours forget it: a pool that frees its entities one by one must
+    // leave no slot or link to freed memory.
+    for (int i = 0; i < s_nActiveEntities; ++i) {
+        if (s_pActiveEntities[i] == this) {
+            s_pActiveEntities[i] = s_pActiveEntities[--s_nActiveEntities];
+            s_pActiveEntities[s_nActiveEntities] = nullptr;
+            break;
+        }
+    }
+    UnlinkFromParent();
+    gcEntity* pChildren[s_nMaxChildren];
+    int const nChildren = CollectChildren(pChildren);
+    for (int i = 0; i < nChildren; ++i)
+        pChildren[i]->UnlinkFromParent();
+    m_pFirstChild = nullptr;
+
+    if (m_pNextEntity) {
+        gcEntity* const pNext = m_pNextEntity == this ? nullptr : m_pNextEntity;
+        if (s_pNextNetUpdate == this)
+            s_pNextNetUpdate = pNext;
+        if (s_pNextNetAck == this)
+            s_pNextNetAck = pNext;
+        if (s_pFirstEntity == this)
+            s_pFirstEntity = pNext;
+        m_pPrevEntity->m_pNextEntity = m_pNextEntity;
+        m_pNextEntity->m_pPrevEntity = m_pPrevEntity;
+        m_pNextEntity = m_pPrevEntity = nullptr;
+    }
+}
+
+void gcEntity::AssignCopy(cBase const* pSource)
+{
+    auto const* pOther = dcast<gcEntity const*>(pSource);
+    if (!pOther || pOther == this)
+        return;
+    cObject::operator=(*pOther);
+    m_template = pOther->m_template;
+    m_nInitialController = pOther->m_nInitialController;
+    m_nSkinIndex = pOther->m_nSkinIndex;
+    m_nMaterialSet = pOther->m_nMaterialSet;
+    m_nSurfaceSet = pOther->m_nSurfaceSet;
+    m_nStoredWord = pOther->m_nStoredWord;
+    m_nFlags = 0;
+    m_nCurrentController = -1;
+    m_relationshipOverrides = pOther->m_relationshipOverrides;
+    Reset(cMemPool::GetPoolFromPtr(this), false);
+    m_model.PlaceAt(pOther->m_model.GetLocalToWorld());
+}
+
+void gcEntity::Reset(cMemPool*, bool)
+{
+    m_nPreviousController = m_nCurrentController = m_nPendingController = -1;
+    m_nFlags &= FLAG_LISTED;
+    m_age = m_fadeLevel = m_fadeDuration = 0;
+    m_nFlags |= FLAG_FIRST_UPDATE_DUE;
+    int nTargets = 0;
+    for (int nSet = 0; nSet < m_relationshipOverrides.GetSize(); ++nSet)
+        for (int i = 0; i < m_relationshipOverrides[nSet].GetSize(); ++i)
+            nTargets += m_relationshipOverrides[nSet][i].m_nHandle != 0 ? 1 : 0;
+    m_relationshipTargets.RemoveAll();
+    if (nTargets > 0 && m_relationshipTargets.SetSize(nTargets, cHandle())) {
+        int n = 0;
+        for (int nSet = 0; nSet < m_relationshipOverrides.GetSize(); ++nSet)
+            for (int i = 0; i < m_relationshipOverrides[nSet].GetSize(); ++i)
+                if (m_relationshipOverrides[nSet][i].m_nHandle != 0)
+                    m_relationshipTargets[n++] = m_relationshipOverrides[nSet][i];
+    }
+}
+
+mVec3 gcEntity::UpdatePosition() { return m_model.GetLocalToWorld().position; }
+
+void gcEntity::QueryTriggers(mVec3 const&, mVec3 const&, unsigned int, gcTrigger const*)
+{
+    // Only an entity whose controllers ask for trigger queries sets
+    // triggers off; the query of the world's volumes is the movement code's.
+}
+
+float gcEntity::Send(bool, gcDesiredStateMachine, gcStateMessages::gcSystemMessage, gcEventParams const&,
+                     gcEventStackData const&)
+{
+    // An entity without a current primary controller and without message
+    // handlers takes no message.
+    return 0.0f;
+}
+
+void gcEntity::Replicate(gcReplicationVisitor*)
+{
+    // The groups are those of the template's parts; an entity whose
+    // template does not resolve replicates nothing.
+}
+
+void gcEntity::List()
+{
+    if ((m_nFlags & FLAG_LISTED) || s_nActiveEntities >= s_nMaxActiveEntities)
+        return;
+    m_nFlags |= FLAG_LISTED;
+    s_pActiveEntities[s_nActiveEntities++] = this;
+}
+
+void gcEntity::UnlinkFromParent()
+{
+    if (!m_pParent)
+        return;
+    if (m_pParent->m_pFirstChild == this)
+        m_pParent->m_pFirstChild = m_pNextSibling == this ? nullptr : m_pNextSibling;
+    m_pPrevSibling->m_pNextSibling = m_pNextSibling;
+    m_pNextSibling->m_pPrevSibling = m_pPrevSibling;
+    m_pPrevSibling = m_pNextSibling = nullptr;
+    m_pParent = nullptr;
+}
+
+int gcEntity::CollectChildren(gcEntity** ppChildren) const
+{
+    int n = 0;
+    gcEntity* pChild = m_pFirstChild;
+    while (pChild && n < s_nMaxChildren) {
+        ppChildren[n++] = pChild;
+        pChild = pChild->m_pNextSibling;
+        if (pChild == m_pFirstChild)
+            break;
+    }
+    return n;
+}
+
+void gcEntity::AddToWorld(eWorld* pWorld)
+{
+    if (m_model.m_pWorld)
+        return;
+    if (!s_pFirstEntity) {
+        s_pFirstEntity = m_pNextEntity = m_pPrevEntity = this;
+    } else {
+        m_pNextEntity = s_pFirstEntity;
+        m_pPrevEntity = s_pFirstEntity->m_pPrevEntity;
+        m_pPrevEntity->m_pNextEntity = this;
+        s_pFirstEntity->m_pPrevEntity = this;
+    }
+    m_model.m_pWorld = pWorld;
+    m_model.SetGeomFlagsOnOff(eGeom::FLAG_NEEDS_UPDATE, 0);
+    m_model.LinkForUpdate();
+    m_model.OnAddedToWorld();
+    SendSystem(this, gcStateMessages::gcSystemMessage_AddedToWorld, true);
+}
+
+void gcEntity::Activate(bool bOn)
+{
+    // Switching on needs a template, and a destroyed entity stays off.
+    if (bOn && (!HasTemplate() || (m_nFlags & FLAG_DESTROYING)))
+        return;
+    if (((m_nFlags & FLAG_ACTIVATE_REQUESTED) != 0) == bOn)
+        return;
+    m_nFlags = bOn ? (m_nFlags | FLAG_ACTIVATE_REQUESTED) : (m_nFlags & ~FLAG_ACTIVATE_REQUESTED);
+    HandleActivation();
+}
+
+void gcEntity::HandleActivation()
+{
+    bool bWanted = (m_nFlags & FLAG_ACTIVATE_REQUESTED) != 0;
+    if (m_pParent)
+        bWanted = bWanted && m_pParent->IsActive();
+    if (bWanted == IsActive())
+        return;
+    if (!bWanted) {
+        m_nFlags &= ~(FLAG_ACTIVE | FLAG_IN_PLAY);
+    } else {
+        m_nFlags |= FLAG_ACTIVE;
+        List();
+        if (m_pParent) {
+            m_model.m_localFrame = mOCS::Identity();
+            m_pParent->m_model.AddChild(&m_model, m_nParentNode);
+            m_model.SetGeomFlagsOnOff(0, 3);
+        }
+        mVec3 const position = UpdatePosition();
+        QueryTriggers(position, position, TriggerQueryAppear, nullptr);
+    }
+    gcEntity* pChildren[s_nMaxChildren];
+    int const nChildren = CollectChildren(pChildren);
+    for (int i = 0; i < nChildren; ++i)
+        if (pChildren[i]->m_pParent == this)
+            pChildren[i]->HandleActivation();
+}
+
+void gcEntity::Destroy(cTimeValue delay)
+{
+    if ((m_nFlags & FLAG_DESTROYING) && m_fadeDuration.m_nTicks == 0)
+        return;
+    m_nFlags |= FLAG_DESTROYING;
+    FadeOut(delay, false);
+    SendSystem(this, gcStateMessages::gcSystemMessage_Destroyed, true);
+    List();
+    gcEntity* pChildren[s_nMaxChildren];
+    int const nChildren = CollectChildren(pChildren);
+    for (int i = 0; i < nChildren; ++i)
+        pChildren[i]->Destroy(delay);
+    if (m_fadeDuration.m_nTicks == 0)
+        Activate(false);
+}
+
+namespace {
+
+// The level rescaled to a new duration while a fade runs (integer
+// arithmetic); nFallback otherwise.
+int RescaledLevel(uint32_t nFlags, cTimeValue level, cTimeValue oldDuration, cTimeValue newDuration, int nFallback)
+{
+    if (!(nFlags & (gcEntity::FLAG_FADING_IN | gcEntity::FLAG_FADING_OUT)) || oldDuration.m_nTicks == 0)
+        return nFallback;
+    return static_cast<int>(int64_t{level.m_nTicks} * newDuration.m_nTicks / oldDuration.m_nTicks);
+}
+
+} // namespace
+
+void gcEntity::FadeIn(cTimeValue duration, bool bRecurse)
+{
+    if (m_nFlags & FLAG_DESTROYING)
+        return;
+    m_fadeLevel = RescaledLevel(m_nFlags, m_fadeLevel, m_fadeDuration, duration, 0);
+    m_fadeDuration = duration;
+    m_nFlags &= ~(FLAG_FADING_IN | FLAG_FADING_OUT);
+    if (duration.m_nTicks > 0)
+        m_nFlags |= FLAG_FADING_IN;
+    if (!bRecurse)
+        return;
+    gcEntity* pChildren[s_nMaxChildren];
+    int const nChildren = CollectChildren(pChildren);
+    for (int i = 0; i < nChildren; ++i)
+        pChildren[i]->FadeIn(duration, true);
+}
+
+void gcEntity::FadeOut(cTimeValue duration, bool bRecurse)
+{
+    m_fadeLevel = RescaledLevel(m_nFlags, m_fadeLevel, m_fadeDuration, duration, duration.m_nTicks);
+    m_fadeDuration = duration;
+    m_nFlags &= ~(FLAG_FADING_IN | FLAG_FADING_OUT);
+    if (duration.m_nTicks > 0)
+        m_nFlags |= FLAG_FADING_OUT;
+    if (!bRecurse)
+        return;
+    gcEntity* pChildren[s_nMaxChildren];
+    int const nChildren = CollectChildren(pChildren);
+    for (int i = 0; i < nChildren; ++i)
+        pChildren[i]->FadeOut(duration, true);
+}
+
+void gcEntity::UpdateFading(cTimeValue dt)
+{
+    if (m_nFlags & FLAG_FADING_OUT) {
+        m_fadeLevel = m_fadeLevel.m_nTicks - dt.m_nTicks;
+        if (m_fadeLevel.m_nTicks <= 0) {
+            m_nFlags &= ~FLAG_FADING_OUT;
+            m_fadeLevel = 0;
+            Activate(false);
+        }
+    } else if (m_nFlags & FLAG_FADING_IN) {
+        m_fadeLevel = m_fadeLevel.m_nTicks + dt.m_nTicks;
+        if (m_fadeLevel.m_nTicks >= m_fadeDuration.m_nTicks) {
+            m_fadeLevel = m_fadeDuration;
+            m_nFlags &= ~FLAG_FADING_IN;
+        }
+    }
+}
+
+void gcEntity::Detach(bool bRecurse, bool)
+{
+    if (m_pParent) {
+        gcEntity* const pParent = m_pParent;
+        UnlinkFromParent();
+        m_model.Detach();
+        m_nParentNode = -1;
+        SendSystem(this, gcStateMessages::gcSystemMessage_Detached, false, pParent);
+        List();
+        HandleActivation();
+        HandleParentChange();
+        if (IsActive()) {
+            mVec3 const position = UpdatePosition();
+            QueryTriggers(position, position, TriggerQueryAppear, nullptr);
+        }
+    }
+    if (!bRecurse)
+        return;
+    gcEntity* pChildren[s_nMaxChildren];
+    int const nChildren = CollectChildren(pChildren);
+    for (int i = 0; i < nChildren; ++i)
+        if (pChildren[i]->m_pParent == this)
+            pChildren[i]->Detach(false, false);
+}
+
+void gcEntity::HandleParentChange()
+{
+    if (m_pParent && !(m_nFlags & FLAG_DESTROYING)) {
+        m_nFlags = (m_nFlags & ~(FLAG_FADING_IN | FLAG_FADING_OUT)) |
+            (m_pParent->m_nFlags & (FLAG_FADING_IN | FLAG_FADING_OUT));
+        m_fadeLevel = m_pParent->m_fadeLevel;
+        m_fadeDuration = m_pParent->m_fadeDuration;
+    }
+    gcEntity* pChildren[s_nMaxChildren];
+    int const nChildren = CollectChildren(pChildren);
+    for (int i = 0; i < nChildren; ++i)
+        if (pChildren[i]->m_pParent == this)
+            pChildren[i]->HandleParentChange();
+}
+
+int gcEntity::GetNumPrimaryControllers() const
+{
+    // The controllers are made from the template's controller templates.
+    return 0;
+}
+
+void gcEntity::SetPrimaryController(int nIndex, bool bApply)
+{
+    if (nIndex == m_nCurrentController) {
+        m_nPendingController = -1;
+        m_nFlags &= ~FLAG_CONTROLLER_SWITCH_PENDING;
+    } else {
+        m_nPendingController = static_cast<int8_t>(nIndex);
+        m_nFlags |= FLAG_CONTROLLER_SWITCH_PENDING;
+        m_nPreviousController = m_nCurrentController;
+    }
+    if (!bApply || s_bInUpdateAll)
+        return;
+    ApplyPrimaryControllerChange();
+}
+
+void gcEntity::ApplyPrimaryControllerChange()
+{
+    while (m_nFlags & FLAG_CONTROLLER_SWITCH_PENDING) {
+        // A pending index naming no controller slot stays pending.
+        if (m_nPendingController < 0 || m_nPendingController >= GetNumPrimaryControllers())
+            return;
+        m_nCurrentController = m_nPendingController;
+        m_nFlags &= ~FLAG_CONTROLLER_SWITCH_PENDING;
+        m_nPendingController = -1;
+    }
+}
+
+bool gcEntity::HasCategory(gcEnumerationKey const&) const
+{
+    // Categories are the template's.
+    return false;
+}
+
+bool gcEntity::HasAnyCategory(int, gcEnumerationKey const*) const { return false; }
+
+bool gcEntity::HasAllCategories(int, gcEnumerationKey const*) const { return false; }
+
+void gcEntity::FindRelationshipSet(gcEnumerationKey const&, bool, int* pnSet, int* pnEntry) const
+{
+    // Relationship sets are the template's.
+    *pnSet = -1;
+    *pnEntry = -1;
+}
+
+bool gcEntity::HasRelationshipSet(cHandleT<gcEnumeration>) const { return false; }
+
+cObject* gcEntity::GetRelationship(int nSet, int nEntry) const
+{
+    if (nSet < 0 || nEntry < 0)
+        return nullptr;
+    if (nSet < m_relationshipOverrides.GetSize() && nEntry < m_relationshipOverrides[nSet].GetSize())
+        if (cObject* const pTarget = m_relationshipOverrides[nSet][nEntry].Get())
+            return pTarget;
+    return nullptr;
+}
+
+int gcEntity::GetRelationships(cHandleT<gcEnumeration>, int, cObject**) const { return 0; }
+
+gcPlayer* gcEntity::GetPlayer() const
+{
+    for (gcEntity const* pEntity = this; pEntity; pEntity = pEntity->m_pParent) {
+        if (pEntity->m_nPlayerIndex < 0)
+            continue;
+        return pEntity->m_nPlayerIndex < gcPlayer::s_nNumPlayers ? &gcPlayer::s_players[pEntity->m_nPlayerIndex]
+                                                                 : nullptr;
+    }
+    return nullptr;
+}
+
+bool gcEntity::IsLocallyControlled() const
+{
+    if (!(gcNetGame::s_nFlags & gcNetGame::s_nRunning) || (m_nFlags & (FLAG_NET_LOCAL | FLAG_NET_SIMULATED)))
+        return true;
+    gcMap const* const pMap = gcMap::Get();
+    uint32_t constexpr nEnding = gcMap::STATE_CINEMATIC_FULLSCREEN | gcMap::STATE_CINEMATIC_ENDING;
+    if (pMap && (pMap->GetState() & nEnding) == nEnding && m_nNetClientId == 0)
+        return true;
+    return m_nNetClientId == gcNetGame::s_nServerClientId;
+}
+
+void gcEntity::SetNetClientId(int nId, nwConnectionHandle)
+{
+    m_nNetClientId = static_cast<int8_t>(nId);
+    gcEntity* pChildren[s_nMaxChildren];
+    int const nChildren = CollectChildren(pChildren);
+    for (int i = 0; i < nChildren; ++i)
+        if (pChildren[i]->m_pParent == this)
+            pChildren[i]->SetNetClientId(nId, 0);
+}
+
+void gcEntity::InitialNetUpdate(nwConnectionHandle)
+{
+    // The announcements go over the game socket's connection; without a
+    // socket no connection exists to announce anything on.
+}
+
+void gcEntity::UpdateAll(cTimeValue dt)
+{
+    if (dt.m_nTicks == 0)
+        return;
+    s_bInUpdateAll = true;
+    for (int i = 0; i < s_nActiveEntities; ++i) {
+        gcEntity* const pEntity = s_pActiveEntities[i];
+        if (pEntity->IsActive() && !pEntity->m_pParent) {
+            pEntity->ApplyPrimaryControllerChange();
+            pEntity->m_age += dt;
+            pEntity->UpdateFading(dt);
+        }
+    }
+    RemoveAllInactive();
+    s_bInUpdateAll = false;
+}
+
+void gcEntity::ProcessQueuedMessages()
+{
+    // Messages are queued for entities by their message handlers' delayed
+    // sends; an entity without handlers queues none.
+}
+
+void gcEntity::RemoveAllInactive()
+{
+    for (int i = 0; i < s_nActiveEntities;) {
+        gcEntity* const pEntity = s_pActiveEntities[i];
+        if (pEntity->IsActive()) {
+            ++i;
+            continue;
+        }
+        if (pEntity->m_nFlags & FLAG_DESTROYING)
+            pEntity->Detach(true, false);
+        s_pActiveEntities[i] = s_pActiveEntities[--s_nActiveEntities];
+        s_pActiveEntities[s_nActiveEntities] = nullptr;
+        pEntity->m_nFlags &= ~FLAG_LISTED;
+        pEntity->m_model.SetGeomFlagsOnOff(0, 3);
+        if (pEntity->m_model.GetParent())
+            pEntity->m_model.Detach();
+        mVec3 const position = pEntity->UpdatePosition();
+        pEntity->QueryTriggers(position, position, TriggerQueryDisappear, nullptr);
+    }
+}
+
+void gcEntity::DestroyAll(cMemPool const* pPool)
+{
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
+        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        if (cMemPool::GetPoolFromPtr(pEntity) == pPool)
+            pEntity->Destroy(0);
+        pEntity = pNext;
+    }
+    RemoveAllInactive();
+}
+
+void gcEntity::DestroyAllDynamic()
+{
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
+        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        if (pEntity->IsDynamic())
+            pEntity->Destroy(0);
+        pEntity = pNext;
+    }
+    RemoveAllInactive();
+}
+
+void gcEntity::CleanDynamic(unsigned int)
+{
+    // Dynamic entities are made from templates; they are destroyed with
+    // them.
+    RemoveAllInactive();
+}
+
+void gcEntity::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
+{
+    // Capture: one record per dynamic entity of a resolving template, ended
+    // by a 0 bit. Restore: the records up to that 0 bit.
+    if (visitor.GetMode() & gcReplicationVisitor::MODE_WRITE) {
+        if (cOutStream* const pStream = visitor.GetOutStream())
+            pStream->Write(0u, 1, false);
+    } else if (visitor.GetMode() & gcReplicationVisitor::MODE_READ) {
+        if (cInStream* const pStream = visitor.GetInStream()) {
+            unsigned int nMore = 0;
+            pStream->Read(nMore, 1, false);
+        }
+    }
+}
+
+gcEntity* gcEntity::GetActiveEntity(int i) { return i >= 0 && i < s_nActiveEntities ? s_pActiveEntities[i] : nullptr; }
 
 void gcEntity::HandleTriggerActivation(gcTrigger const* pTrigger, bool bOn)
 {
@@ -21,10 +555,9 @@ void gcEntity::HandleTriggerActivation(gcTrigger const* pTrigger, bool bOn)
     }
 }
 
-float gcEntity::Send(bool, gcDesiredStateMachine, gcStateMessages::gcSystemMessage, gcEventParams const&,
-                     gcEventStackData const&)
+bool gcEntity::HasTemplate() const
 {
-    return 0.0f;
+    // Templates are the entity-template class's objects; until that class
+    // is registered no handle resolves to one.
+    return false;
 }
-
-void gcEntity::CleanDynamic(unsigned int) {}

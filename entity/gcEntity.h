@@ -1,34 +1,91 @@
 #pragma once
-// An entity: a placed, scripted object of the world. Only what triggers
-// and run-time object loading need is here so far: the type record, the
-// active-entity list, the walk that tells the listed entities a trigger was
-// enabled or disabled, sending a system message and the clean-up of dynamic
-// entities. The entity's own code (its placement, its movement and the
-// trigger query that runs the events) supplies the two operations declared
-// abstract; until entities have templates and controllers, a system message
-// reaches nothing and there are no dynamic entities to clean up.
+// An entity: a placed, scripted object of the world, or one spawned at run
+// time from an entity template. It keeps its template, its flags and
+// controller indices, the player it embodies, its network owner, its model,
+// its originator, per-instance relationship overrides, and its links in the
+// ring of all entities, in the attach tree and in the active-entity list.
+//
+// What is here: the fields, the ring, the attach-tree links, the life cycle
+// (entering the world, activation, destruction with its fade, the removal
+// pass and the group destructions), controller switching, the queries on
+// categories, relationships and players, the network ownership and the
+// saved-game capture of dynamic entities. An entity's template supplies its
+// controllers, categories and default relationships; an entity whose
+// template does not resolve has none of these, so controller switching
+// finds no controller, category queries answer no and only its own
+// relationship overrides are found.
+#include "core/cArray.h"
+#include "core/cHandle.h"
 #include "core/cObject.h"
+#include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
 #include "game/gcStateMessages.h"
 #include "math/mVec3.h"
+#include "models/eDynamicModel.h"
+#include "net/gcReplicationGroup.h"
+#include "net/nwConnection.h"
+#include "script/gcEnumeration.h"
 
 #include <cstdint>
 
+class eWorld;
+class cMemPool;
+class gcEntityTemplate;
+class gcPlayer;
+class gcReplicationVisitor;
 class gcTrigger;
 struct gcEventParams;
 struct gcEventStackData;
 
 class gcEntity : public cObject {
     // Type id 140, parent cObject, folder "Entities", extension "ent",
-    // flags 0; never created by type id.
-    C_ABSTRACT_TYPE(gcEntity)
+    // flags 0.
+    C_TYPE(gcEntity)
 
 public:
     // Bits of m_nFlags.
     static constexpr uint32_t FLAG_ACTIVE = 0x1;
+    static constexpr uint32_t FLAG_ACTIVATE_REQUESTED = 0x2;
+    static constexpr uint32_t FLAG_DESTROYING = 0x4;
+    static constexpr uint32_t FLAG_LISTED = 0x8;
+    static constexpr uint32_t FLAG_FIRST_UPDATE_DUE = 0x10;
+    static constexpr uint32_t FLAG_SNAPPED = 0x20;
+    static constexpr uint32_t FLAG_CONTROLLER_SWITCH_PENDING = 0x40;
+    // Spawned at run time from a template.
+    static constexpr uint32_t FLAG_DYNAMIC = 0x80;
+    static constexpr uint32_t FLAG_TRIGGERS = 0x100;
+    static constexpr uint32_t FLAG_IN_PLAY = 0x200;
+    static constexpr uint32_t FLAG_FADING_IN = 0x400;
+    static constexpr uint32_t FLAG_FADING_OUT = 0x800;
+    static constexpr uint32_t FLAG_SIMULATED_SENT = 0x1000;
+    // Network modes: 0 owned by one machine; 1 and 3 simulated everywhere
+    // (3 adds FLAG_NET_MODE_3); 2 local everywhere, never replicated.
+    static constexpr uint32_t FLAG_NET_OWNED = 0x2000;
+    static constexpr uint32_t FLAG_NET_SIMULATED = 0x4000;
+    static constexpr uint32_t FLAG_NET_MODE_3 = 0x8000;
+    static constexpr uint32_t FLAG_NET_LOCAL = 0x10000;
+    static constexpr uint32_t FLAG_STATE_CONFIRMED = 0x20000;
+    static constexpr uint32_t FLAG_CINEMATIC_SPAWN = 0x40000;
+    static constexpr uint32_t FLAG_FINAL_UPDATE_DUE = 0x80000;
 
     // The slots of the active-entity list.
     static constexpr int s_nMaxActiveEntities = 1000;
+    // The most children any walk over an entity's children visits.
+    static constexpr int s_nMaxChildren = 1000;
+
+    // The replication groups, in stream order.
+    enum gcReplicationGroupIndex : int {
+        GroupState = 0,
+        GroupTransform,
+        GroupTimers,
+        GroupVariables,
+        GroupRelationships,
+        GroupCommonState,
+        GroupSubGeoms,
+        GroupSounds,
+        GroupRumble,
+        NumReplicationGroups,
+    };
 
     // The trigger query modes: a step from one point to another, appearing
     // at a point (being inside counts as entering), disappearing from it
@@ -49,15 +106,131 @@ public:
         DesiredStateMachineSecondThenFirst = 3,
     };
 
-    explicit gcEntity(cBase* pOwner) : cObject(pOwner) {}
+    // Values as the constructor leaves them: no template, no controller, no
+    // player, no links; the network client id is the local one when the
+    // network flag 0x8 is set, else 0.
+    explicit gcEntity(cBase* pOwner);
+    // Leaves the ring (moving the network cursors on) and the attach tree.
+    ~gcEntity() override;
 
+    void AssignCopy(cBase const* pSource) override;
+    // Rebuilds the instance from its template: inactive (only
+    // FLAG_LISTED kept), no controller indices, age and fade 0, the first
+    // update due and the template's network mode; the relationship targets
+    // rebuilt from the overrides.
+    void Reset(cMemPool* pPool, bool bFlag) override;
+
+    cHandleT<gcEntityTemplate> GetTemplate() const { return m_template; }
+    // Whether the template handle resolves to a template.
+    bool HasTemplate() const;
+    eDynamicModel& GetModel() { return m_model; }
+    eDynamicModel const& GetModel() const { return m_model; }
     bool IsActive() const { return (m_nFlags & FLAG_ACTIVE) != 0; }
+    bool IsDynamic() const { return (m_nFlags & FLAG_DYNAMIC) != 0; }
+    gcEntity* GetParent() const { return m_pParent; }
+    gcEntity* GetFirstChild() const { return m_pFirstChild; }
+    gcEntity* GetNextEntity() const { return m_pNextEntity; }
+    // Stores the entity's handle as the originator (empty for null).
+    void SetOriginator(gcEntity const* pOriginator) { m_originator = cHandleT<gcEntity>(pOriginator); }
+    gcEntity* GetOriginator() const { return m_originator.Get(); }
+    int GetPlayerIndex() const { return m_nPlayerIndex; }
+    void SetPlayerIndex(int nPlayer) { m_nPlayerIndex = static_cast<int8_t>(nPlayer); }
+    int GetNetClientId() const { return m_nNetClientId; }
 
     // Brings the entity's world frame up to date and gives its position.
-    virtual mVec3 UpdatePosition() = 0;
+    virtual mVec3 UpdatePosition();
     // Runs the trigger events of the step from from to to in nMode, against
-    // pOnly alone when it is given.
-    virtual void QueryTriggers(mVec3 const& from, mVec3 const& to, unsigned int nMode, gcTrigger const* pOnly) = 0;
+    // pOnly alone when it is given. Only an entity whose controllers ask
+    // for trigger queries (FLAG_TRIGGERS) and that is controlled here sets
+    // triggers off; the query itself belongs to the movement code.
+    virtual void QueryTriggers(mVec3 const& from, mVec3 const& to, unsigned int nMode, gcTrigger const* pOnly);
+
+    // Delivers system message nMessage at once, to the entity's message
+    // handlers first when bHandlersFirst, then to the chosen state machines;
+    // the result of the one that took it, 0.0 otherwise. An entity without
+    // a current primary controller and without handlers takes nothing
+    // (0.0).
+    virtual float Send(bool bHandlersFirst, gcDesiredStateMachine nMachine, gcStateMessages::gcSystemMessage nMessage,
+                       gcEventParams const& params, gcEventStackData const& stackData);
+
+    // Writes or reads the entity's replication groups. An entity whose
+    // template does not resolve replicates nothing.
+    virtual void Replicate(gcReplicationVisitor* pVisitor);
+
+    // Life cycle.
+    // The first entry into a world: the ring, the model, the initial
+    // controller, system message 6. Nothing when the model is in a world.
+    void AddToWorld(eWorld* pWorld);
+    // Records the requested state and applies it; switching on needs a
+    // resolving template and an entity not being destroyed.
+    void Activate(bool bOn);
+    // Applies the requested state, recursively to the children.
+    void HandleActivation();
+    // Marks the entity for destruction, fades it out over delay (at once
+    // for 0) and destroys its children; a dynamic entity is freed by the
+    // next removal pass.
+    void Destroy(cTimeValue delay);
+    void FadeIn(cTimeValue duration, bool bRecurse);
+    void FadeOut(cTimeValue duration, bool bRecurse);
+    void UpdateFading(cTimeValue dt);
+    // Takes the entity off its parent; bRecurse also detaches its children.
+    void Detach(bool bRecurse, bool bFromNetwork);
+    // Copies the parent's fade, recursively.
+    void HandleParentChange();
+
+    // Controller switching: requests controller nIndex (-1 none), applied
+    // at once when bApply and nothing is busy.
+    void SetPrimaryController(int nIndex, bool bApply);
+    // Applies a pending switch to an existing controller slot.
+    void ApplyPrimaryControllerChange();
+    int GetCurrentPrimaryController() const { return m_nCurrentController; }
+    int GetPendingPrimaryController() const { return m_nPendingController; }
+    int GetNumPrimaryControllers() const;
+
+    // Queries.
+    bool HasCategory(gcEnumerationKey const& key) const;
+    bool HasAnyCategory(int nKeys, gcEnumerationKey const* pKeys) const;
+    bool HasAllCategories(int nKeys, gcEnumerationKey const* pKeys) const;
+    // The set and entry index of a relationship key; -1 each when the
+    // template has no such set (the flag has no effect).
+    void FindRelationshipSet(gcEnumerationKey const& key, bool bFlag, int* pnSet, int* pnEntry) const;
+    bool HasRelationshipSet(cHandleT<gcEnumeration> enumeration) const;
+    // The override of (set, entry) when it resolves, else the template's
+    // default, else null.
+    cObject* GetRelationship(int nSet, int nEntry) const;
+    // Fills up to nMax targets of one set; the count.
+    int GetRelationships(cHandleT<gcEnumeration> enumeration, int nMax, cObject** ppOut) const;
+    // The player of the entity or of its nearest ancestor that has one.
+    gcPlayer* GetPlayer() const;
+
+    // Network.
+    // Whether this machine runs the entity's logic.
+    bool IsLocallyControlled() const;
+    // Hands the entity and its children to client nId (0 the server),
+    // announcing it on hConnection when that exists.
+    void SetNetClientId(int nId, nwConnectionHandle hConnection);
+    // Announces the existing entities to a newly connected machine.
+    static void InitialNetUpdate(nwConnectionHandle hConnection);
+
+    // The map's entity work.
+    // The frame's entity step (nothing for a step of 0).
+    static void UpdateAll(cTimeValue dt);
+    // Delivers the messages queued for entities.
+    static void ProcessQueuedMessages();
+    // The removal pass: inactive entities leave the active list; destroyed
+    // dynamic ones are freed.
+    static void RemoveAllInactive();
+    // Destroys the entities of the pool, then the removal pass.
+    static void DestroyAll(cMemPool const* pPool);
+    // Destroys every dynamic entity, then the removal pass.
+    static void DestroyAllDynamic();
+    // Destroys the dynamic entities whose template goes away with the owner
+    // marks nMarks (0: whose template is gone), then the removal pass.
+    static void CleanDynamic(unsigned int nMarks);
+    // Captures or restores the entities spawned at run time.
+    static void MemoryCardReplicateDynamic(gcReplicationVisitor& visitor);
+    // Entry i of the active-entity list, null outside it.
+    static gcEntity* GetActiveEntity(int i);
 
     // A trigger was enabled (bOn) or disabled: every listed entity that is
     // active, in list order, queries that trigger alone at its position,
@@ -66,22 +239,53 @@ public:
     // back). The count is read before every slot.
     static void HandleTriggerActivation(gcTrigger const* pTrigger, bool bOn);
 
-    // Delivers system message nMessage at once, to the entity's message
-    // handlers first when bHandlersFirst, then to the chosen state machines;
-    // the result of the one that took it, 0.0 otherwise. A message to an
-    // entity without a template is dropped (0.0), which every entity is
-    // until templates and controllers exist.
-    virtual float Send(bool bHandlersFirst, gcDesiredStateMachine nMachine, gcStateMessages::gcSystemMessage nMessage,
-                       gcEventParams const& params, gcEventStackData const& stackData);
-    // Destroys the entities spawned at run time whose template goes away
-    // with the owner marks nMarks (0: whose template is gone). Nothing spawns
-    // entities at run time yet, so there are none to destroy.
-    static void CleanDynamic(unsigned int nMarks);
-
+    cHandleT<gcEntityTemplate> m_template;
     uint32_t m_nFlags = 0;
+    int8_t m_nInitialController = -1;
+    uint8_t m_nSkinIndex = 0;
+    uint8_t m_nMaterialSet = 0;
+    uint8_t m_nSurfaceSet = 0;
+    int8_t m_nPreviousController = -1;
+    int8_t m_nCurrentController = -1;
+    int8_t m_nPendingController = -1;
+    int8_t m_nPlayerIndex = -1;
+    int8_t m_nNetClientId = 0;
+    int16_t m_nParentNode = -1;
+    uint32_t m_nStoredWord = 0;
+    cTimeValue m_age = 0;
+    cTimeValue m_fadeLevel = 0;
+    cTimeValue m_fadeDuration = 0;
+    eDynamicModel m_model;
+    cHandleT<gcEntity> m_originator;
+    // One array per relationship set of the template; an empty handle: the
+    // template's default applies.
+    cArray<cArray<cHandle>> m_relationshipOverrides;
+    // The non-empty overrides, set by set.
+    cArray<cHandle> m_relationshipTargets;
+    gcEntity* m_pParent = nullptr;
+    gcEntity* m_pFirstChild = nullptr;
+    gcEntity* m_pPrevSibling = nullptr;
+    gcEntity* m_pNextSibling = nullptr;
+    gcEntity* m_pNextEntity = nullptr;
+    gcEntity* m_pPrevEntity = nullptr;
+    gcReplicationGroup m_replicationGroups[NumReplicationGroups] = {};
 
     // The entities taking part in the frame update, in slots 0 to
     // s_nActiveEntities - 1, in no order.
     static gcEntity* s_pActiveEntities[s_nMaxActiveEntities];
     static int s_nActiveEntities;
+    // The ring of every entity added to a world; null when empty.
+    static gcEntity* s_pFirstEntity;
+    // The network game's cursors into the ring.
+    static gcEntity* s_pNextNetUpdate;
+    static gcEntity* s_pNextNetAck;
+
+private:
+    // Lists the entity for the frame update when it is not and there is
+    // room.
+    void List();
+    // Unlinks from the parent's children (the parent link cleared).
+    void UnlinkFromParent();
+    // The children whose parent is this entity, at most s_nMaxChildren.
+    int CollectChildren(gcEntity** ppChildren) const;
 };

@@ -39,7 +39,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcString",
     "gcValControllerState",
     "gcDoUIShowDialog",
-    "gcEntity",
     "gcEntityTemplate",
     "gcValUIChecked",
     "gcValUIPosition",
