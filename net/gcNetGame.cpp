@@ -13,6 +13,7 @@
 uint32_t gcNetGame::s_nFlags = 0;
 int32_t gcNetGame::s_nMaxConnections = 1;
 int32_t gcNetGame::s_nServerClientId = 0;
+nwConnectionHandle gcNetGame::s_hClientConnection = 0;
 
 void (*gcMsgPlayCinematic::s_pSend)(gcMsgPlayCinematic const&, int, uint32_t) = nullptr;
 

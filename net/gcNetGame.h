@@ -5,6 +5,7 @@
 // network game ever starts: the console plays both roles itself, the sends
 // and the flush have no socket to work on and the server is never ready.
 #include "core/cTimeValue.h"
+#include "net/nwConnection.h"
 
 #include <cstdint>
 
@@ -25,6 +26,9 @@ public:
     // The id the server gave this client: -1 while a client waits for it,
     // 0 when no network game runs.
     static int32_t s_nServerClientId;
+    // On a client, its connection to the server; kept after the network
+    // game ends, when it no longer resolves.
+    static nwConnectionHandle s_hClientConnection;
 
     // Every frame, before the map's entities: the network layer's update;
     // there is no network layer nor lobby yet, so nothing happens.

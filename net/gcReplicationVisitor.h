@@ -57,6 +57,8 @@ public:
     void SetNetStream(cInStream* pStream, nwConnectionHandle hConnection, bool bForced, bool bCRCLow);
     // The connection slot alone (a reset visit's).
     void SetNetConnection(int nConnection) { m_nConnection = nConnection; }
+    // The connection slot of the visit, -1 for none.
+    int GetNetConnection() const { return m_nConnection; }
     // A saved-game visit's stream; the output stream's send flag is cleared.
     void SetMemCardStream(cOutStream* pStream);
     void SetMemCardStream(cInStream* pStream);
