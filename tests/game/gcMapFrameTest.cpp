@@ -23,11 +23,14 @@
 #include "platform/eInputKeyboard.h"
 #include "platform/eUser.h"
 #include "script/gcTimer.h"
+#include "script/gcConstant.h"
 #include "sdk/os.h"
 #include "tests/platform/AudioFixture.h"
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/MapMessageRecorder.h"
+#include "tests/fixtures/game/RecordingEntity.h"
 #include "tests/fixtures/script/AppendStatement.h"
 #include "ui/gcUI.h"
 #include "ui/gcUIDialog.h"
@@ -68,9 +71,9 @@ constexpr cTimeValue kScaled = 7;
 constexpr int kWindCountdown = 10000;
 
 // A small map in the game's pool, handed over, with the video started, the
-// viewports laid out, a running timer and a weather countdown that show
-// whether the world moved, and hooks in the game's update (the console
-// user changed) and in the timers' update.
+// viewports laid out, a running timer, a weather countdown and an active
+// entity whose age show whether the world moved, and hooks in the game's
+// update (the console user changed) and in the timers' update.
 class MapFrameTest : public GameWithMaps {
 protected:
     void SetUp() override
@@ -97,6 +100,9 @@ protected:
         m_pTimer->m_duration = 100000;
         m_pTimer->Activate(true, true);
         AppendStatement(m_pTimer->m_onUpdated.GetActions(), new (pPool) gcTestFrameHook(&m_pTimer->m_onUpdated));
+        m_pEntity = new (pPool) RecordingEntity(m_pMap);
+        ASSERT_NE(m_pEntity, nullptr);
+        m_pEntity->ListAsActive();
         gcEvent& userChanged = Game().m_events[gcGame::EVENT_CONSOLE_USER_CHANGED];
         // What the game keeps lives in the game's pool: the map's goes first.
         cMemPool* const pGamePool = cMemPool::GetPoolFromPtrOrFallback(&Game());
@@ -112,6 +118,9 @@ protected:
         gcUI::s_fullscreenUI.ActualCloseDialog(m_pDialog, false);
         delete m_pDialog;
         gcTimer::DeactivateAll(&Game().m_mapPool);
+        m_pEntity->m_onEvent = nullptr;
+        m_pEntity->UnlistAsInactive();
+        delete m_pEntity;
         gcCamera::s_bPauseModeEnabled = false;
         gcViewport::s_viewports[0].m_camera.m_bFreeLook = false;
         gcConfig::s_updateTimeScaled = m_savedScaled;
@@ -138,10 +147,12 @@ protected:
     int WindMoved() const { return kWindCountdown - m_pMap->m_pWeatherSystem->m_nTimeToNextChange; }
     int DecalsMoved() const { return m_decalLife - m_pMap->m_pDecalSystem->m_decals[0].life; }
     int InputMoved() const { return eInput::s_curTime - m_startClock; }
+    int EntityAged() const { return m_pEntity->m_age; }
 
     FrameRecorder m_frames;
     gcMap* m_pMap = nullptr;
     gcTimer* m_pTimer = nullptr;
+    RecordingEntity* m_pEntity = nullptr;
     gcUIDialog* m_pDialog = nullptr;
     eStandardParticleSystemMtl* m_pDecalMaterial = nullptr;
     cTimeValue m_savedScaled = 0;
@@ -152,25 +163,36 @@ protected:
 TEST_F(MapFrameTest, AFrameRunsTheInputAndTheGameBeforeTheWorldWhichAloneTakesTheScaledStep)
 {
     std::vector<std::string> trace;
-    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
-        trace.push_back(sEvent + " input " + std::to_string(InputMoved()) + " wind " + std::to_string(WindMoved()) +
-                        " decals " + std::to_string(DecalsMoved()) + " timer " + std::to_string(WorldMoved()));
+    auto const state = [&] {
+        return " input " + std::to_string(InputMoved()) + " wind " + std::to_string(WindMoved()) + " decals " +
+            std::to_string(DecalsMoved()) + " timer " + std::to_string(WorldMoved()) + " entity " +
+            std::to_string(EntityAged());
     };
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) { trace.push_back(sEvent + state()); };
+    m_pEntity->m_onEvent = [&](std::string const& sEvent) { trace.push_back(sEvent + state()); };
     EXPECT_TRUE(Frame());
+    // An entity found inactive leaves the active list after the world
+    // update.
+    m_pEntity->m_nFlags &= ~gcEntity::FLAG_ACTIVE;
     EXPECT_TRUE(Frame());
     // The input clock takes the frame time before the game's update; the
-    // weather and the decals, then the timers take the scaled step.
+    // weather and the decals, then the timers, then the entities take the
+    // scaled step.
     EXPECT_EQ(trace,
               (std::vector<std::string>{
-                  "OnConsoleUserChanged input 20 wind 0 decals 0 timer 0",
-                  "OnUpdated input 20 wind 7 decals 7 timer 7",
-                  "OnConsoleUserChanged input 40 wind 7 decals 7 timer 7",
-                  "OnUpdated input 40 wind 14 decals 14 timer 14",
+                  "OnConsoleUserChanged input 20 wind 0 decals 0 timer 0 entity 0",
+                  "OnUpdated input 20 wind 7 decals 7 timer 7 entity 0",
+                  "OnConsoleUserChanged input 40 wind 7 decals 7 timer 7 entity 7",
+                  "OnUpdated input 40 wind 14 decals 14 timer 14 entity 7",
+                  "removed input 40 wind 14 decals 14 timer 14 entity 7",
               }));
+    EXPECT_FALSE(m_pEntity->IsListed());
     // A zero scaled step leaves the world where it is.
+    m_pEntity->ListAsActive();
     gcConfig::s_updateTimeScaled = 0;
     EXPECT_TRUE(Frame());
     EXPECT_EQ(WorldMoved(), 14);
+    EXPECT_EQ(EntityAged(), 7);
     EXPECT_EQ(InputMoved(), 60);
 }
 
@@ -209,10 +231,63 @@ TEST_F(MapFrameTest, APausingDialogHoldsTheWorldNotTheFrameAndAPausedMapDoesNotE
         EXPECT_EQ(WorldMoved(), s.nWorld) << nFrame;
         EXPECT_EQ(WindMoved(), s.nWorld) << nFrame;
         EXPECT_EQ(DecalsMoved(), s.nWorld) << nFrame;
+        EXPECT_EQ(EntityAged(), s.nWorld) << nFrame;
         // Input and the game's update go on whether paused or not.
         EXPECT_EQ(InputMoved(), nFrame * kFrame) << nFrame;
         EXPECT_EQ(nGameUpdates, nFrame) << nFrame;
     }
+}
+
+TEST_F(MapFrameTest, APausedFrameStillTakesTheInactiveEntitiesOffTheActiveList)
+{
+    OpenPausingDialog();
+    m_pEntity->m_nFlags &= ~gcEntity::FLAG_ACTIVE;
+    EXPECT_TRUE(Frame());
+    EXPECT_FALSE(m_pEntity->IsListed());
+    EXPECT_EQ(EntityAged(), 0);
+}
+
+// The saved-game capture and restore asked for run as the world's first
+// step, only while it is not held, and a capture asked for with a restore
+// goes first. A map variable shows what the snapshot holds; the timer's
+// script reads it in the world's step.
+TEST_F(MapFrameTest, TheWorldsFirstStepCapturesOrRestoresTheSavedGameUnlessItIsHeld)
+{
+    gcGameSettings& settings = Game().m_settings;
+    ASSERT_TRUE(settings.m_saveBuffers.SetSize(1, cArray<unsigned char>()));
+    settings.Reset(nullptr, false);
+    auto* pProfile = new (cMemPool::GetPoolFromPtrOrFallback(&Game())) gcProfile(&settings);
+    ASSERT_NE(pProfile, nullptr);
+    settings.m_profiles.RemoveAll();
+    ASSERT_TRUE(settings.m_profiles.Add(pProfile));
+    settings.m_nCurrentProfile = 0;
+    settings.m_nSlot = 0;
+    auto* pVariable = static_cast<gcVariable*>(Map().CreateObject(gcVariable::Type(), cGUID{0x7A, 1}, false, 0, false));
+    ASSERT_NE(pVariable, nullptr);
+    std::vector<float> seen;
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+        if (sEvent == "OnUpdated")
+            seen.push_back(pVariable->GetValue());
+    };
+    uint32_t const kCapture = gcGameSettings::s_nCaptureRequested;
+    uint32_t const kRestore = gcGameSettings::s_nRestoreRequested;
+
+    pVariable->SetValue(1.5f);
+    settings.m_nRequestFlags = kCapture | kRestore;
+    OpenPausingDialog();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(settings.m_nRequestFlags, kCapture | kRestore);
+    EXPECT_FALSE(settings.m_bufferValid[0]);
+    ClosePausingDialog();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(settings.m_nRequestFlags, kRestore);
+    EXPECT_TRUE(settings.m_bufferValid[0]);
+    // The restore goes in the next frame, before the timers' step.
+    pVariable->SetValue(3.0f);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(settings.m_nRequestFlags, 0u);
+    EXPECT_EQ(seen, (std::vector<float>{1.5f, 1.5f}));
+    settings.m_profiles.RemoveAll();
 }
 
 TEST_F(MapFrameTest, ADialogOpenedByTheWorldPausesTheSameFrameSoItsEndWaits)
@@ -667,6 +742,55 @@ TEST_F(MapStartTest, ARunStartsTheMapAndDrawsEveryFrameButTheOneItsEndComesIn)
         if (fired.m_sName == "OnMapStarted" || fired.m_sName == "OnMapEnded")
             names.push_back(fired.m_sName);
     EXPECT_EQ(names, (std::vector<std::string>{"OnMapStarted", "OnMapStarted", "OnMapEnded"}));
+}
+
+// A map of a network game (or of none) run from start to end, its end
+// asked for before it starts: what it tells the other consoles, in order.
+// The waiting room of a client ends only because the end was asked for.
+TEST_F(MapStartTest, TheMapTellsTheOtherConsolesWhatItLoadedAndWhereTheGameGoesNext)
+{
+    struct Case {
+        char const* pRole;
+        uint32_t nFlags;
+        std::vector<std::string> sent;
+    } const kCases[] = {
+        {"offline", 0, {"LoadMap all 2 0"}},
+        {"client", gcNetGame::s_nRunning | gcNetGame::s_nClient, {"LoadedState server 2 0"}},
+        {"server",
+         gcNetGame::s_nRunning | gcNetGame::s_nServer,
+         {"RequestLoadedState all 2 0", "LoadedState all 2 1", "LoadMap all 2 0"}},
+    };
+    Map().SetGUID(cGUID(0x3A9, 7));
+    Map().SetFlags(Map().GetFlags() | cObject::FLAG_LOADED);
+    Game().m_mapRequest.m_map = cGUIDT<gcMap>(0x3AA, 8);
+    Game().m_mapRequest.m_loadingScreen = cGUIDT<gcLoadingScreen>(0x3AB, 9);
+    Game().m_mapRequest.m_nStamp = 0x77;
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.pRole);
+        MapMessageRecorder recorder;
+        gcNetGame::s_nFlags = c.nFlags;
+        Map().SetStateBits(gcMap::STATE_END_REQUESTED);
+        Map().Run();
+        gcNetGame::s_nFlags = 0;
+        Map().ClearStateBits(gcMap::STATE_END_REQUESTED);
+        EXPECT_EQ(recorder.Summaries(), c.sent);
+        for (SentMapMessage const& sent : recorder.m_sent) {
+            if (sent.m_sName == "LoadedState") {
+                // Sent at the start: the map, not running yet; a client
+                // asks for an answer.
+                gcMsgLoadedState const& state = sent.m_loadedState;
+                EXPECT_EQ(state.m_bReplyRequested, sent.m_nDestination == gcMsgLoadedState::TO_SERVER);
+                EXPECT_EQ(state.m_map, Map().GetGUID());
+                EXPECT_EQ(state.m_nLoadId, Map().GetLoadRequestId());
+                EXPECT_FALSE(state.m_bRunning);
+            } else if (sent.m_sName == "LoadMap") {
+                // The game's next map, as the game loop will load it.
+                EXPECT_EQ(sent.m_loadMap.m_map, Game().m_mapRequest.m_map);
+                EXPECT_EQ(sent.m_loadMap.m_loadingScreen, Game().m_mapRequest.m_loadingScreen);
+                EXPECT_EQ(sent.m_loadMap.m_nLoadId, 0x77u);
+            }
+        }
+    }
 }
 
 TEST_F(MapStartTest, AMapAskedToEndBeforeItStartsFiresNothing)
