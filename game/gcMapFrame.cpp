@@ -50,7 +50,7 @@ constexpr uint32_t kCaptureAndRestoreRequested =
     gcGameSettings::s_nCaptureRequested | gcGameSettings::s_nRestoreRequested;
 
 // The map's network messages go reliably.
-constexpr int kReliable = 2;
+constexpr nwConnection::nwSendMethod kReliable = nwConnection::nwSendMethod_Reliable;
 // The send-mask bits of a connection that the map's messages clear: ready
 // and one per region slot.
 constexpr uint32_t kMapSendMaskBits = 0xFFFF;
@@ -145,7 +145,7 @@ void gcMap::Run()
     // The clients follow the host to the next map; no peer is known ready
     // for it nor holding any of its regions.
     if (IsHostSide())
-        gcMsgLoadMap::Current().SendToAll(kReliable, 0);
+        gcNetGame::SendToAll(kReliable, gcMsgLoadMap::Current(), 0, 0);
     gcNetGame::SetAllSendMaskOnOff(0, kMapSendMaskBits);
     --gcEvent::s_nEnableEvents;
     RemoveFromWorld();
@@ -310,9 +310,9 @@ void gcMap::OnMapStarted()
         // A client tells the server what it holds; the server asks every
         // client.
         if (gcNetGame::s_nFlags & gcNetGame::s_nClient)
-            gcMsgLoadedState::CurrentState(true).SendToServer(kReliable, 0);
+            gcNetGame::SendToServer(kReliable, gcMsgLoadedState::CurrentState(true), 0);
         else
-            gcMsgRequestLoadedState().SendToAll(kReliable, 0);
+            gcNetGame::SendToAll(kReliable, gcMsgRequestLoadedState(), 0, 0);
         m_nState |= STATE_WAITING_FOR_SERVER;
         if (pGame)
             pGame->FireEvent(gcGame::EVENT_IN_GAME_LOBBY_STARTED);
@@ -321,7 +321,7 @@ void gcMap::OnMapStarted()
         gcRenderLoopT(&lobby);
         m_nState &= ~STATE_WAITING_FOR_SERVER;
         if (IsHostSide())
-            gcMsgLoadedState::CurrentState(false).SendToAll(kReliable, 1);
+            gcNetGame::SendToAll(kReliable, gcMsgLoadedState::CurrentState(false), 1, 0);
     } else {
         eCamera::s_nRenderFlags |= kOfflineRenderFlags;
     }

@@ -13,6 +13,7 @@
 #include "game/gcRegionSet.h"
 #include "game/gcRenderLoop.h"
 #include "net/gcMsgLoadedState.h"
+#include "net/gcNetGame.h"
 #include "platform/eVideo.h"
 #include "ui/gcUI.h"
 
@@ -33,9 +34,11 @@ void TakeAndFire(gcEvent const** ppEvent)
         gcGame::FireShellEvent(*pEvent, 0.0f);
 }
 
-// A client tells the server what its slots hold now (reliably, send mask
-// 1).
-void ReportLoadedStateToServer() { gcMsgLoadedState::CurrentState(false).SendToServer(2, 1); }
+// A client tells the server what its slots hold now.
+void ReportLoadedStateToServer()
+{
+    gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, gcMsgLoadedState::CurrentState(false), 1);
+}
 
 } // namespace
 

@@ -29,7 +29,7 @@
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
-#include "tests/fixtures/game/MapMessageRecorder.h"
+#include "tests/fixtures/game/TwoPeers.h"
 #include "tests/fixtures/game/RecordingEntity.h"
 #include "tests/fixtures/script/AppendStatement.h"
 #include "ui/gcUI.h"
@@ -745,50 +745,83 @@ TEST_F(MapStartTest, ARunStartsTheMapAndDrawsEveryFrameButTheOneItsEndComesIn)
 }
 
 // A map of a network game (or of none) run from start to end, its end
-// asked for before it starts: what it tells the other consoles, in order.
-// The waiting room of a client ends only because the end was asked for.
-TEST_F(MapStartTest, TheMapTellsTheOtherConsolesWhatItLoadedAndWhereTheGameGoesNext)
+// asked for before it starts: what it queues for the two peers, in order
+// ("send method:type id"), with peer B ready (send-mask bit 0) and A not.
+// A client's waiting room ends only because the end was asked for.
+TEST_F(MapStartTest, TheMapTellsThePeersWhatItLoadedAndWhereTheGameGoesNext)
 {
+    constexpr char kLoadMap[] = "2:12";
+    constexpr char kLoadedState[] = "2:13";
+    constexpr char kRequestLoadedState[] = "2:31";
     struct Case {
         char const* pRole;
         uint32_t nFlags;
-        std::vector<std::string> sent;
+        std::vector<std::string> toA;
+        std::vector<std::string> toB;
     } const kCases[] = {
-        {"offline", 0, {"LoadMap all 2 0"}},
-        {"client", gcNetGame::s_nRunning | gcNetGame::s_nClient, {"LoadedState server 2 0"}},
+        // The client reports to its server (A) alone.
+        {"client", gcNetGame::s_nRunning | gcNetGame::s_nClient, {kLoadedState}, {}},
+        // The server asks everyone, tells the ready peers its own state
+        // after the waiting room, and everyone the next map at the end.
         {"server",
          gcNetGame::s_nRunning | gcNetGame::s_nServer,
-         {"RequestLoadedState all 2 0", "LoadedState all 2 1", "LoadMap all 2 0"}},
+         {kRequestLoadedState, kLoadMap},
+         {kRequestLoadedState, kLoadedState, kLoadMap}},
+        // Outside a network game the console is the host side too.
+        {"offline", 0, {kLoadMap}, {kLoadMap}},
     };
-    Map().SetGUID(cGUID(0x3A9, 7));
+    cGUIDT<gcMap> const kMap(0x3A9, 7);
+    Map().SetGUID(kMap);
     Map().SetFlags(Map().GetFlags() | cObject::FLAG_LOADED);
     Game().m_mapRequest.m_map = cGUIDT<gcMap>(0x3AA, 8);
     Game().m_mapRequest.m_loadingScreen = cGUIDT<gcLoadingScreen>(0x3AB, 9);
     Game().m_mapRequest.m_nStamp = 0x77;
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.pRole);
-        MapMessageRecorder recorder;
+        TwoPeers peers;
+        peers.A().m_nSendMask = 0x10000;
+        peers.B().m_nSendMask = 0x10000 | nwConnection::s_nSendMaskReady | 0x6;
         gcNetGame::s_nFlags = c.nFlags;
         Map().SetStateBits(gcMap::STATE_END_REQUESTED);
         Map().Run();
         gcNetGame::s_nFlags = 0;
         Map().ClearStateBits(gcMap::STATE_END_REQUESTED);
-        EXPECT_EQ(recorder.Summaries(), c.sent);
-        for (SentMapMessage const& sent : recorder.m_sent) {
-            if (sent.m_sName == "LoadedState") {
-                // Sent at the start: the map, not running yet; a client
-                // asks for an answer.
-                gcMsgLoadedState const& state = sent.m_loadedState;
-                EXPECT_EQ(state.m_bReplyRequested, sent.m_nDestination == gcMsgLoadedState::TO_SERVER);
-                EXPECT_EQ(state.m_map, Map().GetGUID());
-                EXPECT_EQ(state.m_nLoadId, Map().GetLoadRequestId());
-                EXPECT_FALSE(state.m_bRunning);
-            } else if (sent.m_sName == "LoadMap") {
-                // The game's next map, as the game loop will load it.
-                EXPECT_EQ(sent.m_loadMap.m_map, Game().m_mapRequest.m_map);
-                EXPECT_EQ(sent.m_loadMap.m_loadingScreen, Game().m_mapRequest.m_loadingScreen);
-                EXPECT_EQ(sent.m_loadMap.m_nLoadId, 0x77u);
+        EXPECT_EQ(TwoPeers::Summaries(peers.A()), c.toA);
+        EXPECT_EQ(TwoPeers::Summaries(peers.B()), c.toB);
+        // At the end no peer is known ready nor holding a region; the bits
+        // above the low 16 stay.
+        EXPECT_EQ(peers.A().m_nSendMask, 0x10000u);
+        EXPECT_EQ(peers.B().m_nSendMask, 0x10000u);
+        for (TwoPeers::Queued const& q : TwoPeers::QueuedOn(peers.B())) {
+            uint8_t bytes[64] = {};
+            cOutStream expected(bytes, sizeof bytes);
+            if (q.m_nTypeId == 13) {
+                // The server's state at the start: its map, not running yet,
+                // no answer asked for.
+                expected.Write(0u, 1, false);
+                expected.Write(kMap.m_nFirst, 32, true);
+                expected.Write(kMap.m_nSecond, 32, true);
+                expected.Write(Map().GetLoadRequestId(), 32, true);
+                for (int i = 0; i < 4; ++i)
+                    expected.Write(0u, 32, true);
+                expected.Write(0u, 1, false);
+            } else if (q.m_nTypeId == 12) {
+                // The game's next map as the game loop will load it; not
+                // the current map, so no regions.
+                expected.Write(0x3AAu, 32, true);
+                expected.Write(8u, 32, true);
+                expected.Write(0x77u, 32, true);
+                expected.Write(0x3ABu, 32, true);
+                expected.Write(9u, 32, true);
+                for (int i = 0; i < 4; ++i)
+                    expected.Write(0u, 32, true);
             }
+            EXPECT_EQ(q.m_payload, TwoPeers::Bytes(expected)) << q.m_nTypeId;
+        }
+        if (c.nFlags & gcNetGame::s_nClient) {
+            // The client asks its server for an answer.
+            ASSERT_EQ(TwoPeers::QueuedOn(peers.A()).size(), 1u);
+            EXPECT_EQ(TwoPeers::QueuedOn(peers.A())[0].m_payload[0] & 0x80, 0x80);
         }
     }
 }
