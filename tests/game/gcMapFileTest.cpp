@@ -5,6 +5,7 @@
 #include "game/gcMap.h"
 
 #include "camera/gcStreamedCinematicConfig.h"
+#include "camera/gcViewport.h"
 #include "core/cFile.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
@@ -296,6 +297,37 @@ TEST_F(MapFileTest, EntersTheWorldOnceWithWeatherDecalsAndRegions)
     EXPECT_FALSE(pSlot->IsInWorld());
     EXPECT_EQ(regions.m_pDecalSystem->m_pWorld, nullptr);
     EXPECT_FALSE(regions.RemoveFromWorld());
+    eGeom::CleanNeedsUpdateList();
+}
+
+// Entering the world points the views' cameras into the map's world;
+// leaving it destroys the entities spawned at run time, not placed ones.
+TEST_F(MapFileTest, TheMapsWorldIsTheViewsAndLeavingItDestroysTheDynamicEntities)
+{
+    ASSERT_TRUE(gcViewport::Initialize());
+    gcMap& map = Build();
+    RecordingEntity placed(nullptr);
+    // The removal pass may free a destroyed dynamic entity.
+    auto* pDynamic = new (&Game().m_mapPool) RecordingEntity(nullptr);
+    ASSERT_NE(pDynamic, nullptr);
+    bool bDeleted = false;
+    pDynamic->m_pbDeleted = &bDeleted;
+    pDynamic->m_nFlags |= gcEntity::FLAG_DYNAMIC;
+    bool bDestroyed = false;
+    pDynamic->m_onEvent = [&](std::string const& sEvent) {
+        bDestroyed = sEvent == "removed" && (pDynamic->m_nFlags & gcEntity::FLAG_DESTROYING);
+    };
+    placed.AddToWorld(map.GetWorld());
+    pDynamic->AddToWorld(map.GetWorld());
+    ASSERT_TRUE(map.AddToWorld());
+    for (int i = 0; i < gcViewport::s_nNumViewports; ++i)
+        EXPECT_EQ(gcViewport::s_viewports[i].m_camera.m_renderCamera.m_pWorld, map.GetWorld()) << i;
+    EXPECT_TRUE(map.RemoveFromWorld());
+    EXPECT_TRUE(bDestroyed);
+    EXPECT_FALSE(placed.m_nFlags & gcEntity::FLAG_DESTROYING);
+    if (!bDeleted)
+        delete pDynamic;
+    gcViewport::AddToWorld(nullptr);
     eGeom::CleanNeedsUpdateList();
 }
 

@@ -22,6 +22,7 @@
 #include "platform/eInputJoystick.h"
 #include "platform/eInputKeyboard.h"
 #include "platform/eUser.h"
+#include "render/eCameraBins.h"
 #include "script/gcTimer.h"
 #include "script/gcConstant.h"
 #include "sdk/os.h"
@@ -34,7 +35,9 @@
 #include "tests/fixtures/script/AppendStatement.h"
 #include "ui/gcUI.h"
 #include "ui/gcUIDialog.h"
+#include "world/eStaticGeom.h"
 #include "world/eWeatherSystem.h"
+#include "world/eWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -344,6 +347,49 @@ TEST_F(MapFrameTest, CameraPauseModeStepsTheWorldOnlyInFramesWithButtonTwelveHel
         // The camera pause mode is no pause of the map.
         EXPECT_FALSE(Map().GetState() & gcMap::STATE_PAUSED);
     }
+}
+
+// A geometry in the world's sky bin that records, for each cull, the
+// camera, the queue's view index and how many camera slots it has.
+class CullRecorder : public eStaticGeom {
+public:
+    explicit CullRecorder(cBase* pOwner) : eStaticGeom(pOwner) { m_nCullMask = 0xFF; }
+    void AssignCopy(cBase const*) override {}
+    void Cull(unsigned int, eCamera const& camera, mFrustum const&, eCameraBins* pBins, unsigned int, int,
+              cHandleT<eMaterial> const*, float) const override
+    {
+        m_culls.push_back({&camera, int(pBins->m_nCameraIndex), pBins->m_nNumCameras});
+    }
+    void Draw(eDrawInfo const&) const override {}
+
+    struct Culled {
+        eCamera const* pCamera;
+        int nViewIndex;
+        int nCameraSlots;
+        bool operator==(Culled const&) const = default;
+    };
+    mutable std::vector<Culled> m_culls;
+};
+
+// Each active view that shows the world culls it into the frame's one
+// queue, under its own index, with its own render camera; the render-target
+// view is one of them.
+TEST_F(MapFrameTest, EveryActiveViewShowingTheWorldCullsItIntoTheOneQueue)
+{
+    CullRecorder sky(nullptr);
+    Map().GetWorld()->AddBinGeom(&sky, eWorld::BIN_SKY);
+    bool const kActive[gcViewport::s_nNumViewports] = {true, false, true, true, true};
+    bool const kWorldView[gcViewport::s_nNumViewports] = {true, true, false, true, true};
+    for (int i = 0; i < gcViewport::s_nNumViewports; ++i) {
+        gcViewport::s_viewports[i].m_bActive = kActive[i];
+        gcViewport::s_viewports[i].m_bWorldView = kWorldView[i];
+    }
+    Map().Draw();
+    Map().GetWorld()->RemoveBinGeom(&sky, eWorld::BIN_SKY);
+    auto const camera = [](int i) { return &gcViewport::s_viewports[i].m_camera.m_renderCamera; };
+    EXPECT_EQ(sky.m_culls,
+              (std::vector<CullRecorder::Culled>{{camera(0), 0, 1}, {camera(3), 3, 2}, {camera(4), 4, 3}}));
+    gcViewport::ResetAll();
 }
 
 // The map with the audio service up, as the audio tests bring it up.
