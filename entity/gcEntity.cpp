@@ -207,7 +207,9 @@ int gcEntity::CollectChildren(gcEntity** ppChildren) const
 
 void gcEntity::AddToWorld(eWorld* pWorld)
 {
-    if (m_model.m_pWorld)
+    // An entity in the ring has entered a world already (a null world
+    // included): linking it again would break the ring.
+    if (m_model.m_pWorld || m_pNextEntity)
         return;
     if (!s_pFirstEntity) {
         s_pFirstEntity = m_pNextEntity = m_pPrevEntity = this;
@@ -268,7 +270,9 @@ void gcEntity::HandleActivation()
 
 void gcEntity::Destroy(cTimeValue delay)
 {
-    if ((m_nFlags & FLAG_DESTROYING) && m_fadeDuration.m_nTicks == 0)
+    // A repeated destroy restarts a running fade-out; once no fade runs it
+    // does nothing.
+    if ((m_nFlags & FLAG_DESTROYING) && !(m_nFlags & (FLAG_FADING_IN | FLAG_FADING_OUT)))
         return;
     m_nFlags |= FLAG_DESTROYING;
     FadeOut(delay, false);

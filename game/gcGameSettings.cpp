@@ -1,17 +1,30 @@
 #include "game/gcGameSettings.h"
 
 #include "core/cBuildInfo.h"
+#include "core/cEndian.h"
+#include "core/cInStream.h"
 #include "core/cListSubscriber.h"
+#include "core/cOutStream.h"
+#include "core/cRand.h"
 #include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
 #include "core/cStr.h"
 #include "core/cWriteBlock.h"
 #include "game/gcConfig.h"
+#include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
+#include "game/gcMap.h"
+#include "game/gcPlayer.h"
+#include "net/gcMsgLoadRegions.h"
+#include "net/gcNetGame.h"
+#include "net/gcReplicationVisitor.h"
+#include "physics/dynamics/ePhysics.h"
 #include "platform/eMemCard.h"
+#include "script/gcEvent.h"
 #include "script/gcDesiredStringTable.h"
 #include "script/gcNamedSet.h"
 #include "script/gcStateHandler.h"
+#include "script/gcStringTable.h"
 #include "script/gcTableTemplate.h"
 
 #include <algorithm>
@@ -35,12 +48,54 @@ constexpr int32_t s_nStatusDamagedToo = 12;
 
 bool IsDamaged(int32_t nStatus) { return nStatus == s_nStatusDamaged || nStatus == s_nStatusDamagedToo; }
 
-// The bytes of a save buffer: the configured saved-game data size and the
-// region-state size; none without a configuration.
-int BufferSize()
+// The product title, the comment when the save comment cannot be had.
+constexpr char16_t s_szProductTitle[] = u"Quasar Quarry Roundabout Cup";
+constexpr int s_nCommentMax = 63;
+// The status at which a save listing stops at once.
+constexpr int32_t s_nStatusStopListing = 3;
+// How the regions-to-load message goes: reliably, with flag 1.
+constexpr int s_nSendMethod = 2;
+constexpr uint32_t s_nSendFlags = 1;
+
+// The GUID fields of the save header: two big-endian words.
+void StoreGUID(uint8_t (&bytes)[8], cGUID const& guid)
 {
-    gcConfig const* pConfig = gcConfig::s_pInstance;
-    return pConfig ? pConfig->m_nSaveGameDataSize + pConfig->m_nRegionStateSize : 0;
+    cStoreBigEndian(bytes, guid.m_nFirst);
+    cStoreBigEndian(bytes + 4, guid.m_nSecond);
+}
+
+template <class T>
+cGUIDT<T> LoadGUID(uint8_t const (&bytes)[8])
+{
+    return cGUIDT<T>(cLoadBigEndian<uint32_t>(bytes), cLoadBigEndian<uint32_t>(bytes + 4));
+}
+
+// The save file of save-header entry nFile.
+cStr SaveFileName(int nFile)
+{
+    cStr name;
+    name.Set("Save%i.sav", nFile + 1);
+    return name;
+}
+
+// The stored profile, save-file and buffer counts: 0 to the 256 folders
+// the storage lists (a count outside fails the read).
+constexpr int s_nMaxStoredCount = 256;
+bool ReadCount(cReadBlock& block, int* pnCount) { return cArrayReadCount(block, 0, s_nMaxStoredCount, pnCount); }
+
+// Makes the physics broadphase deterministic, as capture and restore need.
+void MakeBroadphaseDeterministic()
+{
+    if (ePhysics* pPhysics = ePhysics::Get())
+        pPhysics->GetBroadphase().MakeDeterministic();
+}
+
+// Runs a game event with fresh parameters and stack data; its result.
+float RunGameEvent(gcGame const& game, int nEvent)
+{
+    gcEventParams params;
+    gcEventStackData frame;
+    return game.m_events[nEvent].Run(&params, frame);
 }
 
 } // namespace
@@ -77,10 +132,9 @@ bool gcGameSettings::Read(cFile& file, cMemPool* pPool)
             cFile const& file = block.GetFile();
             uint32_t const nFailures = file.GetFailureCount();
             int nProfiles = 0, nSaveFiles = 0, nBuffers = 1;
-            block.Read(nProfiles);
-            block.Read(nSaveFiles);
-            if (nVersion >= 8)
-                block.Read(nBuffers);
+            if (!ReadCount(block, &nProfiles) || !ReadCount(block, &nSaveFiles) ||
+                (nVersion >= 8 && !ReadCount(block, &nBuffers)))
+                return false;
             m_profiles.SetSize(nProfiles);
             m_saveHeaders.SetSize(nSaveFiles, gcSaveGameHeader{});
             m_bufferValid.SetSize(nBuffers, false);
@@ -119,7 +173,9 @@ bool gcGameSettings::Read(cFile& file, cMemPool* pPool)
 
 void gcGameSettings::Reset(cMemPool* pPool, bool)
 {
-    int const nBufferSize = BufferSize();
+    // A configured size the scratch area cannot hold leaves the buffers
+    // empty: no snapshot fits them and no save file reads into them.
+    int const nBufferSize = std::max(GetBufferSize(), 0);
     for (int i = 0; i < m_saveBuffers.GetSize(); ++i)
         m_saveBuffers[i].SetSize(nBufferSize, 0);
     m_bufferValid.SetSize(m_saveBuffers.GetSize(), false);
@@ -205,11 +261,310 @@ gcProfile* gcGameSettings::GetCurrentProfile() const
     return m_profiles[m_nCurrentProfile];
 }
 
-void gcGameSettings::SaveGameCapture(int) {}
+int32_t gcGameSettings::GetBufferSize()
+{
+    gcConfig const* pConfig = gcConfig::s_pInstance;
+    if (!pConfig || pConfig->m_nSaveGameDataSize < 0 || pConfig->m_nRegionStateSize < 0)
+        return -1;
+    int64_t const nSize = int64_t{pConfig->m_nSaveGameDataSize} + pConfig->m_nRegionStateSize;
+    return nSize <= s_nSaveScratchSize ? static_cast<int32_t>(nSize) : -1;
+}
 
-void gcGameSettings::SaveGameCapture() {}
+int32_t gcGameSettings::GetFirstBufferSize() const
+{
+    if (m_saveBuffers.GetSize() == 0)
+        return std::max(GetBufferSize(), 0);
+    return std::min(m_saveBuffers[0].GetSize(), s_nSaveScratchSize);
+}
 
-void gcGameSettings::SaveGameRestore() {}
+cStrW gcGameSettings::GetSaveCommentText() const
+{
+    cStrW text;
+    gcStringTable const* pTable = m_saveComment.Get();
+    int const nIndex = static_cast<int>(m_saveComment.m_subHandle.m_nSubHandle & 0xFFFFu);
+    gcString const* pString =
+        pTable && m_saveComment.m_subHandle.m_nSubHandle != 0 && nIndex < pTable->m_strings.GetSize()
+        ? pTable->m_strings[nIndex]
+        : nullptr;
+    if (pString && pString->GetHandle().m_nSubHandle != m_saveComment.m_subHandle.m_nSubHandle)
+        pString = nullptr;
+    char16_t const* pText = pString ? pString->GetText() : s_szProductTitle;
+    if (pText)
+        for (int i = 0; i < s_nCommentMax && pText[i]; ++i)
+            text.m_sText[i] = pText[i];
+    return text;
+}
+
+void gcGameSettings::SaveStorageFile(gcProfile const& profile, char const* pFile, void const* pData, int32_t nSize,
+                                     bool bOverwrite) const
+{
+    cStrW const comment = GetSaveCommentText();
+    eMemCard::eSaveParams params{};
+    params.m_pDirectory = profile.GetName();
+    params.m_pFile = pFile;
+    // The storage keeps no texts on this console: the comment goes as the
+    // title, and the profile's wide display texts have no narrow field.
+    params.m_pTitle = comment.Get();
+    params.m_nId = cGetBuildId();
+    params.m_pData = pData;
+    params.m_nSize = nSize;
+    params.m_bOverwrite = bOverwrite;
+    params.m_bFlag = true;
+    eMemCard::Save(params);
+}
+
+int32_t gcGameSettings::LoadStorageFile(char const* pFolder, char const* pFile, void* pData, int32_t nSize)
+{
+    eMemCard::eLoadParams const params{pFolder, pFile, cGetBuildId(), pData, nSize};
+    gcMemCardLoadScope const scope(params);
+    eMemCard::Load(params);
+    return eMemCard::s_status;
+}
+
+void gcGameSettings::SaveGameCapture(int nSlot)
+{
+    if (gcGame::s_pGame && gcMap::Get() && nSlot >= 0 && nSlot < m_saveBuffers.GetSize() && GetCurrentProfile()) {
+        m_nSlot = nSlot;
+        m_nRequestFlags |= s_nCaptureRequested;
+    }
+}
+
+void gcGameSettings::SaveGameCapture()
+{
+    gcGame* pGame = gcGame::s_pGame;
+    gcMap* pMap = gcMap::Get();
+    if (!pGame || !pMap)
+        return;
+    // A single region load in its first frame: the capture waits.
+    if ((pMap->GetState() & gcMap::STATE_REGION_LOADING) && gcBackgroundLoader::Get()->m_nPollCount <= 1)
+        return;
+    gcProfile* pProfile = GetCurrentProfile();
+    if (m_nSlot < 0 || m_nSlot >= m_saveBuffers.GetSize() || !pProfile)
+        return;
+    m_nRequestFlags &= ~s_nCaptureRequested;
+    gcEvent const& canSave = pGame->m_events[gcGame::EVENT_GAME_CAN_SAVE];
+    if (canSave.GetActions().GetFirst() && RunGameEvent(*pGame, gcGame::EVENT_GAME_CAN_SAVE) == 0.0f)
+        return;
+    MakeBroadphaseDeterministic();
+    cArray<unsigned char>& buffer = m_saveBuffers[m_nSlot];
+    std::vector<uint8_t> scratch(s_nSaveScratchSize);
+    cOutStream stream(scratch.data(), GetFirstBufferSize());
+    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_SAVE_WRITE);
+    visitor.SetMemCardStream(&stream);
+
+    gcSaveGameHeader header{};
+    StoreGUID(header.m_map, pMap->GetGUID());
+    cStoreBigEndian(header.m_playTime, gcPlayer::s_players[0].m_nPlayTime);
+    StoreGUID(header.m_loadingScreen, pGame->m_mapRequest.m_loadingScreen);
+    cGUIDT<gcRegion> loaded[2], loading[2];
+    pMap->GetLoadedRegions(loaded);
+    pMap->GetLoadingRegions(loading);
+    for (int i = 0; i < 2; ++i) {
+        StoreGUID(header.m_loadedRegions[i], loaded[i]);
+        StoreGUID(header.m_loadingRegions[i], loading[i]);
+    }
+    stream.WriteRaw(sizeof header, &header);
+    pProfile->WriteSaveGameVariables(stream);
+    pMap->WriteDynamicallyLoadedObjects(stream);
+    pGame->MemCardReplicate(visitor);
+    pMap->WriteDynamicallyLoadedObjectsToLoad(stream);
+    // A snapshot that did not fit is dropped: the buffer keeps the last.
+    if (stream.m_bOverflow || buffer.GetSize() > s_nSaveScratchSize)
+        return;
+    std::copy_n(scratch.data(), buffer.GetSize(), &buffer[0]);
+    m_bufferValid[m_nSlot] = true;
+    RunGameEvent(*pGame, gcGame::EVENT_GAME_SAVED);
+}
+
+void gcGameSettings::SaveGameRestore()
+{
+    gcGame* pGame = gcGame::s_pGame;
+    gcMap* pMap = gcMap::Get();
+    gcProfile* pProfile = GetCurrentProfile();
+    if (m_nSlot < 0 || m_nSlot >= m_saveBuffers.GetSize() || !m_bufferValid[m_nSlot] || !pProfile || !pGame || !pMap)
+        return;
+    cArray<unsigned char> const& buffer = m_saveBuffers[m_nSlot];
+    cInStream stream(buffer.GetSize() > 0 ? &buffer[0] : nullptr, buffer.GetSize());
+    gcSaveGameHeader header{};
+    stream.ReadRaw(sizeof header, &header);
+    cGUIDT<gcMap> const map = LoadGUID<gcMap>(header.m_map);
+    bool const bOtherMap = map != cGUIDT<gcMap>(pMap->GetGUID());
+    // A snapshot of a map the game does not list would send the game loop
+    // after that map for ever: it is refused before anything changes.
+    if (bOtherMap && pGame->GetMapIndex(map) < 0) {
+        m_nRequestFlags &= ~s_nRestoreRequested;
+        return;
+    }
+    m_nRequestFlags = (m_nRequestFlags | s_nRestoreRunning) & ~s_nRestoreRequested;
+    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_SAVE_READ);
+    visitor.SetMemCardStream(&stream);
+    gcPlayer::s_players[0].m_nPlayTime = cLoadBigEndian<uint32_t>(header.m_playTime);
+    pProfile->ReadSaveGameVariables(stream);
+    gcMap::ReadDynamicallyLoadedObjects(stream);
+    cGUIDT<gcRegion> loaded[2], loading[2];
+    for (int i = 0; i < 2; ++i) {
+        loaded[i] = LoadGUID<gcRegion>(header.m_loadedRegions[i]);
+        loading[i] = LoadGUID<gcRegion>(header.m_loadingRegions[i]);
+    }
+    bool const bClient = (gcNetGame::s_nFlags & gcNetGame::s_nClient) != 0;
+    if (bOtherMap) {
+        pGame->m_mapRequest.m_nStamp = cIRand() | 1u;
+        pGame->m_mapRequest.m_map = map;
+        pGame->m_mapRequest.m_loadingScreen = LoadGUID<gcLoadingScreen>(header.m_loadingScreen);
+        std::copy(std::begin(loaded), std::end(loaded), gcMap::s_initialRegionsToLoad);
+        pMap->SetStateBits(gcMap::STATE_END_REQUESTED);
+        m_nRequestFlags |= s_nRestoreAfterMapChange;
+    } else {
+        if (!bClient) {
+            gcMsgLoadRegions::SendToAll(gcMsgLoadRegions(loaded, true), s_nSendMethod, s_nSendFlags);
+            gcNetGame::SendAllBufferedMessages();
+        }
+        --gcEvent::s_nEnableEvents;
+        gcBackgroundLoader::Get()->WaitForFinish();
+        bool const bDiffer = pMap->DynamicallyLoadedObjectsSetToLoadDiffer();
+        if (pMap->GetRegionPreset() == gcConfig::gcMapRegionPreset_Regions) {
+            if (pMap->LoadRegionsBackground(loaded, nullptr, nullptr, true, bDiffer)) {
+                if (bDiffer)
+                    pMap->DeleteDynamicLoadedObjects(-1, cHandleT<gcEntity>());
+                pMap->HandleMultiRegionLoading(true, false);
+            }
+        } else if (bDiffer) {
+            pMap->DeleteDynamicLoadedObjects(-1, cHandleT<gcEntity>());
+            pMap->HandleObjectLoadingForeground();
+        }
+        pGame->MemCardReplicate(visitor);
+        pMap->ReadDynamicallyLoadedObjectsToLoad(stream);
+        m_nRequestFlags &= ~s_nRestoreAfterMapChange;
+        ++gcEvent::s_nEnableEvents;
+        RunGameEvent(*pGame, gcGame::EVENT_GAME_RESTORED);
+        if (!bClient)
+            gcMsgLoadRegions::SendToAll(gcMsgLoadRegions(loading, false), s_nSendMethod, s_nSendFlags);
+        pMap->LoadRegionsBackground(loading, nullptr, nullptr, false, false);
+    }
+    MakeBroadphaseDeterministic();
+    m_nRequestFlags &= ~s_nRestoreRunning;
+}
+
+void gcGameSettings::SaveGameSaveFile(int nFile, int nSlot, bool bOverwrite)
+{
+    gcProfile* pProfile = GetCurrentProfile();
+    if (nSlot < 0 || nSlot >= m_saveBuffers.GetSize() || !m_bufferValid[nSlot] || nFile < 0 ||
+        nFile >= m_saveHeaders.GetSize() || !pProfile)
+        return;
+    cArray<unsigned char>& buffer = m_saveBuffers[nSlot];
+    gcConfig const* pConfig = gcConfig::s_pInstance;
+    // The profile's name becomes a folder; a buffer without room for its
+    // header holds no snapshot.
+    if (!gcProfile::IsFolderName(pProfile->GetName()) ||
+        buffer.GetSize() < static_cast<int>(sizeof(gcSaveGameHeader)) || !pConfig) {
+        eMemCard::s_status = eMemCard::eStatus_Corrupt;
+        return;
+    }
+    cStr const file = SaveFileName(nFile);
+    eMemCard::eSaveParams params{};
+    params.m_pDirectory = pProfile->GetName();
+    params.m_pFile = file.Get();
+    gcMemCardSaveScope const scope(params);
+    if (eMemCard::GetRequiredFreeSpace(pProfile->GetName(), file.Get(), pConfig->m_nProfileDataSize,
+                                       m_saveHeaders.GetSize(), GetFirstBufferSize()) > 0)
+        return;
+    if (!bOverwrite && eMemCard::FileExists(pProfile->GetName(), file.Get(), nullptr)) {
+        eMemCard::s_status = eMemCard::eStatus_Exists;
+        return;
+    }
+    uint32_t const nPlayTime = gcPlayer::s_players[0].m_nPlayTime;
+    cStoreBigEndian(&buffer[offsetof(gcSaveGameHeader, m_playTime)], nPlayTime);
+    SaveStorageFile(*pProfile, file.Get(), &buffer[0], buffer.GetSize(), true);
+    if (eMemCard::s_status != eMemCard::eStatus_OK)
+        return;
+    gcSaveGameHeader& header = m_saveHeaders[nFile];
+    header = gcSaveGameHeader{};
+    cStoreBigEndian(header.m_playTime, nPlayTime);
+    if (gcMap const* pMap = gcMap::Get())
+        StoreGUID(header.m_map, pMap->GetGUID());
+    pProfile->Save(false, true, false);
+}
+
+void gcGameSettings::SaveGameLoadFile(int nFile, int nSlot)
+{
+    gcProfile const* pProfile = GetCurrentProfile();
+    if (nFile < 0 || nFile >= m_saveHeaders.GetSize() || nSlot < 0 || nSlot >= m_saveBuffers.GetSize() || !pProfile)
+        return;
+    if (!gcProfile::IsFolderName(pProfile->GetName())) {
+        eMemCard::s_status = eMemCard::eStatus_Corrupt;
+        return;
+    }
+    cArray<unsigned char>& buffer = m_saveBuffers[nSlot];
+    std::vector<uint8_t> scratch(s_nSaveScratchSize);
+    int32_t const nSize = GetFirstBufferSize();
+    if (LoadStorageFile(pProfile->GetName(), SaveFileName(nFile).Get(), scratch.data(), nSize) != eMemCard::eStatus_OK)
+        return;
+    std::copy_n(scratch.data(), std::min(nSize, buffer.GetSize()), &buffer[0]);
+    m_bufferValid[nSlot] = true;
+}
+
+void gcGameSettings::OnProfileSaved(gcProfile* pProfile, bool bOverwriteAll)
+{
+    if (!pProfile || m_saveBuffers.GetSize() == 0)
+        return;
+    std::vector<uint8_t> scratch(s_nSaveScratchSize);
+    int32_t const nSize = GetFirstBufferSize();
+    eMemCard::eSaveParams params{};
+    params.m_pDirectory = pProfile->GetName();
+    gcMemCardSaveScope const scope(params);
+    for (int i = m_saveHeaders.GetSize() - 1; i >= 0; --i) {
+        cStr const file = SaveFileName(i);
+        if (!bOverwriteAll && eMemCard::FileExists(pProfile->GetName(), file.Get(), nullptr))
+            continue;
+        // An empty snapshot: a zero header and zero bytes after it.
+        SaveStorageFile(*pProfile, file.Get(), scratch.data(), nSize, true);
+        if (eMemCard::s_status != eMemCard::eStatus_OK)
+            return;
+    }
+}
+
+void gcGameSettings::SaveGameListGames()
+{
+    m_nLatestSave = -1;
+    for (int i = 0; i < m_saveHeaders.GetSize(); ++i)
+        m_saveHeaders[i] = gcSaveGameHeader{};
+    gcProfile const* pProfile = GetCurrentProfile();
+    if (!eMemCard::CardPresent() || eMemCard::s_status != eMemCard::eStatus_OK || !pProfile ||
+        !gcProfile::IsFolderName(pProfile->GetName()))
+        return;
+    char const* pFolder = pProfile->GetName();
+    bool const bProfileFile = eMemCard::FileExists(pFolder, pFolder, nullptr);
+    std::vector<uint8_t> scratch(s_nSaveScratchSize);
+    int32_t const nSize = GetFirstBufferSize();
+    // This console's storage gives the files no modification time, so no
+    // save is later than another: none is the latest.
+    for (int i = 0; i < m_saveHeaders.GetSize(); ++i) {
+        cStr const file = SaveFileName(i);
+        eMemCard::FileExists(pFolder, file.Get(), nullptr);
+        int32_t const nStatus = LoadStorageFile(pFolder, file.Get(), scratch.data(), nSize);
+        gcSaveGameHeader& header = m_saveHeaders[i];
+        if (nStatus == eMemCard::eStatus_OK)
+            std::memcpy(&header, scratch.data(), std::min<size_t>(sizeof header, static_cast<size_t>(nSize)));
+        else if (IsDamaged(nStatus) || (nStatus == eMemCard::eStatus_NoFile && bProfileFile))
+            header.m_nFlag = 1;
+        else if (nStatus == s_nStatusStopListing)
+            return;
+    }
+    eMemCard::CardPresent();
+}
+
+void gcGameSettings::Subscribe(gcSubscription nKind, cListSubscriber* pSubscriber)
+{
+    if (!pSubscriber)
+        return;
+    bool const bSaves = nKind == gcSubscription_SaveGames;
+    cListSubscriber::Link(bSaves ? m_pSaveGameSubscribers : m_pProfileSubscribers, pSubscriber);
+    int const nCount = bSaves ? m_saveHeaders.GetSize() : m_nProfileCount;
+    for (int i = 0; i < nCount; ++i) {
+        int const nItem = bSaves || i < m_profileHeaders.GetSize() ? i + 1 : 0;
+        pSubscriber->OnAdded(reinterpret_cast<void*>(intptr_t{nItem}));
+    }
+}
 
 void gcGameSettings::ProfileList()
 {
@@ -223,43 +578,33 @@ void gcGameSettings::ProfileList()
     // profile is later than another: none is the latest.
     m_nLatestProfile = -1;
     gcConfig const* pConfig = gcConfig::s_pInstance;
-    int32_t const nProfileSize =
-        std::clamp<int32_t>(pConfig ? pConfig->m_nProfileDataSize : 0, 0, gcProfile::s_nScratchSize);
-    int32_t const nSaveSize =
-        std::clamp<int32_t>(m_saveBuffers.GetSize() > 0 ? m_saveBuffers[0].GetSize() : 0, 0, s_nSaveScratchSize);
+    int32_t const nProfileSize = pConfig ? pConfig->m_nProfileDataSize : 0;
+    int32_t const nSaveSize = GetFirstBufferSize();
+    // A profile data size beyond the scratch area lists nothing.
+    bool const bSizeOK = nProfileSize >= 0 && nProfileSize <= gcProfile::s_nScratchSize;
     std::vector<uint8_t> profileData(gcProfile::s_nScratchSize);
     std::vector<uint8_t> saveData(s_nSaveScratchSize);
     int nFound = 0;
     cStr folder;
     while (eMemCard::FindNextSave(nullptr, &folder, nullptr)) {
-        eMemCard::eLoadParams const profile{folder.Get(), folder.Get(), cGetBuildId(), profileData.data(),
-                                            nProfileSize};
-        if (++eMemCard::s_nLoadLevel == 1)
-            eMemCard::BeginLoad(profile);
-        eMemCard::Load(profile);
-        int32_t nStatus = eMemCard::s_status;
-        if (--eMemCard::s_nLoadLevel == 0)
-            eMemCard::EndLoad(profile);
+        // A folder whose name could not be a profile's is not one.
+        if (!bSizeOK || !gcProfile::IsFolderName(folder.Get()))
+            continue;
+        int32_t nStatus = LoadStorageFile(folder.Get(), folder.Get(), profileData.data(), nProfileSize);
         if ((nStatus != eMemCard::eStatus_OK && !IsDamaged(nStatus)) || nFound >= m_profileHeaders.GetSize())
             continue;
-        for (int i = 0; i < m_saveHeaders.GetSize(); ++i) {
-            cStr file;
-            file.Set("Save%i.sav", i + 1);
-            eMemCard::eLoadParams const save{folder.Get(), file.Get(), cGetBuildId(), saveData.data(), nSaveSize};
-            if (++eMemCard::s_nLoadLevel == 1)
-                eMemCard::BeginLoad(save);
-            eMemCard::Load(save);
-            if (IsDamaged(eMemCard::s_status))
+        for (int i = 0; i < m_saveHeaders.GetSize(); ++i)
+            if (IsDamaged(LoadStorageFile(folder.Get(), SaveFileName(i).Get(), saveData.data(), nSaveSize)))
                 nStatus = s_nStatusDamaged;
-            if (--eMemCard::s_nLoadLevel == 0)
-                eMemCard::EndLoad(save);
-        }
         gcProfileHeader& header = m_profileHeaders[nFound];
         header = gcProfileHeader{};
         std::memcpy(header.m_szName, folder.Get(), strnlen(folder.Get(), sizeof header.m_szName - 1));
         header.m_nDamaged = nStatus == s_nStatusDamaged ? 1 : 0;
-        if (!header.m_nDamaged)
+        if (!header.m_nDamaged) {
             std::memcpy(&header, profileData.data(), std::min<size_t>(sizeof header, nProfileSize));
+            // The file's own record need not end its name.
+            header.m_szName[sizeof header.m_szName - 1] = 0;
+        }
         if (nFound == m_nProfileCount) {
             ++m_nProfileCount;
             cListSubscriber::NotifyAdd(m_pProfileSubscribers, reinterpret_cast<void*>(intptr_t{nFound + 1}));

@@ -24,8 +24,10 @@
 #include "core/cBaseArray.h"
 #include "core/cBasePtr.h"
 #include "core/cHandle.h"
+#include "core/cStrW.h"
 #include "core/cTypeRegistration.h"
 #include "game/gcProfile.h"
+#include "platform/eMemCard.h"
 #include "script/gcEnumeration.h"
 #include "script/gcLValue.h"
 
@@ -53,6 +55,46 @@ struct gcSaveGameHeader {
 };
 static_assert(sizeof(gcSaveGameHeader) == 56);
 
+// The storage's save or load scope (its begin/end protocol by nesting
+// count) for as long as the object lives.
+class gcMemCardSaveScope {
+public:
+    explicit gcMemCardSaveScope(eMemCard::eSaveParams const& params) : m_params(params)
+    {
+        if (++eMemCard::s_nSaveLevel == 1)
+            eMemCard::BeginSave(m_params);
+    }
+    ~gcMemCardSaveScope()
+    {
+        if (--eMemCard::s_nSaveLevel == 0)
+            eMemCard::EndSave(m_params);
+    }
+    gcMemCardSaveScope(gcMemCardSaveScope const&) = delete;
+    gcMemCardSaveScope& operator=(gcMemCardSaveScope const&) = delete;
+
+private:
+    eMemCard::eSaveParams const& m_params;
+};
+
+class gcMemCardLoadScope {
+public:
+    explicit gcMemCardLoadScope(eMemCard::eLoadParams const& params) : m_params(params)
+    {
+        if (++eMemCard::s_nLoadLevel == 1)
+            eMemCard::BeginLoad(m_params);
+    }
+    ~gcMemCardLoadScope()
+    {
+        if (--eMemCard::s_nLoadLevel == 0)
+            eMemCard::EndLoad(m_params);
+    }
+    gcMemCardLoadScope(gcMemCardLoadScope const&) = delete;
+    gcMemCardLoadScope& operator=(gcMemCardLoadScope const&) = delete;
+
+private:
+    eMemCard::eLoadParams const& m_params;
+};
+
 class gcGameSettings : public cBase {
     // Type id 435, parent cBase, created by New, no folder, no extension.
     C_TYPE(gcGameSettings)
@@ -63,6 +105,17 @@ public:
     static constexpr int s_nNumProfileHeaders = 3;
     // The scratch area snapshots are built and save files read in.
     static constexpr int s_nSaveScratchSize = 294904;
+    // Bits of m_nRequestFlags.
+    static constexpr uint32_t s_nCaptureRequested = 0x1;
+    static constexpr uint32_t s_nRestoreRequested = 0x2;
+    static constexpr uint32_t s_nRestoreAfterMapChange = 0x4;
+    static constexpr uint32_t s_nRestoreRunning = 0x8;
+
+    // The subscriber rings Subscribe attaches to.
+    enum gcSubscription : int32_t {
+        gcSubscription_SaveGames = 0,
+        gcSubscription_Profiles = 1,
+    };
 
     // Empty lists and references, flags 0, current profile 0, no profiles
     // found, latest profile, latest save and slot -1.
@@ -98,6 +151,47 @@ public:
     // Performs a requested restore; the map update calls it once per frame
     // while the world is not held.
     void SaveGameRestore();
+
+    // Writes save buffer nSlot (valid) to the save file "Save%i.sav" of
+    // save-header entry nFile (+ 1) in the current profile's folder, with
+    // player 0's play time of now in its header; the entry then shows that
+    // play time and the current map, and the profile is saved too. Nothing
+    // without a current profile or with a slot or entry out of range; the
+    // outcome of the storage in eMemCard::s_status (15 for an existing file
+    // without bOverwrite).
+    void SaveGameSaveFile(int nFile, int nSlot, bool bOverwrite);
+    // Reads save file nFile into save buffer nSlot, which becomes valid; a
+    // file that does not load leaves the buffer as it was.
+    void SaveGameLoadFile(int nFile, int nSlot);
+    // Makes the profile's save files that are missing (all of them with
+    // bOverwriteAll), each an empty snapshot; the first failure stops.
+    void OnProfileSaved(gcProfile* pProfile, bool bOverwriteAll);
+    // Rebuilds the save-header list from the current profile's save files
+    // (a damaged one flagged; a missing one flagged when the profile file
+    // is there). It notifies no one.
+    void SaveGameListGames();
+    // Links the subscriber at the end of the ring of the kind and announces
+    // the existing entries (numbers 1 to n) to it alone.
+    void Subscribe(gcSubscription nKind, cListSubscriber* pSubscriber);
+
+    // The size of every save buffer: the configured saved-game data size
+    // plus the region-state size; -1 without a configuration or when that
+    // is negative or beyond the scratch area.
+    static int32_t GetBufferSize();
+    // The size streams and files of snapshots take: the first buffer's, or
+    // the configured one when there is no buffer (0 when that is refused).
+    int32_t GetFirstBufferSize() const;
+    // The comment of every profile and save file: the save comment's text,
+    // empty when its entry has none, the product title when its table does
+    // not resolve or has no such entry.
+    cStrW GetSaveCommentText() const;
+    // Saves a file in the profile's folder with the comment and the
+    // profile's texts; the outcome in eMemCard::s_status. The caller holds
+    // the save scope.
+    void SaveStorageFile(gcProfile const& profile, char const* pFile, void const* pData, int32_t nSize,
+                         bool bOverwrite) const;
+    // Loads a file inside the load scope; its status.
+    static int32_t LoadStorageFile(char const* pFolder, char const* pFile, void* pData, int32_t nSize);
 
     // Rebuilds the profile list from the profile folders of save storage
     // (at most three listed; a damaged profile, or one with a damaged save

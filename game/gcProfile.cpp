@@ -100,11 +100,45 @@ void WriteText(cOutStream& stream, char16_t const* pText, int nMax)
         stream.Write(static_cast<unsigned int>(pText[i]), 16, false);
 }
 
-// The configured profile data size, within the scratch area.
+// The configured profile data size; -1 when it is negative or beyond the
+// scratch area (the profile file is then refused).
 int32_t ProfileDataSize()
 {
     int32_t const nSize = gcConfig::s_pInstance ? gcConfig::s_pInstance->m_nProfileDataSize : 0;
-    return std::clamp<int32_t>(nSize, 0, gcProfile::s_nScratchSize);
+    return nSize >= 0 && nSize <= gcProfile::s_nScratchSize ? nSize : -1;
+}
+
+// The position of the first set whose enumeration is the key's; -1 when
+// none is.
+template <class Set>
+int FindSet(gcEnumerationKey const& key, cBaseArrayT<Set*> const& sets)
+{
+    for (int i = 0; i < sets.GetSize(); ++i)
+        if (Set const* pSet = sets[i]; pSet && pSet->m_enumeration == key.m_handle)
+            return i;
+    return -1;
+}
+
+// The element of a keyed access: the key's entry j of the first profile
+// set, else of the first save-game set, using the key's enumeration; null
+// when the key does not resolve, no set uses it, or j lies beyond the
+// array of the set found.
+template <class Set, class Values>
+auto FindKeyed(gcEnumerationKey const& key, cBaseArrayT<Set*> const& profileSets, Values& profileValues,
+               cBaseArrayT<Set*> const& saveGameSets, Values& saveGameValues) -> decltype(&profileValues[0][0])
+{
+    int const nEntry = key.GetSubObjectIndex(0);
+    if (nEntry < 0)
+        return nullptr;
+    Values* pValues = &profileValues;
+    int nSet = FindSet(key, profileSets);
+    if (nSet < 0) {
+        pValues = &saveGameValues;
+        nSet = FindSet(key, saveGameSets);
+    }
+    if (nSet < 0 || nSet >= pValues->GetSize() || nEntry >= (*pValues)[nSet].GetSize())
+        return nullptr;
+    return &(*pValues)[nSet][nEntry];
 }
 
 // Yields until the time base shows fSeconds passed since nStart.
@@ -204,6 +238,84 @@ void gcProfile::ResetStrings(cArray<cArray<cStrW>>& strings, cBaseArrayT<gcStrin
     }
 }
 
+void gcProfile::ResetSaveGame(bool bFire)
+{
+    gcPlayer::s_players[0].m_nPlayTime = 0;
+    if (gcGameSettings const* pSettings = gcGameSettings::Get()) {
+        ResetVariables(m_saveGameVariables, pSettings->m_saveGameVariableSets);
+        ResetStrings(m_saveGameStrings, pSettings->m_saveGameStringSets);
+    } else {
+        m_saveGameVariables.RemoveAll();
+        m_saveGameStrings.RemoveAll();
+    }
+    if (bFire && gcGame::s_pGame) {
+        ForgetRegionStates();
+        gcGame::s_pGame->FireEvent(gcGame::EVENT_PROFILE_RESET);
+    }
+}
+
+float gcProfile::GetVariable(gcEnumerationKey const& key) const
+{
+    gcGameSettings const* pSettings = gcGameSettings::Get();
+    if (!pSettings)
+        return 0.0f;
+    float const* pValue = FindKeyed(key, pSettings->m_profileVariableSets, m_profileVariables,
+                                    pSettings->m_saveGameVariableSets, m_saveGameVariables);
+    return pValue ? *pValue : 0.0f;
+}
+
+void gcProfile::SetVariable(gcEnumerationKey const& key, float fValue)
+{
+    gcGameSettings const* pSettings = gcGameSettings::Get();
+    if (!pSettings)
+        return;
+    if (float* pValue = FindKeyed(key, pSettings->m_profileVariableSets, m_profileVariables,
+                                  pSettings->m_saveGameVariableSets, m_saveGameVariables))
+        *pValue = fValue;
+}
+
+void gcProfile::GetString(gcEnumerationKey const& key, char16_t* pBuffer, int nMax) const
+{
+    gcGameSettings const* pSettings = gcGameSettings::Get();
+    if (!pSettings || !pBuffer || nMax <= 0)
+        return;
+    cStrW const* pString = FindKeyed(key, pSettings->m_profileStringSets, m_profileStrings,
+                                     pSettings->m_saveGameStringSets, m_saveGameStrings);
+    if (!pString)
+        return;
+    int const nLength = std::min(nMax - 1, cStrW::s_nSize - 1);
+    int i = 0;
+    for (; i < nLength && pString->m_sText[i]; ++i)
+        pBuffer[i] = pString->m_sText[i];
+    pBuffer[i] = 0;
+}
+
+void gcProfile::SetString(gcEnumerationKey const& key, char16_t const* pText)
+{
+    gcGameSettings const* pSettings = gcGameSettings::Get();
+    if (!pSettings || !pText)
+        return;
+    cStrW* pString = FindKeyed(key, pSettings->m_profileStringSets, m_profileStrings, pSettings->m_saveGameStringSets,
+                               m_saveGameStrings);
+    if (!pString)
+        return;
+    std::fill(std::begin(pString->m_sText), std::end(pString->m_sText), u'\0');
+    for (int i = 0; i < cStrW::s_nSize - 1 && pText[i]; ++i)
+        pString->m_sText[i] = pText[i];
+}
+
+bool gcProfile::IsFolderName(char const* pName)
+{
+    if (!pName)
+        return false;
+    size_t const nLength = strnlen(pName, s_nNewNameLength);
+    if (nLength == 0 || nLength >= static_cast<size_t>(s_nNewNameLength))
+        return false;
+    if (std::strcmp(pName, ".") == 0 || std::strcmp(pName, "..") == 0)
+        return false;
+    return std::strpbrk(pName, "/\\") == nullptr;
+}
+
 void gcProfile::ForgetRegionStates() const
 {
     gcGameSettings const* pSettings = gcGameSettings::Get();
@@ -223,44 +335,96 @@ int gcProfile::GetControllerId() const
     return -1;
 }
 
+void gcProfile::Save(bool bCheckSpace, bool bOverwrite, bool bNew)
+{
+    OSTime const nStart = OSGetTime();
+    float const fMinTime = eMemCard::GetMinSaveTime();
+    gcGameSettings* pSettings = gcGameSettings::Get();
+    int32_t const nSize = ProfileDataSize();
+    char szNewName[s_nNewNameLength] = {};
+    std::memcpy(szNewName, m_szNewName, s_nNewNameLength - 1);
+    // The name becomes a folder of save storage: one that names no single
+    // folder (or a data size beyond the scratch area) saves nothing.
+    if (!pSettings || nSize < 0 || !IsFolderName(bNew ? szNewName : GetName())) {
+        eMemCard::s_status = eMemCard::eStatus_Corrupt;
+        WaitOutSince(nStart, fMinTime);
+        return;
+    }
+    if (bNew) {
+        cName name;
+        name.Set("%s", szNewName);
+        SetName(name);
+        OnNameChanged();
+        Reset(true);
+    }
+    std::vector<uint8_t> scratch(s_nScratchSize);
+    cOutStream stream(scratch.data(), nSize);
+    cStrW const comment = pSettings->GetSaveCommentText();
+    eMemCard::eSaveParams params{};
+    params.m_pDirectory = GetName();
+    params.m_pTitle = comment.Get();
+    gcMemCardSaveScope const scope(params);
+    bool const bSpace = !bCheckSpace ||
+        eMemCard::GetRequiredFreeSpace(GetName(), GetName(), nSize, pSettings->m_saveHeaders.GetSize(),
+                                       std::max(gcGameSettings::GetBufferSize(), 0)) <= 0;
+    if (bSpace) {
+        gcProfileHeader header{};
+        std::memcpy(header.m_szName, GetName(), strnlen(GetName(), sizeof header.m_szName - 1));
+        for (int i = 0; i < 2; ++i)
+            cStoreBigEndian(header.m_shownVariables[i], GetVariable(pSettings->m_shownVariableKeys[i]));
+        cStoreBigEndian(header.m_playTime, gcPlayer::s_players[0].m_nPlayTime);
+        stream.WriteRaw(sizeof header, &header);
+        Write(stream);
+        pSettings->SaveStorageFile(*this, GetName(), scratch.data(), nSize, bOverwrite);
+        if (eMemCard::s_status == eMemCard::eStatus_OK)
+            pSettings->OnProfileSaved(this, bNew);
+        if (eMemCard::s_status == eMemCard::eStatus_OK)
+            m_nSavedCRC = CalcCRC();
+    }
+    WaitOutSince(nStart, fMinTime);
+}
+
 void gcProfile::Load(int nIndex)
 {
     OSTime const nStart = OSGetTime();
     float const fMinTime = eMemCard::GetMinLoadTime();
     gcGameSettings const* pSettings = gcGameSettings::Get();
+    // The file's name: the listed profile's, terminated, or the own one.
+    char szName[cName::s_nMaxLength + 1] = {};
     if (nIndex >= 0) {
         if (!pSettings || nIndex >= pSettings->m_nProfileCount || nIndex >= pSettings->m_profileHeaders.GetSize()) {
             WaitOutSince(nStart, fMinTime);
             return;
         }
-        char szName[sizeof pSettings->m_profileHeaders[nIndex].m_szName] = {};
-        std::memcpy(szName, pSettings->m_profileHeaders[nIndex].m_szName, sizeof szName - 1);
+        std::memcpy(szName, pSettings->m_profileHeaders[nIndex].m_szName,
+                    sizeof pSettings->m_profileHeaders[nIndex].m_szName - 1);
+    } else {
+        std::memcpy(szName, GetName(), strnlen(GetName(), cName::s_nMaxLength));
+    }
+    int32_t const nSize = ProfileDataSize();
+    if (nSize < 0 || !IsFolderName(szName)) {
+        eMemCard::s_status = eMemCard::eStatus_Corrupt;
+        WaitOutSince(nStart, fMinTime);
+        return;
+    }
+    std::vector<uint8_t> scratch(s_nScratchSize);
+    // Only a file that loaded renames the profile: a failed load must not
+    // leave it under another profile's name, which its next save would
+    // overwrite.
+    if (gcGameSettings::LoadStorageFile(szName, szName, scratch.data(), nSize) == eMemCard::eStatus_OK) {
         cName name;
         name.Set("%s", szName);
         SetName(name);
-    }
-    std::vector<uint8_t> scratch(s_nScratchSize);
-    eMemCard::eLoadParams const params{GetName(), GetName(), cGetBuildId(), scratch.data(), ProfileDataSize()};
-    if (++eMemCard::s_nLoadLevel == 1)
-        eMemCard::BeginLoad(params);
-    eMemCard::Load(params);
-    if (eMemCard::s_status == eMemCard::eStatus_OK) {
         Reset(true);
         // The header record comes first; its play time belongs to player 0.
-        cInStream stream(scratch.data(), params.m_nSize);
-        uint8_t header[sizeof(gcProfileHeader)] = {};
-        for (uint8_t& nByte : header) {
-            unsigned int nValue = 0;
-            stream.Read(nValue, 8, false);
-            nByte = static_cast<uint8_t>(nValue);
-        }
-        gcPlayer::s_players[0].m_nPlayTime = cLoadBigEndian<uint32_t>(header + offsetof(gcProfileHeader, m_playTime));
+        cInStream stream(scratch.data(), nSize);
+        gcProfileHeader header{};
+        stream.ReadRaw(sizeof header, &header);
+        gcPlayer::s_players[0].m_nPlayTime = cLoadBigEndian<uint32_t>(header.m_playTime);
         Read(stream);
         ForgetRegionStates();
         m_nSavedCRC = CalcCRC();
     }
-    if (--eMemCard::s_nLoadLevel == 0)
-        eMemCard::EndLoad(params);
     WaitOutSince(nStart, fMinTime);
 }
 
@@ -312,6 +476,24 @@ void gcProfile::Read(cInStream& stream)
     ReadStrings(stream, m_profileStrings);
     if (gcGameSettings* pSettings = gcGameSettings::Get())
         ReadTables(stream, pSettings->m_profileTables);
+}
+
+void gcProfile::WriteSaveGameVariables(cOutStream& stream) const
+{
+    WriteVariables(stream, m_saveGameVariables);
+    WriteStrings(stream, m_saveGameStrings);
+    if (gcGameSettings const* pSettings = gcGameSettings::Get())
+        WriteTables(stream, pSettings->m_saveGameTables);
+    else
+        WriteTables(stream, cArray<cHandleT<gcTableTemplate>>());
+}
+
+void gcProfile::ReadSaveGameVariables(cInStream& stream)
+{
+    ReadVariables(stream, m_saveGameVariables);
+    ReadStrings(stream, m_saveGameStrings);
+    if (gcGameSettings* pSettings = gcGameSettings::Get())
+        ReadTables(stream, pSettings->m_saveGameTables);
 }
 
 namespace {

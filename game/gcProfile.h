@@ -28,6 +28,7 @@
 #include "core/cNamed.h"
 #include "core/cStrW.h"
 #include "core/cTypeRegistration.h"
+#include "script/gcEnumeration.h"
 
 #include <cstdint>
 
@@ -90,15 +91,47 @@ public:
     // set's string j (empty when it has none or its table does not resolve).
     static void ResetStrings(cArray<cArray<cStrW>>& strings, cBaseArrayT<gcStringSet*> const& sets);
 
+    // Only the save-game variables and strings back to the sets' defaults
+    // and player 0's play time 0; with bFire as Reset. The saved CRC stays.
+    void ResetSaveGame(bool bFire);
+
+    // Keyed access. The key's entry (low 16 bits of its sub-handle, when the
+    // enumeration resolves and holds it) of the first profile set, else the
+    // first save-game set, whose enumeration is the key's. An unresolved
+    // key or one no set uses reads 0.0, leaves the buffer and writes
+    // nothing.
+    float GetVariable(gcEnumerationKey const& key) const;
+    void SetVariable(gcEnumerationKey const& key, float fValue);
+    // Copies at most nMax characters with the terminator into pBuffer.
+    void GetString(gcEnumerationKey const& key, char16_t* pBuffer, int nMax) const;
+    // Copies at most 255 characters and a terminator.
+    void SetString(gcEnumerationKey const& key, char16_t const* pText);
+
+    // Whether a name may name a profile's folder in save storage: 1 to 8
+    // characters, terminated within the first 9, one folder (no separators,
+    // not "." or "..").
+    static bool IsFolderName(char const* pName);
+
     // The controller of the player whose index is the profile's position
     // in the settings' profile list; -1 when it is not in the list (or at
     // position 8 or beyond).
     int GetControllerId() const;
 
-    // Loads the profile file. nIndex of 0 or more names the profile by
-    // the settings' profile header at that index (an index beyond the
-    // profile count changes nothing); a negative one keeps the name. A file
-    // that does not load leaves the profile as it was; else the profile is
+    // Writes the profile file (the header record, the stream form, zero
+    // bits). With bNew the profile first takes its new name and is reset
+    // with the event; with bCheckSpace the storage must have room for the
+    // profile with all its save files. Then the game settings make the
+    // profile's missing save files (all of them, emptied, with bNew) and the
+    // saved CRC becomes CalcCRC(). The outcome is in eMemCard::s_status; a
+    // name that names no single folder gives status 4 and saves nothing.
+    // The call lasts at least the storage's minimum save time.
+    void Save(bool bCheckSpace, bool bOverwrite, bool bNew);
+
+    // Loads the profile file. nIndex of 0 or more names the file by the
+    // settings' profile header at that index (an index beyond the profile
+    // count changes nothing); a negative one takes the profile's own name.
+    // A file that does not load leaves the profile as it was, its name
+    // included; else the profile takes the file's name, is
     // reset with the event and takes the file's stream form (the current
     // profile clears the current map's saved region states), and its saved
     // CRC becomes CalcCRC(). The outcome is
@@ -120,6 +153,10 @@ public:
     // string lands only where the current arrays have a place for it; a
     // table reads only when the current list's entry at its position
     // resolves.
+    // The save-game part of a saved game: the save-game variables and
+    // strings, then the settings' save-game tables.
+    void WriteSaveGameVariables(cOutStream& stream) const;
+    void ReadSaveGameVariables(cInStream& stream);
     static void WriteVariables(cOutStream& stream, cArray<cArray<float>> const& values);
     static void WriteStrings(cOutStream& stream, cArray<cArray<cStrW>> const& strings);
     static void WriteTables(cOutStream& stream, cArray<cHandleT<gcTableTemplate>> const& tables);

@@ -1,8 +1,20 @@
 #include "net/gcMsgLoadMap.h"
 
+#include "core/cOutStream.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "net/gcNetGame.h"
+
+nwMsgType const gcMsgLoadMap::s_type{s_nTypeId, 0, "gcMsgLoadMap"};
+
+void gcMsgLoadMap::Write(cOutStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle) const
+{
+    m_map.Write(stream);
+    stream.Write(m_nLoadId, 32, true);
+    m_loadingScreen.Write(stream);
+    m_regions[0].Write(stream);
+    m_regions[1].Write(stream);
+}
 
 gcMsgLoadMap gcMsgLoadMap::Current()
 {

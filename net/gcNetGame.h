@@ -7,6 +7,8 @@
 #include "core/cTimeValue.h"
 #include "net/nwConnection.h"
 
+class nwMsg;
+
 #include <cstdint>
 
 class gcNetGame {
@@ -49,12 +51,21 @@ public:
     // cleared for the server to fill.
     // No transport can start the connection, so no network game runs after.
     static void HandleCommandLine();
-    // On every connection, sets the send-mask bits of nOn and clears those
-    // of nOff; without connections, nothing.
+    // On the client's connection (when it resolves), then on every
+    // connection of the game socket in slot order: sets the send-mask bits
+    // of nOn and clears those of nOff (clearing wins).
     static void SetAllSendMaskOnOff(uint32_t nOn, uint32_t nOff);
-    // Forgets every connection's state at the end of a map; without
-    // connections, nothing.
+    // At a map's end: the game, the players and the map forget what they
+    // replicated to connection slot 0.
     static void ResetAllNetworkConnections();
+    // Queues the message on every connection of the game socket but
+    // hExcept (see nwConnection::Send for the mask); nothing without the
+    // socket.
+    static void SendToAll(nwConnection::nwSendMethod nMethod, nwMsg const& msg, unsigned int nMask,
+                          nwConnectionHandle hExcept);
+    // Queues the message on the client's connection to the server; nothing
+    // when it does not resolve.
+    static void SendToServer(nwConnection::nwSendMethod nMethod, nwMsg const& msg, unsigned int nMask);
     // Whether the messages about the map may be acted on: the loader is not
     // loading a map (idle, or its map job is zero) and the current map
     // exists and has been loaded.

@@ -41,6 +41,11 @@ struct Storage {
     NANDHostLimits limits;
     uint32_t nFailCountdown = 0;
     int32_t nFailResult = NAND_RESULT_ECC_CRIT;
+    // The cut (NANDHostCutAfter): armed with the bytes still to write; once
+    // it happened every call fails until the storage is set up again.
+    bool bCutArmed = false;
+    uint64_t nCutLeft = 0;
+    bool bCut = false;
     OpenFile files[NAND_MAX_OPEN];
 };
 
@@ -143,7 +148,7 @@ uint32_t DepthOf(std::string const& rel)
 // entry itself, not a link (links are not part of the storage).
 int32_t ResolveEntry(Storage const& s, char const* pPath, fs::path& host, std::string* pRel = nullptr)
 {
-    if (s.root.empty())
+    if (s.root.empty() || s.bCut)
         return NAND_RESULT_FATAL_ERROR;
     std::string rel;
     if (int32_t const nResult = ParsePath(pPath, rel); nResult != NAND_RESULT_OK)
@@ -162,7 +167,7 @@ int32_t ResolveEntry(Storage const& s, char const* pPath, fs::path& host, std::s
 // For an entry to be made: its host path; NOEXISTS without its folder.
 int32_t ResolveNew(Storage const& s, char const* pPath, fs::path& host, std::string& rel)
 {
-    if (s.root.empty())
+    if (s.root.empty() || s.bCut)
         return NAND_RESULT_FATAL_ERROR;
     if (int32_t const nResult = ParsePath(pPath, rel); nResult != NAND_RESULT_OK)
         return nResult;
@@ -272,7 +277,7 @@ int32_t CreateEntry(char const* pPath, uint8_t nPermission, bool bFolder)
 // The open file of a record, or null.
 OpenFile* FileOf(Storage& s, NANDFileInfo const* pInfo)
 {
-    if (!pInfo || pInfo->handle < 0 || pInfo->handle >= static_cast<int32_t>(NAND_MAX_OPEN))
+    if (s.bCut || !pInfo || pInfo->handle < 0 || pInfo->handle >= static_cast<int32_t>(NAND_MAX_OPEN))
         return nullptr;
     OpenFile& f = s.files[pInfo->handle];
     return f.fd >= 0 ? &f : nullptr;
@@ -565,10 +570,13 @@ int32_t NANDClose(NANDFileInfo* pInfo)
     OpenFile* pFile = FileOf(s, pInfo);
     if (!pFile)
         return NAND_RESULT_INVALID;
+    // What was written reaches the storage before the file is closed, so a
+    // file renamed into place after its close is whole there.
+    int const nSynced = (pFile->nMode & NAND_ACCESS_WRITE) ? fsync(pFile->fd) : 0;
     int const nClosed = close(pFile->fd);
     *pFile = OpenFile();
     pInfo->handle = -1;
-    return nClosed == 0 ? NAND_RESULT_OK : NAND_RESULT_ECC_CRIT;
+    return nClosed == 0 && nSynced == 0 ? NAND_RESULT_OK : NAND_RESULT_ECC_CRIT;
 }
 
 int32_t NANDRead(NANDFileInfo* pInfo, void* pBuffer, uint32_t nLength)
@@ -613,6 +621,13 @@ int32_t NANDWrite(NANDFileInfo* pInfo, void const* pBuffer, uint32_t nLength)
         (CheckBudgets(s, nMoreBlocks, 0, pFile->bInHome) & (NAND_CHECK_HOME_NOSPACE | NAND_CHECK_SYS_NOSPACE)))
         return NAND_RESULT_MAXBLOCKS;
     uint8_t const* pIn = static_cast<uint8_t const*>(pBuffer);
+    // A cut inside this write: the bytes before it land, then the storage
+    // is gone.
+    bool const bCutHere = s.bCutArmed && nLength > s.nCutLeft;
+    if (bCutHere)
+        nLength = static_cast<uint32_t>(s.nCutLeft);
+    else if (s.bCutArmed)
+        s.nCutLeft -= nLength;
     uint32_t nDone = 0;
     while (nDone < nLength) {
         ssize_t const n = pwrite(pFile->fd, pIn + nDone, nLength - nDone, static_cast<off_t>(pFile->nPos) + nDone);
@@ -623,6 +638,11 @@ int32_t NANDWrite(NANDFileInfo* pInfo, void const* pBuffer, uint32_t nLength)
         nDone += static_cast<uint32_t>(n);
     }
     pFile->nPos += nDone;
+    if (bCutHere) {
+        s.bCutArmed = false;
+        s.bCut = true;
+        return NAND_RESULT_FATAL_ERROR;
+    }
     return static_cast<int32_t>(nDone);
 }
 
@@ -630,7 +650,7 @@ int32_t NANDCheck(uint32_t nBlocks, uint32_t nEntries, uint32_t* pAnswer)
 {
     Storage& s = GetStorage();
     std::lock_guard lock(s.mutex);
-    if (s.root.empty())
+    if (s.root.empty() || s.bCut)
         return NAND_RESULT_FATAL_ERROR;
     if (!pAnswer)
         return NAND_RESULT_INVALID;
@@ -642,7 +662,7 @@ int32_t NANDFreeBlocks(uint32_t* pBytes, uint32_t* pEntries)
 {
     Storage& s = GetStorage();
     std::lock_guard lock(s.mutex);
-    if (s.root.empty())
+    if (s.root.empty() || s.bCut)
         return NAND_RESULT_FATAL_ERROR;
     if (!pBytes || !pEntries)
         return NAND_RESULT_INVALID;
@@ -674,6 +694,8 @@ bool NANDHostSetRoot(char const* pHostFolder)
     s.rootText = root.native();
     s.limits = NANDHostLimits();
     s.nFailCountdown = 0;
+    s.bCutArmed = false;
+    s.bCut = false;
     return true;
 }
 
@@ -690,6 +712,14 @@ void NANDHostFailWrite(uint32_t nth, int32_t nResult)
     std::lock_guard lock(s.mutex);
     s.nFailCountdown = nth;
     s.nFailResult = nResult;
+}
+
+void NANDHostCutAfter(uint64_t nBytes)
+{
+    Storage& s = GetStorage();
+    std::lock_guard lock(s.mutex);
+    s.bCutArmed = true;
+    s.nCutLeft = nBytes;
 }
 
 char const* NANDHostGetRoot()

@@ -27,7 +27,8 @@
 // part of it: they are neither listed nor counted.
 //
 // Functions named NANDHost... exist only on this host: the storage root, the
-// budgets and a failure injected at the n-th write (the test face).
+// budgets, a failure injected at the n-th write and a power cut after a
+// number of bytes written (the test face).
 #include <cstdint>
 
 // Result codes.
@@ -228,6 +229,13 @@ void NANDHostSetLimits(NANDHostLimits const& limits);
 // Makes the nth NANDWrite from now (1: the next) fail with nResult, writing
 // nothing; nth 0 clears it. The failure happens once.
 void NANDHostFailWrite(uint32_t nth, int32_t nResult);
+// A power cut after nBytes more bytes written (over all files): the write
+// that passes them stores only the bytes up to the cut and fails, and from
+// then on every storage call fails (NAND_RESULT_FATAL_ERROR, or
+// NAND_RESULT_INVALID for an open file) until NANDHostSetRoot sets the
+// storage up again, finding the files as the cut left them. A file written
+// and closed is on the storage whole: closing syncs it.
+void NANDHostCutAfter(uint64_t nBytes);
 // The host folder of the storage root (empty before NANDInit or
 // NANDHostSetRoot).
 char const* NANDHostGetRoot();

@@ -4,6 +4,8 @@
 #include "platform/eInput.h"
 #include "ui/gcUIDialog.h"
 
+#include <algorithm>
+
 C_TYPE_DEFINE(gcUI, cBase, .m_nTypeId = 237);
 
 gcUI* gcUI::s_pCurUI = nullptr;
@@ -70,6 +72,19 @@ void gcUI::CloseDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pAction, flo
     if (pDialog->GetFlags() & gcUIDialog::s_nShared)
         pDialog = GetActiveSpawnedDialog(pDialog);
     pDialog->OnClosed(pAction, pResult, bTransition);
+}
+
+void gcUI::CloseAllDialogs()
+{
+    constexpr int nMaxPasses = 10;
+    gcCurUIScope const scope(this);
+    for (int nPass = 0; nPass < nMaxPasses && m_nTopIndex >= 0; ++nPass) {
+        gcUIDialog* pOpen[s_nMaxDialogs] = {};
+        int const nOpen = m_nTopIndex + 1;
+        std::copy_n(m_pDialogs, nOpen, pOpen);
+        for (int i = 0; i < nOpen; ++i)
+            pOpen[i]->OnClosed(nullptr, nullptr, false);
+    }
 }
 
 void gcUI::Unqueue(gcUIDialog* pDialog)

@@ -54,6 +54,11 @@ public:
     // at once and silently.
     void CloseDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pAction, float* pResult, bool bTransition);
 
+    // Closes every open dialog silently (no transition, no events): at most
+    // 10 passes over a copy of the stack, so a dialog that cannot be removed
+    // ends the loop.
+    void CloseAllDialogs();
+
     // The stack operations that the dialog's opening and closing call.
     // True when pDialog was not open and has been inserted: at the bottom
     // when it takes no focus, else on top of the dialogs below the run of

@@ -18,6 +18,7 @@
 #include "platform/eInputKeyboard.h"
 #include "platform/eInputMouse.h"
 #include "script/gcEvent.h"
+#include "tests/fixtures/IRandAt.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/script/AppendStatement.h"
 
@@ -487,6 +488,198 @@ TEST_F(PlayerGameTest, AClientThatWentAwayLeavesTheMapThenTheGameAndLosesItsEnti
         nwSocket::GetSocket(nwNetwork::s_hGameSocket)->Destroy();
         nwNetwork::s_hGameSocket = 0;
     }
+}
+
+TEST_F(PlayerGameTest, ResetFreesEveryRecordButAClientKeepsItsNetworkBinding)
+{
+    for (bool bClient : {false, true}) {
+        SCOPED_TRACE(bClient);
+        gcNetGame::s_nFlags = bClient ? gcNetGame::s_nRunning | gcNetGame::s_nClient : 0;
+        gcPlayer& player = gcPlayer::s_players[3];
+        player.SetEntity(cHandleT<gcEntity>(MakeEntity(bClient ? 2 : 1)));
+        std::strcpy(player.m_sName, "Kept");
+        player.m_nPlayTime = 77;
+        player.m_nController = 1;
+        player.m_nClientController = 2;
+        player.m_hConnection = 0x10001;
+        player.m_bLocal = false;
+        player.m_bAssignmentPending = true;
+        player.m_nViewport = 0;
+        player.m_fJoinParam = 4.0f;
+        gcPlayer::Reset();
+        EXPECT_EQ(player.m_entity, cHandleT<gcEntity>());
+        EXPECT_STREQ(player.m_sName, "Kept");
+        EXPECT_EQ(player.m_nPlayTime, 77u);
+        EXPECT_EQ(player.m_nController, -1);
+        EXPECT_EQ(player.m_nViewport, 3);
+        EXPECT_EQ(player.m_fJoinParam, 0.0f);
+        EXPECT_EQ(player.m_bLocal, !bClient);
+        EXPECT_EQ(player.m_hConnection, bClient ? 0x10001u : 0u);
+        EXPECT_EQ(player.m_bAssignmentPending, bClient);
+        EXPECT_EQ(player.m_nClientController, bClient ? 2 : -1);
+    }
+}
+
+TEST_F(PlayerGameTest, TheServerUpdatesEveryPlayerButTheConnectionsOwn)
+{
+    nwConnection& connection = ServeOneClient(true);
+    gcPlayer::s_players[4].m_hConnection = connection.GetHandle();
+    gcPlayer::NetReplicateAll(true);
+    std::vector<QueuedMessage> const sent = Queued(connection, nwConnection::nwSendMethod_Reliable);
+    std::vector<unsigned> players;
+    for (QueuedMessage const& message : sent) {
+        EXPECT_EQ(message.m_nId, 9u);
+        // The forced bit, then the player number with the shortcut.
+        cInStream in(message.m_payload.data(), static_cast<int>(message.m_payload.size()));
+        unsigned nForced = 0, nPlayer = 0;
+        in.Read(nForced, 1, false);
+        in.Read(nPlayer, 4, true);
+        EXPECT_EQ(nForced, 1u);
+        players.push_back(nPlayer);
+    }
+    EXPECT_EQ(players, (std::vector<unsigned>{0, 1, 2, 3, 5, 6, 7}));
+
+    // A connection that has not joined the game gets nothing.
+    connection.m_nPendingBytes[nwConnection::nwSendMethod_Reliable] = 0;
+    connection.m_nSendMask = 0;
+    gcPlayer::NetReplicateAll(true);
+    EXPECT_TRUE(Queued(connection, nwConnection::nwSendMethod_Reliable).empty());
+}
+
+TEST_F(PlayerGameTest, NetReplicateAllReachesEveryOpenConnection)
+{
+    // More connections than the three the list once held.
+    gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nServer;
+    nwNetwork::s_hGameSocket = nwSocket::Create(1, 6, 0x1000);
+    nwSocket* const pSocket = nwSocket::GetSocket(nwNetwork::s_hGameSocket);
+    ASSERT_NE(pSocket, nullptr);
+    std::vector<nwConnection*> connections;
+    for (int i = 0; i < 5; ++i) {
+        nwConnection* const pConnection = nwSocket::GetConnection(pSocket->CreateConnection(nwAddress{}, nullptr));
+        ASSERT_NE(pConnection, nullptr);
+        pConnection->m_nState = nwConnection::s_nConnected;
+        pConnection->m_nSendMask = nwConnection::s_nSendMaskReady;
+        connections.push_back(pConnection);
+    }
+    gcPlayer::NetReplicateAll(false);
+    for (nwConnection const* pConnection : connections)
+        EXPECT_EQ(Queued(*pConnection, nwConnection::nwSendMethod_Reliable).size(), 8u);
+}
+
+TEST_F(PlayerGameTest, AConnectionPastTheHistorysRoomIsUpdatedWithoutHistory)
+{
+    nwConnection& first = ServeOneClient(true);
+    nwSocket* const pSocket = nwSocket::GetSocket(nwNetwork::s_hGameSocket);
+    nwConnection* const pSecond = nwSocket::GetConnection(pSocket->CreateConnection(nwAddress{}, nullptr));
+    ASSERT_NE(pSecond, nullptr);
+    ASSERT_EQ(pSecond->GetHandle() & 0xFFu, 1u);
+    pSecond->m_nState = nwConnection::s_nConnected;
+    pSecond->m_nSendMask = nwConnection::s_nSendMaskReady;
+    gcReplicationGroup const before = gcPlayer::s_players[0].m_replicationGroup;
+    nwConnectionHandle const hSecond = pSecond->GetHandle();
+    // Slot 1 keeps no history: every update sends the groups again and the
+    // record (room for slot 0) is left as it was.
+    for (int nCall = 0; nCall < 3; ++nCall)
+        gcPlayer::NetReplicate(1, &hSecond, false);
+    EXPECT_EQ(Queued(*pSecond, nwConnection::nwSendMethod_Reliable).size(), 24u);
+    EXPECT_EQ(std::memcmp(&before, &gcPlayer::s_players[0].m_replicationGroup, sizeof before), 0);
+    EXPECT_TRUE(Queued(first, nwConnection::nwSendMethod_Reliable).empty());
+}
+
+TEST_F(PlayerGameTest, AClientAcknowledgesOneTimeInEightUnlessBuffered)
+{
+    nwConnection& connection = ServeOneClient(true);
+    for (bool bBuffered : {false, true}) {
+        SCOPED_TRACE(bBuffered);
+        gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nClient | (bBuffered ? gcNetGame::s_nStartState : 0);
+        IRandAt const pinned(0x1234, 0);
+        nwConnectionHandle const hConnection = connection.GetHandle();
+        int nAcks = 0;
+        // Every player's group is due for an acknowledgement at each call.
+        uint16_t const nSavedCount = gcReplicationGroup::s_nUpdateCount;
+        gcReplicationGroup::s_nUpdateCount = 100;
+        for (int nCall = 0; nCall < 400; ++nCall) {
+            for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i)
+                gcPlayer::s_players[i].m_replicationGroup.m_nStamp[0] = 0;
+            connection.m_nPendingBytes[nwConnection::nwSendMethod_Unreliable] = 0;
+            gcPlayer::NetReplicate(1, &hConnection, false);
+            for (QueuedMessage const& message : Queued(connection, nwConnection::nwSendMethod_Unreliable)) {
+                EXPECT_EQ(message.m_nId, 8u);
+                ++nAcks;
+            }
+            EXPECT_TRUE(Queued(connection, nwConnection::nwSendMethod_Reliable).empty());
+        }
+        gcReplicationGroup::s_nUpdateCount = nSavedCount;
+        // 3,200 chances.
+        if (bBuffered) {
+            EXPECT_EQ(nAcks, 0);
+        } else {
+            EXPECT_GT(nAcks, 300);
+            EXPECT_LT(nAcks, 500);
+        }
+    }
+}
+
+TEST_F(PlayerGameTest, TheRequestAndAssignmentReceiversActOnlyOnTheLoadedMap)
+{
+    nwConnection& connection = ServeOneClient(true);
+    nwConnectionHandle const hConnection = connection.GetHandle();
+    // A request for another map load is ignored; one for this map reserves
+    // a player; one that finds no player free closes the connection.
+    gcMsgRequestPlayerId request;
+    request.m_nControllerId = 1;
+    std::strcpy(request.m_sName, "Guest");
+    uint8_t bytes[64] = {};
+    auto deliver = [&](nwMsg const& sent, nwMsg& received) {
+        std::fill(std::begin(bytes), std::end(bytes), 0);
+        cOutStream out(bytes, sizeof bytes);
+        sent.Write(out, 0, nwAddress{}, hConnection);
+        cInStream in(bytes, sizeof bytes);
+        received.Read(in, 0, nwAddress{}, hConnection);
+    };
+    gcMsgRequestPlayerId received;
+    request.m_nLoadId = m_pMap->GetLoadRequestId() + 1;
+    deliver(request, received);
+    EXPECT_EQ(gcPlayer::GetPlayerForConnection(hConnection), nullptr);
+    request.m_nLoadId = m_pMap->GetLoadRequestId();
+    deliver(request, received);
+    gcPlayer const* const pReserved = gcPlayer::GetPlayerForConnection(hConnection);
+    ASSERT_NE(pReserved, nullptr);
+    EXPECT_STREQ(pReserved->m_sName, "Guest");
+    EXPECT_EQ(pReserved->m_nClientController, 1);
+    for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i)
+        gcPlayer::s_players[i].m_nController = i == pReserved->GetIndex() ? -1 : 0;
+    deliver(request, received);
+    EXPECT_EQ(connection.m_nState, nwConnection::s_nClosed);
+
+    // The client's side of the assignment: ignored while no loaded map
+    // exists and for a number outside the eight.
+    gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nClient;
+    gcPlayer::Reset();
+    gcEntity* const pEntity = MakeEntity(0x90);
+    gcMsgAssignPlayerId assign;
+    assign.m_nControllerId = 2;
+    assign.m_entity = cHandleT<gcEntity>(pEntity);
+    std::strcpy(assign.m_sName, "Mine");
+    gcMsgAssignPlayerId assigned;
+    for (int nPlayer : {-1, 8}) {
+        assign.m_nPlayer = nPlayer;
+        deliver(assign, assigned);
+    }
+    assign.m_nPlayer = 6;
+    SetMapLoaded(false);
+    deliver(assign, assigned);
+    for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i)
+        EXPECT_EQ(gcPlayer::s_players[i].m_entity, cHandleT<gcEntity>());
+    SetMapLoaded(true);
+    gcTestPlayerEventProbe::s_fired.clear();
+    deliver(assign, assigned);
+    gcPlayer const& player = gcPlayer::s_players[6];
+    EXPECT_EQ(player.m_entity.Get(), pEntity);
+    EXPECT_EQ(player.m_nController, 2);
+    EXPECT_STREQ(player.m_sName, "Mine");
+    // On a client only the assignment events fire.
+    EXPECT_EQ(FiredNames(), (std::vector<std::string>{"OnPlayerAssigned", "OnPlayerAssigned"}));
 }
 
 // The replication record written by the players and read back, against

@@ -280,6 +280,34 @@ TEST_F(NANDTest, FailsTheNthWriteOnce)
     EXPECT_EQ(HostBytes("a.bin").size(), 64u);
 }
 
+TEST_F(NANDTest, ACutStopsTheWritesThereAndEveryCallUntilTheStorageIsSetUpAgain)
+{
+    ASSERT_EQ(Put("old.bin", Pattern(64, 1)), NAND_RESULT_OK);
+    ASSERT_EQ(NANDCreate(Home("a.bin").c_str(), kPerm, 0), NAND_RESULT_OK);
+    NANDFileInfo info;
+    ASSERT_EQ(NANDOpen(Home("a.bin").c_str(), &info, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    std::vector<uint8_t> const bytes = Pattern(96, 7);
+    std::memcpy(m_buffer, bytes.data(), bytes.size());
+    NANDHostCutAfter(40);
+    EXPECT_EQ(NANDWrite(&info, m_buffer, 32), 32);
+    // 8 bytes of the next write land, then the power is gone.
+    EXPECT_EQ(NANDWrite(&info, m_buffer + 32, 64), NAND_RESULT_FATAL_ERROR);
+    EXPECT_EQ(NANDWrite(&info, m_buffer + 32, 32), NAND_RESULT_INVALID);
+    EXPECT_EQ(NANDClose(&info), NAND_RESULT_INVALID);
+    EXPECT_EQ(NANDOpen(Home("old.bin").c_str(), &info, NAND_ACCESS_READ), NAND_RESULT_FATAL_ERROR);
+    EXPECT_EQ(NANDCreate(Home("b.bin").c_str(), kPerm, 0), NAND_RESULT_FATAL_ERROR);
+    EXPECT_EQ(NANDRename(Home("a.bin").c_str(), Home("old.bin").c_str()), NAND_RESULT_FATAL_ERROR);
+    uint32_t nAnswer = 0;
+    EXPECT_EQ(NANDCheck(1, 1, &nAnswer), NAND_RESULT_FATAL_ERROR);
+    EXPECT_EQ(HostBytes("a.bin"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
+
+    // Set up again: the files as the cut left them, and writes go on.
+    ASSERT_TRUE(NANDHostSetRoot(m_root.Path().c_str()));
+    EXPECT_EQ(HostBytes("old.bin"), Pattern(64, 1));
+    EXPECT_EQ(Put("a.bin", bytes), NAND_RESULT_OK);
+    EXPECT_EQ(HostBytes("a.bin"), bytes);
+}
+
 // The banner record's bytes, spelled out.
 TEST_F(NANDTest, StoresTheBannerRecord)
 {

@@ -139,4 +139,23 @@ TEST(gcUI, ADialogOpenElsewhereLeavesThatLayerAndAFullStackOpensNothing)
     EXPECT_EQ(first.GetFocusedDialog(), &dialogs[gcUI::s_nMaxDialogs - 1]);
 }
 
+TEST(gcUI, ClosingAllDialogsEmptiesOnlyThatLayer)
+{
+    gcUI ui(nullptr, gcUI::s_nWorldLayer), other(nullptr, gcUI::s_nWorldLayer);
+    TestDialog plain, onTop(gcUIDialog::s_nAlwaysOnTop), noFocus(gcUIDialog::s_nNeverFocus), elsewhere;
+    for (TestDialog* p : {&plain, &onTop, &noFocus})
+        Open(ui, *p);
+    Open(other, elsewhere);
+    ui.CloseAllDialogs();
+    for (TestDialog* p : {&plain, &onTop, &noFocus}) {
+        EXPECT_EQ(ui.FindDialog(p), -1);
+        EXPECT_EQ(p->GetUI(), nullptr);
+    }
+    EXPECT_EQ(ui.GetFocusedDialog(), nullptr);
+    EXPECT_EQ(other.FindDialog(&elsewhere), 0);
+    // An empty layer stays empty.
+    ui.CloseAllDialogs();
+    EXPECT_EQ(ui.GetFocusedDialog(), nullptr);
+}
+
 } // namespace
