@@ -14,8 +14,10 @@ namespace {
 
 constexpr unsigned int kVersion = 3;
 constexpr unsigned int kSelectorVersion = 2;
-// The key's text is built apart before it is bracketed.
-constexpr int kKeyTextSize = 256;
+// The key's text is built apart before it is bracketed, in a buffer of
+// the texts' own capacity: the key's offset value renders a whole
+// expression from the data file, which may run past any smaller one.
+constexpr int kKeyTextSize = gcExpression::s_nTextCapacity;
 
 using Helper = gcDesiredEntityHelper;
 

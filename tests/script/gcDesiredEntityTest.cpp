@@ -58,12 +58,23 @@ protected:
     gcEntityTemplate* m_pTemplate = nullptr;
 };
 
+// A value whose text is longer than any name.
+class gcTestLongText : public gcTestLiteral {
+    C_TYPE(gcTestLongText)
+
+public:
+    explicit gcTestLongText(cBase* pOwner) : gcTestLiteral(pOwner) {}
+    void GetText(char* pBuffer) const override { AppendText(pBuffer, std::string(1000, 'x').c_str()); }
+};
+
 void RecordEdge(cBase* pFrom, cBase* pTo, void* pData)
 {
     static_cast<std::vector<std::pair<cBase*, cBase*>>*>(pData)->emplace_back(pFrom, pTo);
 }
 
 } // namespace
+
+C_TYPE_DEFINE(gcTestLongText, gcTestLiteral, .m_nTypeId = 987);
 
 TEST_F(DesiredEntityTest, RegistersAndStartsAsTheInitiatorItself)
 {
@@ -409,7 +420,11 @@ TEST_F(DesiredEntityTest, TextsNamePrimariesHandlesAndTheKey)
     EXPECT_EQ(Name(*pKeyed), "( <Player1>.Parent )");
     pKeyed->m_relation.m_source.m_key = pRelations->Get(1);
     EXPECT_EQ(Text(*pKeyed), "<Player1>.Parent[Relations.Leader]");
+    // A key whose offset renders a long expression is bracketed whole.
+    pKeyed->m_relation.m_offset.Set(static_cast<gcValue*>(gcTestLongText::New(&m_pool, &pKeyed->m_relation)));
+    EXPECT_EQ(Text(*pKeyed), "<Player1>.Parent[Relations.Leader + " + std::string(1000, 'x') + "]");
     // A key that is not valid has no text.
+    pKeyed->m_relation.m_offset.Set(nullptr);
     pKeyed->m_relation.m_source.m_key.m_subHandle.m_nSubHandle ^= 0x20000u;
     EXPECT_EQ(Text(*pKeyed), "<Player1>.Parent");
 }
