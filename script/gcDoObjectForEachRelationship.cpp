@@ -39,6 +39,8 @@ bool gcDoObjectForEachRelationship::Read(cFile& file, cMemPool* pPool)
         source.m_nSelector = gcDesiredEnumerationEntryHelper::SELECT_KEY;
         source.m_key = gcEnumerationKey();
         source.m_key.m_handle.Read(block, gcOwningPool(this));
+        // The old form has no offset.
+        m_relationshipSet.m_offset.Set(nullptr);
     } else {
         m_relationshipSet.Read(block);
     }

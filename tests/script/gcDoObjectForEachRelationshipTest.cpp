@@ -276,7 +276,10 @@ TEST_F(ForEachRelationshipTest, BlocksReadBackAndAnOldBlockNamesTheSetByHandle)
         empty.Write(block);
     });
     pBack->m_relationshipSet.m_source.m_nKind = gcDesiredEnumerationEntryHelper::KIND_STACK_KEY_1;
+    pBack->m_relationshipSet.m_offset.Set(
+        static_cast<gcValue*>(gcTestLiteral::New(&m_pool, &pBack->m_relationshipSet)));
     ASSERT_TRUE(Read(old, *pBack));
+    EXPECT_EQ(pBack->m_relationshipSet.m_offset.Get(), nullptr);
     EXPECT_EQ(pBack->m_relationshipSet.m_source.m_nKind, gcDesiredEnumerationEntryHelper::KIND_FIXED);
     EXPECT_EQ(pBack->m_relationshipSet.m_source.m_key, (gcEnumerationKey{cHandleT<gcEnumeration>(m_pRelations), {}}));
     EXPECT_EQ(pBack->m_pObject.Get(), nullptr);
