@@ -34,7 +34,7 @@ public:
         m_bOnLoaderThread = !cThread::InPrimary();
         while (m_frames.Frames() < m_nUntilFrame)
             cThread::Yield();
-        m_nFinishedAt = m_frames.Frames();
+        m_nFinishedAt.store(m_frames.Frames());
         return m_bResult;
     }
 
@@ -42,7 +42,9 @@ public:
     int const m_nUntilFrame;
     bool const m_bResult;
     bool m_bOnLoaderThread = false;
-    int m_nFinishedAt = 0;
+    // The frame at which the file finished loading; 0 until then. The main
+    // thread's frame callback reads it while the loader runs.
+    std::atomic<int> m_nFinishedAt{0};
 };
 
 struct TestDialog : gcUIDialog {
@@ -75,20 +77,29 @@ protected:
         m_pGame = pGame;
         return *pGame;
     }
-    // Closes the pausing dialog at the nFrames-th frame from now.
-    void ClosePausingDialogAfter(int nFrames)
+    // Opens the pausing dialog and closes it at the nFrames-th frame from
+    // now, or, with bAfterTheJob, at the first frame from then on at which
+    // the loader's job has ended, however slowly the loader thread is
+    // scheduled. Gives the number of the frame that closed it.
+    std::atomic<int> const& ClosePausingDialogAfter(int nFrames, bool bAfterTheJob = false)
     {
         gcUI::s_fullscreenUI.OpenDialog(&m_pausing, nullptr, cHandle(), cHandle(), 0.0f, 0.0f, 0.0f);
         int const nAt = m_frames.Frames() + nFrames;
-        m_frames.m_onFrame = [this, nAt](int nFrame) {
-            if (nFrame == nAt)
+        m_nClosedAt.store(0);
+        m_frames.m_onFrame = [this, nAt, bAfterTheJob](int nFrame) {
+            bool const bJobDone = !bAfterTheJob || !m_pLoader->IsRunning();
+            if (nFrame >= nAt && bJobDone && m_nClosedAt.load() == 0) {
+                m_nClosedAt.store(nFrame);
                 gcUI::s_fullscreenUI.CloseDialog(&m_pausing, nullptr, nullptr, false);
+            }
         };
+        return m_nClosedAt;
     }
 
     FrameRecorder m_frames;
     gcBackgroundLoader* const m_pLoader = gcBackgroundLoader::Get();
     TestDialog m_pausing{gcUIDialog::s_nPausesGame};
+    std::atomic<int> m_nClosedAt{0};
 };
 
 TEST_F(LoaderTest, WithoutAJobTheRunFails)
@@ -106,7 +117,7 @@ TEST_F(LoaderTest, TheGameLoadsOnTheLoaderThreadWhileTheLoadingScreenDraws)
         SlowGame& game = UseSlowGame(3, bLoads);
         m_pLoader->LoadGame();
         EXPECT_TRUE(game.m_bOnLoaderThread);
-        EXPECT_GE(game.m_nFinishedAt, nStart + 3);
+        EXPECT_GE(game.m_nFinishedAt.load(), nStart + 3);
         EXPECT_EQ(m_pLoader->m_bFailed, !bLoads);
         EXPECT_FALSE(m_pLoader->m_bLoadingGame);
         EXPECT_EQ(m_pLoader->m_pLoadingDialog, nullptr);
@@ -133,11 +144,14 @@ TEST_F(LoaderTest, APausingDialogKeepsTheLoadingScreenUpAfterTheLoad)
 {
     int const nStart = m_frames.Frames();
     SlowGame& game = UseSlowGame(2, true);
-    ClosePausingDialogAfter(6);
+    std::atomic<int> const& nClosedAt = ClosePausingDialogAfter(6, true);
     m_pLoader->LoadGame();
-    EXPECT_LT(game.m_nFinishedAt, nStart + 6);
-    // Six passes drawn, the seventh ends the loop; the flush's two frames.
-    EXPECT_EQ(m_frames.Frames() - nStart, 8);
+    // The file was read before the dialog closed, yet the loop drew on
+    // until the closing frame; the next pass ends the loop, then the
+    // flush's two frames.
+    EXPECT_LT(game.m_nFinishedAt.load(), nClosedAt.load());
+    EXPECT_GE(nClosedAt.load(), nStart + 6);
+    EXPECT_EQ(m_frames.Frames(), nClosedAt.load() + 2);
     EXPECT_FALSE(m_pLoader->m_bFailed);
 }
 
