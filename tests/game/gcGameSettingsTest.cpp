@@ -24,6 +24,7 @@
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/RecordFile.h"
+#include "tests/fixtures/game/SaveStorage.h"
 #include "tests/fixtures/game/SpelledFile.h"
 #include "tests/fixtures/game/TestGame.h"
 
@@ -37,11 +38,6 @@
 
 namespace {
 
-// A clock that moves half a second each time it is read, so that the
-// storage's minimum times pass at once.
-OSTime s_nNow = 0;
-OSTime HalfSecondClock() { return s_nNow += OSGetBusClock() / 8; }
-
 // The default game configuration, a game in a "Game" pool with its
 // configured memory, and a fresh save storage.
 class GameSettingsTest : public testing::Test {
@@ -51,39 +47,19 @@ protected:
         m_game.emplace();
         m_pGame = m_game->Get();
         ASSERT_NE(m_pGame, nullptr);
-        ASSERT_TRUE(NANDHostSetRoot(m_storage.Path().c_str()));
-        eMemCardPlatform::s_bFindingFiles = false;
-        ASSERT_TRUE(eMemCard::Initialize());
-        m_previousClock = OSHostSetTimeSource(HalfSecondClock);
     }
-    void TearDown() override
-    {
-        OSHostSetTimeSource(m_previousClock);
-        eMemCardPlatform::s_bFindingFiles = false;
-        m_game.reset();
-    }
+    void TearDown() override { m_game.reset(); }
     gcGameSettings& Settings() { return m_pGame->m_settings; }
-
-    // Saves data as the file in the folder of save storage, with the build
-    // id (or another one, which makes the file damaged for this build).
-    void Store(char const* pFolder, char const* pFile, std::vector<uint8_t> const& data, uint32_t nId = cGetBuildId())
+    static void Store(char const* pFolder, char const* pFile, std::vector<uint8_t> const& data,
+                      uint32_t nId = cGetBuildId())
     {
-        eMemCard::eSaveParams params{};
-        params.m_pDirectory = pFolder;
-        params.m_pFile = pFile;
-        params.m_nId = nId;
-        params.m_pData = data.data();
-        params.m_nSize = static_cast<int32_t>(data.size());
-        params.m_bOverwrite = true;
-        eMemCard::Save(params);
-        ASSERT_EQ(eMemCard::s_status, eMemCard::eStatus_OK) << pFolder << "/" << pFile;
+        SaveStorage::Store(pFolder, pFile, data, nId);
     }
 
+    SaveStorage m_storage;
     std::optional<TestGame> m_game;
     gcGame* m_pGame = nullptr;
     TestDisc m_disc;
-    TempDir m_storage;
-    OSTimeSource m_previousClock = nullptr;
 };
 
 TEST_F(GameSettingsTest, ReadsTheFieldsEachVersionHolds)
