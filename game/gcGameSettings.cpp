@@ -422,7 +422,7 @@ void gcGameSettings::SaveGameRestore()
         --gcEvent::s_nEnableEvents;
         gcBackgroundLoader::Get()->WaitForFinish();
         bool const bDiffer = pMap->DynamicallyLoadedObjectsSetToLoadDiffer();
-        if (pMap->GetRegionPreset() == gcConfig::gcMapRegionPreset_Regions) {
+        if (pMap->GetRegionPreset() == gcConfig::gcMapRegionPreset_RegionPools) {
             if (pMap->LoadRegionsBackground(loaded, nullptr, nullptr, true, bDiffer)) {
                 if (bDiffer)
                     pMap->DeleteDynamicLoadedObjects(-1, cHandleT<gcEntity>());
