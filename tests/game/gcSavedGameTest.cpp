@@ -336,4 +336,132 @@ TEST_F(SavedGameTest, SaveFilesCarryThePlayTimeOfSavingAndListByTheirStatus)
     EXPECT_EQ(settings.m_saveHeaders[1].m_nFlag, 0);
 }
 
+TEST_F(SavedGameTest, ASaveOutlivesARestartAndRestoresTheSameState)
+{
+    Map();
+    NoCanSaveScript();
+    gcPlayer::s_players[0].m_nPlayTime = 900;
+    Profile().m_saveGameVariables[0][1] = 3.5f;
+    Capture(0);
+    Settings().SaveGameSaveFile(0, 0, true);
+    ASSERT_EQ(eMemCard::s_status, eMemCard::eStatus_OK);
+    std::vector<uint8_t> const saved = Bytes(Settings().m_saveBuffers[0]);
+
+    // The program ends and starts again.
+    m_pGame->DeleteMap();
+    delete m_pGame;
+    gcGame::s_gamePool.GetAllocator()->FreePoolMemory();
+    gcPlayer::s_players[0].m_nPlayTime = 0;
+    m_storage.SetUpAgain();
+    gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
+    m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
+    ASSERT_NE(m_pGame, nullptr);
+    ConfigureSettings();
+
+    gcGameSettings& settings = Settings();
+    settings.ProfileList();
+    ASSERT_EQ(settings.m_nProfileCount, 1);
+    EXPECT_STREQ(settings.m_profileHeaders[0].m_szName, "Profile1");
+    EXPECT_EQ(cLoadBigEndian<uint32_t>(settings.m_profileHeaders[0].m_playTime), 900u);
+    Profile().Load(0);
+    ASSERT_EQ(eMemCard::s_status, eMemCard::eStatus_OK);
+    settings.SaveGameListGames();
+    EXPECT_EQ(cLoadBigEndian<uint32_t>(settings.m_saveHeaders[0].m_playTime), 900u);
+    EXPECT_EQ(cLoadBigEndian<uint32_t>(settings.m_saveHeaders[0].m_map), kMap.m_nFirst);
+    settings.SaveGameLoadFile(0, 0);
+    ASSERT_TRUE(settings.m_bufferValid[0]);
+    EXPECT_EQ(Bytes(settings.m_saveBuffers[0]), saved);
+
+    Map();
+    NoCanSaveScript();
+    gcPlayer::s_players[0].m_nPlayTime = 0;
+    RequestRestore(0);
+    settings.SaveGameRestore();
+    EXPECT_EQ(settings.m_nRequestFlags, 0u);
+    EXPECT_EQ(gcPlayer::s_players[0].m_nPlayTime, 900u);
+    EXPECT_EQ(Profile().m_saveGameVariables[0][1], 3.5f);
+    // Taken again, the restored state gives the same snapshot.
+    Capture(1);
+    EXPECT_EQ(Bytes(settings.m_saveBuffers[1]), saved);
+}
+
+// Sets a profile's display text.
+void SetText(gcProfile& profile, std::u16string const& text)
+{
+    std::fill(std::begin(profile.m_displayText), std::end(profile.m_displayText), u'\0');
+    std::copy(text.begin(), text.end(), profile.m_displayText);
+}
+
+// Fills a save buffer as a snapshot of the fill byte after a zero header.
+void FillBuffer(gcGameSettings& settings, int nSlot, uint8_t nFill)
+{
+    cArray<unsigned char>& buffer = settings.m_saveBuffers[nSlot];
+    std::fill(&buffer[0], &buffer[0] + buffer.GetSize(), nFill);
+    std::fill(&buffer[0], &buffer[0] + sizeof(gcSaveGameHeader), uint8_t{0});
+    settings.m_bufferValid[nSlot] = true;
+}
+
+TEST_F(SavedGameTest, ASaveCutOffAtAnyByteLeavesThePreviousSaveOrTheWholeNewOne)
+{
+    gcGameSettings& settings = Settings();
+    m_config->m_nProfileDataSize = 64;
+    m_config->m_nSaveGameDataSize = 32;
+    m_config->m_nRegionStateSize = 32;
+    settings.Reset(&gcGame::s_gamePool, false);
+    gcProfile& profile = Profile();
+    // The previous save: "Old" and a snapshot of 0xA1 bytes in Save1.sav.
+    SetText(profile, u"Old");
+    FillBuffer(settings, 0, 0xA1);
+    settings.SaveGameSaveFile(0, 0, true);
+    ASSERT_EQ(eMemCard::s_status, eMemCard::eStatus_OK);
+    m_storage.Keep();
+    std::vector<uint8_t> const oldSnapshot = Bytes(settings.m_saveBuffers[0]);
+    FillBuffer(settings, 0, 0xB2);
+    std::vector<uint8_t> const newSnapshot = Bytes(settings.m_saveBuffers[0]);
+
+    // The profile file is 32 + 64 bytes, a save file 32 + 64.
+    struct Operation {
+        char const* pName;
+        void (*pRun)(gcGameSettings&);
+        uint64_t nBytes;
+    };
+    for (Operation const& op :
+         {Operation{"profile save", [](gcGameSettings& s) { s.m_profiles[0]->Save(false, true, false); }, 96},
+          Operation{"save file", [](gcGameSettings& s) { s.SaveGameSaveFile(0, 0, true); }, 96 + 96}}) {
+        bool bNewProfile = false, bNewSnapshot = false;
+        for (uint64_t nCut = 0; nCut <= op.nBytes; ++nCut) {
+            SCOPED_TRACE(std::string(op.pName) + " cut after " + std::to_string(nCut));
+            m_storage.PutBack();
+            SetText(profile, u"New");
+            FillBuffer(settings, 0, 0xB2);
+            NANDHostCutAfter(nCut);
+            op.pRun(settings);
+            m_storage.SetUpAgain();
+
+            settings.ProfileList();
+            ASSERT_EQ(settings.m_nProfileCount, 1);
+            EXPECT_EQ(settings.m_profileHeaders[0].m_nDamaged, 0);
+            SetText(profile, u"");
+            profile.Load(0);
+            ASSERT_EQ(eMemCard::s_status, eMemCard::eStatus_OK);
+            std::u16string const text(profile.m_displayText);
+            ASSERT_TRUE(text == u"Old" || text == u"New") << std::string(text.begin(), text.end());
+            // Once the new file is in place, every later cut keeps it.
+            EXPECT_FALSE(bNewProfile && text == u"Old");
+            bNewProfile = text == u"New";
+            settings.SaveGameLoadFile(0, 1);
+            ASSERT_EQ(eMemCard::s_status, eMemCard::eStatus_OK);
+            std::vector<uint8_t> const snapshot = Bytes(settings.m_saveBuffers[1]);
+            ASSERT_TRUE(snapshot == oldSnapshot || snapshot == newSnapshot);
+            EXPECT_FALSE(bNewSnapshot && snapshot == oldSnapshot);
+            bNewSnapshot = snapshot == newSnapshot;
+            settings.SaveGameListGames();
+            EXPECT_EQ(settings.m_saveHeaders[0].m_nFlag, 0);
+        }
+        // Not cut at all: all new.
+        EXPECT_TRUE(bNewProfile);
+        EXPECT_EQ(bNewSnapshot, op.nBytes > 96);
+    }
+}
+
 } // namespace
