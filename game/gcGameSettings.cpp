@@ -347,8 +347,12 @@ void gcGameSettings::SaveGameCapture()
         return;
     MakeBroadphaseDeterministic();
     cArray<unsigned char>& buffer = m_saveBuffers[m_nSlot];
-    std::vector<uint8_t> scratch(s_nSaveScratchSize);
-    cOutStream stream(scratch.data(), GetFirstBufferSize());
+    // The scratch area holds what is copied: the buffer's size, within the
+    // 294,904 bytes it may have.
+    if (buffer.GetSize() > s_nSaveScratchSize)
+        return;
+    std::vector<uint8_t> scratch(static_cast<size_t>(buffer.GetSize()));
+    cOutStream stream(scratch.data(), std::min(GetFirstBufferSize(), buffer.GetSize()));
     gcReplicationVisitor visitor(gcReplicationVisitor::MODE_SAVE_WRITE);
     visitor.SetMemCardStream(&stream);
 
@@ -369,7 +373,7 @@ void gcGameSettings::SaveGameCapture()
     pGame->MemCardReplicate(visitor);
     pMap->WriteDynamicallyLoadedObjectsToLoad(stream);
     // A snapshot that did not fit is dropped: the buffer keeps the last.
-    if (stream.m_bOverflow || buffer.GetSize() > s_nSaveScratchSize)
+    if (stream.m_bOverflow)
         return;
     std::copy_n(scratch.data(), buffer.GetSize(), &buffer[0]);
     m_bufferValid[m_nSlot] = true;
