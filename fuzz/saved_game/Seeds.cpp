@@ -12,8 +12,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
     FuzzSaveGame& game = FuzzSaveGames();
     for (uint8_t nShape : {0x00, 0x0B, 0x3F}) {
-        game.ClearStorage();
-        game.Shape(nShape);
+        game.Begin(nShape);
         game.Map();
         gcGameSettings& settings = game.Settings();
         gcProfile& profile = *settings.m_profiles[0];

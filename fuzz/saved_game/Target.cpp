@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     if (nSize == 0)
         return 0;
     FuzzSaveGame& game = FuzzSaveGames();
-    game.ClearStorage();
-    game.Shape(pData[0]);
+    game.Begin(pData[0]);
     gcMap& map = game.Map();
     gcGameSettings& settings = game.Settings();
     int32_t const nBufferSize = settings.GetFirstBufferSize();

@@ -41,10 +41,12 @@ public:
         Renew();
     }
 
-    gcGame& Game() { return *m_pGame; }
-    // Makes the game (and the map) again when their pools are half used;
-    // before an input.
-    void Begin()
+    // For an input: the game (and the map) made again when their pools are
+    // half used, an empty save storage, and settings of nShape's form (bit
+    // 0: a second profile variable set; bits 1 and 2: the sets' lengths 1
+    // to 4; bit 3: a save-game set; bits 4 and 5: 1 to 4 save files) with
+    // one profile and two buffers, reset, and the profile reset.
+    void Begin(uint8_t nShape)
     {
         gcConfig const& config = m_game->m_config;
         if (gcGame::s_gamePool.GetAllocator()->GetUsedSize() > config.m_nGamePoolSize / 2 ||
@@ -52,40 +54,7 @@ public:
              m_pGame->m_mapPool.GetAllocator()->GetUsedSize() >
                  config.m_nMapPoolSize[gcConfig::gcMapRegionPreset_Regions] / 2))
             Renew();
-    }
-    gcConfig& Config() { return m_game->m_config; }
-    gcGameSettings& Settings() { return m_pGame->m_settings; }
-    // The map, made on first use.
-    gcMap& Map()
-    {
-        if (!m_pMap) {
-            m_pGame->m_mapPool.GetAllocator()->AllocPoolMemory(
-                Config().m_nMapPoolSize[gcConfig::gcMapRegionPreset_Regions], nullptr);
-            m_pMap = cNewAligned<gcMap>(&m_pGame->m_mapPool, m_pGame, gcConfig::gcMapRegionPreset_Regions);
-            FuzzCheck(m_pMap != nullptr, "the map cannot be made");
-            m_pMap->SetGUID(s_map);
-        }
-        return *m_pMap;
-    }
-
-    // An empty save storage.
-    void ClearStorage()
-    {
-        std::error_code ec;
-        for (auto const& entry : std::filesystem::directory_iterator(m_root, ec))
-            std::filesystem::remove_all(entry.path(), ec);
-        FuzzCheck(NANDHostSetRoot(m_root.c_str()), "the storage root cannot be set");
-        eMemCardPlatform::s_bFindingFiles = false;
-        FuzzCheck(eMemCard::Initialize(), "the save storage cannot be brought up");
-    }
-
-    // For an input: Begin, then settings of nShape's form (bit 0: a second profile variable set; bits
-    // 1 and 2: the sets' lengths 1 to 4; bit 3: a save-game set; bits 4 and
-    // 5: 1 to 4 save files), one profile and two buffers, reset; the
-    // profile reset.
-    void Shape(uint8_t nShape)
-    {
-        Begin();
+        ClearStorage();
         gcGameSettings& settings = Settings();
         settings.m_profileVariableSets.RemoveAll();
         settings.m_saveGameVariableSets.RemoveAll();
@@ -101,6 +70,22 @@ public:
         settings.Reset(&gcGame::s_gamePool, false);
         settings.m_profiles[0]->Reset(false);
         settings.m_nRequestFlags = 0;
+    }
+
+    gcGame& Game() { return *m_pGame; }
+    gcConfig& Config() { return m_game->m_config; }
+    gcGameSettings& Settings() { return m_pGame->m_settings; }
+    // The map, made on first use.
+    gcMap& Map()
+    {
+        if (!m_pMap) {
+            m_pGame->m_mapPool.GetAllocator()->AllocPoolMemory(
+                Config().m_nMapPoolSize[gcConfig::gcMapRegionPreset_Regions], nullptr);
+            m_pMap = cNewAligned<gcMap>(&m_pGame->m_mapPool, m_pGame, gcConfig::gcMapRegionPreset_Regions);
+            FuzzCheck(m_pMap != nullptr, "the map cannot be made");
+            m_pMap->SetGUID(s_map);
+        }
+        return *m_pMap;
     }
 
     // Stores the bytes in the storage's container (a valid CRC, this
@@ -120,6 +105,15 @@ public:
     }
 
 private:
+    void ClearStorage()
+    {
+        std::error_code ec;
+        for (auto const& entry : std::filesystem::directory_iterator(m_root, ec))
+            std::filesystem::remove_all(entry.path(), ec);
+        FuzzCheck(NANDHostSetRoot(m_root.c_str()), "the storage root cannot be set");
+        eMemCardPlatform::s_bFindingFiles = false;
+        FuzzCheck(eMemCard::Initialize(), "the save storage cannot be brought up");
+    }
     void Renew()
     {
         if (m_pMap)
