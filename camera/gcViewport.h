@@ -6,17 +6,21 @@
 //
 // Only the array, the flags, each view's game camera (as far as the map's
 // frame reads it) and the frame loop's entry points are here so far: the
-// cameras have no render camera and the views no interface layers yet, so
-// updating, drawing and the views' parts of a saved game find nothing to
-// work on, and the pausing dialog is the full-screen layer's. ResetAll lays
-// the views out as one full-screen view.
+// views have no interface layers of their own yet, so updating, drawing and
+// the views' parts of a saved game find nothing to work on, and the pausing
+// dialog and the dialogs closed at a map's end are the full-screen layer's.
+// ResetAll lays the views out as one full-screen view. The views are made
+// by the first Initialize.
 #include "camera/gcCamera.h"
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
 
+class cMemPool;
+class eWorld;
 class gcReplicationVisitor;
 class gcUIDialog;
+class mOCS;
 
 class gcViewport : public cBase {
 public:
@@ -55,6 +59,25 @@ public:
     // The open dialog that pauses the game, or null: the full-screen layer's
     // topmost one (the views have no layers of their own yet).
     static gcUIDialog* GetPausingDialog();
+    // Every view's render camera looks into the world, from no room.
+    static void AddToWorld(eWorld* pWorld);
+    // Prepares the render-target view for the frame: when it is active and
+    // its render camera's target resolves, the target is cleared (to 0 for a
+    // camera target, else opaque black) and its camera's viewport becomes
+    // the target's size, the frustum kept.
+    static void Clear();
+    // The camera-to-world frames of the active views that show the world,
+    // in view order, into pListeners (room for s_nNumViewports); their
+    // number.
+    static int GetListeners(mOCS* pListeners);
+    // At a map's end: every dialog closes (and the dynamic instances waiting
+    // to be released would be deleted).
+    static void OnMapEnded();
+    // Closes every dialog of every layer.
+    static void CloseAllDialogs();
+    // Before the pool (or the objects with the flags) goes: a render camera
+    // forgets a room that goes with it.
+    static void OnMemPoolResetAll(cMemPool const* pPool, unsigned int nFlags);
 
     bool m_bActive = false;
     // The world is culled and drawn for this view and it gives an audio

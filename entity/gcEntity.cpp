@@ -1,8 +1,10 @@
 #include "entity/gcEntity.h"
 
 #include "core/cInStream.h"
+#include "core/cManager.h"
 #include "core/cMemPool.h"
 #include "core/cOutStream.h"
+#include "entity/gcEntityTemplate.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
@@ -100,10 +102,38 @@ void gcEntity::AssignCopy(cBase const* pSource)
 
 void gcEntity::Reset(cMemPool*, bool)
 {
-    m_nPreviousController = m_nCurrentController = m_nPendingController = -1;
-    m_nFlags &= FLAG_LISTED;
-    m_age = m_fadeLevel = m_fadeDuration = 0;
-    m_nFlags |= FLAG_FIRST_UPDATE_DUE;
+    if (gcEntityTemplate const* const pTemplate = m_template.Get()) {
+        m_nPreviousController = m_nCurrentController = m_nPendingController = -1;
+        m_nFlags &= FLAG_LISTED;
+        m_age = m_fadeLevel = m_fadeDuration = 0;
+        // One override set per relationship enumeration, each of its size;
+        // an override equal to the template's default is cleared.
+        if (!(pTemplate->GetFlags() & cObject::FLAG_NOT_LOADED)) {
+            int const nSets = pTemplate->m_relationshipEnumerations.GetSize();
+            if (m_relationshipOverrides.GetSize() != nSets && !m_relationshipOverrides.SetSize(nSets, {}))
+                m_relationshipOverrides.RemoveAll();
+            for (int nSet = 0; nSet < m_relationshipOverrides.GetSize(); ++nSet) {
+                gcEnumeration const* const pEnumeration = pTemplate->m_relationshipEnumerations[nSet].Get();
+                cArray<cHandle>& overrides = m_relationshipOverrides[nSet];
+                if (pEnumeration && !(pEnumeration->GetFlags() & cObject::FLAG_NOT_LOADED) &&
+                    overrides.GetSize() != pEnumeration->GetSize() &&
+                    !overrides.SetSize(pEnumeration->GetSize(), cHandle()))
+                    overrides.RemoveAll();
+                for (int i = 0; i < overrides.GetSize(); ++i)
+                    if (overrides[i].Get() == TemplateDefault(nSet, i))
+                        overrides[i] = cHandle();
+            }
+        }
+        m_nFlags |= FLAG_FIRST_UPDATE_DUE;
+        m_nFlags &= ~(FLAG_NET_OWNED | FLAG_NET_SIMULATED | FLAG_NET_MODE_3 | FLAG_NET_LOCAL);
+        switch (pTemplate->m_nReplicationMode) {
+        case gcEntityTemplate::REPLICATION_REPLICATED: m_nFlags |= FLAG_NET_OWNED; break;
+        case gcEntityTemplate::REPLICATION_LOCAL_UNRELIABLE: m_nFlags |= FLAG_NET_SIMULATED; break;
+        case gcEntityTemplate::REPLICATION_LOCAL_ONLY: m_nFlags |= FLAG_NET_LOCAL; break;
+        case gcEntityTemplate::REPLICATION_LOCAL_RELIABLE: m_nFlags |= FLAG_NET_SIMULATED | FLAG_NET_MODE_3; break;
+        default: break;
+        }
+    }
     int nTargets = 0;
     for (int nSet = 0; nSet < m_relationshipOverrides.GetSize(); ++nSet)
         for (int i = 0; i < m_relationshipOverrides[nSet].GetSize(); ++i)
@@ -136,8 +166,10 @@ float gcEntity::Send(bool, gcDesiredStateMachine, gcStateMessages::gcSystemMessa
 
 void gcEntity::Replicate(gcReplicationVisitor*)
 {
-    // The groups are those of the template's parts; an entity whose
-    // template does not resolve replicates nothing.
+    // An entity whose template does not resolve replicates nothing; the
+    // groups of the others hold the state of the parts the template gives
+    // them (controllers, sounds, sub-geometries), which the entity's part
+    // code writes and reads.
 }
 
 void gcEntity::List()
@@ -175,7 +207,9 @@ int gcEntity::CollectChildren(gcEntity** ppChildren) const
 
 void gcEntity::AddToWorld(eWorld* pWorld)
 {
-    if (m_model.m_pWorld)
+    // An entity in the ring has entered a world already (a null world
+    // included): linking it again would break the ring.
+    if (m_model.m_pWorld || m_pNextEntity)
         return;
     if (!s_pFirstEntity) {
         s_pFirstEntity = m_pNextEntity = m_pPrevEntity = this;
@@ -189,6 +223,10 @@ void gcEntity::AddToWorld(eWorld* pWorld)
     m_model.SetGeomFlagsOnOff(eGeom::FLAG_NEEDS_UPDATE, 0);
     m_model.LinkForUpdate();
     m_model.OnAddedToWorld();
+    if (HasTemplate() && GetNumPrimaryControllers() > 0) {
+        SetPrimaryController(GetStartPrimaryController(), false);
+        ApplyPrimaryControllerChange();
+    }
     SendSystem(this, gcStateMessages::gcSystemMessage_AddedToWorld, true);
 }
 
@@ -232,7 +270,9 @@ void gcEntity::HandleActivation()
 
 void gcEntity::Destroy(cTimeValue delay)
 {
-    if ((m_nFlags & FLAG_DESTROYING) && m_fadeDuration.m_nTicks == 0)
+    // A repeated destroy restarts a running fade-out; once no fade runs it
+    // does nothing.
+    if ((m_nFlags & FLAG_DESTROYING) && !(m_nFlags & (FLAG_FADING_IN | FLAG_FADING_OUT)))
         return;
     m_nFlags |= FLAG_DESTROYING;
     FadeOut(delay, false);
@@ -351,8 +391,15 @@ void gcEntity::HandleParentChange()
 
 int gcEntity::GetNumPrimaryControllers() const
 {
-    // The controllers are made from the template's controller templates.
+    // The controllers are made from the template's controller templates by
+    // the controller code; an entity holds none of its own yet.
     return 0;
+}
+
+int gcEntity::GetStartPrimaryController() const
+{
+    gcEntityTemplate const* const pTemplate = m_template.Get();
+    return m_nInitialController >= 0 || !pTemplate ? m_nInitialController : pTemplate->m_nDefaultController;
 }
 
 void gcEntity::SetPrimaryController(int nIndex, bool bApply)
@@ -382,24 +429,68 @@ void gcEntity::ApplyPrimaryControllerChange()
     }
 }
 
-bool gcEntity::HasCategory(gcEnumerationKey const&) const
+bool gcEntity::HasCategory(gcEnumerationKey const& key) const
 {
-    // Categories are the template's.
+    gcEntityTemplate const* const pTemplate = m_template.Get();
+    return pTemplate && pTemplate->HasCategory(key);
+}
+
+bool gcEntity::HasAnyCategory(int nKeys, gcEnumerationKey const* pKeys) const
+{
+    gcEntityTemplate const* const pTemplate = m_template.Get();
+    if (nKeys <= 0 || !pTemplate)
+        return false;
+    for (int i = 0; i < pTemplate->m_categories.GetSize(); ++i)
+        for (int k = 0; k < nKeys; ++k)
+            if (pTemplate->m_categories[i] == pKeys[k])
+                return true;
     return false;
 }
 
-bool gcEntity::HasAnyCategory(int, gcEnumerationKey const*) const { return false; }
-
-bool gcEntity::HasAllCategories(int, gcEnumerationKey const*) const { return false; }
-
-void gcEntity::FindRelationshipSet(gcEnumerationKey const&, bool, int* pnSet, int* pnEntry) const
+bool gcEntity::HasAllCategories(int nKeys, gcEnumerationKey const* pKeys) const
 {
-    // Relationship sets are the template's.
+    gcEntityTemplate const* const pTemplate = m_template.Get();
+    if (nKeys <= 0 || !pTemplate)
+        return false;
+    // Each category that equals some key counts once; repeated categories
+    // count separately.
+    int nFound = 0;
+    for (int i = 0; i < pTemplate->m_categories.GetSize(); ++i) {
+        for (int k = 0; k < nKeys; ++k) {
+            if (pTemplate->m_categories[i] == pKeys[k]) {
+                if (++nFound >= nKeys)
+                    return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+void gcEntity::FindRelationshipSet(gcEnumerationKey const& key, bool bFlag, int* pnSet, int* pnEntry) const
+{
+    if (gcEntityTemplate const* const pTemplate = m_template.Get()) {
+        pTemplate->FindRelationshipSet(key, bFlag, pnSet, pnEntry);
+        return;
+    }
     *pnSet = -1;
     *pnEntry = -1;
 }
 
-bool gcEntity::HasRelationshipSet(cHandleT<gcEnumeration>) const { return false; }
+bool gcEntity::HasRelationshipSet(cHandleT<gcEnumeration> enumeration) const
+{
+    gcEntityTemplate const* const pTemplate = m_template.Get();
+    return pTemplate && pTemplate->FindRelationshipSetIndex(enumeration) >= 0;
+}
+
+cObject* gcEntity::TemplateDefault(int nSet, int nEntry) const
+{
+    gcEntityTemplate const* const pTemplate = m_template.Get();
+    if (!pTemplate || nSet >= pTemplate->m_relationshipDefaults.GetSize() ||
+        nEntry >= pTemplate->m_relationshipDefaults[nSet].GetSize())
+        return nullptr;
+    return pTemplate->m_relationshipDefaults[nSet][nEntry].Get();
+}
 
 cObject* gcEntity::GetRelationship(int nSet, int nEntry) const
 {
@@ -408,10 +499,23 @@ cObject* gcEntity::GetRelationship(int nSet, int nEntry) const
     if (nSet < m_relationshipOverrides.GetSize() && nEntry < m_relationshipOverrides[nSet].GetSize())
         if (cObject* const pTarget = m_relationshipOverrides[nSet][nEntry].Get())
             return pTarget;
-    return nullptr;
+    return TemplateDefault(nSet, nEntry);
 }
 
-int gcEntity::GetRelationships(cHandleT<gcEnumeration>, int, cObject**) const { return 0; }
+int gcEntity::GetRelationships(cHandleT<gcEnumeration> enumeration, int nMax, cObject** ppOut) const
+{
+    gcEntityTemplate const* const pTemplate = m_template.Get();
+    int const nSet = pTemplate ? pTemplate->FindRelationshipSetIndex(enumeration) : -1;
+    if (nSet < 0)
+        return 0;
+    int const nOverrides = nSet < m_relationshipOverrides.GetSize() ? m_relationshipOverrides[nSet].GetSize() : 0;
+    int const nCount = nMax < nOverrides ? nMax : nOverrides;
+    for (int i = 0; i < nCount; ++i) {
+        cObject* const pTarget = m_relationshipOverrides[nSet][i].Get();
+        ppOut[i] = pTarget ? pTarget : TemplateDefault(nSet, i);
+    }
+    return nCount < 0 ? 0 : nCount;
+}
 
 gcPlayer* gcEntity::GetPlayer() const
 {
@@ -492,6 +596,8 @@ void gcEntity::RemoveAllInactive()
             pEntity->m_model.Detach();
         mVec3 const position = pEntity->UpdatePosition();
         pEntity->QueryTriggers(position, position, TriggerQueryDisappear, nullptr);
+        if ((pEntity->m_nFlags & FLAG_DESTROYING) && pEntity->IsDynamic() && !pEntity->m_pParent)
+            gcEntityTemplate::FreeDynamicInstance(pEntity);
     }
 }
 
@@ -499,7 +605,8 @@ void gcEntity::DestroyAll(cMemPool const* pPool)
 {
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
         gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
-        if (cMemPool::GetPoolFromPtr(pEntity) == pPool)
+        gcEntityTemplate const* const pTemplate = pEntity->m_template.Get();
+        if (cMemPool::GetPoolFromPtr(pEntity) == pPool || (pTemplate && cMemPool::GetPoolFromPtr(pTemplate) == pPool))
             pEntity->Destroy(0);
         pEntity = pNext;
     }
@@ -517,26 +624,83 @@ void gcEntity::DestroyAllDynamic()
     RemoveAllInactive();
 }
 
-void gcEntity::CleanDynamic(unsigned int)
+void gcEntity::CleanDynamic(unsigned int nMarks)
 {
-    // Dynamic entities are made from templates; they are destroyed with
-    // them.
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
+        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        gcEntityTemplate const* const pTemplate = pEntity->m_template.Get();
+        if (pEntity->IsDynamic() && (!pTemplate || cObject::WillBeDeleted(pTemplate, nullptr, nMarks))) {
+            pEntity->SetOwner(nullptr);
+            pEntity->Destroy(0);
+        }
+        pEntity = pNext;
+    }
     RemoveAllInactive();
 }
 
 void gcEntity::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
 {
-    // Capture: one record per dynamic entity of a resolving template, ended
-    // by a 0 bit. Restore: the records up to that 0 bit.
+    // The records of the entities, then their groups, so that every entity
+    // exists before any group that names another one is read. At most
+    // s_nMaxActiveEntities entities are captured; the rest are left out of
+    // the saved game whole.
+    gcEntity* pCaptured[s_nMaxActiveEntities];
+    int nCount = 0;
     if (visitor.GetMode() & gcReplicationVisitor::MODE_WRITE) {
-        if (cOutStream* const pStream = visitor.GetOutStream())
-            pStream->Write(0u, 1, false);
+        cOutStream* const pStream = visitor.GetOutStream();
+        if (!pStream)
+            return;
+        for (gcEntity* pEntity = s_pFirstEntity; pEntity && nCount < s_nMaxActiveEntities;) {
+            gcEntityTemplate const* const pTemplate = pEntity->m_template.Get();
+            if (pEntity->IsDynamic() && pTemplate && pEntity->m_nNetClientId == gcNetGame::s_nServerClientId &&
+                !(pTemplate->m_nTemplateFlags & gcEntityTemplate::TEMPLATE_NOT_SAVED)) {
+                pStream->Write(1u, 1, false);
+                pEntity->m_template.Write(*pStream);
+                cObjectKey(pEntity->GetGUID()).Write(*pStream);
+                pCaptured[nCount++] = pEntity;
+            }
+            pEntity = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        }
+        pStream->Write(0u, 1, false);
+        for (int i = 0; i < nCount; ++i) {
+            cHandleT<gcEntity> const entity(pCaptured[i]);
+            entity.Write(*pStream);
+            if (gcEntity* const pEntity = entity.Get())
+                pEntity->Replicate(&visitor);
+        }
     } else if (visitor.GetMode() & gcReplicationVisitor::MODE_READ) {
-        if (cInStream* const pStream = visitor.GetInStream()) {
+        cInStream* const pStream = visitor.GetInStream();
+        if (!pStream)
+            return;
+        --gcEvent::s_nEnableEvents;
+        for (;;) {
             unsigned int nMore = 0;
             pStream->Read(nMore, 1, false);
+            if (!nMore || pStream->m_bOverflow || nCount >= s_nMaxActiveEntities)
+                break;
+            cHandle templateHandle;
+            templateHandle.Read(*pStream);
+            cObjectKey key;
+            key.Read(*pStream);
+            FindOrCreateDynamic(templateHandle, key, -1);
+            ++nCount;
         }
+        for (int i = 0; i < nCount && !pStream->m_bOverflow; ++i) {
+            cHandleT<gcEntity> entity;
+            entity.Read(*pStream);
+            if (gcEntity* const pEntity = entity.Get())
+                pEntity->Replicate(&visitor);
+        }
+        ++gcEvent::s_nEnableEvents;
     }
+}
+
+gcEntity* gcEntity::FindOrCreateDynamic(cHandle const& templateHandle, cObjectKey const& key, int nNetClientId)
+{
+    if (gcEntity* const pFound = dcast<gcEntity*>(cManager::Find(key)))
+        return pFound;
+    auto* const pTemplate = dcast<gcEntityTemplate*>(templateHandle.Get());
+    return pTemplate ? pTemplate->CreateDynamicInstance(cGUID(key.m_nKey, 0), -1, nNetClientId) : nullptr;
 }
 
 gcEntity* gcEntity::GetActiveEntity(int i) { return i >= 0 && i < s_nActiveEntities ? s_pActiveEntities[i] : nullptr; }
@@ -555,9 +719,4 @@ void gcEntity::HandleTriggerActivation(gcTrigger const* pTrigger, bool bOn)
     }
 }
 
-bool gcEntity::HasTemplate() const
-{
-    // Templates are the entity-template class's objects; until that class
-    // is registered no handle resolves to one.
-    return false;
-}
+bool gcEntity::HasTemplate() const { return m_template.Get() != nullptr; }

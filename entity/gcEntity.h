@@ -17,6 +17,7 @@
 #include "core/cArray.h"
 #include "core/cHandle.h"
 #include "core/cObject.h"
+#include "core/cObjectKey.h"
 #include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
 #include "game/gcStateMessages.h"
@@ -186,6 +187,9 @@ public:
     int GetCurrentPrimaryController() const { return m_nCurrentController; }
     int GetPendingPrimaryController() const { return m_nPendingController; }
     int GetNumPrimaryControllers() const;
+    // The controller an entity starts with: its own initial controller, or
+    // the template's default when that is negative.
+    int GetStartPrimaryController() const;
 
     // Queries.
     bool HasCategory(gcEnumerationKey const& key) const;
@@ -227,6 +231,10 @@ public:
     // Destroys the dynamic entities whose template goes away with the owner
     // marks nMarks (0: whose template is gone), then the removal pass.
     static void CleanDynamic(unsigned int nMarks);
+    // The entity whose key is key when one exists; else, when the template
+    // handle resolves, a new dynamic instance of it with the GUID {key, 0}
+    // for network client nNetClientId; else null.
+    static gcEntity* FindOrCreateDynamic(cHandle const& templateHandle, cObjectKey const& key, int nNetClientId);
     // Captures or restores the entities spawned at run time.
     static void MemoryCardReplicateDynamic(gcReplicationVisitor& visitor);
     // Entry i of the active-entity list, null outside it.
@@ -286,6 +294,8 @@ private:
     void List();
     // Unlinks from the parent's children (the parent link cleared).
     void UnlinkFromParent();
+    // The template's default target of (set, entry), or null.
+    cObject* TemplateDefault(int nSet, int nEntry) const;
     // The children whose parent is this entity, at most s_nMaxChildren.
     int CollectChildren(gcEntity** ppChildren) const;
 };

@@ -7,12 +7,14 @@
 #include "core/cStr.h"
 #include "core/cTypedGroup.h"
 #include "effects/eDecalSystem.h"
+#include "entity/gcEntity.h"
 #include "camera/gcViewport.h"
 #include "core/cUpdateOS.h"
 #include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
 #include "game/gcRenderLoop.h"
 #include "net/gcNetGame.h"
+#include "net/gcReplicationVisitor.h"
 #include "platform/eAudio.h"
 #include "game/gcRegion.h"
 #include "game/gcRegionSet.h"
@@ -184,8 +186,11 @@ bool gcMap::Load(bool bRegions)
 
 void gcMap::MemCardReplicate(gcReplicationVisitor& visitor)
 {
-    // The dynamic entities' part waits for the entities.
     MemCardReplicateStreamedCinematicLoad(visitor);
+    // The saved game's dynamic entities replace the live ones.
+    if (visitor.GetMode() & gcReplicationVisitor::MODE_READ)
+        gcEntity::DestroyAllDynamic();
+    gcEntity::MemoryCardReplicateDynamic(visitor);
     MemCardReplicateStreamedCinematic(visitor);
     gcRegionBase::MemCardReplicate(visitor);
 }
@@ -209,8 +214,8 @@ void gcMap::DeleteRegion(int nSlot)
         Clean(false);
     else
         CleanGroups(nMark, false);
-    // Destroying the dynamic entities whose objects went waits for the
-    // entities.
+    // The dynamic entities whose objects went with it go too.
+    gcEntity::CleanDynamic(0);
 }
 
 void gcMap::UnloadAllRegions()

@@ -1,12 +1,14 @@
 // The map's file block, its entry into and exit from the world, its
 // replication and the region-state store's capture, replay and check.
 #include "camera/gcStreamedCinematicConfig.h"
+#include "camera/gcViewport.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
 #include "core/cWriteBlock.h"
 #include "effects/eDecalSystem.h"
+#include "entity/gcEntity.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "game/gcRegion.h"
@@ -95,6 +97,7 @@ bool gcMap::Read(cFile& file, cMemPool* pPool)
 
 bool gcMap::AddToWorld()
 {
+    gcViewport::AddToWorld(m_pWorld);
     // The world lights its rooms with the map's room environment unless a
     // room has its own.
     if (m_pWorld)
@@ -123,6 +126,7 @@ bool gcMap::RemoveFromWorld()
         m_pDecalSystem->OnRemovedFromWorld();
         m_pDecalSystem->m_pWorld = nullptr;
     }
+    gcEntity::DestroyAllDynamic();
     for (int nSlot = 0; nSlot < s_nNumRegionSlots; ++nSlot)
         if (gcRegion* pRegion = GetRegion(nSlot))
             pRegion->RemoveFromWorld();
@@ -143,6 +147,7 @@ void gcMap::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
     for (int nSlot = 0; nSlot < s_nNumRegionSlots; ++nSlot)
         if (gcRegion* pRegion = GetRegion(nSlot))
             pRegion->OnMemPoolReset(pPool, nFlags);
+    gcViewport::OnMemPoolResetAll(pPool, nFlags);
     eAudio::OnMemPoolReset(pPool, nFlags);
 }
 

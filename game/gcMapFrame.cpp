@@ -1,9 +1,6 @@
 // The map's frame: its start, the fixed-order update of one frame, pausing
 // while a pausing dialog is open, the skip of a full-screen streamed
 // cinematic, the drawing of one frame and the wait for the loader.
-//
-// Steps whose services are not in the tree yet are left out where they
-// fall, each with a comment naming what it waits for.
 #include "camera/gcCamera.h"
 #include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematic.h"
@@ -13,13 +10,19 @@
 #include "core/cThread.h"
 #include "core/cUpdateOS.h"
 #include "effects/eDecalSystem.h"
+#include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
 #include "game/gcGameCore.h"
+#include "game/gcGameSettings.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "game/gcRegion.h"
 #include "game/gcRenderLoop.h"
+#include "math/mOCS.h"
+#include "net/gcMsgLoadMap.h"
+#include "net/gcMsgLoadedState.h"
+#include "net/gcMsgRequestLoadedState.h"
 #include "net/gcNetGame.h"
 #include "physics/dynamics/ePhysics.h"
 #include "platform/eAudio.h"
@@ -36,17 +39,21 @@
 #include "ui/gcUIStackDialog.h"
 #include "values/gcValControllerState.h"
 #include "world/eWeatherSystem.h"
+#include "world/eWorld.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-// The game settings' request bits: capture (0x1) and restore (0x2) asked
-// for, and a restore that goes on after a map change (0x4).
-constexpr uint32_t kCaptureAndRestoreRequested = 0x3;
-constexpr uint32_t kRestoreRequested = 0x2;
-constexpr uint32_t kRestoreAfterMapChange = 0x4;
+constexpr uint32_t kCaptureAndRestoreRequested =
+    gcGameSettings::s_nCaptureRequested | gcGameSettings::s_nRestoreRequested;
+
+// The map's network messages go reliably.
+constexpr nwConnection::nwSendMethod kReliable = nwConnection::nwSendMethod_Reliable;
+// The send-mask bits of a connection that the map's messages clear: ready
+// and one per region slot.
+constexpr uint32_t kMapSendMaskBits = 0xFFFF;
 
 // The keyboard key that skips a cinematic.
 constexpr int kSkipKey = 105;
@@ -94,6 +101,13 @@ bool CameraPauseModeHolds()
         V::Evaluate(V::Pressed, eInputJoystick::eButton(13), -1) <= 0.0f;
 }
 
+// The host side: no network game, or this console is its server.
+bool IsHostSide()
+{
+    uint32_t const nFlags = gcNetGame::s_nFlags;
+    return !(nFlags & gcNetGame::s_nRunning) || (nFlags & gcNetGame::s_nServer);
+}
+
 bool SkipAskedFor()
 {
     using V = gcValControllerState;
@@ -121,27 +135,30 @@ void gcMap::Run()
     gcGame* const pGame = gcGame::s_pGame;
     if (pGame)
         pGame->ResetLoadingCinematicPools();
-    // The viewports' end of the map waits for their cameras and layers.
+    gcViewport::OnMapEnded();
     FireEvent(m_events[1]);
     if (pGame) {
         FireEvent(pGame->m_events[gcGame::EVENT_MAP_ENDED]);
         // A capture or restore asked for during the map does not outlive it.
         pGame->m_settings.m_nRequestFlags &= ~kCaptureAndRestoreRequested;
     }
-    // The load-map message to the connections and the clearing of their
-    // send masks wait for the network's map messages and connections.
+    // The clients follow the host to the next map; no peer is known ready
+    // for it nor holding any of its regions.
+    if (IsHostSide())
+        gcNetGame::SendToAll(kReliable, gcMsgLoadMap::Current(), 0, 0);
+    gcNetGame::SetAllSendMaskOnOff(0, kMapSendMaskBits);
     --gcEvent::s_nEnableEvents;
     RemoveFromWorld();
     ++gcEvent::s_nEnableEvents;
     gcViewport::ResetAll();
     eAudio::StopAllSounds();
     eAudio::Reset();
-    // Resetting the network connections waits for the network's connections.
+    gcNetGame::ResetAllNetworkConnections();
 }
 
 bool gcMap::Update(cTimeValue frameTime)
 {
-    // Delivering the queued entity messages waits for the entities.
+    gcEntity::ProcessQueuedMessages();
     // Idle time does not count while a full-screen streamed cinematic plays.
     bool const bCountIdle = !gcStreamedCinematic::IsFullscreenPlaying();
     eInput::Update(frameTime, true, bCountIdle);
@@ -156,23 +173,31 @@ bool gcMap::Update(cTimeValue frameTime)
     HandlePaused();
 
     if (!(m_nState & STATE_PAUSED) && !CameraPauseModeHolds()) {
-        // Only the world takes the scaled gameplay step. The saved-game
-        // capture and restore wait for the game settings' snapshot code.
+        // Only the world takes the scaled gameplay step.
         cTimeValue const step = gcConfig::s_updateTimeScaled;
+        if (gcGame* pGame = gcGame::s_pGame) {
+            gcGameSettings& settings = pGame->m_settings;
+            if (settings.m_nRequestFlags & gcGameSettings::s_nCaptureRequested)
+                settings.SaveGameCapture();
+            else if (settings.m_nRequestFlags & gcGameSettings::s_nRestoreRequested)
+                settings.SaveGameRestore();
+        }
         m_pWeatherSystem->Update(step);
         m_pDecalSystem->Update(step);
         gcTimer::UpdateAll(step);
         if (step != 0)
             UpdateCinematicInstances(step);
-        // The entities' and the players' updates wait for their own code.
+        gcEntity::UpdateAll(step);
+        gcPlayer::UpdateAll(step);
     }
 
     gcViewport::UpdateAll(frameTime);
-    // Removing the inactive entities waits for the entities.
+    gcEntity::RemoveAllInactive();
     if (gcNetGame::s_nFlags & gcNetGame::s_nStartState)
         gcNetGame::SendAllBufferedMessages();
-    // The viewports have no game cameras yet, so there are no listeners.
-    eAudio::Update(frameTime, 0, nullptr, m_pWorld);
+    mOCS listeners[gcViewport::s_nNumViewports];
+    int const nListeners = gcViewport::GetListeners(listeners);
+    eAudio::Update(frameTime, nListeners, listeners, m_pWorld);
     eUser::Update();
     HandlePaused();
     return !((m_nState & STATE_END_REQUESTED) && !(m_nState & STATE_PAUSED));
@@ -248,13 +273,23 @@ void gcMap::Draw()
     int nHeight = 0;
     eVideo::GetMaxWidthHeight(nWidth, nHeight);
     eVideo::SetFullscreenViewport(eViewport(0, 0, nWidth, nHeight));
-    // Culling the world for each active, visible viewport waits for the
-    // viewports' game cameras.
+    // One queue for every view: each active view that shows the world culls
+    // into it under its own index. The queue has a camera slot for each of
+    // the five views.
+    for (int i = 0; gcViewport::s_viewports && i < gcViewport::s_nNumViewports; ++i) {
+        gcViewport const& viewport = gcViewport::s_viewports[i];
+        if (!viewport.m_bActive || !viewport.m_bWorldView)
+            continue;
+        eCamera const& camera = viewport.m_camera.m_renderCamera;
+        bins.m_nCameraIndex = uint8_t(i);
+        bins.AddCamera(&camera);
+        if (m_pWorld)
+            m_pWorld->Cull(camera, camera.m_worldFrustum, camera.m_cameraToWorld.position, &bins, 0, nullptr, 1.0f);
+    }
     eVideo::BeginFrame();
     eVideo::SetViewport(nullptr);
     eVideo::Clear(true, true, 0, 1.0f, nullptr);
-    // Clearing the render-target viewport waits for the viewports' render
-    // targets.
+    gcViewport::Clear();
     bins.Draw(true);
     eVideo::SetFogInfo(nullptr);
     gcViewport::Draw();
@@ -268,12 +303,16 @@ void gcMap::OnMapStarted()
     if (ePhysics* pPhysics = ePhysics::Get())
         pPhysics->SetGravity(std::sqrt(m_gravity.Dot(m_gravity)));
     gcGame* const pGame = gcGame::s_pGame;
-    bool const bRestoring = pGame && (pGame->m_settings.m_nRequestFlags & kRestoreAfterMapChange);
+    bool const bRestoring = pGame && (pGame->m_settings.m_nRequestFlags & gcGameSettings::s_nRestoreAfterMapChange);
     gcPlayer::Reset();
     AddToWorld();
     if (gcNetGame::s_nFlags & gcNetGame::s_nRunning) {
-        // The loaded-state messages before and after the lobby wait for the
-        // network's map messages.
+        // A client tells the server what it holds; the server asks every
+        // client.
+        if (gcNetGame::s_nFlags & gcNetGame::s_nClient)
+            gcNetGame::SendToServer(kReliable, gcMsgLoadedState::CurrentState(true), 0);
+        else
+            gcNetGame::SendToAll(kReliable, gcMsgRequestLoadedState(), 0, 0);
         m_nState |= STATE_WAITING_FOR_SERVER;
         if (pGame)
             pGame->FireEvent(gcGame::EVENT_IN_GAME_LOBBY_STARTED);
@@ -281,6 +320,8 @@ void gcMap::OnMapStarted()
         gcUIFullscreenRenderLoopT<gcMapServerReadyExitCheck> lobby{&check, nullptr};
         gcRenderLoopT(&lobby);
         m_nState &= ~STATE_WAITING_FOR_SERVER;
+        if (IsHostSide())
+            gcNetGame::SendToAll(kReliable, gcMsgLoadedState::CurrentState(false), 1, 0);
     } else {
         eCamera::s_nRenderFlags |= kOfflineRenderFlags;
     }
@@ -312,12 +353,12 @@ void gcMap::OnMapStarted()
         gcGameSettings& settings = pGame->m_settings;
         if (settings.m_saveBuffers.GetSize() >= 1 && settings.m_bufferValid.GetSize() >= 1 &&
             settings.m_bufferValid[0] && settings.GetCurrentProfile()) {
-            // Closing all dialogs waits for the viewports' layers.
-            settings.m_nRequestFlags |= kRestoreRequested;
+            gcViewport::CloseAllDialogs();
+            settings.m_nRequestFlags |= gcGameSettings::s_nRestoreRequested;
             settings.m_nSlot = 0;
         }
     }
-    // Assigning the local controllers waits for the players' own code.
+    gcPlayer::AssignLocalControllers(!bRestoring);
 }
 
 void gcMap::WaitForBackgroundLoad()

@@ -12,6 +12,8 @@
 #include "game/gcRegion.h"
 #include "game/gcRegionSet.h"
 #include "game/gcRenderLoop.h"
+#include "net/gcMsgLoadedState.h"
+#include "net/gcNetGame.h"
 #include "platform/eVideo.h"
 #include "ui/gcUI.h"
 
@@ -30,6 +32,12 @@ void TakeAndFire(gcEvent const** ppEvent)
     *ppEvent = nullptr;
     if (pEvent)
         gcGame::FireShellEvent(*pEvent, 0.0f);
+}
+
+// A client tells the server what its slots hold now.
+void ReportLoadedStateToServer()
+{
+    gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, gcMsgLoadedState::CurrentState(false), 1);
 }
 
 } // namespace
@@ -86,8 +94,7 @@ bool gcMap::LoadRegionsBackground(cGUIDT<gcRegion> const* pGuids, gcEvent const*
     }
     if (m_nRegionsToLoad == 0) {
         // Nothing is unloaded either, though slots may be marked to free.
-        // Reporting the loaded state to the server waits for the network
-        // messages.
+        ReportLoadedStateToServer();
         return false;
     }
     m_pRegionStartEvent = WithActions(pStartEvent);
@@ -182,8 +189,7 @@ void gcMap::HandleSingleRegionLoading()
         m_pRegions[nSlot] = pLoaded;
         pLoaded->AddToWorld();
     }
-    // Reporting the loaded state to the server waits for the network
-    // messages.
+    ReportLoadedStateToServer();
     m_nRegionsToLoad = 0;
     m_nSlotsToFree = 0;
     pLoader->m_pLoadedRegions[0] = nullptr;
@@ -258,8 +264,7 @@ void gcMap::HandleMultiRegionLoading(bool bForce, bool bFireEvents)
             gcGame::FireShellEvent(putIn[i]->m_onRegionLoaded, 0.0f);
         TakeAndFire(&m_pRegionEndEvent);
     }
-    // Reporting the loaded state to the server waits for the network
-    // messages.
+    ReportLoadedStateToServer();
     HandleNextRegionLoad();
 }
 

@@ -6,6 +6,7 @@
 #include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
 #include "core/cWriteBlock.h"
+#include "entity/gcEntity.h"
 #include "game/gcGame.h"
 #include "game/gcLoadingScreen.h"
 #include "game/gcMap.h"
@@ -180,6 +181,7 @@ bool gcRegionBase::AddToWorld()
     // A region that left the world before comes back as it left.
     if (gcMap* pMap = gcMap::Get(); pMap && pMap->ReplayRegionState(this))
         return true;
+    ForEachMember<gcEntity>(*this, [this](gcEntity& entity) { entity.AddToWorld(m_pWorld); });
     ForEachMember<gcTrigger>(*this, [](gcTrigger& trigger) { trigger.Activate(trigger.m_bActiveAtStart); });
     ForEachMember<gcTimer>(*this, [](gcTimer& timer) {
         if (timer.m_nFlags & gcTimer::FLAG_START_WITH_REGION)
@@ -196,7 +198,9 @@ bool gcRegionBase::RemoveFromWorld()
     if (gcMap* pMap = gcMap::Get())
         pMap->CaptureRegionState(this);
     m_nWorldFlags &= ~s_nInWorldFlag;
-    gcTimer::DeactivateAll(cMemPool::GetPoolFromPtr(this));
+    cMemPool const* const pPool = cMemPool::GetPoolFromPtr(this);
+    gcEntity::DestroyAll(pPool);
+    gcTimer::DeactivateAll(pPool);
     ForEachMember<eNavMesh>(*this, [](eNavMesh& mesh) { mesh.Activate(false); });
     ForEachMember<gcTrigger>(*this, [](gcTrigger& trigger) { trigger.Activate(false); });
     ForEachMember<gcStaticInstance>(*this, [](gcStaticInstance& instance) { instance.Activate(false); });
@@ -213,6 +217,9 @@ void gcRegionBase::Replicate(gcReplicationVisitor* pVisitor)
         return;
     enum { kTriggers, kPortals, kTimers };
     eRoomSet* const pRoomSet = m_roomSet.Get();
+    // In the network forms the entities travel by their own messages.
+    if (!(nMode & gcReplicationVisitor::MODE_NET_MASK))
+        ForEachMember<gcEntity>(*this, [pVisitor](gcEntity& entity) { entity.Replicate(pVisitor); });
 
     if (bWrite) {
         if (cOutStream* pOut = pVisitor->BeginWrite(&m_replicationGroups[kTriggers], 30)) {

@@ -30,8 +30,9 @@
 // activation (triggers at activeAtStart, the timers that start with their
 // region).
 //
-// Not built yet (they come with their class): the entities of AddToWorld,
-// RemoveFromWorld and Replicate.
+// Outside the network forms the entities of the entity group replicate
+// first, each by its own record; in the network forms they travel by their
+// own messages.
 #include "core/cBaseArray.h"
 #include "core/cFactory.h"
 #include "core/cGroup.h"
@@ -89,12 +90,14 @@ public:
     // Slot 23: puts the content into the world: false, doing nothing, when
     // it is in already. The room set enters the world, static instances and
     // navigation meshes are activated; then a state the map stored for this
-    // region is replayed, or else triggers are set to their activeAtStart
-    // and the timers that start with their region started afresh.
+    // region is replayed, or else the entities enter the world, triggers are
+    // set to their activeAtStart and the timers that start with their region
+    // started afresh.
     virtual bool AddToWorld();
     // Slot 24: takes the content out of the world: false, doing nothing,
     // when it is not in. The map stores the region's state first; then the
-    // timers that live in this object's pool stop, navigation meshes,
+    // entities that live in this object's pool are destroyed and its
+    // timers stop, navigation meshes,
     // triggers and static instances are switched off and the room set
     // leaves the world.
     virtual bool RemoveFromWorld();

@@ -5,6 +5,9 @@
 // network game ever starts: the console plays both roles itself, the sends
 // and the flush have no socket to work on and the server is never ready.
 #include "core/cTimeValue.h"
+#include "net/nwConnection.h"
+
+class nwMsg;
 
 #include <cstdint>
 
@@ -25,6 +28,9 @@ public:
     // The id the server gave this client: -1 while a client waits for it,
     // 0 when no network game runs.
     static int32_t s_nServerClientId;
+    // On a client, its connection to the server; kept after the network
+    // game ends, when it no longer resolves.
+    static nwConnectionHandle s_hClientConnection;
 
     // Every frame, before the map's entities: the network layer's update;
     // there is no network layer nor lobby yet, so nothing happens.
@@ -45,9 +51,25 @@ public:
     // cleared for the server to fill.
     // No transport can start the connection, so no network game runs after.
     static void HandleCommandLine();
-    // On every connection, sets the send-mask bits of nOn and clears those
-    // of nOff; without connections, nothing.
+    // On the client's connection (when it resolves), then on every
+    // connection of the game socket in slot order: sets the send-mask bits
+    // of nOn and clears those of nOff (clearing wins).
     static void SetAllSendMaskOnOff(uint32_t nOn, uint32_t nOff);
+    // At a map's end: the game, the players and the map forget what they
+    // replicated to connection slot 0.
+    static void ResetAllNetworkConnections();
+    // Queues the message on every connection of the game socket but
+    // hExcept (see nwConnection::Send for the mask); nothing without the
+    // socket.
+    static void SendToAll(nwConnection::nwSendMethod nMethod, nwMsg const& msg, unsigned int nMask,
+                          nwConnectionHandle hExcept);
+    // Queues the message on the client's connection to the server; nothing
+    // when it does not resolve.
+    static void SendToServer(nwConnection::nwSendMethod nMethod, nwMsg const& msg, unsigned int nMask);
+    // Whether the messages about the map may be acted on: the loader is not
+    // loading a map (idle, or its map job is zero) and the current map
+    // exists and has been loaded.
+    static bool IsMapReady();
     // Ends a running network game: flags 0x1, 0x2, 0x4 and 0x10 cleared and
     // no server client id. Nothing when no network game runs.
     static void Stop();

@@ -15,9 +15,10 @@
 // byte of the CRC of each group the slot received, and a reset visit
 // forgets the slot's history and writes nothing.
 //
-// No game socket exists yet, so SetNetStream finds no connection and a
-// network visit keeps no history; SetNetConnection names a slot directly.
-// A slot past a group's room (one slot) keeps no history either.
+// A network visit keeps the history of the slot of its connection (the
+// handle's low byte, when the game socket finds the connection);
+// SetNetConnection names a slot directly. A slot past a group's room (one
+// slot) keeps no history: it is never indexed.
 #include "net/nwConnection.h"
 
 #include <cstdint>
@@ -57,6 +58,8 @@ public:
     void SetNetStream(cInStream* pStream, nwConnectionHandle hConnection, bool bForced, bool bCRCLow);
     // The connection slot alone (a reset visit's).
     void SetNetConnection(int nConnection) { m_nConnection = nConnection; }
+    // The connection slot of the visit, -1 for none.
+    int GetNetConnection() const { return m_nConnection; }
     // A saved-game visit's stream; the output stream's send flag is cleared.
     void SetMemCardStream(cOutStream* pStream);
     void SetMemCardStream(cInStream* pStream);

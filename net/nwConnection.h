@@ -1,8 +1,15 @@
 #pragma once
-// A connection of the game socket to one peer. Only its error codes and
-// its handle are declared yet: the game globals give each code an
-// enumeration entry that scripts compare with.
+// A connection of the game socket to one peer, made and destroyed by its
+// socket (net/nwSocket.h). Messages are queued on it by send method into a
+// pending block of at most 1,023 bytes: per message a 6-bit type id, a
+// 10-bit payload length and the payload. Sending the blocks is the packet
+// transport's work; this build has no transport, so a flush sends nothing.
 #include <cstdint>
+
+class cOutStream;
+class nwMsg;
+class nwSocket;
+struct nwAddress;
 
 // A connection's 32-bit handle: its low 8 bits are the connection's slot in
 // the socket's connection table; a handle kept after its connection is gone
@@ -36,4 +43,62 @@ public:
         nwConnectionError_Reserved = 10,
         nwConnectionError_Count = 11,
     };
+
+    // The send channels: 0 unreliable and sequenced, 1 unreliable, 2
+    // reliable and ordered.
+    enum nwSendMethod : int32_t {
+        nwSendMethod_Unreliable = 0,
+        nwSendMethod_UnreliableUnsequenced = 1,
+        nwSendMethod_Reliable = 2,
+        nwSendMethod_Count = 3,
+    };
+
+    // Connection states.
+    static constexpr uint32_t s_nClosed = 0;
+    static constexpr uint32_t s_nConnecting = 1;
+    static constexpr uint32_t s_nConnected = 2;
+    static constexpr uint32_t s_nLobbyConnecting = 3;
+    // Bit 0 of the send mask: the peer has joined the game and is ready for
+    // game traffic.
+    static constexpr uint32_t s_nSendMaskReady = 0x1;
+    // The room of a pending block; a block holds at most 1,023 bytes.
+    static constexpr int s_nBlockCapacity = 1024;
+    // The room a message is serialised into.
+    static constexpr int s_nPacketCapacity = 1200;
+
+    // Owned by pSocket, under hConnection, peer at address; closed, no
+    // error, send mask 0.
+    nwConnection(nwSocket* pSocket, nwConnectionHandle hConnection, int nBufferSize, nwAddress const& address,
+                 void (*pErrorCallback)(nwConnectionHandle, nwConnectionError));
+
+    nwConnectionHandle GetHandle() const { return m_hConnection; }
+    // Whether the peer has joined the game (send mask bit 0).
+    bool IsReady() const { return (m_nSendMask & s_nSendMaskReady) != 0; }
+
+    // Queues pMsg by nMethod: dropped unless connected, when nMask shares
+    // no bit with the send mask (a mask of 0 always sends), or when the
+    // message's Write cancels it. A message too large for a block sets
+    // error 8. pPrebuilt is the message already serialised, or null.
+    void Send(nwSendMethod nMethod, nwMsg const& msg, unsigned int nMask, cOutStream* pPrebuilt);
+    // Closed: no more traffic; the socket destroys it at its next update.
+    void Close();
+    // Records the first error and closes.
+    void SetError(nwConnectionError nError);
+    // Sends the method's pending block and empties it.
+    void Flush(nwSendMethod nMethod);
+    // Serialises msg into stream with the send flag set; the flag after
+    // (a message's Write clears it to cancel the send).
+    static bool BuildMessage(nwMsg const& msg, cOutStream& stream, uint32_t hSocket, nwAddress const& address,
+                             nwConnectionHandle hConnection);
+
+    nwSocket* m_pSocket;
+    nwConnectionHandle m_hConnection;
+    int32_t m_nBufferSize;
+    nwConnectionError m_nError = nwConnectionError_None;
+    uint32_t m_nState = s_nClosed;
+    uint32_t m_nSendMask = 0;
+    void (*m_pErrorCallback)(nwConnectionHandle, nwConnectionError);
+    // Per send method, the pending block and its length in bytes.
+    uint8_t m_pendingBlocks[nwSendMethod_Count][s_nBlockCapacity] = {};
+    int32_t m_nPendingBytes[nwSendMethod_Count] = {};
 };

@@ -2,3 +2,4 @@
 
 void (*nwNetwork::s_errorNotify)() = nullptr;
 void (*nwNetwork::s_networkConnEst)() = nullptr;
+nwSocketHandle nwNetwork::s_hGameSocket = 0;

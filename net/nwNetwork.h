@@ -1,11 +1,31 @@
 #pragma once
-// The static front of the network layer. Only its two callbacks to the game
-// are here so far; the mode, the game socket and the per-frame update come
-// with the network layer's own code.
+// The static front of the network layer: its two callbacks to the game, the
+// game socket's handle and the lobby service. This build has no lobby
+// service; the mode and the per-frame update come with the network layer's
+// own code.
+#include "net/nwMsg.h"
+
+class nwLobby;
+
 class nwNetwork {
 public:
     // A network error, and an established connection: installed by the game
     // while its loop runs, null otherwise.
     static void (*s_errorNotify)();
     static void (*s_networkConnEst)();
+
+    // The game socket's handle (0: none); it may be stale, callers resolve
+    // it with nwSocket::GetSocket.
+    static nwSocketHandle GetGameSocket() { return s_hGameSocket; }
+    // The lobby service; this build has none.
+    static nwLobby* GetLobby() { return nullptr; }
+
+    static nwSocketHandle s_hGameSocket;
+};
+
+// The online lobby service: the name of this console's user.
+class nwLobby {
+public:
+    virtual ~nwLobby() = default;
+    virtual char const* GetLocalUserName() const = 0;
 };

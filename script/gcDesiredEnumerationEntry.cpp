@@ -81,9 +81,7 @@ void gcDesiredEnumerationEntryHelper::ReadHandle(cReadBlock& block, unsigned int
         m_nSelector = SELECT_KEY;
         m_key.Read(block, pPool);
     }
-    gcEnumeration const* pEnumeration = m_key.Get();
-    if (pEnumeration && pEnumeration->NeedsClearMagic())
-        m_key.m_subHandle.m_nSubHandle = (m_key.m_subHandle.m_nSubHandle & 0x8000FFFFu) | 0x10000u;
+    gcEnumeration::NormaliseReadKey(m_key);
 }
 
 void gcDesiredEnumerationEntryHelper::GetText(char* pBuffer, bool bAnyForNone) const

@@ -343,3 +343,10 @@ bool gcEnumeration::IsValidKey(gcEnumerationKey const& key)
     gcEnumeration const* pEnumeration = key.Get();
     return pEnumeration && pEnumeration->IsValid(key.m_subHandle, 0);
 }
+
+void gcEnumeration::NormaliseReadKey(gcEnumerationKey& key)
+{
+    gcEnumeration const* pEnumeration = key.Get();
+    if (pEnumeration && pEnumeration->NeedsClearMagic())
+        key.m_subHandle.m_nSubHandle = (key.m_subHandle.m_nSubHandle & 0x8000FFFFu) | 0x00010000u;
+}

@@ -164,6 +164,10 @@ public:
     // Whether key's enumeration resolves and its entry word is valid there
     // with offset 0.
     static bool IsValidKey(gcEnumerationKey const& key);
+    // A key just read from data: when its enumeration resolves with
+    // FLAG_CLEAR_MAGIC its magic becomes 1, the index and the top bit kept
+    // (an entry word of 0 gives 0x00010000).
+    static void NormaliseReadKey(gcEnumerationKey& key);
 
     // Owned entries; the position of an entry is its index.
     cBaseArrayT<gcEnumerationEntry*> m_entries{this};

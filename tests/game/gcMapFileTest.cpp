@@ -5,6 +5,7 @@
 #include "game/gcMap.h"
 
 #include "camera/gcStreamedCinematicConfig.h"
+#include "camera/gcViewport.h"
 #include "core/cFile.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
@@ -20,6 +21,7 @@
 #include "script/gcTimer.h"
 #include "script/gcTrigger.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/RecordingEntity.h"
 #include "world/eWeatherSystem.h"
 #include "world/eWorld.h"
 
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -297,6 +300,37 @@ TEST_F(MapFileTest, EntersTheWorldOnceWithWeatherDecalsAndRegions)
     eGeom::CleanNeedsUpdateList();
 }
 
+// Entering the world points the views' cameras into the map's world;
+// leaving it destroys the entities spawned at run time, not placed ones.
+TEST_F(MapFileTest, TheMapsWorldIsTheViewsAndLeavingItDestroysTheDynamicEntities)
+{
+    ASSERT_TRUE(gcViewport::Initialize());
+    gcMap& map = Build();
+    RecordingEntity placed(nullptr);
+    // The removal pass may free a destroyed dynamic entity.
+    auto* pDynamic = new (&Game().m_mapPool) RecordingEntity(nullptr);
+    ASSERT_NE(pDynamic, nullptr);
+    bool bDeleted = false;
+    pDynamic->m_pbDeleted = &bDeleted;
+    pDynamic->m_nFlags |= gcEntity::FLAG_DYNAMIC;
+    bool bDestroyed = false;
+    pDynamic->m_onEvent = [&](std::string const& sEvent) {
+        bDestroyed = sEvent == "removed" && (pDynamic->m_nFlags & gcEntity::FLAG_DESTROYING);
+    };
+    placed.AddToWorld(map.GetWorld());
+    pDynamic->AddToWorld(map.GetWorld());
+    ASSERT_TRUE(map.AddToWorld());
+    for (int i = 0; i < gcViewport::s_nNumViewports; ++i)
+        EXPECT_EQ(gcViewport::s_viewports[i].m_camera.m_renderCamera.m_pWorld, map.GetWorld()) << i;
+    EXPECT_TRUE(map.RemoveFromWorld());
+    EXPECT_TRUE(bDestroyed);
+    EXPECT_FALSE(placed.m_nFlags & gcEntity::FLAG_DESTROYING);
+    if (!bDeleted)
+        delete pDynamic;
+    gcViewport::AddToWorld(nullptr);
+    eGeom::CleanNeedsUpdateList();
+}
+
 TEST_F(MapFileTest, AReleasedPoolTakesTheCinematicConfigurationAndTheRequestEventsWithIt)
 {
     gcMap& map = Build();
@@ -385,6 +419,48 @@ TEST_F(MapFileTest, ARegionComesBackAsItLeftAndFreshWithoutAStoredState)
     EXPECT_FALSE(content.pTriggers[1]->IsEnabled());
     EXPECT_EQ(int(content.pTimer->m_elapsed), 0);
     region.RemoveFromWorld();
+}
+
+// A region's entities enter the world with it when it starts fresh; leaving
+// stores their state and destroys them; coming back replays that state in
+// place of entering the world. Only the saved-game forms carry them: in the
+// network forms entities travel by their own messages.
+TEST_F(MapFileTest, ARegionsEntitiesEnterWithItAreStoredAndDestroyedAsItLeavesAndComeBackFromTheStore)
+{
+    gcMap& map = Build();
+    map.SetStateBits(gcMap::STATE_RUNNING);
+    SizedStateRegion& region = NewRegion(kB);
+    auto* pEntity = new (cMemPool::GetPoolFromPtr(&region)) RecordingEntity(&region);
+    ASSERT_NE(pEntity, nullptr);
+    ASSERT_TRUE(region.FindGroup(gcEntity::Type())->AddObject(pEntity, cGUID{0x7E, 1}, false, false));
+    std::vector<std::string> events;
+    pEntity->m_onEvent = [&](std::string const& sEvent) { events.push_back(sEvent); };
+
+    ASSERT_TRUE(region.AddToWorld());
+    EXPECT_EQ(pEntity->GetModel().m_pWorld, map.GetWorld());
+    EXPECT_TRUE(events.empty());
+
+    uint8_t buffer[32] = {};
+    cOutStream net(buffer, sizeof buffer);
+    gcReplicationVisitor netWriter(gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
+    netWriter.SetNetStream(&net, 0, true, false);
+    region.Replicate(&netWriter);
+    EXPECT_TRUE(events.empty());
+
+    pEntity->m_nMarker = 0x5A;
+    ASSERT_TRUE(region.RemoveFromWorld());
+    // Stored while live, then destroyed and taken off the active list.
+    EXPECT_EQ(events, (std::vector<std::string>{"replicated 8193", "removed"}));
+    EXPECT_TRUE(pEntity->m_nFlags & gcEntity::FLAG_DESTROYING);
+
+    events.clear();
+    pEntity->m_nMarker = 0;
+    ASSERT_TRUE(region.AddToWorld());
+    EXPECT_EQ(events, (std::vector<std::string>{"replicated 16386"}));
+    EXPECT_EQ(pEntity->m_nMarker, 0x5Au);
+    map.ClearStateBits(gcMap::STATE_RUNNING);
+    region.RemoveFromWorld();
+    pEntity->m_onEvent = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -498,15 +574,15 @@ TEST_F(MapFileTest, CaptureStoresNothingWhereTheStateIsNotThisConsolesToKeep)
 // ---------------------------------------------------------------------------
 // Replication
 
-// The region base's three lists of a map without triggers, room set or
-// timers: each present, the portal count 0.
-// The saved-game record of an idle streamed-cinematic queue: both buffers'
-// GUIDs zero, no packages, buffer 0 current, the seven state bits clear, no
+// The start of a map's saved game with an idle streamed-cinematic queue and
+// no dynamic entity: both buffers' GUIDs zero, the end bit of the dynamic
+// entities, then buffer 0 current, the seven state bits clear, no
 // selection, nothing queued.
 void WriteIdleCinematicQueue(cOutStream& out)
 {
     for (int i = 0; i < 4; ++i)
         out.Write(0u, 32, true);
+    out.Write(0u, 1, false);
     out.Write(0u, 1, false);
     out.Write(0u, 1, false);
     out.Write(0, 32, false);
@@ -516,6 +592,8 @@ void WriteIdleCinematicQueue(cOutStream& out)
     out.Write(0u, 32, true);
 }
 
+// The region base's three lists of a map without triggers, room set or
+// timers: each present, the portal count 0.
 void WriteEmptyRegionBase(cOutStream& out)
 {
     out.Write(1u, 1, false);

@@ -22,16 +22,22 @@
 #include "platform/eInputJoystick.h"
 #include "platform/eInputKeyboard.h"
 #include "platform/eUser.h"
+#include "render/eCameraBins.h"
 #include "script/gcTimer.h"
+#include "script/gcConstant.h"
 #include "sdk/os.h"
 #include "tests/platform/AudioFixture.h"
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/TwoPeers.h"
+#include "tests/fixtures/game/RecordingEntity.h"
 #include "tests/fixtures/script/AppendStatement.h"
 #include "ui/gcUI.h"
 #include "ui/gcUIDialog.h"
+#include "world/eStaticGeom.h"
 #include "world/eWeatherSystem.h"
+#include "world/eWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +74,9 @@ constexpr cTimeValue kScaled = 7;
 constexpr int kWindCountdown = 10000;
 
 // A small map in the game's pool, handed over, with the video started, the
-// viewports laid out, a running timer and a weather countdown that show
-// whether the world moved, and hooks in the game's update (the console
-// user changed) and in the timers' update.
+// viewports laid out, a running timer, a weather countdown and an active
+// entity whose age show whether the world moved, and hooks in the game's
+// update (the console user changed) and in the timers' update.
 class MapFrameTest : public GameWithMaps {
 protected:
     void SetUp() override
@@ -97,6 +103,9 @@ protected:
         m_pTimer->m_duration = 100000;
         m_pTimer->Activate(true, true);
         AppendStatement(m_pTimer->m_onUpdated.GetActions(), new (pPool) gcTestFrameHook(&m_pTimer->m_onUpdated));
+        m_pEntity = new (pPool) RecordingEntity(m_pMap);
+        ASSERT_NE(m_pEntity, nullptr);
+        m_pEntity->ListAsActive();
         gcEvent& userChanged = Game().m_events[gcGame::EVENT_CONSOLE_USER_CHANGED];
         // What the game keeps lives in the game's pool: the map's goes first.
         cMemPool* const pGamePool = cMemPool::GetPoolFromPtrOrFallback(&Game());
@@ -112,6 +121,9 @@ protected:
         gcUI::s_fullscreenUI.ActualCloseDialog(m_pDialog, false);
         delete m_pDialog;
         gcTimer::DeactivateAll(&Game().m_mapPool);
+        m_pEntity->m_onEvent = nullptr;
+        m_pEntity->UnlistAsInactive();
+        delete m_pEntity;
         gcCamera::s_bPauseModeEnabled = false;
         gcViewport::s_viewports[0].m_camera.m_bFreeLook = false;
         gcConfig::s_updateTimeScaled = m_savedScaled;
@@ -138,10 +150,12 @@ protected:
     int WindMoved() const { return kWindCountdown - m_pMap->m_pWeatherSystem->m_nTimeToNextChange; }
     int DecalsMoved() const { return m_decalLife - m_pMap->m_pDecalSystem->m_decals[0].life; }
     int InputMoved() const { return eInput::s_curTime - m_startClock; }
+    int EntityAged() const { return m_pEntity->m_age; }
 
     FrameRecorder m_frames;
     gcMap* m_pMap = nullptr;
     gcTimer* m_pTimer = nullptr;
+    RecordingEntity* m_pEntity = nullptr;
     gcUIDialog* m_pDialog = nullptr;
     eStandardParticleSystemMtl* m_pDecalMaterial = nullptr;
     cTimeValue m_savedScaled = 0;
@@ -152,25 +166,36 @@ protected:
 TEST_F(MapFrameTest, AFrameRunsTheInputAndTheGameBeforeTheWorldWhichAloneTakesTheScaledStep)
 {
     std::vector<std::string> trace;
-    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
-        trace.push_back(sEvent + " input " + std::to_string(InputMoved()) + " wind " + std::to_string(WindMoved()) +
-                        " decals " + std::to_string(DecalsMoved()) + " timer " + std::to_string(WorldMoved()));
+    auto const state = [&] {
+        return " input " + std::to_string(InputMoved()) + " wind " + std::to_string(WindMoved()) + " decals " +
+            std::to_string(DecalsMoved()) + " timer " + std::to_string(WorldMoved()) + " entity " +
+            std::to_string(EntityAged());
     };
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) { trace.push_back(sEvent + state()); };
+    m_pEntity->m_onEvent = [&](std::string const& sEvent) { trace.push_back(sEvent + state()); };
     EXPECT_TRUE(Frame());
+    // An entity found inactive leaves the active list after the world
+    // update.
+    m_pEntity->m_nFlags &= ~gcEntity::FLAG_ACTIVE;
     EXPECT_TRUE(Frame());
     // The input clock takes the frame time before the game's update; the
-    // weather and the decals, then the timers take the scaled step.
+    // weather and the decals, then the timers, then the entities take the
+    // scaled step.
     EXPECT_EQ(trace,
               (std::vector<std::string>{
-                  "OnConsoleUserChanged input 20 wind 0 decals 0 timer 0",
-                  "OnUpdated input 20 wind 7 decals 7 timer 7",
-                  "OnConsoleUserChanged input 40 wind 7 decals 7 timer 7",
-                  "OnUpdated input 40 wind 14 decals 14 timer 14",
+                  "OnConsoleUserChanged input 20 wind 0 decals 0 timer 0 entity 0",
+                  "OnUpdated input 20 wind 7 decals 7 timer 7 entity 0",
+                  "OnConsoleUserChanged input 40 wind 7 decals 7 timer 7 entity 7",
+                  "OnUpdated input 40 wind 14 decals 14 timer 14 entity 7",
+                  "removed input 40 wind 14 decals 14 timer 14 entity 7",
               }));
+    EXPECT_FALSE(m_pEntity->IsListed());
     // A zero scaled step leaves the world where it is.
+    m_pEntity->ListAsActive();
     gcConfig::s_updateTimeScaled = 0;
     EXPECT_TRUE(Frame());
     EXPECT_EQ(WorldMoved(), 14);
+    EXPECT_EQ(EntityAged(), 7);
     EXPECT_EQ(InputMoved(), 60);
 }
 
@@ -209,10 +234,63 @@ TEST_F(MapFrameTest, APausingDialogHoldsTheWorldNotTheFrameAndAPausedMapDoesNotE
         EXPECT_EQ(WorldMoved(), s.nWorld) << nFrame;
         EXPECT_EQ(WindMoved(), s.nWorld) << nFrame;
         EXPECT_EQ(DecalsMoved(), s.nWorld) << nFrame;
+        EXPECT_EQ(EntityAged(), s.nWorld) << nFrame;
         // Input and the game's update go on whether paused or not.
         EXPECT_EQ(InputMoved(), nFrame * kFrame) << nFrame;
         EXPECT_EQ(nGameUpdates, nFrame) << nFrame;
     }
+}
+
+TEST_F(MapFrameTest, APausedFrameStillTakesTheInactiveEntitiesOffTheActiveList)
+{
+    OpenPausingDialog();
+    m_pEntity->m_nFlags &= ~gcEntity::FLAG_ACTIVE;
+    EXPECT_TRUE(Frame());
+    EXPECT_FALSE(m_pEntity->IsListed());
+    EXPECT_EQ(EntityAged(), 0);
+}
+
+// The saved-game capture and restore asked for run as the world's first
+// step, only while it is not held, and a capture asked for with a restore
+// goes first. A map variable shows what the snapshot holds; the timer's
+// script reads it in the world's step.
+TEST_F(MapFrameTest, TheWorldsFirstStepCapturesOrRestoresTheSavedGameUnlessItIsHeld)
+{
+    gcGameSettings& settings = Game().m_settings;
+    ASSERT_TRUE(settings.m_saveBuffers.SetSize(1, cArray<unsigned char>()));
+    settings.Reset(nullptr, false);
+    auto* pProfile = new (cMemPool::GetPoolFromPtrOrFallback(&Game())) gcProfile(&settings);
+    ASSERT_NE(pProfile, nullptr);
+    settings.m_profiles.RemoveAll();
+    ASSERT_TRUE(settings.m_profiles.Add(pProfile));
+    settings.m_nCurrentProfile = 0;
+    settings.m_nSlot = 0;
+    auto* pVariable = static_cast<gcVariable*>(Map().CreateObject(gcVariable::Type(), cGUID{0x7A, 1}, false, 0, false));
+    ASSERT_NE(pVariable, nullptr);
+    std::vector<float> seen;
+    gcTestFrameHook::s_hook = [&](std::string const& sEvent) {
+        if (sEvent == "OnUpdated")
+            seen.push_back(pVariable->GetValue());
+    };
+    uint32_t const kCapture = gcGameSettings::s_nCaptureRequested;
+    uint32_t const kRestore = gcGameSettings::s_nRestoreRequested;
+
+    pVariable->SetValue(1.5f);
+    settings.m_nRequestFlags = kCapture | kRestore;
+    OpenPausingDialog();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(settings.m_nRequestFlags, kCapture | kRestore);
+    EXPECT_FALSE(settings.m_bufferValid[0]);
+    ClosePausingDialog();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(settings.m_nRequestFlags, kRestore);
+    EXPECT_TRUE(settings.m_bufferValid[0]);
+    // The restore goes in the next frame, before the timers' step.
+    pVariable->SetValue(3.0f);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(settings.m_nRequestFlags, 0u);
+    EXPECT_EQ(seen, (std::vector<float>{1.5f, 1.5f}));
+    settings.m_profiles.RemoveAll();
 }
 
 TEST_F(MapFrameTest, ADialogOpenedByTheWorldPausesTheSameFrameSoItsEndWaits)
@@ -269,6 +347,49 @@ TEST_F(MapFrameTest, CameraPauseModeStepsTheWorldOnlyInFramesWithButtonTwelveHel
         // The camera pause mode is no pause of the map.
         EXPECT_FALSE(Map().GetState() & gcMap::STATE_PAUSED);
     }
+}
+
+// A geometry in the world's sky bin that records, for each cull, the
+// camera, the queue's view index and how many camera slots it has.
+class CullRecorder : public eStaticGeom {
+public:
+    explicit CullRecorder(cBase* pOwner) : eStaticGeom(pOwner) { m_nCullMask = 0xFF; }
+    void AssignCopy(cBase const*) override {}
+    void Cull(unsigned int, eCamera const& camera, mFrustum const&, eCameraBins* pBins, unsigned int, int,
+              cHandleT<eMaterial> const*, float) const override
+    {
+        m_culls.push_back({&camera, int(pBins->m_nCameraIndex), pBins->m_nNumCameras});
+    }
+    void Draw(eDrawInfo const&) const override {}
+
+    struct Culled {
+        eCamera const* pCamera;
+        int nViewIndex;
+        int nCameraSlots;
+        bool operator==(Culled const&) const = default;
+    };
+    mutable std::vector<Culled> m_culls;
+};
+
+// Each active view that shows the world culls it into the frame's one
+// queue, under its own index, with its own render camera; the render-target
+// view is one of them.
+TEST_F(MapFrameTest, EveryActiveViewShowingTheWorldCullsItIntoTheOneQueue)
+{
+    CullRecorder sky(nullptr);
+    Map().GetWorld()->AddBinGeom(&sky, eWorld::BIN_SKY);
+    bool const kActive[gcViewport::s_nNumViewports] = {true, false, true, true, true};
+    bool const kWorldView[gcViewport::s_nNumViewports] = {true, true, false, true, true};
+    for (int i = 0; i < gcViewport::s_nNumViewports; ++i) {
+        gcViewport::s_viewports[i].m_bActive = kActive[i];
+        gcViewport::s_viewports[i].m_bWorldView = kWorldView[i];
+    }
+    Map().Draw();
+    Map().GetWorld()->RemoveBinGeom(&sky, eWorld::BIN_SKY);
+    auto const camera = [](int i) { return &gcViewport::s_viewports[i].m_camera.m_renderCamera; };
+    EXPECT_EQ(sky.m_culls,
+              (std::vector<CullRecorder::Culled>{{camera(0), 0, 1}, {camera(3), 3, 2}, {camera(4), 4, 3}}));
+    gcViewport::ResetAll();
 }
 
 // The map with the audio service up, as the audio tests bring it up.
@@ -667,6 +788,88 @@ TEST_F(MapStartTest, ARunStartsTheMapAndDrawsEveryFrameButTheOneItsEndComesIn)
         if (fired.m_sName == "OnMapStarted" || fired.m_sName == "OnMapEnded")
             names.push_back(fired.m_sName);
     EXPECT_EQ(names, (std::vector<std::string>{"OnMapStarted", "OnMapStarted", "OnMapEnded"}));
+}
+
+// A map of a network game (or of none) run from start to end, its end
+// asked for before it starts: what it queues for the two peers, in order
+// ("send method:type id"), with peer B ready (send-mask bit 0) and A not.
+// A client's waiting room ends only because the end was asked for.
+TEST_F(MapStartTest, TheMapTellsThePeersWhatItLoadedAndWhereTheGameGoesNext)
+{
+    constexpr char kLoadMap[] = "2:12";
+    constexpr char kLoadedState[] = "2:13";
+    constexpr char kRequestLoadedState[] = "2:31";
+    struct Case {
+        char const* pRole;
+        uint32_t nFlags;
+        std::vector<std::string> toA;
+        std::vector<std::string> toB;
+    } const kCases[] = {
+        // The client reports to its server (A) alone.
+        {"client", gcNetGame::s_nRunning | gcNetGame::s_nClient, {kLoadedState}, {}},
+        // The server asks everyone, tells the ready peers its own state
+        // after the waiting room, and everyone the next map at the end.
+        {"server",
+         gcNetGame::s_nRunning | gcNetGame::s_nServer,
+         {kRequestLoadedState, kLoadMap},
+         {kRequestLoadedState, kLoadedState, kLoadMap}},
+        // Outside a network game the console is the host side too.
+        {"offline", 0, {kLoadMap}, {kLoadMap}},
+    };
+    cGUIDT<gcMap> const kMap(0x3A9, 7);
+    Map().SetGUID(kMap);
+    Map().SetFlags(Map().GetFlags() | cObject::FLAG_LOADED);
+    Game().m_mapRequest.m_map = cGUIDT<gcMap>(0x3AA, 8);
+    Game().m_mapRequest.m_loadingScreen = cGUIDT<gcLoadingScreen>(0x3AB, 9);
+    Game().m_mapRequest.m_nStamp = 0x77;
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.pRole);
+        TwoPeers peers;
+        peers.A().m_nSendMask = 0x10000;
+        peers.B().m_nSendMask = 0x10000 | nwConnection::s_nSendMaskReady | 0x6;
+        gcNetGame::s_nFlags = c.nFlags;
+        Map().SetStateBits(gcMap::STATE_END_REQUESTED);
+        Map().Run();
+        gcNetGame::s_nFlags = 0;
+        Map().ClearStateBits(gcMap::STATE_END_REQUESTED);
+        EXPECT_EQ(TwoPeers::Summaries(peers.A()), c.toA);
+        EXPECT_EQ(TwoPeers::Summaries(peers.B()), c.toB);
+        // At the end no peer is known ready nor holding a region; the bits
+        // above the low 16 stay.
+        EXPECT_EQ(peers.A().m_nSendMask, 0x10000u);
+        EXPECT_EQ(peers.B().m_nSendMask, 0x10000u);
+        for (TwoPeers::Queued const& q : TwoPeers::QueuedOn(peers.B())) {
+            uint8_t bytes[64] = {};
+            cOutStream expected(bytes, sizeof bytes);
+            if (q.m_nTypeId == 13) {
+                // The server's state at the start: its map, not running yet,
+                // no answer asked for.
+                expected.Write(0u, 1, false);
+                expected.Write(kMap.m_nFirst, 32, true);
+                expected.Write(kMap.m_nSecond, 32, true);
+                expected.Write(Map().GetLoadRequestId(), 32, true);
+                for (int i = 0; i < 4; ++i)
+                    expected.Write(0u, 32, true);
+                expected.Write(0u, 1, false);
+            } else if (q.m_nTypeId == 12) {
+                // The game's next map as the game loop will load it; not
+                // the current map, so no regions.
+                expected.Write(0x3AAu, 32, true);
+                expected.Write(8u, 32, true);
+                expected.Write(0x77u, 32, true);
+                expected.Write(0x3ABu, 32, true);
+                expected.Write(9u, 32, true);
+                for (int i = 0; i < 4; ++i)
+                    expected.Write(0u, 32, true);
+            }
+            EXPECT_EQ(q.m_payload, TwoPeers::Bytes(expected)) << q.m_nTypeId;
+        }
+        if (c.nFlags & gcNetGame::s_nClient) {
+            // The client asks its server for an answer.
+            ASSERT_EQ(TwoPeers::QueuedOn(peers.A()).size(), 1u);
+            EXPECT_EQ(TwoPeers::QueuedOn(peers.A())[0].m_payload[0] & 0x80, 0x80);
+        }
+    }
 }
 
 TEST_F(MapStartTest, AMapAskedToEndBeforeItStartsFiresNothing)

@@ -11,6 +11,7 @@
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/TwoPeers.h"
 #include "tests/fixtures/script/AppendStatement.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,56 @@ TEST_F(MapRegionsStreamTest, ARequestSaysWhatToFreeAndLoadAndTheHandlersCarryItO
         }
         EXPECT_FALSE(Map().GetState() & (gcMap::STATE_REGIONS_REQUESTED | gcMap::STATE_REGION_LOADING));
     }
+}
+
+// The payload of a running map's loaded state holding the two regions, no
+// answer asked for.
+std::vector<uint8_t> RunningState(gcMap const& map, cGUIDT<gcRegion> const& first, cGUIDT<gcRegion> const& second)
+{
+    uint8_t bytes[64] = {};
+    cOutStream out(bytes, sizeof bytes);
+    out.Write(0u, 1, false);
+    out.Write(map.GetGUID().m_nFirst, 32, true);
+    out.Write(map.GetGUID().m_nSecond, 32, true);
+    out.Write(map.GetLoadRequestId(), 32, true);
+    for (cGUID const& guid : {cGUID(first), cGUID(second)}) {
+        out.Write(guid.m_nFirst, 32, true);
+        out.Write(guid.m_nSecond, 32, true);
+    }
+    out.Write(1u, 1, false);
+    return TwoPeers::Bytes(out);
+}
+
+// A client tells its server (peer A) what its slots hold whenever a request
+// ends: one that needed no load, a single one and a several one; the other
+// peer hears nothing.
+TEST_F(MapRegionsStreamTest, TheServerIsToldWhatTheSlotsHoldAfterEachRequest)
+{
+    TwoPeers peers;
+    peers.A().m_nSendMask = nwConnection::s_nSendMaskReady;
+    peers.B().m_nSendMask = nwConnection::s_nSendMaskReady;
+    Map().SetGUID(cGUID(0x3A9, 7));
+    Map().SetFlags(Map().GetFlags() | cObject::FLAG_LOADED);
+    auto const sent = [&] {
+        std::vector<std::vector<uint8_t>> payloads;
+        for (TwoPeers::Queued const& q : TwoPeers::QueuedOn(peers.A())) {
+            EXPECT_EQ(q.m_nSendMethod, nwConnection::nwSendMethod_Reliable);
+            EXPECT_EQ(q.m_nTypeId, 13);
+            payloads.push_back(q.m_payload);
+        }
+        TwoPeers::Clear(peers.A());
+        return payloads;
+    };
+
+    EXPECT_FALSE(Request(kA, kB));
+    EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{RunningState(Map(), kA, kB)}));
+    ASSERT_TRUE(Request(kC, kB));
+    RunHandlersToCompletion();
+    EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{RunningState(Map(), kC, kB)}));
+    ASSERT_TRUE(Request(kC, kE, true));
+    RunHandlersToCompletion();
+    EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{RunningState(Map(), kC, kE)}));
+    EXPECT_TRUE(TwoPeers::QueuedOn(peers.B()).empty());
 }
 
 TEST_F(MapRegionsStreamTest, AReloadPutsEachRegionBackIntoItsOwnSlot)

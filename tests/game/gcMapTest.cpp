@@ -10,6 +10,7 @@
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/RecordingEntity.h"
 #include "tests/fixtures/script/AppendStatement.h"
 #include "world/eWeatherSystem.h"
 
@@ -261,6 +262,31 @@ TEST_F(MapRegionsTest, DeletingARegionResetsAndRenamesItsPool)
     ASSERT_NE(pRegion, nullptr);
     delete pRegion;
     EXPECT_EQ(map.GetRegion(0), nullptr);
+}
+
+// The entities spawned at run time whose template went with the region are
+// destroyed with it; a placed one stays.
+TEST_F(MapRegionsTest, DeletingARegionDestroysTheDynamicEntitiesLeftWithoutTemplate)
+{
+    gcMap& map = BuildMap(gcConfig::gcMapRegionPreset_RegionPools);
+    ASSERT_NE(map.LoadRegion(kB, 1, true), nullptr);
+    RecordingEntity placed(nullptr);
+    auto* pDynamic = new (&Game().m_mapPool) RecordingEntity(nullptr);
+    ASSERT_NE(pDynamic, nullptr);
+    bool bDeleted = false;
+    pDynamic->m_pbDeleted = &bDeleted;
+    pDynamic->m_nFlags |= gcEntity::FLAG_DYNAMIC;
+    placed.AddToWorld(map.GetWorld());
+    pDynamic->AddToWorld(map.GetWorld());
+    bool bDestroyed = false;
+    pDynamic->m_onEvent = [&](std::string const& sEvent) {
+        bDestroyed = sEvent == "removed" && (pDynamic->m_nFlags & gcEntity::FLAG_DESTROYING);
+    };
+    map.DeleteRegion(1);
+    EXPECT_TRUE(bDestroyed);
+    EXPECT_FALSE(placed.m_nFlags & gcEntity::FLAG_DESTROYING);
+    if (!bDeleted)
+        delete pDynamic;
 }
 
 TEST_F(MapRegionsTest, ARegionThatDoesNotLoadLeavesItsSlotEmpty)

@@ -7,9 +7,17 @@
 #include "game/gcMap.h"
 #include "game/gcRegion.h"
 #include "game/gcPlayer.h"
+#include "net/gcMsgLoadMap.h"
+#include "net/gcMsgLoadedState.h"
+#include "net/gcMsgRequestLoadedState.h"
+#include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/TestGame.h"
+#include "tests/fixtures/game/TwoPeers.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +88,129 @@ TEST_F(NetGameTest, StopEndsOnlyARunningGame)
     gcNetGame::Stop();
     EXPECT_EQ(gcNetGame::s_nServerClientId, 0);
     EXPECT_EQ(gcNetGame::s_nFlags, gcNetGame::s_nStartState) << "the start-state flag is the configuration's";
+}
+
+// The send masks of the client's connection and of the socket's: clearing
+// wins over setting; without a socket nothing happens.
+TEST(NetGameConnections, SendMasksAreSetThenClearedOnEveryConnection)
+{
+    gcNetGame::SetAllSendMaskOnOff(0x1, 0);
+    TwoPeers peers;
+    peers.A().m_nSendMask = 0x5;
+    peers.B().m_nSendMask = 0x3;
+    gcNetGame::SetAllSendMaskOnOff(0x8 | 0x2, 0x2 | 0x1);
+    EXPECT_EQ(peers.A().m_nSendMask, 0xCu);
+    EXPECT_EQ(peers.B().m_nSendMask, 0x8u);
+}
+
+TEST(NetGameConnections, ToAllLeavesOutTheConnectionGivenAndToTheServerGoesToTheClientsConnection)
+{
+    gcMsgRequestLoadedState const message;
+    gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable, message, 0, 0);
+    gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, message, 0);
+    TwoPeers peers;
+    gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable, message, 0, peers.B().GetHandle());
+    gcNetGame::SendToServer(nwConnection::nwSendMethod_Unreliable, message, 0);
+    EXPECT_EQ(TwoPeers::Summaries(peers.A()), (std::vector<std::string>{"0:31", "2:31"}));
+    EXPECT_TRUE(TwoPeers::Summaries(peers.B()).empty());
+    // A client whose server connection is gone sends it nothing.
+    gcNetGame::s_hClientConnection = 0;
+    TwoPeers::Clear(peers.A());
+    gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, message, 0);
+    EXPECT_TRUE(TwoPeers::Summaries(peers.A()).empty());
+}
+
+// A game with a current map, for the messages about the map and the reset
+// of what was replicated to connection slot 0.
+class NetGameMapTest : public GameWithMaps {
+protected:
+    void SetUp() override
+    {
+        GameWithMaps::SetUp();
+        m_pMap = &BuildMap(gcConfig::gcMapRegionPreset_RegionPools);
+        m_pMap->SetGUID(kMap);
+        SaveRegion(kA);
+        ASSERT_NE(m_pMap->LoadRegion(kA, 0, true), nullptr);
+        Game().m_mapRequest = {0x77, kMap, cGUIDT<gcLoadingScreen>(0x3AB, 9)};
+    }
+    void TearDown() override
+    {
+        m_pMap->UnloadAllRegions();
+        GameWithMaps::TearDown();
+    }
+    static constexpr cGUIDT<gcMap> kMap{0x3A9, 7};
+    static constexpr cGUIDT<gcRegion> kA{0x52, 1};
+    gcMap* m_pMap = nullptr;
+};
+
+// Until the map has been loaded nothing of it is reported; then the map,
+// and its regions while it runs.
+TEST_F(NetGameMapTest, TheLoadedStateNamesTheMapOnceLoadedAndItsRegionsWhileItRuns)
+{
+    gcMsgLoadedState state = gcMsgLoadedState::CurrentState(true);
+    EXPECT_TRUE(state.m_bReplyRequested);
+    EXPECT_EQ(state.m_map, cGUIDT<gcMap>());
+    EXPECT_FALSE(state.m_bRunning);
+
+    m_pMap->SetFlags(m_pMap->GetFlags() | cObject::FLAG_LOADED);
+    state = gcMsgLoadedState::CurrentState(false);
+    EXPECT_FALSE(state.m_bReplyRequested);
+    EXPECT_EQ(state.m_map, kMap);
+    EXPECT_EQ(state.m_nLoadId, m_pMap->GetLoadRequestId());
+    EXPECT_EQ(state.m_regions[0], cGUIDT<gcRegion>());
+
+    m_pMap->SetStateBits(gcMap::STATE_RUNNING);
+    state = gcMsgLoadedState::CurrentState(false);
+    EXPECT_TRUE(state.m_bRunning);
+    EXPECT_EQ(state.m_regions[0], kA);
+    EXPECT_EQ(state.m_regions[1], cGUIDT<gcRegion>());
+    m_pMap->ClearStateBits(gcMap::STATE_RUNNING);
+}
+
+// The load-map message names the game's next map; the regions only of the
+// loaded map it names, before that map runs.
+TEST_F(NetGameMapTest, TheLoadMapMessageCarriesTheRegionsOnlyOfTheNamedMapBeforeItRuns)
+{
+    struct Case {
+        bool bLoaded;
+        cGUIDT<gcMap> next;
+        bool bRunning;
+        bool bRegions;
+    } const kCases[] = {
+        {true, kMap, false, true},
+        {false, kMap, false, false},
+        {true, cGUIDT<gcMap>(0x3AA, 8), false, false},
+        {true, kMap, true, false},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.bLoaded << c.bRunning << c.next.m_nFirst);
+        uint16_t const nFlags = m_pMap->GetFlags() & ~cObject::FLAG_LOADED;
+        m_pMap->SetFlags(c.bLoaded ? nFlags | cObject::FLAG_LOADED : nFlags);
+        m_pMap->ClearStateBits(gcMap::STATE_RUNNING);
+        if (c.bRunning)
+            m_pMap->SetStateBits(gcMap::STATE_RUNNING);
+        Game().m_mapRequest.m_map = c.next;
+        gcMsgLoadMap const message = gcMsgLoadMap::Current();
+        EXPECT_EQ(message.m_map, c.next);
+        EXPECT_EQ(message.m_nLoadId, 0x77u);
+        EXPECT_EQ(message.m_loadingScreen, cGUIDT<gcLoadingScreen>(0x3AB, 9));
+        EXPECT_EQ(message.m_regions[0], c.bRegions ? kA : cGUIDT<gcRegion>());
+        EXPECT_EQ(message.m_regions[1], cGUIDT<gcRegion>());
+    }
+    m_pMap->ClearStateBits(gcMap::STATE_RUNNING);
+}
+
+TEST_F(NetGameMapTest, AMapsEndForgetsWhatTheGameAndTheMapReplicatedToSlotZero)
+{
+    for (gcReplicationGroup* pGroup : {&Game().m_replicationGroups[0], &m_pMap->m_mapReplicationGroups[0]}) {
+        pGroup->m_nStamp[0] = 5;
+        pGroup->m_nAckCRC[0] = 0x1234;
+    }
+    gcNetGame::ResetAllNetworkConnections();
+    for (gcReplicationGroup* pGroup : {&Game().m_replicationGroups[0], &m_pMap->m_mapReplicationGroups[0]}) {
+        EXPECT_EQ(pGroup->m_nStamp[0], 0);
+        EXPECT_EQ(pGroup->m_nAckCRC[0], 0);
+    }
 }
 
 } // namespace

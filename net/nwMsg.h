@@ -1,0 +1,43 @@
+#pragma once
+// A network message: its registered type (6-bit id, flag byte, name) and
+// its stream form. The sender builds one on the stack and hands it to a
+// connection; the receiving console's Read decodes the payload and acts on
+// it at once.
+#include "net/nwConnection.h"
+
+#include <cstdint>
+
+class cInStream;
+class cOutStream;
+
+// A socket's 32-bit handle: a tag in bits 16 to 31, the socket's index in
+// the socket table in bits 0 to 7.
+using nwSocketHandle = uint32_t;
+
+// A peer's transport address: five words whose meaning is the transport's.
+struct nwAddress {
+    uint32_t m_nWords[5] = {};
+    bool operator==(nwAddress const&) const = default;
+};
+
+struct nwMsgType {
+    // Below 64.
+    uint8_t m_nId = 0;
+    uint8_t m_nFlag = 0;
+    char const* m_pName = "";
+};
+
+class nwMsg {
+public:
+    virtual ~nwMsg() = default;
+    virtual nwMsgType const& GetType() const = 0;
+    // Writes the payload; clearing the stream's send flag cancels the send.
+    // hConnection is the connection the message goes to, 0 when it is
+    // written once for all.
+    virtual void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address,
+                       nwConnectionHandle hConnection) const = 0;
+    // Reads the payload and acts on it; hConnection is the sender's
+    // connection.
+    virtual void Read(cInStream& stream, nwSocketHandle hSocket, nwAddress const& address,
+                      nwConnectionHandle hConnection) = 0;
+};
