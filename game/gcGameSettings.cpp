@@ -53,9 +53,10 @@ constexpr char16_t s_szProductTitle[] = u"Quasar Quarry Roundabout Cup";
 constexpr int s_nCommentMax = 63;
 // The status at which a save listing stops at once.
 constexpr int32_t s_nStatusStopListing = 3;
-// How the regions-to-load message goes: reliably, with flag 1.
-constexpr int s_nSendMethod = 2;
-constexpr uint32_t s_nSendFlags = 1;
+// How the regions-to-load message goes: reliably, to connections whose
+// send mask has bit 0x1.
+constexpr nwConnection::nwSendMethod s_nSendMethod = nwConnection::nwSendMethod_Reliable;
+constexpr unsigned int s_nSendMask = 1;
 
 // The GUID fields of the save header: two big-endian words.
 void StoreGUID(uint8_t (&bytes)[8], cGUID const& guid)
@@ -420,7 +421,7 @@ void gcGameSettings::SaveGameRestore()
         m_nRequestFlags |= s_nRestoreAfterMapChange;
     } else {
         if (!bClient) {
-            gcMsgLoadRegions::SendToAll(gcMsgLoadRegions(loaded, true), s_nSendMethod, s_nSendFlags);
+            gcNetGame::SendToAll(s_nSendMethod, gcMsgLoadRegions(loaded, true), s_nSendMask, 0);
             gcNetGame::SendAllBufferedMessages();
         }
         --gcEvent::s_nEnableEvents;
@@ -442,7 +443,7 @@ void gcGameSettings::SaveGameRestore()
         ++gcEvent::s_nEnableEvents;
         RunGameEvent(*pGame, gcGame::EVENT_GAME_RESTORED);
         if (!bClient)
-            gcMsgLoadRegions::SendToAll(gcMsgLoadRegions(loading, false), s_nSendMethod, s_nSendFlags);
+            gcNetGame::SendToAll(s_nSendMethod, gcMsgLoadRegions(loading, false), s_nSendMask, 0);
         pMap->LoadRegionsBackground(loading, nullptr, nullptr, false, false);
     }
     MakeBroadphaseDeterministic();

@@ -18,6 +18,7 @@
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/SaveStorage.h"
+#include "tests/fixtures/game/TwoPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,6 @@ namespace {
 constexpr cGUID kMap(0x4D410001, 0x10);
 constexpr cGUID kOtherMap(0x4D410002, 0x20);
 
-// What the regions-to-load message was sent with.
-struct SentLoadRegions {
-    cGUID m_regions[2];
-    bool m_bFlag;
-};
-std::vector<SentLoadRegions> s_sent;
-void RecordSend(gcMsgLoadRegions const& message, int, uint32_t)
-{
-    s_sent.push_back({{message.m_regions[0], message.m_regions[1]}, message.m_bFlag});
-}
-
 // A game with one profile whose save-game part is one set of two values,
 // two save files and two buffers, a save storage, and a map built with the
 // GUID kMap (which the game lists with kOtherMap).
@@ -51,12 +41,9 @@ protected:
     {
         GameWithMaps::SetUp();
         ConfigureSettings();
-        gcMsgLoadRegions::s_pSend = RecordSend;
-        s_sent.clear();
     }
     void TearDown() override
     {
-        gcMsgLoadRegions::s_pSend = nullptr;
         gcPlayer::s_players[0].m_nPlayTime = 0;
         GameWithMaps::TearDown();
     }
@@ -212,6 +199,8 @@ TEST_F(SavedGameTest, ARestoreInTheSameMapReadsTheSnapshotBackAndFiresOnce)
     Settings().SaveGameRestore();
     EXPECT_EQ(Settings().m_nRequestFlags, gcGameSettings::s_nRestoreRequested);
 
+    TwoPeers peers;
+    peers.A().m_nSendMask = 0x1;
     RequestRestore(1);
     Settings().SaveGameRestore();
     EXPECT_EQ(Settings().m_nRequestFlags, 0u);
@@ -220,11 +209,19 @@ TEST_F(SavedGameTest, ARestoreInTheSameMapReadsTheSnapshotBackAndFiresOnce)
     EXPECT_EQ(Profile().m_saveGameVariables[0][0], 7.0f);
     EXPECT_EQ(FiredNames(), std::vector<std::string>{"OnGameRestored"});
     EXPECT_FALSE(map.GetState() & gcMap::STATE_END_REQUESTED);
-    // The clients hear of the loaded regions (with true), then of the
-    // loading ones (with false).
-    ASSERT_EQ(s_sent.size(), 2u);
-    EXPECT_TRUE(s_sent[0].m_bFlag);
-    EXPECT_FALSE(s_sent[1].m_bFlag);
+    // The clients whose send mask has bit 0x1 hear, reliably, of the loaded
+    // regions with true, then of the loading ones with false; the
+    // snapshot's are none: two zero GUIDs (a zero word takes the shortcut's
+    // two bits, 1 then 0), then the flag bit.
+    std::vector<TwoPeers::Queued> const sent = TwoPeers::QueuedOn(peers.A());
+    ASSERT_EQ(sent.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(sent[i].m_nSendMethod, nwConnection::nwSendMethod_Reliable);
+        EXPECT_EQ(sent[i].m_nTypeId, gcMsgLoadRegions::s_nTypeId);
+    }
+    EXPECT_EQ(sent[0].m_payload, (std::vector<uint8_t>{0x55, 0x01}));
+    EXPECT_EQ(sent[1].m_payload, (std::vector<uint8_t>{0x55, 0x00}));
+    EXPECT_TRUE(TwoPeers::QueuedOn(peers.B()).empty());
 }
 
 TEST_F(SavedGameTest, ARestoreFromAnotherMapLoadsThatMapBehindTheSavedScreenWithTheSavedRegions)
