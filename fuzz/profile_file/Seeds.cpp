@@ -12,7 +12,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
     FuzzSaveGame& game = FuzzSaveGames();
     for (uint8_t nShape : {0x00, 0x07, 0x0E, 0x39}) {
-        game.Begin(nShape);
+        game.Begin(nShape, true);
         gcProfile& profile = *game.Settings().m_profiles[0];
         for (int i = 0; i < profile.m_profileVariables.GetSize(); ++i)
             for (int j = 0; j < profile.m_profileVariables[i].GetSize(); ++j)

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     if (nSize == 0)
         return 0;
     FuzzSaveGame& game = FuzzSaveGames();
-    game.Begin(pData[0]);
+    game.Begin(pData[0], true);
     int32_t const nAreaSize = game.Config().m_nProfileDataSize;
     std::vector<uint8_t> area(static_cast<size_t>(nAreaSize));
     std::copy_n(pData + 1, std::min(nSize - 1, area.size()), area.begin());

@@ -25,7 +25,7 @@ FuzzBytes Part(std::string const& folder, std::string const& file)
 void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
     FuzzSaveGame& game = FuzzSaveGames();
-    game.Begin(0x10);
+    game.Begin(0x10, true);
     gcGameSettings& settings = game.Settings();
     gcProfile& profile = *settings.m_profiles[0];
     std::vector<FuzzBytes> parts;

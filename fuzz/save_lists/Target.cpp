@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     if (nSize == 0)
         return 0;
     FuzzSaveGame& game = FuzzSaveGames();
-    game.Begin(pData[0]);
+    game.Begin(pData[0], true);
     gcGameSettings& settings = game.Settings();
     int32_t const nProfileSize = game.Config().m_nProfileDataSize;
     int32_t const nSaveSize = settings.GetFirstBufferSize();

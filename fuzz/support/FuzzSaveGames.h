@@ -45,8 +45,11 @@ public:
     // half used, an empty save storage, and settings of nShape's form (bit
     // 0: a second profile variable set; bits 1 and 2: the sets' lengths 1
     // to 4; bit 3: a save-game set; bits 4 and 5: 1 to 4 save files) with
-    // one profile and two buffers, reset, and the profile reset.
-    void Begin(uint8_t nShape)
+    // one profile and two buffers, reset, and the profile reset. With
+    // bSmallBuffers the buffers hold 1,024 bytes (512 of saved-game data
+    // and 512 of region states), for targets that only store and list
+    // them.
+    void Begin(uint8_t nShape, bool bSmallBuffers = false)
     {
         gcConfig const& config = m_game->m_config;
         if (gcGame::s_gamePool.GetAllocator()->GetUsedSize() > config.m_nGamePoolSize / 2 ||
@@ -55,6 +58,9 @@ public:
                  config.m_nMapPoolSize[gcConfig::gcMapRegionPreset_Regions] / 2))
             Renew();
         ClearStorage();
+        // Else the configuration's defaults.
+        Config().m_nSaveGameDataSize = bSmallBuffers ? 512 : 16384;
+        Config().m_nRegionStateSize = bSmallBuffers ? 512 : 98304;
         gcGameSettings& settings = Settings();
         settings.m_profileVariableSets.RemoveAll();
         settings.m_saveGameVariableSets.RemoveAll();
