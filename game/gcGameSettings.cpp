@@ -545,7 +545,6 @@ void gcGameSettings::SaveGameListGames()
     // save is later than another: none is the latest.
     for (int i = 0; i < m_saveHeaders.GetSize(); ++i) {
         cStr const file = SaveFileName(i);
-        eMemCard::FileExists(pFolder, file.Get(), nullptr);
         int32_t const nStatus = LoadStorageFile(pFolder, file.Get(), scratch.data(), nSize);
         gcSaveGameHeader& header = m_saveHeaders[i];
         if (nStatus == eMemCard::eStatus_OK)
