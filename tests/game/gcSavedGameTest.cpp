@@ -253,6 +253,17 @@ TEST_F(SavedGameTest, ARestoreFromAnotherMapLoadsThatMapBehindTheSavedScreenWith
     EXPECT_TRUE(FiredNames().empty());
     for (auto& region : gcMap::s_initialRegionsToLoad)
         region = cGUIDT<gcRegion>();
+
+    // The saved map started: its start asks for the restore again from
+    // buffer 0, which now runs in the same map, once.
+    Game().DeleteMap();
+    gcMap& saved = BuildMap(gcConfig::gcMapRegionPreset_Regions);
+    saved.SetGUID(kOtherMap);
+    RequestRestore(0);
+    Settings().SaveGameRestore();
+    EXPECT_EQ(Settings().m_nRequestFlags, 0u);
+    EXPECT_EQ(FiredNames(), std::vector<std::string>{"OnGameRestored"});
+    EXPECT_FALSE(saved.GetState() & gcMap::STATE_END_REQUESTED);
 }
 
 TEST_F(SavedGameTest, ASnapshotOfAMapTheGameDoesNotListIsRefusedBeforeAnythingChanges)
