@@ -4,7 +4,7 @@
 //
 // Input: a data file holding the block. Checks: read settings have three
 // profile headers, a valid flag per buffer and every buffer of the
-// configured size (or empty, when the pool has no room for it), a profile in every slot, owned by them; reset again
+// configured size, a profile in every slot, owned by them; reset again
 // they keep their profiles; what read writes bytes that read back into new
 // settings; the pool is as it was once they are gone.
 #include "fuzz/support/FuzzSaveGames.h"
@@ -14,10 +14,11 @@ namespace {
 constexpr char kPath[] = "Games/settings.dat";
 
 // The pool the settings and what they read live in (the game's own pool
-// frees nothing before its end).
+// frees nothing before its end), with room for two settings of the most
+// profiles and buffers a block may ask for (256 each).
 cMemPool& Pool()
 {
-    static cDynamicMemPool s_pool("Fuzz settings", 4u << 20, 0);
+    static cDynamicMemPool s_pool("Fuzz settings", 80u << 20, 0);
     return s_pool;
 }
 
@@ -38,11 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
                       "read settings lack their profile headers");
             FuzzCheck(settings.m_bufferValid.GetSize() == settings.m_saveBuffers.GetSize(),
                       "a save buffer has no valid flag");
-            // A buffer the pool has no room for stays empty.
             for (int i = 0; i < settings.m_saveBuffers.GetSize(); ++i)
-                FuzzCheck(settings.m_saveBuffers[i].GetSize() == gcGameSettings::GetBufferSize() ||
-                              settings.m_saveBuffers[i].GetSize() == 0,
-                          "a save buffer is neither of the configured size nor empty");
+                FuzzCheck(settings.m_saveBuffers[i].GetSize() == gcGameSettings::GetBufferSize(),
+                          "a save buffer is not of the configured size");
             for (int i = 0; i < settings.m_profiles.GetSize(); ++i)
                 FuzzCheck(settings.m_profiles[i] && settings.m_profiles[i]->GetOwner() == &settings,
                           "a profile slot has no profile of the settings");
