@@ -2,6 +2,7 @@
 
 #include "sdk/gx.h"
 #include "sdk/gx/DisplayCopy.h"
+#include "sdk/os.h"
 #include "sdk/vi_window.h"
 
 #include <charconv>
@@ -17,6 +18,7 @@ namespace {
 
 struct VIHost {
     bool bVirtual = false;
+    VIHostRetraceHook pRetraceHook = nullptr;
     uint32_t nDTVStatus = 0;
     GXRenderModeObj const* pMode = nullptr;
     GXRenderModeObj const* pPendingMode = nullptr;
@@ -33,6 +35,8 @@ struct VIHost {
     uint32_t nSaved = 0;
     // Frames are shown in the window (sdk/vi_window.cpp).
     bool bWindow = false;
+    // The frame after which the power button is pressed (0: none).
+    uint32_t nFrameLimit = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
@@ -108,6 +112,8 @@ void VIFlush()
         host.pShown = host.pNext;
         ++host.nFrames;
         HandShownFrame(host);
+        if (host.nFrames == host.nFrameLimit)
+            OSHostPressPowerButton();
     }
 }
 
@@ -116,6 +122,8 @@ void VIWaitForRetrace()
     VIHost& host = Host();
     if (host.bVirtual) {
         ++host.nRetraces;
+        if (host.pRetraceHook)
+            host.pRetraceHook();
         return;
     }
     using namespace std::chrono;
@@ -140,6 +148,12 @@ uint32_t VIGetNextField() { return (Host().nRetraces & 1) ? VI_FIELD_BELOW : VI_
 uint32_t VIGetRetraceCount() { return Host().nRetraces; }
 
 void VIHostSetVirtualRetrace(bool bVirtual) { Host().bVirtual = bVirtual; }
+VIHostRetraceHook VIHostSetRetraceHook(VIHostRetraceHook pHook)
+{
+    VIHostRetraceHook const pPrevious = Host().pRetraceHook;
+    Host().pRetraceHook = pHook;
+    return pPrevious;
+}
 void VIHostSetDTVStatus(uint32_t nStatus) { Host().nDTVStatus = nStatus; }
 void* VIHostGetShownBuffer() { return Host().pShown; }
 bool VIHostIsBlack() { return Host().bBlack; }
@@ -151,18 +165,29 @@ void VIHostReset()
 {
     VIHostCloseWindow();
     bool const bVirtual = Host().bVirtual;
+    VIHostRetraceHook const pRetraceHook = Host().pRetraceHook;
     Host() = VIHost{};
     Host().bVirtual = bVirtual;
+    Host().pRetraceHook = pRetraceHook;
 }
 
 bool VIHostLoad(int argc, char const* const* argv)
 {
     constexpr std::string_view kOption = "--vi-save-frames=";
+    constexpr std::string_view kFramesOption = "--vi-frames=";
     bool bOk = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i] ? argv[i] : "");
         if (arg == "--vi-window")
             VIHostSetWindow(true);
+        if (arg.starts_with(kFramesOption)) {
+            uint32_t nLimit = 0;
+            if (ParseFrame(arg.substr(kFramesOption.size()), &nLimit))
+                VIHostSetFrameLimit(nLimit);
+            else
+                bOk = false;
+            continue;
+        }
         if (!arg.starts_with(kOption))
             continue;
         arg.remove_prefix(kOption.size());
@@ -194,6 +219,8 @@ void VIHostSetSaveFrames(uint32_t nFirst, uint32_t nLast, char const* pFolder)
 }
 
 uint32_t VIHostGetSavedFrameCount() { return Host().nSaved; }
+
+void VIHostSetFrameLimit(uint32_t nFrames) { Host().nFrameLimit = nFrames; }
 
 void VIHostSetWindow(bool bShow)
 {

@@ -45,6 +45,11 @@ uint32_t VIGetRetraceCount();
 
 // With the virtual retrace, waits return at once; each counts one retrace.
 void VIHostSetVirtualRetrace(bool bVirtual);
+// Called on the waiting thread after each virtual retrace is counted (null:
+// none); returns the previous hook. The deterministic mode's clock moves
+// through it (sdk/virtual_time.h).
+using VIHostRetraceHook = void (*)();
+VIHostRetraceHook VIHostSetRetraceHook(VIHostRetraceHook pHook);
 // The cable's progressive capability (default 0: none).
 void VIHostSetDTVStatus(uint32_t nStatus);
 // The frame buffer shown since the last flush (null before any).
@@ -54,8 +59,8 @@ bool VIHostIsDimmingEnabled();
 // Flushes that changed the buffer shown.
 uint32_t VIHostGetFrameCount();
 GXRenderModeObj const* VIHostGetMode();
-// Back to the state before VIInit, no frames saved; the virtual retrace stays
-// as set.
+// Back to the state before VIInit, no frames saved; the virtual retrace and
+// its hook stay as set.
 void VIHostReset();
 
 // ---------------------------------------------------------------------------
@@ -65,13 +70,21 @@ void VIHostReset();
 // =FIRST-:FOLDER (FIRST and every later one) or =N:FOLDER (frame N alone),
 // frames counted from 1 as VIHostGetFrameCount counts them; the folder is
 // made when missing and frame N is FOLDER/frame-NNNNNN.png (six digits).
-// And the option --vi-window, which turns the window on (below). argv[0] and
-// other arguments are skipped; the last such option holds. False, changing
-// nothing, when an option is malformed (no folder, a range that does not
-// start at 1 or later, or that ends before it starts).
+// And the option --vi-window, which turns the window on (below), and
+// --vi-frames=N, the frame limit (below). argv[0] and other arguments are
+// skipped; the last such option holds. False, changing nothing, when an
+// option is malformed (no folder, a range that does not start at 1 or later,
+// or that ends before it starts; a frame limit that is not a number of 1 or
+// more).
 bool VIHostLoad(int argc, char const* const* argv);
 // The same directly; a null or empty folder turns saving off.
 void VIHostSetSaveFrames(uint32_t nFirst, uint32_t nLast, char const* pFolder);
+// The frame limit: right after the N-th frame presented (as
+// VIHostGetFrameCount counts them, saved and shown first) the power button is
+// pressed once (OSHostPressPowerButton, sdk/os.h), so the game shuts down as
+// on a host quit: status 0, the WAV file finished. 0 (the default) sets no
+// limit; VIHostReset clears it.
+void VIHostSetFrameLimit(uint32_t nFrames);
 // Frames written since the last reset (a frame that could not be written is
 // reported on stderr and not counted).
 uint32_t VIHostGetSavedFrameCount();
