@@ -541,6 +541,8 @@ bool gcEntity::IsLocallyControlled() const
 
 void gcEntity::SetNetClientId(int nId, nwConnectionHandle)
 {
+    // The new owner is told through the entity state message, which this
+    // console does not send yet.
     m_nNetClientId = static_cast<int8_t>(nId);
     gcEntity* pChildren[s_nMaxChildren];
     int const nChildren = CollectChildren(pChildren);
@@ -551,8 +553,9 @@ void gcEntity::SetNetClientId(int nId, nwConnectionHandle)
 
 void gcEntity::InitialNetUpdate(nwConnectionHandle)
 {
-    // The announcements go over the game socket's connection; without a
-    // socket no connection exists to announce anything on.
+    // The announcements are the entity messages (spawn, state, simulated
+    // state), which this console does not send yet: a newly connected
+    // machine learns of the entities through their replication.
 }
 
 void gcEntity::UpdateAll(cTimeValue dt)
