@@ -554,8 +554,8 @@ void gcEntity::SetNetClientId(int nId, nwConnectionHandle)
 void gcEntity::InitialNetUpdate(nwConnectionHandle)
 {
     // The announcements are the entity messages (spawn, state, simulated
-    // state), which this console does not send yet: a newly connected
-    // machine learns of the entities through their replication.
+    // state); this console's network game has none of them yet, so
+    // nothing is announced.
 }
 
 void gcEntity::UpdateAll(cTimeValue dt)
