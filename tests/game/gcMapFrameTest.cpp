@@ -862,7 +862,7 @@ TEST_F(MapStartTest, TheMapTellsThePeersWhatItLoadedAndWhereTheGameGoesNext)
                 for (int i = 0; i < 4; ++i)
                     expected.Write(0u, 32, true);
             }
-            EXPECT_EQ(q.m_payload, TwoPeers::Bytes(expected)) << q.m_nTypeId;
+            EXPECT_EQ(TwoPeers::Payload(q, expected), TwoPeers::Bytes(expected)) << q.m_nTypeId;
         }
         if (c.nFlags & gcNetGame::s_nClient) {
             // The client asks its server for an answer.
