@@ -66,6 +66,8 @@ public:
     // Queues the message on the client's connection to the server; nothing
     // when it does not resolve.
     static void SendToServer(nwConnection::nwSendMethod nMethod, nwMsg const& msg, unsigned int nMask);
+    // The host side: no network game runs, or this console is its server.
+    static bool IsHostSide() { return !(s_nFlags & s_nRunning) || (s_nFlags & s_nServer); }
     // Whether the messages about the map may be acted on: the loader is not
     // loading a map (idle, or its map job is zero) and the current map
     // exists and has been loaded.
