@@ -207,7 +207,9 @@ int gcEntity::CollectChildren(gcEntity** ppChildren) const
 
 void gcEntity::AddToWorld(eWorld* pWorld)
 {
-    if (m_model.m_pWorld)
+    // An entity in the ring has entered a world already (a null world
+    // included): linking it again would break the ring.
+    if (m_model.m_pWorld || m_pNextEntity)
         return;
     if (!s_pFirstEntity) {
         s_pFirstEntity = m_pNextEntity = m_pPrevEntity = this;
@@ -268,7 +270,9 @@ void gcEntity::HandleActivation()
 
 void gcEntity::Destroy(cTimeValue delay)
 {
-    if ((m_nFlags & FLAG_DESTROYING) && m_fadeDuration.m_nTicks == 0)
+    // A repeated destroy restarts a running fade-out; once no fade runs it
+    // does nothing.
+    if ((m_nFlags & FLAG_DESTROYING) && !(m_nFlags & (FLAG_FADING_IN | FLAG_FADING_OUT)))
         return;
     m_nFlags |= FLAG_DESTROYING;
     FadeOut(delay, false);
@@ -537,6 +541,8 @@ bool gcEntity::IsLocallyControlled() const
 
 void gcEntity::SetNetClientId(int nId, nwConnectionHandle)
 {
+    // The new owner is told through the entity state message, which this
+    // console does not send yet.
     m_nNetClientId = static_cast<int8_t>(nId);
     gcEntity* pChildren[s_nMaxChildren];
     int const nChildren = CollectChildren(pChildren);
@@ -547,8 +553,9 @@ void gcEntity::SetNetClientId(int nId, nwConnectionHandle)
 
 void gcEntity::InitialNetUpdate(nwConnectionHandle)
 {
-    // The announcements go over the game socket's connection; without a
-    // socket no connection exists to announce anything on.
+    // The announcements are the entity messages (spawn, state, simulated
+    // state), which this console does not send yet: a newly connected
+    // machine learns of the entities through their replication.
 }
 
 void gcEntity::UpdateAll(cTimeValue dt)

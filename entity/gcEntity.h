@@ -210,8 +210,7 @@ public:
     // Network.
     // Whether this machine runs the entity's logic.
     bool IsLocallyControlled() const;
-    // Hands the entity and its children to client nId (0 the server),
-    // announcing it on hConnection when that exists.
+    // Hands the entity and its children to client nId (0 the server).
     void SetNetClientId(int nId, nwConnectionHandle hConnection);
     // Announces the existing entities to a newly connected machine.
     static void InitialNetUpdate(nwConnectionHandle hConnection);

@@ -3,6 +3,7 @@
 #include "core/cMemPool.h"
 #include "core/cReferenceWalk.h"
 #include "entity/gcHandleName.h"
+#include "entity/gcOwnedNamedSet.h"
 #include "render/eNestedBlock.h"
 #include "script/gcExpression.h"
 
@@ -13,7 +14,6 @@ constexpr unsigned int kConfigVersion = 5;
 constexpr unsigned int kSoundChannelVersion = 1;
 constexpr unsigned int kEventsVersion = 1;
 constexpr unsigned int kEventVersion = 1;
-constexpr unsigned int kSetVersion = 1;
 // The longest script text an animation event is named by.
 constexpr size_t kEventNameLength = 79;
 
@@ -202,26 +202,11 @@ void gcEntityAnimationConfig::VisitReferences(unsigned int nMask, cBase* pFrom, 
 // ---------------------------------------------------------------------------
 // gcEntityAnimationConfigSet
 
-void gcEntityAnimationConfigSet::Write(cFile& file) const
-{
-    eWriteNestedBlock(file, kSetVersion, [&](cWriteBlock& block) {
-        gcNamedSet::Write(file);
-        m_configs.Write(block);
-    });
-}
+void gcEntityAnimationConfigSet::Write(cFile& file) const { gcWriteOwnedNamedSet(*this, m_configs, file); }
 
 bool gcEntityAnimationConfigSet::Read(cFile& file, cMemPool* pPool)
 {
-    bool const bRead = eReadNestedBlock(file, kSetVersion, [&](cReadBlock& block) {
-        if (!gcNamedSet::Read(file, pPool))
-            return false;
-        uint32_t const nFailures = file.GetFailureCount();
-        m_configs.Read(block);
-        return file.GetFailureCount() == nFailures;
-    });
-    if (bRead)
-        Reset(pPool, false);
-    return bRead;
+    return gcReadOwnedNamedSet(*this, m_configs, file, pPool);
 }
 
 void gcEntityAnimationConfigSet::AssignCopy(cBase const* pSource)
@@ -237,7 +222,5 @@ void gcEntityAnimationConfigSet::VisitReferences(unsigned int nMask, cBase* pFro
                                                  void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                                                  unsigned int nFlags)
 {
-    gcNamedSet::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
-    for (int i = 0; i < m_configs.GetSize(); ++i)
-        cVisitReference(nMask, this, m_configs[i], pVisitor, pData, nFlags);
+    gcVisitOwnedNamedSet(*this, m_configs, nMask, pFrom, pVisitor, pData, nFlags);
 }

@@ -1,6 +1,7 @@
 #include "entity/gcEntityAttack.h"
 
 #include "core/cReferenceWalk.h"
+#include "entity/gcOwnedNamedSet.h"
 #include "render/eNestedBlock.h"
 
 namespace {
@@ -9,7 +10,6 @@ constexpr unsigned int kAttackVersion = 6;
 // switch and the hit key.
 constexpr unsigned int kAttackOldVersion = 5;
 constexpr unsigned int kHelperVersion = 2;
-constexpr unsigned int kSetVersion = 1;
 } // namespace
 
 C_TYPE_DEFINE(gcEntityAttack, cBase, .m_nTypeId = 324);
@@ -141,26 +141,11 @@ void gcEntityAttack::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pV
 // ---------------------------------------------------------------------------
 // gcEntityAttackSet
 
-void gcEntityAttackSet::Write(cFile& file) const
-{
-    eWriteNestedBlock(file, kSetVersion, [&](cWriteBlock& block) {
-        gcNamedSet::Write(file);
-        m_attacks.Write(block);
-    });
-}
+void gcEntityAttackSet::Write(cFile& file) const { gcWriteOwnedNamedSet(*this, m_attacks, file); }
 
 bool gcEntityAttackSet::Read(cFile& file, cMemPool* pPool)
 {
-    bool const bRead = eReadNestedBlock(file, kSetVersion, [&](cReadBlock& block) {
-        if (!gcNamedSet::Read(file, pPool))
-            return false;
-        uint32_t const nFailures = file.GetFailureCount();
-        m_attacks.Read(block);
-        return file.GetFailureCount() == nFailures;
-    });
-    if (bRead)
-        Reset(pPool, false);
-    return bRead;
+    return gcReadOwnedNamedSet(*this, m_attacks, file, pPool);
 }
 
 void gcEntityAttackSet::AssignCopy(cBase const* pSource)
@@ -175,9 +160,7 @@ void gcEntityAttackSet::AssignCopy(cBase const* pSource)
 void gcEntityAttackSet::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*),
                                         void* pData, unsigned int nFlags)
 {
-    gcNamedSet::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
-    for (int i = 0; i < m_attacks.GetSize(); ++i)
-        cVisitReference(nMask, this, m_attacks[i], pVisitor, pData, nFlags);
+    gcVisitOwnedNamedSet(*this, m_attacks, nMask, pFrom, pVisitor, pData, nFlags);
 }
 
 bool gcEntityAttackSet::GetAttackIndex(cBaseArrayT<gcEntityAttackSet*> const& sets, gcEntityAttack const* pAttack,
@@ -185,6 +168,8 @@ bool gcEntityAttackSet::GetAttackIndex(cBaseArrayT<gcEntityAttackSet*> const& se
 {
     *pSetIndex = -1;
     *pAttackIndex = -1;
+    if (!pAttack)
+        return false;
     for (int s = 0; s < sets.GetSize(); ++s) {
         gcEntityAttackSet const* pSet = sets[s];
         if (!pSet)

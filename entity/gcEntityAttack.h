@@ -104,7 +104,8 @@ public:
 
     // Finds pAttack (by identity) in the sets, in order, each set's attacks
     // in order: the first match writes its set and attack indices and gives
-    // true; otherwise both are -1 and the result is false.
+    // true; otherwise (and for no attack) both are -1 and the result is
+    // false.
     static bool GetAttackIndex(cBaseArrayT<gcEntityAttackSet*> const& sets, gcEntityAttack const* pAttack,
                                int* pSetIndex, int* pAttackIndex);
 

@@ -100,11 +100,29 @@ bool gcEntityTemplate::Read(cFile& file, cMemPool* pPool)
     block.Read(nNetworkFlags);
     m_nNetworkFlags = nNetworkFlags;
     if (file.GetFailureCount() != nFailures) {
+        // Nothing of a damaged file is kept: what the read stored is
+        // released, so a new template's pool is as it was.
+        ReleaseArrays();
         block.Skip();
         return false;
     }
     Reset(pPool, false);
     return true;
+}
+
+void gcEntityTemplate::ReleaseArrays()
+{
+    m_geomConfigs.RemoveAll();
+    m_soundConfigs.RemoveAll();
+    m_rumbleConfigs.RemoveAll();
+    m_controllers.RemoveAll();
+    m_partialControllers.RemoveAll();
+    m_constantSets.RemoveAll();
+    m_variableSets.RemoveAll();
+    m_timeSinceEnumerations.RemoveAll();
+    m_relationshipEnumerations.RemoveAll();
+    m_categories.RemoveAll();
+    m_relationshipDefaults.RemoveAll();
 }
 
 void gcEntityTemplate::Reset(cMemPool* pPool, bool)

@@ -23,7 +23,10 @@
 // attachNode, spawnNode (names), defaultController (s8), replicationMode
 // (s32), spareValue (u32), relationshipDefaults (s32 set count, per set an
 // s32 count and handles), networkFlags (u8). Reset(pool, false) runs after
-// reading; instanceSize is used as stored.
+// reading; instanceSize is used as stored. A count that is negative or
+// larger than the bytes left fails the read before its storage is taken,
+// and a template whose file is damaged keeps none of its arrays. A member
+// of another class than its array holds leaves its slot empty.
 #include "core/cArray.h"
 #include "core/cBaseArray.h"
 #include "core/cHandle.h"
@@ -34,7 +37,7 @@
 
 #include <cstdint>
 
-class cGUID;
+struct cGUID;
 class eGeomTemplate;
 class gcEntity;
 class gcEntityControllerTemplate;
@@ -141,4 +144,8 @@ public:
     int32_t m_nReplicationMode = REPLICATION_REPLICATED;
     // A collision mask kept for older projectile controller templates.
     uint32_t m_nSpareValue = 1;
+
+private:
+    // Empties every array, deleting the owned objects.
+    void ReleaseArrays();
 };

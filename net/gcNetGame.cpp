@@ -78,8 +78,7 @@ void gcNetGame::SendToServer(nwConnection::nwSendMethod nMethod, nwMsg const& ms
 
 bool gcNetGame::IsMapReady()
 {
-    gcBackgroundLoader const* const pLoader = gcBackgroundLoader::Get();
-    if (pLoader->IsRunning() && !pLoader->m_mapJob.IsNull())
+    if (gcBackgroundLoader::Get()->IsLoadingMap())
         return false;
     gcMap const* const pMap = gcMap::Get();
     return pMap && (pMap->GetFlags() & cObject::FLAG_LOADED);

@@ -3,6 +3,7 @@
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "net/gcReplicationGroup.h"
+#include "net/nwSocket.h"
 
 namespace {
 
@@ -20,21 +21,30 @@ uint8_t CRCByte(uint16_t nCRC, bool bLow) { return static_cast<uint8_t>(bLow ? n
 
 } // namespace
 
-// No game socket resolves a connection handle yet: the visit has no slot.
-void gcReplicationVisitor::SetNetStream(cOutStream* pStream, nwConnectionHandle, bool bForced, bool bCRCLow)
+namespace {
+
+// The slot of a live connection (the handle's low byte), else -1.
+int ConnectionSlot(nwConnectionHandle hConnection)
+{
+    return nwSocket::GetConnection(hConnection) ? static_cast<int>(hConnection & 0xFFu) : -1;
+}
+
+} // namespace
+
+void gcReplicationVisitor::SetNetStream(cOutStream* pStream, nwConnectionHandle hConnection, bool bForced, bool bCRCLow)
 {
     m_pOutStream = pStream;
     if (pStream)
         pStream->m_bSend = false;
-    m_nConnection = -1;
+    m_nConnection = ConnectionSlot(hConnection);
     m_bForced = bForced;
     m_bCRCLow = bCRCLow;
 }
 
-void gcReplicationVisitor::SetNetStream(cInStream* pStream, nwConnectionHandle, bool bForced, bool bCRCLow)
+void gcReplicationVisitor::SetNetStream(cInStream* pStream, nwConnectionHandle hConnection, bool bForced, bool bCRCLow)
 {
     m_pInStream = pStream;
-    m_nConnection = -1;
+    m_nConnection = ConnectionSlot(hConnection);
     m_bForced = bForced;
     m_bCRCLow = bCRCLow;
 }

@@ -15,9 +15,10 @@
 // byte of the CRC of each group the slot received, and a reset visit
 // forgets the slot's history and writes nothing.
 //
-// No game socket exists yet, so SetNetStream finds no connection and a
-// network visit keeps no history; SetNetConnection names a slot directly.
-// A slot past a group's room (one slot) keeps no history either.
+// A network visit keeps the history of the slot of its connection (the
+// handle's low byte, when the game socket finds the connection);
+// SetNetConnection names a slot directly. A slot past a group's room (one
+// slot) keeps no history: it is never indexed.
 #include "net/nwConnection.h"
 
 #include <cstdint>

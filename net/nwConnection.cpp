@@ -25,7 +25,7 @@ void nwConnection::Send(nwSendMethod nMethod, nwMsg const& msg, unsigned int nMa
         return;
     if (nMask != 0 && (nMask & m_nSendMask) == 0)
         return;
-    uint8_t buffer[s_nPacketCapacity];
+    uint8_t buffer[s_nPacketCapacity] = {};
     cOutStream own(buffer, sizeof buffer);
     cOutStream* pStream = pPrebuilt;
     if (!pStream) {

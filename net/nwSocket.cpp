@@ -92,7 +92,7 @@ void nwSocket::DestroyConnection(nwConnectionHandle hConnection)
 void nwSocket::SendToAll(nwConnection::nwSendMethod nMethod, nwMsg const& msg, unsigned int nMask,
                          nwConnectionHandle hExcept)
 {
-    uint8_t buffer[nwConnection::s_nPacketCapacity];
+    uint8_t buffer[nwConnection::s_nPacketCapacity] = {};
     cOutStream stream(buffer, sizeof buffer);
     if (!nwConnection::BuildMessage(msg, stream, m_hSocket, nwAddress{}, 0))
         return;
