@@ -55,8 +55,8 @@ public:
     // connection of the game socket in slot order: sets the send-mask bits
     // of nOn and clears those of nOff (clearing wins).
     static void SetAllSendMaskOnOff(uint32_t nOn, uint32_t nOff);
-    // At a map's end: the game, the players and the map forget what they
-    // replicated to connection slot 0.
+    // At a map's end: the game, the players, the map and the entities
+    // forget what they replicated to connection slot 0.
     static void ResetAllNetworkConnections();
     // Queues the message on every connection of the game socket but
     // hExcept (see nwConnection::Send for the mask); nothing without the

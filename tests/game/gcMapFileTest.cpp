@@ -338,7 +338,14 @@ TEST_F(MapFileTest, AReleasedPoolTakesTheCinematicConfigurationAndTheRequestEven
     EXPECT_EQ(map.m_pStreamedCinematicConfig, pConfig);
     EXPECT_EQ(map.m_pRegionStartEvent, pGoing);
 
+    // The entities in the world are told.
+    RecordingEntity entity(nullptr);
+    entity.AddToWorld(map.GetWorld());
+    std::vector<std::string> events;
+    entity.m_onEvent = [&](std::string const& sEvent) { events.push_back(sEvent); };
     map.OnMemPoolReset(&released, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"pool reset Released"}));
+    entity.m_onEvent = nullptr;
     EXPECT_EQ(map.m_pStreamedCinematicConfig, nullptr);
     EXPECT_EQ(map.GetState() & 0x5600u, 0x4000u);
     EXPECT_EQ(map.m_pRegionStartEvent, nullptr);
