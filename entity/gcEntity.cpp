@@ -641,6 +641,26 @@ void gcEntity::CleanDynamic(unsigned int nMarks)
     RemoveAllInactive();
 }
 
+void gcEntity::OnMemPoolResetAll(cMemPool const* pPool, unsigned int nFlags)
+{
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
+        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        pEntity->OnMemPoolReset(pPool, nFlags);
+        pEntity = pNext;
+    }
+}
+
+void gcEntity::ResetNetConnection(int nConnection)
+{
+    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_RESET);
+    visitor.SetNetConnection(nConnection);
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
+        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        pEntity->Replicate(&visitor);
+        pEntity = pNext;
+    }
+}
+
 void gcEntity::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
 {
     // The records of the entities, then their groups, so that every entity

@@ -236,6 +236,12 @@ public:
     static gcEntity* FindOrCreateDynamic(cHandle const& templateHandle, cObjectKey const& key, int nNetClientId);
     // Captures or restores the entities spawned at run time.
     static void MemoryCardReplicateDynamic(gcReplicationVisitor& visitor);
+    // Every entity of the ring forgets what it holds of the pool (or of the
+    // objects with the flags) about to be released.
+    static void OnMemPoolResetAll(cMemPool const* pPool, unsigned int nFlags);
+    // Every entity of the ring forgets what it replicated to connection
+    // slot nConnection, so that its next update there carries every group.
+    static void ResetNetConnection(int nConnection);
     // Entry i of the active-entity list, null outside it.
     static gcEntity* GetActiveEntity(int i);
 

@@ -53,9 +53,10 @@ constexpr char16_t s_szProductTitle[] = u"Quasar Quarry Roundabout Cup";
 constexpr int s_nCommentMax = 63;
 // The status at which a save listing stops at once.
 constexpr int32_t s_nStatusStopListing = 3;
-// How the regions-to-load message goes: reliably, with flag 1.
-constexpr int s_nSendMethod = 2;
-constexpr uint32_t s_nSendFlags = 1;
+// How the regions-to-load message goes: reliably, to connections whose
+// send mask has bit 0x1.
+constexpr nwConnection::nwSendMethod s_nSendMethod = nwConnection::nwSendMethod_Reliable;
+constexpr unsigned int s_nSendMask = 1;
 
 // The GUID fields of the save header: two big-endian words.
 void StoreGUID(uint8_t (&bytes)[8], cGUID const& guid)
@@ -347,8 +348,12 @@ void gcGameSettings::SaveGameCapture()
         return;
     MakeBroadphaseDeterministic();
     cArray<unsigned char>& buffer = m_saveBuffers[m_nSlot];
-    std::vector<uint8_t> scratch(s_nSaveScratchSize);
-    cOutStream stream(scratch.data(), GetFirstBufferSize());
+    // The scratch area holds what is copied: the buffer's size, within the
+    // 294,904 bytes it may have.
+    if (buffer.GetSize() > s_nSaveScratchSize)
+        return;
+    std::vector<uint8_t> scratch(static_cast<size_t>(buffer.GetSize()));
+    cOutStream stream(scratch.data(), std::min(GetFirstBufferSize(), buffer.GetSize()));
     gcReplicationVisitor visitor(gcReplicationVisitor::MODE_SAVE_WRITE);
     visitor.SetMemCardStream(&stream);
 
@@ -369,7 +374,7 @@ void gcGameSettings::SaveGameCapture()
     pGame->MemCardReplicate(visitor);
     pMap->WriteDynamicallyLoadedObjectsToLoad(stream);
     // A snapshot that did not fit is dropped: the buffer keeps the last.
-    if (stream.m_bOverflow || buffer.GetSize() > s_nSaveScratchSize)
+    if (stream.m_bOverflow)
         return;
     std::copy_n(scratch.data(), buffer.GetSize(), &buffer[0]);
     m_bufferValid[m_nSlot] = true;
@@ -416,13 +421,13 @@ void gcGameSettings::SaveGameRestore()
         m_nRequestFlags |= s_nRestoreAfterMapChange;
     } else {
         if (!bClient) {
-            gcMsgLoadRegions::SendToAll(gcMsgLoadRegions(loaded, true), s_nSendMethod, s_nSendFlags);
+            gcNetGame::SendToAll(s_nSendMethod, gcMsgLoadRegions(loaded, true), s_nSendMask, 0);
             gcNetGame::SendAllBufferedMessages();
         }
         --gcEvent::s_nEnableEvents;
         gcBackgroundLoader::Get()->WaitForFinish();
         bool const bDiffer = pMap->DynamicallyLoadedObjectsSetToLoadDiffer();
-        if (pMap->GetRegionPreset() == gcConfig::gcMapRegionPreset_Regions) {
+        if (pMap->GetRegionPreset() == gcConfig::gcMapRegionPreset_RegionPools) {
             if (pMap->LoadRegionsBackground(loaded, nullptr, nullptr, true, bDiffer)) {
                 if (bDiffer)
                     pMap->DeleteDynamicLoadedObjects(-1, cHandleT<gcEntity>());
@@ -438,7 +443,7 @@ void gcGameSettings::SaveGameRestore()
         ++gcEvent::s_nEnableEvents;
         RunGameEvent(*pGame, gcGame::EVENT_GAME_RESTORED);
         if (!bClient)
-            gcMsgLoadRegions::SendToAll(gcMsgLoadRegions(loading, false), s_nSendMethod, s_nSendFlags);
+            gcNetGame::SendToAll(s_nSendMethod, gcMsgLoadRegions(loading, false), s_nSendMask, 0);
         pMap->LoadRegionsBackground(loading, nullptr, nullptr, false, false);
     }
     MakeBroadphaseDeterministic();
@@ -540,7 +545,6 @@ void gcGameSettings::SaveGameListGames()
     // save is later than another: none is the latest.
     for (int i = 0; i < m_saveHeaders.GetSize(); ++i) {
         cStr const file = SaveFileName(i);
-        eMemCard::FileExists(pFolder, file.Get(), nullptr);
         int32_t const nStatus = LoadStorageFile(pFolder, file.Get(), scratch.data(), nSize);
         gcSaveGameHeader& header = m_saveHeaders[i];
         if (nStatus == eMemCard::eStatus_OK)

@@ -437,12 +437,7 @@ void gcProfile::Write(cOutStream& stream) const
     stream.Write(eMovie::s_fVolume, true);
     eInputJoystick::eInputState const* pState = ControllerState(*this);
     stream.Write(pState && pState->m_bRumbleEnabled ? 1u : 0u, 1, false);
-    WriteVariables(stream, m_profileVariables);
-    WriteStrings(stream, m_profileStrings);
-    if (gcGameSettings const* pSettings = gcGameSettings::Get())
-        WriteTables(stream, pSettings->m_profileTables);
-    else
-        WriteTables(stream, cArray<cHandleT<gcTableTemplate>>());
+    WriteValues(stream, m_profileVariables, m_profileStrings, &gcGameSettings::m_profileTables);
 }
 
 uint32_t gcProfile::CalcCRC() const
@@ -472,28 +467,38 @@ void gcProfile::Read(cInStream& stream)
         if (!nRumble)
             eInputJoystick::StopRumble(GetControllerId());
     }
-    ReadVariables(stream, m_profileVariables);
-    ReadStrings(stream, m_profileStrings);
-    if (gcGameSettings* pSettings = gcGameSettings::Get())
-        ReadTables(stream, pSettings->m_profileTables);
+    ReadValues(stream, m_profileVariables, m_profileStrings, &gcGameSettings::m_profileTables);
 }
 
 void gcProfile::WriteSaveGameVariables(cOutStream& stream) const
 {
-    WriteVariables(stream, m_saveGameVariables);
-    WriteStrings(stream, m_saveGameStrings);
-    if (gcGameSettings const* pSettings = gcGameSettings::Get())
-        WriteTables(stream, pSettings->m_saveGameTables);
-    else
-        WriteTables(stream, cArray<cHandleT<gcTableTemplate>>());
+    WriteValues(stream, m_saveGameVariables, m_saveGameStrings, &gcGameSettings::m_saveGameTables);
 }
 
 void gcProfile::ReadSaveGameVariables(cInStream& stream)
 {
-    ReadVariables(stream, m_saveGameVariables);
-    ReadStrings(stream, m_saveGameStrings);
+    ReadValues(stream, m_saveGameVariables, m_saveGameStrings, &gcGameSettings::m_saveGameTables);
+}
+
+void gcProfile::WriteValues(cOutStream& stream, cArray<cArray<float>> const& values,
+                            cArray<cArray<cStrW>> const& strings,
+                            cArray<cHandleT<gcTableTemplate>> gcGameSettings::*pTables)
+{
+    WriteVariables(stream, values);
+    WriteStrings(stream, strings);
+    if (gcGameSettings const* pSettings = gcGameSettings::Get())
+        WriteTables(stream, pSettings->*pTables);
+    else
+        WriteTables(stream, cArray<cHandleT<gcTableTemplate>>());
+}
+
+void gcProfile::ReadValues(cInStream& stream, cArray<cArray<float>>& values, cArray<cArray<cStrW>>& strings,
+                           cArray<cHandleT<gcTableTemplate>> gcGameSettings::*pTables)
+{
+    ReadVariables(stream, values);
+    ReadStrings(stream, strings);
     if (gcGameSettings* pSettings = gcGameSettings::Get())
-        ReadTables(stream, pSettings->m_saveGameTables);
+        ReadTables(stream, pSettings->*pTables);
 }
 
 namespace {

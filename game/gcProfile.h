@@ -35,6 +35,7 @@
 class cInStream;
 class cOutStream;
 class gcFloatSet;
+class gcGameSettings;
 class gcStringSet;
 class gcTableTemplate;
 
@@ -176,6 +177,14 @@ public:
     uint32_t m_nSavedCRC = 0;
 
 private:
+    // Variables, strings, then the settings' table list of the member (an
+    // empty one without settings): the profile's part and the saved game's
+    // part share the form.
+    static void WriteValues(cOutStream& stream, cArray<cArray<float>> const& values,
+                            cArray<cArray<cStrW>> const& strings,
+                            cArray<cHandleT<gcTableTemplate>> gcGameSettings::*pTables);
+    static void ReadValues(cInStream& stream, cArray<cArray<float>>& values, cArray<cArray<cStrW>>& strings,
+                           cArray<cHandleT<gcTableTemplate>> gcGameSettings::*pTables);
     // The current profile clears the current map's saved region states.
     void ForgetRegionStates() const;
 };

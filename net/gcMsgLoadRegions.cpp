@@ -1,6 +1,8 @@
 #include "net/gcMsgLoadRegions.h"
 
-void (*gcMsgLoadRegions::s_pSend)(gcMsgLoadRegions const&, int, uint32_t) = nullptr;
+#include "core/cOutStream.h"
+
+nwMsgType const gcMsgLoadRegions::s_type{s_nTypeId, 0, "gcMsgLoadRegions"};
 
 gcMsgLoadRegions::gcMsgLoadRegions(cGUIDT<gcRegion> const* pRegions, bool bFlag) : m_bFlag(bFlag)
 {
@@ -8,8 +10,9 @@ gcMsgLoadRegions::gcMsgLoadRegions(cGUIDT<gcRegion> const* pRegions, bool bFlag)
     m_regions[1] = pRegions[1];
 }
 
-void gcMsgLoadRegions::SendToAll(gcMsgLoadRegions const& message, int nSendMethod, uint32_t nFlags)
+void gcMsgLoadRegions::Write(cOutStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle) const
 {
-    if (s_pSend)
-        s_pSend(message, nSendMethod, nFlags);
+    m_regions[0].Write(stream);
+    m_regions[1].Write(stream);
+    stream.Write(m_bFlag ? 1u : 0u, 1, false);
 }

@@ -2,15 +2,21 @@
 // What the map benchmarks stand on: the game as the game run makes it
 // (engine record, default configuration, the "Game" pool with its configured
 // memory) on a test disc, with a map of a preset built in the game's "Map"
-// pool and handed over to the game.
+// pool and handed over to the game; and such a map filled with rooms,
+// running timers and enabled triggers.
 #include "core/cMemPool.h"
 #include "game/gcConfig.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "platform/eConfigBase.h"
+#include "script/gcTimer.h"
+#include "script/gcTrigger.h"
 #include "tests/fixtures/TestDisc.h"
+#include "world/eRoom.h"
+#include "world/eWorld.h"
 
 #include <optional>
+#include <vector>
 
 class BenchMap {
 public:
@@ -44,4 +50,60 @@ private:
     std::optional<gcConfig> m_config;
     gcGame* m_pGame = nullptr;
     gcMap* m_pMap = nullptr;
+};
+
+// A map of the preset with nRooms rooms in its world, nTimers repeating
+// timers running and nTriggers triggers enabled, made in its pool; the
+// gameplay step is the engine step while it lives.
+class BenchFilledMap {
+public:
+    BenchFilledMap(gcConfig::gcMapRegionPreset nPreset, int nRooms, int nTimers, int nTriggers) : m_base(nPreset)
+    {
+        gcMap* const pMap = &m_base.Map();
+        cMemPool* const pPool = &m_base.Game().m_mapPool;
+        m_savedScaled = gcConfig::s_updateTimeScaled;
+        gcConfig::s_updateTimeScaled = eConfigBase::s_updateTime;
+        for (int i = 0; i < nRooms; ++i) {
+            auto* pRoom = new (pPool) eRoom(pMap);
+            pMap->GetWorld()->AddRoom(pRoom);
+            m_rooms.push_back(pRoom);
+        }
+        for (int i = 0; i < nTimers; ++i) {
+            auto* pTimer = new (pPool) gcTimer(pMap);
+            pTimer->m_duration = 600 + i;
+            pTimer->m_nFlags = gcTimer::FLAG_REPEAT;
+            pTimer->Activate(true, true);
+            m_timers.push_back(pTimer);
+        }
+        for (int i = 0; i < nTriggers; ++i) {
+            auto* pTrigger = new (pPool) gcTrigger(pMap);
+            pTrigger->Activate(true);
+            m_triggers.push_back(pTrigger);
+        }
+    }
+    ~BenchFilledMap()
+    {
+        for (gcTrigger* pTrigger : m_triggers)
+            delete pTrigger;
+        gcTimer::DeactivateAll(&m_base.Game().m_mapPool);
+        for (gcTimer* pTimer : m_timers)
+            delete pTimer;
+        for (eRoom* pRoom : m_rooms) {
+            m_base.Map().GetWorld()->RemoveRoom(pRoom);
+            delete pRoom;
+        }
+        gcConfig::s_updateTimeScaled = m_savedScaled;
+    }
+    BenchFilledMap(BenchFilledMap const&) = delete;
+    BenchFilledMap& operator=(BenchFilledMap const&) = delete;
+
+    gcGame& Game() { return m_base.Game(); }
+    gcMap& Map() { return m_base.Map(); }
+
+private:
+    BenchMap m_base;
+    cTimeValue m_savedScaled = 0;
+    std::vector<eRoom*> m_rooms;
+    std::vector<gcTimer*> m_timers;
+    std::vector<gcTrigger*> m_triggers;
 };

@@ -4,78 +4,23 @@
 // audio.
 #include "bench/BenchHelpers.h"
 #include "bench/game/BenchMap.h"
-#include "core/cMemPool.h"
 #include "effects/eDecalSystem.h"
 #include "game/gcConfig.h"
-#include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "platform/eAudio.h"
 #include "platform/eConfigBase.h"
-#include "script/gcTimer.h"
-#include "script/gcTrigger.h"
-#include "world/eRoom.h"
 #include "world/eWeatherSystem.h"
 #include "world/eWorld.h"
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 namespace {
 
-constexpr int kTimers = 50;
-constexpr int kTriggers = 50;
-constexpr int kRooms = 2;
-
-// The game with a small map, filled.
-class MapScene {
+// The game with a small map holding two rooms, 50 running timers and 50
+// enabled triggers.
+class MapScene : public BenchFilledMap {
 public:
-    MapScene()
-    {
-        gcMap* const pMap = &m_base.Map();
-        cMemPool* const pPool = &m_base.Game().m_mapPool;
-        m_savedScaled = gcConfig::s_updateTimeScaled;
-        gcConfig::s_updateTimeScaled = eConfigBase::s_updateTime;
-        for (int i = 0; i < kRooms; ++i) {
-            auto* pRoom = new (pPool) eRoom(pMap);
-            pMap->GetWorld()->AddRoom(pRoom);
-            m_rooms.push_back(pRoom);
-        }
-        for (int i = 0; i < kTimers; ++i) {
-            auto* pTimer = new (pPool) gcTimer(pMap);
-            pTimer->m_duration = 600 + i;
-            pTimer->m_nFlags = gcTimer::FLAG_REPEAT;
-            pTimer->Activate(true, true);
-            m_timers.push_back(pTimer);
-        }
-        for (int i = 0; i < kTriggers; ++i) {
-            auto* pTrigger = new (pPool) gcTrigger(pMap);
-            pTrigger->Activate(true);
-            m_triggers.push_back(pTrigger);
-        }
-    }
-    ~MapScene()
-    {
-        for (gcTrigger* pTrigger : m_triggers)
-            delete pTrigger;
-        gcTimer::DeactivateAll(&m_base.Game().m_mapPool);
-        for (gcTimer* pTimer : m_timers)
-            delete pTimer;
-        for (eRoom* pRoom : m_rooms) {
-            m_base.Map().GetWorld()->RemoveRoom(pRoom);
-            delete pRoom;
-        }
-        gcConfig::s_updateTimeScaled = m_savedScaled;
-    }
-
-    gcMap& Map() { return m_base.Map(); }
-
-private:
-    BenchMap m_base{gcConfig::gcMapRegionPreset_Small};
-    cTimeValue m_savedScaled = 0;
-    std::vector<eRoom*> m_rooms;
-    std::vector<gcTimer*> m_timers;
-    std::vector<gcTrigger*> m_triggers;
+    MapScene() : BenchFilledMap(gcConfig::gcMapRegionPreset_Small, 2, 50, 50) {}
 };
 
 void BM_MapUpdate(benchmark::State& state)

@@ -24,6 +24,7 @@
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/RecordFile.h"
+#include "tests/fixtures/game/SaveStorage.h"
 #include "tests/fixtures/game/SpelledFile.h"
 #include "tests/fixtures/game/TestGame.h"
 
@@ -37,11 +38,6 @@
 
 namespace {
 
-// A clock that moves half a second each time it is read, so that the
-// storage's minimum times pass at once.
-OSTime s_nNow = 0;
-OSTime HalfSecondClock() { return s_nNow += OSGetBusClock() / 8; }
-
 // The default game configuration, a game in a "Game" pool with its
 // configured memory, and a fresh save storage.
 class GameSettingsTest : public testing::Test {
@@ -51,39 +47,19 @@ protected:
         m_game.emplace();
         m_pGame = m_game->Get();
         ASSERT_NE(m_pGame, nullptr);
-        ASSERT_TRUE(NANDHostSetRoot(m_storage.Path().c_str()));
-        eMemCardPlatform::s_bFindingFiles = false;
-        ASSERT_TRUE(eMemCard::Initialize());
-        m_previousClock = OSHostSetTimeSource(HalfSecondClock);
     }
-    void TearDown() override
-    {
-        OSHostSetTimeSource(m_previousClock);
-        eMemCardPlatform::s_bFindingFiles = false;
-        m_game.reset();
-    }
+    void TearDown() override { m_game.reset(); }
     gcGameSettings& Settings() { return m_pGame->m_settings; }
-
-    // Saves data as the file in the folder of save storage, with the build
-    // id (or another one, which makes the file damaged for this build).
-    void Store(char const* pFolder, char const* pFile, std::vector<uint8_t> const& data, uint32_t nId = cGetBuildId())
+    static void Store(char const* pFolder, char const* pFile, std::vector<uint8_t> const& data,
+                      uint32_t nId = cGetBuildId())
     {
-        eMemCard::eSaveParams params{};
-        params.m_pDirectory = pFolder;
-        params.m_pFile = pFile;
-        params.m_nId = nId;
-        params.m_pData = data.data();
-        params.m_nSize = static_cast<int32_t>(data.size());
-        params.m_bOverwrite = true;
-        eMemCard::Save(params);
-        ASSERT_EQ(eMemCard::s_status, eMemCard::eStatus_OK) << pFolder << "/" << pFile;
+        SaveStorage::Store(pFolder, pFile, data, nId);
     }
 
+    SaveStorage m_storage;
     std::optional<TestGame> m_game;
     gcGame* m_pGame = nullptr;
     TestDisc m_disc;
-    TempDir m_storage;
-    OSTimeSource m_previousClock = nullptr;
 };
 
 TEST_F(GameSettingsTest, ReadsTheFieldsEachVersionHolds)
@@ -194,11 +170,10 @@ TEST_F(GameSettingsTest, ResetSizesTheBuffersAndMakesTheMissingProfiles)
 // Records what a profile list tells its subscribers.
 class Recorder : public cListSubscriber {
 public:
-    explicit Recorder(gcGameSettings& settings) : cListSubscriber(nullptr), m_rpHead(settings.m_pProfileSubscribers)
-    {
-        Attach();
-        Link(m_rpHead, this);
-    }
+    explicit Recorder(gcGameSettings& settings) : Recorder(settings.m_pProfileSubscribers) { Link(m_rpHead, this); }
+    // Attached, not yet in a ring: Subscribe links it into the ring at
+    // rpHead.
+    explicit Recorder(cListSubscriber*& rpHead) : cListSubscriber(nullptr), m_rpHead(rpHead) { Attach(); }
     ~Recorder() override
     {
         Unlink(m_rpHead, this);
@@ -284,6 +259,94 @@ TEST_F(GameSettingsTest, TheProfileListNamesTheFirstThreeProfilesAndFlagsTheDama
     settings.ProfileList();
     EXPECT_EQ(settings.m_nProfileCount, 0);
     EXPECT_EQ(recorder.m_events, (std::vector<std::string>{"clear"}));
+}
+
+TEST_F(GameSettingsTest, ALaterSubscriberAloneHearsOfTheEntriesThereAre)
+{
+    gcGameSettings& settings = Settings();
+    settings.m_saveHeaders.SetSize(3, gcSaveGameHeader{});
+    settings.Reset(&gcGame::s_gamePool, false);
+    Store("Ann", "Ann", ProfileData("Ann", u"Annie", 1.0f));
+    Store("Bob", "Bob", ProfileData("Bob", u"Bobby", 1.0f));
+    Recorder first(settings);
+    settings.ProfileList();
+    first.m_events.clear();
+
+    Recorder later(settings.m_pProfileSubscribers);
+    settings.Subscribe(gcGameSettings::gcSubscription_Profiles, &later);
+    EXPECT_EQ(later.m_events, (std::vector<std::string>{"add 1", "add 2"}));
+    EXPECT_TRUE(first.m_events.empty());
+    // At the ring's end: the first subscriber stays its head.
+    EXPECT_EQ(settings.m_pProfileSubscribers, &first);
+    EXPECT_EQ(first.m_pPrev, &later);
+
+    Recorder saves(settings.m_pSaveGameSubscribers);
+    settings.Subscribe(gcGameSettings::gcSubscription_SaveGames, &saves);
+    EXPECT_EQ(saves.m_events, (std::vector<std::string>{"add 1", "add 2", "add 3"}));
+    EXPECT_EQ(settings.m_pSaveGameSubscribers, &saves);
+}
+
+TEST_F(GameSettingsTest, CountsAndSizesTheScratchAreasCannotHoldAreRefused)
+{
+    gcGameSettings& settings = Settings();
+    // A negative count of profiles, save files or buffers fails the read
+    // (3: none negative, which reads).
+    for (int nNegative = 0; nNegative <= 3; ++nNegative) {
+        std::vector<uint8_t> const block = SpelledFile()
+                                               .Block(8,
+                                                      [nNegative](SpelledFile& b) {
+                                                          for (int i = 0; i < 3; ++i)
+                                                              b.U32(i == nNegative ? 0xFFFFFFFFu : 1u);
+                                                          b.U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+                                                          b.U32(0xFFFFFFFF).U32(0).U32(0xFFFFFFFF).U32(0);
+                                                      })
+                                               .Done();
+        EXPECT_EQ(ReadRecordFile(m_disc, block, settings), nNegative == 3) << nNegative;
+    }
+
+    settings.m_profiles.SetSize(1);
+    settings.m_saveHeaders.SetSize(1, gcSaveGameHeader{});
+    settings.m_saveBuffers.SetSize(1, cArray<unsigned char>());
+    settings.Reset(&gcGame::s_gamePool, false);
+    gcProfile& profile = *settings.m_profiles[0];
+    Store("Ann", "Ann", ProfileData("Ann", u"Annie", 1.0f));
+    // A profile data size beyond the 32,768-byte scratch area: nothing is
+    // saved, loaded or listed.
+    m_game->m_config.m_nProfileDataSize = 40000;
+    profile.Save(false, true, false);
+    EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_Corrupt);
+    EXPECT_TRUE(m_storage.HostBytes("Profile1", "Profile1").empty());
+    settings.ProfileList();
+    EXPECT_EQ(settings.m_nProfileCount, 0);
+    m_game->m_config.m_nProfileDataSize = 4096;
+    // A buffer size beyond the 294,904-byte scratch area leaves the buffers
+    // empty: no snapshot, and no save file is read into them.
+    m_game->m_config.m_nRegionStateSize = 294904;
+    EXPECT_EQ(gcGameSettings::GetBufferSize(), -1);
+    settings.Reset(&gcGame::s_gamePool, false);
+    EXPECT_EQ(settings.m_saveBuffers[0].GetSize(), 0);
+    settings.SaveGameLoadFile(0, 0);
+    EXPECT_FALSE(settings.m_bufferValid[0]);
+    m_game->m_config.m_nRegionStateSize = 98304;
+    // With no buffers at all, the space check and the listings use the
+    // configured size.
+    settings.m_saveBuffers.SetSize(0, cArray<unsigned char>());
+    EXPECT_EQ(settings.GetFirstBufferSize(), 16384 + 98304);
+}
+
+TEST_F(GameSettingsTest, TheProfileListTakesOnlyFolderNamesAndEndsTheNamesItCopies)
+{
+    gcGameSettings& settings = Settings();
+    settings.Reset(&gcGame::s_gamePool, false);
+    // A folder of nine characters, and a profile whose own record fills
+    // its name field without a terminator.
+    Store("Ninechars", "Ninechars", ProfileData("Ninechars", u"N", 1.0f));
+    std::vector<uint8_t> data = ProfileData("", u"X", 1.0f);
+    std::memset(&data[1], 'X', 11);
+    Store("Xan", "Xan", data);
+    settings.ProfileList();
+    ASSERT_EQ(settings.m_nProfileCount, 1);
+    EXPECT_STREQ(settings.m_profileHeaders[0].m_szName, "XXXXXXXX");
 }
 
 TEST_F(GameSettingsTest, AProfileLoadsTheFileOfTheListedProfileAtItsIndex)
