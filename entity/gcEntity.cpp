@@ -541,6 +541,8 @@ bool gcEntity::IsLocallyControlled() const
 
 void gcEntity::SetNetClientId(int nId, nwConnectionHandle)
 {
+    // The new owner is told through the entity state message, which this
+    // console does not send yet.
     m_nNetClientId = static_cast<int8_t>(nId);
     gcEntity* pChildren[s_nMaxChildren];
     int const nChildren = CollectChildren(pChildren);
@@ -551,8 +553,9 @@ void gcEntity::SetNetClientId(int nId, nwConnectionHandle)
 
 void gcEntity::InitialNetUpdate(nwConnectionHandle)
 {
-    // The announcements go over the game socket's connection; without a
-    // socket no connection exists to announce anything on.
+    // The announcements are the entity messages (spawn, state, simulated
+    // state); this console's network game has none of them yet, so
+    // nothing is announced.
 }
 
 void gcEntity::UpdateAll(cTimeValue dt)
@@ -604,7 +607,7 @@ void gcEntity::RemoveAllInactive()
 void gcEntity::DestroyAll(cMemPool const* pPool)
 {
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
-        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        gcEntity* const pNext = pEntity->GetNextInRing();
         gcEntityTemplate const* const pTemplate = pEntity->m_template.Get();
         if (cMemPool::GetPoolFromPtr(pEntity) == pPool || (pTemplate && cMemPool::GetPoolFromPtr(pTemplate) == pPool))
             pEntity->Destroy(0);
@@ -616,7 +619,7 @@ void gcEntity::DestroyAll(cMemPool const* pPool)
 void gcEntity::DestroyAllDynamic()
 {
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
-        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        gcEntity* const pNext = pEntity->GetNextInRing();
         if (pEntity->IsDynamic())
             pEntity->Destroy(0);
         pEntity = pNext;
@@ -627,7 +630,7 @@ void gcEntity::DestroyAllDynamic()
 void gcEntity::CleanDynamic(unsigned int nMarks)
 {
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
-        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        gcEntity* const pNext = pEntity->GetNextInRing();
         gcEntityTemplate const* const pTemplate = pEntity->m_template.Get();
         if (pEntity->IsDynamic() && (!pTemplate || cObject::WillBeDeleted(pTemplate, nullptr, nMarks))) {
             pEntity->SetOwner(nullptr);
@@ -636,6 +639,26 @@ void gcEntity::CleanDynamic(unsigned int nMarks)
         pEntity = pNext;
     }
     RemoveAllInactive();
+}
+
+void gcEntity::OnMemPoolResetAll(cMemPool const* pPool, unsigned int nFlags)
+{
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
+        gcEntity* const pNext = pEntity->GetNextInRing();
+        pEntity->OnMemPoolReset(pPool, nFlags);
+        pEntity = pNext;
+    }
+}
+
+void gcEntity::ResetNetConnection(int nConnection)
+{
+    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_RESET);
+    visitor.SetNetConnection(nConnection);
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
+        gcEntity* const pNext = pEntity->GetNextInRing();
+        pEntity->Replicate(&visitor);
+        pEntity = pNext;
+    }
 }
 
 void gcEntity::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
@@ -659,7 +682,7 @@ void gcEntity::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
                 cObjectKey(pEntity->GetGUID()).Write(*pStream);
                 pCaptured[nCount++] = pEntity;
             }
-            pEntity = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+            pEntity = pEntity->GetNextInRing();
         }
         pStream->Write(0u, 1, false);
         for (int i = 0; i < nCount; ++i) {

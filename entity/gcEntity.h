@@ -131,6 +131,9 @@ public:
     gcEntity* GetParent() const { return m_pParent; }
     gcEntity* GetFirstChild() const { return m_pFirstChild; }
     gcEntity* GetNextEntity() const { return m_pNextEntity; }
+    // The next entity of the ring of all entities, or null for the last
+    // (the one before s_pFirstEntity): a walk from s_pFirstEntity ends.
+    gcEntity* GetNextInRing() const { return m_pNextEntity == s_pFirstEntity ? nullptr : m_pNextEntity; }
     // Stores the entity's handle as the originator (empty for null).
     void SetOriginator(gcEntity const* pOriginator) { m_originator = cHandleT<gcEntity>(pOriginator); }
     gcEntity* GetOriginator() const { return m_originator.Get(); }
@@ -210,8 +213,7 @@ public:
     // Network.
     // Whether this machine runs the entity's logic.
     bool IsLocallyControlled() const;
-    // Hands the entity and its children to client nId (0 the server),
-    // announcing it on hConnection when that exists.
+    // Hands the entity and its children to client nId (0 the server).
     void SetNetClientId(int nId, nwConnectionHandle hConnection);
     // Announces the existing entities to a newly connected machine.
     static void InitialNetUpdate(nwConnectionHandle hConnection);
@@ -237,6 +239,12 @@ public:
     static gcEntity* FindOrCreateDynamic(cHandle const& templateHandle, cObjectKey const& key, int nNetClientId);
     // Captures or restores the entities spawned at run time.
     static void MemoryCardReplicateDynamic(gcReplicationVisitor& visitor);
+    // Every entity of the ring forgets what it holds of the pool (or of the
+    // objects with the flags) about to be released.
+    static void OnMemPoolResetAll(cMemPool const* pPool, unsigned int nFlags);
+    // Every entity of the ring forgets what it replicated to connection
+    // slot nConnection, so that its next update there carries every group.
+    static void ResetNetConnection(int nConnection);
     // Entry i of the active-entity list, null outside it.
     static gcEntity* GetActiveEntity(int i);
 

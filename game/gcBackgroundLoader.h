@@ -67,6 +67,8 @@ public:
     // Runs the console poll and yields until the thread is idle, then lets
     // the current map, when there is one, finish its background loading.
     void WaitForFinish() override;
+    // Whether the thread runs with a map job.
+    bool IsLoadingMap() const { return IsRunning() && !m_mapJob.IsNull(); }
     // The loading-screen loop's exit rule: the thread is idle and the
     // full-screen layer has no pausing dialog.
     bool ExitRenderLoop() const;

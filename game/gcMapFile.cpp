@@ -147,6 +147,7 @@ void gcMap::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
     for (int nSlot = 0; nSlot < s_nNumRegionSlots; ++nSlot)
         if (gcRegion* pRegion = GetRegion(nSlot))
             pRegion->OnMemPoolReset(pPool, nFlags);
+    gcEntity::OnMemPoolResetAll(pPool, nFlags);
     gcViewport::OnMemPoolResetAll(pPool, nFlags);
     eAudio::OnMemPoolReset(pPool, nFlags);
 }

@@ -101,13 +101,6 @@ bool CameraPauseModeHolds()
         V::Evaluate(V::Pressed, eInputJoystick::eButton(13), -1) <= 0.0f;
 }
 
-// The host side: no network game, or this console is its server.
-bool IsHostSide()
-{
-    uint32_t const nFlags = gcNetGame::s_nFlags;
-    return !(nFlags & gcNetGame::s_nRunning) || (nFlags & gcNetGame::s_nServer);
-}
-
 bool SkipAskedFor()
 {
     using V = gcValControllerState;
@@ -144,7 +137,7 @@ void gcMap::Run()
     }
     // The clients follow the host to the next map; no peer is known ready
     // for it nor holding any of its regions.
-    if (IsHostSide())
+    if (gcNetGame::IsHostSide())
         gcNetGame::SendToAll(kReliable, gcMsgLoadMap::Current(), 0, 0);
     gcNetGame::SetAllSendMaskOnOff(0, kMapSendMaskBits);
     --gcEvent::s_nEnableEvents;
@@ -320,7 +313,7 @@ void gcMap::OnMapStarted()
         gcUIFullscreenRenderLoopT<gcMapServerReadyExitCheck> lobby{&check, nullptr};
         gcRenderLoopT(&lobby);
         m_nState &= ~STATE_WAITING_FOR_SERVER;
-        if (IsHostSide())
+        if (gcNetGame::IsHostSide())
             gcNetGame::SendToAll(kReliable, gcMsgLoadedState::CurrentState(false), 1, 0);
     } else {
         eCamera::s_nRenderFlags |= kOfflineRenderFlags;

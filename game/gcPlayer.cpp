@@ -69,12 +69,6 @@ bool IsServer()
 
 bool IsBuffered() { return (gcNetGame::s_nFlags & gcNetGame::s_nStartState) != 0; }
 
-bool IsLoadingMap()
-{
-    gcBackgroundLoader const* const pLoader = gcBackgroundLoader::Get();
-    return pLoader->IsRunning() && !pLoader->m_mapJob.IsNull();
-}
-
 // The current map when it has been loaded, else null.
 gcMap* LoadedMap()
 {
@@ -260,7 +254,7 @@ void gcPlayer::UpdateAll(cTimeValue dt)
         }
         if (!player.m_entity.Get() || gcStreamedCinematic::IsFullscreenPlaying())
             continue;
-        if (!IsLoadingMap() && gcGame::s_pGame) {
+        if (!gcBackgroundLoader::Get()->IsLoadingMap() && gcGame::s_pGame) {
             gcMap const* const pMap = LoadedMap();
             if (pMap && pMap->GetGUID() == gcGame::s_pGame->m_startMap)
                 continue;
@@ -330,7 +324,7 @@ void gcPlayer::AssignLocalController(int nSlot, bool bFireEvents)
     request.m_fJoinParam = s_fLocalJoinParam[nSlot];
     gcMap const* const pMap = gcMap::Get();
     request.m_nLoadId = pMap ? pMap->GetLoadRequestId() : 0;
-    SendOn(gcNetGame::s_hClientConnection, nwConnection::nwSendMethod_Reliable, request, 0);
+    gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, request, 0);
 }
 
 void gcPlayer::AssignController(int nController, bool bFireEvents)
@@ -418,10 +412,7 @@ void gcPlayer::HandleClientAssignment()
         gcGame::s_pGame->Replicate(&reset);
     ResetNetConnection(nSlot);
     pMap->Replicate(&reset);
-    for (gcEntity* pEntity = gcEntity::s_pFirstEntity; pEntity;) {
-        pEntity->Replicate(&reset);
-        pEntity = pEntity->GetNextEntity() == gcEntity::s_pFirstEntity ? nullptr : pEntity->GetNextEntity();
-    }
+    gcEntity::ResetNetConnection(nSlot);
 
     if (!IsBuffered()) {
         gcMsgUpdateGameState gameState;
@@ -510,7 +501,7 @@ void gcPlayer::Replicate(gcReplicationVisitor* pVisitor)
                 templateHandle.Read(*pStream);
                 cObjectKey key;
                 key.Read(*pStream);
-                if (!IsLoadingMap() && LoadedMap())
+                if (gcNetGame::IsMapReady())
                     entity = cHandleT<gcEntity>(gcEntity::FindOrCreateDynamic(
                         templateHandle, key, IsClient() ? 0 : pVisitor->GetNetConnection() + 1));
             } else {

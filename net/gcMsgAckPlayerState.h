@@ -8,14 +8,7 @@
 
 class gcMsgAckPlayerState : public nwMsg {
 public:
-    static constexpr uint8_t s_nTypeId = 8;
-    static nwMsgType const s_type;
-
-    nwMsgType const& GetType() const override { return s_type; }
-    void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-               nwConnectionHandle hConnection) const override;
-    void Read(cInStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-              nwConnectionHandle hConnection) override;
+    NW_MSG_MEMBERS(8)
 
     uint32_t m_nPlayer = 0;
 };

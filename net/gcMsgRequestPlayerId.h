@@ -10,14 +10,7 @@
 
 class gcMsgRequestPlayerId : public nwMsg {
 public:
-    static constexpr uint8_t s_nTypeId = 10;
-    static nwMsgType const s_type;
-
-    nwMsgType const& GetType() const override { return s_type; }
-    void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-               nwConnectionHandle hConnection) const override;
-    void Read(cInStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-              nwConnectionHandle hConnection) override;
+    NW_MSG_MEMBERS(10)
 
     int32_t m_nControllerId = -1;
     char m_sName[20] = {};

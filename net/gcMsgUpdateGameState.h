@@ -7,14 +7,7 @@
 
 class gcMsgUpdateGameState : public nwMsg {
 public:
-    static constexpr uint8_t s_nTypeId = 14;
-    static nwMsgType const s_type;
-
-    nwMsgType const& GetType() const override { return s_type; }
-    void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-               nwConnectionHandle hConnection) const override;
-    void Read(cInStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-              nwConnectionHandle hConnection) override;
+    NW_MSG_MEMBERS(14)
 
     bool m_bForced = false;
 };

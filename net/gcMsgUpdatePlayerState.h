@@ -8,14 +8,7 @@
 
 class gcMsgUpdatePlayerState : public nwMsg {
 public:
-    static constexpr uint8_t s_nTypeId = 9;
-    static nwMsgType const s_type;
-
-    nwMsgType const& GetType() const override { return s_type; }
-    void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-               nwConnectionHandle hConnection) const override;
-    void Read(cInStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-              nwConnectionHandle hConnection) override;
+    NW_MSG_MEMBERS(9)
 
     uint32_t m_nPlayer = 0;
     bool m_bForced = false;

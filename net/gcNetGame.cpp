@@ -3,6 +3,7 @@
 #include "core/cCommandLine.h"
 #include "core/cRand.h"
 #include "core/cStr.h"
+#include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
@@ -60,6 +61,7 @@ void gcNetGame::ResetAllNetworkConnections()
     if (gcMap* pMap = gcMap::Get()) {
         gcReplicationVisitor visitor = SlotZeroReset();
         pMap->Replicate(&visitor);
+        gcEntity::ResetNetConnection(0);
     }
 }
 
@@ -78,8 +80,7 @@ void gcNetGame::SendToServer(nwConnection::nwSendMethod nMethod, nwMsg const& ms
 
 bool gcNetGame::IsMapReady()
 {
-    gcBackgroundLoader const* const pLoader = gcBackgroundLoader::Get();
-    if (pLoader->IsRunning() && !pLoader->m_mapJob.IsNull())
+    if (gcBackgroundLoader::Get()->IsLoadingMap())
         return false;
     gcMap const* const pMap = gcMap::Get();
     return pMap && (pMap->GetFlags() & cObject::FLAG_LOADED);

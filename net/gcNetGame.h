@@ -55,8 +55,8 @@ public:
     // connection of the game socket in slot order: sets the send-mask bits
     // of nOn and clears those of nOff (clearing wins).
     static void SetAllSendMaskOnOff(uint32_t nOn, uint32_t nOff);
-    // At a map's end: the game, the players and the map forget what they
-    // replicated to connection slot 0.
+    // At a map's end: the game, the players, the map and the entities
+    // forget what they replicated to connection slot 0.
     static void ResetAllNetworkConnections();
     // Queues the message on every connection of the game socket but
     // hExcept (see nwConnection::Send for the mask); nothing without the
@@ -66,6 +66,8 @@ public:
     // Queues the message on the client's connection to the server; nothing
     // when it does not resolve.
     static void SendToServer(nwConnection::nwSendMethod nMethod, nwMsg const& msg, unsigned int nMask);
+    // The host side: no network game runs, or this console is its server.
+    static bool IsHostSide() { return !(s_nFlags & s_nRunning) || (s_nFlags & s_nServer); }
     // Whether the messages about the map may be acted on: the loader is not
     // loading a map (idle, or its map job is zero) and the current map
     // exists and has been loaded.

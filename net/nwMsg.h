@@ -41,3 +41,15 @@ public:
     virtual void Read(cInStream& stream, nwSocketHandle hSocket, nwAddress const& address,
                       nwConnectionHandle hConnection) = 0;
 };
+
+// The members every message class declares after "public:": its type id
+// and type record (defined beside its operations) and the three operations
+// of nwMsg.
+#define NW_MSG_MEMBERS(nId)                                                                                            \
+    static constexpr uint8_t s_nTypeId = nId;                                                                          \
+    static nwMsgType const s_type;                                                                                     \
+    nwMsgType const& GetType() const override { return s_type; }                                                       \
+    void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address, nwConnectionHandle hConnection)   \
+        const override;                                                                                                \
+    void Read(cInStream& stream, nwSocketHandle hSocket, nwAddress const& address, nwConnectionHandle hConnection)     \
+        override;

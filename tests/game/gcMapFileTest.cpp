@@ -306,27 +306,13 @@ TEST_F(MapFileTest, TheMapsWorldIsTheViewsAndLeavingItDestroysTheDynamicEntities
 {
     ASSERT_TRUE(gcViewport::Initialize());
     gcMap& map = Build();
-    RecordingEntity placed(nullptr);
-    // The removal pass may free a destroyed dynamic entity.
-    auto* pDynamic = new (&Game().m_mapPool) RecordingEntity(nullptr);
-    ASSERT_NE(pDynamic, nullptr);
-    bool bDeleted = false;
-    pDynamic->m_pbDeleted = &bDeleted;
-    pDynamic->m_nFlags |= gcEntity::FLAG_DYNAMIC;
-    bool bDestroyed = false;
-    pDynamic->m_onEvent = [&](std::string const& sEvent) {
-        bDestroyed = sEvent == "removed" && (pDynamic->m_nFlags & gcEntity::FLAG_DESTROYING);
-    };
-    placed.AddToWorld(map.GetWorld());
-    pDynamic->AddToWorld(map.GetWorld());
+    PlacedAndDynamicEntities entities(&Game().m_mapPool, map.GetWorld());
     ASSERT_TRUE(map.AddToWorld());
     for (int i = 0; i < gcViewport::s_nNumViewports; ++i)
         EXPECT_EQ(gcViewport::s_viewports[i].m_camera.m_renderCamera.m_pWorld, map.GetWorld()) << i;
     EXPECT_TRUE(map.RemoveFromWorld());
-    EXPECT_TRUE(bDestroyed);
-    EXPECT_FALSE(placed.m_nFlags & gcEntity::FLAG_DESTROYING);
-    if (!bDeleted)
-        delete pDynamic;
+    EXPECT_TRUE(entities.DynamicDestroyed());
+    EXPECT_FALSE(entities.PlacedDestroyed());
     gcViewport::AddToWorld(nullptr);
     eGeom::CleanNeedsUpdateList();
 }
@@ -352,7 +338,14 @@ TEST_F(MapFileTest, AReleasedPoolTakesTheCinematicConfigurationAndTheRequestEven
     EXPECT_EQ(map.m_pStreamedCinematicConfig, pConfig);
     EXPECT_EQ(map.m_pRegionStartEvent, pGoing);
 
+    // The entities in the world are told.
+    RecordingEntity entity(nullptr);
+    entity.AddToWorld(map.GetWorld());
+    std::vector<std::string> events;
+    entity.m_onEvent = [&](std::string const& sEvent) { events.push_back(sEvent); };
     map.OnMemPoolReset(&released, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"pool reset Released"}));
+    entity.m_onEvent = nullptr;
     EXPECT_EQ(map.m_pStreamedCinematicConfig, nullptr);
     EXPECT_EQ(map.GetState() & 0x5600u, 0x4000u);
     EXPECT_EQ(map.m_pRegionStartEvent, nullptr);
@@ -708,12 +701,16 @@ TEST_F(MapFileTest, ASavedGameCapturesTheLoadedRegionsAndReplaysThemOnReading)
 
     pTrigger->Activate(false);
     map.ResetRegionStates();
+    // The saved game's dynamic entities replace the live ones.
+    PlacedAndDynamicEntities entities(&Game().m_mapPool, map.GetWorld());
     cInStream in(buffer, sizeof buffer);
     gcReplicationVisitor reader(gcReplicationVisitor::MODE_SAVE_READ);
     reader.SetMemCardStream(&in);
     map.MemCardReplicate(reader);
     EXPECT_EQ(map.m_regionStateOffsets[0], 0);
     EXPECT_TRUE(pTrigger->IsEnabled());
+    EXPECT_TRUE(entities.DynamicDestroyed());
+    EXPECT_FALSE(entities.PlacedDestroyed());
     map.ClearStateBits(gcMap::STATE_RUNNING);
     map.RemoveFromWorld();
 }

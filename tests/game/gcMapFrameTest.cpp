@@ -165,11 +165,17 @@ protected:
 
 TEST_F(MapFrameTest, AFrameRunsTheInputAndTheGameBeforeTheWorldWhichAloneTakesTheScaledStep)
 {
+    // Player 0 plays the entity, so its play time counts the world's steps.
+    m_pEntity->SetGUID(cGUID(0x7E, 54));
+    ASSERT_TRUE(cManager::Add(m_pEntity));
+    gcPlayer& player = gcPlayer::s_players[0];
+    player.m_entity = cHandleT<gcEntity>(m_pEntity);
+    uint32_t const nPlayedBefore = player.m_nPlayTime;
     std::vector<std::string> trace;
     auto const state = [&] {
         return " input " + std::to_string(InputMoved()) + " wind " + std::to_string(WindMoved()) + " decals " +
             std::to_string(DecalsMoved()) + " timer " + std::to_string(WorldMoved()) + " entity " +
-            std::to_string(EntityAged());
+            std::to_string(EntityAged()) + " played " + std::to_string(player.m_nPlayTime - nPlayedBefore);
     };
     gcTestFrameHook::s_hook = [&](std::string const& sEvent) { trace.push_back(sEvent + state()); };
     m_pEntity->m_onEvent = [&](std::string const& sEvent) { trace.push_back(sEvent + state()); };
@@ -179,16 +185,17 @@ TEST_F(MapFrameTest, AFrameRunsTheInputAndTheGameBeforeTheWorldWhichAloneTakesTh
     m_pEntity->m_nFlags &= ~gcEntity::FLAG_ACTIVE;
     EXPECT_TRUE(Frame());
     // The input clock takes the frame time before the game's update; the
-    // weather and the decals, then the timers, then the entities take the
-    // scaled step.
+    // weather and the decals, then the timers, then the entities and the
+    // players take the scaled step.
     EXPECT_EQ(trace,
               (std::vector<std::string>{
-                  "OnConsoleUserChanged input 20 wind 0 decals 0 timer 0 entity 0",
-                  "OnUpdated input 20 wind 7 decals 7 timer 7 entity 0",
-                  "OnConsoleUserChanged input 40 wind 7 decals 7 timer 7 entity 7",
-                  "OnUpdated input 40 wind 14 decals 14 timer 14 entity 7",
-                  "removed input 40 wind 14 decals 14 timer 14 entity 7",
+                  "OnConsoleUserChanged input 20 wind 0 decals 0 timer 0 entity 0 played 0",
+                  "OnUpdated input 20 wind 7 decals 7 timer 7 entity 0 played 0",
+                  "OnConsoleUserChanged input 40 wind 7 decals 7 timer 7 entity 7 played 7",
+                  "OnUpdated input 40 wind 14 decals 14 timer 14 entity 7 played 7",
+                  "removed input 40 wind 14 decals 14 timer 14 entity 7 played 7",
               }));
+    EXPECT_EQ(player.m_nPlayTime - nPlayedBefore, 14u);
     EXPECT_FALSE(m_pEntity->IsListed());
     // A zero scaled step leaves the world where it is.
     m_pEntity->ListAsActive();
@@ -196,7 +203,10 @@ TEST_F(MapFrameTest, AFrameRunsTheInputAndTheGameBeforeTheWorldWhichAloneTakesTh
     EXPECT_TRUE(Frame());
     EXPECT_EQ(WorldMoved(), 14);
     EXPECT_EQ(EntityAged(), 7);
+    EXPECT_EQ(player.m_nPlayTime - nPlayedBefore, 14u);
     EXPECT_EQ(InputMoved(), 60);
+    player.m_entity = {};
+    cManager::Remove(m_pEntity);
 }
 
 TEST_F(MapFrameTest, APausingDialogHoldsTheWorldNotTheFrameAndAPausedMapDoesNotEnd)
@@ -862,7 +872,7 @@ TEST_F(MapStartTest, TheMapTellsThePeersWhatItLoadedAndWhereTheGameGoesNext)
                 for (int i = 0; i < 4; ++i)
                     expected.Write(0u, 32, true);
             }
-            EXPECT_EQ(q.m_payload, TwoPeers::Bytes(expected)) << q.m_nTypeId;
+            EXPECT_EQ(TwoPeers::Payload(q, expected), TwoPeers::Bytes(expected)) << q.m_nTypeId;
         }
         if (c.nFlags & gcNetGame::s_nClient) {
             // The client asks its server for an answer.

@@ -202,11 +202,9 @@ TEST_F(MapRegionsStreamTest, ARequestSaysWhatToFreeAndLoadAndTheHandlersCarryItO
 }
 
 // The payload of a running map's loaded state holding the two regions, no
-// answer asked for.
-std::vector<uint8_t> RunningState(gcMap const& map, cGUIDT<gcRegion> const& first, cGUIDT<gcRegion> const& second)
+// answer asked for, as it stands in out.
+void WriteRunningState(cOutStream& out, gcMap const& map, cGUIDT<gcRegion> const& first, cGUIDT<gcRegion> const& second)
 {
-    uint8_t bytes[64] = {};
-    cOutStream out(bytes, sizeof bytes);
     out.Write(0u, 1, false);
     out.Write(map.GetGUID().m_nFirst, 32, true);
     out.Write(map.GetGUID().m_nSecond, 32, true);
@@ -216,7 +214,6 @@ std::vector<uint8_t> RunningState(gcMap const& map, cGUIDT<gcRegion> const& firs
         out.Write(guid.m_nSecond, 32, true);
     }
     out.Write(1u, 1, false);
-    return TwoPeers::Bytes(out);
 }
 
 // A client tells its server (peer A) what its slots hold whenever a request
@@ -229,25 +226,28 @@ TEST_F(MapRegionsStreamTest, TheServerIsToldWhatTheSlotsHoldAfterEachRequest)
     peers.B().m_nSendMask = nwConnection::s_nSendMaskReady;
     Map().SetGUID(cGUID(0x3A9, 7));
     Map().SetFlags(Map().GetFlags() | cObject::FLAG_LOADED);
-    auto const sent = [&] {
-        std::vector<std::vector<uint8_t>> payloads;
-        for (TwoPeers::Queued const& q : TwoPeers::QueuedOn(peers.A())) {
-            EXPECT_EQ(q.m_nSendMethod, nwConnection::nwSendMethod_Reliable);
-            EXPECT_EQ(q.m_nTypeId, 13);
-            payloads.push_back(q.m_payload);
-        }
+    // Exactly one reliable loaded state queued for A since the last look,
+    // holding the two regions.
+    auto const expectSent = [&](cGUIDT<gcRegion> const& first, cGUIDT<gcRegion> const& second) {
+        std::vector<TwoPeers::Queued> const queued = TwoPeers::QueuedOn(peers.A());
         TwoPeers::Clear(peers.A());
-        return payloads;
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].m_nSendMethod, nwConnection::nwSendMethod_Reliable);
+        EXPECT_EQ(queued[0].m_nTypeId, 13);
+        uint8_t bytes[64] = {};
+        cOutStream expected(bytes, sizeof bytes);
+        WriteRunningState(expected, Map(), first, second);
+        EXPECT_EQ(TwoPeers::Payload(queued[0], expected), TwoPeers::Bytes(expected));
     };
 
     EXPECT_FALSE(Request(kA, kB));
-    EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{RunningState(Map(), kA, kB)}));
+    expectSent(kA, kB);
     ASSERT_TRUE(Request(kC, kB));
     RunHandlersToCompletion();
-    EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{RunningState(Map(), kC, kB)}));
+    expectSent(kC, kB);
     ASSERT_TRUE(Request(kC, kE, true));
     RunHandlersToCompletion();
-    EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{RunningState(Map(), kC, kE)}));
+    expectSent(kC, kE);
     EXPECT_TRUE(TwoPeers::QueuedOn(peers.B()).empty());
 }
 

@@ -270,23 +270,10 @@ TEST_F(MapRegionsTest, DeletingARegionDestroysTheDynamicEntitiesLeftWithoutTempl
 {
     gcMap& map = BuildMap(gcConfig::gcMapRegionPreset_RegionPools);
     ASSERT_NE(map.LoadRegion(kB, 1, true), nullptr);
-    RecordingEntity placed(nullptr);
-    auto* pDynamic = new (&Game().m_mapPool) RecordingEntity(nullptr);
-    ASSERT_NE(pDynamic, nullptr);
-    bool bDeleted = false;
-    pDynamic->m_pbDeleted = &bDeleted;
-    pDynamic->m_nFlags |= gcEntity::FLAG_DYNAMIC;
-    placed.AddToWorld(map.GetWorld());
-    pDynamic->AddToWorld(map.GetWorld());
-    bool bDestroyed = false;
-    pDynamic->m_onEvent = [&](std::string const& sEvent) {
-        bDestroyed = sEvent == "removed" && (pDynamic->m_nFlags & gcEntity::FLAG_DESTROYING);
-    };
+    PlacedAndDynamicEntities entities(&Game().m_mapPool, map.GetWorld());
     map.DeleteRegion(1);
-    EXPECT_TRUE(bDestroyed);
-    EXPECT_FALSE(placed.m_nFlags & gcEntity::FLAG_DESTROYING);
-    if (!bDeleted)
-        delete pDynamic;
+    EXPECT_TRUE(entities.DynamicDestroyed());
+    EXPECT_FALSE(entities.PlacedDestroyed());
 }
 
 TEST_F(MapRegionsTest, ARegionThatDoesNotLoadLeavesItsSlotEmpty)

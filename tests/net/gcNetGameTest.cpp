@@ -11,6 +11,7 @@
 #include "net/gcMsgLoadedState.h"
 #include "net/gcMsgRequestLoadedState.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/RecordingEntity.h"
 #include "tests/fixtures/game/TestGame.h"
 #include "tests/fixtures/game/TwoPeers.h"
 
@@ -206,11 +207,18 @@ TEST_F(NetGameMapTest, AMapsEndForgetsWhatTheGameAndTheMapReplicatedToSlotZero)
         pGroup->m_nStamp[0] = 5;
         pGroup->m_nAckCRC[0] = 0x1234;
     }
+    RecordingEntity entity(nullptr);
+    entity.AddToWorld(m_pMap->GetWorld());
+    std::vector<std::string> events;
+    entity.m_onEvent = [&](std::string const& sEvent) { events.push_back(sEvent); };
     gcNetGame::ResetAllNetworkConnections();
     for (gcReplicationGroup* pGroup : {&Game().m_replicationGroups[0], &m_pMap->m_mapReplicationGroups[0]}) {
         EXPECT_EQ(pGroup->m_nStamp[0], 0);
         EXPECT_EQ(pGroup->m_nAckCRC[0], 0);
     }
+    // The entity in the world is visited in the reset form.
+    EXPECT_EQ(events, (std::vector<std::string>{"replicated 1025"}));
+    entity.m_onEvent = nullptr;
 }
 
 } // namespace
