@@ -554,8 +554,8 @@ void gcEntity::SetNetClientId(int nId, nwConnectionHandle)
 void gcEntity::InitialNetUpdate(nwConnectionHandle)
 {
     // The announcements are the entity messages (spawn, state, simulated
-    // state), which this console does not send yet: a newly connected
-    // machine learns of the entities through their replication.
+    // state); this console's network game has none of them yet, so
+    // nothing is announced.
 }
 
 void gcEntity::UpdateAll(cTimeValue dt)
@@ -607,7 +607,7 @@ void gcEntity::RemoveAllInactive()
 void gcEntity::DestroyAll(cMemPool const* pPool)
 {
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
-        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        gcEntity* const pNext = pEntity->GetNextInRing();
         gcEntityTemplate const* const pTemplate = pEntity->m_template.Get();
         if (cMemPool::GetPoolFromPtr(pEntity) == pPool || (pTemplate && cMemPool::GetPoolFromPtr(pTemplate) == pPool))
             pEntity->Destroy(0);
@@ -619,7 +619,7 @@ void gcEntity::DestroyAll(cMemPool const* pPool)
 void gcEntity::DestroyAllDynamic()
 {
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
-        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        gcEntity* const pNext = pEntity->GetNextInRing();
         if (pEntity->IsDynamic())
             pEntity->Destroy(0);
         pEntity = pNext;
@@ -630,7 +630,7 @@ void gcEntity::DestroyAllDynamic()
 void gcEntity::CleanDynamic(unsigned int nMarks)
 {
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
-        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        gcEntity* const pNext = pEntity->GetNextInRing();
         gcEntityTemplate const* const pTemplate = pEntity->m_template.Get();
         if (pEntity->IsDynamic() && (!pTemplate || cObject::WillBeDeleted(pTemplate, nullptr, nMarks))) {
             pEntity->SetOwner(nullptr);
@@ -644,7 +644,7 @@ void gcEntity::CleanDynamic(unsigned int nMarks)
 void gcEntity::OnMemPoolResetAll(cMemPool const* pPool, unsigned int nFlags)
 {
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
-        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        gcEntity* const pNext = pEntity->GetNextInRing();
         pEntity->OnMemPoolReset(pPool, nFlags);
         pEntity = pNext;
     }
@@ -655,7 +655,7 @@ void gcEntity::ResetNetConnection(int nConnection)
     gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_RESET);
     visitor.SetNetConnection(nConnection);
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
-        gcEntity* const pNext = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+        gcEntity* const pNext = pEntity->GetNextInRing();
         pEntity->Replicate(&visitor);
         pEntity = pNext;
     }
@@ -682,7 +682,7 @@ void gcEntity::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
                 cObjectKey(pEntity->GetGUID()).Write(*pStream);
                 pCaptured[nCount++] = pEntity;
             }
-            pEntity = pEntity->m_pNextEntity == s_pFirstEntity ? nullptr : pEntity->m_pNextEntity;
+            pEntity = pEntity->GetNextInRing();
         }
         pStream->Write(0u, 1, false);
         for (int i = 0; i < nCount; ++i) {

@@ -131,6 +131,9 @@ public:
     gcEntity* GetParent() const { return m_pParent; }
     gcEntity* GetFirstChild() const { return m_pFirstChild; }
     gcEntity* GetNextEntity() const { return m_pNextEntity; }
+    // The next entity of the ring of all entities, or null for the last
+    // (the one before s_pFirstEntity): a walk from s_pFirstEntity ends.
+    gcEntity* GetNextInRing() const { return m_pNextEntity == s_pFirstEntity ? nullptr : m_pNextEntity; }
     // Stores the entity's handle as the originator (empty for null).
     void SetOriginator(gcEntity const* pOriginator) { m_originator = cHandleT<gcEntity>(pOriginator); }
     gcEntity* GetOriginator() const { return m_originator.Get(); }

@@ -412,10 +412,7 @@ void gcPlayer::HandleClientAssignment()
         gcGame::s_pGame->Replicate(&reset);
     ResetNetConnection(nSlot);
     pMap->Replicate(&reset);
-    for (gcEntity* pEntity = gcEntity::s_pFirstEntity; pEntity;) {
-        pEntity->Replicate(&reset);
-        pEntity = pEntity->GetNextEntity() == gcEntity::s_pFirstEntity ? nullptr : pEntity->GetNextEntity();
-    }
+    gcEntity::ResetNetConnection(nSlot);
 
     if (!IsBuffered()) {
         gcMsgUpdateGameState gameState;

@@ -439,6 +439,52 @@ TEST_F(PlayerGameTest, TheServerCompletesAJoinOnceTheMapIsLoadedAndTheConnection
     EXPECT_EQ(assign->m_payload, Bytes(out));
 }
 
+TEST_F(PlayerGameTest, AJoiningClientsOldEntityIsRebuiltOrDestroyedBeforeTheJoinEvents)
+{
+    auto* const pTemplate =
+        static_cast<gcEntityTemplate*>(m_pMap->CreateObject(gcEntityTemplate::Type(), cGUID{0x81, 3}, false, 0, true));
+    ASSERT_NE(pTemplate, nullptr);
+    for (bool bDynamic : {false, true}) {
+        SCOPED_TRACE(bDynamic);
+        nwConnection& connection = ServeOneClient(true);
+        ASSERT_TRUE(gcPlayer::AssignClientPlayerId(connection.GetHandle(), 0, "Client", 0.0f));
+        gcPlayer& player = gcPlayer::s_players[0];
+        gcEntity* const pOld = MakeEntity(bDynamic ? 0xA1 : 0xA2);
+        pOld->m_template = cHandleT<gcEntityTemplate>(pTemplate);
+        pOld->Activate(true);
+        pOld->SetNetClientId(2, 0);
+        if (bDynamic)
+            pOld->m_nFlags |= gcEntity::FLAG_DYNAMIC;
+        player.SetEntity(cHandleT<gcEntity>(pOld));
+        bool bSeen = false;
+        gcTestPlayerEventProbe::s_onRun = [&](std::string const& name) {
+            if (name != "OnPlayerJoining")
+                return;
+            bSeen = true;
+            EXPECT_EQ(pOld->GetNetClientId(), bDynamic ? 2 : 0);
+            EXPECT_FALSE(pOld->IsActive());
+            if (bDynamic) {
+                EXPECT_TRUE(pOld->m_nFlags & gcEntity::FLAG_DESTROYING);
+                EXPECT_EQ(player.m_entity, cHandleT<gcEntity>());
+            } else {
+                // Destroyed, then rebuilt from its template: ready to start
+                // again, still the player's.
+                EXPECT_FALSE(pOld->m_nFlags & gcEntity::FLAG_DESTROYING);
+                EXPECT_TRUE(pOld->m_nFlags & gcEntity::FLAG_FIRST_UPDATE_DUE);
+                EXPECT_EQ(player.m_entity.Get(), pOld);
+            }
+        };
+        gcPlayer::UpdateAll(kStep);
+        EXPECT_TRUE(bSeen);
+        gcTestPlayerEventProbe::s_onRun = nullptr;
+        pOld->m_nFlags &= ~gcEntity::FLAG_DYNAMIC;
+        gcEntity::RemoveAllInactive();
+        player.SetEntity({});
+        nwSocket::GetSocket(nwNetwork::s_hGameSocket)->Destroy();
+        nwNetwork::s_hGameSocket = 0;
+    }
+}
+
 TEST_F(PlayerGameTest, AJoinWithoutABoundEntityClosesTheConnection)
 {
     nwConnection& connection = ServeOneClient(true);
