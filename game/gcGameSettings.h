@@ -149,7 +149,9 @@ public:
     // while the world is not held.
     void SaveGameCapture();
     // Performs a requested restore; the map update calls it once per frame
-    // while the world is not held.
+    // while the world is not held. A snapshot of another map asks the game
+    // for that map (the restore goes on at its start, bit 0x4); one of a
+    // map the game does not list is dropped before anything changes.
     void SaveGameRestore();
 
     // Writes save buffer nSlot (valid) to the save file "Save%i.sav" of

@@ -3,8 +3,9 @@
 // current game.
 //
 // Input: a data file holding the block. Checks: read settings have three
-// profile headers, a valid flag per buffer and every buffer of the
-// configured size (or empty, when the pool has no room for it), a profile in every slot, owned by them; reset again
+// profile headers, a valid flag per buffer, every buffer of the configured
+// size and a profile of theirs in every slot (as far as the pool has room:
+// else the buffer is empty, the slot too); reset again
 // they keep their profiles; what read writes bytes that read back into new
 // settings; the pool is as it was once they are gone.
 #include "fuzz/support/FuzzSaveGames.h"
@@ -14,10 +15,11 @@ namespace {
 constexpr char kPath[] = "Games/settings.dat";
 
 // The pool the settings and what they read live in (the game's own pool
-// frees nothing before its end).
+// frees nothing before its end). A block may ask for more profiles and
+// buffers than it has room for, as for more than the console's heaps hold.
 cMemPool& Pool()
 {
-    static cDynamicMemPool s_pool("Fuzz settings", 4u << 20, 0);
+    static cDynamicMemPool s_pool("Fuzz settings", 16u << 20, 0);
     return s_pool;
 }
 
@@ -38,18 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
                       "read settings lack their profile headers");
             FuzzCheck(settings.m_bufferValid.GetSize() == settings.m_saveBuffers.GetSize(),
                       "a save buffer has no valid flag");
-            // A buffer the pool has no room for stays empty.
+            // What the pool has no room for stays empty: a buffer of no
+            // bytes, a slot without its profile.
             for (int i = 0; i < settings.m_saveBuffers.GetSize(); ++i)
                 FuzzCheck(settings.m_saveBuffers[i].GetSize() == gcGameSettings::GetBufferSize() ||
                               settings.m_saveBuffers[i].GetSize() == 0,
                           "a save buffer is neither of the configured size nor empty");
             for (int i = 0; i < settings.m_profiles.GetSize(); ++i)
-                FuzzCheck(settings.m_profiles[i] && settings.m_profiles[i]->GetOwner() == &settings,
-                          "a profile slot has no profile of the settings");
+                FuzzCheck(!settings.m_profiles[i] || settings.m_profiles[i]->GetOwner() == &settings,
+                          "a profile slot holds a profile of another");
             gcProfile const* pFirst = settings.m_profiles.GetSize() > 0 ? settings.m_profiles[0] : nullptr;
             settings.Reset(&pool, false);
-            FuzzCheck(settings.m_profiles.GetSize() == 0 || settings.m_profiles[0] == pFirst,
-                      "a second reset replaced a profile");
+            FuzzCheck(!pFirst || settings.m_profiles[0] == pFirst, "a second reset replaced a profile");
             FuzzCheckReadsBackAsNew(settings, &pool);
         }
         delete pSettings;
