@@ -359,12 +359,12 @@ void gcMap::WaitForBackgroundLoad()
     bool const bWasWaiting = m_bWaitingForBackgroundLoad;
     m_bWaitingForBackgroundLoad = true;
     while (m_nState & (STATE_OBJECTS_LOADING | STATE_CINEMATIC_LOADING | STATE_REGION_LOADING)) {
+        if (m_nState & STATE_CINEMATIC_LOADING)
+            HandleStreamedCinematicLoading();
         if (m_nState & STATE_REGION_LOADING) {
             HandleSingleRegionLoading();
             HandleMultiRegionLoading(false, true);
         }
-        if (m_nState & STATE_CINEMATIC_LOADING)
-            HandleStreamedCinematicLoading();
         if (m_nState & (STATE_OBJECTS_LOADING | STATE_OBJECT_DELETE_SECOND_STEP | STATE_OBJECT_DELETE_REQUESTED))
             HandleObjectLoading();
         cUpdateOS();

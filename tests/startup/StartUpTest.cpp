@@ -57,7 +57,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoPlayerSetViewport",
     "gcDoViewportSetConfig",
     "gcDoLoadMap",
-    "gcRegionBase",
     "gcDoLoadRegionSet",
     "gcCreatureControllerTemplate",
     "gcCreatureController",
