@@ -119,11 +119,6 @@ gcMap::~gcMap()
     gcMap* pThis = this;
     s_pMap.compare_exchange_strong(pThis, nullptr, std::memory_order_acq_rel);
     m_regionSetGroups.RemoveAll();
-    // The game's map pools outlive the map: they must not name it.
-    if (gcGame* pGame = gcGame::s_pGame)
-        for (cMemPool* pPool : {&pGame->m_mapVideoPool, &pGame->m_mapAudioPool})
-            if (pPool->GetFactory() == this)
-                pPool->SetFactory(nullptr);
     for (int i = s_nNumEvents - 1; i >= 0; --i)
         m_events[i].GetActions().DeleteExpressions();
 }
