@@ -45,12 +45,6 @@ gcStreamedCinematic::~gcStreamedCinematic()
     DeleteGroups();
     if (s_pStreamedCinematics[m_nSlot] == this)
         s_pStreamedCinematics[m_nSlot] = nullptr;
-    // The pools outlive the package: they must not name it.
-    cMemPool* pPools[2];
-    PackagePools(this, pPools);
-    for (cMemPool* pPool : pPools)
-        if (pPool && pPool->GetFactory() == this)
-            pPool->SetFactory(nullptr);
 }
 
 bool gcStreamedCinematic::IsFullscreenPlaying()

@@ -283,6 +283,8 @@ void cFactory::ReadGroups(cReadBlock& block, cMemPool* pPool)
     }
 }
 
+cFactory::~cFactory() { cMemPool::ForgetFactory(this); }
+
 void cFactory::DeleteGroups()
 {
     GroupArray const groups = GroupsOf(*this);

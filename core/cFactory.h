@@ -58,9 +58,10 @@ public:
     // No constructor of its own: a concrete factory sets both fields in
     // its constructor.
     using cObject::cObject;
-    // Destroys the cObject part only: the concrete factory has deleted its
-    // groups (DeleteGroups).
-    ~cFactory() override = default;
+    // The concrete factory has deleted its groups (DeleteGroups); every
+    // pool that names this factory (its own, its companions, the pools it
+    // took for its content) forgets it, since they outlive it.
+    ~cFactory() override;
     // Copies the cObject part, then both fields.
     cFactory& operator=(cFactory const& source);
 

@@ -28,11 +28,23 @@ constexpr uint32_t kNeverRetry = UINT32_MAX;
 
 // Deletes an object inside a block scope of its own memory block, so that
 // everything it allocated in that block goes with it (and the block, when
-// the object was the first thing carved from it).
+// the object was the first thing carved from it). The object's pool is
+// looked up once, for the scope and for its storage alike: a group's
+// deletion (a region's release) runs this for every member, and the lookup
+// walks the ring of pools.
 void DestroyMember(cBase* pObject)
 {
-    cMemBlockAllocation scope(pObject, false);
-    delete pObject;
+    cMemPool* const pPool = cMemPool::GetPoolFromPtr(pObject);
+    if (!pPool) {
+        // No pool holds it: delete gives it back where it came from.
+        delete pObject;
+        return;
+    }
+    cMemBlockAllocation scope(pObject, pPool);
+    // What delete would give back: the most derived object's storage.
+    void* const pStorage = dynamic_cast<void*>(pObject);
+    pObject->~cBase();
+    pPool->GetAllocator()->Free(pStorage);
 }
 
 // Calls f on every member in ring order; the successor is taken before f

@@ -13,8 +13,13 @@ cMemBlockAllocation::cMemBlockAllocation(cMemPool* pPool, unsigned int nSize, bo
 }
 
 cMemBlockAllocation::cMemBlockAllocation(void* pObject, bool)
-    : m_pMemory(pObject), m_nSize(0), m_nStopCount(0), m_bReserving(true), m_bFromAddress(true),
-      m_pPool(cMemPool::GetPoolFromPtr(pObject)), m_pPrevious(nullptr)
+    : cMemBlockAllocation(pObject, cMemPool::GetPoolFromPtr(pObject))
+{
+}
+
+cMemBlockAllocation::cMemBlockAllocation(void* pObject, cMemPool* pPool)
+    : m_pMemory(pObject), m_nSize(0), m_nStopCount(0), m_bReserving(true), m_bFromAddress(true), m_pPool(pPool),
+      m_pPrevious(nullptr)
 {
     // The allocator records the previous block in m_pPrevious itself, under
     // its lock, when it installs this one.

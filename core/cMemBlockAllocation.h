@@ -26,6 +26,9 @@ public:
     // Address form, around the deletion of the object at pObject (its pool
     // found from the address); bFlag has no effect.
     cMemBlockAllocation(void* pObject, bool bFlag);
+    // The same with the pool that holds pObject already found (null when
+    // none does), so that the deletion need not look for it again.
+    cMemBlockAllocation(void* pObject, cMemPool* pPool);
     // Ends the block and makes the previous one current again.
     ~cMemBlockAllocation();
 

@@ -72,6 +72,25 @@ void cMemPool::ReleaseArena()
     m_pAllocator = nullptr;
 }
 
+void cMemPool::SetFactory(cFactory* pFactory)
+{
+    cLockRef lock(GetLock(), true);
+    m_pFactory = pFactory;
+}
+
+void cMemPool::ForgetFactory(cFactory const* pFactory)
+{
+    cLockRef lock(GetLock(), true);
+    cMemPool* pPool = s_pPoolList;
+    if (pPool == nullptr)
+        return;
+    do {
+        if (pPool->m_pFactory == pFactory)
+            pPool->m_pFactory = nullptr;
+        pPool = pPool->m_pNext;
+    } while (pPool != s_pPoolList);
+}
+
 cLock& cMemPool::GetLock()
 {
     static cLock s_lock;

@@ -83,7 +83,12 @@ public:
     unsigned int GetNameHash() const { return m_nNameHash; }
     // The factory that owns the pool, null until it records itself.
     cFactory* GetFactory() const { return m_pFactory; }
-    void SetFactory(cFactory* pFactory) { m_pFactory = pFactory; }
+    // Under the ring's lock, so that ForgetFactory on another thread never
+    // reads the field while it is written.
+    void SetFactory(cFactory* pFactory);
+    // Every pool of the ring that names pFactory forgets it: a factory that
+    // ends leaves no pool naming it (cFactory's destructor).
+    static void ForgetFactory(cFactory const* pFactory);
 
     cMemPool(cMemPool const&) = delete;
     cMemPool& operator=(cMemPool const&) = delete;

@@ -190,9 +190,6 @@ gcGame::~gcGame()
     DeleteGroups();
     if (s_pGame == this)
         s_pGame = nullptr;
-    // The game's own pool outlives it: it must not name the game.
-    if (cMemPool* pOwnPool = cMemPool::GetPoolFromPtr(this); pOwnPool && pOwnPool->GetFactory() == this)
-        pOwnPool->SetFactory(nullptr);
 }
 
 void gcGame::Write(cFile& file) const

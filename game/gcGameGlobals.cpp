@@ -85,8 +85,6 @@ gcGameGlobals::~gcGameGlobals()
 {
     DeleteGroups();
     s_pInstance = nullptr;
-    if (cMemPool* pPool = cMemPool::GetPoolFromPtr(this); pPool && pPool->GetFactory() == this)
-        pPool->SetFactory(nullptr);
 }
 
 void gcGameGlobals::Write(cFile& file) const

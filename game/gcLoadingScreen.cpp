@@ -49,10 +49,6 @@ gcLoadingScreen::~gcLoadingScreen()
     DeleteGroups();
     if (s_pLoadingScreen == this)
         s_pLoadingScreen = nullptr;
-    // The pools outlive the loading screen: they must not name it.
-    for (cMemPool* pPool : cPoolAndCompanions(this).m_pPools)
-        if (pPool && pPool->GetFactory() == this)
-            pPool->SetFactory(nullptr);
 }
 
 void gcLoadingScreen::Write(cFile& file) const

@@ -46,6 +46,14 @@ void NameRegionPool(cMemPool& pool, int nSlot)
     pool.SetName(name.Get());
 }
 
+// Releases everything slot nSlot's pool holds in one reset and names it
+// again: the slot's region has gone.
+void ReleaseRegionPool(cStaticMemPool& pool, int nSlot)
+{
+    pool.GetAllocator()->Reset();
+    NameRegionPool(pool, nSlot);
+}
+
 } // namespace
 
 cBase* gcMap::New(cMemPool* pPool, cBase* pOwner)
@@ -113,11 +121,6 @@ gcMap::~gcMap()
     gcMap* pThis = this;
     s_pMap.compare_exchange_strong(pThis, nullptr, std::memory_order_acq_rel);
     m_regionSetGroups.RemoveAll();
-    // The game's map pools outlive the map: they must not name it.
-    if (gcGame* pGame = gcGame::s_pGame)
-        for (cMemPool* pPool : {&pGame->m_mapVideoPool, &pGame->m_mapAudioPool})
-            if (pPool->GetFactory() == this)
-                pPool->SetFactory(nullptr);
     for (int i = s_nNumEvents - 1; i >= 0; --i)
         m_events[i].GetActions().DeleteExpressions();
 }
@@ -205,9 +208,7 @@ void gcMap::DeleteRegion(int nSlot)
     pRegion->RemoveFromWorld();
     delete pRegion;
     m_pRegions[nSlot] = nullptr;
-    cStaticMemPool& pool = m_regionPools[nSlot];
-    pool.GetAllocator()->Reset();
-    NameRegionPool(pool, nSlot);
+    ReleaseRegionPool(m_regionPools[nSlot], nSlot);
     // While the map is still being built, what it no longer reaches goes at
     // once; afterwards only the objects that this region alone held.
     if (m_nState & STATE_NOT_HANDED_OVER)
@@ -242,7 +243,10 @@ gcRegion* gcMap::LoadRegion(cGUIDT<gcRegion> const& guid, int nSlot, bool bInsta
     if (bInstall)
         m_pRegions[nSlot] = pRegion;
     if (!pRegion->Load()) {
+        // Deleting the region frees nothing of a slot pool: without the reset,
+        // every failed load would keep its bytes until the pool is full.
         delete pRegion;
+        ReleaseRegionPool(m_regionPools[nSlot], nSlot);
         return nullptr;
     }
     pRegion->VisitReferences(nMark, nullptr, nullptr, nullptr, s_nWalkForClean);

@@ -39,8 +39,10 @@ public:
     // environments.
     cGroup** GetGroups(int* pCount) override;
     // Only from another region: copies of its events' statements in this
-    // region's pool. The copy keeps its own groups (sharing them would make
-    // both regions delete them); the region base part is not copied.
+    // region's pool. The copy keeps its own groups: sharing them would make
+    // both regions delete them, and a copy that only borrowed them would
+    // point into the source's slot pool once DeleteRegion resets it. The
+    // region base part is not copied.
     void AssignCopy(cBase const* pSource) override;
     // The region base's walk, then both events.
     void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,

@@ -37,9 +37,6 @@ gcRegionBase::~gcRegionBase()
 {
     gcStreamedCinematic::Delete(this);
     m_cinematicConfigs.RemoveAll();
-    // The pool outlives the region: it must not name it.
-    if (cMemPool* pPool = cMemPool::GetPoolFromPtr(this); pPool && pPool->GetFactory() == this)
-        pPool->SetFactory(nullptr);
 }
 
 void gcRegionBase::Write(cFile& file) const

@@ -60,18 +60,14 @@ class BenchFactory : public cFactory {
 public:
     C_ABSTRACT_TYPE(BenchFactory)
 
-    explicit BenchFactory(cMemPool* pPool) : cFactory(nullptr), m_pPool(pPool)
+    explicit BenchFactory(cMemPool* pPool) : cFactory(nullptr)
     {
         m_nFactoryFlags = s_nEmbedInPacksFlag;
         m_nMarkMask = s_nDefaultMarkMask;
         m_pGroups[0] = static_cast<cGroup*>(gcEntityGroup::New(pPool, this));
         pPool->SetFactory(this);
     }
-    ~BenchFactory() override
-    {
-        DeleteGroups();
-        m_pPool->SetFactory(nullptr);
-    }
+    ~BenchFactory() override { DeleteGroups(); }
 
     void AssignCopy(cBase const*) override {}
     cGroup** GetGroups(int* pCount) override
@@ -97,7 +93,6 @@ public:
     }
 
 private:
-    cMemPool* m_pPool;
     cGroup* m_pGroups[1] = {};
 };
 C_TYPE_DEFINE(BenchFactory, cFactory, .m_nTypeId = 821, .m_pDataDir = "Factories", .m_pFileExt = "fac",

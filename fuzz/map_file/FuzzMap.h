@@ -16,12 +16,12 @@ inline TestGame& FuzzMapGame()
     return s_game;
 }
 
-// A map of preset 0 in the pool, with the GUID the map files are put at;
-// the current map until it is deleted.
-inline gcMap* FuzzNewMap(cMemPool& pool)
+// A map of the preset (0 unless given) in the pool, with the GUID the map
+// files are put at; the current map until it is deleted.
+inline gcMap* FuzzNewMap(cMemPool& pool, gcConfig::gcMapRegionPreset nPreset = gcConfig::gcMapRegionPreset_Regions)
 {
     FuzzMapGame();
-    gcMap* pMap = cNewAligned<gcMap>(&pool, nullptr, gcConfig::gcMapRegionPreset_Regions);
+    gcMap* pMap = cNewAligned<gcMap>(&pool, nullptr, nPreset);
     FuzzCheck(pMap != nullptr, "the map cannot be made");
     pMap->SetGUID(cGUID{0x4D, 1});
     return pMap;

@@ -1,56 +1,63 @@
 #pragma once
-// What the map state target and its seeds share: a map whose one
-// region-set group holds {A, B} and {C, A} (A, B and C the region indices 0
-// to 2) and two variables, and region A with two triggers and a timer, out
-// of the map's slots, entering the map's world; the visitor modes an input
-// picks.
+// What the map state and region file targets and their seeds share: a
+// running map whose one region-set group holds {A, B} and {C, A} (A, B and
+// C the region indices 0 to 2) and two variables, with its region-state
+// store sized and the check of the store's invariant; and, for the map
+// state target, region A with two triggers and a timer, out of the map's
+// slots, entering the map's world, and the visitor modes an input picks.
 #include "fuzz/map_file/FuzzMap.h"
+#include "fuzz/region/FuzzRegions.h"
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
-#include "game/gcRegion.h"
-#include "game/gcRegionSet.h"
 #include "net/gcReplicationVisitor.h"
 #include "script/gcConstant.h"
-#include "script/gcTimer.h"
-#include "script/gcTrigger.h"
 
 inline constexpr cGUIDT<gcRegion> kFuzzRegionA{0xA, 1}, kFuzzRegionB{0xB, 2}, kFuzzRegionC{0xC, 3};
+
+// The map above in the pool, of the preset; running until the caller
+// clears the state bit, and current until it is deleted.
+inline gcMap* FuzzNewMapOfRegionSets(cMemPool& pool,
+                                     gcConfig::gcMapRegionPreset nPreset = gcConfig::gcMapRegionPreset_Regions)
+{
+    gcMap* pMap = FuzzNewMap(pool, nPreset);
+    gcRegionSetGroup* pGroup =
+        FuzzNewRegionSetGroup(pool, pMap, {{kFuzzRegionA, kFuzzRegionB}, {kFuzzRegionC, kFuzzRegionA}});
+    FuzzCheck(pMap->m_regionSetGroups.Add(pGroup), "the region-set group cannot be added");
+    pMap->Reset(&pool, false);
+    for (uint32_t i = 1; i <= 2; ++i)
+        FuzzCheck(pMap->CreateObject(gcVariable::Type(), cGUID{0x7A, i}, false, 0, false) != nullptr,
+                  "a variable cannot be made");
+    pMap->SetStateBits(gcMap::STATE_RUNNING);
+    return pMap;
+}
+
+// The region-state store's invariant: used bytes within the buffer, every
+// offset none or below the used bytes, each state's size inside what is
+// used.
+inline void FuzzCheckRegionStore(gcMap const& map)
+{
+    int const nUsed = map.m_nRegionStatesUsed;
+    FuzzCheck(nUsed >= 0 && nUsed <= map.m_regionStates.GetSize(), "the used bytes leave the buffer");
+    for (int i = 0; i < map.m_regionStateOffsets.GetSize(); ++i) {
+        int const nOffset = map.m_regionStateOffsets[i];
+        FuzzCheck(nOffset >= -1 && nOffset < nUsed, "an offset leaves the used bytes");
+        int const nSize = map.GetRegionStateSize(i);
+        FuzzCheck(nOffset < 0 ? nSize == -1 : nSize > 0 && nOffset + nSize <= nUsed,
+                  "a state's size leaves the used bytes");
+    }
+}
 
 class FuzzMapState {
 public:
     FuzzMapState(cMemPool& mapPool, cMemPool& regionPool)
     {
-        m_pMap = FuzzNewMap(mapPool);
-        auto* pGroup = new (&mapPool) gcRegionSetGroup(m_pMap);
-        FuzzCheck(pGroup != nullptr && m_pMap->m_regionSetGroups.Add(pGroup), "the region-set group cannot be made");
-        for (auto const& regions : {std::pair{kFuzzRegionA, kFuzzRegionB}, std::pair{kFuzzRegionC, kFuzzRegionA}}) {
-            auto* pSet = static_cast<gcRegionSet*>(gcRegionSet::New(&mapPool, pGroup));
-            FuzzCheck(pSet != nullptr, "a region set cannot be made");
-            pSet->m_regions[0] = regions.first;
-            pSet->m_regions[1] = regions.second;
-            pGroup->m_sets.Add(pSet);
-        }
-        m_pMap->Reset(&mapPool, false);
-        for (uint32_t i = 1; i <= 2; ++i)
-            FuzzCheck(m_pMap->CreateObject(gcVariable::Type(), cGUID{0x7A, i}, false, 0, false) != nullptr,
-                      "a variable cannot be made");
-        m_pMap->SetStateBits(gcMap::STATE_RUNNING);
-
+        m_pMap = FuzzNewMapOfRegionSets(mapPool);
         m_pRegion = static_cast<gcRegion*>(gcRegion::New(&regionPool, nullptr));
         FuzzCheck(m_pRegion != nullptr, "the region cannot be made");
         m_pRegion->SetGUID(kFuzzRegionA);
         m_pRegion->SetWorld(m_pMap->GetWorld());
-        for (uint32_t i = 0; i < 2; ++i) {
-            auto* pTrigger =
-                static_cast<gcTrigger*>(m_pRegion->CreateObject(gcTrigger::Type(), cGUID{0x72, i}, false, 0, false));
-            FuzzCheck(pTrigger != nullptr, "a trigger cannot be made");
-            pTrigger->m_bActiveAtStart = i == 0;
-        }
-        auto* pTimer = static_cast<gcTimer*>(m_pRegion->CreateObject(gcTimer::Type(), cGUID{0x71, 1}, false, 0, false));
-        FuzzCheck(pTimer != nullptr, "the timer cannot be made");
-        pTimer->m_nFlags |= gcTimer::FLAG_START_WITH_REGION;
-        pTimer->m_duration = 600;
+        FuzzAddRegionContent(*m_pRegion);
         m_pRegion->AddToWorld();
     }
     ~FuzzMapState()

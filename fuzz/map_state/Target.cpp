@@ -27,19 +27,6 @@ cMemPool& RegionPool()
     return s_pool;
 }
 
-void CheckStore(gcMap const& map)
-{
-    int const nUsed = map.m_nRegionStatesUsed;
-    FuzzCheck(nUsed >= 0 && nUsed <= map.m_regionStates.GetSize(), "the used bytes leave the buffer");
-    for (int i = 0; i < map.m_regionStateOffsets.GetSize(); ++i) {
-        int const nOffset = map.m_regionStateOffsets[i];
-        FuzzCheck(nOffset >= -1 && nOffset < nUsed, "an offset leaves the used bytes");
-        int const nSize = map.GetRegionStateSize(i);
-        FuzzCheck(nOffset < 0 ? nSize == -1 : nSize > 0 && nOffset + nSize <= nUsed,
-                  "a state's size leaves the used bytes");
-    }
-}
-
 std::vector<uint8_t> Written(FuzzMapState& state, uint32_t nMode)
 {
     std::vector<uint8_t> buffer(size_t(1) << 18);
@@ -64,19 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         gcMap& map = *state.m_pMap;
         cInStream in(pData + 1, int(nSize - 1));
         state.Replicate(nMode, in);
-        CheckStore(map);
+        FuzzCheckRegionStore(map);
 
         // The states replay into the region and come back from it.
         state.m_pRegion->RemoveFromWorld();
-        CheckStore(map);
+        FuzzCheckRegionStore(map);
         state.m_pRegion->AddToWorld();
         map.ClearRegionState(kFuzzRegionB);
-        CheckStore(map);
+        FuzzCheckRegionStore(map);
 
         std::vector<uint8_t> const first = Written(state, FuzzMapWriteMode(nMode));
         cInStream again(first.data(), int(first.size()));
         state.Replicate(nMode, again);
-        CheckStore(map);
+        FuzzCheckRegionStore(map);
         FuzzCheck(Written(state, FuzzMapWriteMode(nMode)) == first, "what read back writes other bytes");
     }
     return 0;

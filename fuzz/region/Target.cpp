@@ -8,17 +8,11 @@
 // region-set group, 2 a configuration group; others wrap), then the file.
 // What read writes bytes that read back into a new object; a region keeps
 // its twelve groups, and everything ends with the pool as it was.
-#include "fuzz/support/FuzzSupport.h"
+#include "fuzz/region/FuzzRegions.h"
 
-#include "camera/gcStreamedCinematicConfig.h"
-#include "core/cMemPool.h"
 #include "core/cStr.h"
-#include "game/gcRegion.h"
-#include "game/gcRegionSet.h"
 
 namespace {
-
-constexpr char kRecordPath[] = "record.bin";
 
 cMemPool& Pool()
 {
@@ -54,18 +48,6 @@ void Region(cMemPool& pool, uint8_t const* pData, size_t nSize)
     FuzzDisc::Remove(path.Get());
 }
 
-template <class T>
-void Record(cMemPool& pool, uint8_t const* pData, size_t nSize)
-{
-    T* pRecord = static_cast<T*>(T::New(&pool, nullptr));
-    FuzzCheck(pRecord != nullptr, "the record cannot be made");
-    FuzzDisc::Put(kRecordPath, pData, nSize);
-    if (FuzzDisc::Read(kRecordPath, *pRecord, &pool))
-        FuzzCheckReadsBackAsNew(*pRecord, &pool);
-    delete pRecord;
-    FuzzDisc::Remove(kRecordPath);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
@@ -76,8 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     FuzzPoolCheck check(pool);
     switch (pData[0] % 3) {
     case 0: Region(pool, pData + 1, nSize - 1); break;
-    case 1: Record<gcRegionSetGroup>(pool, pData + 1, nSize - 1); break;
-    default: Record<gcStreamedCinematicConfigGroup>(pool, pData + 1, nSize - 1); break;
+    case 1: FuzzReadRecord<gcRegionSetGroup>(pool, pData + 1, nSize - 1, [](gcRegionSetGroup&) {}); break;
+    default:
+        FuzzReadRecord<gcStreamedCinematicConfigGroup>(pool, pData + 1, nSize - 1,
+                                                       [](gcStreamedCinematicConfigGroup&) {});
+        break;
     }
     return 0;
 }

@@ -225,6 +225,25 @@ TEST_F(FactoryTest, DeleteGroupsClearsEverySlot)
     pFactory->DeleteGroups();
 }
 
+// The pools outlive the factories that name them: a factory that ends
+// leaves no pool naming it (its own and any other it named), and a pool
+// that names another factory keeps it.
+TEST_F(FactoryTest, AFactoryThatEndsLeavesNoPoolNamingIt)
+{
+    cDynamicMemPool own("Own", 64 * 1024, 0);
+    cDynamicMemPool companion("Companion", 16 * 1024, 0);
+    cDynamicMemPool other("Other", 64 * 1024, 0);
+    auto pOther = Own(TestFactory::Create(&other, {}));
+    TestFactory* pFactory = TestFactory::Create(&own, {kEntities});
+    ASSERT_NE(pFactory, nullptr);
+    companion.SetFactory(pFactory);
+    ASSERT_EQ(own.GetFactory(), pFactory);
+    delete pFactory;
+    EXPECT_EQ(own.GetFactory(), nullptr);
+    EXPECT_EQ(companion.GetFactory(), nullptr);
+    EXPECT_EQ(other.GetFactory(), pOther.get());
+}
+
 TEST_F(FactoryTest, RenamingNamesThePool)
 {
     cDynamicMemPool pool("Unnamed", 64 * 1024, 0);

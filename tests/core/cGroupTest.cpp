@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -46,6 +47,17 @@ cObject* FirstInRing(cGroup const& group, cGUID guid)
         if (p->GetGUID().m_nFirst == guid.m_nFirst && p->GetGUID().m_nSecond == guid.m_nSecond)
             return p;
     return nullptr;
+}
+
+// A file of nCount entity records, one after the other, at pPath.
+void WriteEntityRecords(char const* pPath, int nCount)
+{
+    cFile file;
+    ASSERT_TRUE(file.Create(pPath));
+    TestEntity record(nullptr);
+    for (int i = 0; i < nCount; ++i)
+        record.Write(file);
+    file.Close(false);
 }
 
 class GroupTest : public testing::Test {
@@ -177,14 +189,7 @@ TEST_F(GroupTest, LookupAnswersTheFirstMemberInRingOrder)
 TEST_F(GroupTest, IndexStaysOutsideTheBlocksOfLoadedObjects)
 {
     TestDisc disc;
-    {
-        cFile file;
-        ASSERT_TRUE(file.Create("e.bin"));
-        TestEntity record(nullptr);
-        for (int i = 0; i < 40; ++i)
-            record.Write(file);
-        file.Close(false);
-    }
+    WriteEntityRecords("e.bin", 40);
     cFile file;
     ASSERT_TRUE(file.Open("e.bin"));
     std::vector<cObject*> loaded;
@@ -204,6 +209,43 @@ TEST_F(GroupTest, IndexStaysOutsideTheBlocksOfLoadedObjects)
     }
     for (cObject* pObject : loaded)
         EXPECT_EQ(Entities().FindObject(pObject->GetGUID()), pObject);
+}
+
+// Deleting a group gives every member's storage back to the pool that
+// holds it: members loaded in blocks of the group's pool (the whole block
+// goes), members made in it without a block, and members made in another
+// pool; none stays registered.
+TEST_F(GroupTest, DeletingAGroupGivesEachMemberBackToItsOwnPool)
+{
+    TestDisc disc;
+    WriteEntityRecords("e.bin", 10);
+    cDynamicMemPool other("GroupTest.other", 256 * 1024, 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        unsigned int const nUsed = m_pool.GetAllocator()->GetUsedSize();
+        unsigned int const nOtherUsed = other.GetAllocator()->GetUsedSize();
+        TestFactory* pFactory = TestFactory::Create(&m_pool, {kEntities});
+        ASSERT_NE(pFactory, nullptr);
+        cFile file;
+        ASSERT_TRUE(file.Open("e.bin"));
+        std::vector<cObject*> members;
+        for (uint32_t i = 0; i < 10; ++i)
+            members.push_back(pFactory->LoadObject(TestEntity::Type(), cGUID(0x700 + i, 3), 4096, &file, false));
+        file.Close(false);
+        for (uint32_t i = 0; i < 10; ++i) {
+            members.push_back(pFactory->CreateObject(TestEntity::Type(), cGUID(0x800 + i, 3), false, 0, false));
+            members.push_back(
+                pFactory->Group(0)->CreateObject(TestEntity::Type(), cGUID(0x900 + i, 3), &other, false, false));
+        }
+        for (cObject* pMember : members)
+            ASSERT_NE(pMember, nullptr);
+        EXPECT_EQ(cMemPool::GetPoolFromPtr(members.back()), &other);
+        delete pFactory;
+        EXPECT_EQ(m_pool.GetAllocator()->GetUsedSize(), nUsed);
+        EXPECT_EQ(other.GetAllocator()->GetUsedSize(), nOtherUsed);
+        for (cObject* pObject = cManager::GetFirst(); pObject; pObject = cManager::GetNext(pObject))
+            EXPECT_EQ(std::find(members.begin(), members.end(), pObject), members.end());
+    }
 }
 
 // A pool reset runs no destructors: the index, in the group's pool, goes

@@ -282,6 +282,14 @@ TEST_F(MapRegionsTest, ARegionThatDoesNotLoadLeavesItsSlotEmpty)
     ASSERT_NE(map.LoadRegion(kA, 0, true), nullptr);
     EXPECT_EQ(map.LoadRegion(cGUIDT<gcRegion>{0x52, 9}, 0, true), nullptr);
     EXPECT_EQ(map.GetRegion(0), nullptr);
+    // Nothing of the failed region stays in the slot's pool, so that failed
+    // loads retried into it cannot fill it up.
+    EXPECT_EQ(map.GetRegionPool(0).GetAllocator()->GetUsedSize(), 0u);
+    EXPECT_STREQ(map.GetRegionPool(0).GetName(), "Region 1");
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ(map.LoadRegion(cGUIDT<gcRegion>{0x52, 9}, 0, true), nullptr);
+    EXPECT_NE(map.LoadRegion(kA, 0, true), nullptr);
+    map.DeleteRegion(0);
     EXPECT_EQ(map.LoadRegion(cGUIDT<gcRegion>{}, 0, true), nullptr);
     // Without a preset 1 the slot pools have no memory: nothing loads.
     delete &map;

@@ -9,7 +9,9 @@
 #include "core/cGroup.h"
 #include "core/cWriteBlock.h"
 #include "core/cInStream.h"
+#include "core/cMemPool.h"
 #include "core/cOutStream.h"
+#include "game/gcMap.h"
 #include "net/gcReplicationVisitor.h"
 #include "script/gcTimer.h"
 #include "script/gcTrigger.h"
@@ -283,6 +285,35 @@ TEST_F(RegionTest, ACopyKeepsItsOwnGroupsAndCopiesTheStatements)
     int nCount = 0;
     EXPECT_NE(pCopy->GetGroups(&nCount)[0], m_pRegion->GetGroups(&nCount)[0]);
     // Both end without deleting the other's groups.
+    delete pCopy;
+}
+
+// A region streamed into a slot keeps its groups in the slot's pool, which
+// DeleteRegion resets: a copy made elsewhere holds groups of its own, in its
+// own pool and owned by it, and goes on working after the source's slot is
+// released.
+TEST_F(RegionTest, ACopyOutlivesTheSlotOfItsSource)
+{
+    SaveRegion(cGUID{0x52, 1});
+    gcMap& map = BuildMap(gcConfig::gcMapRegionPreset_RegionPools);
+    map.ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
+    gcRegion* pSource = map.LoadRegion(cGUIDT<gcRegion>{0x52, 1}, 0, true);
+    ASSERT_NE(pSource, nullptr);
+    gcRegion* pCopy = new (&m_otherPool) gcRegion(nullptr);
+    ASSERT_NE(pCopy, nullptr);
+    pCopy->AssignCopy(pSource);
+    map.DeleteRegion(0);
+    int nCount = 0;
+    cGroup** const ppGroups = pCopy->GetGroups(&nCount);
+    ASSERT_EQ(nCount, gcRegion::s_nNumGroups);
+    for (int i = 0; i < nCount; ++i) {
+        ASSERT_NE(ppGroups[i], nullptr) << i;
+        EXPECT_EQ(ppGroups[i]->GetOwner(), pCopy) << i;
+        EXPECT_EQ(cMemPool::GetPoolFromPtr(ppGroups[i]), &m_otherPool) << i;
+    }
+    cObject* pTimer = pCopy->CreateObject(gcTimer::Type(), cGUID{0x71, 1}, false, 0, false);
+    ASSERT_NE(pTimer, nullptr);
+    EXPECT_EQ(pTimer->GetOwner(), ppGroups[5]);
     delete pCopy;
 }
 
