@@ -25,9 +25,9 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         profile.Save(false, true, false);
         FuzzCheck(eMemCard::s_status == eMemCard::eStatus_OK, "a seed profile does not save");
         FuzzBytes const file = FuzzDisc::Get("nand/title/00010000/00000001/data/Profile1/Profile1");
-        FuzzBytes input{nShape};
-        if (file.size() > 32)
-            input.insert(input.end(), file.begin() + 32, file.end());
+        // The shape byte, then the file past its 32-byte container header.
+        FuzzBytes input(file.size() > 32 ? file.begin() + 32 : file.end(), file.end());
+        input.insert(input.begin(), nShape);
         seeds.Add("shape" + std::to_string(nShape), input);
         eAudio::SetGroupVolume(eAudio::GROUP_SOUND, eAudioGroup::FADER_PROFILE, 1.0f, cTimeValue(0));
         gcPlayer::s_players[0].m_nPlayTime = 0;

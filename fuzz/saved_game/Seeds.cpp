@@ -24,12 +24,13 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         settings.SaveGameCapture();
         FuzzCheck(settings.m_bufferValid[0], "a seed snapshot cannot be captured");
         std::vector<uint8_t> const bytes = BufferBytes(settings.m_saveBuffers[0]);
-        FuzzBytes input{nShape};
-        // The snapshot's written part; the rest reads as zeros.
+        // The shape byte, then the snapshot's written part; the rest reads as
+        // zeros.
         size_t nUsed = bytes.size();
         while (nUsed > 56 && bytes[nUsed - 1] == 0)
             --nUsed;
-        input.insert(input.end(), bytes.begin(), bytes.begin() + static_cast<long>(nUsed));
+        FuzzBytes input(bytes.begin(), bytes.begin() + static_cast<long>(nUsed));
+        input.insert(input.begin(), nShape);
         seeds.Add("shape" + std::to_string(nShape), input);
         if (nShape == 0x0B) {
             cStoreBigEndian(&input[1 + 4], s_otherMap.m_nFirst);

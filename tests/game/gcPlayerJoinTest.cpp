@@ -228,7 +228,7 @@ TEST_F(PlayerGameTest, PlayTimeGrowsOnlyWithAnEntityOutsideTheStartMapAndFullscr
         uint32_t nGrowth;
     } const cases[] = {
         {"no entity", false, false, false, 0},
-        {"entity", true, false, false, kStep},
+        {"entity", true, false, false, static_cast<uint32_t>(int(kStep))},
         {"entity on the start map, loader idle", true, true, false, 0},
         {"fullscreen cinematic queued", true, false, true, 0},
     };
@@ -346,14 +346,16 @@ TEST_F(PlayerGameTest, AJoinInputBindsItsControllerOnce)
         c.pButton->m_bPressed = true;
         int const nSlot = gcPlayer::BindLocalController();
         EXPECT_EQ(nSlot, c.nController < 0 ? -1 : 1);
-        if (nSlot >= 0)
+        if (nSlot >= 0) {
             EXPECT_EQ(gcPlayer::s_nLocalControllerId[nSlot], c.nController);
+        }
         // A second press of the bound controller binds nothing more.
         EXPECT_EQ(gcPlayer::BindLocalController(), -1);
-        if (c.nController >= 0)
+        if (c.nController >= 0) {
             EXPECT_EQ(std::count(std::begin(gcPlayer::s_nLocalControllerId), std::end(gcPlayer::s_nLocalControllerId),
                                  c.nController),
                       1);
+        }
         c.pButton->m_bPressed = false;
     }
     // Every slot taken: nothing is bound.
