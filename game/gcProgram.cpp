@@ -30,6 +30,7 @@ constexpr char kUsage[] = "Usage: game [OPTION]... [ARGUMENT]...\n"
                           "      --sc-progressive=VALUE, --sc-sound=VALUE   console settings\n"
                           "      --vi-window      show the frames in a window (default: headless)\n"
                           "      --vi-save-frames=FIRST-LAST:FOLDER        save frames as PNG files\n"
+                          "      --vi-frames=N    after the N-th frame, press the power button (a shutdown)\n"
                           "      --ax-wav=PATH    write the sound to a WAV file\n"
                           "      --gx-threads=N   threads that draw, 1 to 64 (default: one a core)\n"
                           "      --               end of the options\n"
@@ -55,7 +56,7 @@ constexpr ValueOption kValueOptions[] = {
 // or "--gx-" name is unknown.
 constexpr std::string_view kKitOptions[] = {
     "--sc-file",        "--sc-language", "--sc-aspect", "--sc-progressive", "--sc-sound",
-    "--vi-save-frames", "--vi-window",   "--ax-wav",    "--gx-threads",
+    "--vi-save-frames", "--vi-window",   "--vi-frames", "--ax-wav",         "--gx-threads",
 };
 
 bool IsKitOption(std::string_view name)

@@ -2,6 +2,7 @@
 
 #include "sdk/gx.h"
 #include "sdk/gx/DisplayCopy.h"
+#include "sdk/os.h"
 #include "sdk/vi_window.h"
 
 #include <charconv>
@@ -33,6 +34,8 @@ struct VIHost {
     uint32_t nSaved = 0;
     // Frames are shown in the window (sdk/vi_window.cpp).
     bool bWindow = false;
+    // The frame after which the power button is pressed (0: none).
+    uint32_t nFrameLimit = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
@@ -108,6 +111,8 @@ void VIFlush()
         host.pShown = host.pNext;
         ++host.nFrames;
         HandShownFrame(host);
+        if (host.nFrames == host.nFrameLimit)
+            OSHostPressPowerButton();
     }
 }
 
@@ -158,11 +163,20 @@ void VIHostReset()
 bool VIHostLoad(int argc, char const* const* argv)
 {
     constexpr std::string_view kOption = "--vi-save-frames=";
+    constexpr std::string_view kFramesOption = "--vi-frames=";
     bool bOk = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i] ? argv[i] : "");
         if (arg == "--vi-window")
             VIHostSetWindow(true);
+        if (arg.starts_with(kFramesOption)) {
+            uint32_t nLimit = 0;
+            if (ParseFrame(arg.substr(kFramesOption.size()), &nLimit))
+                VIHostSetFrameLimit(nLimit);
+            else
+                bOk = false;
+            continue;
+        }
         if (!arg.starts_with(kOption))
             continue;
         arg.remove_prefix(kOption.size());
@@ -194,6 +208,8 @@ void VIHostSetSaveFrames(uint32_t nFirst, uint32_t nLast, char const* pFolder)
 }
 
 uint32_t VIHostGetSavedFrameCount() { return Host().nSaved; }
+
+void VIHostSetFrameLimit(uint32_t nFrames) { Host().nFrameLimit = nFrames; }
 
 void VIHostSetWindow(bool bShow)
 {

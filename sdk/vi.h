@@ -65,13 +65,21 @@ void VIHostReset();
 // =FIRST-:FOLDER (FIRST and every later one) or =N:FOLDER (frame N alone),
 // frames counted from 1 as VIHostGetFrameCount counts them; the folder is
 // made when missing and frame N is FOLDER/frame-NNNNNN.png (six digits).
-// And the option --vi-window, which turns the window on (below). argv[0] and
-// other arguments are skipped; the last such option holds. False, changing
-// nothing, when an option is malformed (no folder, a range that does not
-// start at 1 or later, or that ends before it starts).
+// And the option --vi-window, which turns the window on (below), and
+// --vi-frames=N, the frame limit (below). argv[0] and other arguments are
+// skipped; the last such option holds. False, changing nothing, when an
+// option is malformed (no folder, a range that does not start at 1 or later,
+// or that ends before it starts; a frame limit that is not a number of 1 or
+// more).
 bool VIHostLoad(int argc, char const* const* argv);
 // The same directly; a null or empty folder turns saving off.
 void VIHostSetSaveFrames(uint32_t nFirst, uint32_t nLast, char const* pFolder);
+// The frame limit: right after the N-th frame presented (as
+// VIHostGetFrameCount counts them, saved and shown first) the power button is
+// pressed once (OSHostPressPowerButton, sdk/os.h), so the game shuts down as
+// on a host quit: status 0, the WAV file finished. 0 (the default) sets no
+// limit; VIHostReset clears it.
+void VIHostSetFrameLimit(uint32_t nFrames);
 // Frames written since the last reset (a frame that could not be written is
 // reported on stderr and not counted).
 uint32_t VIHostGetSavedFrameCount();

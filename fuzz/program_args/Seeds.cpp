@@ -27,7 +27,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     seeds.Add("host-folders", Args({"out/map/game", "--disc", "/data/map", "--storage=/tmp/region0", "/region1=dock"}));
     seeds.Add("kit",
               Args({"game", "--vi-window", "--sc-language=french", "--ax-wav=/tmp/cinematic.wav",
-                    "--vi-save-frames=1-3:/tmp/map"}));
+                    "--vi-save-frames=1-3:/tmp/map", "--vi-frames=120"}));
     seeds.Add("input", Args({"game", "--input", "/scripts/connect.txt", "/cinematic=\"Intro Part\""}));
     seeds.Add("end-of-options", Args({"game", "--", "--disc=/map", "-h", "/regionSet=North"}));
     seeds.Add("help", Args({"game", "-h"}));

@@ -56,12 +56,14 @@ TEST(ProgramOptionsTest, ParsesHostOptionsAndLeavesTheRestToTheGame)
         {{"bin/game", "--disc=/discs/one"}, false, "/discs/one", "", "", {}, {"game"}},
         {{"game", "--disc", "/data/map", "/region0=dock"}, false, "/data/map", "", "", {}, {"game", "/region0=dock"}},
         {{"out/map/game", "--storage=saves", "--input", "pad.txt"}, false, "", "saves", "pad.txt", {}, {"game"}},
-        {{"game", "--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f", "--gx-threads=2"},
+        {{"game", "--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f", "--gx-threads=2",
+          "--vi-frames=9"},
          false,
          "",
          "",
          "",
-         {"--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f", "--gx-threads=2"},
+         {"--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f", "--gx-threads=2",
+          "--vi-frames=9"},
          {"game"}},
         {{"game", "/map=a", "--", "--disc=x", "-h"}, false, "", "", "", {}, {"game", "/map=a", "--disc=x", "-h"}},
         {{"game", "-", "/cinematic=intro"}, false, "", "", "", {}, {"game", "-", "/cinematic=intro"}},
@@ -191,6 +193,34 @@ TEST_F(ProgramTest, LoadsTheGameOnTheStartUpDiscAndEndsAtItsFirstMap)
     EXPECT_EQ(noGame.nStatus, gcProgramStatus_GameFailed) << noGame.err;
     EXPECT_NE(noGame.err.find(kGameFilePath), std::string::npos) << noGame.err;
     EXPECT_EQ(noGame.err.find("the map is not built yet"), std::string::npos) << noGame.err;
+}
+
+// The frame limit presses the power button: the run shuts down as on a host
+// quit, status 0, with the WAV file's sizes written; a malformed limit is a
+// usage error.
+TEST_F(ProgramTest, TheFrameLimitShutsTheRunDownWithTheSoundFileWhole)
+{
+    std::filesystem::path const disc = m_temp.Path() / "disc";
+    ASSERT_TRUE(WriteStartUpDisc(disc));
+    std::filesystem::path const wav = m_temp.Path() / "run.wav";
+    ProgramRun const run = RunProgram(
+        m_temp, "--disc='" + disc.string() + "'" + Storage() + " --vi-frames=4 --ax-wav='" + wav.string() + "'");
+    EXPECT_EQ(run.nStatus, gcProgramStatus_Complete) << run.err;
+    EXPECT_EQ(run.err.find("the map is not built yet"), std::string::npos) << run.err;
+    std::string const bytes = ReadAll(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    auto le32 = [&](size_t n) {
+        return uint32_t(uint8_t(bytes[n])) | uint32_t(uint8_t(bytes[n + 1])) << 8 |
+            uint32_t(uint8_t(bytes[n + 2])) << 16 | uint32_t(uint8_t(bytes[n + 3])) << 24;
+    };
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(4), bytes.size() - 8);
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    EXPECT_EQ(le32(40), bytes.size() - 44);
+    EXPECT_GT(le32(40), 0u) << "the frames before the press were mixed";
+
+    ProgramRun const bad = RunProgram(m_temp, "--disc='" + disc.string() + "'" + Storage() + " --vi-frames=0");
+    EXPECT_EQ(bad.nStatus, gcProgramStatus_Usage) << bad.err;
 }
 
 TEST_F(ProgramTest, AnEmptyDiscEndsAtTheConfigurationBeforeTheSafetyScreen)

@@ -3,6 +3,7 @@
 #include "sdk/gx.h"
 #include "sdk/gx/DisplayCopy.h"
 #include "sdk/gx/FrameBuffer.h"
+#include "sdk/os.h"
 #include "tests/fixtures/PngReader.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,6 +161,56 @@ TEST_F(VIFramesTest, TheOptionNamesARangeAndAFolder)
     VIHostSetSaveFrames(1, 10, (blocked / "frames").c_str());
     Present();
     EXPECT_EQ(VIHostGetSavedFrameCount(), 0u);
+}
+
+// The power button as the frame limit presses it: the frames presented and
+// saved at each press.
+std::vector<std::pair<uint32_t, uint32_t>> g_powerPresses;
+void RecordPowerPress() { g_powerPresses.emplace_back(VIHostGetFrameCount(), VIHostGetSavedFrameCount()); }
+
+// The limit presses the button once, right after its frame is presented and
+// saved; a malformed limit is refused and sets none; a reset clears it.
+TEST_F(VIFramesTest, TheFrameLimitPressesThePowerButtonOnceAfterItsFrame)
+{
+    g_powerPresses.clear();
+    OSPowerCallback const pPrevious = OSSetPowerCallback(RecordPowerPress);
+    struct Case {
+        char const* pOption;
+        bool bOk;
+        uint32_t nPressedAt; // 0: no press in 6 frames
+    } const cases[] = {
+        {"--vi-frames=3", true, 3}, {"--vi-frames=1", true, 1},   {"--vi-frames=0", false, 0},
+        {"--vi-frames=", false, 0}, {"--vi-frames=2x", false, 0}, {"--vi-frames=-2", false, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pOption);
+        VIHostReset();
+        VIInit();
+        VIConfigure(&mode);
+        g_powerPresses.clear();
+        std::filesystem::path const folder = temp.Path() / "limit";
+        VIHostSetSaveFrames(1, 6, folder.c_str());
+        char const* argv[] = {"game", c.pOption};
+        EXPECT_EQ(VIHostLoad(2, argv), c.bOk);
+        for (int i = 0; i < 6; ++i)
+            Present();
+        if (c.nPressedAt == 0) {
+            EXPECT_TRUE(g_powerPresses.empty());
+            continue;
+        }
+        ASSERT_EQ(g_powerPresses.size(), 1u);
+        EXPECT_EQ(g_powerPresses[0].first, c.nPressedAt);
+        EXPECT_EQ(g_powerPresses[0].second, c.nPressedAt) << "the frame is saved before the press";
+    }
+    VIHostSetFrameLimit(2);
+    VIHostReset();
+    VIInit();
+    VIConfigure(&mode);
+    g_powerPresses.clear();
+    for (int i = 0; i < 3; ++i)
+        Present();
+    EXPECT_TRUE(g_powerPresses.empty()) << "a reset clears the limit";
+    OSSetPowerCallback(pPrevious);
 }
 
 } // namespace
