@@ -11,6 +11,7 @@
 #include "sdk/nand.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/GameFile.h"
+#include "tests/fixtures/game/SampleGame.h"
 #include "tests/fixtures/game/StartUpDisc.h"
 
 #include <gtest/gtest.h>
@@ -177,22 +178,26 @@ protected:
     TempDir m_temp;
 };
 
-// The game loads behind its loading screen and asks for its first map,
-// which ends the run while maps are not built; without its file the game
-// fails, named, after a complete start-up and before a normal shutdown.
-TEST_F(ProgramTest, LoadsTheGameOnTheStartUpDiscAndEndsAtItsFirstMap)
+// The game loads behind its loading screen once a press ends the safety
+// screen, and runs its start map until the frame limit ends the run; without
+// its file the game fails, named, after a complete start-up and before a
+// normal shutdown.
+TEST_F(ProgramTest, RunsTheStartMapOfTheStartUpDiscUntilTheFrameLimit)
 {
     std::filesystem::path const disc = m_temp.Path() / "disc";
     ASSERT_TRUE(WriteStartUpDisc(disc));
-    ProgramRun const run = RunProgram(m_temp, "--disc='" + disc.string() + "'" + Storage() + " /map=harbour");
-    EXPECT_EQ(run.nStatus, gcProgramStatus_MapNotBuilt) << run.err;
-    EXPECT_NE(run.err.find("the map is not built yet"), std::string::npos) << run.err;
+    std::filesystem::path const script = m_temp.Path() / "input.txt";
+    std::ofstream(script) << sample_game::kInputScript;
+    ProgramRun const run = RunProgram(m_temp,
+                                      "--disc='" + disc.string() + "'" + Storage() + " --input='" + script.string() +
+                                          "' --vi-frames=" + std::to_string(sample_game::kRunFrames));
+    EXPECT_EQ(run.nStatus, gcProgramStatus_Complete) << run.err;
+    EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
 
     std::filesystem::remove(disc / kGameFilePath);
     ProgramRun const noGame = RunProgram(m_temp, "--disc='" + disc.string() + "'" + Storage());
     EXPECT_EQ(noGame.nStatus, gcProgramStatus_GameFailed) << noGame.err;
     EXPECT_NE(noGame.err.find(kGameFilePath), std::string::npos) << noGame.err;
-    EXPECT_EQ(noGame.err.find("the map is not built yet"), std::string::npos) << noGame.err;
 }
 
 // The frame limit presses the power button: the run shuts down as on a host
@@ -206,7 +211,6 @@ TEST_F(ProgramTest, TheFrameLimitShutsTheRunDownWithTheSoundFileWhole)
     ProgramRun const run = RunProgram(
         m_temp, "--disc='" + disc.string() + "'" + Storage() + " --vi-frames=4 --ax-wav='" + wav.string() + "'");
     EXPECT_EQ(run.nStatus, gcProgramStatus_Complete) << run.err;
-    EXPECT_EQ(run.err.find("the map is not built yet"), std::string::npos) << run.err;
     std::string const bytes = ReadAll(wav);
     ASSERT_GE(bytes.size(), 44u);
     auto le32 = [&](size_t n) {
