@@ -11,22 +11,15 @@
 #include "sdk/nand.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/GameFile.h"
+#include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/SampleGame.h"
 #include "tests/fixtures/game/StartUpDisc.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#ifndef ENGINE_GAME_PROGRAM
-#error "ENGINE_GAME_PROGRAM names the program binary (tests/CMakeLists.txt)"
-#endif
 
 namespace {
 
@@ -143,33 +136,6 @@ TEST(ProgramOptionsTest, HostOptionsSetTheRootsAndMakeTheStorageFolder)
         DVDHostSetRoot(previousDisc.c_str());
     if (!previousStorage.empty())
         NANDHostSetRoot(previousStorage.c_str());
-}
-
-// The program binary run headless, its output kept.
-struct ProgramRun {
-    int nStatus = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(std::filesystem::path const& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-ProgramRun RunProgram(TempDir const& temp, std::string const& arguments)
-{
-    std::filesystem::path const out = temp.Path() / "out.txt", err = temp.Path() / "err.txt";
-    std::string const command = std::string("'") + ENGINE_GAME_PROGRAM + "' " + arguments + " > '" + out.string() +
-        "' 2> '" + err.string() + "' < /dev/null";
-    int const nResult = std::system(command.c_str());
-    ProgramRun run;
-    run.nStatus = WIFEXITED(nResult) ? WEXITSTATUS(nResult) : -1;
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    return run;
 }
 
 class ProgramTest : public testing::Test {
