@@ -1,7 +1,9 @@
 // Seeds of the region target, as the system's writers make them: an empty
 // region, one with a timer and a streamed-cinematic configuration group,
-// a region-set group of two sets and a configuration group of two entries.
+// a region-set group of two sets and a configuration group of two entries;
+// and the sample game's two regions.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzSampleDisc.h"
 
 #include "camera/gcStreamedCinematicConfig.h"
 #include "core/cFile.h"
@@ -39,6 +41,9 @@ FuzzBytes Written(uint8_t nReader, T const& record)
 
 void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
+    // The sample game's regions, North and South (its timer and trigger).
+    seeds.Add("sample_north", FuzzPrefixed(0, FuzzSampleFile("Regions/5A4D000000000101.rgn")));
+    seeds.Add("sample_south", FuzzPrefixed(0, FuzzSampleFile("Regions/5A4D000000000102.rgn")));
     cStaticMemPool pool("Fuzz region seeds", 256 * 1024, 0);
     auto* pRegion = static_cast<gcRegion*>(gcRegion::New(&pool, nullptr));
     pRegion->SetGUID(cGUID{0x52, 1});
