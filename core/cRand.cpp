@@ -67,3 +67,10 @@ void cSetRandomSeed(unsigned int nSeed, unsigned int nCounter)
     s_nRandSeed = nSeed;
     s_nRandCounter = nCounter;
 }
+
+void cHostSetIRandSeed(unsigned int nSeed, unsigned int nCounter)
+{
+    nIRandSeed.store(nSeed, std::memory_order_relaxed);
+    nIRandCounter.store(nCounter, std::memory_order_relaxed);
+    s_nIRandSeedState.store(kSeeded, std::memory_order_release);
+}

@@ -33,3 +33,7 @@ void cGetRandomSeed(unsigned int* pSeed, unsigned int* pCounter);
 // Sets cRand's seed and counter; the draws that follow repeat those made
 // after the same seed and counter before.
 void cSetRandomSeed(unsigned int nSeed, unsigned int nCounter);
+
+// Host only: fixes cIRand's seed and counter, as its first draw would
+// (the host's deterministic run sets them before any other thread draws).
+void cHostSetIRandSeed(unsigned int nSeed, unsigned int nCounter);

@@ -1,5 +1,6 @@
 #include "game/gcProgram.h"
 
+#include "core/cRand.h"
 #include "game/gcGame.h"
 #include "game/gcGameCore.h"
 #include "sdk/ax.h"
@@ -8,6 +9,7 @@
 #include "sdk/nand.h"
 #include "sdk/sc.h"
 #include "sdk/vi.h"
+#include "sdk/virtual_time.h"
 #include "sdk/wpad.h"
 
 #include <cstdio>
@@ -28,11 +30,14 @@ constexpr char kUsage[] = "Usage: game [OPTION]... [ARGUMENT]...\n"
                           "      --input=FILE     scripted controller input\n"
                           "      --sc-file=PATH, --sc-language=VALUE, --sc-aspect=VALUE,\n"
                           "      --sc-progressive=VALUE, --sc-sound=VALUE   console settings\n"
-                          "      --vi-window      show the frames in a window (default: headless)\n"
+                          "      --vi-window      show the frames in a window, its keyboard and game\n"
+                          "                       controllers the remotes unless --input (default: headless)\n"
                           "      --vi-save-frames=FIRST-LAST:FOLDER        save frames as PNG files\n"
                           "      --vi-frames=N    after the N-th frame, press the power button (a shutdown)\n"
                           "      --ax-wav=PATH    write the sound to a WAV file\n"
                           "      --gx-threads=N   threads that draw, 1 to 64 (default: one a core)\n"
+                          "      --host-virtual-time   a deterministic run: a virtual clock moved by the\n"
+                          "                       retrace, workers and drive reads finished in turn\n"
                           "      --               end of the options\n"
                           "\n"
                           "Exit status: 0 a complete run; 1 a service failed to start; 2 a usage error;\n"
@@ -51,11 +56,11 @@ constexpr ValueOption kValueOptions[] = {
 };
 
 // The host kit's options, each read by its own loader (SCHostLoad,
-// VIHostLoad, AXHostLoad, GXHostLoad); any other "--sc-", "--vi-", "--ax-"
-// or "--gx-" name is unknown.
+// VIHostLoad, AXHostLoad, GXHostLoad, HostVirtualTimeLoad); any other
+// "--sc-", "--vi-", "--ax-", "--gx-" or "--host-" name is unknown.
 constexpr std::string_view kKitOptions[] = {
-    "--sc-file",        "--sc-language", "--sc-aspect", "--sc-progressive", "--sc-sound",
-    "--vi-save-frames", "--vi-window",   "--vi-frames", "--ax-wav",         "--gx-threads",
+    "--sc-file",   "--sc-language", "--sc-aspect", "--sc-progressive", "--sc-sound",          "--vi-save-frames",
+    "--vi-window", "--vi-frames",   "--ax-wav",    "--gx-threads",     "--host-virtual-time",
 };
 
 bool IsKitOption(std::string_view name)
@@ -161,9 +166,17 @@ bool gcProgram::ApplyHostOptions(gcProgramOptions const& options, std::string* p
     std::vector<char const*> const kitArgs = KitArguments(options);
     int const nKitArgs = static_cast<int>(kitArgs.size());
     if (!SCHostLoad(nKitArgs, kitArgs.data()) || !VIHostLoad(nKitArgs, kitArgs.data()) ||
-        !AXHostLoad(nKitArgs, kitArgs.data()) || !GXHostLoad(nKitArgs, kitArgs.data())) {
+        !AXHostLoad(nKitArgs, kitArgs.data()) || !GXHostLoad(nKitArgs, kitArgs.data()) ||
+        !HostVirtualTimeLoad(nKitArgs, kitArgs.data())) {
         *pError = "a host kit option could not be applied";
         return false;
+    }
+    // The random sources are seeded from the standard library's calendar,
+    // which the virtual clock does not govern: a deterministic run seeds
+    // them with the virtual clock's start instead.
+    if (HostIsVirtualTime()) {
+        cSetRandomSeed(HOST_VIRTUAL_TIME_SECONDS, 0);
+        cHostSetIRandSeed(HOST_VIRTUAL_TIME_SECONDS, 0);
     }
     return true;
 }

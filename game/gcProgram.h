@@ -9,8 +9,10 @@
 //                    ENGINE_NAND_ROOT, else "nand" in the current folder)
 //   --input FILE     a scripted controller file
 //   --sc-*, --vi-*, --ax-*, --gx-*  the host kit's console settings, video
-//                    (frames saved; --vi-window a window, else headless),
-//                    audio and the threads that draw
+//                    (frames saved; --vi-window a window, else headless;
+//                    --vi-frames the frame limit), audio and the threads
+//                    that draw
+//   --host-virtual-time  the deterministic mode (sdk/virtual_time.h)
 //   --               ends the options
 // Every other argument is the game's: those and the program's file name
 // (its path left out) make the command line the game reads its keys from.

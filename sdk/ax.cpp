@@ -1,5 +1,7 @@
 #include "sdk/ax.h"
 
+#include "sdk/ax_device.h"
+
 #include <pthread.h>
 
 #include <cmath>
@@ -44,6 +46,11 @@ struct Mixer {
 
 constinit AXVPB s_voices[AX_MAX_VOICES] = {};
 constinit Mixer s_mixer = {};
+
+// The sound device is open and plays the mix, and the frames it took
+// (interrupt lock).
+bool s_bDevice = false;
+uint64_t s_nDeviceFrames = 0;
 
 // The WAV output (interrupt lock).
 FILE* s_pWav = nullptr;
@@ -362,6 +369,8 @@ void MixFrameLocked()
     if (s_mixer.pSink != nullptr)
         s_mixer.pSink(stereo, AX_FRAME_SAMPLES, s_mixer.pSinkUser);
     WriteWavLocked(stereo, AX_FRAME_SAMPLES);
+    if (s_bDevice && AXHostPlayOnDevice(stereo, AX_FRAME_SAMPLES))
+        ++s_nDeviceFrames;
 }
 
 // Mixes the frames due by the time base, interrupt lock held; bRealTime: a
@@ -677,6 +686,10 @@ bool AXHostLoad(int argc, char const* const* argv)
         std::string_view const arg(argv[i] ? argv[i] : "");
         if (arg.substr(0, kWavArg.size()) == kWavArg)
             pPath = argv[i] + kWavArg.size();
+        // A run without a device plays on: the window's sound is no option
+        // that can fail.
+        if (arg == "--vi-window")
+            AXHostSetSoundDevice(true);
     }
     if (pPath == nullptr || *pPath == '\0')
         return true;
@@ -703,6 +716,25 @@ void AXHostCloseWav()
 {
     OSHostInterruptGuard guard;
     CloseWavLocked();
+}
+
+void AXHostSetSoundDevice(bool bPlay)
+{
+    bool const bOpen = bPlay && AXHostOpenDevice();
+    {
+        OSHostInterruptGuard guard;
+        s_bDevice = bOpen;
+        s_nDeviceFrames = 0;
+    }
+    // Closed once the mixer no longer hands it frames.
+    if (!bOpen)
+        AXHostCloseDevice();
+}
+
+uint64_t AXHostGetDeviceFrames()
+{
+    OSHostInterruptGuard guard;
+    return s_nDeviceFrames;
 }
 
 void AXHostSetMixerThread(bool bRun)
@@ -784,6 +816,7 @@ AXVPB* AXHostGetVoiceRecord(uint32_t nIndex) { return nIndex < AX_MAX_VOICES ? &
 void AXHostReset()
 {
     AXQuit();
+    AXHostSetSoundDevice(false);
     OSHostInterruptGuard guard;
     s_mixer.pSink = nullptr;
     s_mixer.pSinkUser = nullptr;

@@ -263,8 +263,20 @@ int32_t AXRmtAdvancePtr(int32_t nSamples);
 //                                      (16-bit stereo, 32,000 Hz), from the
 //                                      next frame on; finished at AXQuit or
 //                                      at the program's end.
+//   --vi-window                        the run has a window: the mix also
+//                                      plays on the sound device (below).
 // False when the file named cannot be created.
 bool AXHostLoad(int argc, char const* const* argv);
+// Plays every frame mixed from now on also on the host's sound device
+// (SDL2's default audio output; builds with ENGINE_HAVE_SDL2), or stops
+// that and closes the device. Headless runs never open it. When no device
+// can be opened that is said once on stderr and the mix goes on without it.
+// The device plays at its own pace: a frame that would queue more than a
+// quarter of a second ahead of it (a deterministic run, which mixes faster
+// than real time) is not played. AXHostReset closes it.
+void AXHostSetSoundDevice(bool bPlay);
+// Test face: frames the device took since it was opened.
+uint64_t AXHostGetDeviceFrames();
 // Starts writing the mix to a WAV file (replacing any open one); false when
 // it cannot be created.
 bool AXHostOpenWav(char const* pHostPath);

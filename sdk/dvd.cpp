@@ -82,6 +82,9 @@ struct DriveState {
     bool bQuit = false;
     int32_t nInjected = DVD_STATE_END;
     uint32_t nDelayMicroseconds = 0;
+    // Reads are carried out inside the call that queues them
+    // (DVDHostSetSynchronousReads).
+    bool bSynchronous = false;
     bool bAutoFatalMessaging = true;
     fs::path root;         // canonical; empty until DVDInit or DVDHostSetRoot
     fs::path writableRoot; // canonical; empty while writing is off
@@ -456,9 +459,15 @@ bool DVDReadAsyncPrio(DVDFileInfo* pInfo, void* pAddr, int32_t nLength, int32_t 
         return false;
     DriveState& d = Drive();
     {
-        std::lock_guard lock(d.mutex);
+        std::unique_lock lock(d.mutex);
         DVDCommandBlock& block = pInfo->cb;
-        if (block.state != DVD_STATE_END || !StartWorkerLocked(d))
+        if (block.state != DVD_STATE_END)
+            return false;
+        // The synchronous drive reads on the calling thread, under the lock,
+        // and calls the callback there once the block reads END; a drive
+        // problem or a command already waiting queues the read as usual.
+        bool const bNow = d.bSynchronous && d.nInjected == DVD_STATE_END && !d.pActive && !HasQueued(d);
+        if (!bNow && !StartWorkerLocked(d))
             return false;
         block.pAddr = pAddr;
         block.nLength = static_cast<uint32_t>(nLength);
@@ -466,6 +475,14 @@ bool DVDReadAsyncPrio(DVDFileInfo* pInfo, void* pAddr, int32_t nLength, int32_t 
         block.nPrio = nPrio;
         block.callback = callback;
         block.pInfo = pInfo;
+        if (bNow) {
+            int32_t const nResult = CarryOut(block);
+            block.state = DVD_STATE_END;
+            lock.unlock();
+            if (callback)
+                callback(nResult, pInfo);
+            return true;
+        }
         if (!callback && d.nInjected == DVD_STATE_END && d.nDelayMicroseconds == 0 && !d.pActive && !HasQueued(d) &&
             CarryOutFromReadAhead(d, block)) {
             block.state = DVD_STATE_END;
@@ -643,6 +660,13 @@ void DVDHostSetDriveStatus(int32_t nState)
         d.nInjected = nState;
     }
     d.wake.notify_all();
+}
+
+void DVDHostSetSynchronousReads(bool bSynchronous)
+{
+    DriveState& d = Drive();
+    std::lock_guard lock(d.mutex);
+    d.bSynchronous = bSynchronous;
 }
 
 void DVDHostSetReadDelay(uint32_t nMicroseconds)

@@ -37,7 +37,8 @@ constexpr int32_t DVD_PRIO_LOWEST = 3;
 
 struct DVDFileInfo;
 
-// Called on the kit's worker thread when a read completes: the number of
+// Called on the kit's worker thread (with synchronous reads, on the thread
+// that queued the read) when a read completes: the number of
 // bytes read (-1 when the host could not read the file) and the file record.
 using DVDCallback = void (*)(int32_t nResult, DVDFileInfo* pInfo);
 
@@ -165,6 +166,13 @@ bool DVDHostMakeFolders(char const* pPath);
 // DVDGetDriveStatus returns and that holds back every queued read until it is
 // cleared with DVD_STATE_END. A read already being carried out completes.
 void DVDHostSetDriveStatus(int32_t nState);
+
+// The deterministic mode's drive (sdk/virtual_time.h): while set, a read is
+// carried out inside the DVDReadAsyncPrio that queues it, on the calling
+// thread, which also makes its callback before the call returns; the block
+// reads DVD_STATE_END on return. Reads held back by an injected drive state,
+// or queued behind others, still go to the worker. Off by default.
+void DVDHostSetSynchronousReads(bool bSynchronous);
 
 // Makes each read take at least the given time, in microseconds (0: none).
 void DVDHostSetReadDelay(uint32_t nMicroseconds);

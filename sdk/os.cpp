@@ -19,6 +19,7 @@ struct OSHostThread {
     OSThreadStartFunction pFunc;
     void* pParam;
     bool bRelease; // OSHostReleaseThread asks the thread to end
+    bool bEnded;   // its function returned or it was released (kit lock)
 };
 
 namespace {
@@ -32,6 +33,10 @@ constexpr int64_t kSecondsPerDay = 86400;
 // their own suspend count.
 pthread_mutex_t s_kitLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t s_wake = PTHREAD_COND_INITIALIZER;
+// Broadcast when a kit thread parks itself or ends, for a resume that waits
+// for it (OSHostSetSynchronousResume).
+pthread_cond_t s_settled = PTHREAD_COND_INITIALIZER;
+bool s_bSynchronousResume = false; // kit lock
 
 class KitLockRef {
 public:
@@ -79,6 +84,8 @@ void* HostThreadEntry(void* pArg)
     }
     KitLockRef lock;
     --s_nActiveThreads;
+    pHost->bEnded = true;
+    pthread_cond_broadcast(&s_settled);
     return nullptr;
 }
 
@@ -394,6 +401,12 @@ int32_t OSResumeThread(OSThread* pThread)
     int32_t const nPrevious = pThread->suspendCount;
     if (nPrevious > 0 && --pThread->suspendCount == 0) {
         pthread_cond_broadcast(&s_wake);
+        // The synchronous hand-over: the resumed thread runs until it parks
+        // itself again or ends, while the caller waits.
+        if (s_bSynchronousResume && pThread != OSGetCurrentThread()) {
+            while (pThread->pHost != nullptr && !pThread->pHost->bEnded && pThread->suspendCount == 0)
+                pthread_cond_wait(&s_settled, &s_kitLock);
+        }
     }
     return nPrevious;
 }
@@ -403,6 +416,7 @@ int32_t OSSuspendThread(OSThread* pThread)
     pthread_mutex_lock(&s_kitLock);
     int32_t const nPrevious = pThread->suspendCount++;
     if (pThread == OSGetCurrentThread()) {
+        pthread_cond_broadcast(&s_settled);
         ParkLocked(pThread);
     }
     pthread_mutex_unlock(&s_kitLock);
@@ -466,6 +480,12 @@ void OSHostReleaseThread(OSThread* pThread)
 }
 
 void OSHostRefuseThreads(bool bRefuse) { s_bRefuseThreads.store(bRefuse); }
+
+void OSHostSetSynchronousResume(bool bSynchronous)
+{
+    KitLockRef lock;
+    s_bSynchronousResume = bSynchronous;
+}
 
 // ---------------------------------------------------------------------------
 // Mutexes

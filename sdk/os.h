@@ -303,6 +303,15 @@ void OSHostReleaseThread(OSThread* pThread);
 // Test face: while set, OSCreateThread refuses every thread.
 void OSHostRefuseThreads(bool bRefuse);
 
+// Host only (the deterministic mode, sdk/virtual_time.h): while set, an
+// OSResumeThread that lets a kit thread run returns only once that thread
+// has parked itself again (OSSuspendThread on itself) or ended, so its work
+// is done inside the call, whatever the host's scheduling. The thread must
+// not wait for its caller meanwhile. A resume of the calling thread, of a
+// thread the kit did not create or one that stays suspended does not wait.
+// Off by default.
+void OSHostSetSynchronousResume(bool bSynchronous);
+
 // ---------------------------------------------------------------------------
 // Mutexes
 

@@ -18,6 +18,7 @@ namespace {
 
 struct VIHost {
     bool bVirtual = false;
+    VIHostRetraceHook pRetraceHook = nullptr;
     uint32_t nDTVStatus = 0;
     GXRenderModeObj const* pMode = nullptr;
     GXRenderModeObj const* pPendingMode = nullptr;
@@ -121,6 +122,8 @@ void VIWaitForRetrace()
     VIHost& host = Host();
     if (host.bVirtual) {
         ++host.nRetraces;
+        if (host.pRetraceHook)
+            host.pRetraceHook();
         return;
     }
     using namespace std::chrono;
@@ -145,6 +148,12 @@ uint32_t VIGetNextField() { return (Host().nRetraces & 1) ? VI_FIELD_BELOW : VI_
 uint32_t VIGetRetraceCount() { return Host().nRetraces; }
 
 void VIHostSetVirtualRetrace(bool bVirtual) { Host().bVirtual = bVirtual; }
+VIHostRetraceHook VIHostSetRetraceHook(VIHostRetraceHook pHook)
+{
+    VIHostRetraceHook const pPrevious = Host().pRetraceHook;
+    Host().pRetraceHook = pHook;
+    return pPrevious;
+}
 void VIHostSetDTVStatus(uint32_t nStatus) { Host().nDTVStatus = nStatus; }
 void* VIHostGetShownBuffer() { return Host().pShown; }
 bool VIHostIsBlack() { return Host().bBlack; }
@@ -156,8 +165,10 @@ void VIHostReset()
 {
     VIHostCloseWindow();
     bool const bVirtual = Host().bVirtual;
+    VIHostRetraceHook const pRetraceHook = Host().pRetraceHook;
     Host() = VIHost{};
     Host().bVirtual = bVirtual;
+    Host().pRetraceHook = pRetraceHook;
 }
 
 bool VIHostLoad(int argc, char const* const* argv)

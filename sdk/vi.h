@@ -45,6 +45,11 @@ uint32_t VIGetRetraceCount();
 
 // With the virtual retrace, waits return at once; each counts one retrace.
 void VIHostSetVirtualRetrace(bool bVirtual);
+// Called on the waiting thread after each virtual retrace is counted (null:
+// none); returns the previous hook. The deterministic mode's clock moves
+// through it (sdk/virtual_time.h).
+using VIHostRetraceHook = void (*)();
+VIHostRetraceHook VIHostSetRetraceHook(VIHostRetraceHook pHook);
 // The cable's progressive capability (default 0: none).
 void VIHostSetDTVStatus(uint32_t nStatus);
 // The frame buffer shown since the last flush (null before any).
@@ -54,8 +59,8 @@ bool VIHostIsDimmingEnabled();
 // Flushes that changed the buffer shown.
 uint32_t VIHostGetFrameCount();
 GXRenderModeObj const* VIHostGetMode();
-// Back to the state before VIInit, no frames saved; the virtual retrace stays
-// as set.
+// Back to the state before VIInit, no frames saved; the virtual retrace and
+// its hook stay as set.
 void VIHostReset();
 
 // ---------------------------------------------------------------------------

@@ -10,3 +10,19 @@
 bool VIHostShowInWindow(void const* pBuffer, uint32_t nWidth, uint32_t nLines);
 // Closes the window when it is open.
 void VIHostCloseWindow();
+
+// The input the window's events last left (they are read on the main thread
+// as each frame is shown): remote buttons (WPAD_BUTTON_...) held on the
+// keyboard, and up to four game controllers, by the remote each drives, with
+// their buttons as remote buttons and the left stick (-1 to 1, up positive).
+constexpr int VI_HOST_WINDOW_CONTROLLERS = 4;
+struct VIHostWindowInput {
+    uint32_t nKeyHold = 0;
+    struct Controller {
+        bool bConnected = false;
+        uint32_t nHold = 0;
+        float fStick[2] = {0.0f, 0.0f};
+    } controllers[VI_HOST_WINDOW_CONTROLLERS];
+};
+// False, with no input, when no window is open.
+bool VIHostGetWindowInput(VIHostWindowInput* pInput);

@@ -1,5 +1,6 @@
 #include "sdk/wpad.h"
 
+#include "sdk/vi_window.h"
 #include "sdk/wpad_host.h"
 #include "sdk/wpad_script.h"
 
@@ -40,6 +41,8 @@ struct Host {
     uint32_t m_nFrame = 0;
     std::vector<WPADScriptRecord> m_script;
     size_t m_nNextRecord = 0;
+    // A script was given: it alone drives the controllers, the window never.
+    bool m_bScriptGiven = false;
     Pending m_pending[kMaxPending];
     int m_nPending = 0;
     WPADAllocFunc m_pAlloc = nullptr;
@@ -156,6 +159,28 @@ void Apply(WPADScriptRecord const& record)
     case WPADScriptCommand::Speaker: pad.m_nSpeakerResult = record.m_nValue; break;
     }
     SetPad(channel, pad);
+}
+
+// With the window open and no script given, the window's keyboard drives
+// remote 0 (always connected, a remote alone) and its game controllers the
+// remotes they took (with a nunchuk, the controller's left stick its stick);
+// a remote without either is disconnected.
+void ApplyWindowInput()
+{
+    VIHostWindowInput input;
+    if (s_host.m_bScriptGiven || !VIHostGetWindowInput(&input))
+        return;
+    for (int32_t i = 0; i < WPAD_MAX_CONTROLLERS; ++i) {
+        VIHostWindowInput::Controller const& controller = input.controllers[i];
+        Channel& channel = s_host.m_channels[i];
+        WPADHostPad pad = channel.m_state.m_pad;
+        pad.m_bConnected = i == 0 || controller.bConnected;
+        pad.m_nDeviceType = controller.bConnected ? WPAD_DEV_NUNCHUK : WPAD_DEV_CORE;
+        pad.m_nHold = (i == 0 ? input.nKeyHold : 0) | controller.nHold;
+        pad.m_fStick[0] = controller.fStick[0];
+        pad.m_fStick[1] = controller.fStick[1];
+        SetPad(channel, pad);
+    }
 }
 
 void FreeSpeakerBuffer(Channel& channel)
@@ -313,6 +338,7 @@ void WPADHostBeginFrame()
     while (s_host.m_nNextRecord < s_host.m_script.size() &&
            s_host.m_script[s_host.m_nNextRecord].m_nFrame <= s_host.m_nFrame)
         Apply(s_host.m_script[s_host.m_nNextRecord++]);
+    ApplyWindowInput();
     ++s_host.m_nFrame;
     WPADHostRunCallbacks();
 }
@@ -342,6 +368,7 @@ bool WPADHostLoadScriptText(char const* pText, size_t nSize, uint32_t* pLine)
         return false;
     s_host.m_script = std::move(records);
     s_host.m_nNextRecord = 0;
+    s_host.m_bScriptGiven = true;
     // A script counts its frames from the next one.
     for (WPADScriptRecord& record : s_host.m_script)
         record.m_nFrame =
@@ -377,6 +404,7 @@ void WPADHostReset()
     s_host.m_nFrame = 0;
     s_host.m_script.clear();
     s_host.m_nNextRecord = 0;
+    s_host.m_bScriptGiven = false;
     s_host.m_nPending = 0;
     s_host.m_pAlloc = nullptr;
     s_host.m_pFree = nullptr;

@@ -6,7 +6,13 @@
 // The controllers of this host are WPADHostPad records, one per channel.
 // They are driven by a scripted input file (sdk/wpad_script.h; the file
 // named by the environment variable ENGINE_INPUT_SCRIPT is loaded by KPADInit)
-// or set directly by tests. The host has no background: one input frame
+// or set directly by tests. While the window is open (sdk/vi.h) and no
+// script was given, the window's keyboard and game controllers drive them
+// instead, at each input frame: the keyboard remote 0, which is always
+// connected; each of up to four controllers, in the order they came, the
+// remote of its place (0 to 3, with a nunchuk; the first shares remote 0
+// with the keyboard); a remote neither drives is disconnected. The README
+// has the table of keys and buttons. The host has no background: one input frame
 // passes at each WPADHostBeginFrame, which the input service calls once per
 // engine frame before it reads the controllers. Extension and speaker
 // completion callbacks run there too (WPADHostRunCallbacks), in the order
@@ -139,7 +145,8 @@ uint32_t WPADHostGetFrame();
 void WPADHostRunCallbacks();
 
 // Replaces the script by the records of a scripted input file; the script's
-// frame 0 is the next input frame. False, with the script unchanged, when the text holds a bad record
+// frame 0 is the next input frame. From then on until WPADHostReset the
+// window's input is never read. False, with the script unchanged, when the text holds a bad record
 // (sdk/wpad_script.h); pLine, when given, receives its line number.
 bool WPADHostLoadScriptText(char const* pText, size_t nSize, uint32_t* pLine = nullptr);
 // The same for a host file; false also when it cannot be read.

@@ -29,6 +29,9 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
               Args({"game", "--vi-window", "--sc-language=french", "--ax-wav=/tmp/cinematic.wav",
                     "--vi-save-frames=1-3:/tmp/map", "--vi-frames=120"}));
     seeds.Add("input", Args({"game", "--input", "/scripts/connect.txt", "/cinematic=\"Intro Part\""}));
+    seeds.Add("deterministic",
+              Args({"game", "--host-virtual-time", "--vi-frames=300", "--input=/scripts/press.txt",
+                    "--ax-wav=/tmp/map.wav", "/map=0"}));
     seeds.Add("end-of-options", Args({"game", "--", "--disc=/map", "-h", "/regionSet=North"}));
     seeds.Add("help", Args({"game", "-h"}));
     seeds.Add("unknown", Args({"game", "--bogus=/map"}));

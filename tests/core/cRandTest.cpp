@@ -158,4 +158,19 @@ TEST(cIRandDeathTest, ThreadsRacingForTheFirstDrawShareOneSeed)
         testing::ExitedWithCode(0), "");
 }
 
+// In a fresh process: a seed fixed before the first draw is the one every
+// draw uses, from the counter given; the calendar clock is never read.
+TEST(cIRandDeathTest, ASeedFixedBeforeTheFirstDrawHolds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            cHostSetIRandSeed(1577836800u, 5);
+            std::vector<uint32_t> const draws = DrawTogether(2, 100);
+            bool const bOk = nIRandSeed == 1577836800u && AreConsecutiveDraws(draws, 1577836800u, 5);
+            std::exit(bOk ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -51,13 +52,13 @@ TEST(ProgramOptionsTest, ParsesHostOptionsAndLeavesTheRestToTheGame)
         {{"game", "--disc", "/data/map", "/region0=dock"}, false, "/data/map", "", "", {}, {"game", "/region0=dock"}},
         {{"out/map/game", "--storage=saves", "--input", "pad.txt"}, false, "", "saves", "pad.txt", {}, {"game"}},
         {{"game", "--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f", "--gx-threads=2",
-          "--vi-frames=9"},
+          "--vi-frames=9", "--host-virtual-time"},
          false,
          "",
          "",
          "",
          {"--vi-window", "--sc-language=french", "--ax-wav=run.wav", "--vi-save-frames=1:f", "--gx-threads=2",
-          "--vi-frames=9"},
+          "--vi-frames=9", "--host-virtual-time"},
          {"game"}},
         {{"game", "/map=a", "--", "--disc=x", "-h"}, false, "", "", "", {}, {"game", "/map=a", "--disc=x", "-h"}},
         {{"game", "-", "/cinematic=intro"}, false, "", "", "", {}, {"game", "-", "/cinematic=intro"}},
@@ -79,9 +80,9 @@ TEST(ProgramOptionsTest, ParsesHostOptionsAndLeavesTheRestToTheGame)
 
 TEST(ProgramOptionsTest, RefusesUnknownOptionsAndMissingValues)
 {
-    for (Args const& args :
-         {Args{"game", "--bogus"}, Args{"game", "--vi-bogus=1"}, Args{"game", "--gx-bogus=1"}, Args{"game", "-x"},
-          Args{"game", "--disc"}, Args{"game", "--storage="}, Args{"game", "--help=1"}}) {
+    for (Args const& args : {Args{"game", "--bogus"}, Args{"game", "--vi-bogus=1"}, Args{"game", "--gx-bogus=1"},
+                             Args{"game", "--host-bogus"}, Args{"game", "-x"}, Args{"game", "--disc"},
+                             Args{"game", "--storage="}, Args{"game", "--help=1"}}) {
         SCOPED_TRACE(testing::PrintToString(args));
         gcProgramOptions options;
         std::string error;
@@ -191,6 +192,33 @@ TEST_F(ProgramTest, TheFrameLimitShutsTheRunDownWithTheSoundFileWhole)
 
     ProgramRun const bad = RunProgram(m_temp, "--disc='" + disc.string() + "'" + Storage() + " --vi-frames=0");
     EXPECT_EQ(bad.nStatus, gcProgramStatus_Usage) << bad.err;
+}
+
+// The deterministic mode gives the same frames and sound on every run (the
+// host's speed and the loader's timing change nothing).
+TEST_F(ProgramTest, TheDeterministicModeRunsTheSameTwice)
+{
+    std::filesystem::path const disc = m_temp.Path() / "disc";
+    ASSERT_TRUE(WriteStartUpDisc(disc));
+    std::string runs[2];
+    for (int i = 0; i < 2; ++i) {
+        std::filesystem::path const wav = m_temp.Path() / ("run" + std::to_string(i) + ".wav");
+        std::filesystem::path const frames = m_temp.Path() / ("frames" + std::to_string(i));
+        ProgramRun const run =
+            RunProgram(m_temp,
+                       "--disc='" + disc.string() + "'" + Storage() + " --host-virtual-time --vi-frames=6" +
+                           " --ax-wav='" + wav.string() + "' --vi-save-frames=1-:'" + frames.string() + "'");
+        ASSERT_EQ(run.nStatus, gcProgramStatus_Complete) << run.err;
+        runs[i] = ReadAll(wav);
+        for (int n = 1; n <= 6; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%06d.png", n);
+            ASSERT_TRUE(std::filesystem::exists(frames / name)) << name;
+            runs[i] += ReadAll(frames / name);
+        }
+    }
+    EXPECT_GT(runs[0].size(), 44u);
+    EXPECT_TRUE(runs[0] == runs[1]) << "the second run differs";
 }
 
 TEST_F(ProgramTest, AnEmptyDiscEndsAtTheConfigurationBeforeTheSafetyScreen)
