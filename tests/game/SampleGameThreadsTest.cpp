@@ -1,6 +1,7 @@
 // The sample game in process: its map loaded from the sample disc as the
 // game loads it, started, its timer driven and its region sets streamed on
-// the loader thread.
+// the loader thread; and the program's run of it on the host's own clock,
+// its loader and mixer threads running beside the frames.
 #include "game/gcBackgroundLoader.h"
 #include "game/gcMap.h"
 #include "game/gcRegion.h"
@@ -8,7 +9,9 @@
 #include "script/gcConstant.h"
 #include "script/gcTimer.h"
 #include "script/gcTrigger.h"
+#include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/SampleGame.h"
 #include "tests/fixtures/game/StartUpDisc.h"
 #include "world/eRoom.h"
@@ -16,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <utility>
 
 namespace {
@@ -171,6 +176,24 @@ TEST_F(SampleGameTest, SouthLeavesAndComesBackAsItLeft)
     EXPECT_FALSE(Timer()->IsRunning());
     UpdateTimers(31);
     EXPECT_FALSE(Timer()->IsRunning());
+}
+
+// Without the deterministic mode the run paces itself by the host's clock
+// and its loader and mixer run on their own threads: it still ends at the
+// frame limit with status 0 (what it shows is not pinned: the loading frames
+// follow the loader's speed).
+TEST(SampleGameRunTest, ARunOnTheHostsClockEndsAtTheFrameLimit)
+{
+    TempDir temp;
+    std::filesystem::path const disc = temp.Path() / "disc";
+    ASSERT_TRUE(WriteStartUpDisc(disc));
+    std::ofstream(temp.Path() / "input.txt") << kInputScript;
+    ProgramRun const run =
+        RunProgram(temp,
+                   "--disc='" + disc.string() + "' --storage='" + (temp.Path() / "storage").string() + "' --input='" +
+                       (temp.Path() / "input.txt").string() + "' --vi-frames=" + std::to_string(kRunFrames) +
+                       " --ax-wav='" + (temp.Path() / "run.wav").string() + "'");
+    EXPECT_EQ(run.nStatus, 0) << run.err;
 }
 
 } // namespace

@@ -156,8 +156,8 @@ TEST_F(ProgramTest, RunsTheStartMapOfTheStartUpDiscUntilTheFrameLimit)
     std::filesystem::path const script = m_temp.Path() / "input.txt";
     std::ofstream(script) << sample_game::kInputScript;
     ProgramRun const run = RunProgram(m_temp,
-                                      "--disc='" + disc.string() + "'" + Storage() + " --input='" + script.string() +
-                                          "' --vi-frames=" + std::to_string(sample_game::kRunFrames));
+                                      "--host-virtual-time --disc='" + disc.string() + "'" + Storage() + " --input='" +
+                                          script.string() + "' --vi-frames=" + std::to_string(sample_game::kRunFrames));
     EXPECT_EQ(run.nStatus, gcProgramStatus_Complete) << run.err;
     EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
 
