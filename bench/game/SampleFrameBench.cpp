@@ -5,14 +5,11 @@
 // reported beside its time as a share of the 1/30 s frame ("frame_percent").
 #include "bench/BenchHelpers.h"
 #include "bench/BenchVideo.h"
-#include "core/cMemPool.h"
+#include "bench/game/BenchMap.h"
 #include "effects/eDecalSystem.h"
-#include "game/gcConfig.h"
-#include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "platform/eAudio.h"
 #include "platform/eConfigBase.h"
-#include "platform/eVideoPlatform.h"
 #include "render/eCameraBins.h"
 #include "tests/fixtures/game/SampleGame.h"
 #include "tests/fixtures/game/StartUpDisc.h"
@@ -21,58 +18,18 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <optional>
 
 namespace {
-
-// The game as the game run makes it on the sample disc, its map loaded with
-// the start region set and started.
-class SampleScene {
-public:
-    SampleScene()
-    {
-        BenchPrepareVideo();
-        if (!WriteStartUpDisc(m_disc.Path()))
-            std::abort();
-        m_engine.emplace(nullptr);
-        m_config.emplace(nullptr);
-        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
-        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
-        m_pMap = m_pGame ? m_pGame->LoadMap(sample_game::kMap, true) : nullptr;
-        if (!m_pMap)
-            std::abort();
-        m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
-        m_pMap->SetStateBits(gcMap::STATE_RUNNING);
-        m_pMap->OnMapStarted();
-    }
-    ~SampleScene()
-    {
-        m_pGame->DeleteMap();
-        delete m_pGame;
-        gcGame::s_gamePool.GetAllocator()->FreePoolMemory();
-        m_config.reset();
-        m_engine.reset();
-    }
-    SampleScene(SampleScene const&) = delete;
-    SampleScene& operator=(SampleScene const&) = delete;
-
-    gcMap& Map() { return *m_pMap; }
-
-private:
-    TestDisc m_disc;
-    std::optional<eConfigWii> m_engine;
-    std::optional<gcConfig> m_config;
-    gcGame* m_pGame = nullptr;
-    gcMap* m_pMap = nullptr;
-};
 
 // Times the work on the sample map; "frame_percent" is the wall time of
 // one iteration in percent of the 1/30 s frame.
 template <class Work>
 void TimeOnTheSampleMap(benchmark::State& state, Work work)
 {
-    SampleScene scene;
+    BenchPrepareVideo();
+    // The game on the sample disc, its map loaded with the start region set
+    // and started.
+    BenchMap scene(WriteStartUpDisc, sample_game::kMap);
     auto const start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         work(scene.Map());
