@@ -707,6 +707,8 @@ bool AXHostOpenWav(char const* pHostPath)
     UpdateWavHeaderLocked();
     if (!s_bWavHookInstalled) {
         std::atexit(CloseWavAtExit);
+        // The ends of a run (sdk/os.h) leave by quick_exit.
+        std::at_quick_exit(CloseWavAtExit);
         s_bWavHookInstalled = true;
     }
     return true;

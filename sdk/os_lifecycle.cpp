@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -47,11 +48,17 @@ void InstallSignalHandlers()
         sigaction(nSignal, &action, nullptr);
 }
 
+// The console stops at once, whatever is running. So does the host: a run
+// ends from inside its frame (a button pressed, the frame limit), with the
+// loader and the kit's threads perhaps still at work, so no static object is
+// destroyed; the C streams are flushed and the kit's own at_quick_exit
+// handlers (the WAV file's sizes) run.
 [[noreturn]] void EndRun(int nExitCode)
 {
     if (OSHostExitHandler pHandler = s_pExitHandler.load())
         pHandler(nExitCode);
-    std::exit(nExitCode);
+    std::fflush(nullptr);
+    std::quick_exit(nExitCode);
 }
 
 } // namespace

@@ -1,12 +1,19 @@
 #include "sdk/os.h"
 
+#include "sdk/ax.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -81,6 +88,45 @@ TEST_F(OSLifeCycle, EachEndOfARunHasItsOwnExitCode)
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j)
             EXPECT_NE(codes[i], codes[j]);
+}
+
+// An end of the run stops the process at once: no static object is
+// destroyed (a frame may be in progress, threads running), yet the C
+// streams are flushed and the WAV file is finished. The child re-runs this
+// test from its start, so the folder is one both can name.
+TEST_F(OSLifeCycle, AnEndDestroysNoStaticsAndFinishesTheFiles)
+{
+    std::filesystem::path const folder = std::filesystem::path(testing::TempDir()) / "os-lifecycle-end";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string const wav = (folder / "end.wav").string();
+    std::string const text = (folder / "text.txt").string();
+    std::string const marker = (folder / "destroyed").string();
+    EXPECT_EXIT(
+        {
+            static struct Marker {
+                std::string path;
+                ~Marker() { std::fclose(std::fopen(path.c_str(), "w")); }
+            } const destroyed{marker};
+            FILE* pText = std::fopen(text.c_str(), "w");
+            std::fputs("kept", pText); // buffered, never closed
+            AXHostSetMixerThread(false);
+            AXHostOpenWav(wav.c_str());
+            AXInit();
+            AXHostMixFrames(3);
+            OSShutdownSystem();
+        },
+        ::testing::ExitedWithCode(OS_EXIT_SHUTDOWN), "");
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a static object was destroyed";
+    std::ifstream textIn(text);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(textIn), {}), "kept");
+    std::ifstream wavIn(wav, std::ios::binary);
+    std::string const bytes(std::istreambuf_iterator<char>(wavIn), {});
+    ASSERT_EQ(bytes.size(), 44u + 3 * AX_FRAME_SAMPLES * 4);
+    uint32_t nData = 0;
+    std::memcpy(&nData, bytes.data() + 40, 4); // little-endian, as the host
+    EXPECT_EQ(nData, 3 * AX_FRAME_SAMPLES * 4);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(OSLifeCycle, ExitHandlerObservesTheEndWithoutEndingTheProcess)
