@@ -49,11 +49,6 @@ cMemPool::~cMemPool()
 {
     ReleaseArena();
     cLockRef lock(GetLock(), true);
-    Unlink();
-}
-
-void cMemPool::Unlink()
-{
     if (m_pNext == nullptr)
         return;
     if (m_pNext == this) {
@@ -71,21 +66,6 @@ void cMemPool::ReleaseArena()
 {
     if (m_pAllocator == nullptr)
         return;
-    {
-        cLockRef lock(GetLock(), true);
-        for (bool bFound = true; bFound && s_pPoolList;) {
-            bFound = false;
-            cMemPool* pPool = s_pPoolList;
-            do {
-                if (pPool != this && m_pAllocator->Contains(pPool)) {
-                    pPool->Unlink();
-                    bFound = true;
-                    break;
-                }
-                pPool = pPool->m_pNext;
-            } while (pPool != s_pPoolList);
-        }
-    }
     m_pAllocator->FreePoolMemory();
     // Owner lookups read the link under the pool-list lock.
     cLockRef lock(GetLock(), true);

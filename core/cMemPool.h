@@ -91,15 +91,10 @@ public:
 protected:
     // Empties the arena and gives it back while the allocator still exists;
     // the pools that embed their allocator call it from their destructor,
-    // since members end before the base's destructor runs. The pools that
-    // live inside the arena leave the ring first: an arena given back while
-    // its objects still live (the program ending from inside a frame) leaves
-    // no link into the freed memory.
+    // since members end before the base's destructor runs.
     void ReleaseArena();
 
 private:
-    // Takes this pool out of the ring; the pool-list lock is held.
-    void Unlink();
     // The first pool of the ring whose arena holds p, retired ones included
     // or not.
     static cMemPool* FindPool(void const* p, bool bRetiredToo);

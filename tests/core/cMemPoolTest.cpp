@@ -397,26 +397,3 @@ TEST(cPoolObject, PoolsThemselvesLiveInPools)
 }
 
 } // namespace
-
-// An arena given back while a pool that lives inside it still does (the
-// program ending from inside a frame, with the running game's pools in the
-// game's arena) takes that pool out of the ring first: lookups and the pools
-// that join and leave later never touch the freed memory.
-TEST_F(PoolRing, AnArenaGivenBackTakesThePoolsInsideItOutOfTheRing)
-{
-    alignas(64) static unsigned char s_innerArena[kSize];
-    std::optional<cDynamicMemPool> outer;
-    outer.emplace("outer", 0x10000, 0);
-    void* pBlock = outer->GetAllocator()->Malloc(sizeof(cStaticMemPool), 16, nullptr, 0);
-    ASSERT_NE(pBlock, nullptr);
-    auto* pInner = ::new (pBlock) cStaticMemPool("inner", kSize, 0, s_innerArena);
-    {
-        // Joins the ring right after the inner pool.
-        cDynamicMemPool later("later", kSize, 0);
-        EXPECT_EQ(cMemPool::GetPoolFromPtr(s_innerArena), pInner);
-        outer.reset();
-        EXPECT_EQ(cMemPool::GetPoolFromPtr(s_innerArena), nullptr);
-        EXPECT_EQ(cMemPool::GetPoolFromPtr(later.GetAllocator()->GetBase()), &later);
-    }
-    EXPECT_EQ(cMemPool::GetPoolFromPtr(m_pArena), &m_first);
-}
