@@ -155,14 +155,14 @@ TEST_F(ProgramTest, RunsTheStartMapOfTheStartUpDiscUntilTheFrameLimit)
     ASSERT_TRUE(WriteStartUpDisc(disc));
     std::filesystem::path const script = m_temp.Path() / "input.txt";
     std::ofstream(script) << sample_game::kInputScript;
-    ProgramRun const run = RunProgram(m_temp,
-                                      "--host-virtual-time --disc='" + disc.string() + "'" + Storage() + " --input='" +
-                                          script.string() + "' --vi-frames=" + std::to_string(sample_game::kRunFrames));
+    std::string const options =
+        "--host-virtual-time --disc='" + disc.string() + "'" + Storage() + " --input='" + script.string() + "'";
+    ProgramRun const run = RunProgram(m_temp, options + " --vi-frames=" + std::to_string(sample_game::kRunFrames));
     EXPECT_EQ(run.nStatus, gcProgramStatus_Complete) << run.err;
     EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
 
     std::filesystem::remove(disc / kGameFilePath);
-    ProgramRun const noGame = RunProgram(m_temp, "--disc='" + disc.string() + "'" + Storage());
+    ProgramRun const noGame = RunProgram(m_temp, options);
     EXPECT_EQ(noGame.nStatus, gcProgramStatus_GameFailed) << noGame.err;
     EXPECT_NE(noGame.err.find(kGameFilePath), std::string::npos) << noGame.err;
 }
