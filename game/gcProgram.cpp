@@ -41,7 +41,6 @@ constexpr char kUsage[] = "Usage: game [OPTION]... [ARGUMENT]...\n"
                           "      --               end of the options\n"
                           "\n"
                           "Exit status: 0 a complete run; 1 a service failed to start; 2 a usage error;\n"
-                          "3 the game loaded and asked for its first map (maps are not built yet);\n"
                           "4 the game or its start map failed to load; 80 restart, 81 system menu,\n"
                           "82 data manager, 0 power off.\n";
 
@@ -69,14 +68,6 @@ bool IsKitOption(std::string_view name)
     for (std::string_view option : kKitOptions)
         if (option == name)
             return true;
-    return false;
-}
-
-// Until the kit can end a run after a number of frames, the first map the
-// game asks for ends it: a map would run for ever.
-bool EndAtTheFirstMap(gcGame::gcMapRequest const&)
-{
-    std::fprintf(stderr, "game: the game asked for its first map; the map is not built yet\n");
     return false;
 }
 
@@ -209,15 +200,14 @@ int gcProgram::Main(int nArgs, char const* const* ppArgs)
     std::vector<char const*> gameArgs;
     for (std::string const& arg : options.m_gameArgs)
         gameArgs.push_back(arg.c_str());
-    gcGame::s_pBeforeMapLoad = EndAtTheFirstMap;
     if (!gcGameCore::Run(static_cast<int>(gameArgs.size()), gameArgs.data()))
         return gcProgramStatus_StartUpFailed;
     switch (gcGame::s_runEnd) {
-    case gcGame::RUN_END_STOPPED: return gcProgramStatus_MapNotBuilt;
     case gcGame::RUN_END_NO_GAME:
     case gcGame::RUN_END_GAME_NOT_LOADED:
     case gcGame::RUN_END_START_MAP_FAILED: return gcProgramStatus_GameFailed;
-    case gcGame::RUN_END_NONE: break;
+    case gcGame::RUN_END_NONE:
+    case gcGame::RUN_END_STOPPED: break;
     }
     return gcProgramStatus_Complete;
 }

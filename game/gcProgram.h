@@ -28,9 +28,6 @@ enum gcProgramStatus : int {
     gcProgramStatus_StartUpFailed = 1,
     // A malformed command line or a host option that could not be applied.
     gcProgramStatus_Usage = 2,
-    // The game loaded and asked for its first map, which the run does not
-    // load yet (maps are not built); then shutdown.
-    gcProgramStatus_MapNotBuilt = 3,
     // The game could not be created or loaded, or its start map failed
     // (named on stderr); then shutdown.
     gcProgramStatus_GameFailed = 4,

@@ -7,6 +7,7 @@
 #include "sdk/gx/VertexDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -21,7 +22,9 @@ struct GXHost {
     GXHostState state;
     bool bRecording = false;
     bool bRasterizing = true;
-    uint64_t nCalls = 0;
+    // Counted by every call, the texture-object set-ups of the loader
+    // thread among them.
+    std::atomic<uint64_t> nCalls{0};
     uint64_t nDrawDones = 0;
     std::vector<GXHostCall> calls;
     std::vector<GXHostDraw> draws;

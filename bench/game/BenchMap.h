@@ -2,8 +2,9 @@
 // What the map benchmarks stand on: the game as the game run makes it
 // (engine record, default configuration, the "Game" pool with its configured
 // memory) on a test disc, with a map of a preset built in the game's "Map"
-// pool and handed over to the game; and such a map filled with rooms,
-// running timers and enabled triggers.
+// pool and handed over to the game, or loaded from the disc as the game
+// loads it; and such a map filled with rooms, running timers and enabled
+// triggers.
 #include "core/cMemPool.h"
 #include "game/gcConfig.h"
 #include "game/gcGame.h"
@@ -15,6 +16,9 @@
 #include "world/eRoom.h"
 #include "world/eWorld.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,13 +26,25 @@ class BenchMap {
 public:
     explicit BenchMap(gcConfig::gcMapRegionPreset nPreset)
     {
-        m_engine.emplace(nullptr);
-        m_config.emplace(nullptr);
-        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
-        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
+        MakeGame();
         m_pGame->m_mapPool.GetAllocator()->AllocPoolMemory(m_config->m_nMapPoolSize[nPreset], nullptr);
         m_pMap = cNewAligned<gcMap>(&m_pGame->m_mapPool, m_pGame, nPreset);
         m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
+    }
+    // The disc filled by writeDisc (before the game exists), then the map
+    // with the GUID loaded with its first regions as the game loads it,
+    // handed over and started.
+    BenchMap(std::function<bool(std::filesystem::path const&)> const& writeDisc, cGUIDT<gcMap> const& guid)
+    {
+        if (!writeDisc(m_disc.Path()))
+            std::abort();
+        MakeGame();
+        m_pMap = m_pGame->LoadMap(guid, true);
+        if (!m_pMap)
+            std::abort();
+        m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
+        m_pMap->SetStateBits(gcMap::STATE_RUNNING);
+        m_pMap->OnMapStarted();
     }
     ~BenchMap()
     {
@@ -45,6 +61,14 @@ public:
     gcMap& Map() { return *m_pMap; }
 
 private:
+    void MakeGame()
+    {
+        m_engine.emplace(nullptr);
+        m_config.emplace(nullptr);
+        gcGame::s_gamePool.GetAllocator()->AllocPoolMemory(m_config->m_nGamePoolSize, nullptr);
+        m_pGame = static_cast<gcGame*>(gcGame::New(&gcGame::s_gamePool, nullptr));
+    }
+
     TestDisc m_disc;
     std::optional<eConfigWii> m_engine;
     std::optional<gcConfig> m_config;

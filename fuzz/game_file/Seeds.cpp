@@ -2,8 +2,11 @@
 // maps, loading screens, statements on every event, a camera effect and
 // settings with profiles, save files and a float set, as the game saves
 // itself (version 36); and the same game in the layouts of versions 30,
-// 31, 33 and 35, written field by field as those versions hold them.
+// 31, 33 and 35, written field by field as those versions hold them; and
+// the sample game's file.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzSampleDisc.h"
+#include "tests/fixtures/game/GameFile.h"
 
 #include "core/cMemPool.h"
 #include "core/cWriteBlock.h"
@@ -81,6 +84,7 @@ void Fill(gcGame& game, cMemPool& pool)
 
 void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
+    seeds.Add("sample", FuzzSampleFile(kGameFilePath));
     cDynamicMemPool pool("Fuzz game seeds", 4u << 20, 0);
     {
         auto* pGame = static_cast<gcGame*>(gcGame::New(&pool, nullptr));

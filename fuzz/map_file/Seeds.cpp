@@ -1,13 +1,16 @@
 // Seeds of the map file target, as the map saves itself: an empty map, and
 // one with two region-set groups, a start region set, the gravity, a
-// variable and changed lighting settings.
+// variable and changed lighting settings; and the sample game's map.
 #include "fuzz/map_file/FuzzMap.h"
+#include "fuzz/support/FuzzSampleDisc.h"
 
 #include "game/gcRegionSet.h"
 #include "script/gcConstant.h"
 
 void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
+    // Written before any map of the seeds exists.
+    seeds.Add("sample", FuzzSampleFile("Maps/5A4D000000000001.map"));
     cDynamicMemPool pool("Fuzz map seeds", 4u << 20, 0);
     gcMap* pMap = FuzzNewMap(pool);
     seeds.Add("map_empty", FuzzSeeds::Saved(*pMap));

@@ -50,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         }
         int nReported = 0;
         pMap->VisitReferences(0x4000, nullptr, CountReference, &nReported, 0);
-        FuzzBytes const written = FuzzDisc::Written(*pMap);
+        FuzzBytes const first = FuzzDisc::Written(*pMap);
+        delete pMap;
+        pMap = FuzzNewMap(pool);
+        FuzzBytes const written = FuzzRewritten(first, *pMap, &pool);
         delete pMap;
         pMap = FuzzNewMap(pool);
         FuzzCheckReadsBack(written, *pMap, &pool);

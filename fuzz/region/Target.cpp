@@ -39,7 +39,10 @@ void Region(cMemPool& pool, uint8_t const* pData, size_t nSize)
     pRegion->GetGroups(&nGroups);
     FuzzCheck(nGroups == gcRegion::s_nNumGroups, "the group table changed");
     if (bRead) {
-        FuzzBytes const written = FuzzDisc::Written(*pRegion);
+        FuzzBytes const first = FuzzDisc::Written(*pRegion);
+        delete pRegion;
+        pRegion = NewRegion(pool);
+        FuzzBytes const written = FuzzRewritten(first, *pRegion, &pool);
         delete pRegion;
         pRegion = NewRegion(pool);
         FuzzCheckReadsBack(written, *pRegion, &pool);

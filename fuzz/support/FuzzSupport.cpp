@@ -236,11 +236,16 @@ bool FuzzDisc::ReadBack(cBase const& object, cBase& back, cMemPool* pPool)
 
 void FuzzCheckReadsBack(FuzzBytes const& written, cBase& back, cMemPool* pPool)
 {
+    FuzzCheck(FuzzRewritten(written, back, pPool) == written, "what read back writes other bytes");
+}
+
+FuzzBytes FuzzRewritten(FuzzBytes const& written, cBase& back, cMemPool* pPool)
+{
     FuzzDisc::Put(kWrittenFile, written.data(), written.size());
     bool const bRead = FuzzDisc::Read(kWrittenFile, back, pPool);
     FuzzDisc::Remove(kWrittenFile);
     FuzzCheck(bRead, "what read does not read back");
-    FuzzCheck(FuzzDisc::Written(back) == written, "what read back writes other bytes");
+    return FuzzDisc::Written(back);
 }
 
 void FuzzCheckReadsBackAsNew(cBase const& original, cMemPool* pPool)

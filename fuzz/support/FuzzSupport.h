@@ -82,6 +82,12 @@ void FuzzCheck(bool bHolds, char const* pWhat);
 // Checks that the bytes an object wrote (FuzzDisc::Written) read back into
 // back, with pPool as the reading pool, and that back then writes them again.
 void FuzzCheckReadsBack(FuzzBytes const& written, cBase& back, cMemPool* pPool);
+// Reads written into back (what does not read back is a finding) and
+// returns what back writes. A file that holds objects inline (as the
+// authoring tools write them, with a written-object list) is written by its
+// reader as references to them, which read back as placeholders; from that
+// generation on what is read must write the same bytes.
+FuzzBytes FuzzRewritten(FuzzBytes const& written, cBase& back, cMemPool* pPool);
 // The same check on a new object of original's class, made in pPool by the
 // class's creation function and deleted after.
 void FuzzCheckReadsBackAsNew(cBase const& original, cMemPool* pPool);

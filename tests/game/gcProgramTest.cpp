@@ -11,22 +11,16 @@
 #include "sdk/nand.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/GameFile.h"
+#include "tests/fixtures/game/ProgramRun.h"
+#include "tests/fixtures/game/SampleGame.h"
 #include "tests/fixtures/game/StartUpDisc.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#ifndef ENGINE_GAME_PROGRAM
-#error "ENGINE_GAME_PROGRAM names the program binary (tests/CMakeLists.txt)"
-#endif
 
 namespace {
 
@@ -145,55 +139,32 @@ TEST(ProgramOptionsTest, HostOptionsSetTheRootsAndMakeTheStorageFolder)
         NANDHostSetRoot(previousStorage.c_str());
 }
 
-// The program binary run headless, its output kept.
-struct ProgramRun {
-    int nStatus = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(std::filesystem::path const& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-ProgramRun RunProgram(TempDir const& temp, std::string const& arguments)
-{
-    std::filesystem::path const out = temp.Path() / "out.txt", err = temp.Path() / "err.txt";
-    std::string const command = std::string("'") + ENGINE_GAME_PROGRAM + "' " + arguments + " > '" + out.string() +
-        "' 2> '" + err.string() + "' < /dev/null";
-    int const nResult = std::system(command.c_str());
-    ProgramRun run;
-    run.nStatus = WIFEXITED(nResult) ? WEXITSTATUS(nResult) : -1;
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    return run;
-}
-
 class ProgramTest : public testing::Test {
 protected:
     std::string Storage() const { return " --storage='" + (m_temp.Path() / "storage").string() + "'"; }
     TempDir m_temp;
 };
 
-// The game loads behind its loading screen and asks for its first map,
-// which ends the run while maps are not built; without its file the game
-// fails, named, after a complete start-up and before a normal shutdown.
-TEST_F(ProgramTest, LoadsTheGameOnTheStartUpDiscAndEndsAtItsFirstMap)
+// The game loads behind its loading screen once a press ends the safety
+// screen, and runs its start map until the frame limit ends the run; without
+// its file the game fails, named, after a complete start-up and before a
+// normal shutdown.
+TEST_F(ProgramTest, RunsTheStartMapOfTheStartUpDiscUntilTheFrameLimit)
 {
     std::filesystem::path const disc = m_temp.Path() / "disc";
     ASSERT_TRUE(WriteStartUpDisc(disc));
-    ProgramRun const run = RunProgram(m_temp, "--disc='" + disc.string() + "'" + Storage() + " /map=harbour");
-    EXPECT_EQ(run.nStatus, gcProgramStatus_MapNotBuilt) << run.err;
-    EXPECT_NE(run.err.find("the map is not built yet"), std::string::npos) << run.err;
+    std::filesystem::path const script = m_temp.Path() / "input.txt";
+    std::ofstream(script) << sample_game::kInputScript;
+    std::string const options =
+        "--host-virtual-time --disc='" + disc.string() + "'" + Storage() + " --input='" + script.string() + "'";
+    ProgramRun const run = RunProgram(m_temp, options + " --vi-frames=" + std::to_string(sample_game::kRunFrames));
+    EXPECT_EQ(run.nStatus, gcProgramStatus_Complete) << run.err;
+    EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
 
     std::filesystem::remove(disc / kGameFilePath);
-    ProgramRun const noGame = RunProgram(m_temp, "--disc='" + disc.string() + "'" + Storage());
+    ProgramRun const noGame = RunProgram(m_temp, options);
     EXPECT_EQ(noGame.nStatus, gcProgramStatus_GameFailed) << noGame.err;
     EXPECT_NE(noGame.err.find(kGameFilePath), std::string::npos) << noGame.err;
-    EXPECT_EQ(noGame.err.find("the map is not built yet"), std::string::npos) << noGame.err;
 }
 
 // The frame limit presses the power button: the run shuts down as on a host
@@ -207,7 +178,6 @@ TEST_F(ProgramTest, TheFrameLimitShutsTheRunDownWithTheSoundFileWhole)
     ProgramRun const run = RunProgram(
         m_temp, "--disc='" + disc.string() + "'" + Storage() + " --vi-frames=4 --ax-wav='" + wav.string() + "'");
     EXPECT_EQ(run.nStatus, gcProgramStatus_Complete) << run.err;
-    EXPECT_EQ(run.err.find("the map is not built yet"), std::string::npos) << run.err;
     std::string const bytes = ReadAll(wav);
     ASSERT_GE(bytes.size(), 44u);
     auto le32 = [&](size_t n) {

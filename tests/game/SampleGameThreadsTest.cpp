@@ -1,0 +1,199 @@
+// The sample game in process: its map loaded from the sample disc as the
+// game loads it, started, its timer driven and its region sets streamed on
+// the loader thread; and the program's run of it on the host's own clock,
+// its loader and mixer threads running beside the frames.
+#include "game/gcBackgroundLoader.h"
+#include "game/gcMap.h"
+#include "game/gcRegion.h"
+#include "game/gcStaticInstance.h"
+#include "script/gcConstant.h"
+#include "script/gcTimer.h"
+#include "script/gcTrigger.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/ProgramRun.h"
+#include "tests/fixtures/game/SampleGame.h"
+#include "tests/fixtures/game/StartUpDisc.h"
+#include "world/eRoom.h"
+#include "world/eRoomSet.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+
+namespace {
+
+using namespace sample_game;
+
+// The timer's step in the map frame: one frame of the engine's update.
+constexpr int kStep = 20;
+
+class SampleGameTest : public GameWithMaps {
+protected:
+    void SetUp() override
+    {
+        // The disc is written before the game exists: its writer makes a
+        // game of its own.
+        ASSERT_TRUE(WriteStartUpDisc(m_disc.Path()));
+        GameWithMaps::SetUp();
+        m_pLoader->PreLoad();
+        m_pMap = Game().LoadMap(kMap, true);
+        ASSERT_NE(m_pMap, nullptr);
+        m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
+        m_pMap->SetStateBits(gcMap::STATE_RUNNING);
+        m_pMap->OnMapStarted();
+    }
+    void TearDown() override
+    {
+        m_pLoader->cThread::WaitForFinish();
+        m_pLoader->PreLoad();
+        m_pLoader->m_bRegionRequest = false;
+        GameWithMaps::TearDown();
+    }
+
+    float Variable(cGUIDT<gcVariable> const& guid) const
+    {
+        auto const* pVariable = static_cast<gcVariable const*>(m_pMap->FindObject(gcVariable::Type(), guid, false));
+        EXPECT_NE(pVariable, nullptr);
+        return pVariable ? pVariable->GetValue() : -1.0f;
+    }
+    std::pair<cGUID, cGUID> Slots() const
+    {
+        cGUIDT<gcRegion> out[2];
+        m_pMap->GetLoadedRegions(out);
+        return {out[0], out[1]};
+    }
+    gcRegion* South() const { return m_pMap->FindLoadedRegion(kSouth); }
+    gcTimer* Timer() const
+    {
+        return South() ? static_cast<gcTimer*>(South()->FindObject(gcTimer::Type(), kSouthTimer, false)) : nullptr;
+    }
+    gcTrigger* Trigger() const
+    {
+        return South() ? static_cast<gcTrigger*>(South()->FindObject(gcTrigger::Type(), kSouthTrigger, false))
+                       : nullptr;
+    }
+    static void UpdateTimers(int nUpdates)
+    {
+        for (int i = 0; i < nUpdates; ++i)
+            gcTimer::UpdateAll(kStep);
+    }
+    // Requests the set of group 0 as a script would, then runs the map's
+    // two region handlers frame by frame until nothing is left to load.
+    void StreamSet(int nSet)
+    {
+        ASSERT_TRUE(m_pMap->LoadRegionSetBackground(0, nSet, nullptr, nullptr, false));
+        for (int i = 0; i < 100000 &&
+             (m_pMap->m_nRegionsToLoad > 0 || m_pMap->m_nSlotsToFree > 0 ||
+              (m_pMap->GetState() & gcMap::STATE_REGION_LOADING));
+             ++i) {
+            m_pMap->HandleSingleRegionLoading();
+            m_pMap->HandleMultiRegionLoading(false, true);
+            cThread::Yield();
+        }
+        EXPECT_FALSE(m_pMap->GetState() & (gcMap::STATE_REGION_LOADING | gcMap::STATE_REGIONS_REQUESTED));
+    }
+
+    gcBackgroundLoader* const m_pLoader = gcBackgroundLoader::Get();
+    gcMap* m_pMap = nullptr;
+};
+
+// The start region set fills both slots; each region is in the world with
+// its room and model, and counted itself once.
+TEST_F(SampleGameTest, TheStartSetFillsBothSlotsAndEachRegionCountsItsArrival)
+{
+    EXPECT_EQ(Slots(), (std::pair<cGUID, cGUID>{kNorth, kSouth}));
+    EXPECT_EQ(Variable(kRegionsLoaded), 2.0f);
+    EXPECT_EQ(Variable(kTimerDone), 0.0f);
+    for (int nSlot = 0; nSlot < 2; ++nSlot) {
+        SCOPED_TRACE(nSlot);
+        gcRegion* pRegion = m_pMap->GetRegion(nSlot);
+        ASSERT_NE(pRegion, nullptr);
+        EXPECT_TRUE(pRegion->IsInWorld());
+        int nStatics = 0;
+        ForEachMember<gcStaticInstance>(*pRegion, [&](gcStaticInstance& instance) {
+            ++nStatics;
+            EXPECT_NE(instance.GetGeom(), nullptr) << "the model's template resolved in the map";
+        });
+        EXPECT_EQ(nStatics, 1);
+    }
+    ASSERT_NE(m_pMap->m_roomSet.Get(), nullptr);
+    eRoomAABBTree const& rooms = m_pMap->m_roomSet.Get()->m_roomTree;
+    ASSERT_EQ(rooms.GetNumRooms(), 2);
+    for (int i = 0; i < rooms.GetNumRooms(); ++i) {
+        eRoom const* pRoom = rooms.GetRoom(i).Get();
+        ASSERT_NE(pRoom, nullptr);
+        EXPECT_EQ(pRoom->GetWorld(), m_pMap->GetWorld());
+        EXPECT_NE(pRoom->m_pRoomInstance, nullptr) << pRoom->GetName();
+    }
+    ASSERT_NE(Timer(), nullptr);
+    EXPECT_TRUE(Timer()->IsRunning());
+    ASSERT_NE(Trigger(), nullptr);
+    EXPECT_FALSE(Trigger()->IsEnabled());
+}
+
+// 600 ticks reached do not complete the timer; the next update does, and
+// its event sets "TimerDone" and enables the trigger.
+TEST_F(SampleGameTest, TheTimerCompletesOnlyPastItsDuration)
+{
+    static_assert(30 * kStep == kTimerTicks);
+    UpdateTimers(30);
+    EXPECT_EQ(Variable(kTimerDone), 0.0f);
+    EXPECT_TRUE(Timer()->IsRunning());
+    EXPECT_FALSE(Trigger()->IsEnabled());
+    UpdateTimers(1);
+    EXPECT_EQ(Variable(kTimerDone), 1.0f);
+    EXPECT_FALSE(Timer()->IsRunning());
+    EXPECT_TRUE(Trigger()->IsEnabled());
+}
+
+// Set 1 takes South out, set 0 brings it back as it left: the trigger
+// still enabled and the timer not started again; North stays where it was.
+TEST_F(SampleGameTest, SouthLeavesAndComesBackAsItLeft)
+{
+    UpdateTimers(31);
+    gcRegion* const pNorth = m_pMap->FindLoadedRegion(kNorth);
+    ASSERT_NE(pNorth, nullptr);
+
+    StreamSet(1);
+    EXPECT_EQ(Slots(), (std::pair<cGUID, cGUID>{kNorth, {}}));
+    EXPECT_EQ(m_pMap->FindLoadedRegion(kNorth), pNorth);
+    EXPECT_EQ(Variable(kRegionsLoaded), 2.0f);
+
+    StreamSet(0);
+    EXPECT_EQ(Slots(), (std::pair<cGUID, cGUID>{kNorth, kSouth}));
+    EXPECT_EQ(m_pMap->FindLoadedRegion(kNorth), pNorth);
+    EXPECT_TRUE(pNorth->IsInWorld());
+    ASSERT_NE(South(), nullptr);
+    EXPECT_TRUE(South()->IsInWorld());
+    EXPECT_EQ(Variable(kRegionsLoaded), 3.0f);
+    EXPECT_EQ(Variable(kTimerDone), 1.0f);
+    ASSERT_NE(Trigger(), nullptr);
+    EXPECT_TRUE(Trigger()->IsEnabled());
+    ASSERT_NE(Timer(), nullptr);
+    EXPECT_FALSE(Timer()->IsRunning());
+    UpdateTimers(31);
+    EXPECT_FALSE(Timer()->IsRunning());
+}
+
+// Without the deterministic mode the run paces itself by the host's clock
+// and its loader and mixer run on their own threads: it still ends at the
+// frame limit with status 0 (what it shows is not pinned: the loading frames
+// follow the loader's speed).
+TEST(SampleGameRunTest, ARunOnTheHostsClockEndsAtTheFrameLimit)
+{
+    TempDir temp;
+    std::filesystem::path const disc = temp.Path() / "disc";
+    ASSERT_TRUE(WriteStartUpDisc(disc));
+    std::ofstream(temp.Path() / "input.txt") << kInputScript;
+    ProgramRun const run =
+        RunProgram(temp,
+                   "--disc='" + disc.string() + "' --storage='" + (temp.Path() / "storage").string() + "' --input='" +
+                       (temp.Path() / "input.txt").string() + "' --vi-frames=" + std::to_string(kRunFrames) +
+                       " --ax-wav='" + (temp.Path() / "run.wav").string() + "'");
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// The sample game run by the program binary, headless, in the host kit's
+// deterministic mode, with its input script and the frame limit: what it
+// shows and plays is pinned by a hash of the decoded frames and the WAV
+// file's samples (tests/game/golden/sample.hash, rewritten with
+// ENGINE_UPDATE_GOLDEN=1) and by two golden frames.
+#include "tests/fixtures/GoldenFrame.h"
+#include "tests/fixtures/PngReader.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/game/ProgramRun.h"
+#include "tests/fixtures/game/SampleGame.h"
+#include "tests/fixtures/game/StartUpDisc.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace sample_game;
+
+// The frames of the golden pictures: the first page held, and the middle of
+// its fade-out after the press.
+constexpr int kFirstPageFrame = 30;
+constexpr int kFadeOutFrame = 66;
+// The frame without a press that still shows the first page.
+constexpr int kNoPressFrame = 100;
+// The mixer's rate and the WAV header's size.
+constexpr uint64_t kSampleRate = 32000;
+constexpr size_t kWavHeader = 44;
+
+std::string Quoted(std::filesystem::path const& path) { return "'" + path.string() + "'"; }
+
+std::filesystem::path FramePath(std::filesystem::path const& folder, int nFrame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", nFrame);
+    return folder / name;
+}
+
+// FNV-1a, 64 bits.
+class Hash {
+public:
+    void Add(uint8_t const* p, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            m_nHash = (m_nHash ^ p[i]) * 1099511628211ull;
+    }
+    uint64_t Get() const { return m_nHash; }
+
+private:
+    uint64_t m_nHash = 14695981039346656037ull;
+};
+
+// One run: its status, the folder of its frames and its WAV file.
+struct SampleRun {
+    ProgramRun program;
+    std::filesystem::path frames;
+    std::string wav;
+};
+
+class SampleRunTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pTemp = std::make_unique<TempDir>();
+        ASSERT_TRUE(WriteStartUpDisc(Disc()));
+        std::ofstream(Folder() / "input.txt") << kInputScript;
+        // Remote 0 connects and presses nothing.
+        std::ofstream(Folder() / "no-press.txt") << "0 0 connect core\n";
+    }
+    static void TearDownTestSuite() { s_pTemp.reset(); }
+
+    static std::filesystem::path const& Folder() { return s_pTemp->Path(); }
+    static std::filesystem::path Disc() { return Folder() / "disc"; }
+
+    // The sample run to nFrames frames in the deterministic mode with the
+    // script, every frame saved, its sound written, in a folder of its own.
+    static SampleRun Run(char const* pName, char const* pScript = "input.txt", int nFrames = kRunFrames)
+    {
+        std::filesystem::path const folder = Folder() / pName;
+        std::filesystem::create_directories(folder);
+        SampleRun run;
+        run.frames = folder / "frames";
+        std::filesystem::path const wav = folder / "run.wav";
+        run.program =
+            RunProgram(*s_pTemp,
+                       "--host-virtual-time --disc=" + Quoted(Disc()) + " --storage=" + Quoted(folder / "storage") +
+                           " --input=" + Quoted(Folder() / pScript) + " --vi-frames=" + std::to_string(nFrames) +
+                           " --vi-save-frames=1-:" + Quoted(run.frames) + " --ax-wav=" + Quoted(wav));
+        run.wav = ReadAll(wav);
+        return run;
+    }
+    // The run of the golden data, made once for the file's tests.
+    static SampleRun const& First()
+    {
+        static std::optional<SampleRun> s_first;
+        if (!s_first)
+            s_first = Run("first");
+        return *s_first;
+    }
+
+    // The hash of the frames 1 to nFrames as decoded pixels, then of the
+    // WAV file's samples; 0 when a frame is missing or the file is no WAV.
+    static uint64_t RunHash(SampleRun const& run, int nFrames)
+    {
+        Hash hash;
+        for (int nFrame = 1; nFrame <= nFrames; ++nFrame) {
+            TestPng const png = ReadTestPng(FramePath(run.frames, nFrame));
+            if (png.rgb.empty()) {
+                ADD_FAILURE() << "frame " << nFrame << " is missing";
+                return 0;
+            }
+            uint8_t const size[8] = {uint8_t(png.nWidth >> 8),  uint8_t(png.nWidth),  0, 0,
+                                     uint8_t(png.nHeight >> 8), uint8_t(png.nHeight), 0, 0};
+            hash.Add(size, sizeof size);
+            hash.Add(png.rgb.data(), png.rgb.size());
+        }
+        if (run.wav.size() < kWavHeader || run.wav.compare(36, 4, "data") != 0) {
+            ADD_FAILURE() << "the sound file is no WAV file";
+            return 0;
+        }
+        hash.Add(reinterpret_cast<uint8_t const*>(run.wav.data()) + kWavHeader, run.wav.size() - kWavHeader);
+        return hash.Get();
+    }
+
+    // The decoded frame of the run against the golden picture pName.
+    static testing::AssertionResult FrameMatches(SampleRun const& run, int nFrame, char const* pName)
+    {
+        TestPng const png = ReadTestPng(FramePath(run.frames, nFrame));
+        if (png.rgb.empty())
+            return testing::AssertionFailure() << "frame " << nFrame << " is missing";
+        return GoldenImageMatches(__FILE__, pName, png.rgb, png.nWidth, png.nHeight, kGoldenFrameTolerance);
+    }
+
+    static uint32_t Le32(std::string const& bytes, size_t at)
+    {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+            uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    }
+
+    static std::unique_ptr<TempDir> s_pTemp;
+};
+
+std::unique_ptr<TempDir> SampleRunTest::s_pTemp;
+
+// The run ends at the frame limit with status 0, its frames and sound are
+// those of the golden hash, and a second run gives them again.
+TEST_F(SampleRunTest, TheRunMatchesTheGoldenHashAndASecondRunRepeatsIt)
+{
+    SampleRun const& first = First();
+    ASSERT_EQ(first.program.nStatus, 0) << first.program.err;
+    EXPECT_TRUE(std::filesystem::exists(FramePath(first.frames, kRunFrames)));
+    EXPECT_FALSE(std::filesystem::exists(FramePath(first.frames, kRunFrames + 1)));
+    uint64_t const nHash = RunHash(first, kRunFrames);
+
+    std::filesystem::path const golden = GoldenFramePath(__FILE__, "sample").replace_extension(".hash");
+    char text[32];
+    std::snprintf(text, sizeof text, "%016" PRIx64 "\n", nHash);
+    char const* pUpdate = std::getenv("ENGINE_UPDATE_GOLDEN");
+    if (pUpdate && std::strcmp(pUpdate, "1") == 0) {
+        std::ofstream(golden) << text;
+    } else {
+        EXPECT_EQ(ReadAll(golden), text) << "the run's frames or sound changed; " << golden
+                                         << " is rewritten by a run with ENGINE_UPDATE_GOLDEN=1";
+    }
+
+    SampleRun const second = Run("second");
+    ASSERT_EQ(second.program.nStatus, 0) << second.program.err;
+    EXPECT_EQ(RunHash(second, kRunFrames), nHash);
+}
+
+// The first page held, then the middle of its fade-out after the press;
+// without a press the first page is still up at frame 100.
+TEST_F(SampleRunTest, TheSafetyScreenFadesOutOnThePressAndOnlyThen)
+{
+    SampleRun const& first = First();
+    EXPECT_TRUE(FrameMatches(first, kFirstPageFrame, "sample-first-page"));
+    EXPECT_TRUE(FrameMatches(first, kFadeOutFrame, "sample-fade-out"));
+
+    SampleRun const unpressed = Run("no-press", "no-press.txt", kNoPressFrame);
+    ASSERT_EQ(unpressed.program.nStatus, 0) << unpressed.program.err;
+    EXPECT_TRUE(FrameMatches(unpressed, kNoPressFrame, "sample-first-page"));
+}
+
+// The WAV file is whole, stereo 16-bit at 32,000 samples a second, and
+// grows by 32,000 samples a second of the run's clock: the map's last 30
+// frames, each two retraces of the virtual clock, are one second of it
+// (within the mixer's frame of 160 samples).
+TEST_F(SampleRunTest, TheSoundHoldsTheRunsClockAtTheMixersRate)
+{
+    SampleRun const& first = First();
+    ASSERT_GE(first.wav.size(), kWavHeader);
+    EXPECT_EQ(first.wav.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(Le32(first.wav, 4), first.wav.size() - 8);
+    EXPECT_EQ(Le32(first.wav, 22) & 0xFFFF, 2u) << "stereo";
+    EXPECT_EQ(Le32(first.wav, 24), kSampleRate);
+    EXPECT_EQ(Le32(first.wav, 34) & 0xFFFF, 16u) << "16-bit";
+    EXPECT_EQ(Le32(first.wav, 40), first.wav.size() - kWavHeader);
+
+    constexpr int kSecond = 30;
+    SampleRun const shorter = Run("shorter", "input.txt", kRunFrames - kSecond);
+    ASSERT_EQ(shorter.program.nStatus, 0) << shorter.program.err;
+    ASSERT_GE(shorter.wav.size(), kWavHeader);
+    int64_t const nSamples = static_cast<int64_t>(first.wav.size() - shorter.wav.size()) / 4;
+    // 2 x 30 retraces at 59.94 a second.
+    EXPECT_NEAR(static_cast<double>(nSamples), 2.0 * kSecond * kSampleRate / 59.94, 160.0);
+}
+
+} // namespace
