@@ -85,6 +85,19 @@ TEST_F(SocketTest, HandlesResolveOnlyToTheObjectInTheirPlace)
     EXPECT_EQ(nwSocket::GetConnection(hSecond), nullptr);
 }
 
+TEST(SocketCreate, RefusesAConnectionCountOutsideZeroTo256)
+{
+    // The slot is a handle's low byte, so 256 connections is the most.
+    for (int const nMax : {-1, 257, 1 << 30})
+        EXPECT_EQ(nwSocket::Create(1, nMax, 0x1000), 0u) << nMax;
+    for (int const nMax : {0, 256}) {
+        nwSocketHandle const hSocket = nwSocket::Create(1, nMax, 0x1000);
+        ASSERT_NE(nwSocket::GetSocket(hSocket), nullptr) << nMax;
+        EXPECT_EQ(nwSocket::GetSocket(hSocket)->GetMaxConnections(), nMax);
+        nwSocket::GetSocket(hSocket)->Destroy();
+    }
+}
+
 TEST_F(SocketTest, AConnectionQueuesFramedMessagesAndDropsWhatItMust)
 {
     nwConnection& connection = Connected();
