@@ -2,12 +2,14 @@
 
 #include "core/cOutStream.h"
 #include "net/nwMsg.h"
+#include "net/nwSocket.h"
 
 #include <cstring>
 
-nwConnection::nwConnection(nwSocket* pSocket, nwConnectionHandle hConnection, int nBufferSize, nwAddress const&,
+nwConnection::nwConnection(nwSocket* pSocket, nwConnectionHandle hConnection, int nBufferSize, nwAddress const& address,
                            void (*pErrorCallback)(nwConnectionHandle, nwConnectionError))
-    : m_pSocket(pSocket), m_hConnection(hConnection), m_nBufferSize(nBufferSize), m_pErrorCallback(pErrorCallback)
+    : m_pSocket(pSocket), m_hConnection(hConnection), m_address(address), m_nBufferSize(nBufferSize),
+      m_pErrorCallback(pErrorCallback)
 {
 }
 
@@ -29,10 +31,12 @@ void nwConnection::Send(nwSendMethod nMethod, nwMsg const& msg, unsigned int nMa
     cOutStream own(buffer, sizeof buffer);
     cOutStream* pStream = pPrebuilt;
     if (!pStream) {
-        if (!BuildMessage(msg, own, 0, nwAddress{}, m_hConnection))
+        if (!BuildMessage(msg, own, m_pSocket ? m_pSocket->GetHandle() : 0, m_address, m_hConnection))
             return;
         pStream = &own;
     }
+    // An overflowed serialisation is short of what its Write meant to say:
+    // it is refused like a message too large, never sent cut off.
     int const nBytes = (pStream->m_nBitPos + 7) / 8;
     if (pStream->m_bOverflow || nBytes + 2 >= s_nBlockCapacity) {
         SetError(nwConnectionError_MessageTooLarge);
@@ -40,11 +44,12 @@ void nwConnection::Send(nwSendMethod nMethod, nwMsg const& msg, unsigned int nMa
     }
     if (m_nPendingBytes[nMethod] + nBytes + 2 >= s_nBlockCapacity)
         Flush(nMethod);
-    // The header: the 6-bit type id above the 10-bit payload length.
+    // The header in stream bit order, low bits first: the 6-bit type id,
+    // then the 10-bit payload length.
     uint8_t* const pBlock = m_pendingBlocks[nMethod] + m_nPendingBytes[nMethod];
-    unsigned const nHeader = (unsigned{msg.GetType().m_nId} & 0x3Fu) << 10 | (static_cast<unsigned>(nBytes) & 0x3FFu);
-    pBlock[0] = static_cast<uint8_t>(nHeader >> 8);
-    pBlock[1] = static_cast<uint8_t>(nHeader);
+    unsigned const nHeader = (unsigned{msg.GetType().m_nId} & 0x3Fu) | (static_cast<unsigned>(nBytes) & 0x3FFu) << 6;
+    pBlock[0] = static_cast<uint8_t>(nHeader);
+    pBlock[1] = static_cast<uint8_t>(nHeader >> 8);
     std::memcpy(pBlock + 2, pStream->m_pBuffer, static_cast<size_t>(nBytes));
     m_nPendingBytes[nMethod] += nBytes + 2;
 }

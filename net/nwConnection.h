@@ -1,15 +1,21 @@
 #pragma once
 // A connection of the game socket to one peer, made and destroyed by its
 // socket (net/nwSocket.h). Messages are queued on it by send method into a
-// pending block of at most 1,023 bytes: per message a 6-bit type id, a
-// 10-bit payload length and the payload. Sending the blocks is the packet
+// pending block of at most 1,023 bytes: per message a 6-bit type id and a
+// 10-bit payload length (packed low bits first, so the first byte holds the
+// id and the length's low 2 bits) and the payload. Sending the blocks is the packet
 // transport's work; this build has no transport, so a flush sends nothing.
 #include <cstdint>
 
 class cOutStream;
 class nwMsg;
 class nwSocket;
-struct nwAddress;
+
+// A peer's transport address: five words whose meaning is the transport's.
+struct nwAddress {
+    uint32_t m_nWords[5] = {};
+    bool operator==(nwAddress const&) const = default;
+};
 
 // A connection's 32-bit handle: its low 8 bits are the connection's slot in
 // the socket's connection table; a handle kept after its connection is gone
@@ -93,6 +99,8 @@ public:
 
     nwSocket* m_pSocket;
     nwConnectionHandle m_hConnection;
+    // The peer's transport address.
+    nwAddress m_address;
     int32_t m_nBufferSize;
     nwConnectionError m_nError = nwConnectionError_None;
     uint32_t m_nState = s_nClosed;

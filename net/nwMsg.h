@@ -14,12 +14,6 @@ class cOutStream;
 // the socket table in bits 0 to 7.
 using nwSocketHandle = uint32_t;
 
-// A peer's transport address: five words whose meaning is the transport's.
-struct nwAddress {
-    uint32_t m_nWords[5] = {};
-    bool operator==(nwAddress const&) const = default;
-};
-
 struct nwMsgType {
     // Below 64.
     uint8_t m_nId = 0;

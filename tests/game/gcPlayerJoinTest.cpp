@@ -84,9 +84,10 @@ std::vector<QueuedMessage> Queued(nwConnection const& connection, nwConnection::
     std::vector<QueuedMessage> messages;
     uint8_t const* const pBlock = connection.m_pendingBlocks[nMethod];
     for (int i = 0; i + 2 <= connection.m_nPendingBytes[nMethod];) {
-        unsigned const nHeader = unsigned{pBlock[i]} << 8 | pBlock[i + 1];
-        auto const nLength = static_cast<int>(nHeader & 0x3FFu);
-        messages.push_back({nHeader >> 10, std::vector<uint8_t>(pBlock + i + 2, pBlock + i + 2 + nLength)});
+        // Low bits first: the 6-bit type id, then the 10-bit length.
+        unsigned const nHeader = pBlock[i] | unsigned{pBlock[i + 1]} << 8;
+        auto const nLength = static_cast<int>(nHeader >> 6);
+        messages.push_back({nHeader & 0x3Fu, std::vector<uint8_t>(pBlock + i + 2, pBlock + i + 2 + nLength)});
         i += 2 + nLength;
     }
     return messages;

@@ -85,6 +85,19 @@ TEST_F(SocketTest, HandlesResolveOnlyToTheObjectInTheirPlace)
     EXPECT_EQ(nwSocket::GetConnection(hSecond), nullptr);
 }
 
+TEST(SocketCreate, RefusesAConnectionCountOutsideZeroTo256)
+{
+    // The slot is a handle's low byte, so 256 connections is the most.
+    for (int const nMax : {-1, 257, 1 << 30})
+        EXPECT_EQ(nwSocket::Create(1, nMax, 0x1000), 0u) << nMax;
+    for (int const nMax : {0, 256}) {
+        nwSocketHandle const hSocket = nwSocket::Create(1, nMax, 0x1000);
+        ASSERT_NE(nwSocket::GetSocket(hSocket), nullptr) << nMax;
+        EXPECT_EQ(nwSocket::GetSocket(hSocket)->GetMaxConnections(), nMax);
+        nwSocket::GetSocket(hSocket)->Destroy();
+    }
+}
+
 TEST_F(SocketTest, AConnectionQueuesFramedMessagesAndDropsWhatItMust)
 {
     nwConnection& connection = Connected();
@@ -96,9 +109,10 @@ TEST_F(SocketTest, AConnectionQueuesFramedMessagesAndDropsWhatItMust)
     EXPECT_EQ(pending(), 0) << "cancelled by its Write";
     connection.Send(nwConnection::nwSendMethod_Reliable, TestMessage(3), 0x2, nullptr);
     ASSERT_EQ(pending(), 5);
-    // The 6-bit id 42 above the 10-bit length 3, then the payload.
+    // Low bits first: the 6-bit id 42 and the length's low 2 bits (3) in the
+    // first byte, the length's upper 8 bits in the second, then the payload.
     uint8_t const* const pBlock = connection.m_pendingBlocks[nwConnection::nwSendMethod_Reliable];
-    EXPECT_EQ(std::vector<uint8_t>(pBlock, pBlock + 5), (std::vector<uint8_t>{0xA8, 0x03, 0x00, 0x01, 0x02}));
+    EXPECT_EQ(std::vector<uint8_t>(pBlock, pBlock + 5), (std::vector<uint8_t>{0xEA, 0x00, 0x00, 0x01, 0x02}));
 
     // A message that fills the block sends the pending one first.
     connection.Send(nwConnection::nwSendMethod_Reliable, TestMessage(1020), 0, nullptr);
@@ -112,6 +126,53 @@ TEST_F(SocketTest, AConnectionQueuesFramedMessagesAndDropsWhatItMust)
     EXPECT_EQ(connection.m_nPendingBytes[nwConnection::nwSendMethod_Unreliable], 0);
     connection.Send(nwConnection::nwSendMethod_Reliable, TestMessage(1), 0, nullptr);
     EXPECT_EQ(pending(), 0) << "closed: dropped";
+}
+
+// A message whose Write ran past the 1,200-byte serialisation: the stream
+// holds only what fitted before the failed write.
+class OverflowingMessage : public TestMessage {
+public:
+    OverflowingMessage() : TestMessage(0) {}
+    void Write(cOutStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle) const override
+    {
+        static uint8_t const s_large[1300] = {};
+        stream.Write(7u, 8, false);
+        stream.WriteRaw(sizeof s_large, s_large);
+    }
+};
+
+TEST_F(SocketTest, TheLargestPayloadQueuesAndAnythingLargerOrOverflowedIsRefused)
+{
+    struct Case {
+        char const* m_pName;
+        int m_nPayload; // -1: an overflowed serialisation
+        bool m_bQueued;
+    };
+    for (Case const c :
+         {Case{"1,021 bytes", 1021, true}, Case{"1,022 bytes", 1022, false}, Case{"overflowed write", -1, false}}) {
+        nwConnection& connection = Connected();
+        auto const nMethod = nwConnection::nwSendMethod_Unreliable;
+        if (c.m_nPayload < 0)
+            connection.Send(nMethod, OverflowingMessage(), 0, nullptr);
+        else
+            connection.Send(nMethod, TestMessage(c.m_nPayload), 0, nullptr);
+        EXPECT_EQ(connection.m_nPendingBytes[nMethod], c.m_bQueued ? c.m_nPayload + 2 : 0) << c.m_pName;
+        EXPECT_EQ(connection.m_nError,
+                  c.m_bQueued ? nwConnection::nwConnectionError_None : nwConnection::nwConnectionError_MessageTooLarge)
+            << c.m_pName;
+        m_pSocket->DestroyConnection(connection.GetHandle());
+    }
+}
+
+TEST_F(SocketTest, SendToAllQueuesNothingOfAnOverflowedSerialisation)
+{
+    nwConnection& first = Connected();
+    nwConnection& second = Connected();
+    m_pSocket->SendToAll(nwConnection::nwSendMethod_Reliable, OverflowingMessage(), 0, 0);
+    for (nwConnection const* pConnection : {&first, &second}) {
+        EXPECT_EQ(pConnection->m_nPendingBytes[nwConnection::nwSendMethod_Reliable], 0);
+        EXPECT_EQ(pConnection->m_nError, nwConnection::nwConnectionError_MessageTooLarge);
+    }
 }
 
 TEST_F(SocketTest, SendToAllLeavesOutTheConnectionGiven)
