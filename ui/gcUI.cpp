@@ -5,6 +5,7 @@
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
 #include "platform/eInput.h"
+#include "script/gcEvent.h"
 #include "ui/gcUIDialog.h"
 
 #include <algorithm>
@@ -45,6 +46,8 @@ cBase* gcUI::New(cMemPool* pPool, cBase* pOwner) { return new (pPool) gcUI(pOwne
 
 gcUI& gcUI::operator=(gcUI const& source)
 {
+    m_letterboxFader = source.m_letterboxFader;
+    m_screenFader = source.m_screenFader;
     m_nFlags = source.m_nFlags;
     std::copy_n(source.m_pDialogs, s_nMaxDialogs, m_pDialogs);
     m_nTopIndex = source.m_nTopIndex;
@@ -74,8 +77,17 @@ bool gcUI::Read(cFile& file, cMemPool*)
     return true;
 }
 
+void gcUI::Reset()
+{
+    m_letterboxFader.Reset();
+    m_screenFader.Reset();
+}
+
 void gcUI::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
 {
+    for (gcUIFader* pFader : {&m_letterboxFader, &m_screenFader})
+        if (cObject::WillBeDeleted(pFader->GetEndEvent(), pPool, nFlags))
+            pFader->ForgetEndEvent();
     gcUIDialog* pGoing[s_nMaxDialogs] = {};
     int nGoing = 0;
     for (int i = 0; i <= m_nTopIndex; ++i) {
@@ -98,6 +110,8 @@ void gcUI::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
 void gcUI::Update(cTimeValue dt)
 {
     gcCurUIScope const scope(this);
+    m_letterboxFader.Update(dt);
+    m_screenFader.Update(dt);
     gcUIDialog* pOpen[s_nMaxDialogs] = {};
     int const nOpen = m_nTopIndex + 1;
     std::copy_n(m_pDialogs, nOpen, pOpen);

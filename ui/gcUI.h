@@ -6,13 +6,14 @@
 // geometry of the world has a layer of its own.
 //
 // What is here so far is the stack and its searches, opening and closing,
-// the per-frame pass over the dialogs with the release of closed dynamic
-// instances, pool resets and the (empty) file block; the faders, the pointer
+// the faders, the per-frame pass over the dialogs with the release of closed
+// dynamic instances, pool resets and the (empty) file block; the pointer
 // state, drawing, shared dialogs' live copies and the saved-game state come
 // with the layer's own code.
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
+#include "ui/gcUIFader.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,19 +41,24 @@ public:
     // An empty layer of pOwner with the flags word nFlags.
     gcUI(cBase* pOwner, unsigned int nFlags);
 
-    // The flags, the stack with its top index and the release queue with
-    // its count (not the owner), from another layer.
+    // Both faders, the flags, the stack with its top index and the release
+    // queue (not the owner), from another layer.
     gcUI& operator=(gcUI const& source);
     void AssignCopy(cBase const* pSource) override;
 
     // An empty block of version 1; Read accepts no other version.
     void Write(cFile& file) const override;
     bool Read(cFile& file, cMemPool* pPool) override;
-    // Closes silently the dialogs that go away with pPool (or whose source
-    // does), passes the reset on to the others and frees the release queue.
+    // Forgets a fader's end event that goes away with pPool, closes silently
+    // the dialogs that go away with it (or whose source does), passes the reset on to the others and frees the release queue.
     void OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags) override;
 
-    // Updates every open dialog by dt, bottom first, over a copy of the
+    // Resets both faders; the dialogs are not touched.
+    void Reset();
+    gcUIFader& GetLetterboxFader() { return m_letterboxFader; }
+    gcUIFader& GetScreenFader() { return m_screenFader; }
+
+    // Updates both faders, then every open dialog by dt, bottom first, over a copy of the
     // stack taken before the pass, then frees the closed dynamic instances.
     void Update(cTimeValue dt);
 
@@ -105,6 +111,8 @@ private:
     // Frees every queued dynamic instance in queue order.
     void FreeReleaseQueue();
 
+    gcUIFader m_letterboxFader; // two horizontal bars over the layer
+    gcUIFader m_screenFader;    // a cover over the lower dialogs
     uint32_t m_nFlags;
     gcUIDialog* m_pDialogs[s_nMaxDialogs] = {}; // index 0 at the bottom
     int32_t m_nTopIndex = -1;                   // -1: empty
