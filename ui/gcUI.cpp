@@ -5,6 +5,8 @@
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
 #include "platform/eInput.h"
+#include "platform/eInputJoystick.h"
+#include "platform/eInputMouse.h"
 #include "script/gcEvent.h"
 #include "ui/gcUIDialog.h"
 
@@ -112,6 +114,7 @@ void gcUI::Update(cTimeValue dt)
     gcCurUIScope const scope(this);
     m_letterboxFader.Update(dt);
     m_screenFader.Update(dt);
+    GetMouseAvailable();
     gcUIDialog* pOpen[s_nMaxDialogs] = {};
     int const nOpen = m_nTopIndex + 1;
     std::copy_n(m_pDialogs, nOpen, pOpen);
@@ -119,6 +122,17 @@ void gcUI::Update(cTimeValue dt)
         if (pOpen[i])
             pOpen[i]->Update(dt);
     FreeReleaseQueue();
+}
+
+bool gcUI::GetMouseAvailable()
+{
+    m_nFlags &= ~s_nMouseAvailable;
+    bool bAvailable = eInputMouse::s_state.m_bPresent && !eInputMouse::s_state.m_bDragging;
+    for (int i = 0; i < eInputJoystick::s_nNumControllers && !bAvailable; ++i)
+        bAvailable = eInputJoystick::s_state[i].m_bPresent && eInputJoystick::s_state[i].m_bPointerEnabled;
+    if (bAvailable)
+        m_nFlags |= s_nMouseAvailable;
+    return bAvailable;
 }
 
 void gcUI::FreeReleaseQueue()

@@ -6,9 +6,9 @@
 // geometry of the world has a layer of its own.
 //
 // What is here so far is the stack and its searches, opening and closing,
-// the faders, the per-frame pass over the dialogs with the release of closed
+// the faders, pointer availability, the per-frame pass over the dialogs with the release of closed
 // dynamic instances, pool resets and the (empty) file block; the pointer
-// state, drawing, shared dialogs' live copies and the saved-game state come
+// positions, drawing, shared dialogs' live copies and the saved-game state come
 // with the layer's own code.
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
@@ -58,7 +58,13 @@ public:
     gcUIFader& GetLetterboxFader() { return m_letterboxFader; }
     gcUIFader& GetScreenFader() { return m_screenFader; }
 
-    // Updates both faders, then every open dialog by dt, bottom first, over a copy of the
+    // Recomputes and returns the pointer-available bit: the mouse is present
+    // and not dragging a box, or a remote is present with its pointer on.
+    bool GetMouseAvailable();
+    uint32_t GetFlags() const { return m_nFlags; }
+
+    // Updates both faders and the pointer-available bit, then every open
+    // dialog by dt, bottom first, over a copy of the
     // stack taken before the pass, then frees the closed dynamic instances.
     void Update(cTimeValue dt);
 

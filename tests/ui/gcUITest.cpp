@@ -3,6 +3,8 @@
 #include "core/cFile.h"
 #include "core/cHandle.h"
 #include "game/gcPlayer.h"
+#include "platform/eInputJoystick.h"
+#include "platform/eInputMouse.h"
 #include "net/gcNetGame.h"
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
@@ -274,6 +276,42 @@ TEST(gcUI, APoolResetClosesTheDialogsThatGoWithThePool)
     EXPECT_EQ(ui.FindDialog(&kept), 0);
     EXPECT_EQ(ui.GetFocusedDialog(), &kept);
     ui.CloseAllDialogs();
+}
+
+TEST(gcUI, APointerIsAvailableFromTheMouseOrARemoteWithItsPointerOn)
+{
+    struct Case {
+        char const* pName;
+        bool bMouse;
+        bool bDragging;
+        int nRemote; // the remote with its pointer on, -1 for none
+        bool bRemotePresent;
+        bool bAvailable;
+    } const kCases[] = {
+        {"nothing", false, false, -1, true, false},
+        {"the mouse", true, false, -1, true, true},
+        {"the mouse dragging a box", true, true, -1, true, false},
+        {"the last remote's pointer", false, false, 3, true, true},
+        {"the pointer of a missing remote", false, false, 2, false, false},
+    };
+    eInputMouse::eInputState const mouse = eInputMouse::s_state;
+    eInputJoystick::eInputState remotes[eInputJoystick::s_nNumControllers];
+    std::copy_n(eInputJoystick::s_state, eInputJoystick::s_nNumControllers, remotes);
+    gcUI ui(nullptr, gcUI::s_nWorldLayer);
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        eInputMouse::s_state.m_bPresent = c.bMouse;
+        eInputMouse::s_state.m_bDragging = c.bDragging;
+        for (int i = 0; i < eInputJoystick::s_nNumControllers; ++i) {
+            eInputJoystick::s_state[i].m_bPresent = i != c.nRemote || c.bRemotePresent;
+            eInputJoystick::s_state[i].m_bPointerEnabled = i == c.nRemote;
+        }
+        ui.Update(0);
+        EXPECT_EQ((ui.GetFlags() & gcUI::s_nMouseAvailable) != 0, c.bAvailable);
+        EXPECT_EQ(ui.GetFlags() & ~gcUI::s_nMouseAvailable, gcUI::s_nWorldLayer);
+    }
+    eInputMouse::s_state = mouse;
+    std::copy_n(remotes, eInputJoystick::s_nNumControllers, eInputJoystick::s_state);
 }
 
 // An empty block of version 1; any other version fails at the block's end.
