@@ -1,7 +1,13 @@
 #include "ui/gcUI.h"
 
 #include "core/cHandle.h"
+#include "core/cObject.h"
+#include "core/cReadBlock.h"
+#include "core/cWriteBlock.h"
 #include "platform/eInput.h"
+#include "platform/eInputJoystick.h"
+#include "platform/eInputMouse.h"
+#include "script/gcEvent.h"
 #include "ui/gcUIDialog.h"
 
 #include <algorithm>
@@ -27,17 +33,27 @@ private:
 
 } // namespace
 
-gcUI::gcUI(cBase* pOwner, unsigned int nFlags) : cBase(pOwner), m_nFlags(nFlags) {}
+namespace {
+
+constexpr unsigned int kLayerVersion = 1;
+
+} // namespace
+
+gcUI::gcUI(cBase* pOwner, unsigned int nFlags) : cBase(pOwner), m_nFlags(nFlags)
+{
+    m_releaseQueue.reserve(s_nMaxDialogs);
+}
+
+cBase* gcUI::New(cMemPool* pPool, cBase* pOwner) { return new (pPool) gcUI(pOwner, 0); }
 
 gcUI& gcUI::operator=(gcUI const& source)
 {
+    m_letterboxFader = source.m_letterboxFader;
+    m_screenFader = source.m_screenFader;
     m_nFlags = source.m_nFlags;
-    for (int i = 0; i < s_nMaxDialogs; ++i) {
-        m_pDialogs[i] = source.m_pDialogs[i];
-        m_pReleaseQueue[i] = source.m_pReleaseQueue[i];
-    }
+    std::copy_n(source.m_pDialogs, s_nMaxDialogs, m_pDialogs);
     m_nTopIndex = source.m_nTopIndex;
-    m_nReleaseCount = source.m_nReleaseCount;
+    m_releaseQueue = source.m_releaseQueue;
     return *this;
 }
 
@@ -45,6 +61,93 @@ void gcUI::AssignCopy(cBase const* pSource)
 {
     if (gcUI const* pUI = dcast<gcUI const*>(pSource))
         *this = *pUI;
+}
+
+void gcUI::Write(cFile& file) const
+{
+    cWriteBlock block(file, kLayerVersion);
+    block.End();
+}
+
+bool gcUI::Read(cFile& file, cMemPool*)
+{
+    cReadBlock block(file, kLayerVersion, true);
+    if (block.GetVersion() != kLayerVersion) {
+        block.Skip();
+        return false;
+    }
+    return true;
+}
+
+void gcUI::Reset()
+{
+    m_letterboxFader.Reset();
+    m_screenFader.Reset();
+}
+
+void gcUI::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
+{
+    for (gcUIFader* pFader : {&m_letterboxFader, &m_screenFader})
+        if (cObject::WillBeDeleted(pFader->GetEndEvent(), pPool, nFlags))
+            pFader->ForgetEndEvent();
+    gcUIDialog* pGoing[s_nMaxDialogs] = {};
+    int nGoing = 0;
+    for (int i = 0; i <= m_nTopIndex; ++i) {
+        gcUIDialog* const pDialog = m_pDialogs[i];
+        if (cObject::WillBeDeleted(pDialog, pPool, nFlags) ||
+            cObject::WillBeDeleted(pDialog->GetOwner(), pPool, nFlags))
+            pGoing[nGoing++] = pDialog;
+        else
+            pDialog->OnMemPoolReset(pPool, nFlags);
+    }
+    gcCurUIScope const scope(this);
+    for (int i = 0; i < nGoing; ++i) {
+        gcUIDialog* const pDialog =
+            (pGoing[i]->GetFlags() & gcUIDialog::s_nShared) ? GetActiveSpawnedDialog(pGoing[i]) : pGoing[i];
+        pDialog->OnClosed(nullptr, nullptr, false);
+    }
+    FreeReleaseQueue();
+}
+
+void gcUI::Update(cTimeValue dt)
+{
+    gcCurUIScope const scope(this);
+    m_letterboxFader.Update(dt);
+    m_screenFader.Update(dt);
+    GetMouseAvailable();
+    gcUIDialog* pOpen[s_nMaxDialogs] = {};
+    int const nOpen = m_nTopIndex + 1;
+    std::copy_n(m_pDialogs, nOpen, pOpen);
+    for (int i = 0; i < nOpen; ++i)
+        if (pOpen[i])
+            pOpen[i]->Update(dt);
+    FreeReleaseQueue();
+}
+
+bool gcUI::GetMouseAvailable()
+{
+    m_nFlags &= ~s_nMouseAvailable;
+    bool bAvailable = eInputMouse::s_state.m_bPresent && !eInputMouse::s_state.m_bDragging;
+    for (int i = 0; i < eInputJoystick::s_nNumControllers && !bAvailable; ++i)
+        bAvailable = eInputJoystick::s_state[i].m_bPresent && eInputJoystick::s_state[i].m_bPointerEnabled;
+    if (bAvailable)
+        m_nFlags |= s_nMouseAvailable;
+    return bAvailable;
+}
+
+void gcUI::FreeReleaseQueue()
+{
+    // A closed copy opened again keeps its place in the queue (once closed
+    // it no longer names the layer that queued it), so a copy that is open
+    // again on any layer is kept here, not freed. Freeing runs no dialog
+    // code, so the queue does not change meanwhile.
+    for (gcUIDialog* pDialog : m_releaseQueue) {
+        if (pDialog->GetUI())
+            pDialog->SetState(pDialog->GetState() & ~gcUIDialog::s_nQueuedForRelease);
+        else
+            gcUIDialog::FreeDynamicInstance(pDialog);
+    }
+    m_releaseQueue.clear();
 }
 
 gcUIDialog* gcUI::OpenDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pAction, cHandle const& participant1,
@@ -91,12 +194,11 @@ void gcUI::Unqueue(gcUIDialog* pDialog)
 {
     if (!(pDialog->GetState() & gcUIDialog::s_nQueuedForRelease))
         return;
-    for (int i = 0; i < m_nReleaseCount; ++i) {
-        if (m_pReleaseQueue[i] == pDialog) {
-            m_pReleaseQueue[i] = m_pReleaseQueue[--m_nReleaseCount];
-            m_pReleaseQueue[m_nReleaseCount] = nullptr;
-            break;
-        }
+    // The last entry moves into the freed place.
+    auto const it = std::find(m_releaseQueue.begin(), m_releaseQueue.end(), pDialog);
+    if (it != m_releaseQueue.end()) {
+        *it = m_releaseQueue.back();
+        m_releaseQueue.pop_back();
     }
     pDialog->SetState(pDialog->GetState() & ~gcUIDialog::s_nQueuedForRelease);
 }
@@ -173,7 +275,7 @@ bool gcUI::ActualCloseDialog(gcUIDialog* pDialog, bool bNotify)
         RemoveAt(nIndex);
         uint32_t const nState = pDialog->GetState();
         if ((nState & gcUIDialog::s_nDynamicInstance) && !(nState & gcUIDialog::s_nQueuedForRelease)) {
-            m_pReleaseQueue[m_nReleaseCount++] = pDialog;
+            m_releaseQueue.push_back(pDialog);
             pDialog->SetState(nState | gcUIDialog::s_nQueuedForRelease);
         }
         if (bNotify && !(m_nFlags & s_nWorldLayer))
@@ -225,4 +327,13 @@ gcUIDialog* gcUI::GetActiveSpawnedDialog(gcUIDialog const* pDialog)
         if (pUI->m_pDialogs[i] && pUI->m_pDialogs[i]->GetOwner() == pDialog)
             return pUI->m_pDialogs[i];
     return pGiven;
+}
+
+int gcUI::GetActiveSpawnedDialogCount(gcUIDialog const* pDialog)
+{
+    gcUI const* const pUI = s_pCurUI;
+    if (!pUI || !pDialog)
+        return 0;
+    return static_cast<int>(std::count_if(pUI->m_pDialogs, pUI->m_pDialogs + pUI->m_nTopIndex + 1,
+                                          [pDialog](gcUIDialog const* p) { return p && p->GetOwner() == pDialog; }));
 }

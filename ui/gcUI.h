@@ -5,14 +5,18 @@
 // screens and the prompts over the game; every game camera and every UI
 // geometry of the world has a layer of its own.
 //
-// What is here so far is the stack and its searches with opening and
-// closing of the layer's own dialogs; the faders, the pointer state, the
-// per-frame update and drawing, shared dialogs' live copies, the saved-game
-// state and the file block come with the layer's own code.
+// What is here so far is the stack and its searches, opening and closing,
+// the faders, pointer availability, the per-frame pass over the dialogs with the release of closed
+// dynamic instances, pool resets and the (empty) file block; the pointer
+// positions, drawing, shared dialogs' live copies and the saved-game state come
+// with the layer's own code.
 #include "core/cBase.h"
+#include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
+#include "ui/gcUIFader.h"
 
 #include <cstdint>
+#include <vector>
 
 class cHandle;
 class gcDoUIShowDialog;
@@ -20,8 +24,9 @@ class gcUIDialog;
 
 class gcUI : public cBase {
 public:
-    // Type id 237, parent cBase, no folder or extension, flags 0.
-    C_ABSTRACT_TYPE(gcUI)
+    // Type id 237, parent cBase, no folder or extension, flags 0; created
+    // by type id with flags 0.
+    C_TYPE_CUSTOM_NEW(gcUI)
 
     static constexpr int s_nMaxDialogs = 32;
     // Bits of m_nFlags.
@@ -36,10 +41,32 @@ public:
     // An empty layer of pOwner with the flags word nFlags.
     gcUI(cBase* pOwner, unsigned int nFlags);
 
-    // The flags, the stack with its top index and the release queue with
-    // its count (not the owner), from another layer.
+    // Both faders, the flags, the stack with its top index and the release
+    // queue (not the owner), from another layer.
     gcUI& operator=(gcUI const& source);
     void AssignCopy(cBase const* pSource) override;
+
+    // An empty block of version 1; Read accepts no other version.
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // Forgets a fader's end event that goes away with pPool, closes silently
+    // the dialogs that go away with it (or whose source does), passes the reset on to the others and frees the release queue.
+    void OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags) override;
+
+    // Resets both faders; the dialogs are not touched.
+    void Reset();
+    gcUIFader& GetLetterboxFader() { return m_letterboxFader; }
+    gcUIFader& GetScreenFader() { return m_screenFader; }
+
+    // Recomputes and returns the pointer-available bit: the mouse is present
+    // and not dragging a box, or a remote is present with its pointer on.
+    bool GetMouseAvailable();
+    uint32_t GetFlags() const { return m_nFlags; }
+
+    // Updates both faders and the pointer-available bit, then every open
+    // dialog by dt, bottom first, over a copy of the
+    // stack taken before the pass, then frees the closed dynamic instances.
+    void Update(cTimeValue dt);
 
     // Opens pDialog in this layer, closing it silently first in a layer it
     // is open in; the participants are handed to the dialog's events and
@@ -76,6 +103,8 @@ public:
     gcUIDialog* GetPausingDialog() const;
     // The live copy of pDialog on the current layer, or pDialog itself.
     static gcUIDialog* GetActiveSpawnedDialog(gcUIDialog const* pDialog);
+    // How many dynamic instances of pDialog are open on the current layer.
+    static int GetActiveSpawnedDialogCount(gcUIDialog const* pDialog);
 
     // The index of pDialog in the stack, -1 when it is not there.
     int FindDialog(gcUIDialog const* pDialog) const;
@@ -85,10 +114,16 @@ private:
     void RemoveAt(int nIndex);
     // Takes pDialog out of the release queue, if it waits there.
     void Unqueue(gcUIDialog* pDialog);
+    // Frees every queued dynamic instance in queue order.
+    void FreeReleaseQueue();
 
+    gcUIFader m_letterboxFader; // two horizontal bars over the layer
+    gcUIFader m_screenFader;    // a cover over the lower dialogs
     uint32_t m_nFlags;
     gcUIDialog* m_pDialogs[s_nMaxDialogs] = {}; // index 0 at the bottom
     int32_t m_nTopIndex = -1;                   // -1: empty
-    gcUIDialog* m_pReleaseQueue[s_nMaxDialogs] = {};
-    int32_t m_nReleaseCount = 0;
+    // Closed dynamic instances waiting for the next update. More than 32 can
+    // close in one frame (a copy re-opened after its close is a new copy),
+    // so the queue grows past its first 32 places.
+    std::vector<gcUIDialog*> m_releaseQueue;
 };

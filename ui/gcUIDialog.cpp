@@ -41,6 +41,8 @@ gcUIDialog::~gcUIDialog()
         m_pUI->CloseDialog(this, nullptr, nullptr, false);
 }
 
+void gcUIDialog::FreeDynamicInstance(gcUIDialog* pDialog) { delete pDialog; }
+
 void gcUIDialog::Update(cTimeValue dt)
 {
     gcCurDialogScope const scope(this);

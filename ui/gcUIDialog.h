@@ -55,6 +55,9 @@ public:
     // closed there silently.
     ~gcUIDialog() override;
 
+    // Destroys a dynamic instance, freeing it in the pool that holds it.
+    static void FreeDynamicInstance(gcUIDialog* pDialog);
+
     // Per-frame update by dt ticks (the transition, input and UI passes).
     void Update(cTimeValue dt);
     // Draws the dialog alone on the full screen; nDrawFlags go to the size

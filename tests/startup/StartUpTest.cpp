@@ -89,7 +89,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcStatsTrackingStrings",
     "gcFormatString",
     "gcDoUISetFont",
-    "gcUI",
     "gcValEntityDirection",
     "gcProjectileControllerTemplate",
     "gcProjectileController",

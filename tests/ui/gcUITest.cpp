@@ -1,8 +1,14 @@
 #include "ui/gcUI.h"
 
+#include "core/cFile.h"
 #include "core/cHandle.h"
 #include "game/gcPlayer.h"
+#include "platform/eInputJoystick.h"
+#include "platform/eInputMouse.h"
 #include "net/gcNetGame.h"
+#include "tests/fixtures/MarkerBlock.h"
+#include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/TestRecords.h"
 #include "ui/gcUIDialog.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +23,16 @@ class TestDialog : public gcUIDialog {
 public:
     explicit TestDialog(uint32_t nFlags = s_nDefaultFlags) : gcUIDialog(nullptr) { SetFlags(nFlags); }
     void AssignCopy(cBase const*) override {}
+};
+
+// A closed dynamic instance made in the record pool; counts its destruction.
+class CountedInstance : public TestDialog {
+public:
+    explicit CountedInstance(int* pFreed) : m_pFreed(pFreed) { SetState(s_nDynamicInstance); }
+    ~CountedInstance() override { ++*m_pFreed; }
+
+private:
+    int* m_pFreed;
 };
 
 gcUIDialog* Open(gcUI& ui, gcUIDialog& dialog)
@@ -156,6 +172,180 @@ TEST(gcUI, ClosingAllDialogsEmptiesOnlyThatLayer)
     // An empty layer stays empty.
     ui.CloseAllDialogs();
     EXPECT_EQ(ui.GetFocusedDialog(), nullptr);
+}
+
+TEST(gcUI, ClosedDynamicInstancesAreFreedAtTheNextUpdateUnlessReopened)
+{
+    gcUI ui(nullptr, gcUI::s_nWorldLayer);
+    int nFreed = 0;
+    // More copies close in one frame than the stack holds: the release queue
+    // takes them all.
+    constexpr int kCopies = 40;
+    std::vector<gcUIDialog*> copies;
+    for (int i = 0; i < kCopies; ++i)
+        copies.push_back(new (TestRecordPool()) CountedInstance(&nFreed));
+    for (gcUIDialog* p : copies) {
+        Open(ui, *p);
+        ui.CloseDialog(p, nullptr, nullptr, false);
+        EXPECT_TRUE(p->GetState() & gcUIDialog::s_nQueuedForRelease);
+    }
+    // Re-opened in its frame (once on the top, once under a second dialog):
+    // it leaves the queue and lives on.
+    gcUIDialog* const pKept = copies[3];
+    gcUIDialog* const pMoved = copies[kCopies - 1];
+    Open(ui, *pKept);
+    Open(ui, *pMoved);
+    EXPECT_EQ(nFreed, 0);
+    ui.Update(0);
+    EXPECT_EQ(nFreed, kCopies - 2);
+    EXPECT_EQ(ui.FindDialog(pKept), 0);
+    EXPECT_EQ(ui.FindDialog(pMoved), 1);
+    EXPECT_FALSE(pKept->GetState() & gcUIDialog::s_nQueuedForRelease);
+    // A later update frees nothing twice; closing them queues them again.
+    ui.Update(0);
+    EXPECT_EQ(nFreed, kCopies - 2);
+    ui.CloseAllDialogs();
+    ui.Update(0);
+    EXPECT_EQ(nFreed, kCopies);
+}
+
+TEST(gcUI, ACopyClosedOnOneLayerAndOpenedOnAnotherLivesThere)
+{
+    gcUI first(nullptr, gcUI::s_nWorldLayer), second(nullptr, gcUI::s_nWorldLayer);
+    int nFreed = 0;
+    auto* pCopy = new (TestRecordPool()) CountedInstance(&nFreed);
+    Open(first, *pCopy);
+    first.CloseDialog(pCopy, nullptr, nullptr, false);
+    Open(second, *pCopy);
+    first.Update(0);
+    EXPECT_EQ(nFreed, 0);
+    EXPECT_EQ(second.FindDialog(pCopy), 0);
+    // Closed there, it is queued there and freed by that layer.
+    second.CloseDialog(pCopy, nullptr, nullptr, false);
+    first.Update(0);
+    EXPECT_EQ(nFreed, 0);
+    second.Update(0);
+    EXPECT_EQ(nFreed, 1);
+}
+
+TEST(gcUI, UpdatePassesOverTheStackAsItWasAndCountsLiveCopies)
+{
+    gcUI ui(nullptr, gcUI::s_nWorldLayer);
+    TestDialog source(gcUIDialog::s_nShared);
+    int nFreed = 0;
+    auto* pCopy1 = new (TestRecordPool()) CountedInstance(&nFreed);
+    auto* pCopy2 = new (TestRecordPool()) CountedInstance(&nFreed);
+    TestDialog plain;
+    EXPECT_EQ(gcUI::GetActiveSpawnedDialogCount(&source), 0) << "no current layer";
+    // Copies named by their owner, as the layer's searches see them.
+    pCopy1->SetOwner(&source);
+    pCopy2->SetOwner(&source);
+    Open(ui, *pCopy1);
+    Open(ui, plain);
+    Open(ui, *pCopy2);
+    gcUI* const pSaved = gcUI::s_pCurUI;
+    gcUI::s_pCurUI = &ui;
+    EXPECT_EQ(gcUI::GetActiveSpawnedDialogCount(&source), 2);
+    EXPECT_EQ(gcUI::GetActiveSpawnedDialogCount(&plain), 0);
+    EXPECT_EQ(gcUI::GetActiveSpawnedDialogCount(nullptr), 0);
+    EXPECT_EQ(gcUI::GetActiveSpawnedDialog(&source), pCopy2);
+    gcUI::s_pCurUI = pSaved;
+    ui.Update(0);
+    EXPECT_EQ(gcUI::s_pCurUI, pSaved);
+    EXPECT_EQ(nFreed, 0);
+    ui.CloseAllDialogs();
+    ui.Update(0);
+    EXPECT_EQ(nFreed, 2);
+}
+
+TEST(gcUI, APoolResetClosesTheDialogsThatGoWithThePool)
+{
+    gcUI ui(nullptr, gcUI::s_nWorldLayer);
+    int nFreed = 0;
+    TestDialog kept;
+    auto* pGoing = new (TestRecordPool()) CountedInstance(&nFreed);
+    auto* pQueued = new (TestRecordPool()) CountedInstance(&nFreed);
+    Open(ui, kept);
+    Open(ui, *pGoing);
+    Open(ui, *pQueued);
+    ui.CloseDialog(pQueued, nullptr, nullptr, false);
+    ui.OnMemPoolReset(TestRecordPool(), 0);
+    // The dialog of the pool is closed and freed with the queue; the dialog
+    // outside it stays open.
+    EXPECT_EQ(nFreed, 2);
+    EXPECT_EQ(ui.FindDialog(&kept), 0);
+    EXPECT_EQ(ui.GetFocusedDialog(), &kept);
+    ui.CloseAllDialogs();
+}
+
+TEST(gcUI, APointerIsAvailableFromTheMouseOrARemoteWithItsPointerOn)
+{
+    struct Case {
+        char const* pName;
+        bool bMouse;
+        bool bDragging;
+        int nRemote; // the remote with its pointer on, -1 for none
+        bool bRemotePresent;
+        bool bAvailable;
+    } const kCases[] = {
+        {"nothing", false, false, -1, true, false},
+        {"the mouse", true, false, -1, true, true},
+        {"the mouse dragging a box", true, true, -1, true, false},
+        {"the last remote's pointer", false, false, 3, true, true},
+        {"the pointer of a missing remote", false, false, 2, false, false},
+    };
+    eInputMouse::eInputState const mouse = eInputMouse::s_state;
+    eInputJoystick::eInputState remotes[eInputJoystick::s_nNumControllers];
+    std::copy_n(eInputJoystick::s_state, eInputJoystick::s_nNumControllers, remotes);
+    gcUI ui(nullptr, gcUI::s_nWorldLayer);
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        eInputMouse::s_state.m_bPresent = c.bMouse;
+        eInputMouse::s_state.m_bDragging = c.bDragging;
+        for (int i = 0; i < eInputJoystick::s_nNumControllers; ++i) {
+            eInputJoystick::s_state[i].m_bPresent = i != c.nRemote || c.bRemotePresent;
+            eInputJoystick::s_state[i].m_bPointerEnabled = i == c.nRemote;
+        }
+        ui.Update(0);
+        EXPECT_EQ((ui.GetFlags() & gcUI::s_nMouseAvailable) != 0, c.bAvailable);
+        EXPECT_EQ(ui.GetFlags() & ~gcUI::s_nMouseAvailable, gcUI::s_nWorldLayer);
+    }
+    eInputMouse::s_state = mouse;
+    std::copy_n(remotes, eInputJoystick::s_nNumControllers, eInputJoystick::s_state);
+}
+
+// An empty block of version 1; any other version fails at the block's end.
+TEST(gcUIFile, WritesAndReadsAnEmptyBlock)
+{
+    TestDisc disc;
+    gcUI ui(nullptr, 0);
+    {
+        cFile file;
+        ASSERT_TRUE(file.Create("ui.bin"));
+        ui.Write(file);
+        WriteMarkerBlock(file);
+        file.Close(false);
+    }
+    std::vector<uint8_t> const bytes = disc.GetFile("ui.bin");
+    ASSERT_GE(bytes.size(), 24u);
+    std::vector<uint8_t> const block(bytes.begin() + 8, bytes.begin() + 24);
+    EXPECT_EQ(block, (std::vector<uint8_t>{0xBB, 0xBB, 0xBB, 0xBB, 0, 0, 0, 20, 0, 0, 0, 1, 0xBE, 0xBE, 0xBE, 0xBE}));
+    for (uint8_t nVersion : {1, 2, 0}) {
+        SCOPED_TRACE(int(nVersion));
+        std::vector<uint8_t> changed = bytes;
+        changed[19] = nVersion;
+        disc.PutFile("c.bin", changed);
+        cFile file;
+        ASSERT_TRUE(file.Open("c.bin"));
+        gcUI read(nullptr, 0);
+        EXPECT_EQ(read.Read(file, nullptr), nVersion == 1);
+        ExpectMarkerBlock(file);
+        file.Close(false);
+    }
+    // Created by type id with no flags.
+    cBase* const pMade = cType::s_types[237].GetNewFunc()(TestRecordPool(), nullptr);
+    EXPECT_NE(dcast<gcUI*>(pMade), nullptr);
+    delete pMade;
 }
 
 } // namespace
