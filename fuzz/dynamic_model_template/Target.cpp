@@ -21,6 +21,7 @@
 #include "core/cMemPool.h"
 #include "models/eDynamicModelLookAtTemplate.h"
 #include "models/eDynamicModelTemplate.h"
+#include "physics/dynamics/eKeyframedController.h"
 #include "physics/dynamics/ePhysicsControllerTemplate.h"
 
 #include <cstring>
@@ -161,9 +162,19 @@ void Exercise(eDynamicModelTemplate& t, bool bRead, bool bCopyFirst)
 
     eDynamicModelTemplate* pCopy = NewTemplate();
     pCopy->AssignCopy(&t);
-    FuzzCheck(SameFields(*pCopy, t), "a copy with other fields");
+    if (t.m_pDefaultControllerTemplate && !pCopy->m_pDefaultControllerTemplate) {
+        // A file may declare an inline object (a skin) so large that its
+        // reservation holds the rest of the pool while the object lives:
+        // the copy then has no room for its own default controller
+        // template, and only then may it go without one.
+        void* pProbe = pool.GetAllocator()->Malloc(sizeof(eKeyframedControllerTemplate), 4, nullptr, 0);
+        FuzzCheck(pProbe == nullptr, "a copy without the default controller template the pool had room for");
+    } else {
+        FuzzCheck(SameFields(*pCopy, t), "a copy with other fields");
+    }
     CheckOwned(*pCopy);
-    FuzzCheck(pCopy->m_pDefaultControllerTemplate != t.m_pDefaultControllerTemplate,
+    FuzzCheck(pCopy->m_pDefaultControllerTemplate == nullptr ||
+                  pCopy->m_pDefaultControllerTemplate != t.m_pDefaultControllerTemplate,
               "a copy sharing the default controller template");
 
     if (bRead) {
