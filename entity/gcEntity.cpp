@@ -13,6 +13,7 @@
 #include "models/eSkin.h"
 #include "render/eNestedBlock.h"
 #include "script/gcMessageHandler.h"
+#include "script/gcNamedSet.h"
 #include "script/gcStateMachine.h"
 #include "script/gcEvent.h"
 #include "script/gcTrigger.h"
@@ -207,6 +208,36 @@ bool gcEntity::Read(cFile& file, cMemPool* pPool)
     return true;
 }
 
+void gcEntity::ResetVariablesAndTimers(gcEntityTemplate const& entityTemplate)
+{
+    // A set or an array that cannot be sized is left empty.
+    int const nSets = entityTemplate.m_variableSets.GetSize();
+    if (!m_variables.SetSize(nSets, {}))
+        m_variables.RemoveAll();
+    for (int nSet = 0; nSet < m_variables.GetSize(); ++nSet) {
+        gcFloatSet const* const pSet = entityTemplate.m_variableSets[nSet];
+        cArray<float>& values = m_variables[nSet];
+        int const nValues = pSet ? pSet->GetSize() : 0;
+        if (!values.SetSize(nValues, 0.0f)) {
+            values.RemoveAll();
+            continue;
+        }
+        for (int i = 0; i < nValues; ++i)
+            values[i] = pSet->m_values[i];
+    }
+    int const nEnumerations = entityTemplate.m_timeSinceEnumerations.GetSize();
+    if (!m_timers.SetSize(nEnumerations, {}))
+        m_timers.RemoveAll();
+    for (int nSet = 0; nSet < m_timers.GetSize(); ++nSet) {
+        gcEnumeration const* const pEnumeration = entityTemplate.m_timeSinceEnumerations[nSet].Get();
+        cArray<cTimeValue>& times = m_timers[nSet];
+        if (!times.SetSize(pEnumeration ? pEnumeration->GetSize() : 0, cTimeValue(0)))
+            times.RemoveAll();
+        for (int i = 0; i < times.GetSize(); ++i)
+            times[i] = 0;
+    }
+}
+
 void gcEntity::AssignCopy(cBase const* pSource)
 {
     auto const* pOther = dcast<gcEntity const*>(pSource);
@@ -251,6 +282,7 @@ void gcEntity::Reset(cMemPool*, bool)
             m_model.SetGeomFlagsOnOff(eGeom::FLAG_BIN, 0);
         else
             m_model.SetGeomFlagsOnOff(0, eGeom::FLAG_BIN);
+        ResetVariablesAndTimers(*pTemplate);
         // One override set per relationship enumeration, each of its size;
         // an override equal to the template's default is cleared.
         if (!(pTemplate->GetFlags() & cObject::FLAG_NOT_LOADED)) {
@@ -280,6 +312,7 @@ void gcEntity::Reset(cMemPool*, bool)
         }
     } else {
         m_model.SetTemplate(cHandleT<eGeomTemplate>(), false);
+        m_variables.RemoveAll();
     }
     int nTargets = 0;
     for (int nSet = 0; nSet < m_relationshipOverrides.GetSize(); ++nSet)

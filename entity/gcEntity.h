@@ -295,6 +295,10 @@ public:
     cTimeValue m_fadeLevel = 0;
     cTimeValue m_fadeDuration = 0;
     eDynamicModel m_model;
+    // One value array per variable set of the template, its defaults after
+    // Reset; one time per entry of each timer enumeration of the template.
+    cArray<cArray<float>> m_variables;
+    cArray<cArray<cTimeValue>> m_timers;
     cHandleT<gcEntity> m_originator;
     // One array per relationship set of the template; an empty handle: the
     // template's default applies.
@@ -327,6 +331,8 @@ private:
     void List();
     // Unlinks from the parent's children (the parent link cleared).
     void UnlinkFromParent();
+    // Variables from the template's defaults, timers sized and at 0.
+    void ResetVariablesAndTimers(gcEntityTemplate const& entityTemplate);
     // The template's default target of (set, entry), or null.
     cObject* TemplateDefault(int nSet, int nEntry) const;
     // The children whose parent is this entity, at most s_nMaxChildren.

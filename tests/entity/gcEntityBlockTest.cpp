@@ -1,10 +1,13 @@
 // The entity's file block: its fields spelled out in the test for each
 // version it reads, the writer held to the newest, refused versions and
-// damaged relationship-override counts, and the frame that leaves the model
-// alone when it is current and equal.
+// damaged relationship-override counts, the frame that leaves the model
+// alone when it is current and equal, and the variables and timers Reset
+// builds from the template.
 #include "core/cWriteBlock.h"
 #include "entity/gcEntity.h"
+#include "entity/gcEntityTemplate.h"
 #include "script/gcMessageHandler.h"
+#include "script/gcNamedSet.h"
 #include "tests/fixtures/entity/EntityRecordFixture.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +173,46 @@ TEST_F(EntityBlockTest, AnEqualFrameLeavesTheModelAlone)
     ASSERT_TRUE(Read(Spelled({}), *pEntity));
     EXPECT_TRUE(model.GetGeomFlags() & eGeom::FLAG_NEEDS_UPDATE);
     ExpectFrame(model.GetLocalToWorld(), m_frame);
+}
+
+// Variables take the defaults of their set (none for an empty slot) and
+// every timer of each enumeration is 0, whatever the entity held before;
+// without a template the variables go.
+TEST_F(EntityBlockTest, ResetBuildsVariablesAndTimersFromTheTemplate)
+{
+    auto* const pTemplate = static_cast<gcEntityTemplate*>(Object(gcEntityTemplate::Type(), 40));
+    ASSERT_NE(pTemplate, nullptr);
+    auto* const pSet = static_cast<gcFloatSet*>(gcFloatSet::New(&m_pool, pTemplate));
+    pSet->m_values.SetSize(2, 0.0f);
+    pSet->m_values[0] = 2.5f;
+    pSet->m_values[1] = -1.0f;
+    ASSERT_TRUE(pTemplate->m_variableSets.SetSize(2));
+    pTemplate->m_variableSets.Set(0, pSet);
+    pTemplate->m_timeSinceEnumerations.SetSize(2, cHandleT<gcEnumeration>());
+    pTemplate->m_timeSinceEnumerations[0] = cHandleT<gcEnumeration>(Indexed(41, 3));
+
+    Owned<gcEntity> pEntity = Make<gcEntity>();
+    pEntity->m_template = cHandleT<gcEntityTemplate>(pTemplate);
+    pEntity->m_variables.SetSize(1, {});
+    pEntity->m_variables[0].SetSize(5, 9.0f);
+    pEntity->m_timers.SetSize(1, {});
+    pEntity->m_timers[0].SetSize(3, cTimeValue(7));
+    pEntity->Reset(&m_pool, false);
+
+    ASSERT_EQ(pEntity->m_variables.GetSize(), 2);
+    ASSERT_EQ(pEntity->m_variables[0].GetSize(), 2);
+    EXPECT_EQ(pEntity->m_variables[0][0], 2.5f);
+    EXPECT_EQ(pEntity->m_variables[0][1], -1.0f);
+    EXPECT_EQ(pEntity->m_variables[1].GetSize(), 0);
+    ASSERT_EQ(pEntity->m_timers.GetSize(), 2);
+    ASSERT_EQ(pEntity->m_timers[0].GetSize(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pEntity->m_timers[0][i], cTimeValue(0));
+    EXPECT_EQ(pEntity->m_timers[1].GetSize(), 0);
+
+    pEntity->m_template = cHandleT<gcEntityTemplate>();
+    pEntity->Reset(&m_pool, false);
+    EXPECT_EQ(pEntity->m_variables.GetSize(), 0);
 }
 
 } // namespace
