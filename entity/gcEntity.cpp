@@ -4,6 +4,7 @@
 #include "core/cManager.h"
 #include "core/cMemPool.h"
 #include "core/cOutStream.h"
+#include "core/cReferenceWalk.h"
 #include "entity/gcEntityTemplate.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
@@ -236,6 +237,18 @@ void gcEntity::ResetVariablesAndTimers(gcEntityTemplate const& entityTemplate)
         for (int i = 0; i < times.GetSize(); ++i)
             times[i] = 0;
     }
+}
+
+void gcEntity::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                               unsigned int nFlags)
+{
+    cObject::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, m_template.Get(), pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, m_skin.Get(), pVisitor, pData, nFlags);
+    for (int i = 0; i < m_relationshipTargets.GetSize(); ++i)
+        cVisitReference(nMask, this, m_relationshipTargets[i].Get(), pVisitor, pData, nFlags);
+    for (int i = 0; i < m_messageHandlers.GetSize(); ++i)
+        cVisitReference(nMask, this, m_messageHandlers[i], pVisitor, pData, nFlags);
 }
 
 void gcEntity::AssignCopy(cBase const* pSource)

@@ -133,6 +133,10 @@ public:
     // then Reset: true.
     bool Read(cFile& file, cMemPool* pPool) override;
     void AssignCopy(cBase const* pSource) override;
+    // After the object part: the template, the skin, the relationship
+    // targets and the message handlers.
+    void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                         unsigned int nFlags) override;
     // Rebuilds the instance from its template: inactive (only
     // FLAG_LISTED kept), no controller indices, age and fade 0, the first
     // update due and the template's network mode; the relationship targets

@@ -2,7 +2,7 @@
 // version it reads, the writer held to the newest, refused versions and
 // damaged relationship-override counts, the frame that leaves the model
 // alone when it is current and equal, and the variables and timers Reset
-// builds from the template.
+// builds from the template; the references an entity holds.
 #include "core/cWriteBlock.h"
 #include "entity/gcEntity.h"
 #include "entity/gcEntityTemplate.h"
@@ -213,6 +213,31 @@ TEST_F(EntityBlockTest, ResetBuildsVariablesAndTimersFromTheTemplate)
     pEntity->m_template = cHandleT<gcEntityTemplate>();
     pEntity->Reset(&m_pool, false);
     EXPECT_EQ(pEntity->m_variables.GetSize(), 0);
+}
+
+void RecordEdge(cBase* pFrom, cBase* pTo, void* pData)
+{
+    static_cast<std::vector<std::pair<cBase*, cBase*>>*>(pData)->emplace_back(pFrom, pTo);
+}
+
+TEST_F(EntityBlockTest, TheReferenceWalkVisitsTemplateTargetsAndHandlers)
+{
+    auto* const pTemplate = static_cast<gcEntityTemplate*>(Object(gcEntityTemplate::Type(), 50));
+    gcEnumeration* const pTarget = Indexed(51, 1);
+    Owned<gcEntity> pEntity = Make<gcEntity>();
+    pEntity->m_template = cHandleT<gcEntityTemplate>(pTemplate);
+    pEntity->m_relationshipTargets.SetSize(1, cHandle());
+    pEntity->m_relationshipTargets[0] = cHandle(pTarget);
+    auto* const pHandler = static_cast<gcMessageHandler*>(gcMessageHandler::New(&m_pool, pEntity.get()));
+    ASSERT_TRUE(pEntity->m_messageHandlers.Add(pHandler));
+
+    std::vector<std::pair<cBase*, cBase*>> edges;
+    pEntity->VisitReferences(0, nullptr, RecordEdge, &edges, 0);
+    std::vector<cBase*> targets;
+    for (auto const& [pFrom, pTo] : edges)
+        if (pFrom == pEntity.get())
+            targets.push_back(pTo);
+    EXPECT_EQ(targets, (std::vector<cBase*>{pTemplate, pTarget, static_cast<cBase*>(pHandler)}));
 }
 
 } // namespace
