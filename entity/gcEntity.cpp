@@ -4,11 +4,18 @@
 #include "core/cManager.h"
 #include "core/cMemPool.h"
 #include "core/cOutStream.h"
+#include "core/cReferenceWalk.h"
 #include "entity/gcEntityTemplate.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
+#include "models/eGeomTemplate.h"
+#include "models/eSkin.h"
+#include "render/eNestedBlock.h"
+#include "script/gcMessageHandler.h"
+#include "script/gcNamedSet.h"
+#include "script/gcStateMachine.h"
 #include "script/gcEvent.h"
 #include "script/gcTrigger.h"
 
@@ -81,6 +88,169 @@ gcEntity::~gcEntity()
     }
 }
 
+namespace {
+
+// The frame as stored: position, then the rows right, forward and up.
+template <class F>
+void VisitFrame(mOCS& frame, F&& visit)
+{
+    for (mVec3* pRow : {&frame.position, &frame.right, &frame.forward, &frame.up}) {
+        visit(pRow->x);
+        visit(pRow->y);
+        visit(pRow->z);
+    }
+}
+
+// The bytes left before the block's end marker.
+unsigned int BytesLeft(cReadBlock const& block)
+{
+    unsigned int const nPos = block.GetFile().GetCurrentPos();
+    return block.GetEndOffset() > nPos ? block.GetEndOffset() - nPos : 0;
+}
+
+// The smallest stored form of a count or of a handle (an empty reference
+// record) is four bytes.
+constexpr unsigned int kMinRecordSize = 4;
+
+} // namespace
+
+void gcEntity::Write(cFile& file) const
+{
+    eWriteNestedBlock(file, s_nVersion, [&](cWriteBlock& block) {
+        cObject::Write(file);
+        m_template.Write(block);
+        block.Write(static_cast<char>(m_nInitialController));
+        m_skin.Write(block);
+        block.Write(static_cast<unsigned char>(m_nSkinIndex));
+        block.Write(static_cast<unsigned char>(m_nMaterialSet));
+        block.Write(static_cast<unsigned char>(m_nSurfaceSet));
+        block.Write(static_cast<unsigned int>(m_nStoredWord));
+        // GetLocalToWorld brings a stale frame up to date first.
+        mOCS frame = m_model.GetLocalToWorld();
+        VisitFrame(frame, [&](float f) { block.Write(f); });
+        m_messageHandlers.Write(block);
+        for (auto const& stateOverride : m_stateMachineOverrides)
+            stateOverride.Write(block);
+        block.Write(static_cast<int>(m_relationshipOverrides.GetSize()));
+        for (int nSet = 0; nSet < m_relationshipOverrides.GetSize(); ++nSet) {
+            cArray<cHandle> const& overrides = m_relationshipOverrides[nSet];
+            block.Write(static_cast<int>(overrides.GetSize()));
+            for (int i = 0; i < overrides.GetSize(); ++i)
+                overrides[i].Write(block, this);
+        }
+        m_model.Write(file);
+    });
+}
+
+bool gcEntity::Read(cFile& file, cMemPool* pPool)
+{
+    {
+        cReadBlock block(file, s_nVersion, true);
+        unsigned int const nVersion = block.GetVersion();
+        if (nVersion < s_nOldestVersion || nVersion > s_nVersion || !cObject::Read(file, pPool)) {
+            block.Skip();
+            return false;
+        }
+        cMemPool* const pOwnPool = cMemPool::GetPoolFromPtrOrFallback(this);
+        m_template = cHandleT<gcEntityTemplate>();
+        m_template.Read(block, pOwnPool);
+        char nInitial = 0;
+        block.Read(nInitial);
+        m_nInitialController = static_cast<int8_t>(nInitial);
+        m_skin = cHandleT<eSkin>();
+        m_skin.Read(block, pOwnPool);
+        unsigned char nByte = 0;
+        block.Read(nByte);
+        m_nSkinIndex = nByte;
+        block.Read(nByte);
+        m_nMaterialSet = nByte;
+        block.Read(nByte);
+        m_nSurfaceSet = nByte;
+        unsigned int nWord = 0;
+        block.Read(nWord);
+        m_nStoredWord = nWord;
+        // Version 13 holds two retired words and one more, version 14 the
+        // one.
+        for (unsigned int i = 0; i < (nVersion == 13 ? 3u : nVersion == 14 ? 1u : 0u); ++i)
+            block.Read(nWord);
+        mOCS frame;
+        VisitFrame(frame, [&](float& f) { block.Read(f); });
+        // A current, equal frame leaves the model alone.
+        m_model.PlaceAt(frame);
+        m_messageHandlers.Read(block);
+        for (auto& stateOverride : m_stateMachineOverrides)
+            stateOverride.Read(block, pOwnPool);
+        // A count that is negative or more than the block holds is damage:
+        // nothing is sized from it.
+        auto readCount = [&](int& nCount) {
+            block.Read(nCount);
+            return nCount >= 0 && static_cast<unsigned int>(nCount) <= BytesLeft(block) / kMinRecordSize;
+        };
+        m_relationshipOverrides.RemoveAll();
+        int nSets = 0;
+        bool bSound = readCount(nSets) && m_relationshipOverrides.SetSize(nSets, {});
+        for (int nSet = 0; bSound && nSet < nSets; ++nSet) {
+            cArray<cHandle>& overrides = m_relationshipOverrides[nSet];
+            int nCount = 0;
+            bSound = readCount(nCount) && overrides.SetSize(nCount, cHandle());
+            for (int i = 0; bSound && i < nCount; ++i)
+                overrides[i].Read(block, pOwnPool);
+        }
+        if (!bSound) {
+            m_relationshipOverrides.RemoveAll();
+            block.Skip();
+            return false;
+        }
+        gcEntityTemplate const* const pTemplate = m_template.Get();
+        m_model.SetTemplate(pTemplate ? pTemplate->m_model : cHandleT<eGeomTemplate>(), false);
+        m_model.Read(file, pPool);
+    }
+    Reset(pPool, false);
+    return true;
+}
+
+void gcEntity::ResetVariablesAndTimers(gcEntityTemplate const& entityTemplate)
+{
+    // A set or an array that cannot be sized is left empty.
+    int const nSets = entityTemplate.m_variableSets.GetSize();
+    if (!m_variables.SetSize(nSets, {}))
+        m_variables.RemoveAll();
+    for (int nSet = 0; nSet < m_variables.GetSize(); ++nSet) {
+        gcFloatSet const* const pSet = entityTemplate.m_variableSets[nSet];
+        cArray<float>& values = m_variables[nSet];
+        int const nValues = pSet ? pSet->GetSize() : 0;
+        if (!values.SetSize(nValues, 0.0f)) {
+            values.RemoveAll();
+            continue;
+        }
+        for (int i = 0; i < nValues; ++i)
+            values[i] = pSet->m_values[i];
+    }
+    int const nEnumerations = entityTemplate.m_timeSinceEnumerations.GetSize();
+    if (!m_timers.SetSize(nEnumerations, {}))
+        m_timers.RemoveAll();
+    for (int nSet = 0; nSet < m_timers.GetSize(); ++nSet) {
+        gcEnumeration const* const pEnumeration = entityTemplate.m_timeSinceEnumerations[nSet].Get();
+        cArray<cTimeValue>& times = m_timers[nSet];
+        if (!times.SetSize(pEnumeration ? pEnumeration->GetSize() : 0, cTimeValue(0)))
+            times.RemoveAll();
+        for (int i = 0; i < times.GetSize(); ++i)
+            times[i] = 0;
+    }
+}
+
+void gcEntity::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                               unsigned int nFlags)
+{
+    cObject::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, m_template.Get(), pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, m_skin.Get(), pVisitor, pData, nFlags);
+    for (int i = 0; i < m_relationshipTargets.GetSize(); ++i)
+        cVisitReference(nMask, this, m_relationshipTargets[i].Get(), pVisitor, pData, nFlags);
+    for (int i = 0; i < m_messageHandlers.GetSize(); ++i)
+        cVisitReference(nMask, this, m_messageHandlers[i], pVisitor, pData, nFlags);
+}
+
 void gcEntity::AssignCopy(cBase const* pSource)
 {
     auto const* pOther = dcast<gcEntity const*>(pSource);
@@ -92,10 +262,14 @@ void gcEntity::AssignCopy(cBase const* pSource)
     m_nSkinIndex = pOther->m_nSkinIndex;
     m_nMaterialSet = pOther->m_nMaterialSet;
     m_nSurfaceSet = pOther->m_nSurfaceSet;
+    m_skin = pOther->m_skin;
     m_nStoredWord = pOther->m_nStoredWord;
     m_nFlags = 0;
     m_nCurrentController = -1;
+    m_messageHandlers = pOther->m_messageHandlers;
     m_relationshipOverrides = pOther->m_relationshipOverrides;
+    m_stateMachineOverrides[0] = pOther->m_stateMachineOverrides[0];
+    m_stateMachineOverrides[1] = pOther->m_stateMachineOverrides[1];
     Reset(cMemPool::GetPoolFromPtr(this), false);
     m_model.PlaceAt(pOther->m_model.GetLocalToWorld());
 }
@@ -103,9 +277,25 @@ void gcEntity::AssignCopy(cBase const* pSource)
 void gcEntity::Reset(cMemPool*, bool)
 {
     if (gcEntityTemplate const* const pTemplate = m_template.Get()) {
+        m_model.SetTemplate(pTemplate->m_model, true);
         m_nPreviousController = m_nCurrentController = m_nPendingController = -1;
         m_nFlags &= FLAG_LISTED;
         m_age = m_fadeLevel = m_fadeDuration = 0;
+        if (pTemplate->m_model.Get()) {
+            if (m_skin.Get())
+                m_model.SetSkin(m_skin, m_nMaterialSet, m_nSurfaceSet, 0);
+            else
+                m_model.SetSkin(m_nSkinIndex, m_nMaterialSet, m_nSurfaceSet, 0);
+        }
+        if (pTemplate->m_nTemplateFlags & gcEntityTemplate::TEMPLATE_LIGHTING_FOLLOWS)
+            m_model.SetDynamicGeomFlagsOnOff(eDynamicModel::DYN_SAMPLE_LIGHT | eDynamicModel::DYN_LIGHT_AT_ONCE, 0);
+        else
+            m_model.SetDynamicGeomFlagsOnOff(0, eDynamicModel::DYN_SAMPLE_LIGHT);
+        if (pTemplate->m_nTemplateFlags & gcEntityTemplate::TEMPLATE_BIN_GEOMETRY)
+            m_model.SetGeomFlagsOnOff(eGeom::FLAG_BIN, 0);
+        else
+            m_model.SetGeomFlagsOnOff(0, eGeom::FLAG_BIN);
+        ResetVariablesAndTimers(*pTemplate);
         // One override set per relationship enumeration, each of its size;
         // an override equal to the template's default is cleared.
         if (!(pTemplate->GetFlags() & cObject::FLAG_NOT_LOADED)) {
@@ -133,6 +323,9 @@ void gcEntity::Reset(cMemPool*, bool)
         case gcEntityTemplate::REPLICATION_LOCAL_RELIABLE: m_nFlags |= FLAG_NET_SIMULATED | FLAG_NET_MODE_3; break;
         default: break;
         }
+    } else {
+        m_model.SetTemplate(cHandleT<eGeomTemplate>(), false);
+        m_variables.RemoveAll();
     }
     int nTargets = 0;
     for (int nSet = 0; nSet < m_relationshipOverrides.GetSize(); ++nSet)

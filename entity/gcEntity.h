@@ -15,6 +15,7 @@
 // finds no controller, category queries answer no and only its own
 // relationship overrides are found.
 #include "core/cArray.h"
+#include "core/cBaseArray.h"
 #include "core/cHandle.h"
 #include "core/cObject.h"
 #include "core/cObjectKey.h"
@@ -32,6 +33,9 @@
 class eWorld;
 class cMemPool;
 class gcEntityTemplate;
+class gcMessageHandler;
+class gcState;
+class gcStateMachine;
 class gcPlayer;
 class gcReplicationVisitor;
 class gcTrigger;
@@ -110,11 +114,29 @@ public:
     // Values as the constructor leaves them: no template, no controller, no
     // player, no links; the network client id is the local one when the
     // network flag 0x8 is set, else 0.
+    // The block this class writes; Read takes versions 13 to 15 (13 holds
+    // three retired words after the stored word, 14 one).
+    static constexpr unsigned int s_nVersion = 15;
+    static constexpr unsigned int s_nOldestVersion = 13;
+
     explicit gcEntity(cBase* pOwner);
     // Leaves the ring (moving the network cursors on) and the attach tree.
     ~gcEntity() override;
 
+    void Write(cFile& file) const override;
+    // Another version, or a failing object part, leaves the entity as it was
+    // (false, at the block's end). A relationship-override count that is
+    // negative or more than the block holds fails too, at the block's end,
+    // with no overrides kept.
+    // Otherwise the fields, the frame (the model untouched when it is
+    // current and equal), the model's block on the template's geometry,
+    // then Reset: true.
+    bool Read(cFile& file, cMemPool* pPool) override;
     void AssignCopy(cBase const* pSource) override;
+    // After the object part: the template, the skin, the relationship
+    // targets and the message handlers.
+    void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                         unsigned int nFlags) override;
     // Rebuilds the instance from its template: inactive (only
     // FLAG_LISTED kept), no controller indices, age and fade 0, the first
     // update due and the template's network mode; the relationship targets
@@ -256,6 +278,11 @@ public:
     static void HandleTriggerActivation(gcTrigger const* pTrigger, bool bOn);
 
     cHandleT<gcEntityTemplate> m_template;
+    // The initial state of the first and second state machine of the
+    // primary controllers, for this instance.
+    cHandlePairT<gcStateMachine, cSubHandleT<gcState>> m_stateMachineOverrides[2];
+    // Applied to the model; when empty the skin index is used.
+    cHandleT<eSkin> m_skin;
     uint32_t m_nFlags = 0;
     int8_t m_nInitialController = -1;
     uint8_t m_nSkinIndex = 0;
@@ -272,12 +299,18 @@ public:
     cTimeValue m_fadeLevel = 0;
     cTimeValue m_fadeDuration = 0;
     eDynamicModel m_model;
+    // One value array per variable set of the template, its defaults after
+    // Reset; one time per entry of each timer enumeration of the template.
+    cArray<cArray<float>> m_variables;
+    cArray<cArray<cTimeValue>> m_timers;
     cHandleT<gcEntity> m_originator;
     // One array per relationship set of the template; an empty handle: the
     // template's default applies.
     cArray<cArray<cHandle>> m_relationshipOverrides;
     // The non-empty overrides, set by set.
     cArray<cHandle> m_relationshipTargets;
+    // The entity's own message handlers.
+    cBaseArrayT<gcMessageHandler*> m_messageHandlers{this};
     gcEntity* m_pParent = nullptr;
     gcEntity* m_pFirstChild = nullptr;
     gcEntity* m_pPrevSibling = nullptr;
@@ -302,6 +335,8 @@ private:
     void List();
     // Unlinks from the parent's children (the parent link cleared).
     void UnlinkFromParent();
+    // Variables from the template's defaults, timers sized and at 0.
+    void ResetVariablesAndTimers(gcEntityTemplate const& entityTemplate);
     // The template's default target of (set, entry), or null.
     cObject* TemplateDefault(int nSet, int nEntry) const;
     // The children whose parent is this entity, at most s_nMaxChildren.
