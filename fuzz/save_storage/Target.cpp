@@ -121,7 +121,9 @@ void CheckListing(Listing const& listing, uint8_t nAsk)
     // All names, then as many as the first byte asks for, each into a
     // buffer of exactly the names asked for.
     for (uint32_t nAsked : {nCount, std::min<uint32_t>(nCount, nAsk)}) {
-        std::vector<char> names(size_t{nAsked} * (NAND_MAX_NAME + 1));
+        // Never an empty vector: its null data() would ask for the count
+        // instead of the names.
+        std::vector<char> names(std::max<size_t>(1, size_t{nAsked} * (NAND_MAX_NAME + 1)));
         uint32_t nListed = nAsked;
         FuzzCheck(NANDReadDir(pHome, names.data(), &nListed) == NAND_RESULT_OK && nListed == nAsked,
                   "the listing gives another number of names");
