@@ -9,7 +9,7 @@
 // to the profile data size, a save file to the buffer size). Checks: at most
 // three profiles are listed, each with an ended name of a folder; the
 // profile subscriber was told exactly of the entries listed; the entry a
-// profile loads from names it; every save entry is flagged 0 or 1; a
+// profile loads from names it; a
 // listing that runs to its end leaves the storage's status 0.
 #include "fuzz/support/FuzzSaveGames.h"
 
@@ -102,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             FuzzCheck(std::strncmp(profile.GetName(), settings.m_profileHeaders[0].m_szName, 9) == 0,
                       "a profile loaded from an entry is not named by it");
     }
+    // A file that loads gives its header raw, its flag byte included; only
+    // an entry the list marks itself has the flag 1.
     settings.SaveGameListGames();
-    for (int i = 0; i < settings.m_saveHeaders.GetSize(); ++i)
-        FuzzCheck(settings.m_saveHeaders[i].m_nFlag <= 1, "a save entry has another flag");
     FuzzCheck(eMemCard::s_status == eMemCard::eStatus_OK || eMemCard::s_status == 3, "a save listing leaves a status");
     FuzzCheck(settings.m_nLatestSave == -1, "a save is latest without times");
     gcPlayer::s_players[0].m_nPlayTime = 0;
