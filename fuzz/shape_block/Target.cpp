@@ -9,8 +9,10 @@
 // cast, swept and embedded contacts, mass, volume under a plane with a drag
 // collector, the pair tests against a box and a sphere in both orders, and
 // the handlers of shapes that sweep. A shape whose read succeeded must have a finite,
-// non-negative radius (a triangle's stays as built), and every query must
-// stay inside its fixed records. Everything is deleted: the pool must be as
+// non-negative radius (a triangle's stays as built; a heightmap shape keeps
+// the unset -1, since its extent is its heightmap template's, which the
+// shape's block does not hold), and every query must stay inside its fixed
+// records. Everything is deleted: the pool must be as
 // it was.
 #include "fuzz/support/FuzzSupport.h"
 
@@ -30,6 +32,7 @@
 #include "physics/collision/eCollision.h"
 #include "physics/collision/eContactCollector.h"
 #include "physics/collision/eDragAreaUtil.h"
+#include "physics/collision/eHeightmapShape.h"
 #include "physics/collision/eMultiSphereShape.h"
 #include "physics/collision/eSphereShape.h"
 #include "physics/collision/eTriangleShape.h"
@@ -52,7 +55,7 @@ cMemPool& Pool()
 
 void ExerciseShape(eShape const& shape, bool bRead)
 {
-    if (bRead && !shape.IsA(eTriangleShape::Type()))
+    if (bRead && !shape.IsA(eTriangleShape::Type()) && !shape.IsA(eHeightmapShape::Type()))
         FuzzCheck(std::isfinite(shape.GetRadius()) && shape.GetRadius() >= 0.0f,
                   "a shape that read has a radius that is not finite and non-negative");
 
