@@ -45,12 +45,6 @@ protected:
         value.Get(&key);
         return key;
     }
-    static std::string Name(cBase const& object)
-    {
-        char buffer[gcExpression::s_nTextCapacity] = "";
-        object.GetName(buffer);
-        return buffer;
-    }
     gcStringTable* Menu()
     {
         gcStringTable* p = LoadedStrings(1, {u"Start", u"Options", u"Quit"});

@@ -87,7 +87,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoStatsTrackingOp",
     "gcValStatsTracking",
     "gcStatsTrackingStrings",
-    "gcFormatString",
     "gcDoUISetFont",
     "gcValEntityDirection",
     "gcProjectileControllerTemplate",
