@@ -175,7 +175,8 @@ TEST_F(GameStringsTest, PlayerNamesForPlayersOneToEight)
     EXPECT_EQ(Got(*p), u"unchanged");
 
     p->m_nSelector = 0;
-    p->Set(TextValue(u"From a value", p.get()));
+    Owned<gcTestStringLValue> pSource(TextValue(u"From a value"));
+    p->Set(pSource.get());
     EXPECT_STREQ(gcPlayer::s_players[1].m_sName, "From a value");
 }
 
