@@ -3,6 +3,7 @@
 // display texts, file blocks old and new, copies and walks.
 #include "script/gcDesiredString.h"
 
+#include "entity/gcObjectRelationship.h"
 #include "script/gcDesiredStringTable.h"
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/script/StringFixture.h"
@@ -21,6 +22,21 @@ void RecordEdge(cBase* pFrom, cBase* pTo, void* pData)
 {
     static_cast<std::vector<std::pair<cBase*, cBase*>>*>(pData)->emplace_back(pFrom, pTo);
 }
+
+// An accessor that relates one fixed object, given only for a wanted class
+// it is of.
+class FixedAccessor : public gcObjectRelationship {
+public:
+    explicit FixedAccessor(cBase* pOwner) : gcObjectRelationship(pOwner) {}
+    void AssignCopy(cBase const*) override {}
+    cObject* Get(bool, cType const* pWanted) const override
+    {
+        return m_pObject && pWanted && m_pObject->IsA(pWanted) ? m_pObject : nullptr;
+    }
+    void Set(cObject* pObject) const override { m_pObject = pObject; }
+
+    mutable cObject* m_pObject = nullptr;
+};
 
 class DesiredStringTest : public StringTest {
 protected:
@@ -136,6 +152,25 @@ TEST_F(DesiredStringTest, EventObjectsGiveTheirStringOrTheTablesPosition)
         pString->m_source.m_nPrimary = nPrimary;
         EXPECT_EQ(pString->Get(true), nullptr) << nPrimary;
     }
+}
+
+TEST_F(DesiredStringTest, AnAccessorNamesATableWhoseStringIsAtTheOffset)
+{
+    gcStringTable* pMenu = Menu();
+    Owned<gcStringTableValue> pValue = Value(KeyOf(*pMenu, 0));
+    auto* pAccessor = new (&m_pool) FixedAccessor(&pValue->m_string);
+    pAccessor->Set(pMenu);
+    pValue->m_string.m_pRelationship.Set(pAccessor);
+    gcTestLiteral* pOffset = Offset(pValue->m_string, 1.0f);
+
+    TestFrame frame;
+    EXPECT_EQ(Got(*pValue), u"Options") << "the accessor's table, not the fixed key";
+    pOffset->m_fValue = 3.0f;
+    EXPECT_EQ(Got(*pValue), u"");
+    EXPECT_EQ(Name(*pValue), "(  + 3 )") << "an accessor shows no key";
+    pOffset->m_fValue = 0.0f;
+    pAccessor->Set(nullptr);
+    EXPECT_EQ(Got(*pValue), u"") << "an accessor that relates nothing gives nothing";
 }
 
 TEST_F(DesiredStringTest, StringTableReferenceNamesTablesOnly)
