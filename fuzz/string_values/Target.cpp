@@ -13,7 +13,8 @@
 // in their ranges; names stay inside their buffers; subscribers fed and
 // emptied keep a count between 0 and their capacity; the reference walk
 // ends; a copy writes the same bytes; what read written and read back
-// writes the same bytes. Everything is deleted: the pool must be as it was.
+// writes the same bytes (not for a generic list of more than 16,384 slots,
+// which the pool cannot hold three times over). Everything is deleted: the pool must be as it was.
 #include "fuzz/string_values/StringValues.h"
 #include "fuzz/support/FuzzSupport.h"
 
@@ -31,6 +32,9 @@ constexpr char kPath[] = "Fuzz/value.dat";
 // Characters after the capacity that no text may touch.
 constexpr int kGuard = 8;
 constexpr char16_t kGuardCharacter = u'#';
+// A generic list with more value slots than this fills the pool too far
+// for a copy and a read-back beside it: it is used but not copied.
+constexpr int kMaxCopiedSlots = 16384;
 
 cMemPool& Pool()
 {
@@ -203,15 +207,18 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             0x0200, nullptr, [](cBase*, cBase*, void* p) { ++*static_cast<int*>(p); }, &nVisits, 0);
         pTable->SetFlags(static_cast<uint16_t>(pTable->GetFlags() & ~cObject::FLAG_REFERENCE_MARKS));
 
-        FuzzBytes const written = FuzzDisc::Written(*pObject);
-        cBase* pCopy = pType->GetNewFunc()(&pool, nullptr);
-        pCopy->AssignCopy(pObject);
-        FuzzCheck(FuzzDisc::Written(*pCopy) == written, "a copy writes other bytes");
-        delete pCopy;
-        if (bRead) {
-            cBase* pBack = pType->GetNewFunc()(&pool, nullptr);
-            FuzzCheckReadsBack(written, *pBack, &pool);
-            delete pBack;
+        auto const* pGeneric = dcast<gcGenericSubscriber const*>(pObject);
+        if (!pGeneric || pGeneric->m_values.GetSize() <= kMaxCopiedSlots) {
+            FuzzBytes const written = FuzzDisc::Written(*pObject);
+            cBase* pCopy = pType->GetNewFunc()(&pool, nullptr);
+            pCopy->AssignCopy(pObject);
+            FuzzCheck(FuzzDisc::Written(*pCopy) == written, "a copy writes other bytes");
+            delete pCopy;
+            if (bRead) {
+                cBase* pBack = pType->GetNewFunc()(&pool, nullptr);
+                FuzzCheckReadsBack(written, *pBack, &pool);
+                delete pBack;
+            }
         }
         delete pObject;
         pFactory->Clean(false);

@@ -159,22 +159,19 @@ void gcGenericSubscriber::Write(cFile& file) const
 bool gcGenericSubscriber::Read(cFile& file, cMemPool* pPool)
 {
     uint32_t const nFailures = file.GetFailureCount();
+    int nCapacity = 0;
     {
         cReadBlock block(file, kGenericVersion, true);
         if (block.GetVersion() != kGenericVersion || !cListSubscriber::Read(file, pPool)) {
             block.Skip();
             return false;
         }
-        int nCapacity = 0;
         block.Read(nCapacity);
-        // The slots keep their values as far as both sizes go; new ones are
-        // 0.0. A capacity that cannot be had leaves the slots as they were.
-        if (file.GetFailureCount() != nFailures || nCapacity < 0 || !m_values.SetSize(nCapacity, 0.0f)) {
-            block.Skip();
-            return false;
-        }
     }
-    return file.GetFailureCount() == nFailures;
+    // The block's checks end when it closes; only a sound block changes the
+    // slots. They keep their values as far as both sizes go, new ones are
+    // 0.0; a capacity that cannot be had leaves them as they were.
+    return file.GetFailureCount() == nFailures && nCapacity >= 0 && m_values.SetSize(nCapacity, 0.0f);
 }
 
 void gcGenericSubscriber::AssignCopy(cBase const* pSource)

@@ -216,6 +216,20 @@ TEST_F(SubscriberTest, BlocksCarryTheCapacityOnly)
         EXPECT_EQ(pCase->m_values.GetSize(), c.nSlotsAfter) << c.nVersion << " " << c.nCapacity;
     }
 
+    // A block damaged after the capacity leaves the slots as they were.
+    Owned<gcGenericSubscriber> pDamaged = Generic(3);
+    BigEndianBytes damaged;
+    damaged.FileHeader().BlockBegin(40, 2).BlockBegin(32, 1).BlockEnd().U32(5).U32(0xBEBEFEEFu);
+    damaged.BlockBegin(56, kMarkerBlockVersion).BlockEnd().FileTrailer();
+    m_disc.PutFile(s_pFile, damaged.Get());
+    {
+        cFile file;
+        ASSERT_TRUE(file.Open(s_pFile));
+        EXPECT_FALSE(pDamaged->Read(file, &m_pool));
+        file.Close(false);
+    }
+    EXPECT_EQ(pDamaged->m_values.GetSize(), 3);
+
     for (cType const* pType : {gcSaveGameSubscriber::Type(), gcProfileSubscriber::Type()}) {
         Owned<cBase> pSubscriber(pType->GetNewFunc()(&m_pool, nullptr));
         BigEndianBytes bytes;
