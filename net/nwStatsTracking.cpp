@@ -1,0 +1,3 @@
+#include "net/nwStatsTracking.h"
+
+nwStatsTracking* nwStatsTracking::Get() { return nullptr; }
