@@ -68,15 +68,18 @@ void gcEntity::QueryTriggers(mVec3 const& from, mVec3 const& to, unsigned int nM
     query.m_pSingle = pOnly ? const_cast<eVolume*>(&pOnly->GetVolume()) : nullptr;
     m_model.m_pWorld->QueryVolumes(&query, this);
 
-    // The events may destroy triggers: each is found again by handle before
-    // its event runs.
+    // The events may destroy triggers: a registered one is found again by
+    // its handle before its event runs.
     auto const run = [&](eVolume* const* ppVolumes, int nVolumes, gcEvent gcTrigger::*pEvent, bool bEnabledOnly) {
-        cHandleT<gcTrigger> triggers[eVolumeQuery::s_nMaxVolumes];
+        gcTrigger* pTriggers[eVolumeQuery::s_nMaxVolumes];
+        cHandleT<gcTrigger> handles[eVolumeQuery::s_nMaxVolumes];
         int const nCount = std::min(nVolumes, static_cast<int>(eVolumeQuery::s_nMaxVolumes));
-        for (int i = 0; i < nCount; ++i)
-            triggers[i] = cHandleT<gcTrigger>(ppVolumes[i] ? dcast<gcTrigger*>(ppVolumes[i]->GetOwner()) : nullptr);
         for (int i = 0; i < nCount; ++i) {
-            gcTrigger* const pTrigger = triggers[i].Get();
+            pTriggers[i] = ppVolumes[i] ? dcast<gcTrigger*>(ppVolumes[i]->GetOwner()) : nullptr;
+            handles[i] = cHandleT<gcTrigger>(pTriggers[i]);
+        }
+        for (int i = 0; i < nCount; ++i) {
+            gcTrigger* const pTrigger = handles[i].m_nHandle != 0 ? handles[i].Get() : pTriggers[i];
             if (!pTrigger || (bEnabledOnly && !pTrigger->IsEnabled()))
                 continue;
             int const nCategories = pTrigger->m_categories.GetSize();
