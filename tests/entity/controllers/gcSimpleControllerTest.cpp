@@ -9,6 +9,7 @@
 #include "entity/gcEntityAnimationConfig.h"
 #include "script/gcEvent.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
+#include "world/eNavMesh.h"
 #include "world/ePath.h"
 
 #include <gtest/gtest.h>
@@ -210,5 +211,37 @@ TEST_F(SimpleControllerTest, ALerpCoversItsShareOfTheRemainingWayAndEndsOnTheTar
         EXPECT_EQ(arrived.forward.y, target.forward.y);
         EXPECT_EQ(common.m_nFlags & cs::LERP_CANCEL_MASK, 0u);
         EXPECT_EQ(PathEndMessages(), 0);
+    }
+}
+
+TEST_F(SimpleControllerTest, ADestinationWithinOneUnitAcrossCountsAsReachedAtAnyHeight)
+{
+    Owned<eNavMesh> pMesh(static_cast<eNavMesh*>(eNavMesh::New(&m_pool, nullptr)));
+    cManager::Add(pMesh.get());
+    struct Case {
+        float dx;
+        float dz;
+        bool bReached;
+    } const cases[] = {
+        {0.99f, 50.0f, true},
+        {1.01f, 0.0f, false},
+    };
+    uint32_t nId = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.dx);
+        gcEntity* const pEntity = SelectedEntity<gcSimpleControllerTemplate>(++nId);
+        gcEntityController& controller = *pEntity->GetCurrentController();
+        gcEntityControllerCommonState& common = *pEntity->GetCommonControllerState();
+        controller.FollowPath(Path(nId, 0.0f), 0.0f, 1.0f, false, false, false, false, true, nullptr);
+        common.m_velocity.Set(1.0f, 0.0f, 0.0f);
+        common.m_nFlags |= cs::FLAG_NAV_DESTINATION | cs::FLAG_NAV_POSITION_KNOWN;
+        common.m_navDestination.m_mesh = cHandleT<eNavMesh>(pMesh.get());
+        common.m_navDestination.m_nTriangle = 0;
+        common.m_navDestination.m_position.Set(c.dx, 0.0f, c.dz);
+        controller.HandleFollowPath(20);
+        EXPECT_EQ((common.m_nFlags & cs::FLAG_NAV_DESTINATION) == 0, c.bReached);
+        EXPECT_EQ((common.m_nFlags & cs::FLAG_NAV_POSITION_KNOWN) == 0, c.bReached);
+        EXPECT_EQ(common.m_navDestination.m_nTriangle, c.bReached ? eNavMesh::s_nNone : 0);
+        EXPECT_TRUE(common.m_nFlags & cs::FLAG_FOLLOWING_PATH);
     }
 }
