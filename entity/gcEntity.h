@@ -1,15 +1,20 @@
 #pragma once
 // An entity: a placed, scripted object of the world, or one spawned at run
 // time from an entity template. It keeps its template, its flags and
-// controller indices, the player it embodies, its network owner, its model,
-// its originator, per-instance relationship overrides, and its links in the
-// ring of all entities, in the attach tree and in the active-entity list.
+// controller indices, the player it embodies, its network owner, its model
+// with the sub-geometries and voices its template lists, its primary and
+// partial controllers with their common state, its originator,
+// per-instance relationship overrides, and its links in the ring of all
+// entities, in the attach tree and in the active-entity list.
 //
 // What is here: the fields, the ring, the attach-tree links, the life cycle
 // (entering the world, activation, destruction with its fade, the removal
-// pass and the group destructions), controller switching, the queries on
-// categories, relationships and players, the network ownership and the
-// saved-game capture of dynamic entities. An entity's template supplies its
+// pass and the group destructions), controller switching, message
+// delivery, snaps, lerp requests and trigger queries (gcEntityMovement.cpp),
+// animation configuration events and sound slots (gcEntityAnimation.cpp),
+// the queries on categories, relationships and players, the network
+// ownership and the saved-game capture of dynamic entities. An entity's
+// template supplies its
 // controllers, categories and default relationships; an entity whose
 // template does not resolve has none of these, so controller switching
 // finds no controller, category queries answer no and only its own

@@ -9,6 +9,7 @@
 #include "entity/gcEntityAnimationConfig.h"
 #include "script/gcEvent.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
+#include "tests/fixtures/models/ModelAnimationFixture.h"
 #include "world/eNavMesh.h"
 #include "world/ePath.h"
 
@@ -243,5 +244,42 @@ TEST_F(SimpleControllerTest, ADestinationWithinOneUnitAcrossCountsAsReachedAtAny
         EXPECT_EQ((common.m_nFlags & cs::FLAG_NAV_POSITION_KNOWN) == 0, c.bReached);
         EXPECT_EQ(common.m_navDestination.m_nTriangle, c.bReached ? eNavMesh::s_nNone : 0);
         EXPECT_TRUE(common.m_nFlags & cs::FLAG_FOLLOWING_PATH);
+    }
+}
+
+TEST_F(SimpleControllerTest, RootMotionIsSteeredTowardTheTravelDirectionUnlessItFollowsTheModelsAxes)
+{
+    // The root runs 2 units along the model's +y over 40 ticks, looping.
+    model_animation::AnimatedModel rig(2);
+    eAnimation& walk = rig.AddClip(model_animation::ClipRecipe::Moving(2, 3, 0, {0, 0, 0}, {0, 128, 0}));
+    for (bool bModelAxes : {false, true}) {
+        SCOPED_TRACE(bModelAxes);
+        gcEntityTemplate* const pTemplate = Template(bModelAxes ? 2 : 1);
+        pTemplate->m_model = cHandleT<eGeomTemplate>(&rig.modelTemplate);
+        auto* pControllerTemplate = Controller<gcSimpleControllerTemplate>(*pTemplate);
+        pControllerTemplate->m_moveTurnDamping[0] = 0.0f;
+        gcEntity* const pEntity = Entity(bModelAxes ? 2 : 1, *pTemplate);
+        pEntity->SetPrimaryController(0, true);
+        gcEntityController& controller = *pEntity->GetCurrentController();
+        Owned<gcEntityAnimationConfig> pConfig(
+            static_cast<gcEntityAnimationConfig*>(gcEntityAnimationConfig::New(&m_pool, nullptr)));
+        pConfig->m_animation = model_animation::AnimatedModel::Handle(walk);
+        pConfig->m_nAnimationFlags = bModelAxes ? uint32_t{gcEntityAnimationConfig::ANIMATION_KEEP_HEADING} : 0u;
+        controller.m_pAnimationConfig = pConfig.get();
+        controller.m_fSpeedFactor = 1.0f;
+        pEntity->GetModel().PlayAnimation(model_animation::AnimatedModel::Handle(walk), 0);
+        pEntity->GetModel().Update(0);
+        pEntity->GetCommonControllerState()->m_fDesiredMoveHeading = 90.0f;
+
+        controller.Move(20);
+        mVec3 const& position = pEntity->GetModel().GetLocalToWorld().position;
+        // Heading 90 travels along -x; the model's axes keep +y.
+        EXPECT_NEAR(position.x, bModelAxes ? 0.0f : -1.0f, 1e-4f);
+        EXPECT_NEAR(position.y, bModelAxes ? 1.0f : 0.0f, 1e-4f);
+        mVec3 const& velocity = pEntity->GetCommonControllerState()->m_velocity;
+        EXPECT_NEAR(velocity.x * (bModelAxes ? 0.0f : -1.0f) + velocity.y * (bModelAxes ? 1.0f : 0.0f), 30.0f, 1e-2f)
+            << "units per second over a 20-tick step";
+        controller.m_pAnimationConfig = nullptr;
+        pEntity->Reset(&m_pool, false);
     }
 }
