@@ -99,7 +99,7 @@ TEST_F(EntityAnimationTest, ASwitchDeselectsTheOldControllerAndSelectsTheNew)
     // A switch asked for by the selected controller's handler waits for
     // the machine, then applies in the same call.
     gcTestMessageProbe::s_records.clear();
-    gcTestMessageProbe::s_switch = {pEntity, gcStateMessages::gcSystemMessage_Start, 0};
+    gcTestMessageProbe::s_switch = {pEntity, gcStateMessages::gcSystemMessage_Start, 0, -1};
     pEntity->SetPrimaryController(1, true);
     EXPECT_EQ(pEntity->GetCurrentPrimaryController(), 0);
     EXPECT_EQ(pEntity->GetPendingPrimaryController(), -1);

@@ -150,3 +150,26 @@ TEST_F(EntityMovementTest, NodeFramesComeFromTheModelOrTheEntity)
     EXPECT_FALSE(pEntity->GetNodeToWorld(hand, true, &frame)) << "a model without the node";
     EXPECT_EQ(frame.position.z, 5.0f) << "the model answers for a missing node with its own frame";
 }
+
+TEST_F(EntityMovementTest, ASwitchAskedForDuringTheFramePassesWaitsForTheNextUpdate)
+{
+    gcEntityTemplate* const pTemplate = Template(1);
+    Controller<gcSimpleControllerTemplate>(*pTemplate);
+    Controller<gcSimpleControllerTemplate>(*pTemplate);
+    gcEntity* const pEntity = Entity(1, *pTemplate);
+    pEntity->GetModel().m_pWorld = &m_world;
+    pEntity->SetPrimaryController(0, true);
+    Trigger();
+    pEntity->Activate(true);
+    // Switched off, it leaves the trigger in the frame's removal pass, whose
+    // exit event asks for controller 1.
+    pEntity->Activate(false);
+    gcTestMessageProbe::s_records.clear();
+    gcTestMessageProbe::s_switch = {pEntity, -1, 1, 3};
+    gcEntity::UpdateAll(20);
+    EXPECT_EQ(gcTestMessageProbe::s_records, Tags({3}));
+    EXPECT_EQ(pEntity->GetCurrentPrimaryController(), 0);
+    EXPECT_EQ(pEntity->GetPendingPrimaryController(), 1);
+    pEntity->ApplyPrimaryControllerChange();
+    EXPECT_EQ(pEntity->GetCurrentPrimaryController(), 1);
+}
