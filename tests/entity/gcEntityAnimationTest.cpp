@@ -12,6 +12,7 @@
 #include "platform/eSound.h"
 #include "platform/eSoundData.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
+#include "tests/fixtures/script/AppendStatement.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,16 @@ TEST_F(EntityAnimationTest, ASwitchDeselectsTheOldControllerAndSelectsTheNew)
     EXPECT_EQ(gcTestMessageProbe::s_records,
               (std::vector<Record>{{&first, 5}, {&second, 4}, {&second, 5}, {&first, 4}}));
 
+    // Selection handlers that keep asking for the other controller stop
+    // after 64 switches, the last request left pending.
+    gcTestMessageProbe::s_records.clear();
+    gcTestMessageProbe::s_switch = {pEntity, gcStateMessages::gcSystemMessage_Start, 0, -1, true};
+    pEntity->SetPrimaryController(1, true);
+    gcTestMessageProbe::s_switch = {};
+    EXPECT_TRUE(pEntity->m_nFlags & gcEntity::FLAG_CONTROLLER_SWITCH_PENDING);
+    EXPECT_EQ(gcTestMessageProbe::s_records.size(), 2u * 64u) << "a deselection and a selection per switch";
+    pEntity->SetPrimaryController(0, true);
+
     // A pending index naming no controller stays pending.
     pEntity->SetPrimaryController(7, true);
     EXPECT_EQ(pEntity->GetCurrentPrimaryController(), 0);
@@ -171,6 +182,50 @@ TEST_F(EntityAnimationTest, ANextConfigurationReplacesTheCurrentWithItsEvents)
     EXPECT_EQ(state.m_pCurrent, &attack) << "the pending attack starts with the animation";
     EXPECT_EQ(state.m_pPending, nullptr);
     EXPECT_EQ(gcTestMessageProbe::s_records, Tags({4, 1}));
+}
+
+namespace {
+
+// gcTestQueueConfig (1018) -> gcAction: queues its configuration on the
+// controller again, as an "OnStarted" handler that starts another
+// animation would.
+class gcTestQueueConfig : public gcAction {
+    C_TYPE(gcTestQueueConfig)
+
+public:
+    explicit gcTestQueueConfig(cBase* pOwner) : gcAction(pOwner) {}
+    void AssignCopy(cBase const*) override {}
+    float Evaluate() const override
+    {
+        ++s_nRuns;
+        *s_ppQueued = s_pConfig;
+        return 0.0f;
+    }
+
+    static inline gcEntityAnimationConfig const** s_ppQueued = nullptr;
+    static inline gcEntityAnimationConfig const* s_pConfig = nullptr;
+    static inline int s_nRuns = 0;
+};
+
+} // namespace
+
+C_TYPE_DEFINE(gcTestQueueConfig, gcAction, .m_nTypeId = 1018);
+
+TEST_F(EntityAnimationTest, StartEventsThatKeepQueueingStopAfterSixtyFourChanges)
+{
+    gcEntity* const pEntity = TwoControllers();
+    Owned<gcEntityAnimationConfig> const pConfig = Config(Clip(1, 40, false));
+    AppendStatement(pConfig->m_pEvents->m_onStarted.GetActions(),
+                    static_cast<gcExpression*>(gcTestQueueConfig::New(&m_pool, &pConfig->m_pEvents->m_onStarted)));
+    gcEntityAnimationConfig const* pCurrent = nullptr;
+    gcEntityAnimationConfig const* pNext = pConfig.get();
+    gcTestQueueConfig::s_ppQueued = &pNext;
+    gcTestQueueConfig::s_pConfig = pConfig.get();
+    gcTestQueueConfig::s_nRuns = 0;
+    EXPECT_FALSE(pEntity->UpdateAnimationState(20, pCurrent, pNext, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(gcTestQueueConfig::s_nRuns, 64);
+    EXPECT_EQ(pNext, pConfig.get()) << "the last request waits for the next update";
+    gcTestQueueConfig::s_ppQueued = nullptr;
 }
 
 TEST_F(EntityAnimationTest, TimedEventsRunInTheStepAndAfterALoopsWrap)
