@@ -316,6 +316,27 @@ public:
     // The player of the entity or of its nearest ancestor that has one.
     gcPlayer* GetPlayer() const;
 
+    // Movement and aiming queries (entity/gcEntityQueries.cpp).
+    // The common controller state's velocity in units per second; zero
+    // without one.
+    void GetVelocity(mVec3* pVelocity) const;
+    // The launch elevation in degrees that carries a shot of speed (units
+    // per second) from from to to under gravityScale x the map's vertical
+    // gravity (0 without a map); the low arc, or the high one with
+    // bHighArc. A target out of reach (speed 0 included) gives the
+    // straight elevation of the target; from = to gives the arc of a level
+    // target. bRelative gives the elevation of (0, cos elevation, sin
+    // launch angle) instead.
+    static float CalcLobAngle(mVec3 const& from, mVec3 const& to, float speed, float gravityScale, bool bHighArc,
+                              bool bRelative);
+    // The vector from this entity's node ownNode to where target's node
+    // targetNode will be when a shot of speed (units per second) fired now
+    // meets it, both moving at their velocities; the vector to the node as
+    // it stands when no meeting time lies ahead. A name the model lacks
+    // stands for the model's own frame. pTarget must not be null.
+    void GetLeadingVecToEntity(cName const& ownNode, gcEntity const* pTarget, cName const& targetNode, float speed,
+                               mVec3* pOut) const;
+
     // Network.
     // Whether this machine runs the entity's logic.
     bool IsLocallyControlled() const;

@@ -6,16 +6,21 @@
 // entities of it (the third attached to the first, the second the third's
 // originator, the first holding its own Links "A"); players 0 and 2 bound
 // to the first two entities; and a running frame whose slots hold them and
-// whose temporary values name players.
+// whose temporary values name players. Beside it, what the targets over
+// this world (entity_refs, entity_values) do with every object they read.
 #include "fuzz/support/FuzzSupport.h"
 
+#include "core/cFile.h"
 #include "core/cMemPool.h"
+#include "core/cReadBlock.h"
 #include "entity/gcEntity.h"
 #include "entity/gcEntityTemplate.h"
 #include "game/gcPlayer.h"
 #include "script/gcEvent.h"
+#include "script/gcExpression.h"
 #include "tests/fixtures/TestFactory.h"
 
+#include <cstring>
 #include <initializer_list>
 
 // What the input's first byte picks (modulo their number).
@@ -124,3 +129,48 @@ private:
     TestFactory* m_pFactory = nullptr;
     cHandleT<gcEntity> m_savedEntities[gcPlayer::s_nNumPlayers];
 };
+
+// A text the reader's objects render stays inside its buffer.
+inline void EntityRefsCheckText(char const* pText)
+{
+    FuzzCheck(std::strlen(pText) < static_cast<size_t>(gcExpression::s_nTextCapacity), "a text runs past its buffer");
+}
+
+// Walks mark what they reach, so that the template's default naming the
+// template ends the walk there; the visitor does nothing.
+inline constexpr unsigned int kEntityRefsWalkMark = 0x4000;
+inline void EntityRefsNoVisit(cBase*, cBase*, void*) {}
+
+// Walks, copies and, when it read whole, writes and reads back an object.
+inline void EntityRefsCopyAndReadBack(cBase& object, bool bRead, cMemPool& pool)
+{
+    object.VisitReferences(kEntityRefsWalkMark, nullptr, EntityRefsNoVisit, nullptr, 0);
+    cBase* pCopy = object.Copy(&pool, nullptr);
+    FuzzCheck(pCopy != nullptr && pCopy->GetType() == object.GetType(), "a copy is of another class");
+    FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(object), "a copy writes other bytes");
+    delete pCopy;
+    if (bRead)
+        FuzzCheckReadsBackAsNew(object, &pool);
+}
+
+// Reads the block of nVersion around one polymorphic member of class T,
+// hands what read to exercise, then copies, reads back and deletes it.
+template <class T, class F>
+void EntityRefsReadMember(cFile& file, cMemPool& pool, unsigned int nVersion, F&& exercise)
+{
+    T* pObject = nullptr;
+    bool bRead = false;
+    {
+        cReadBlock block(file, nVersion, true);
+        if (block.GetVersion() != nVersion) {
+            block.Skip();
+            return;
+        }
+        bRead = block.ReadBaseAs(&pool, nullptr, pObject);
+    }
+    if (!pObject)
+        return;
+    exercise(*pObject);
+    EntityRefsCopyAndReadBack(*pObject, bRead, pool);
+    delete pObject;
+}

@@ -23,7 +23,7 @@
 #include "script/gcDoObjectForEachRelationship.h"
 #include "script/gcDoSetObjectRelationship.h"
 
-#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -34,17 +34,6 @@ cMemPool& Pool()
 {
     static cDynamicMemPool s_pool("Fuzz entity references", 4u << 20, 0);
     return s_pool;
-}
-
-void NoVisit(cBase*, cBase*, void*) {}
-
-// Walks mark what they reach, so that the template's default naming the
-// template ends the walk there.
-constexpr unsigned int kWalkMark = 0x4000;
-
-void CheckText(char const* pText)
-{
-    FuzzCheck(std::strlen(pText) < static_cast<size_t>(gcExpression::s_nTextCapacity), "a text runs past its buffer");
 }
 
 // Resolves and questions a reference in and out of the frame.
@@ -71,7 +60,7 @@ void ExerciseReference(gcDesiredObject const& reference, EntityRefsWorld& world)
               "more relationships than asked for");
     char text[gcExpression::s_nTextCapacity] = "";
     reference.GetName(text);
-    CheckText(text);
+    EntityRefsCheckText(text);
 }
 
 // Runs a statement in the frame and renders it.
@@ -86,42 +75,18 @@ void ExerciseStatement(gcExpression const& statement, EntityRefsWorld& world)
     }
     char text[gcExpression::s_nTextCapacity] = "";
     statement.GetTextRecursive(text);
-    CheckText(text);
-}
-
-// Walks, copies and writes and reads back an object.
-void CopyAndReadBack(cBase& object, bool bRead, cMemPool& pool)
-{
-    object.VisitReferences(kWalkMark, nullptr, NoVisit, nullptr, 0);
-    cBase* pCopy = object.Copy(&pool, nullptr);
-    FuzzCheck(pCopy != nullptr && pCopy->GetType() == object.GetType(), "a copy is of another class");
-    FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(object), "a copy writes other bytes");
-    delete pCopy;
-    if (bRead)
-        FuzzCheckReadsBackAsNew(object, &pool);
+    EntityRefsCheckText(text);
 }
 
 template <class T>
 void ReadMember(cFile& file, cMemPool& pool, EntityRefsWorld& world)
 {
-    T* pObject = nullptr;
-    bool bRead = false;
-    {
-        cReadBlock block(file, kEntityRefsVersion, true);
-        if (block.GetVersion() != kEntityRefsVersion) {
-            block.Skip();
-            return;
-        }
-        bRead = block.ReadBaseAs(&pool, nullptr, pObject);
-    }
-    if (!pObject)
-        return;
-    if constexpr (std::is_base_of_v<gcDesiredObject, T>)
-        ExerciseReference(*pObject, world);
-    else
-        ExerciseStatement(*pObject, world);
-    CopyAndReadBack(*pObject, bRead, pool);
-    delete pObject;
+    EntityRefsReadMember<T>(file, pool, kEntityRefsVersion, [&](T& object) {
+        if constexpr (std::is_base_of_v<gcDesiredObject, T>)
+            ExerciseReference(object, world);
+        else
+            ExerciseStatement(object, world);
+    });
 }
 
 bool SameSelector(gcDesiredEntityHelper const& a, gcDesiredEntityHelper const& b)
@@ -148,9 +113,9 @@ void ReadSelectors(cFile& file, cMemPool& pool, EntityRefsWorld& world)
             gcDesiredEntityHelper const& selector = (*pArray)[i];
             char text[gcExpression::s_nTextCapacity] = "";
             selector.GetText(text);
-            CheckText(text);
+            EntityRefsCheckText(text);
             selector.Get(true);
-            selector.VisitReferences(kWalkMark, nullptr, NoVisit, nullptr, 0);
+            selector.VisitReferences(kEntityRefsWalkMark, nullptr, EntityRefsNoVisit, nullptr, 0);
         }
     }
     // Written and read back into an array of another size, it holds the
