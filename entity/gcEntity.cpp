@@ -5,6 +5,13 @@
 #include "core/cMemPool.h"
 #include "core/cOutStream.h"
 #include "core/cReferenceWalk.h"
+#include "entity/controllers/gcEntityController.h"
+#include "entity/controllers/gcEntityControllerCommonState.h"
+#include "entity/controllers/gcEntityControllerTemplate.h"
+#include "entity/controllers/gcEntityGeomConfig.h"
+#include "entity/controllers/gcPartialEntityController.h"
+#include "entity/controllers/gcSubGeomController.h"
+#include "entity/gcEntitySoundConfig.h"
 #include "entity/gcEntityTemplate.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
@@ -12,6 +19,7 @@
 #include "net/gcReplicationVisitor.h"
 #include "models/eGeomTemplate.h"
 #include "models/eSkin.h"
+#include "platform/eSound.h"
 #include "render/eNestedBlock.h"
 #include "script/gcMessageHandler.h"
 #include "script/gcNamedSet.h"
@@ -35,17 +43,10 @@ namespace {
 // entity's next update.
 bool s_bInUpdateAll = false;
 
-// Sends a system message to both state machines, handlers first, with the
-// entity as Initiator.
-float SendSystem(gcEntity* pEntity, gcStateMessages::gcSystemMessage nMessage, bool bHandlersFirst,
-                 cBase* pParticipant = nullptr)
-{
-    gcEventParams params;
-    params.m_pInitiator = pEntity;
-    params.m_pParticipants[0] = pParticipant;
-    gcEventStackData const stackData;
-    return pEntity->Send(bHandlersFirst, gcEntity::DesiredStateMachineFirstThenSecond, nMessage, params, stackData);
-}
+// The most switches one ApplyPrimaryControllerChange applies: selection
+// handlers that ask for switches in a ring stop there, the last request
+// staying pending.
+constexpr int kMaxSwitches = 64;
 
 } // namespace
 
@@ -86,6 +87,15 @@ gcEntity::~gcEntity()
         m_pNextEntity->m_pPrevEntity = m_pPrevEntity;
         m_pNextEntity = m_pPrevEntity = nullptr;
     }
+    ReleaseControllers();
+}
+
+void gcEntity::ReleaseControllers()
+{
+    m_controllers.RemoveAll();
+    delete m_pCommonState;
+    m_pCommonState = nullptr;
+    m_partialControllers.RemoveAll();
 }
 
 namespace {
@@ -239,6 +249,102 @@ void gcEntity::ResetVariablesAndTimers(gcEntityTemplate const& entityTemplate)
     }
 }
 
+void gcEntity::ResetSubGeoms(gcEntityTemplate const& entityTemplate, cMemPool* pPool)
+{
+    int const nConfigs = entityTemplate.m_geomConfigs.GetSize();
+    if (!m_subGeoms.SetSize(nConfigs) || !m_subGeomControllers.SetSize(nConfigs)) {
+        m_subGeoms.RemoveAll();
+        m_subGeomControllers.RemoveAll();
+    }
+    for (int i = 0; i < m_subGeoms.GetSize(); ++i) {
+        gcEntityGeomConfig const* const pConfig = entityTemplate.m_geomConfigs[i];
+        if (!pConfig)
+            continue;
+        // The slot gives up its geometry while it is remade or reset.
+        eGeom* pGeom = static_cast<eGeom*>(m_subGeoms.Release(i));
+        eGeomTemplate::CreateAndResetInstance(pPool, this, pConfig->m_geomTemplate.Get(), &pGeom);
+        auto* const pDynamic = dcast<eDynamicGeom*>(pGeom);
+        if (pGeom && !pDynamic)
+            delete pGeom;
+        m_subGeoms.Set(i, pDynamic);
+        // No configuration class names a sub-geometry controller yet: the
+        // slot stays empty.
+        m_subGeomControllers.Set(i, nullptr);
+    }
+}
+
+void gcEntity::ResetSounds(gcEntityTemplate const& entityTemplate, cMemPool* pPool)
+{
+    if (!m_sounds.SetSize(entityTemplate.m_soundConfigs.GetSize()))
+        m_sounds.RemoveAll();
+    for (int i = 0; i < m_sounds.GetSize(); ++i) {
+        gcEntitySoundConfig const* const pConfig = entityTemplate.m_soundConfigs[i];
+        if (!pConfig)
+            continue;
+        eSound* pSound = m_sounds[i];
+        if (!pSound) {
+            pSound = new (pPool) eSound(this);
+            if (!pSound)
+                continue;
+            m_sounds.Set(i, pSound);
+        }
+        pSound->SetSoundFlagsOnOff(0, eSound::FLAG_ON);
+        PrepareVoice(*pSound, pConfig->m_soundData, 1.0f, 1.0f, 0, -1);
+        pSound->m_nAttachment = static_cast<int16_t>(m_model.GetSubObjectIndex(pConfig->m_node, 0));
+    }
+}
+
+void gcEntity::ResetControllers(gcEntityTemplate const& entityTemplate, cMemPool* pPool)
+{
+    int const nControllers = entityTemplate.m_controllers.GetSize();
+    if (!m_pCommonState && nControllers > 0) {
+        m_pCommonState = new (pPool) gcEntityControllerCommonState;
+    } else if (m_pCommonState && nControllers == 0) {
+        delete m_pCommonState;
+        m_pCommonState = nullptr;
+    }
+    if (!m_controllers.SetSize(nControllers))
+        m_controllers.RemoveAll();
+    for (int i = 0; i < m_controllers.GetSize(); ++i) {
+        gcEntityControllerTemplate const* const pControllerTemplate = entityTemplate.m_controllers[i];
+        // The slot gives up its controller while it is remade or reset.
+        auto* pController = static_cast<gcEntityController*>(m_controllers.Release(i));
+        gcEntityControllerTemplate::CreateAndResetInstance(pPool, this, pControllerTemplate, &pController);
+        m_controllers.Set(i, pController);
+        if (pControllerTemplate &&
+            (pControllerTemplate->m_nControllerFlags & gcEntityControllerTemplate::CONTROLLER_QUERY_TRIGGERS))
+            m_nFlags |= FLAG_TRIGGERS;
+    }
+    // The partial controllers are made by their own classes, which come
+    // with them: the slots follow the template's list and stay empty.
+    if (!m_partialControllers.SetSize(entityTemplate.m_partialControllers.GetSize()))
+        m_partialControllers.RemoveAll();
+}
+
+void gcEntity::OnMemPoolReset(cMemPool const* pPool, unsigned int nMask)
+{
+    cObject::OnMemPoolReset(pPool, nMask);
+    if (m_pCommonState) {
+        // The end event belongs to the script that set the path: it goes
+        // with the path, or with its own pool.
+        ePathController& follower = m_pCommonState->m_pathFollower;
+        ePath const* const pPath = follower.m_path.Get();
+        gcEvent const* const pEndEvent = m_pCommonState->m_pPathEndEvent;
+        if (pPath && cObject::WillBeDeleted(pPath, pPool, nMask)) {
+            follower.m_path = cHandleT<ePath>();
+            m_pCommonState->m_pPathEndEvent = nullptr;
+        }
+        if (pEndEvent && cObject::WillBeDeleted(pEndEvent, pPool, nMask))
+            m_pCommonState->m_pPathEndEvent = nullptr;
+    }
+    for (int i = 0; i < m_controllers.GetSize(); ++i)
+        if (gcEntityController* const pController = m_controllers[i])
+            pController->OnMemPoolReset(pPool, nMask);
+    for (int i = 0; i < m_partialControllers.GetSize(); ++i)
+        if (gcPartialEntityController* const pController = m_partialControllers[i])
+            pController->OnMemPoolReset(pPool, nMask);
+}
+
 void gcEntity::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                                unsigned int nFlags)
 {
@@ -274,7 +380,7 @@ void gcEntity::AssignCopy(cBase const* pSource)
     m_model.PlaceAt(pOther->m_model.GetLocalToWorld());
 }
 
-void gcEntity::Reset(cMemPool*, bool)
+void gcEntity::Reset(cMemPool* pPool, bool)
 {
     if (gcEntityTemplate const* const pTemplate = m_template.Get()) {
         m_model.SetTemplate(pTemplate->m_model, true);
@@ -295,6 +401,8 @@ void gcEntity::Reset(cMemPool*, bool)
             m_model.SetGeomFlagsOnOff(eGeom::FLAG_BIN, 0);
         else
             m_model.SetGeomFlagsOnOff(0, eGeom::FLAG_BIN);
+        ResetSubGeoms(*pTemplate, pPool);
+        ResetSounds(*pTemplate, pPool);
         ResetVariablesAndTimers(*pTemplate);
         // One override set per relationship enumeration, each of its size;
         // an override equal to the template's default is cleared.
@@ -314,6 +422,7 @@ void gcEntity::Reset(cMemPool*, bool)
                         overrides[i] = cHandle();
             }
         }
+        ResetControllers(*pTemplate, pPool);
         m_nFlags |= FLAG_FIRST_UPDATE_DUE;
         m_nFlags &= ~(FLAG_NET_OWNED | FLAG_NET_SIMULATED | FLAG_NET_MODE_3 | FLAG_NET_LOCAL);
         switch (pTemplate->m_nReplicationMode) {
@@ -325,6 +434,11 @@ void gcEntity::Reset(cMemPool*, bool)
         }
     } else {
         m_model.SetTemplate(cHandleT<eGeomTemplate>(), false);
+        m_subGeoms.RemoveAll();
+        m_sounds.RemoveAll();
+        m_controllers.RemoveAll();
+        m_partialControllers.RemoveAll();
+        m_subGeomControllers.RemoveAll();
         m_variables.RemoveAll();
     }
     int nTargets = 0;
@@ -343,18 +457,71 @@ void gcEntity::Reset(cMemPool*, bool)
 
 mVec3 gcEntity::UpdatePosition() { return m_model.GetLocalToWorld().position; }
 
-void gcEntity::QueryTriggers(mVec3 const&, mVec3 const&, unsigned int, gcTrigger const*)
+float gcEntity::Send(bool bHandlersFirst, gcDesiredStateMachine nMachine, gcStateMessages::gcSystemMessage nMessage,
+                     gcEventParams const& params, gcEventStackData const& stackData)
 {
-    // Only an entity whose controllers ask for trigger queries sets
-    // triggers off; the query of the world's volumes is the movement code's.
+    return Send(bHandlersFirst, nMachine, gcStateInfo::GetSystemMessage(nMessage), params, stackData);
 }
 
-float gcEntity::Send(bool, gcDesiredStateMachine, gcStateMessages::gcSystemMessage, gcEventParams const&,
-                     gcEventStackData const&)
+float gcEntity::Send(bool bHandlersFirst, gcDesiredStateMachine nMachine, gcEnumerationKey const& key,
+                     gcEventParams const& params, gcEventStackData const& stackData)
 {
-    // An entity without a current primary controller and without message
-    // handlers takes no message.
-    return 0.0f;
+    if (!HasTemplate() || !IsLocallyControlled())
+        return 0.0f;
+    gcEventParams delivered = params;
+    delivered.m_pInitiator = this;
+    float fResult = 0.0f;
+    if (bHandlersFirst) {
+        // Only the first handler with the key is asked; the handled flag is
+        // the caller's again afterwards either way.
+        bool const bHandled = delivered.m_bHandled;
+        delivered.m_bHandled = true;
+        for (int i = 0; i < m_messageHandlers.GetSize(); ++i) {
+            gcMessageHandler const* const pHandler = m_messageHandlers[i];
+            if (!pHandler || !(pHandler->m_key == key))
+                continue;
+            bool const bTaken = pHandler->Process(delivered, stackData, &fResult);
+            delivered.m_bHandled = bHandled;
+            if (bTaken)
+                return fResult;
+            break;
+        }
+        delivered.m_bHandled = bHandled;
+    }
+    gcEntityController* const pController = GetCurrentController();
+    if (!pController)
+        return fResult;
+    gcStateInfo* const pInfos = pController->m_stateInfos;
+    switch (nMachine) {
+    case DesiredStateMachineFirst: return pInfos[0].Send(key, delivered, stackData);
+    case DesiredStateMachineSecond: return pInfos[1].Send(key, delivered, stackData);
+    case DesiredStateMachineFirstThenSecond:
+        pInfos[0].Send(key, delivered, stackData);
+        pInfos[1].Send(key, delivered, stackData);
+        break;
+    case DesiredStateMachineSecondThenFirst:
+        pInfos[1].Send(key, delivered, stackData);
+        pInfos[0].Send(key, delivered, stackData);
+        break;
+    }
+    return fResult;
+}
+
+float gcEntity::SendSystem(gcStateMessages::gcSystemMessage nMessage, bool bHandlersFirst,
+                           gcDesiredStateMachine nMachine, cBase* pParticipant1)
+{
+    gcEventParams params;
+    params.m_pInitiator = this;
+    params.m_pParticipants[0] = pParticipant1;
+    params.m_bHandled = true;
+    gcEventStackData const stackData;
+    return Send(bHandlersFirst, nMachine, nMessage, params, stackData);
+}
+
+gcEntityController* gcEntity::GetCurrentController() const
+{
+    int const n = m_nCurrentController;
+    return n >= 0 && n < m_controllers.GetSize() ? m_controllers[n] : nullptr;
 }
 
 void gcEntity::Replicate(gcReplicationVisitor*)
@@ -420,7 +587,7 @@ void gcEntity::AddToWorld(eWorld* pWorld)
         SetPrimaryController(GetStartPrimaryController(), false);
         ApplyPrimaryControllerChange();
     }
-    SendSystem(this, gcStateMessages::gcSystemMessage_AddedToWorld, true);
+    SendSystem(gcStateMessages::gcSystemMessage_AddedToWorld, true, DesiredStateMachineFirstThenSecond);
 }
 
 void gcEntity::Activate(bool bOn)
@@ -469,7 +636,7 @@ void gcEntity::Destroy(cTimeValue delay)
         return;
     m_nFlags |= FLAG_DESTROYING;
     FadeOut(delay, false);
-    SendSystem(this, gcStateMessages::gcSystemMessage_Destroyed, true);
+    SendSystem(gcStateMessages::gcSystemMessage_Destroyed, true, DesiredStateMachineFirstThenSecond);
     List();
     gcEntity* pChildren[s_nMaxChildren];
     int const nChildren = CollectChildren(pChildren);
@@ -549,7 +716,7 @@ void gcEntity::Detach(bool bRecurse, bool)
         UnlinkFromParent();
         m_model.Detach();
         m_nParentNode = -1;
-        SendSystem(this, gcStateMessages::gcSystemMessage_Detached, false, pParent);
+        SendSystem(gcStateMessages::gcSystemMessage_Detached, false, DesiredStateMachineFirstThenSecond, pParent);
         List();
         HandleActivation();
         HandleParentChange();
@@ -582,12 +749,7 @@ void gcEntity::HandleParentChange()
             pChildren[i]->HandleParentChange();
 }
 
-int gcEntity::GetNumPrimaryControllers() const
-{
-    // The controllers are made from the template's controller templates by
-    // the controller code; an entity holds none of its own yet.
-    return 0;
-}
+int gcEntity::GetNumPrimaryControllers() const { return m_controllers.GetSize(); }
 
 int gcEntity::GetStartPrimaryController() const
 {
@@ -605,20 +767,37 @@ void gcEntity::SetPrimaryController(int nIndex, bool bApply)
         m_nFlags |= FLAG_CONTROLLER_SWITCH_PENDING;
         m_nPreviousController = m_nCurrentController;
     }
-    if (!bApply || s_bInUpdateAll)
+    if (!bApply)
+        return;
+    // A machine handling a message, or the frame passes, hold the switch
+    // back: the next update applies it.
+    if (gcEntityController const* const pCurrent = GetCurrentController())
+        if (pCurrent->m_stateInfos[0].m_nDepth != 0 || pCurrent->m_stateInfos[1].m_nDepth != 0)
+            return;
+    if (s_bInUpdateAll)
         return;
     ApplyPrimaryControllerChange();
 }
 
 void gcEntity::ApplyPrimaryControllerChange()
 {
-    while (m_nFlags & FLAG_CONTROLLER_SWITCH_PENDING) {
-        // A pending index naming no controller slot stays pending.
-        if (m_nPendingController < 0 || m_nPendingController >= GetNumPrimaryControllers())
+    for (int nSwitches = 0; nSwitches < kMaxSwitches && (m_nFlags & FLAG_CONTROLLER_SWITCH_PENDING); ++nSwitches) {
+        // A pending index naming no controller stays pending.
+        auto const slotFilled = [&] {
+            return m_nPendingController >= 0 && m_nPendingController < m_controllers.GetSize() &&
+                m_controllers[m_nPendingController];
+        };
+        if (!slotFilled())
             return;
+        if (gcEntityController* const pCurrent = GetCurrentController())
+            pCurrent->OnDeselected();
+        if (m_nPendingController < 0 || m_nPendingController >= m_controllers.GetSize())
+            continue;
         m_nCurrentController = m_nPendingController;
         m_nFlags &= ~FLAG_CONTROLLER_SWITCH_PENDING;
         m_nPendingController = -1;
+        if (gcEntityController* const pCurrent = GetCurrentController())
+            pCurrent->OnSelected();
     }
 }
 

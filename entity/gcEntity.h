@@ -1,15 +1,20 @@
 #pragma once
 // An entity: a placed, scripted object of the world, or one spawned at run
 // time from an entity template. It keeps its template, its flags and
-// controller indices, the player it embodies, its network owner, its model,
-// its originator, per-instance relationship overrides, and its links in the
-// ring of all entities, in the attach tree and in the active-entity list.
+// controller indices, the player it embodies, its network owner, its model
+// with the sub-geometries and voices its template lists, its primary and
+// partial controllers with their common state, its originator,
+// per-instance relationship overrides, and its links in the ring of all
+// entities, in the attach tree and in the active-entity list.
 //
 // What is here: the fields, the ring, the attach-tree links, the life cycle
 // (entering the world, activation, destruction with its fade, the removal
-// pass and the group destructions), controller switching, the queries on
-// categories, relationships and players, the network ownership and the
-// saved-game capture of dynamic entities. An entity's template supplies its
+// pass and the group destructions), controller switching, message
+// delivery, snaps, lerp requests and trigger queries (gcEntityMovement.cpp),
+// animation configuration events and sound slots (gcEntityAnimation.cpp),
+// the queries on categories, relationships and players, the network
+// ownership and the saved-game capture of dynamic entities. An entity's
+// template supplies its
 // controllers, categories and default relationships; an entity whose
 // template does not resolve has none of these, so controller switching
 // finds no controller, category queries answer no and only its own
@@ -30,10 +35,22 @@
 
 #include <cstdint>
 
+class cName;
+class cType;
+class eDynamicGeom;
+class eModelAnimationState;
+class eSound;
+class eSoundData;
 class eWorld;
 class cMemPool;
-class gcEntityTemplate;
+class gcEntityAnimationConfig;
+class gcEntityController;
+class gcPartialEntityController;
+class gcStateInfo;
+class gcSubGeomController;
+struct gcEntityAttackState;
 struct gcEntityControllerCommonState;
+class gcEntityTemplate;
 class gcMessageHandler;
 class gcState;
 class gcStateMachine;
@@ -121,7 +138,8 @@ public:
     static constexpr unsigned int s_nOldestVersion = 13;
 
     explicit gcEntity(cBase* pOwner);
-    // Leaves the ring (moving the network cursors on) and the attach tree.
+    // Leaves the ring (moving the network cursors on) and the attach tree;
+    // deletes the controllers, the common state and the owned parts.
     ~gcEntity() override;
 
     void Write(cFile& file) const override;
@@ -141,14 +159,24 @@ public:
     // Rebuilds the instance from its template: inactive (only
     // FLAG_LISTED kept), no controller indices, age and fade 0, the first
     // update due and the template's network mode; the relationship targets
-    // rebuilt from the overrides.
+    // rebuilt from the overrides. The sub-geometries (with their
+    // controllers), the voices (stopped, out of the world), the common
+    // state and the primary and partial controllers follow the template's
+    // lists; a part the pool has no room for leaves its slot empty.
     void Reset(cMemPool* pPool, bool bFlag) override;
+    // Forgets the followed path (and its end event, which belongs to the
+    // script that set it) when the pool reset deletes the path, then
+    // forwards to every primary and partial controller.
+    void OnMemPoolReset(cMemPool const* pPool, unsigned int nMask) override;
 
     cHandleT<gcEntityTemplate> GetTemplate() const { return m_template; }
     // Whether the template handle resolves to a template.
     bool HasTemplate() const;
     eDynamicModel& GetModel() { return m_model; }
     eDynamicModel const& GetModel() const { return m_model; }
+    gcEntityControllerCommonState* GetCommonControllerState() const { return m_pCommonState; }
+    // The current primary controller, or null.
+    gcEntityController* GetCurrentController() const;
     bool IsActive() const { return (m_nFlags & FLAG_ACTIVE) != 0; }
     bool IsDynamic() const { return (m_nFlags & FLAG_DYNAMIC) != 0; }
     gcEntity* GetParent() const { return m_pParent; }
@@ -179,6 +207,57 @@ public:
     // (0.0).
     virtual float Send(bool bHandlersFirst, gcDesiredStateMachine nMachine, gcStateMessages::gcSystemMessage nMessage,
                        gcEventParams const& params, gcEventStackData const& stackData);
+    // Delivers message key at once (nothing, 0.0, for an entity without a
+    // template or not controlled here), the entity as Initiator: the first
+    // own handler with the key when bHandlersFirst (its result when it
+    // handles the message), then the current primary controller's machines
+    // by nMachine (the results of both-machine selections are dropped).
+    float Send(bool bHandlersFirst, gcDesiredStateMachine nMachine, gcEnumerationKey const& key,
+               gcEventParams const& params, gcEventStackData const& stackData);
+    // System message nMessage with no participants but pParticipant1, no
+    // frame, handled preset and zeroed stack data.
+    float SendSystem(gcStateMessages::gcSystemMessage nMessage, bool bHandlersFirst, gcDesiredStateMachine nMachine,
+                     cBase* pParticipant1 = nullptr);
+
+    // Movement requests.
+    // Teleports the entity to frame, leaving and entering triggers when it
+    // is active, cancelling any lerp and path following; bResetVelocity
+    // zeroes the common state's velocity.
+    void SnapTo(mOCS const& frame, bool bResetVelocity);
+    // Glides the entity to node nNode of pTarget (-1 its root) over time;
+    // bPositionOnly leaves the orientation. Path following stops.
+    void LerpTo(gcEntity const* pTarget, short nNode, cTimeValue time, bool bPositionOnly);
+    // The world frame of the model node named name (the entity's own frame
+    // for an empty name); with bSearchChildren a node the model lacks is
+    // looked for on the active children. Whether it was found.
+    bool GetNodeToWorld(cName const& name, bool bSearchChildren, mOCS* pFrame) const;
+
+    // Animation configurations and sound slots.
+    // Advances the pair of configurations a controller plays: the end of a
+    // non-looping animation (its length less the ease-out) runs
+    // "OnCompleted", message 14 and the attack chain (15 when it ends);
+    // a next configuration then replaces the current one with "OnStopped",
+    // a start sound and "OnStarted". True when the model's animation stays
+    // as it is, false when it is to be (re)started.
+    bool UpdateAnimationState(cTimeValue dt, gcEntityAnimationConfig const*& pCurrent,
+                              gcEntityAnimationConfig const*& pNext, eModelAnimationState const* pState,
+                              gcEntityAttackState* pAttack, gcStateInfo* pMachines, int nMachines);
+    // "OnUpdated", then the timed events whose time falls in the step from
+    // the state's time (a looping animation's wrap-around included).
+    void ApplyAnimationUpdateEvents(gcEntityAnimationConfig const* pConfig, eModelAnimationState const* pState,
+                                    cTimeValue dt);
+    // Plays data on voice nSlot (a looping voice already playing data is
+    // left alone); a restricted play refuses groups above 3 (as u16). The
+    // voice enters the world once the entity is in play.
+    void PlaySound(int nSlot, cHandleT<eSoundData> data, float fVolume, float fPitch, cTimeValue position,
+                   bool bRestricted, short nGroup);
+    // Stops voice nSlot of an active entity and clears it.
+    void StopSound(int nSlot);
+    // The first partial controller with key (any entry of key's enumeration
+    // when the entry word is 0) after pAfter, of pType or a class derived
+    // from it (null: any); null for the empty key. The flag has no effect.
+    gcPartialEntityController* GetPartialController(gcEnumerationKey const& key, gcPartialEntityController* pAfter,
+                                                    cType const* pType, bool bFlag) const;
 
     // Writes or reads the entity's replication groups. An entity whose
     // template does not resolve replicates nothing.
@@ -205,10 +284,14 @@ public:
     // Copies the parent's fade, recursively.
     void HandleParentChange();
 
-    // Controller switching: requests controller nIndex (-1 none), applied
-    // at once when bApply and nothing is busy.
+    // Controller switching: requests controller nIndex (the current index
+    // cancels a pending switch), applied at once when bApply, no state
+    // machine of the current controller is busy and UpdateAll is not
+    // running its passes.
     void SetPrimaryController(int nIndex, bool bApply);
-    // Applies a pending switch to an existing controller slot.
+    // Applies pending switches to existing controller slots: the old
+    // controller deselected, the new one selected (whose handlers may ask
+    // for another switch, applied in the same call).
     void ApplyPrimaryControllerChange();
     int GetCurrentPrimaryController() const { return m_nCurrentController; }
     int GetPendingPrimaryController() const { return m_nPendingController; }
@@ -253,8 +336,6 @@ public:
     // stands for the model's own frame. pTarget must not be null.
     void GetLeadingVecToEntity(cName const& ownNode, gcEntity const* pTarget, cName const& targetNode, float speed,
                                mVec3* pOut) const;
-    // The record the primary controllers share; null without controllers.
-    gcEntityControllerCommonState* GetCommonControllerState() const { return m_pCommonState; }
 
     // Network.
     // Whether this machine runs the entity's logic.
@@ -323,8 +404,16 @@ public:
     cTimeValue m_fadeLevel = 0;
     cTimeValue m_fadeDuration = 0;
     eDynamicModel m_model;
-    // The record the primary controllers share, owned by the entity; null
-    // without controllers.
+    // Parallel to the template's geometry configurations, sound
+    // configurations, controller templates and partial controller
+    // templates; a slot may be empty.
+    cBaseArrayT<eDynamicGeom*> m_subGeoms{this};
+    cBaseArrayT<eSound*> m_sounds{this};
+    cBaseArrayT<gcEntityController*> m_controllers{this};
+    cBaseArrayT<gcPartialEntityController*> m_partialControllers{this};
+    // Parallel to the sub-geometries.
+    cBaseArrayT<gcSubGeomController*> m_subGeomControllers{this};
+    // Exists exactly when the template lists a primary controller template.
     gcEntityControllerCommonState* m_pCommonState = nullptr;
     // One value array per variable set of the template, its defaults after
     // Reset; one time per entry of each timer enumeration of the template.
@@ -368,4 +457,14 @@ private:
     cObject* TemplateDefault(int nSet, int nEntry) const;
     // The children whose parent is this entity, at most s_nMaxChildren.
     int CollectChildren(gcEntity** ppChildren) const;
+    // Reset's sizing of the owned parts to the template's lists.
+    void ResetSubGeoms(gcEntityTemplate const& entityTemplate, cMemPool* pPool);
+    void ResetSounds(gcEntityTemplate const& entityTemplate, cMemPool* pPool);
+    void ResetControllers(gcEntityTemplate const& entityTemplate, cMemPool* pPool);
+    // Deletes the controllers and the common state.
+    void ReleaseControllers();
+    // Stops a voice and sets it up to play data (levels 1.0 and 0.0),
+    // marked changed.
+    static void PrepareVoice(eSound& sound, cHandleT<eSoundData> data, float fVolume, float fPitch, cTimeValue position,
+                             short nGroup);
 };

@@ -2,6 +2,8 @@
 
 #include "core/cMemPool.h"
 #include "core/cReferenceWalk.h"
+#include "entity/controllers/gcEntityController.h"
+#include "entity/gcEntity.h"
 #include "render/eNestedBlock.h"
 #include "script/gcStateMachine.h"
 
@@ -71,4 +73,42 @@ void gcEntityControllerTemplate::VisitReferences(unsigned int nMask, cBase* pFro
         cVisitReference(nMask, this, machine.Get(), pVisitor, pData, nFlags);
     for (int i = 0; i < m_attackSets.GetSize(); ++i)
         cVisitReference(nMask, this, m_attackSets[i], pVisitor, pData, nFlags);
+}
+
+void gcEntityControllerTemplate::CopyTemplate(gcEntityControllerTemplate const& source)
+{
+    m_animationConfigSets = source.m_animationConfigSets;
+    m_stateMachines[0] = source.m_stateMachines[0];
+    m_stateMachines[1] = source.m_stateMachines[1];
+    m_nControllerFlags = source.m_nControllerFlags;
+    m_attackSets = source.m_attackSets;
+    std::memcpy(m_turnDamping, source.m_turnDamping, sizeof(m_turnDamping));
+    std::memcpy(m_moveTurnDamping, source.m_moveTurnDamping, sizeof(m_moveTurnDamping));
+    m_fSpeedSmoothing = source.m_fSpeedSmoothing;
+}
+
+void gcEntityControllerTemplate::CreateAndResetInstance(cMemPool* pPool, gcEntity* pEntity,
+                                                        gcEntityControllerTemplate const* pTemplate,
+                                                        gcEntityController** ppSlot)
+{
+    cType const* const pType = pTemplate ? pTemplate->GetInstanceType() : nullptr;
+    // A template made where a freed one stood has its address: the
+    // instance's class must match too.
+    if (*ppSlot && (!pTemplate || (*ppSlot)->m_pControllerTemplate != pTemplate || !(*ppSlot)->IsExactlyA(pType))) {
+        delete *ppSlot;
+        *ppSlot = nullptr;
+    }
+    if (!pTemplate)
+        return;
+    if (!*ppSlot) {
+        cNewFunc const pNew = pType ? pType->GetNewFunc() : nullptr;
+        cBase* const pMade = pNew ? pNew(pPool, pEntity) : nullptr;
+        *ppSlot = dcast<gcEntityController*>(pMade);
+        if (!*ppSlot) {
+            delete pMade;
+            return;
+        }
+        (*ppSlot)->m_pControllerTemplate = pTemplate;
+    }
+    (*ppSlot)->Reset(pPool, true);
 }

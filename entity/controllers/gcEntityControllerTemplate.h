@@ -22,6 +22,8 @@
 #include <cstdint>
 
 class cType;
+class gcEntity;
+class gcEntityController;
 
 class gcEntityControllerTemplate : public cBase {
     // Type id 154, parent cBase, abstract.
@@ -51,6 +53,19 @@ public:
     // The controller class the template creates.
     virtual cType const* GetInstanceType() const = 0;
 
+    // Keeps *ppSlot matched to pTemplate: emptied for no template, a new
+    // instance of pTemplate's class (owned by pEntity, from pPool) when it
+    // is empty or was made from another template, then reset with pPool.
+    // A class without a creation function, or a pool without room, leaves
+    // the slot empty.
+    static void CreateAndResetInstance(cMemPool* pPool, gcEntity* pEntity, gcEntityControllerTemplate const* pTemplate,
+                                       gcEntityController** ppSlot);
+
+protected:
+    // The fields of this class, member by member (the arrays deep).
+    void CopyTemplate(gcEntityControllerTemplate const& source);
+
+public:
     cBaseArrayT<gcEntityAnimationConfigSet*> m_animationConfigSets;
     // State machines 0 and 1, run while the controller is current.
     cHandle m_stateMachines[2];

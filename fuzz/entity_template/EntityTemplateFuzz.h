@@ -21,6 +21,16 @@ enum : uint8_t {
     kFuzzReaderCount = 3,
 };
 
+// A new object of class T in pool, owned by pOwner; one that cannot be made
+// is a finding.
+template <class T>
+T* FuzzMake(cMemPool& pool, cBase* pOwner)
+{
+    auto* pObject = static_cast<T*>(T::New(&pool, pOwner));
+    FuzzCheck(pObject != nullptr, "a seed object cannot be made");
+    return pObject;
+}
+
 // The factory in pPool with both enumerations; a factory that cannot be
 // made is a finding.
 inline TestFactory* FuzzEntityTemplateFactory(cMemPool* pPool, gcEnumeration** ppIndexed, gcEnumeration** ppNamed)

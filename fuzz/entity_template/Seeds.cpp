@@ -25,14 +25,6 @@ namespace {
 // Where the version of the file's first block lies.
 constexpr size_t kVersionAt = 16;
 
-template <class T>
-T* Make(cMemPool& pool, cBase* pOwner)
-{
-    auto* pObject = static_cast<T*>(T::New(&pool, pOwner));
-    FuzzCheck(pObject != nullptr, "a seed object cannot be made");
-    return pObject;
-}
-
 void AddSeed(FuzzSeeds& seeds, std::string const& name, uint8_t nReader, cBase const& object)
 {
     seeds.Add(name, FuzzPrefixed(nReader, FuzzDisc::Written(object)));
@@ -40,7 +32,7 @@ void AddSeed(FuzzSeeds& seeds, std::string const& name, uint8_t nReader, cBase c
 
 gcEntityTemplate* FullTemplate(cMemPool& pool, gcEnumeration* pIndexed, gcEnumeration* pNamed)
 {
-    auto* pTemplate = Make<gcEntityTemplate>(pool, nullptr);
+    auto* pTemplate = FuzzMake<gcEntityTemplate>(pool, nullptr);
     pTemplate->m_nTemplateFlags = gcEntityTemplate::TEMPLATE_RELATIONSHIP_DEFAULTS | 0x09;
     pTemplate->m_nNetworkFlags = gcEntityTemplate::NETWORK_KEEP_OWNER;
     pTemplate->m_nInstanceSize = 8192;
@@ -48,20 +40,20 @@ gcEntityTemplate* FullTemplate(cMemPool& pool, gcEnumeration* pIndexed, gcEnumer
     pTemplate->m_nReplicationMode = gcEntityTemplate::REPLICATION_LOCAL_ONLY;
     pTemplate->m_attachNode.Set("Hand");
     pTemplate->m_spawnNode.Set("Muzzle");
-    auto* pGeom = Make<gcEntityGeomConfig>(pool, nullptr);
+    auto* pGeom = FuzzMake<gcEntityGeomConfig>(pool, nullptr);
     pGeom->m_node.Set("Back");
     pGeom->m_bControllable = true;
     pTemplate->m_geomConfigs.Add(pGeom);
-    auto* pSound = Make<gcEntitySoundConfig>(pool, nullptr);
+    auto* pSound = FuzzMake<gcEntitySoundConfig>(pool, nullptr);
     pSound->m_node.Set("Mouth");
     pSound->m_nStartTime = 60;
     pTemplate->m_soundConfigs.Add(pSound);
-    pTemplate->m_rumbleConfigs.Add(Make<gcEntityRumbleConfig>(pool, nullptr));
-    auto* pConstants = Make<gcFloatSet>(pool, nullptr);
+    pTemplate->m_rumbleConfigs.Add(FuzzMake<gcEntityRumbleConfig>(pool, nullptr));
+    auto* pConstants = FuzzMake<gcFloatSet>(pool, nullptr);
     pConstants->m_enumeration = cHandleT<gcEnumeration>(pIndexed);
     pConstants->SetSize(3);
     pTemplate->m_constantSets.Add(pConstants);
-    pTemplate->m_variableSets.Add(Make<gcFloatSet>(pool, nullptr));
+    pTemplate->m_variableSets.Add(FuzzMake<gcFloatSet>(pool, nullptr));
     pTemplate->m_timeSinceEnumerations.SetSize(1, cHandleT<gcEnumeration>(pNamed));
     pTemplate->m_relationshipEnumerations.SetSize(2, cHandleT<gcEnumeration>(pIndexed));
     pTemplate->m_relationshipEnumerations[1] = cHandleT<gcEnumeration>(pNamed);
@@ -76,20 +68,20 @@ gcEntityTemplate* FullTemplate(cMemPool& pool, gcEnumeration* pIndexed, gcEnumer
 
 gcEntityCustomAnimation* FullCustomAnimation(cMemPool& pool)
 {
-    auto* pCustom = Make<gcEntityCustomAnimation>(pool, nullptr);
+    auto* pCustom = FuzzMake<gcEntityCustomAnimation>(pool, nullptr);
     gcEntityAnimationConfig* pConfig = pCustom->m_pConfig.Get();
     pConfig->m_nAnimationFlags = 0x3C;
     pConfig->m_sounds.SetSize(2, cHandleT<eSoundData>());
-    auto* pEvents = Make<gcAnimationEvents>(pool, pConfig);
-    pEvents->m_onStarted.GetActions().SetFirst(Make<gcDoLog>(pool, &pEvents->m_onStarted));
+    auto* pEvents = FuzzMake<gcAnimationEvents>(pool, pConfig);
+    pEvents->m_onStarted.GetActions().SetFirst(FuzzMake<gcDoLog>(pool, &pEvents->m_onStarted));
     pConfig->m_pEvents.Set(pEvents);
-    auto* pTimed = Make<gcAnimationEvent>(pool, nullptr);
+    auto* pTimed = FuzzMake<gcAnimationEvent>(pool, nullptr);
     pTimed->m_nTime = 30;
-    auto* pLog = Make<gcDoLog>(pool, &pTimed->m_event);
+    auto* pLog = FuzzMake<gcDoLog>(pool, &pTimed->m_event);
     pLog->SetMessage("a timed event whose script text runs on for longer than any name an event is given");
     pTimed->m_event.GetActions().SetFirst(pLog);
     pConfig->m_timedEvents.Add(pTimed);
-    auto* pChannel = Make<gcValNumber>(pool, pConfig);
+    auto* pChannel = FuzzMake<gcValNumber>(pool, pConfig);
     pChannel->SetValue(1.0f);
     pConfig->m_pSoundChannel.Set(pChannel);
     return pCustom;
@@ -97,7 +89,7 @@ gcEntityCustomAnimation* FullCustomAnimation(cMemPool& pool)
 
 gcEntityCustomAttack* FullCustomAttack(cMemPool& pool)
 {
-    auto* pCustom = Make<gcEntityCustomAttack>(pool, nullptr);
+    auto* pCustom = FuzzMake<gcEntityCustomAttack>(pool, nullptr);
     gcEntityAttack* pAttack = pCustom->m_pAttack.Get();
     pAttack->m_nActiveStart = 10;
     pAttack->m_nActiveEnd = 40;
@@ -105,11 +97,11 @@ gcEntityCustomAttack* FullCustomAttack(cMemPool& pool)
     pAttack->m_bCastOption = true;
     pAttack->m_bTouchSurfaces = true;
     for (char const* pNode : {"Fist", "Foot"}) {
-        auto* pHelper = Make<gcEntityAttackHelper>(pool, nullptr);
+        auto* pHelper = FuzzMake<gcEntityAttackHelper>(pool, nullptr);
         pHelper->m_node.Set("%s", pNode);
         pAttack->m_helpers.Add(pHelper);
     }
-    pAttack->m_onHit.GetActions().SetFirst(Make<gcDoLog>(pool, &pAttack->m_onHit));
+    pAttack->m_onHit.GetActions().SetFirst(FuzzMake<gcDoLog>(pool, &pAttack->m_onHit));
     return pCustom;
 }
 
@@ -123,7 +115,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     gcEnumeration* pNamed = nullptr;
     TestFactory* pFactory = FuzzEntityTemplateFactory(&pool, &pIndexed, &pNamed);
 
-    gcEntityTemplate* pEmpty = Make<gcEntityTemplate>(pool, nullptr);
+    gcEntityTemplate* pEmpty = FuzzMake<gcEntityTemplate>(pool, nullptr);
     AddSeed(seeds, "template_empty", kFuzzTemplateReader, *pEmpty);
     delete pEmpty;
     gcEntityTemplate* pFull = FullTemplate(pool, pIndexed, pNamed);
