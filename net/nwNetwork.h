@@ -3,9 +3,10 @@
 // game socket's handle and the lobby service. This build has no lobby
 // service; the mode and the per-frame update come with the network layer's
 // own code.
+#include "net/nwLobby.h"
 #include "net/nwMsg.h"
 
-class nwLobby;
+class cMemPool;
 
 class nwNetwork {
 public:
@@ -19,13 +20,9 @@ public:
     static nwSocketHandle GetGameSocket() { return s_hGameSocket; }
     // The lobby service; this build has none.
     static nwLobby* GetLobby() { return nullptr; }
+    // The network pool "nwNetwork", made on the first call: every socket,
+    // connection table, connection and reliable buffer lives in it.
+    static cMemPool* GetMemPool();
 
     static nwSocketHandle s_hGameSocket;
-};
-
-// The online lobby service: the name of this console's user.
-class nwLobby {
-public:
-    virtual ~nwLobby() = default;
-    virtual char const* GetLocalUserName() const = 0;
 };
