@@ -6,6 +6,8 @@
 #include "net/nwLobby.h"
 #include "net/nwMsg.h"
 
+#include <cstdint>
+
 class cMemPool;
 
 class nwNetwork {
@@ -25,4 +27,7 @@ public:
     static cMemPool* GetMemPool();
 
     static nwSocketHandle s_hGameSocket;
+    // The last platform network error; 0 for none. Cleared by
+    // nwSocket::Connect.
+    static int32_t s_lastError;
 };
