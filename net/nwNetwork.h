@@ -3,9 +3,12 @@
 // game socket's handle and the lobby service. This build has no lobby
 // service; the mode and the per-frame update come with the network layer's
 // own code.
+#include "net/nwLobby.h"
 #include "net/nwMsg.h"
 
-class nwLobby;
+#include <cstdint>
+
+class cMemPool;
 
 class nwNetwork {
 public:
@@ -19,13 +22,12 @@ public:
     static nwSocketHandle GetGameSocket() { return s_hGameSocket; }
     // The lobby service; this build has none.
     static nwLobby* GetLobby() { return nullptr; }
+    // The network pool "nwNetwork", made on the first call: every socket,
+    // connection table, connection and reliable buffer lives in it.
+    static cMemPool* GetMemPool();
 
     static nwSocketHandle s_hGameSocket;
-};
-
-// The online lobby service: the name of this console's user.
-class nwLobby {
-public:
-    virtual ~nwLobby() = default;
-    virtual char const* GetLocalUserName() const = 0;
+    // The last platform network error; 0 for none. Cleared by
+    // nwSocket::Connect.
+    static int32_t s_lastError;
 };
