@@ -5,17 +5,13 @@
 // 10-bit payload length (packed low bits first, so the first byte holds the
 // id and the length's low 2 bits) and the payload. Sending the blocks is the packet
 // transport's work; this build has no transport, so a flush sends nothing.
+#include "net/nwAddress.h"
+
 #include <cstdint>
 
 class cOutStream;
 class nwMsg;
 class nwSocket;
-
-// A peer's transport address: five words whose meaning is the transport's.
-struct nwAddress {
-    uint32_t m_nWords[5] = {};
-    bool operator==(nwAddress const&) const = default;
-};
 
 // A connection's 32-bit handle: its low 8 bits are the connection's slot in
 // the socket's connection table; a handle kept after its connection is gone
