@@ -6,17 +6,13 @@
 // id and the length's low 2 bits) and the payload. Sending the blocks is the packet
 // transport's work; this build has no transport, so a flush sends nothing.
 #include "net/nwAddress.h"
+#include "net/nwSocketHandles.h"
 
 #include <cstdint>
 
 class cOutStream;
 class nwMsg;
 class nwSocket;
-
-// A connection's 32-bit handle: its low 8 bits are the connection's slot in
-// the socket's connection table; a handle kept after its connection is gone
-// resolves to nothing. 0 names none.
-using nwConnectionHandle = uint32_t;
 
 class nwConnection {
 public:

@@ -10,10 +10,6 @@
 class cInStream;
 class cOutStream;
 
-// A socket's 32-bit handle: a tag in bits 16 to 31, the socket's index in
-// the socket table in bits 0 to 7.
-using nwSocketHandle = uint32_t;
-
 struct nwMsgType {
     // Below 64.
     uint8_t m_nId = 0;

@@ -12,11 +12,11 @@
 // CheckSecurity, nothing sets a non-zero last error and nothing calls the
 // two callbacks.
 #include "core/cTimeValue.h"
+#include "net/nwLobby.h"
 #include "net/nwMsg.h"
 #include "net/nwTransport.h"
 
 class cMemPool;
-class nwLobby;
 
 class nwNetwork {
 public:
@@ -54,6 +54,9 @@ public:
     // the statistics service's updates (when they exist), the headset's,
     // then the game socket's receive and connection updates.
     static void Update(cTimeValue step);
+    // The network pool "nwNetwork", made on the first call: every socket,
+    // connection table, connection and reliable buffer lives in it.
+    static cMemPool* GetMemPool();
 
     // Platform entry points.
     // The transport type of the game socket.
@@ -101,29 +104,4 @@ public:
     static int32_t s_lastError;
     static bool s_bInterfaceStarted;
     static bool s_bInterfaceSecure;
-};
-
-// The online lobby service: the operations the network layer calls, in
-// their order, and the name of this console's user.
-class nwLobby {
-public:
-    virtual ~nwLobby() = default;
-    // Per frame, with the frame step.
-    virtual void Update(cTimeValue step) = 0;
-    // Networking was switched off (mode 0).
-    virtual void OnNetworkOff() = 0;
-    // Connects the connection through the lobby; whether the request was
-    // taken.
-    virtual bool Connect(nwConnectionHandle hConnection) = 0;
-    // Cancels the lobby connection of the handle.
-    virtual void CancelConnect(nwConnectionHandle hConnection) = 0;
-    // This console leaves the network game.
-    virtual void LeaveGame() = 0;
-    // Whether a notification waits for the game.
-    virtual bool IsNotificationPending() = 0;
-    // Voice status: a talker's talking flag, and a talker's two
-    // availability flags.
-    virtual void SetTalking(int nTalker, bool bTalking) = 0;
-    virtual void SetVoiceAvailable(int nTalker, bool bHeadset, bool bVoice) = 0;
-    virtual char const* GetLocalUserName() const = 0;
 };

@@ -1,16 +1,41 @@
 #include "net/nwSocket.h"
 
+#include "core/cMemPool.h"
 #include "core/cOutStream.h"
 #include "core/cRand.h"
+#include "net/nwConfigBase.h"
+#include "net/nwNetwork.h"
+
+#include <new>
 
 nwSocket* nwSocket::s_pSocket = nullptr;
 
 namespace {
 
+// The largest reliable buffer size a socket takes, in bytes.
+constexpr int64_t s_nMaxBufferSize = 0x1000000;
+
 // A handle's tag: the low 16 bits of a random draw with bit 0 set.
 uint32_t DrawTag() { return ((cIRand() & 0xFFFFu) | 1u) << 16; }
 
 } // namespace
+
+cMemPool* nwNetwork::GetMemPool()
+{
+    // Sized once, by the configuration current at the first call: room for
+    // one connection's two reliable buffers plus the socket, its table and
+    // the connection objects. The configured size is outside data: it is
+    // taken within 0 to 16 MiB so that the sum cannot overflow.
+    static cDynamicMemPool* s_pPool = nullptr;
+    if (!s_pPool) {
+        int64_t nBufferSize = nwConfigBase::s_pInstance ? nwConfigBase::s_pInstance->m_nReliableBufferSize : 0x4000;
+        nBufferSize = nBufferSize < 0 ? 0 : nBufferSize > s_nMaxBufferSize ? s_nMaxBufferSize : nBufferSize;
+        // Kept until the program ends, like the pools of the other layers.
+        alignas(cDynamicMemPool) static unsigned char s_storage[sizeof(cDynamicMemPool)];
+        s_pPool = new (s_storage) cDynamicMemPool("nwNetwork", static_cast<unsigned>(2 * nBufferSize + 0x13000), 0);
+    }
+    return s_pPool;
+}
 
 nwSocket::nwSocket(nwSocketHandle hSocket, unsigned int nGameVersion, int nMaxConnections, int nBufferSize)
     : m_hSocket(hSocket), m_nGameVersion(nGameVersion), m_nMaxConnections(nMaxConnections), m_nBufferSize(nBufferSize)

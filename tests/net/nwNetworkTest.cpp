@@ -29,8 +29,8 @@ TEST_F(NetworkTest, StartUpLeavesNoSocketNoModeAndTheVoiceRecords)
     EXPECT_EQ(nwNetwork::GetGameMode(), nwNetwork::nwGameMode_None);
     EXPECT_EQ(nwNetwork::s_lastError, 0);
     for (nwVoiceLimitStatus const& status : nwHeadset::s_voiceLimit) {
-        EXPECT_EQ(status.m_nTarget, -1);
-        EXPECT_EQ(status.m_nValue, 0);
+        EXPECT_EQ(status.m_nLimit, -1);
+        EXPECT_EQ(status.m_nStatus, 0);
     }
     EXPECT_EQ(nwNetwork::GetLobby(), nullptr);
     EXPECT_EQ(nwStatsTracking::Get(), nullptr);
