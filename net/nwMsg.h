@@ -1,21 +1,15 @@
 #pragma once
-// A network message: its registered type (6-bit id, flag byte, name) and
-// its stream form. The sender builds one on the stack and hands it to a
+// A network message: its registered type (6-bit id, flag byte, name; see
+// core/nwMsgType.h) and its stream form. The sender builds one on the stack and hands it to a
 // connection; the receiving console's Read decodes the payload and acts on
 // it at once.
+#include "core/nwMsgType.h"
 #include "net/nwConnection.h"
 
 #include <cstdint>
 
 class cInStream;
 class cOutStream;
-
-struct nwMsgType {
-    // Below 64.
-    uint8_t m_nId = 0;
-    uint8_t m_nFlag = 0;
-    char const* m_pName = "";
-};
 
 class nwMsg {
 public:
@@ -39,6 +33,19 @@ public:
     static constexpr uint8_t s_nTypeId = nId;                                                                          \
     static nwMsgType const s_type;                                                                                     \
     nwMsgType const& GetType() const override { return s_type; }                                                       \
+    void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address, nwConnectionHandle hConnection)   \
+        const override;                                                                                                \
+    void Read(cInStream& stream, nwSocketHandle hSocket, nwAddress const& address, nwConnectionHandle hConnection)     \
+        override;
+
+// The members of a message class that registers a creation function, so
+// that received messages of its type are read: its type id, its registry
+// entry (registered on the first call, see nwMsgRegisteredType) and the
+// three operations of nwMsg.
+#define NW_MSG_REGISTERED_MEMBERS(nId)                                                                                 \
+    static constexpr uint8_t s_nTypeId = nId;                                                                          \
+    static nwMsgType const& Type();                                                                                    \
+    nwMsgType const& GetType() const override { return Type(); }                                                       \
     void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address, nwConnectionHandle hConnection)   \
         const override;                                                                                                \
     void Read(cInStream& stream, nwSocketHandle hSocket, nwAddress const& address, nwConnectionHandle hConnection)     \

@@ -57,8 +57,8 @@ nwSocketHandle nwNetwork::CreateGameSocket(int nMaxConnections, unsigned short n
     DestroyGameSocket();
     if (nPort == s_nConfiguredPort)
         nPort = GetConfiguredPort();
-    s_hGameSocket =
-        nwSocket::Create(static_cast<unsigned>(GetGameVersion()), nMaxConnections, GetConfiguredBufferSize());
+    s_hGameSocket = nwSocket::Create(PlatformGetGameTransport(), nPort, static_cast<unsigned>(GetGameVersion()),
+                                     nMaxConnections, GetConfiguredBufferSize());
     return s_hGameSocket;
 }
 
@@ -71,6 +71,7 @@ void nwNetwork::Update(cTimeValue step)
     if (nwStatsTracking* pStats = nwStatsTracking::Get())
         pStats->Update(step);
     nwHeadset::Update();
+    nwSocket::UpdateAll(step);
 }
 
 void nwNetwork::GetInterfaceName(int, char* pBuffer, int nSize) { EmptyText(pBuffer, nSize); }

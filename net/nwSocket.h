@@ -1,22 +1,49 @@
 #pragma once
-// The game socket: a fixed table of connections and the handles by which
-// the rest of the system reaches sockets and connections, so that a stale
-// handle never reaches a destroyed object. The socket table has one entry.
-// This build has no packet transport, so no socket exists unless one is
-// made with Create on the transport-less path the tests use.
+// The game socket: one packet transport, a fixed table of connections and
+// the handles by which the rest of the system reaches sockets and
+// connections, so that a stale handle never reaches a destroyed object. The
+// socket table has one entry. The socket reads every packet its transport
+// delivers and routes its blocks: a known peer's go to its connection, the
+// connect, reject and connectionless blocks the socket handles itself. A
+// hosting socket checks each connect request (check word, password, the
+// game's consent, room) and accepts the peer or answers with a reject.
+//
+// Everything lives in the network pool (nwNetwork::GetMemPool).
+#include "core/cPoolObject.h"
+#include "core/cTimeValue.h"
 #include "net/nwConnection.h"
 #include "net/nwMsg.h"
+#include "net/nwTransport.h"
 
 #include <cstdint>
 
-class nwSocket {
+class nwSocket : public cPoolObject {
 public:
-    // A socket with room for nMaxConnections connections, entered in the
-    // socket table; its handle, or 0 when the entry is taken or the table
-    // cannot be allocated.
-    static nwSocketHandle Create(unsigned int nGameVersion, int nMaxConnections, int nBufferSize);
-    // Deletes the socket: every connection closed and deleted, the table
-    // entry cleared.
+    // The fixed 32-bit constant mixed into every connect check word; the
+    // same in every build that must talk together.
+    static constexpr uint32_t s_nHandshakeConstant = 0x6E774B31;
+    // The most connections a socket takes: a connection's slot is its
+    // handle's low byte.
+    static constexpr int s_nMaxConnectionLimit = 256;
+    // The largest reliable buffer size a socket takes, in bytes.
+    static constexpr int s_nMaxBufferSize = 0x1000000;
+
+    // A socket on the transport of nType at nPort with the game version,
+    // room for nMaxConnections (0 to 256) connections and reliable buffers
+    // of nBufferSize bytes (0 to 16 MiB); its handle, or 0 when the table's
+    // entry is taken, an argument is out of range, the type has no
+    // transport or an allocation fails.
+    static nwSocketHandle Create(nwTransportType nType, unsigned short nPort, unsigned int nGameVersion,
+                                 int nMaxConnections, int nBufferSize);
+    // The same on a transport made by the caller, which the socket owns
+    // from here on (destroyed at once when the socket is not made).
+    static nwSocketHandle Create(nwTransport* pTransport, unsigned int nGameVersion, int nMaxConnections,
+                                 int nBufferSize);
+    // Closes every connection (a connected peer gets a disconnect block),
+    // then deletes them, the transport and the socket. Called from inside
+    // the socket's own UpdateAll or ReceivePackets (by a callback or a
+    // message), the handles stop resolving at once and the object goes
+    // when that call returns.
     void Destroy();
 
     // The socket the handle names, or null.
@@ -24,30 +51,87 @@ public:
     // The connection the handle names, or null (handle 0, another socket
     // index, a slot past the table, a slot reused).
     static nwConnection* GetConnection(nwConnectionHandle hConnection);
+    // Per frame: ReceivePackets, then every connection's Update in slot
+    // order; a connection closed after its update is destroyed at once.
+    static void UpdateAll(cTimeValue step);
 
     nwSocketHandle GetHandle() const { return m_hSocket; }
     int GetMaxConnections() const { return m_nMaxConnections; }
+    unsigned int GetGameVersion() const { return m_nGameVersion; }
+    nwTransport* GetTransport() const { return m_pTransport; }
+    bool IsHosting() const { return m_bHosting; }
     // The handle of the connection in slot nIndex, 0 for none.
     nwConnectionHandle GetConnection(int nIndex) const;
+
+    // Accepting connect requests: the password a peer must send (7
+    // characters kept; null for none), the callback asked before accepting
+    // (null accepts), the one told after, and the error callback every
+    // accepted connection gets.
+    void SetHosting(bool bHosting) { m_bHosting = bHosting; }
+    void SetPassword(char const* pPassword);
+    void SetCallbacks(bool (*pAccept)(), void (*pConnected)(nwConnectionHandle),
+                      void (*pError)(nwConnectionHandle, nwConnection::nwConnectionError));
+
+    // The transport's address parser.
+    bool AddressFromString(char const* pText, nwAddress* pAddress) const;
+    // Client side: a connection to address, connecting with the password;
+    // its handle, or 0 (table full, no memory), leaving nothing behind.
+    nwConnectionHandle Connect(nwAddress const& address, char const* pPassword, bool bLobby,
+                               void (*pErrorCallback)(nwConnectionHandle, nwConnection::nwConnectionError));
     // A connection in the first free slot (closed until it connects); its
-    // handle, or 0 when the table is full.
+    // handle, or 0 when the table is full or the allocation failed.
     nwConnectionHandle CreateConnection(nwAddress const& address,
                                         void (*pErrorCallback)(nwConnectionHandle, nwConnection::nwConnectionError));
     // Deletes the connection the handle names and frees its slot.
     void DestroyConnection(nwConnectionHandle hConnection);
-    // Serialises msg once and queues it on every connection but hExcept.
+    // Serialises msg once and queues it on every connection but hExcept;
+    // nothing when the message cancels the send.
     void SendToAll(nwConnection::nwSendMethod nMethod, nwMsg const& msg, unsigned int nMask,
                    nwConnectionHandle hExcept);
+    // Every connection's FlushAll, in slot order.
+    void FlushAll();
+
+    // One packet holding a connect block; the transport's send result.
+    bool SendConnect(nwAddress const& address, char const* pPassword);
+    // One packet holding a reject block with nError; the send result.
+    bool SendReject(nwAddress const& address, nwConnection::nwConnectionError nError);
+    // Handles one connect block from address; hConnection is the
+    // connection already known there, or 0.
+    void ReceiveConnect(nwInPacket& packet, nwAddress const& address, nwConnectionHandle hConnection);
+    // Reads and routes every waiting packet.
+    void ReceivePackets();
+
+    // Whether the check word c is right for the random word r.
+    bool IsGenuine(uint32_t nRandom, uint32_t nCheck) const;
+    // The check word for r with this socket's game version.
+    uint32_t CheckWord(uint32_t nRandom) const;
 
 private:
-    nwSocket(nwSocketHandle hSocket, unsigned int nGameVersion, int nMaxConnections, int nBufferSize);
+    nwSocket(nwTransport* pTransport, nwSocketHandle hSocket, unsigned int nGameVersion, int nMaxConnections,
+             int nBufferSize);
     ~nwSocket();
+    // Allocates and clears the connection table; false when that failed.
+    bool Create();
+    // The first slot whose connection has address; its handle, or 0.
+    nwConnectionHandle FindConnection(nwAddress const& address) const;
+    // The blocks of one received packet.
+    void ReadPacket(nwInPacket& packet, nwAddress const& address);
 
+    nwTransport* m_pTransport;
+    int32_t m_nBufferSize;
+    int32_t m_nMaxConnections;
+    nwConnection** m_ppConnections = nullptr;
     nwSocketHandle m_hSocket;
     unsigned int m_nGameVersion;
-    int m_nMaxConnections;
-    int m_nBufferSize;
-    nwConnection** m_ppConnections = nullptr;
+    char m_sPassword[8] = {};
+    bool m_bHosting = false;
+    bool (*m_pAcceptCallback)() = nullptr;
+    void (*m_pConnectedCallback)(nwConnectionHandle) = nullptr;
+    void (*m_pErrorCallback)(nwConnectionHandle, nwConnection::nwConnectionError) = nullptr;
+    // Depth of UpdateAll and ReceivePackets calls running on this socket,
+    // and whether Destroy came while one ran.
+    int32_t m_nBusy = 0;
+    bool m_bDestroyPending = false;
 
     static nwSocket* s_pSocket;
 };

@@ -20,6 +20,7 @@
 #include "script/gcEvent.h"
 #include "tests/fixtures/IRandAt.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/net/FakeTransport.h"
 #include "tests/fixtures/script/AppendStatement.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,11 +172,12 @@ protected:
     nwConnection& ServeOneClient(bool bReady)
     {
         gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nServer;
-        nwNetwork::s_hGameSocket = nwSocket::Create(1, 2, 0x1000);
+        nwNetwork::s_hGameSocket = nwSocket::Create(new FakeTransport(std::make_shared<FakeWire>()), 1, 2, 0x1000);
         nwSocket* const pSocket = nwSocket::GetSocket(nwNetwork::s_hGameSocket);
         EXPECT_NE(pSocket, nullptr);
         nwConnection* const pConnection = nwSocket::GetConnection(pSocket->CreateConnection(nwAddress{}, nullptr));
         EXPECT_NE(pConnection, nullptr);
+        EXPECT_TRUE(pConnection->AllocateBuffers());
         pConnection->m_nState = nwConnection::s_nConnected;
         pConnection->m_nSendMask = bReady ? nwConnection::s_nSendMaskReady : 0;
         return *pConnection;
@@ -599,7 +602,7 @@ TEST_F(PlayerGameTest, NetReplicateAllReachesEveryOpenConnection)
 {
     // More connections than the three the list once held.
     gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nServer;
-    nwNetwork::s_hGameSocket = nwSocket::Create(1, 6, 0x1000);
+    nwNetwork::s_hGameSocket = nwSocket::Create(new FakeTransport(std::make_shared<FakeWire>()), 1, 6, 0x1000);
     nwSocket* const pSocket = nwSocket::GetSocket(nwNetwork::s_hGameSocket);
     ASSERT_NE(pSocket, nullptr);
     std::vector<nwConnection*> connections;

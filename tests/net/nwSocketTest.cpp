@@ -1,65 +1,38 @@
 // The game socket's connection table and handles, and a connection's
 // queueing of messages: what resolves and what a stale handle gives, the
 // drops (not connected, masked, cancelled by the message), the block
-// framing, and the error of a message too large for a block.
-#include "net/nwSocket.h"
+// framing, and the error of a message too large for a block. Then the
+// handshake against raw connect blocks, the routing of received packets,
+// and a socket destroyed from inside its own update or receive.
+#include "tests/fixtures/net/SocketFixture.h"
 
-#include "core/cInStream.h"
-#include "core/cOutStream.h"
+#include "core/cMemAllocator.h"
+#include "core/cMemPool.h"
+#include "net/nwNetwork.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
 
-// A message of a given payload size; cancels itself when asked.
-class TestMessage : public nwMsg {
-public:
-    explicit TestMessage(int nBytes, bool bCancel = false) : m_nBytes(nBytes), m_bCancel(bCancel) {}
-    nwMsgType const& GetType() const override { return s_type; }
-    void Write(cOutStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle) const override
-    {
-        for (int i = 0; i < m_nBytes; ++i)
-            stream.Write(static_cast<unsigned>(i & 0xFF), 8, false);
-        if (m_bCancel)
-            stream.m_bSend = false;
-    }
-    void Read(cInStream&, nwSocketHandle, nwAddress const&, nwConnectionHandle) override {}
+using Bytes = std::vector<uint8_t>;
 
-    static inline nwMsgType const s_type{42, 0, "TestMessage"};
-    int m_nBytes;
-    bool m_bCancel;
-};
-
-class SocketTest : public testing::Test {
+class SocketTest : public SocketFixture {
 protected:
     void SetUp() override
     {
-        m_hSocket = nwSocket::Create(1, 2, 0x1000);
-        m_pSocket = nwSocket::GetSocket(m_hSocket);
-        ASSERT_NE(m_pSocket, nullptr);
+        m_nMaxConnections = 2;
+        SocketFixture::SetUp();
     }
-    void TearDown() override
-    {
-        if (nwSocket::GetSocket(m_hSocket))
-            m_pSocket->Destroy();
-    }
-    nwConnection& Connected()
-    {
-        nwConnection* const pConnection = nwSocket::GetConnection(m_pSocket->CreateConnection(nwAddress{}, nullptr));
-        EXPECT_NE(pConnection, nullptr);
-        pConnection->m_nState = nwConnection::s_nConnected;
-        return *pConnection;
-    }
-
-    nwSocketHandle m_hSocket = 0;
-    nwSocket* m_pSocket = nullptr;
 };
 
 TEST_F(SocketTest, HandlesResolveOnlyToTheObjectInTheirPlace)
 {
-    EXPECT_EQ(nwSocket::Create(1, 2, 0x1000), 0u) << "the table's one entry is taken";
+    auto pOther = std::make_shared<FakeWire>();
+    EXPECT_EQ(nwSocket::Create(new FakeTransport(pOther), 1, 2, 0x1000), 0u) << "the table's one entry is taken";
+    EXPECT_TRUE(pOther->m_bDestroyed) << "the transport of a socket not made goes at once";
     EXPECT_EQ(nwSocket::GetSocket(0), nullptr);
     EXPECT_EQ(nwSocket::GetSocket(m_hSocket ^ 0x10000), nullptr);
 
@@ -85,13 +58,18 @@ TEST_F(SocketTest, HandlesResolveOnlyToTheObjectInTheirPlace)
     EXPECT_EQ(nwSocket::GetConnection(hSecond), nullptr);
 }
 
-TEST(SocketCreate, RefusesAConnectionCountOutsideZeroTo256)
+TEST(SocketCreate, RefusesAConnectionCountOrBufferSizeOutOfRange)
 {
+    auto const create = [](int nMax, int nBufferSize) {
+        return nwSocket::Create(new FakeTransport(std::make_shared<FakeWire>()), 1, nMax, nBufferSize);
+    };
     // The slot is a handle's low byte, so 256 connections is the most.
     for (int const nMax : {-1, 257, 1 << 30})
-        EXPECT_EQ(nwSocket::Create(1, nMax, 0x1000), 0u) << nMax;
+        EXPECT_EQ(create(nMax, 0x1000), 0u) << nMax;
+    for (int const nBufferSize : {-1, nwSocket::s_nMaxBufferSize + 1})
+        EXPECT_EQ(create(2, nBufferSize), 0u) << nBufferSize;
     for (int const nMax : {0, 256}) {
-        nwSocketHandle const hSocket = nwSocket::Create(1, nMax, 0x1000);
+        nwSocketHandle const hSocket = create(nMax, 0x1000);
         ASSERT_NE(nwSocket::GetSocket(hSocket), nullptr) << nMax;
         EXPECT_EQ(nwSocket::GetSocket(hSocket)->GetMaxConnections(), nMax);
         nwSocket::GetSocket(hSocket)->Destroy();
@@ -182,6 +160,254 @@ TEST_F(SocketTest, SendToAllLeavesOutTheConnectionGiven)
     m_pSocket->SendToAll(nwConnection::nwSendMethod_Reliable, TestMessage(2), 0, first.GetHandle());
     EXPECT_EQ(first.m_nPendingBytes[nwConnection::nwSendMethod_Reliable], 0);
     EXPECT_EQ(second.m_nPendingBytes[nwConnection::nwSendMethod_Reliable], 4);
+}
+
+// A raw connect block as a peer's kit would send it: random word, check
+// word for the given version (and handshake constant), password.
+Bytes ConnectBlock(unsigned nVersion, std::string const& password, uint32_t nConstant = nwSocket::s_nHandshakeConstant)
+{
+    uint32_t const nRandom = 0x12345678;
+    PacketBuilder builder;
+    builder.Bits(0, 4).Bits(nRandom, 32, true).Bits(~nRandom ^ nConstant ^ nVersion, 32, true);
+    builder.Bits(static_cast<unsigned>(password.size()), 16, true);
+    for (char const c : password)
+        builder.Bits(static_cast<uint8_t>(c), 8);
+    return builder.Bytes();
+}
+
+class HostTest : public SocketFixture {
+protected:
+    void SetUp() override
+    {
+        m_nMaxConnections = 2;
+        m_nBufferSize = 0x400;
+        SocketFixture::SetUp();
+        m_pSocket->SetHosting(true);
+        m_pSocket->SetPassword("letmein");
+        s_bAccept = true;
+        s_connected.clear();
+        s_errors.clear();
+        m_pSocket->SetCallbacks([] { return s_bAccept; }, [](nwConnectionHandle h) { s_connected.push_back(h); },
+                                [](nwConnectionHandle, nwConnection::nwConnectionError e) { s_errors.push_back(e); });
+    }
+    // The one packet sent, which must be a single reject: its code.
+    int RejectCode()
+    {
+        std::vector<FakePacket> const sent = m_pWire->TakeSent();
+        if (sent.size() != 1)
+            return -100 - static_cast<int>(sent.size());
+        std::vector<SentBlock> const blocks = ReadBlocks(sent[0].m_bytes);
+        return blocks.size() == 1 && blocks[0].m_nKind == 1 ? static_cast<int>(blocks[0].m_nValue) : -99;
+    }
+
+    static inline bool s_bAccept = true;
+    static inline std::vector<nwConnectionHandle> s_connected;
+    static inline std::vector<int> s_errors;
+};
+
+TEST_F(HostTest, ConnectRequestsAreAcceptedOrRejectedInOrder)
+{
+    struct Case {
+        char const* m_pName;
+        Bytes m_block;
+        bool m_bAccept;
+        int m_nReject; // 0: accepted
+    };
+    for (Case const& c : {
+             Case{"another version", ConnectBlock(102, "letmein"), true, 1},
+             Case{"another handshake constant", ConnectBlock(101, "letmein", 0x1234), true, 1},
+             Case{"another version and password", ConnectBlock(102, "nope"), true, 1},
+             Case{"another password", ConnectBlock(101, "letmeIn"), true, 2},
+             Case{"no password", ConnectBlock(101, ""), true, 2},
+             Case{"refused by the game, bad password", ConnectBlock(101, "x"), false, 2},
+             Case{"refused by the game", ConnectBlock(101, "letmein"), false, 5},
+             Case{"8 characters, the first 7 right", ConnectBlock(101, "letmein!"), true, 0},
+         }) {
+        s_bAccept = c.m_bAccept;
+        Deliver(7, c.m_block);
+        if (c.m_nReject != 0) {
+            EXPECT_EQ(RejectCode(), c.m_nReject) << c.m_pName;
+            EXPECT_EQ(m_pSocket->GetConnection(0), 0u) << c.m_pName;
+            continue;
+        }
+        std::vector<FakePacket> const sent = m_pWire->TakeSent();
+        EXPECT_TRUE(sent.empty()) << "the accept goes out with the next flush";
+        nwConnection* const pConnection = nwSocket::GetConnection(m_pSocket->GetConnection(0));
+        ASSERT_NE(pConnection, nullptr) << c.m_pName;
+        EXPECT_EQ(pConnection->m_nState, nwConnection::s_nConnected);
+        EXPECT_EQ(pConnection->m_address, FakeAddress(7));
+        EXPECT_EQ(s_connected, std::vector<nwConnectionHandle>{pConnection->GetHandle()});
+    }
+}
+
+TEST_F(HostTest, ARepeatIsIgnoredAndAFullTableRejectsWith4)
+{
+    Deliver(1, ConnectBlock(101, "letmein"));
+    Deliver(1, ConnectBlock(101, "letmein"));
+    EXPECT_TRUE(m_pWire->TakeSent().empty()) << "a repeat gets no answer";
+    EXPECT_EQ(m_pSocket->GetConnection(1), 0u);
+    Deliver(2, ConnectBlock(101, "letmein"));
+    EXPECT_NE(m_pSocket->GetConnection(1), 0u);
+    Deliver(3, ConnectBlock(101, "letmein"));
+    EXPECT_EQ(RejectCode(), 4);
+    EXPECT_EQ(m_pWire->m_sent.size(), 0u);
+}
+
+TEST_F(HostTest, ANonHostingSocketAnswersNothing)
+{
+    m_pSocket->SetHosting(false);
+    Deliver(1, ConnectBlock(102, "bad"));
+    Deliver(1, ConnectBlock(101, "letmein"));
+    EXPECT_TRUE(m_pWire->m_sent.empty());
+    EXPECT_EQ(m_pSocket->GetConnection(0), 0u);
+}
+
+TEST_F(HostTest, TheRejectBytesCarryTheCode)
+{
+    Deliver(1, ConnectBlock(101, "wrong"));
+    std::vector<FakePacket> const sent = m_pWire->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].m_bytes, (Bytes{0x41, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(sent[0].m_address, FakeAddress(1));
+}
+
+TEST_F(SocketTest, AClientEndsWithTheServersReasonOrQuietlyOnCode0)
+{
+    static std::vector<int> s_errors;
+    auto const onError = [](nwConnectionHandle, nwConnection::nwConnectionError e) { s_errors.push_back(e); };
+    struct Case {
+        int m_nCode;
+        std::vector<int> m_reported;
+    };
+    for (Case const& c : {Case{2, {2}}, Case{0, {}}, Case{-5, {-5}}}) {
+        s_errors.clear();
+        nwConnectionHandle const hClient = m_pSocket->Connect(FakeAddress(9), "pw", false, onError);
+        ASSERT_NE(hClient, 0u);
+        Deliver(9, PacketBuilder().Bits(1, 4).Signed(c.m_nCode, 32, true).Bytes());
+        ASSERT_NE(nwSocket::GetConnection(hClient), nullptr);
+        EXPECT_EQ(nwSocket::GetConnection(hClient)->m_nState, nwConnection::s_nClosed);
+        nwSocket::UpdateAll(1);
+        EXPECT_EQ(nwSocket::GetConnection(hClient), nullptr) << "destroyed after the update that reports it";
+        EXPECT_EQ(s_errors, c.m_reported) << c.m_nCode;
+    }
+}
+
+TEST_F(SocketTest, TheConnectPacketCarriesAGenuineCheckWordAndThePassword)
+{
+    m_pSocket->Connect(FakeAddress(3), "abc", false, nullptr);
+    std::vector<FakePacket> const sent = m_pWire->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    cInStream stream(sent[0].m_bytes.data(), static_cast<int>(sent[0].m_bytes.size()));
+    unsigned nKind = 9, nRandom = 0, nCheck = 0, nLength = 0;
+    stream.Read(nKind, 4, false);
+    stream.Read(nRandom, 32, true);
+    stream.Read(nCheck, 32, true);
+    stream.Read(nLength, 16, true);
+    EXPECT_EQ(nKind, 0u);
+    EXPECT_EQ(nCheck, ~nRandom ^ nwSocket::s_nHandshakeConstant ^ s_nVersion);
+    ASSERT_EQ(nLength, 3u);
+    std::string password;
+    for (unsigned i = 0; i < nLength; ++i) {
+        unsigned nChar = 0;
+        stream.Read(nChar, 8, false);
+        password += static_cast<char>(nChar);
+    }
+    EXPECT_EQ(password, "abc");
+    EXPECT_FALSE(stream.m_bOverflow);
+    EXPECT_EQ((stream.m_nBitPos + 7) / 8, static_cast<int>(sent[0].m_bytes.size()));
+}
+
+TEST_F(SocketTest, PacketsFromUnknownPeersReachOnlyTheSocketsOwnBlocks)
+{
+    // A ping from a peer without a connection ends the packet's reading,
+    // so the connectionless message after it is never read.
+    auto const connectionless = [](PacketBuilder& builder, uint32_t nCheckXor) {
+        uint32_t const nRandom = 77;
+        builder.Bits(2, 4)
+            .Bits(nRandom, 32, true)
+            .Bits((~nRandom ^ nwSocket::s_nHandshakeConstant ^ s_nVersion) ^ nCheckXor, 32, true);
+        builder.Align();
+        for (uint8_t const b : MessageBytes(TestMessage::s_nTypeId, {4}))
+            builder.Bits(b, 8);
+    };
+    PacketBuilder pingFirst;
+    pingFirst.Bits(3, 4).Bits(5, 12);
+    connectionless(pingFirst, 0);
+    Deliver(5, pingFirst.Bytes());
+    EXPECT_TRUE(TestMessage::s_received.empty());
+
+    PacketBuilder wrongThenRight;
+    connectionless(wrongThenRight, 1);
+    connectionless(wrongThenRight, 0);
+    Deliver(5, wrongThenRight.Bytes());
+    EXPECT_TRUE(TestMessage::s_received.empty()) << "a wrong check word ends the packet";
+
+    PacketBuilder twice;
+    connectionless(twice, 0);
+    connectionless(twice, 0);
+    Deliver(5, twice.Bytes());
+    ASSERT_EQ(TestMessage::s_received.size(), 2u);
+    EXPECT_EQ(TestMessage::s_received[0].m_hConnection, 0u);
+    EXPECT_TRUE(m_pWire->m_sent.empty());
+}
+
+TEST_F(SocketTest, DestroyingTheSocketDisconnectsEveryConnectedPeer)
+{
+    Connected(1);
+    Connected(2);
+    m_pSocket->Destroy();
+    std::vector<FakePacket> const sent = m_pWire->TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    for (FakePacket const& packet : sent)
+        EXPECT_EQ(packet.m_bytes, Bytes{0x05});
+    EXPECT_EQ(sent[0].m_address, FakeAddress(1));
+    EXPECT_EQ(sent[1].m_address, FakeAddress(2));
+    EXPECT_TRUE(m_pWire->m_bDestroyed);
+}
+
+TEST_F(SocketTest, TheSocketCanBeDestroyedFromInsideItsOwnReceiveAndUpdate)
+{
+    // From a message's Read, in the middle of a packet: the later blocks
+    // and packets are not read and the handles die at once.
+    static nwSocketHandle s_hSocket;
+    static bool s_bResolvedAfter;
+    s_hSocket = m_hSocket;
+    TestMessage::s_onRead = [] {
+        nwSocket::GetSocket(s_hSocket)->Destroy();
+        s_bResolvedAfter = nwSocket::GetSocket(s_hSocket) != nullptr;
+    };
+    nwConnection& connection = Connected();
+    nwConnectionHandle const hConnection = connection.GetHandle();
+    Bytes const message = MessageBytes(TestMessage::s_nTypeId, {1});
+    m_pWire->Inject(FakeAddress(1), PacketBuilder().Data(0, 1, message).Data(0, 2, message).Bytes());
+    m_pWire->Inject(FakeAddress(1), PacketBuilder().Data(0, 3, message).Bytes());
+    nwSocket::UpdateAll(1);
+    EXPECT_EQ(TestMessage::s_received.size(), 1u);
+    EXPECT_FALSE(s_bResolvedAfter);
+    EXPECT_EQ(nwSocket::GetConnection(hConnection), nullptr);
+    EXPECT_TRUE(m_pWire->m_bDestroyed) << "gone once the update returned";
+
+    // From an error callback during the update.
+    TestMessage::s_onRead = nullptr;
+    m_pWire = std::make_shared<FakeWire>();
+    SetUp();
+    s_hSocket = m_hSocket;
+    nwConnection& failing = Connected();
+    failing.m_pErrorCallback = [](nwConnectionHandle, nwConnection::nwConnectionError) {
+        nwSocket::GetSocket(s_hSocket)->Destroy();
+    };
+    Connected(2);
+    failing.SetError(nwConnection::nwConnectionError_Refused);
+    nwSocket::UpdateAll(1);
+    EXPECT_EQ(nwSocket::GetSocket(m_hSocket), nullptr);
+    EXPECT_TRUE(m_pWire->m_bDestroyed);
+}
+
+TEST(NetworkPool, HoldsTwoReliableBuffersAndTheObjects)
+{
+    cMemPool* const pPool = nwNetwork::GetMemPool();
+    EXPECT_STREQ(pPool->GetName(), "nwNetwork");
+    EXPECT_EQ(pPool->GetAllocator()->GetNominalSize(), 110592u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -341,17 +342,26 @@ TEST(StartUp, EveryBuiltClassHasRegisteredItsCreationFunction)
     EXPECT_EQ(listed, s_notBuiltYet);
 }
 
-TEST(StartUp, TheGameMessageTypesAreTheOnlyMessageEntries)
+TEST(StartUp, TheMessageRegistryHoldsTheNetworkAndGameTypes)
 {
-    unsigned int nEntries = 0;
-    for (unsigned int nId = 0; nId < nwMsgType::s_nNumTypes; ++nId) {
+    // The network layer's own messages are registered and received before
+    // the first packet; the game's types have no receiving class yet.
+    std::map<unsigned int, std::string_view> const network{
+        {1, "nwMsgConnectionAccepted"}, {3, "nwMsgVoice"}, {4, "nwMsgVoiceUpdateStatus"}};
+    unsigned int nGameEntries = 0;
+    EXPECT_EQ(nwMsgType::FindReceivable(0), nullptr);
+    for (unsigned int nId = 1; nId < nwMsgType::s_nNumTypes; ++nId) {
         nwMsgType const& entry = nwMsgType::s_types[nId];
-        if (nId != 0 && entry.GetId() == nId) {
-            ++nEntries;
-            EXPECT_TRUE(std::string_view(entry.GetName()).starts_with("gcMsg")) << nId;
-            // No message class is built yet: a message of this type is dropped.
-            EXPECT_EQ(nwMsgType::FindReceivable(nId), nullptr) << nId;
+        if (entry.GetId() != nId)
+            continue;
+        if (auto const found = network.find(nId); found != network.end()) {
+            EXPECT_EQ(entry.GetName(), found->second) << nId;
+            EXPECT_EQ(nwMsgType::FindReceivable(nId), &entry) << nId;
+            continue;
         }
+        ++nGameEntries;
+        EXPECT_TRUE(std::string_view(entry.GetName()).starts_with("gcMsg")) << nId;
+        EXPECT_EQ(nwMsgType::FindReceivable(nId), nullptr) << nId;
     }
-    EXPECT_EQ(nEntries, 27u);
+    EXPECT_EQ(nGameEntries, 27u);
 }
