@@ -6,6 +6,7 @@
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "net/gcReplicationGroup.h"
+#include "tests/fixtures/game/TwoPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,37 @@ TEST_F(ReplicationVisitorTest, WhichGroupsAVisitKeepsAndWhetherItsMessageIsSent)
         EXPECT_EQ(result.m_bPresent[1], c.bPresent1);
         EXPECT_EQ(result.m_bSend, c.bSend);
     }
+}
+
+TEST(ReplicationVisitorStream, ANetStreamTakesTheSlotOfALiveConnectionAndClearsTheSendFlag)
+{
+    nwConnectionHandle hStale = 0;
+    {
+        TwoPeers peers;
+        struct Case {
+            nwConnectionHandle hConnection;
+            int nSlot;
+        };
+        nwConnectionHandle const hB = peers.B().GetHandle();
+        hStale = hB;
+        for (Case const& c : {Case{peers.A().GetHandle(), 0}, Case{hB, 1}, Case{hB ^ 0x10000u, -1}, Case{0, -1}}) {
+            SCOPED_TRACE(c.hConnection);
+            Stream stream;
+            stream.m_out.m_bSend = true;
+            V writer(V::MODE_NET_UPDATE_WRITE);
+            writer.SetNetStream(&stream.m_out, c.hConnection, false, true);
+            EXPECT_EQ(writer.GetNetConnection(), c.nSlot);
+            EXPECT_FALSE(stream.m_out.m_bSend);
+            cInStream in(stream.m_bytes, 1);
+            V reader(V::MODE_NET_ACK_READ);
+            reader.SetNetStream(&in, c.hConnection, false, true);
+            EXPECT_EQ(reader.GetNetConnection(), c.nSlot);
+        }
+    }
+    // The socket gone, its handles name no slot.
+    V writer(V::MODE_NET_UPDATE_WRITE);
+    writer.SetNetStream(static_cast<cOutStream*>(nullptr), hStale, false, true);
+    EXPECT_EQ(writer.GetNetConnection(), -1);
 }
 
 } // namespace
