@@ -77,6 +77,7 @@ bool RawSend(Socket& socket, UDPAddress const& to, void const* pData, int32_t nB
     if (nSent != nBytes)
         return false;
     ++socket.m_counts.m_nSent;
+    socket.m_counts.m_nBytesSent += static_cast<uint32_t>(nBytes);
     return true;
 }
 

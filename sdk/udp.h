@@ -71,6 +71,7 @@ struct UDPHostFaults {
 // What a socket did since it was opened.
 struct UDPHostCounts {
     uint32_t m_nSent = 0;       // datagrams that left the socket (duplicates included)
+    uint32_t m_nBytesSent = 0;  // their bytes
     uint32_t m_nLost = 0;       // datagrams the fault model dropped
     uint32_t m_nReordered = 0;  // datagrams held back behind the next one
     uint32_t m_nDuplicated = 0; // datagrams sent a second time

@@ -4,11 +4,7 @@
 // twice or late, and a host that falls silent times the client out.
 #include "net/nwSocket.h"
 
-#include "core/cInStream.h"
-#include "core/cOutStream.h"
-#include "net/nwMsgBuffer.h"
-#include "net/nwUdpTransport.h"
-#include "sdk/udp.h"
+#include "tests/fixtures/net/LossyLink.h"
 
 #include <gtest/gtest.h>
 
@@ -23,38 +19,7 @@
 namespace {
 
 constexpr int kReliable = 150;
-// Ticks a loop pass advances the connections' clocks.
-constexpr cTimeValue kStep{10};
 constexpr int kMaxPasses = 6000;
-
-// A numbered message; the receiver keeps what arrived, per send method.
-class NumberedMsg : public nwMsg {
-public:
-    static constexpr uint8_t s_nTypeId = 40;
-    static nwMsgType const& Type()
-    {
-        static nwMsgType const* const s_pType =
-            nwMsgType::InitializeType(s_nTypeId, 0, "NumberedMsg", &nwMsgNew<NumberedMsg>);
-        return *s_pType;
-    }
-    nwMsgType const& GetType() const override { return Type(); }
-    void Write(cOutStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle) const override
-    {
-        stream.Write(m_nMethod, 2, false);
-        stream.Write(m_nNumber, 32, false);
-    }
-    void Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle) override
-    {
-        stream.Read(m_nMethod, 2, false);
-        stream.Read(m_nNumber, 32, false);
-        if (!stream.m_bOverflow && m_nMethod < 3)
-            s_received[m_nMethod].push_back(m_nNumber);
-    }
-
-    unsigned m_nMethod = 0;
-    unsigned m_nNumber = 0;
-    static inline std::vector<unsigned> s_received[3];
-};
 
 // What one side saw of the other's traffic.
 struct Report {
@@ -87,64 +52,17 @@ Report Observe(int32_t nKitSocket)
     return report;
 }
 
-// One side of the link: its transport with the fault model, and its sends.
-class Side {
-public:
-    Side(nwUdpTransport* pTransport, uint64_t nSeed) : m_nKitSocket(pTransport->GetKitSocket())
-    {
-        UDPHostSetFaults(m_nKitSocket, {0.10, 0.05, 0.05, nSeed});
-        m_hSocket = nwSocket::Create(pTransport, 101, 1, 0x4000);
-    }
-    nwSocket* Socket() const { return nwSocket::GetSocket(m_hSocket); }
-    // A frame: sends towards the peer (reliable messages a few a frame,
-    // one unreliable on each unreliable method), flush, receive, update.
-    void Pass(nwConnectionHandle hPeer)
-    {
-        nwConnection* const pPeer = nwSocket::GetConnection(hPeer);
-        if (pPeer && pPeer->m_nState == nwConnection::s_nConnected) {
-            for (int i = 0; i < 3 && m_nReliableSent < kReliable; ++i)
-                Send(*pPeer, nwConnection::nwSendMethod_Reliable, m_nReliableSent++);
-            Send(*pPeer, nwConnection::nwSendMethod_Unreliable, m_nPass);
-            Send(*pPeer, nwConnection::nwSendMethod_UnreliableUnsequenced, m_nPass);
-        }
-        ++m_nPass;
-        if (nwSocket* pSocket = Socket())
-            pSocket->FlushAll();
-        nwSocket::UpdateAll(kStep);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-    bool Received() const
-    {
-        return NumberedMsg::s_received[nwConnection::nwSendMethod_Reliable].size() >= size_t{kReliable};
-    }
-
-    int32_t m_nKitSocket;
-    nwSocketHandle m_hSocket = 0;
-
-private:
-    static void Send(nwConnection& peer, nwConnection::nwSendMethod nMethod, int nNumber)
-    {
-        NumberedMsg msg;
-        msg.m_nMethod = static_cast<unsigned>(nMethod);
-        msg.m_nNumber = static_cast<unsigned>(nNumber);
-        peer.Send(nMethod, msg, 0, nullptr);
-    }
-
-    int m_nReliableSent = 0;
-    int m_nPass = 0;
-};
-
 // The host's side, in the child: serves until the client says it has
 // everything and it has everything itself, reports, and falls silent.
 [[noreturn]] void RunHost(nwUdpTransport* pTransport, int nDoneFd, int nReportFd)
 {
-    Side host(pTransport, 2);
+    LossySide host(pTransport, 2, kReliable, true);
     nwSocket* const pSocket = host.Socket();
     if (!pSocket)
         _exit(2);
     pSocket->SetHosting(true);
     bool bClientDone = false;
-    for (int nPass = 0; nPass < kMaxPasses && !(bClientDone && host.Received()); ++nPass) {
+    for (int nPass = 0; nPass < kMaxPasses && !(bClientDone && host.Received(kReliable)); ++nPass) {
         host.Pass(pSocket->GetConnection(0));
         char c;
         bClientDone |= read(nDoneFd, &c, 1) == 1;
@@ -174,7 +92,7 @@ TEST(TwoProcesses, ReliableMessagesArriveOnceInOrderThroughLossAndASilentHostTim
 
     static int s_nError = 0;
     s_nError = 0;
-    Side client(nwUdpTransport::Open(nwTransportType_Game, 0), 1);
+    LossySide client(nwUdpTransport::Open(nwTransportType_Game, 0), 1, kReliable, true);
     nwSocket* const pSocket = client.Socket();
     ASSERT_NE(pSocket, nullptr);
     nwConnectionHandle const hServer =
@@ -187,7 +105,7 @@ TEST(TwoProcesses, ReliableMessagesArriveOnceInOrderThroughLossAndASilentHostTim
     int nPass = 0;
     for (; nPass < kMaxPasses && !bReported && !s_nError; ++nPass) {
         client.Pass(hServer);
-        if (client.Received() && !bToldDone)
+        if (client.Received(kReliable) && !bToldDone)
             bToldDone = write(done[1], "d", 1) == 1;
         bReported = read(report[0], &host, sizeof host) == sizeof host;
     }

@@ -123,11 +123,11 @@ TEST_F(UdpTest, TheFaultModelLosesHoldsBackAndDuplicatesByItsSeed)
         UDPHostCounts counts;
     };
     Case const cases[] = {
-        {"no faults", {}, {1, 2, 3, 4}, {4, 0, 0, 0, 0, 0}},
-        {"all lost", {1, 0, 0, 9}, {}, {0, 4, 0, 0, 0, 0}},
-        {"all duplicated", {0, 0, 1, 9}, {1, 1, 2, 2, 3, 3, 4, 4}, {8, 0, 0, 4, 0, 0}},
+        {"no faults", {}, {1, 2, 3, 4}, {4, 4, 0, 0, 0, 0, 0}},
+        {"all lost", {1, 0, 0, 9}, {}, {0, 0, 4, 0, 0, 0, 0}},
+        {"all duplicated", {0, 0, 1, 9}, {1, 1, 2, 2, 3, 3, 4, 4}, {8, 8, 0, 0, 4, 0, 0}},
         // One held at a time: 1 waits behind 2, 3 behind 4.
-        {"all reordered", {0, 1, 0, 9}, {2, 1, 4, 3}, {4, 0, 2, 0, 0, 0}},
+        {"all reordered", {0, 1, 0, 9}, {2, 1, 4, 3}, {4, 4, 0, 2, 0, 0, 0}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pName);
@@ -138,6 +138,7 @@ TEST_F(UdpTest, TheFaultModelLosesHoldsBackAndDuplicatesByItsSeed)
         EXPECT_EQ(ReceivedByB(c.expected.size()), c.expected);
         UDPHostCounts const counts = UDPHostGetCounts(m_nA);
         EXPECT_EQ(counts.m_nSent, c.counts.m_nSent);
+        EXPECT_EQ(counts.m_nBytesSent, c.counts.m_nBytesSent) << "one byte each";
         EXPECT_EQ(counts.m_nLost, c.counts.m_nLost);
         EXPECT_EQ(counts.m_nReordered, c.counts.m_nReordered);
         EXPECT_EQ(counts.m_nDuplicated, c.counts.m_nDuplicated);
