@@ -173,6 +173,30 @@ TEST_F(ConnectionTest, AFullBlockIsSentBeforeTheMessageThatWouldOverfillIt)
     EXPECT_EQ(connection.m_nPendingBytes[kUnreliable], 602);
 }
 
+TEST_F(ConnectionTest, AFlushPacksReliableThenMethod0ThenTheHookThenMethod1AsFarAsTheyFit)
+{
+    nwConnection& connection = Connected();
+    constexpr auto kLast = nwConnection::nwSendMethod_UnreliableUnsequenced;
+    for (auto const nMethod : {kLast, kUnreliable, kReliable})
+        connection.Send(nMethod, TestMessage(10), 0, nullptr);
+    connection.Flush(kUnreliable);
+    std::vector<FakePacket> sent = m_pWire->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Kinds(sent[0].m_bytes), (std::vector<unsigned>{9, 7, 8}));
+    // Each block: 3 header bytes and 12 of message; the hook comes after
+    // the second.
+    EXPECT_EQ(m_pWire->m_nHookBitPos, 2 * 15 * 8);
+
+    // The requested method always goes; another only when both fit.
+    connection.Send(kUnreliable, TestMessage(900), 0, nullptr);
+    connection.Send(kLast, TestMessage(600), 0, nullptr);
+    connection.Flush(kLast);
+    sent = m_pWire->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Kinds(sent[0].m_bytes), (std::vector<unsigned>{8}));
+    EXPECT_EQ(connection.m_nPendingBytes[kUnreliable], 902);
+}
+
 TEST_F(ConnectionTest, APongGivesTheRoundTripInTensOfTicksAcrossTheWrap)
 {
     // The ping carries the clock in whole tens, modulo 4,096.
