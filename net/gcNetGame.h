@@ -1,9 +1,20 @@
 #pragma once
-// The game's side of the network: the network game flags that the whole
-// framework tests to decide who simulates what, and the per-frame entry
-// points of the frame loops. No transport exists in this build, so no
-// network game ever starts: the console plays both roles itself, the sends
-// and the flush have no socket to work on and the server is never ready.
+// The game's side of the network: it starts and stops a network game as a
+// client or as its host, keeps the network game flags that the whole
+// framework tests to decide who simulates what, sends game messages to the
+// server or to every peer, flushes the buffered messages once per frame,
+// reads the command line's network keys and turns connection errors and
+// lobby notifications into the game's script events.
+//
+// Command line: "max_connections" (connections of a host), "net_mode"
+// ("lan", "adhoc", "internet", any case; else the local area network),
+// "server" (starts the network interface only), "host" (starts the
+// interface and hosts a game on the configured port: our own key, since
+// "server" never hosted) and "connect=HOST" (joins the game hosted at HOST
+// on the configured port). A host and its clients share one connection
+// password, the setting ENGINE_NET_PASSWORD of the environment (at most 7
+// characters are used; empty by default). The password is never logged
+// or shown.
 #include "core/cTimeValue.h"
 #include "net/nwConnection.h"
 
@@ -32,25 +43,54 @@ public:
     // game ends, when it no longer resolves.
     static nwConnectionHandle s_hClientConnection;
 
-    // Every frame, before the map's entities: the network layer's update;
-    // there is no network layer nor lobby yet, so nothing happens.
+    // The connection password's setting, and its room (7 characters and
+    // the terminator).
+    static constexpr char s_sPasswordSetting[] = "ENGINE_NET_PASSWORD";
+    static constexpr int s_nPasswordSize = 8;
+
+    // Starts a client: stops a running network game, sets flags 0x1 and
+    // 0x2 (and 0x8 from the configuration's start-state flag), makes the
+    // game socket for one connection on the configured port and connects
+    // to the server's address with the password (through the lobby when
+    // bLobby is set). False, offline, when no socket or connection results.
+    static bool StartClient(bool bLobby, nwAddress const& server, char const* pPassword);
+    // Starts hosting: stops a running network game, sets flags 0x1 and
+    // 0x4, makes the game socket for s_nMaxConnections connections on the
+    // configured port (exactly that port: peers look for it there), and
+    // makes it host with the password setting and its callbacks (a peer is
+    // accepted while this console hosts; an accepted peer tells the game;
+    // connection errors go to OnConnectionError). False, offline, when the
+    // socket cannot be made.
+    static bool StartServer();
+    // Every frame, before the map's entities: the network layer's update,
+    // then the game's event "OnLobbyNotification" when a lobby service
+    // reports a pending notification.
     static void Update(cTimeValue step);
     // Once per frame after everything that sends: flushes the game
     // socket's buffered messages; without a socket, nothing.
     static void SendAllBufferedMessages();
-    // True when the client's connection to the server has joined the game;
-    // never while no network game runs.
+    // True when the client's connection to the server resolves and has
+    // joined the game (send mask bit 0).
     static bool IsServerReady();
-    // True when every client has caught up with the server's state; with
-    // no transport there is no client to lag behind, so always.
-    static bool AreClientsInSync() { return true; }
-    // Once before the first map: "max_connections" sets s_nMaxConnections;
-    // "connect" (unless "server" is given) makes a client of this console:
-    // the first present controller becomes the default one, and the game's
-    // map request (with a new odd stamp) and the map's initial regions are
-    // cleared for the server to fill.
-    // No transport can start the connection, so no network game runs after.
+    // True offline, on a client, with s_nMaxConnections 0 or without a game
+    // socket; otherwise true when every joined peer (send mask bit 0) also
+    // holds the bits of the regions in the map's two streamed slots.
+    static bool AreClientsInSync();
+    // Once before the first map: the network keys (see above). "connect"
+    // makes the first present controller the default one and clears the
+    // game's map request (with a new odd stamp) and the map's initial
+    // regions for the server to fill, then starts the client when the
+    // address parses.
     static void HandleCommandLine();
+    // The error callback of the network game's connections: the loss of
+    // the server (an error on the client's connection while a network game
+    // runs) ends the network game; every error then runs the game's event
+    // "OnConnectionError" with the connection's player number (index + 1,
+    // -1 for none) and the "ConnectionErrors" entry of the code (none for
+    // a code outside 0 to 10).
+    static void OnConnectionError(nwConnectionHandle hConnection, nwConnection::nwConnectionError nError);
+    // The password setting, cut to 7 characters.
+    static void GetPasswordSetting(char (&sPassword)[s_nPasswordSize]);
     // On the client's connection (when it resolves), then on every
     // connection of the game socket in slot order: sets the send-mask bits
     // of nOn and clears those of nOff (clearing wins).
@@ -72,7 +112,9 @@ public:
     // loading a map (idle, or its map job is zero) and the current map
     // exists and has been loaded.
     static bool IsMapReady();
-    // Ends a running network game: flags 0x1, 0x2, 0x4 and 0x10 cleared and
-    // no server client id. Nothing when no network game runs.
+    // Ends a running network game: the local talker removed, the lobby
+    // left, the game socket destroyed (its peers told), flags 0x1, 0x2, 0x4
+    // and 0x10 cleared and no server client id. Nothing when no network
+    // game runs.
     static void Stop();
 };

@@ -27,6 +27,10 @@ public:
     // Type id 652 under cBase; New makes the new record the current one.
     C_TYPE(nwConfigBase)
 
+    // The defaults of the game version, port and reliable buffer size.
+    static constexpr int32_t s_nDefaultGameVersion = 101;
+    static constexpr uint16_t s_nDefaultPort = 9876;
+    static constexpr int32_t s_nDefaultReliableBufferSize = 0x4000;
     // Bytes of each stored text, the terminator included.
     static constexpr int s_nTextSize = 32;
 
@@ -47,12 +51,12 @@ public:
     void AssignCopy(cBase const* pSource) override;
 
     // Mixed into every connect check word: only equal versions connect.
-    int32_t m_nGameVersion = 101;
+    int32_t m_nGameVersion = s_nDefaultGameVersion;
     // The game socket's port when the configured port is asked for, and the
     // server's port for the command-line key "connect".
-    uint16_t m_nPort = 9876;
+    uint16_t m_nPort = s_nDefaultPort;
     // Bytes of each of a connection's two reliable buffers.
-    int32_t m_nReliableBufferSize = 0x4000;
+    int32_t m_nReliableBufferSize = s_nDefaultReliableBufferSize;
     // Copied into the network game's flag 8 when a client starts.
     bool m_bStartState = false;
     // Stored from version 2 on; nothing else uses it.

@@ -1,6 +1,7 @@
 #include "net/nwTransport.h"
 
 #include "net/nwPacket.h"
+#include "net/nwUdpTransport.h"
 
 void nwInPacket::SetLength(int nLength)
 {
@@ -9,7 +10,10 @@ void nwInPacket::SetLength(int nLength)
     m_bOverflow = false;
 }
 
-nwTransport* nwTransport::Create(nwTransportType, unsigned short) { return nullptr; }
+nwTransport* nwTransport::Create(nwTransportType nType, unsigned short nPort)
+{
+    return nwUdpTransport::Open(nType, nPort);
+}
 
 void nwTransport::Destroy(nwTransport* pTransport) { delete pTransport; }
 

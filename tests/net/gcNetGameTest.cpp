@@ -1,5 +1,5 @@
-// The network game without a transport: the command line's keys, and the
-// entry points of the frame loops on a console that plays offline.
+// The network game's command-line keys, and the entry points of the frame
+// loops on a console that plays offline.
 #include "net/gcNetGame.h"
 
 #include "core/cCommandLine.h"
@@ -10,6 +10,7 @@
 #include "net/gcMsgLoadMap.h"
 #include "net/gcMsgLoadedState.h"
 #include "net/gcMsgRequestLoadedState.h"
+#include "net/nwNetwork.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/RecordingEntity.h"
 #include "tests/fixtures/game/TestGame.h"
@@ -35,6 +36,8 @@ protected:
     }
     void TearDown() override
     {
+        gcNetGame::Stop();
+        nwNetwork::SetGameMode(nwNetwork::nwGameMode_None);
         s_sCommandLine = nullptr;
         gcNetGame::s_nMaxConnections = 1;
         gcNetGame::s_nFlags = 0;
@@ -56,8 +59,8 @@ TEST_F(NetGameTest, ConnectClearsTheMapRequestForTheServerAndSetsTheDefaultContr
     EXPECT_TRUE(m_pGame->m_mapRequest.m_map.IsNull());
     EXPECT_TRUE(m_pGame->m_mapRequest.m_loadingScreen.IsNull());
     EXPECT_EQ(m_pGame->m_mapRequest.m_nStamp & 1, 1u);
-    // No transport: the client cannot start.
-    EXPECT_EQ(gcNetGame::s_nFlags, 0u);
+    // The client starts, connecting; its server has not joined it yet.
+    EXPECT_EQ(gcNetGame::s_nFlags, gcNetGame::s_nRunning | gcNetGame::s_nClient);
     EXPECT_FALSE(gcNetGame::IsServerReady());
 }
 

@@ -6,6 +6,7 @@
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "net/gcReplicationGroup.h"
+#include "tests/fixtures/game/TwoPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,152 @@ TEST_F(ReplicationVisitorTest, AVisitWithoutAKnownSlotWritesEveryGroupAndKeepsNo
         EXPECT_EQ(m_group.m_nStamp[0], before.m_nStamp[0]);
         EXPECT_EQ(m_group.m_nAckCRC[0], before.m_nAckCRC[0]);
     }
+}
+
+// Two groups and their values, visited towards slot 0 the way a
+// replicated object visits its groups.
+struct TwoGroups {
+    struct Result {
+        // The presence bits a reader finds.
+        bool m_bPresent[2];
+        bool m_bSend;
+    };
+
+    // One write visit; each group BeginWrite grants writes its value in
+    // nBits bits.
+    Result Write(uint32_t nMode, bool bForced, int nInterval = 1, int nBits = 8, bool bEndWrite = true)
+    {
+        Stream stream;
+        V visitor(nMode);
+        visitor.SetNetStream(&stream.m_out, 0, bForced, true);
+        visitor.SetNetConnection(0);
+        for (int i = 0; i < 2; ++i) {
+            if (cOutStream* pOut = visitor.BeginWrite(&m_groups[i], nInterval)) {
+                pOut->Write(unsigned{m_values[i]}, nBits, false);
+                if (bEndWrite)
+                    visitor.EndWrite();
+            }
+        }
+        Result result{};
+        result.m_bSend = stream.m_out.m_bSend;
+        cInStream in(stream.m_bytes, (stream.m_out.m_nBitPos + 7) / 8);
+        for (bool& bPresent : result.m_bPresent) {
+            unsigned nBit = 0, nData = 0;
+            in.Read(nBit, 1, false);
+            bPresent = nBit != 0;
+            if (bPresent)
+                in.Read(nData, nMode == V::MODE_NET_ACK_WRITE ? 8 : nBits, nMode == V::MODE_NET_ACK_WRITE);
+        }
+        EXPECT_EQ(in.m_nBitPos, stream.m_out.m_nBitPos) << "the stream holds exactly the groups";
+        return result;
+    }
+    // Three unforced visits, one count apart: the groups are delivered and
+    // owe no resend.
+    void Deliver()
+    {
+        for (int i = 0; i < 3; ++i, ++gcReplicationGroup::s_nUpdateCount)
+            Write(V::MODE_NET_UPDATE_WRITE, false);
+    }
+    // Group 0 received in an update visit from slot 0.
+    void ReceiveGroup0()
+    {
+        uint8_t const bytes[1] = {1};
+        cInStream in(bytes, 1);
+        V reader(V::MODE_NET_UPDATE_READ);
+        reader.SetNetStream(&in, 0, false, true);
+        reader.SetNetConnection(0);
+        EXPECT_NE(reader.BeginRead(&m_groups[0]), nullptr);
+        reader.EndRead();
+    }
+
+    gcReplicationGroup m_groups[2];
+    uint8_t m_values[2] = {0x21, 0x42};
+};
+
+TEST_F(ReplicationVisitorTest, WhichGroupsAVisitKeepsAndWhetherItsMessageIsSent)
+{
+    using T = TwoGroups;
+    struct Case {
+        char const* pName;
+        void (*arrange)(T&);
+        T::Result (*visit)(T&);
+        bool bPresent0, bPresent1, bSend;
+    };
+    auto const update = [](T& t) { return t.Write(V::MODE_NET_UPDATE_WRITE, false); };
+    auto const ack = [](T& t) { return t.Write(V::MODE_NET_ACK_WRITE, false); };
+    Case const cases[] = {
+        {"a first update writes both groups (no CRC known)", [](T&) {}, update, true, true, true},
+        {"delivered and unchanged: two 0 bits, nothing sent", [](T& t) { t.Deliver(); }, update, false, false, false},
+        {"one group changed after delivery", [](T& t) { t.Deliver(), t.m_values[1] ^= 0x80; }, update, false, true,
+         true},
+        {"forced: both groups although delivered", [](T& t) { t.Deliver(); },
+         [](T& t) { return t.Write(V::MODE_NET_UPDATE_WRITE, true); }, true, true, true},
+        {"a reset forgets the slot: both groups again",
+         [](T& t) {
+             t.Deliver();
+             V reset(V::MODE_NET_RESET);
+             reset.SetNetConnection(0);
+             for (gcReplicationGroup& group : t.m_groups)
+                 EXPECT_EQ(reset.BeginWrite(&group, 1), nullptr);
+         },
+         update, true, true, true},
+        {"written in this very count with nothing owed, interval 0: left out",
+         [](T& t) { t.Deliver(), t.Write(V::MODE_NET_UPDATE_WRITE, false); },
+         [](T& t) { return t.Write(V::MODE_NET_UPDATE_WRITE, false, 0); }, false, false, false},
+        {"written in this very count still owing a resend, interval 0: kept",
+         [](T& t) { t.Write(V::MODE_NET_UPDATE_WRITE, false, 0); },
+         [](T& t) { return t.Write(V::MODE_NET_UPDATE_WRITE, false, 0); }, true, true, true},
+        {"received now: not acknowledged", [](T& t) { t.ReceiveGroup0(); }, ack, false, true, true},
+        {"received 30 counts ago: not yet acknowledged",
+         [](T& t) { t.ReceiveGroup0(), gcReplicationGroup::s_nUpdateCount += 30; }, ack, false, true, true},
+        {"received 31 counts ago: acknowledged",
+         [](T& t) { t.ReceiveGroup0(), gcReplicationGroup::s_nUpdateCount += 31; }, ack, true, true, true},
+        {"acknowledging CRCs of 0 leaves two 0 bits, nothing sent", [](T&) {},
+         [](T& t) { return t.Write(V::MODE_NET_ACK_WRITE, false, 1, 0); }, false, false, false},
+        {"only EndWrite sets the send flag", [](T&) {},
+         [](T& t) { return t.Write(V::MODE_NET_UPDATE_WRITE, false, 1, 8, false); }, true, true, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pName);
+        gcReplicationGroup::s_nUpdateCount = 100;
+        T t;
+        c.arrange(t);
+        T::Result const result = c.visit(t);
+        EXPECT_EQ(result.m_bPresent[0], c.bPresent0);
+        EXPECT_EQ(result.m_bPresent[1], c.bPresent1);
+        EXPECT_EQ(result.m_bSend, c.bSend);
+    }
+}
+
+TEST(ReplicationVisitorStream, ANetStreamTakesTheSlotOfALiveConnectionAndClearsTheSendFlag)
+{
+    nwConnectionHandle hStale = 0;
+    {
+        TwoPeers peers;
+        struct Case {
+            nwConnectionHandle hConnection;
+            int nSlot;
+        };
+        nwConnectionHandle const hB = peers.B().GetHandle();
+        hStale = hB;
+        for (Case const& c : {Case{peers.A().GetHandle(), 0}, Case{hB, 1}, Case{hB ^ 0x10000u, -1}, Case{0, -1}}) {
+            SCOPED_TRACE(c.hConnection);
+            Stream stream;
+            stream.m_out.m_bSend = true;
+            V writer(V::MODE_NET_UPDATE_WRITE);
+            writer.SetNetStream(&stream.m_out, c.hConnection, false, true);
+            EXPECT_EQ(writer.GetNetConnection(), c.nSlot);
+            EXPECT_FALSE(stream.m_out.m_bSend);
+            cInStream in(stream.m_bytes, 1);
+            V reader(V::MODE_NET_ACK_READ);
+            reader.SetNetStream(&in, c.hConnection, false, true);
+            EXPECT_EQ(reader.GetNetConnection(), c.nSlot);
+        }
+    }
+    // The socket gone, its handles name no slot.
+    V writer(V::MODE_NET_UPDATE_WRITE);
+    writer.SetNetStream(static_cast<cOutStream*>(nullptr), hStale, false, true);
+    EXPECT_EQ(writer.GetNetConnection(), -1);
 }
 
 } // namespace
