@@ -9,15 +9,21 @@
 // control table, the file block, messages and the game's UI events,
 // transitions, drawing, pointer input, dynamic instances and the
 // saved-game state come with the dialog's own code.
+#include "core/cArray.h"
+#include "core/cBaseArray.h"
 #include "core/cHandle.h"
 #include "core/cObject.h"
 #include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
+#include "effects/eSprite.h"
+#include "script/gcEnumeration.h"
+#include "script/gcEvent.h"
 
 #include <cstdint>
 
 class gcDoUIShowDialog;
 class gcUI;
+class gcUIWidget;
 
 class gcUIDialog : public cObject {
 public:
@@ -95,6 +101,40 @@ public:
     uint32_t GetState() const { return m_nState; }
     void SetState(uint32_t nState) { m_nState = nState; }
     int GetMaxLiveCopies() const { return m_nMaxLiveCopies; }
+
+    // --- What the widgets call: the control table, notifications, messages
+    // (bodies in gcUIDialogControls.cpp until the dialog's own code) -------
+    // The widget in slot (subHandle's slot + nOffset); null for sub-handle
+    // 0, a slot out of range or empty, and with offset 0 a tag that is not
+    // the widget's.
+    gcUIWidget* GetControl(cSubHandleT<gcUIWidget> subHandle, int nOffset) const;
+    int GetNumControls() const { return m_nNumControls; }
+    // The widget in slot nSlot (0 <= nSlot < GetNumControls()), or null.
+    gcUIWidget* GetControlAt(int nSlot) const { return m_ppControls[nSlot]; }
+    // Stores pWidget (or null) in slot nSlot of the table.
+    void SetControlAt(int nSlot, gcUIWidget* pWidget) { m_ppControls[nSlot] = pWidget; }
+    // Resizes the table (0 to 65,536 slots): slots kept up to the smaller
+    // size, widgets beyond a smaller size destroyed. False, with the table
+    // unchanged, when the memory cannot be had.
+    bool SetNumControls(int nCount);
+    // Destroys one control and drops the empty slots at the table's end.
+    void DestroyControl(cSubHandleT<gcUIWidget> subHandle);
+    // A widget's flags changed (before, after).
+    void OnControlChanged(gcUIWidget* pWidget, unsigned int nOldFlags, unsigned int nNewFlags);
+    // Runs the handlers for the key in order until one takes the message;
+    // its result, 0 when none did.
+    float Send(gcEnumerationKey const& key, gcEventParams const& params, gcEventStackData const& stackData) const;
+    // The event parameters of the dialog's messages: Initiator the dialog,
+    // Participant1 and 2 its participants (null when they do not resolve),
+    // handled set.
+    gcEventParams MakeEventParams() const;
+    cHandle const& GetParticipant1() const { return m_participant1; }
+    cHandle const& GetParticipant2() const { return m_participant2; }
+
+    cArray<cHandleT<eSprite>> m_widgetFrameSprites;
+    cBaseArray m_messageHandlers{this};
+    int32_t m_nNumControls = 0;
+    gcUIWidget** m_ppControls = nullptr;
 
 private:
     gcUI* m_pUI = nullptr; // the layer whose stack holds it; null when closed

@@ -33,8 +33,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcUIDialog",
     "gcUIGeom",
     "gcUIGeomTemplate",
-    "gcUIWidget",
-    "gcUIWidgetGroup",
     "gcUIWidgetList",
     "gcValControllerState",
     "gcDoUIShowDialog",
