@@ -234,6 +234,14 @@ public:
     // link of the dialog's other widgets to it; a widget in no draw ring is
     // left alone.
     void Detach();
+    // Deletes a widget that a read or a copy replaces: takes it out of its
+    // cell's ring and the widget and every widget below it out of the
+    // dialog's control table first, so that nothing points at it. The table
+    // keeps its size.
+    void Discard();
+    // Registers the widget at the slot of its sub-handle when the parent
+    // dialog's table holds that slot, discarding another widget found there.
+    void RegisterAtOwnSlot();
     // Marks the widget and all its parent groups size dirty.
     void SetSizeDirty();
     // One step of the running effect; dt is the time since the last UI

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+class cReadBlock;
+
 class gcUIWidgetGroup : public gcUIWidget {
 public:
     // Type id 133, parent gcUIWidget, created by New, no folder or
@@ -130,6 +132,26 @@ public:
     void DeleteCellWidgets(gcUICell cell, bool bThroughDialog);
     // DeleteCellWidgets on every cell in array order.
     void DeleteAllWidgets(bool bThroughDialog);
+    // The cell whose ring holds pWidget, searched as FindWidgetCell does.
+    bool FindCellOf(gcUIWidget const* pWidget, gcUICell* pCell) const;
+    // Calls visit(pChild) for every child: cells in array order, each ring
+    // from its head. The next child is taken before each call, so visit may
+    // take the child out of its ring.
+    template <class F>
+    void ForEachChild(F&& visit) const
+    {
+        int const nCells = GetNumRows() * GetNumCols();
+        for (int i = 0; m_ppCells && i < nCells; ++i) {
+            gcUIWidget* pChild = m_ppCells[i];
+            while (pChild) {
+                // Against the head as it stands, which moves on when visit
+                // takes the head out.
+                gcUIWidget* const pNext = pChild->m_pNextZ == m_ppCells[i] ? nullptr : pChild->m_pNextZ;
+                visit(pChild);
+                pChild = pNext;
+            }
+        }
+    }
 
     // Measures every row height and column width (the draw flags given).
     void ComputeChildSize(unsigned int nDrawFlags) const;
@@ -157,4 +179,11 @@ public:
     mVec2 m_size{0.0f, 0.0f};
     // Run time: how many children are effectively shown (see HandleShow).
     uint16_t m_nShownCount = 0;
+
+private:
+    // Sets (true) or clears (false) the bits of nMask in the group flags.
+    void SetGroupFlag(uint32_t nMask, bool bOn);
+    // Reads the members of cell nCell up to its null member, placing and
+    // registering each child; false when a child fails to read.
+    bool ReadCell(cReadBlock& block, int nCell, cMemPool* pPool);
 };
