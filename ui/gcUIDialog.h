@@ -232,7 +232,21 @@ public:
     // The dialog's pointer step: true when a pointer confirmed a widget.
     // Hits come from drawing the widgets.
     bool HandleMouse();
+    // The step of pointer nPointer (-1 the mouse, 0 to 3 a remote): enter
+    // and exit messages, focus following the pointer, the button messages.
     bool HandleMouse(int nPointer);
+    // The exit messages from pExited up through its groups, stopping below
+    // the first that holds pEntering; that group (or null).
+    gcUIWidget* HandleMouseExit(int nPointer, gcUIWidget* pExited, gcUIWidget* pEntering);
+    // The enter messages from the outermost group below pStop down to
+    // pEntered.
+    void HandleMouseEnter(int nPointer, gcUIWidget* pEntered, gcUIWidget* pStop);
+    // Whether another pointer is over the widget: the mouse's current one
+    // (for a remote), or another remote's next.
+    bool IsNextMouseOver(gcUIWidget const* pWidget, int nPointer) const;
+    // One pointer message to the widget (bubbling or not), or to the dialog
+    // without one: relative x and y and the pointer index as parameters.
+    void SendMouseMessage(int nPointer, int nMessage, gcUIWidget* pWidget, bool bBubble);
     // Draws the dialog alone on the full screen; nDrawFlags go to the size
     // computations and widgets.
     void Draw(unsigned int nDrawFlags);

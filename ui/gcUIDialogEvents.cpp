@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace {
@@ -271,31 +272,121 @@ bool gcUIDialog::HandleMouse(int nPointer)
         return false;
     bool const bChanged = record.m_pCurrent != record.m_pNext;
     if (bChanged) {
-        record.m_pCurrent = record.m_pNext;
-        record.m_pNext = nullptr;
-        gcUIWidget const* const pFocusable =
-            record.m_pCurrent ? record.m_pCurrent->GetOuterMostFocusable(nullptr) : nullptr;
-        if (record.m_pCurrent)
+        gcUIWidget* pStop = nullptr;
+        if (record.m_pCurrent) {
+            pStop = HandleMouseExit(nPointer, record.m_pCurrent, record.m_pNext);
+            record.m_pCurrent = nullptr;
+        }
+        if (record.m_pNext) {
+            HandleMouseEnter(nPointer, record.m_pNext, pStop);
+            record.m_pCurrent = std::exchange(record.m_pNext, nullptr);
+        }
+        // Focus follows the pointer.
+        if (record.m_pCurrent) {
+            gcUIWidget const* const pFocusable = record.m_pCurrent->GetOuterMostFocusable(nullptr);
             FocusControl(pFocusable ? pFocusable->GetHandle() : cSubHandleT<gcUIWidget>());
+        }
     } else {
         record.m_pNext = nullptr;
     }
+    bool const bMouse = nPointer < 0;
+    auto const button = [&](int nButton) -> eInput::eButtonState const& {
+        return bMouse ? eInputMouse::s_state.m_buttons[nButton] : eInputJoystick::s_state[nPointer].m_buttons[nButton];
+    };
+    eInput::eButtonState const& primary = button(bMouse ? 0 : eInputJoystick::BUTTON_A);
+    // A remote confirms on the press of A over a widget, the mouse on the
+    // release of button 1 over the widget it went down on.
+    auto const over = [](gcUIWidget const* pWidget) {
+        return pWidget && (pWidget->m_nFlags & gcUIWidget::s_nPointerOver);
+    };
     bool bResult = false;
-    eInput::eButtonState const* pPrimary = nullptr;
-    if (nPointer < 0)
-        pPrimary = &eInputMouse::s_state.m_buttons[0];
-    else
-        pPrimary = &eInputJoystick::s_state[nPointer].m_buttons[eInputJoystick::BUTTON_A];
-    if (pPrimary->m_bPressed) {
+    if (primary.m_bPressed) {
         record.m_pPressed = record.m_pCurrent;
-        if (nPointer >= 0)
-            bResult = record.m_pPressed && (record.m_pPressed->m_nFlags & gcUIWidget::s_nPointerOver);
-    } else if (pPrimary->m_bReleased) {
-        if (nPointer < 0)
-            bResult = record.m_pPressed && (record.m_pPressed->m_nFlags & gcUIWidget::s_nPointerOver);
+        bResult = !bMouse && over(record.m_pPressed);
+    } else if (primary.m_bReleased) {
+        bResult = bMouse && over(record.m_pPressed);
         record.m_pPressed = nullptr;
     }
+    // Held, pressed, released, double-pressed of each pointer button.
+    struct gcButtonMessages {
+        int m_nButton;
+        int m_nHeld, m_nPressed, m_nReleased, m_nDouble;
+    };
+    gcButtonMessages const remote[] = {{eInputJoystick::BUTTON_A, 41, 31, 32, 33},
+                                       {eInputJoystick::BUTTON_B, 42, 34, 35, 36}};
+    gcButtonMessages const mouse[] = {{0, 41, 31, 32, 33}, {1, 42, 34, 35, 36}, {2, 43, 37, 38, 39}};
+    for (gcButtonMessages const& m : bMouse ? std::span<gcButtonMessages const>(mouse) : std::span(remote)) {
+        eInput::eButtonState const& state = button(m.m_nButton);
+        if (state.m_nRaw != 0)
+            SendMouseMessage(nPointer, m.m_nHeld, record.m_pCurrent, true);
+        if (state.m_bPressed)
+            SendMouseMessage(nPointer, m.m_nPressed, record.m_pCurrent, true);
+        if (state.m_bReleased)
+            SendMouseMessage(nPointer, m.m_nReleased, record.m_pCurrent, true);
+        if (state.m_bDoubleTap)
+            SendMouseMessage(nPointer, m.m_nDouble, record.m_pCurrent, true);
+    }
+    if (bMouse && button(eInputMouse::s_nWheel).m_bPressed)
+        SendMouseMessage(nPointer, 40, record.m_pCurrent, true);
     return bResult;
+}
+
+gcUIWidget* gcUIDialog::HandleMouseExit(int nPointer, gcUIWidget* pExited, gcUIWidget* pEntering)
+{
+    gcUIWidget* pCommon = nullptr;
+    if (pExited && pEntering)
+        for (gcUIWidgetGroup* pGroup = pEntering->GetParentGroup(); pGroup && !pCommon;
+             pGroup = pGroup->GetParentGroup())
+            if (pGroup == pExited)
+                pCommon = pExited;
+    if (pExited == pEntering)
+        return pExited;
+    if (pExited != pCommon && !(pExited->m_nFlags & gcUIWidget::s_nIgnoresPointer) &&
+        !IsNextMouseOver(pExited, nPointer))
+        SendMouseMessage(nPointer, gcStateMessages::gcSystemMessage_UIMouseExit, pExited, false);
+    gcUIWidgetGroup* const pParent = pExited->GetParentGroup();
+    if (pCommon || !pParent)
+        return pCommon;
+    return HandleMouseExit(nPointer, pParent, pEntering);
+}
+
+void gcUIDialog::HandleMouseEnter(int nPointer, gcUIWidget* pEntered, gcUIWidget* pStop)
+{
+    gcUIWidgetGroup* const pParent = pEntered->GetParentGroup();
+    if (pParent && pParent != pStop)
+        HandleMouseEnter(nPointer, pParent, pStop);
+    if (pEntered != pStop && !(pEntered->m_nFlags & gcUIWidget::s_nIgnoresPointer) &&
+        !IsNextMouseOver(pEntered, nPointer))
+        SendMouseMessage(nPointer, gcStateMessages::gcSystemMessage_UIMouseEnter, pEntered, false);
+}
+
+bool gcUIDialog::IsNextMouseOver(gcUIWidget const* pWidget, int nPointer) const
+{
+    if (nPointer >= 0 && m_pointers[0].m_pCurrent == pWidget)
+        return true;
+    for (int i = 0; i < eInputJoystick::s_nNumControllers; ++i)
+        if (i != nPointer && m_pointers[i + 1].m_pNext == pWidget)
+            return true;
+    return false;
+}
+
+void gcUIDialog::SendMouseMessage(int nPointer, int nMessage, gcUIWidget* pWidget, bool bBubble)
+{
+    gcPointerRecord const& record = GetPointerRecord(nPointer);
+    gcEventStackData stackData;
+    stackData.m_fParams[0] = record.m_relative.x;
+    stackData.m_fParams[1] = record.m_relative.y;
+    stackData.m_fParams[2] = static_cast<float>(nPointer);
+    gcEnumerationKey const key = gcStateInfo::GetSystemMessage(nMessage);
+    if (!pWidget) {
+        Send(key, MakeEventParams(), stackData);
+    } else if (bBubble) {
+        pWidget->SendRecursive(key, stackData);
+    } else {
+        gcEventParams params = MakeEventParams();
+        params.m_pInitiator = pWidget;
+        pWidget->Send(key, params, stackData);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -212,4 +212,67 @@ TEST_F(gcUIDialogFocus, APointerStopsTheDirectionButtonsButNotTheKeys)
     eInputKeyboard::s_state = keyboard;
 }
 
+// The pointer step on what the last draw hit: enter and exit messages
+// through the groups, focus following the pointer, A pressed over a widget
+// confirming it and its message bubbling to the dialog.
+TEST_F(gcUIDialogFocus, APointerEntersLeavesFocusesAndConfirms)
+{
+    eInputJoystick::eInputState remotes[eInputJoystick::s_nNumControllers];
+    std::copy_n(eInputJoystick::s_state, eInputJoystick::s_nNumControllers, remotes);
+    for (eInputJoystick::eInputState& remote : eInputJoystick::s_state) {
+        remote.m_bPresent = true;
+        remote.m_bPointerEnabled = false;
+        for (auto& button : remote.m_buttons)
+            button = eInput::eButtonState();
+    }
+    eInputJoystick::s_state[0].m_bPointerEnabled = true;
+    gcUIWidget& root = m_pDialog->GetRootGroup();
+    for (int n : {47, 48}) {
+        std::string const what = n == 47 ? "enter " : "leave ";
+        Handler(root, n, what + "root");
+        Handler(*W('A'), n, what + "A");
+        Handler(*W('B'), n, what + "B");
+    }
+    Handler(*m_pDialog, 31, "dialog pressed");
+    Ran();
+    gcUIDialog::gcPointerRecord& record = m_pDialog->GetPointerRecord(0);
+    // What a draw leaves: the widget hit, its pointer-over bit.
+    auto const hit = [&](char c) {
+        for (TestUIWidget* p : m_pWidgets)
+            p->m_nFlags &= ~gcUIWidget::s_nPointerOver;
+        record.m_pNext = c ? W(c) : nullptr;
+        if (c)
+            W(c)->m_nFlags |= gcUIWidget::s_nPointerOver;
+    };
+    hit('A');
+    EXPECT_FALSE(m_pDialog->HandleMouse());
+    EXPECT_EQ(Ran(), (Strings{"enter root", "enter A", "changed"}));
+    EXPECT_EQ(Focused(), W('A'));
+    hit('B');
+    m_pDialog->HandleMouse();
+    EXPECT_EQ(Ran(), (Strings{"leave A", "enter B", "changed"}));
+    hit(0);
+    m_pDialog->HandleMouse();
+    EXPECT_EQ(Ran(), (Strings{"leave B", "leave root"}));
+    EXPECT_EQ(Focused(), W('B')) << "focus stays when the pointer leaves";
+    hit('B');
+    m_pDialog->HandleMouse();
+    Ran();
+    // Pressed over B: confirmed, and the press bubbles to the dialog.
+    hit('B');
+    eInputJoystick::s_state[0].m_buttons[eInputJoystick::BUTTON_A].m_bPressed = true;
+    EXPECT_TRUE(m_pDialog->HandleMouse());
+    EXPECT_EQ(Ran(), Strings{"dialog pressed"});
+    EXPECT_EQ(record.m_pPressed, W('B'));
+    // Nothing hit and nothing held: the step has nothing to do.
+    eInputJoystick::s_state[0].m_buttons[eInputJoystick::BUTTON_A] = eInput::eButtonState();
+    hit(0);
+    m_pDialog->HandleMouse();
+    record = gcUIDialog::gcPointerRecord();
+    Ran();
+    EXPECT_FALSE(m_pDialog->HandleMouse(0));
+    EXPECT_EQ(Ran(), Strings{});
+    std::copy_n(remotes, eInputJoystick::s_nNumControllers, eInputJoystick::s_state);
+}
+
 } // namespace
