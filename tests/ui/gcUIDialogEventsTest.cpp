@@ -292,4 +292,44 @@ TEST_F(gcUIDialogEvents, ARemoteDrivesTheDialogOverFrames)
     EXPECT_EQ(Ran(), (Strings{"bottom confirmed", "top confirmed", "OnUIBack"}));
 }
 
+// The focus a showing ends with: a control focused by the shown message's
+// handlers stays; otherwise the initial control, or with a show action
+// without 0x10 the focus the dialog had.
+TEST_F(gcUIDialogEvents, AShowingKeepsAFocusGivenMeanwhileElseFocusesAsTheActionSays)
+{
+    gcUIDialog* pDialog = Dialog();
+    TestUIWidget* pA = Widget(*pDialog);
+    TestUIWidget* pB = Widget(*pDialog);
+    pDialog->SetInitialFocus(pA->GetHandle());
+    struct Focus {
+        gcUIDialog* pDialog;
+        TestUIWidget* pWidget;
+    } focusB{pDialog, pB};
+    gcMessageHandler* pShown = Handler(*pDialog, 22, "shown", 0.0f, true);
+    auto* pAction = static_cast<TestUIAction*>(pShown->m_pActions->GetActions().GetFirst());
+    pAction->m_pRun = [](void* p) {
+        auto* pFocus = static_cast<Focus*>(p);
+        pFocus->pDialog->FocusControl(pFocus->pWidget->GetHandle());
+    };
+    pAction->m_pRunData = &focusB;
+    Open(m_ui, pDialog);
+    EXPECT_EQ(pDialog->GetControl(pDialog->GetFocusedControl(), 0), pB);
+    EXPECT_TRUE(pDialog->GetState() & gcUIDialog::s_nFocusedWhilePending);
+    m_ui.CloseDialog(pDialog, nullptr, nullptr, false);
+    pAction->m_pRun = nullptr;
+
+    struct Case {
+        uint32_t nActionFlags;
+        TestUIWidget* pFocused;
+    } const kCases[] = {{gcDoUIShowDialog::s_nShow, pB}, {gcDoUIShowDialog::s_nDefaultFlags, pA}};
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.nActionFlags);
+        ASSERT_TRUE(pDialog->FocusControl(pB->GetHandle()));
+        m_ui.OpenDialog(pDialog, Action(c.nActionFlags), cHandle(), cHandle(), 0, 0, 0);
+        EXPECT_EQ(pDialog->GetControl(pDialog->GetFocusedControl(), 0), c.pFocused);
+        EXPECT_FALSE(pDialog->GetState() & gcUIDialog::s_nFocusedWhilePending);
+        m_ui.CloseDialog(pDialog, nullptr, nullptr, false);
+    }
+}
+
 } // namespace
