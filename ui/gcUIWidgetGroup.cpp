@@ -8,9 +8,7 @@
 #include "core/cReferenceWalk.h"
 #include "core/cWriteBlock.h"
 #include "ui/gcUI.h"
-#include "game/gcStateMessages.h"
 #include "ui/gcUIDialog.h"
-#include "ui/gcUIHandlers.h"
 
 namespace {
 
@@ -60,6 +58,8 @@ gcUIWidgetGroup::~gcUIWidgetGroup()
 
 gcUIWidgetGroup& gcUIWidgetGroup::operator=(gcUIWidgetGroup const& source)
 {
+    if (&source == this)
+        return *this;
     gcUIWidget::operator=(source);
     DeleteAllWidgets(true);
     SetDimensions(source.GetNumRows(), source.GetNumCols());
@@ -68,7 +68,8 @@ gcUIWidgetGroup& gcUIWidgetGroup::operator=(gcUIWidgetGroup const& source)
     m_nScrollX = source.m_nScrollX;
     m_nScrollY = source.m_nScrollY;
     m_size = source.m_size;
-    if (!m_ppCells)
+    // Without the memory for the source's grid the group stays empty.
+    if (!m_ppCells || GetNumRows() != source.GetNumRows() || GetNumCols() != source.GetNumCols())
         return *this;
     cMemPool* const pPool = cMemPool::GetPoolFromPtrOrFallback(this);
     int const nCols = GetNumCols();
