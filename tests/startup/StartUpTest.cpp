@@ -30,7 +30,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcLValue",
     "gcDoEntityAssignPath",
     "gcUICheckBox",
-    "gcUIDialog",
     "gcUIGeom",
     "gcUIGeomTemplate",
     "gcUIWidgetList",
