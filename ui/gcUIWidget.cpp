@@ -4,20 +4,21 @@
 #include "core/cAssert.h"
 #include "core/cFile.h"
 #include "core/cReferenceWalk.h"
-#include "platform/eSoundData.h"
-#include "render/eNestedBlock.h"
-#include "script/gcMessageHandler.h"
 #include "game/gcStateMessages.h"
 #include "math/mMath.h"
 #include "platform/eAudio.h"
+#include "platform/eSoundData.h"
+#include "render/eNestedBlock.h"
 #include "script/gcEvent.h"
+#include "script/gcMessageHandler.h"
 #include "script/gcStateInfo.h"
 #include "ui/gcUI.h"
-#include "ui/gcUIHandlers.h"
 #include "ui/gcUIDialog.h"
+#include "ui/gcUIHandlers.h"
 #include "ui/gcUIWidgetGroup.h"
 
 #include <cmath>
+#include <numbers>
 
 C_TYPE_DEFINE(gcUIWidget, cNamed, .m_nTypeId = 132);
 
@@ -168,6 +169,7 @@ void gcUIWidget::Write(cFile& file) const
         m_confirmSound.Write(block, this);
     });
 }
+
 bool gcUIWidget::Read(cFile& file, cMemPool* pPool)
 {
     cReadBlock block(file, s_nVersion, true);
@@ -192,9 +194,12 @@ bool gcUIWidget::Read(cFile& file, cMemPool* pPool)
         block.Read(nValue);
         *pValue = nValue;
     }
+    m_fAngle = 0.0f;
     if (nVersion >= 6)
         block.Read(m_fAngle);
     m_messageHandlers.Read(block);
+    m_focusSound = cHandleT<eSoundData>();
+    m_confirmSound = cHandleT<eSoundData>();
     if (nVersion >= 7) {
         // The writer always stores two sounds; handles past the widget's two
         // slots are read (so the rest of the block stays in step) and
@@ -205,7 +210,6 @@ bool gcUIWidget::Read(cFile& file, cMemPool* pPool)
         cHandleT<eSoundData>* const pSlots[s_nNumSounds] = {&m_focusSound, &m_confirmSound};
         for (int i = 0; i < nSounds; ++i) {
             if (i < s_nNumSounds) {
-                *pSlots[i] = cHandleT<eSoundData>();
                 pSlots[i]->Read(block, pOwnPool);
             } else {
                 cHandle().SkipRead(block, pOwnPool);
@@ -220,6 +224,7 @@ bool gcUIWidget::Read(cFile& file, cMemPool* pPool)
     m_nFlags |= s_nUpdatePending | s_nUIUpdatePending;
     return true;
 }
+
 void gcUIWidget::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                                  unsigned int nFlags)
 {
@@ -231,6 +236,7 @@ void gcUIWidget::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisit
     cVisitReference(nMask, this, m_focusSound.Get(), pVisitor, pData, nFlags);
     cVisitReference(nMask, this, m_confirmSound.Get(), pVisitor, pData, nFlags);
 }
+
 void gcUIWidget::InsertIntoDialog(gcUIDialog* pDialog)
 {
     m_pParentDialog = pDialog;
@@ -245,11 +251,14 @@ void gcUIWidget::InsertIntoDialog(gcUIDialog* pDialog)
     pDialog->SetControlAt(nSlot, this);
     m_subHandle.Create(nSlot, false);
 }
+
 cArray<cHandleT<eSprite>> const* gcUIWidget::GetResizableSprites()
 {
     return m_pParentDialog ? &m_pParentDialog->m_widgetFrameSprites : nullptr;
 }
+
 bool gcUIWidget::NeedsEffectUpdate() const { return (m_nFlags & s_nEffectRunning) != 0; }
+
 void gcUIWidget::PlayEffect(gcUIEffect nEffect)
 {
     m_nEffectTime = 0;
@@ -269,14 +278,17 @@ void gcUIWidget::PlayEffect(gcUIEffect nEffect)
         m_nOpacity = 255;
     }
 }
+
 void gcUIWidget::InitialUpdate()
 {
     SetWidgetFlag(s_nUpdateEmpty, !gcUIAnyHandlerReacts(*m_pHandlersInUse, gcMsg::gcSystemMessage_UIUpdate));
 }
+
 void gcUIWidget::InitialUpdateUI()
 {
     SetWidgetFlag(s_nUIUpdateEmpty, !gcUIAnyHandlerReacts(*m_pHandlersInUse, gcMsg::gcSystemMessage_UIUIUpdate));
 }
+
 void gcUIWidget::Update(cTimeValue, gcEventStackData const& stackData)
 {
     if (m_nFlags & s_nUpdatePending) {
@@ -287,6 +299,7 @@ void gcUIWidget::Update(cTimeValue, gcEventStackData const& stackData)
         return;
     SendSystem(*this, gcMsg::gcSystemMessage_UIUpdate, stackData);
 }
+
 void gcUIWidget::UpdateUI(cTimeValue dt, gcEventStackData const& stackData)
 {
     if (m_nFlags & s_nUIUpdatePending) {
@@ -299,6 +312,7 @@ void gcUIWidget::UpdateUI(cTimeValue dt, gcEventStackData const& stackData)
         return;
     SendSystem(*this, gcMsg::gcSystemMessage_UIUIUpdate, stackData);
 }
+
 float gcUIWidget::OnConfirm(gcEventStackData const& stackData)
 {
     if (m_nFlags & s_nIgnoresConfirm)
@@ -306,10 +320,12 @@ float gcUIWidget::OnConfirm(gcEventStackData const& stackData)
     PlayWidgetSound(m_confirmSound);
     return SendSystem(*this, gcMsg::gcSystemMessage_UIConfirm, stackData);
 }
+
 float gcUIWidget::OnBack(gcEventStackData const& stackData)
 {
     return SendSystem(*this, gcMsg::gcSystemMessage_UIBack, stackData);
 }
+
 void gcUIWidget::Enable(bool bOn) { ChangeSetting(*this, s_nEnabled, bOn, &gcUIWidget::HandleEnable); }
 
 void gcUIWidget::Focus(bool bOn, bool bNotify)
@@ -328,6 +344,7 @@ void gcUIWidget::Focus(bool bOn, bool bNotify)
     SendSystem(*this, bOn ? gcMsg::gcSystemMessage_UIFocused : kUnfocused, gcEventStackData());
     NotifyDialog(this, nBefore, bNotify);
 }
+
 bool gcUIWidget::HandleEnable(bool bNotify)
 {
     gcUIWidgetGroup const* const pGroup = GetParentGroup();
@@ -339,6 +356,7 @@ bool gcUIWidget::HandleEnable(bool bNotify)
     NotifyDialog(this, nBefore, bNotify);
     return true;
 }
+
 bool gcUIWidget::HandleShow(bool bNotify)
 {
     gcUIWidgetGroup* const pGroup = GetParentGroup();
@@ -363,23 +381,28 @@ bool gcUIWidget::HandleShow(bool bNotify)
     NotifyDialog(this, nBefore, bNotify);
     return true;
 }
+
 void gcUIWidget::Show(bool bOn) { ChangeSetting(*this, s_nShown, bOn, &gcUIWidget::HandleShow); }
+
 void gcUIWidget::OnGetSize(mVec2*, mVec2*, unsigned int) const { cAssert(!"gcUIWidget::OnGetSize is not built yet"); }
 void gcUIWidget::GetScreenPos(eCamera const*, eRect const&, unsigned int, mVec2*, mVec2*, mVec2*, mVec2*) const
 {
     cAssert(!"gcUIWidget::GetScreenPos is not built yet");
 }
+
 bool gcUIWidget::IsUpdateEmpty(bool bUI, bool) const
 {
     return !gcUIAnyHandlerReacts(*m_pHandlersInUse,
                                  bUI ? gcMsg::gcSystemMessage_UIUIUpdate : gcMsg::gcSystemMessage_UIUpdate);
 }
+
 float gcUIWidget::Send(gcEnumerationKey const& key, gcEventParams const& params,
                        gcEventStackData const& stackData) const
 {
     gcEventParams running = params;
     return SendKept(*this, key, running, stackData);
 }
+
 float gcUIWidget::SendRecursive(gcEnumerationKey const& key, gcEventStackData const& stackData)
 {
     gcEventParams params = WidgetParams(*this);
@@ -396,6 +419,7 @@ float gcUIWidget::SendRecursive(gcEnumerationKey const& key, gcEventStackData co
     }
     return fResult;
 }
+
 void gcUIWidget::CaptureFocus(bool bOn)
 {
     if (bOn && !(m_nFlags & s_nFocused))
@@ -422,14 +446,17 @@ gcUIWidget* gcUIWidget::GetOuterMostFocusable(gcUIWidget* pStop) const
     }
     return (m_nFlags & s_nFocusable) ? const_cast<gcUIWidget*>(this) : nullptr;
 }
+
 void gcUIWidget::SetNeighbor(gcUINeighbor nDirection, cSubHandleT<gcUIWidget> widget)
 {
     m_neighbors[nDirection].m_subHandle = widget;
 }
+
 cSubHandleT<gcUIWidget> gcUIWidget::GetNeighbor(gcUINeighbor nDirection) const
 {
     return m_neighbors[nDirection].m_subHandle;
 }
+
 gcUIWidget* gcUIWidget::GetNeighborWidget(gcUINeighbor nDirection) const
 {
     gcUIWidgetPair const& neighbor = m_neighbors[nDirection];
@@ -439,6 +466,7 @@ gcUIWidget* gcUIWidget::GetNeighborWidget(gcUINeighbor nDirection) const
     pDialog = gcUI::GetActiveSpawnedDialog(pDialog);
     return pDialog ? pDialog->GetControl(neighbor.m_subHandle, 0) : nullptr;
 }
+
 void gcUIWidget::SetWidgetFlag(int nMask, bool bOn)
 {
     if (bOn)
@@ -446,6 +474,7 @@ void gcUIWidget::SetWidgetFlag(int nMask, bool bOn)
     else
         m_nFlags &= ~static_cast<uint32_t>(nMask);
 }
+
 void gcUIWidget::Detach()
 {
     if (!m_pNextZ && !m_pPrevZ)
@@ -489,6 +518,7 @@ void gcUIWidget::RegisterAtOwnSlot()
         pOld->Discard();
     pDialog->SetControlAt(nSlot, this);
 }
+
 namespace {
 
 // Empties the table slots that hold pWidget or a widget below it.
@@ -520,6 +550,7 @@ void gcUIWidget::SetSizeDirty()
     for (gcUIWidget* pWidget = this; pWidget; pWidget = pWidget->GetParentGroup())
         pWidget->m_nFlags |= s_nSizeDirty;
 }
+
 void gcUIWidget::UpdateEffect(cTimeValue dt)
 {
     float const fScale = m_nScale / 2048.0f;
@@ -548,7 +579,7 @@ void gcUIWidget::UpdateEffect(cTimeValue dt)
     case EFFECT_PULSE: {
         // One cycle a second; the low 16 bits of dt are used.
         m_nEffectTime = static_cast<uint16_t>((m_nEffectTime + static_cast<uint16_t>(dt.m_nTicks)) % 600);
-        float const fTarget = 1.0f + 0.15f * std::sin(2.0f * 3.14159265f * m_nEffectTime / 600.0f);
+        float const fTarget = 1.0f + 0.15f * std::sin(2.0f * std::numbers::pi_v<float> * m_nEffectTime / 600.0f);
         m_nScale = StoreScale(0.8f * fScale + 0.2f * fTarget);
         SetSizeDirty();
         break;

@@ -8,9 +8,7 @@
 #include "core/cReferenceWalk.h"
 #include "core/cWriteBlock.h"
 #include "ui/gcUI.h"
-#include "game/gcStateMessages.h"
 #include "ui/gcUIDialog.h"
-#include "ui/gcUIHandlers.h"
 
 namespace {
 
@@ -60,6 +58,8 @@ gcUIWidgetGroup::~gcUIWidgetGroup()
 
 gcUIWidgetGroup& gcUIWidgetGroup::operator=(gcUIWidgetGroup const& source)
 {
+    if (&source == this)
+        return *this;
     gcUIWidget::operator=(source);
     DeleteAllWidgets(true);
     SetDimensions(source.GetNumRows(), source.GetNumCols());
@@ -68,7 +68,8 @@ gcUIWidgetGroup& gcUIWidgetGroup::operator=(gcUIWidgetGroup const& source)
     m_nScrollX = source.m_nScrollX;
     m_nScrollY = source.m_nScrollY;
     m_size = source.m_size;
-    if (!m_ppCells)
+    // Without the memory for the source's grid the group stays empty.
+    if (!m_ppCells || GetNumRows() != source.GetNumRows() || GetNumCols() != source.GetNumCols())
         return *this;
     cMemPool* const pPool = cMemPool::GetPoolFromPtrOrFallback(this);
     int const nCols = GetNumCols();
@@ -83,11 +84,13 @@ gcUIWidgetGroup& gcUIWidgetGroup::operator=(gcUIWidgetGroup const& source)
     }
     return *this;
 }
+
 void gcUIWidgetGroup::AssignCopy(cBase const* pSource)
 {
     if (auto const* p = dcast<gcUIWidgetGroup const*>(pSource))
         *this = *p;
 }
+
 void gcUIWidgetGroup::Write(cFile& file) const
 {
     cWriteBlock block(file, s_nVersion);
@@ -110,6 +113,7 @@ void gcUIWidgetGroup::Write(cFile& file) const
     block.Write(m_size.y);
     block.End();
 }
+
 bool gcUIWidgetGroup::Read(cFile& file, cMemPool* pPool)
 {
     cReadBlock block(file, s_nVersion, true);
@@ -191,6 +195,7 @@ bool gcUIWidgetGroup::ReadCell(cReadBlock& block, int nCell, cMemPool* pPool)
         pChild->RegisterAtOwnSlot();
     }
 }
+
 void gcUIWidgetGroup::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*),
                                       void* pData, unsigned int nFlags)
 {
@@ -199,19 +204,23 @@ void gcUIWidgetGroup::VisitReferences(unsigned int nMask, cBase* pFrom, void (*p
         cVisitReference(nMask, this, m_resizableSprites[i].Get(), pVisitor, pData, nFlags);
     ForEachChild([&](gcUIWidget* pChild) { cVisitReference(nMask, this, pChild, pVisitor, pData, nFlags); });
 }
+
 void gcUIWidgetGroup::InsertIntoDialog(gcUIDialog* pDialog)
 {
     gcUIWidget::InsertIntoDialog(pDialog);
     ForEachChild([&](gcUIWidget* pChild) { pChild->InsertIntoDialog(pDialog); });
 }
+
 cArray<cHandleT<eSprite>> const* gcUIWidgetGroup::GetResizableSprites()
 {
     return (m_nGroupFlags & s_nOwnResizableSprites) ? &m_resizableSprites : gcUIWidget::GetResizableSprites();
 }
+
 bool gcUIWidgetGroup::NeedsEffectUpdate() const
 {
     return (m_nGroupFlags & s_nChildEffectsPending) || gcUIWidget::NeedsEffectUpdate();
 }
+
 void gcUIWidgetGroup::InitialUpdate()
 {
     gcUIWidget::InitialUpdate();
@@ -231,6 +240,7 @@ void gcUIWidgetGroup::Update(cTimeValue dt, gcEventStackData const& stackData)
         return;
     ForEachChild([&](gcUIWidget* pChild) { pChild->Update(dt, stackData); });
 }
+
 void gcUIWidgetGroup::UpdateUI(cTimeValue dt, gcEventStackData const& stackData)
 {
     gcUIWidget::UpdateUI(dt, stackData);
@@ -245,23 +255,27 @@ void gcUIWidgetGroup::UpdateUI(cTimeValue dt, gcEventStackData const& stackData)
     });
     SetGroupFlag(s_nChildEffectsPending, bEffects);
 }
+
 float gcUIWidgetGroup::OnConfirm(gcEventStackData const& stackData)
 {
     float fResult = 0.0f;
     ForEachChild([&](gcUIWidget* pChild) { fResult += pChild->OnConfirm(stackData); });
     return fResult + gcUIWidget::OnConfirm(stackData);
 }
+
 float gcUIWidgetGroup::OnBack(gcEventStackData const& stackData)
 {
     float fResult = 0.0f;
     ForEachChild([&](gcUIWidget* pChild) { fResult += pChild->OnBack(stackData); });
     return fResult + gcUIWidget::OnBack(stackData);
 }
+
 void gcUIWidgetGroup::Focus(bool bOn, bool bNotify)
 {
     ForEachChild([&](gcUIWidget* pChild) { pChild->Focus(bOn, bNotify); });
     gcUIWidget::Focus(bOn, bNotify);
 }
+
 bool gcUIWidgetGroup::HandleEnable(bool bNotify)
 {
     uint32_t const nBefore = m_nFlags;
@@ -278,10 +292,12 @@ void gcUIWidgetGroup::OnGetSize(mVec2*, mVec2*, unsigned int) const
 {
     cAssert(!"gcUIWidgetGroup::OnGetSize is not built yet");
 }
+
 void gcUIWidgetGroup::Draw(eCamera const&, mOCS const&, eRect const&, eRect const&, float, float, float, unsigned int)
 {
     cAssert(!"gcUIWidgetGroup::Draw is not built yet");
 }
+
 bool gcUIWidgetGroup::IsUpdateEmpty(bool bUI, bool bOwnHandlers) const
 {
     if (bOwnHandlers && !gcUIWidget::IsUpdateEmpty(bUI, false))
@@ -290,6 +306,7 @@ bool gcUIWidgetGroup::IsUpdateEmpty(bool bUI, bool bOwnHandlers) const
     ForEachChild([&](gcUIWidget* pChild) { bEmpty = bEmpty && pChild->IsUpdateEmpty(bUI, true); });
     return bEmpty;
 }
+
 void gcUIWidgetGroup::SetDimensions(int nRows, int nCols)
 {
     nRows = nRows > 0 ? nRows : 0;
@@ -343,11 +360,13 @@ void gcUIWidgetGroup::SetDimensions(int nRows, int nCols)
     cMemPool::FreeToOwner(m_ppCells);
     m_ppCells = ppCells;
 }
+
 gcUIWidget* gcUIWidgetGroup::GetCellWidget(gcUICell cell) const
 {
     cAssert(cell.IsValid(GetNumRows(), GetNumCols()));
     return m_ppCells[CellIndex(cell, GetNumCols())];
 }
+
 bool gcUIWidgetGroup::FindWidgetCell(cSubHandleT<gcUIWidget> widget, gcUICell* pCell) const
 {
     gcUIDialog const* const pDialog = m_pParentDialog ? gcUI::GetActiveSpawnedDialog(m_pParentDialog) : nullptr;
@@ -370,6 +389,7 @@ bool gcUIWidgetGroup::FindCellOf(gcUIWidget const* pWidget, gcUICell* pCell) con
     }
     return false;
 }
+
 void gcUIWidgetGroup::InsertInDrawOrder(int nCell, gcUIWidget* pWidget, gcUIWidget* pAfter)
 {
     cAssert(nCell >= 0 && nCell < GetNumRows() * GetNumCols());
@@ -393,6 +413,7 @@ void gcUIWidgetGroup::InsertInDrawOrder(int nCell, gcUIWidget* pWidget, gcUIWidg
     }
     pWidget->SetOwner(this);
 }
+
 void gcUIWidgetGroup::InsertInDrawOrder(gcUICell cell, cSubHandleT<gcUIWidget> widget, cSubHandleT<gcUIWidget> after)
 {
     gcUIDialog const* const pDialog = m_pParentDialog ? gcUI::GetActiveSpawnedDialog(m_pParentDialog) : nullptr;
@@ -401,6 +422,7 @@ void gcUIWidgetGroup::InsertInDrawOrder(gcUICell cell, cSubHandleT<gcUIWidget> w
         return;
     InsertInDrawOrder(CellIndex(cell, GetNumCols()), pWidget, pDialog->GetControl(after, 0));
 }
+
 void gcUIWidgetGroup::RemoveCellWidget(gcUICell cell, gcUIWidget* pWidget)
 {
     if (pWidget->m_pNextZ && pWidget->m_pPrevZ) {
@@ -416,6 +438,7 @@ void gcUIWidgetGroup::RemoveCellWidget(gcUICell cell, gcUIWidget* pWidget)
     }
     pWidget->SetOwner(nullptr);
 }
+
 void gcUIWidgetGroup::DeleteCellWidgets(gcUICell cell, bool bThroughDialog)
 {
     while (gcUIWidget* const pHead = m_ppCells[CellIndex(cell, GetNumCols())]) {
@@ -429,6 +452,7 @@ void gcUIWidgetGroup::DeleteCellWidgets(gcUICell cell, bool bThroughDialog)
             pHead->Discard(); // not in the table: the dialog cannot find it
     }
 }
+
 void gcUIWidgetGroup::DeleteAllWidgets(bool bThroughDialog)
 {
     int const nCols = GetNumCols();
@@ -436,19 +460,23 @@ void gcUIWidgetGroup::DeleteAllWidgets(bool bThroughDialog)
     for (int nCell = 0; m_ppCells && nCell < nCells; ++nCell)
         DeleteCellWidgets(CellOfIndex(nCell, nCols), bThroughDialog);
 }
+
 void gcUIWidgetGroup::ComputeChildSize(unsigned int) const
 {
     cAssert(!"gcUIWidgetGroup::ComputeChildSize is not built yet");
 }
+
 void gcUIWidgetGroup::ResizeCellsEvenly(eRect const&, unsigned int) const
 {
     cAssert(!"gcUIWidgetGroup::ResizeCellsEvenly is not built yet");
 }
+
 mVec2 gcUIWidgetGroup::GetCellPos(gcUICell) const
 {
     cAssert(!"gcUIWidgetGroup::GetCellPos is not built yet");
     return {0.0f, 0.0f};
 }
+
 void gcUIWidgetGroup::UpdateChildEffects(cTimeValue dt)
 {
     if (!(m_nGroupFlags & s_nChildEffectsPending))

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -362,6 +363,23 @@ TEST_F(WidgetGroupTest, ACopyReplacesTheChildrenByCopiesOfTheSources)
     EXPECT_EQ(Ring(*m_pRoot, gcUICell(0, 0)), (std::vector<int>{50, 101, 102, 103}));
     delete pSource;
     delete pOther;
+}
+
+TEST_F(WidgetGroupTest, TheReferenceWalkReachesEveryChildAndItsReferences)
+{
+    m_pRoot->SetDimensions(1, 2);
+    TestUIWidget* pWidget = Widget(*m_pRoot, 0);
+    gcUIWidgetGroup* pInner = Group(*m_pRoot, 1, 1, 1);
+    TestUIWidget* pDeep = Widget(*pInner);
+    gcMessageHandler* pHandler = Handler(pDeep->m_messageHandlers, 20, 1);
+    std::vector<cBase*> visited;
+    // With a mark, the dialog the neighbours name is walked once.
+    m_pRoot->VisitReferences(
+        0x0200, nullptr,
+        [](cBase*, cBase* pObject, void* pData) { static_cast<std::vector<cBase*>*>(pData)->push_back(pObject); },
+        &visited, 0);
+    for (cBase* p : std::vector<cBase*>{pWidget, pInner, pDeep, pHandler, m_pDialog})
+        EXPECT_NE(std::find(visited.begin(), visited.end(), p), visited.end());
 }
 
 // Every ring of the tree closes on its head through links both ways, each

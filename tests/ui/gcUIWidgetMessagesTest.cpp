@@ -313,4 +313,23 @@ TEST_F(WidgetMessagesTest, ARunningEffectKeepsItsGroupsStepping)
     EXPECT_FALSE(m_pRoot->NeedsEffectUpdate());
 }
 
+TEST_F(WidgetMessagesTest, APopGrowsAndFadesUntilTheScaleNearsTwoThenRests)
+{
+    TestUIWidget* pWidget = Widget(*m_pRoot, 0, kLive);
+    pWidget->PlayEffect(W::EFFECT_POP);
+    std::vector<std::pair<int, int>> steps;
+    for (int i = 0; i < 21; ++i) {
+        pWidget->UpdateEffect(1);
+        steps.emplace_back(pWidget->m_nScale, pWidget->m_nOpacity);
+    }
+    EXPECT_EQ(steps[0], std::make_pair(2458, 204));
+    EXPECT_EQ(steps[1], std::make_pair(2786, 163));
+    EXPECT_NE(steps[19].second, 0);
+    EXPECT_EQ(steps[20], std::make_pair(2048, 0));
+    EXPECT_EQ(pWidget->m_nEffect, W::EFFECT_SETTLE);
+    // The settle finds everything at rest and stops.
+    pWidget->UpdateEffect(1);
+    EXPECT_EQ(pWidget->m_nFlags & W::s_nEffectRunning, 0u);
+}
+
 } // namespace
