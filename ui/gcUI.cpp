@@ -392,7 +392,7 @@ int gcUI::GetActiveSpawnedDialogCount(gcUIDialog const* pDialog)
     gcUI const* const pUI = s_pCurUI;
     if (!pUI || !pDialog)
         return 0;
-    return static_cast<int>(std::count_if(pUI->m_pDialogs, pUI->m_pDialogs + pUI->m_nTopIndex + 1,
+    return static_cast<int>(std::count_if(pUI->m_pDialogs, pUI->m_pDialogs + (pUI->m_nTopIndex + 1),
                                           [pDialog](gcUIDialog const* p) { return p && p->GetOwner() == pDialog; }));
 }
 

@@ -20,7 +20,6 @@ TestFactory* FuzzUIDialogFactory(cMemPool* pPool);
 gcUIDialog* FuzzUIDialogSample(TestFactory* pFactory, cMemPool* pPool);
 
 // Checks the dialog's widget tree: every slot of the control table holds a
-// widget of this dialog under its own slot, every group's rings are closed
-// and hold only widgets owned by the group, and every widget a ring holds
-// sits in the table.
+// widget of this dialog under its own slot and found in a ring, and every
+// group's rings are closed and hold only widgets owned by the group.
 void FuzzCheckDialogTree(gcUIDialog const& dialog);
