@@ -2,6 +2,7 @@
 
 #include "actions/gcDoUIShowDialog.h"
 #include "game/gcGame.h"
+#include "game/gcMap.h"
 #include "platform/eInputJoystick.h"
 #include "script/gcStateInfo.h"
 #include "script/values/gcValue.h"
@@ -330,6 +331,32 @@ TEST_F(gcUIDialogEvents, AShowingKeepsAFocusGivenMeanwhileElseFocusesAsTheAction
         EXPECT_FALSE(pDialog->GetState() & gcUIDialog::s_nFocusedWhilePending);
         m_ui.CloseDialog(pDialog, nullptr, nullptr, false);
     }
+}
+
+// Flag 0x800000 freezes the dialog while the current map is paused: no
+// update, no UI pass, no time.
+TEST_F(gcUIDialogEvents, AFreezingDialogStandsStillWhileTheGameIsPaused)
+{
+    auto* pMap = static_cast<gcMap*>(gcMap::New(&m_pool, m_game.Get()));
+    ASSERT_NE(pMap, nullptr);
+    gcMap* const pSaved = gcMap::s_pMap.exchange(pMap);
+    gcUIDialog* pFrozen = Dialog(gcUIDialog::s_nFreezesWhilePaused | gcUIDialog::s_nNeverFocus);
+    gcUIDialog* pRunning = Dialog(gcUIDialog::s_nNeverFocus);
+    Handler(*pFrozen, 26, "frozen");
+    Handler(*pRunning, 26, "running");
+    Open(m_ui, pFrozen);
+    Open(m_ui, pRunning);
+    Ran();
+    pMap->SetStateBits(gcMap::STATE_PAUSED);
+    Frames(2);
+    EXPECT_EQ(Ran(), (Strings{"running", "running"}));
+    EXPECT_EQ(pFrozen->GetTimeShown(), 0);
+    pMap->ClearStateBits(gcMap::STATE_PAUSED);
+    Frames(1);
+    EXPECT_EQ(Ran(), (Strings{"running", "frozen"}));
+    EXPECT_EQ(pFrozen->GetTimeShown(), 60);
+    gcMap::s_pMap.store(pSaved);
+    delete pMap;
 }
 
 } // namespace
