@@ -1,37 +1,31 @@
 #include "ui/gcUI.h"
 
 #include "core/cHandle.h"
+#include "core/cInStream.h"
+#include "core/cManager.h"
+#include "core/cObjectKey.h"
+#include "core/cOutStream.h"
 #include "core/cObject.h"
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
+#include "math/mPlane.h"
+#include "math/mRay.h"
+#include "net/gcReplicationVisitor.h"
+#include "render/eCamera.h"
 #include "platform/eInput.h"
 #include "platform/eInputJoystick.h"
 #include "platform/eInputMouse.h"
 #include "script/gcEvent.h"
 #include "ui/gcUIDialog.h"
+#include "ui/gcUIHandlers.h"
 
 #include <algorithm>
+#include <cmath>
 
 C_TYPE_DEFINE(gcUI, cBase, .m_nTypeId = 237);
 
 gcUI* gcUI::s_pCurUI = nullptr;
 gcUI gcUI::s_fullscreenUI(nullptr, 0);
-
-namespace {
-
-// Sets the current layer for the duration of a scope.
-class gcCurUIScope {
-public:
-    explicit gcCurUIScope(gcUI* pUI) : m_pPrevious(gcUI::s_pCurUI) { gcUI::s_pCurUI = pUI; }
-    ~gcCurUIScope() { gcUI::s_pCurUI = m_pPrevious; }
-    gcCurUIScope(gcCurUIScope const&) = delete;
-    gcCurUIScope& operator=(gcCurUIScope const&) = delete;
-
-private:
-    gcUI* m_pPrevious;
-};
-
-} // namespace
 
 namespace {
 
@@ -54,6 +48,8 @@ gcUI& gcUI::operator=(gcUI const& source)
     std::copy_n(source.m_pDialogs, s_nMaxDialogs, m_pDialogs);
     m_nTopIndex = source.m_nTopIndex;
     m_releaseQueue = source.m_releaseQueue;
+    m_mousePos = source.m_mousePos;
+    std::copy_n(source.m_remotePos, eInputJoystick::s_nNumControllers, m_remotePos);
     return *this;
 }
 
@@ -100,7 +96,7 @@ void gcUI::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
         else
             pDialog->OnMemPoolReset(pPool, nFlags);
     }
-    gcCurUIScope const scope(this);
+    gcUICurrentScope const scope(this, gcUIDialog::s_pCurDialog);
     for (int i = 0; i < nGoing; ++i) {
         gcUIDialog* const pDialog =
             (pGoing[i]->GetFlags() & gcUIDialog::s_nShared) ? GetActiveSpawnedDialog(pGoing[i]) : pGoing[i];
@@ -111,7 +107,7 @@ void gcUI::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
 
 void gcUI::Update(cTimeValue dt)
 {
-    gcCurUIScope const scope(this);
+    gcUICurrentScope const scope(this, gcUIDialog::s_pCurDialog);
     m_letterboxFader.Update(dt);
     m_screenFader.Update(dt);
     GetMouseAvailable();
@@ -135,6 +131,61 @@ bool gcUI::GetMouseAvailable()
     return bAvailable;
 }
 
+void gcUI::GetMousePositions(eCamera const& camera, mOCS const& frame) const
+{
+    if (!(m_nFlags & s_nMouseAvailable))
+        return;
+    bool const bWorld = (m_nFlags & s_nWorldLayer) != 0;
+    auto const place = [&](mVec2 const& screen, mVec2& rPos) {
+        rPos = screen;
+        if (bWorld)
+            CalcMousePos(screen, camera, frame, &rPos);
+    };
+    m_mousePos = {0.0f, 0.0f};
+    if (eInputMouse::s_state.m_bPresent)
+        place({static_cast<float>(eInputMouse::s_state.m_nX), static_cast<float>(eInputMouse::s_state.m_nY)},
+              m_mousePos);
+    for (int i = 0; i < eInputJoystick::s_nNumControllers; ++i) {
+        eInputJoystick::eInputState const& remote = eInputJoystick::s_state[i];
+        m_remotePos[i] = {0.0f, 0.0f};
+        if (remote.m_bPresent && remote.m_bPointerEnabled)
+            place({remote.m_buttons[eInputJoystick::BUTTON_POINTER_SCREEN_X].m_fValue,
+                   remote.m_buttons[eInputJoystick::BUTTON_POINTER_SCREEN_Y].m_fValue},
+                  m_remotePos[i]);
+    }
+}
+
+void gcUI::CalcMousePos(mVec2 const& screen, eCamera const& camera, mOCS const& frame, mVec2* pOut)
+{
+    mVec3 world;
+    camera.XformScreenToWorld(screen, &world);
+    // A rigid frame inverts by its transpose; any other through the affine
+    // inverse.
+    auto const unit = [](mVec3 const& row) { return std::fabs(row.Dot(row) - 1.0f) <= 1e-10f; };
+    bool const bRigid = unit(frame.right) && unit(frame.forward) && unit(frame.up);
+    mOCS inverse;
+    if (!bRigid)
+        inverse.AffineInverse(frame);
+    auto const toLocal = [&](mVec3 const& point) {
+        mVec3 local;
+        if (bRigid)
+            local.XformInv(point, frame);
+        else
+            local.Xform(point, inverse);
+        return local;
+    };
+    mRay ray;
+    ray.origin = toLocal(camera.m_cameraToWorld.position);
+    ray.dir.Sub(toLocal(world), ray.origin);
+    if (ray.dir.Dot(ray.dir) > 0.0f)
+        ray.dir.Normalize();
+    ray.length = 1e6f;
+    mPlane const plane{{0.0f, 1.0f, 0.0f}, 0.0f};
+    mRayVolHit hit;
+    if (ray.Intersect(plane, &hit, false, false))
+        *pOut = {hit.point.x, hit.point.z};
+}
+
 void gcUI::FreeReleaseQueue()
 {
     // A closed copy opened again keeps its place in the queue (once closed
@@ -153,12 +204,19 @@ void gcUI::FreeReleaseQueue()
 gcUIDialog* gcUI::OpenDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pAction, cHandle const& participant1,
                              cHandle const& participant2, float fParam1, float fParam2, float fParam3)
 {
-    gcCurUIScope const scope(this);
+    gcUICurrentScope const scope(this, gcUIDialog::s_pCurDialog);
     if (m_nTopIndex + 1 >= s_nMaxDialogs)
         return nullptr;
-    // A shared dialog opens a live copy of itself, which is not built yet.
-    if (pDialog->GetFlags() & gcUIDialog::s_nShared)
-        return nullptr;
+    if (pDialog->GetFlags() & gcUIDialog::s_nShared) {
+        // With as many copies open here as may live, the topmost is reused
+        // (with 0 allowed that is the shared dialog itself).
+        gcUIDialog* const pCopy = GetActiveSpawnedDialogCount(pDialog) == pDialog->GetMaxLiveCopies()
+            ? GetActiveSpawnedDialog(pDialog)
+            : pDialog->CreateDynamicInstance(cGUID());
+        if (!pCopy)
+            return nullptr;
+        pDialog = pCopy;
+    }
     gcUI* const pOldUI = pDialog->GetUI();
     if (pOldUI && pOldUI != this)
         pOldUI->CloseDialog(pDialog, nullptr, nullptr, false);
@@ -171,7 +229,7 @@ gcUIDialog* gcUI::OpenDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pActio
 
 void gcUI::CloseDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pAction, float* pResult, bool bTransition)
 {
-    gcCurUIScope const scope(this);
+    gcUICurrentScope const scope(this, gcUIDialog::s_pCurDialog);
     if (pDialog->GetFlags() & gcUIDialog::s_nShared)
         pDialog = GetActiveSpawnedDialog(pDialog);
     pDialog->OnClosed(pAction, pResult, bTransition);
@@ -180,7 +238,7 @@ void gcUI::CloseDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pAction, flo
 void gcUI::CloseAllDialogs()
 {
     constexpr int nMaxPasses = 10;
-    gcCurUIScope const scope(this);
+    gcUICurrentScope const scope(this, gcUIDialog::s_pCurDialog);
     for (int nPass = 0; nPass < nMaxPasses && m_nTopIndex >= 0; ++nPass) {
         gcUIDialog* pOpen[s_nMaxDialogs] = {};
         int const nOpen = m_nTopIndex + 1;
@@ -334,6 +392,85 @@ int gcUI::GetActiveSpawnedDialogCount(gcUIDialog const* pDialog)
     gcUI const* const pUI = s_pCurUI;
     if (!pUI || !pDialog)
         return 0;
-    return static_cast<int>(std::count_if(pUI->m_pDialogs, pUI->m_pDialogs + pUI->m_nTopIndex + 1,
+    return static_cast<int>(std::count_if(pUI->m_pDialogs, pUI->m_pDialogs + (pUI->m_nTopIndex + 1),
                                           [pDialog](gcUIDialog const* p) { return p && p->GetOwner() == pDialog; }));
+}
+
+void gcUI::Write(cOutStream& stream) const
+{
+    for (gcUIDialog const* pDialog : m_pDialogs) {
+        if (!pDialog || (pDialog->GetFlags() & gcUIDialog::s_nHidden))
+            continue;
+        stream.Write(1u, 1, false);
+        cHandle(pDialog).Write(stream);
+        pDialog->Write(stream);
+    }
+    stream.Write(0u, 1, false);
+}
+
+void gcUI::Read(cInStream& stream)
+{
+    --gcEvent::s_nEnableEvents;
+    // A stream of more entries than the stack holds, or one cut short,
+    // ends the pass: the writer never writes more than 32.
+    for (;;) {
+        unsigned int nMore = 0;
+        stream.Read(nMore, 1, false);
+        if (!nMore || stream.m_bOverflow)
+            break;
+        cHandle handle;
+        handle.Read(stream);
+        gcUIDialog* const pDialog = dcast<gcUIDialog*>(handle.Get());
+        if (pDialog && m_nTopIndex + 1 < s_nMaxDialogs && FindDialog(pDialog) < 0) {
+            m_pDialogs[++m_nTopIndex] = pDialog;
+            pDialog->SetUI(this);
+            pDialog->Read(stream);
+        } else {
+            // Read and dropped, so the next entry starts in its place.
+            gcUIDialog discard(nullptr);
+            discard.Read(stream);
+        }
+    }
+    ++gcEvent::s_nEnableEvents;
+}
+
+void gcUI::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
+{
+    if (visitor.GetMode() & gcReplicationVisitor::MODE_WRITE) {
+        cOutStream* const pStream = visitor.GetOutStream();
+        if (!pStream)
+            return;
+        for (gcUIDialog const* pDialog : m_pDialogs) {
+            if (!pDialog || (pDialog->GetFlags() & gcUIDialog::s_nHidden) ||
+                !(pDialog->GetState() & gcUIDialog::s_nDynamicInstance))
+                continue;
+            pStream->Write(1u, 1, false);
+            cHandle(dcast<cObject const*>(pDialog->GetOwner())).Write(*pStream);
+            cObjectKey(pDialog->GetGUID()).Write(*pStream);
+        }
+        pStream->Write(0u, 1, false);
+        return;
+    }
+    cInStream* const pStream = visitor.GetInStream();
+    if (!(visitor.GetMode() & gcReplicationVisitor::MODE_READ) || !pStream)
+        return;
+    --gcEvent::s_nEnableEvents;
+    CloseAllDialogs();
+    FreeReleaseQueue();
+    for (;;) {
+        unsigned int nMore = 0;
+        pStream->Read(nMore, 1, false);
+        if (!nMore || pStream->m_bOverflow)
+            break;
+        cHandle source;
+        source.Read(*pStream);
+        cObjectKey key;
+        key.Read(*pStream);
+        // The copy's GUID (key, 0) gives it the stored key again, so the
+        // rest of the saved game finds it.
+        gcUIDialog* const pSource = dcast<gcUIDialog*>(source.Get());
+        if (pSource && !cManager::Find(key))
+            pSource->CreateDynamicInstance(cGUID(key.m_nKey, 0));
+    }
+    ++gcEvent::s_nEnableEvents;
 }

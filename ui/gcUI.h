@@ -5,21 +5,28 @@
 // screens and the prompts over the game; every game camera and every UI
 // geometry of the world has a layer of its own.
 //
-// What is here so far is the stack and its searches, opening and closing,
-// the faders, pointer availability, the per-frame pass over the dialogs with the release of closed
-// dynamic instances, pool resets and the (empty) file block; the pointer
-// positions, drawing, shared dialogs' live copies and the saved-game state come
-// with the layer's own code.
+// What is here so far is the stack and its searches, opening and closing
+// (shared dialogs through their live copies), the faders, pointer
+// availability, the per-frame pass over the dialogs with the release of
+// closed dynamic instances, pool resets, the two saved-game passes and the
+// (empty) file block and the pointer positions; drawing comes with the
+// layer's own code.
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
+#include "math/mVec3.h"
 #include "ui/gcUIFader.h"
 
 #include <cstdint>
 #include <vector>
 
 class cHandle;
+class cInStream;
+class cOutStream;
+class eCamera;
+struct mOCS;
 class gcDoUIShowDialog;
+class gcReplicationVisitor;
 class gcUIDialog;
 
 class gcUI : public cBase {
@@ -41,10 +48,24 @@ public:
     // An empty layer of pOwner with the flags word nFlags.
     gcUI(cBase* pOwner, unsigned int nFlags);
 
-    // Both faders, the flags, the stack with its top index and the release
-    // queue (not the owner), from another layer.
+    // Both faders, the flags, the stack with its top index, the release
+    // queue and the pointer positions (not the owner), from another layer.
     gcUI& operator=(gcUI const& source);
     void AssignCopy(cBase const* pSource) override;
+
+    // The saved-game stack record: per open dialog not hidden, bottom
+    // first, a 1 bit, its handle and its state record; then a 0 bit. Read
+    // pushes each dialog that resolves (events off meanwhile; nothing is
+    // opened, shown or sent) and reads past the record of one that does
+    // not.
+    void Write(cOutStream& stream) const;
+    void Read(cInStream& stream);
+    // The saved-game pass over the live copies of shared dialogs, run before
+    // the stack pass: saving writes per open copy not hidden a 1 bit, its
+    // source's handle and its object key, then a 0 bit; restoring closes
+    // every dialog silently, frees the release queue and makes again each
+    // copy whose source resolves and whose key no object has (events off).
+    void MemoryCardReplicateDynamic(gcReplicationVisitor& visitor);
 
     // An empty block of version 1; Read accepts no other version.
     void Write(cFile& file) const override;
@@ -61,6 +82,17 @@ public:
     // Recomputes and returns the pointer-available bit: the mouse is present
     // and not dragging a box, or a remote is present with its pointer on.
     bool GetMouseAvailable();
+    // Refreshes the pointer positions (the layer's UI units) while the
+    // pointer-available bit is set: the mouse's cursor and each pointing
+    // remote's pointer, projected onto the layer's plane on a world layer;
+    // (0, 0) for a pointer that is missing. Called by the layer's drawing.
+    void GetMousePositions(eCamera const& camera, mOCS const& frame) const;
+    // Projects a screen position onto the plane (x, 0, y) of a layer placed
+    // by frame, seen through camera; out is written only when the ray meets
+    // the plane.
+    static void CalcMousePos(mVec2 const& screen, eCamera const& camera, mOCS const& frame, mVec2* pOut);
+    // The position of pointer nPointer: -1 the mouse, 0 to 3 the remotes.
+    mVec2 const& GetPointerPos(int nPointer) const { return nPointer < 0 ? m_mousePos : m_remotePos[nPointer]; }
     uint32_t GetFlags() const { return m_nFlags; }
 
     // Updates both faders and the pointer-available bit, then every open
@@ -71,9 +103,9 @@ public:
     // Opens pDialog in this layer, closing it silently first in a layer it
     // is open in; the participants are handed to the dialog's events and
     // fParam1..3 are its show parameters. The show action is null when the
-    // game opens a dialog itself. Returns the dialog opened, or null with
-    // 32 dialogs open (or for a shared dialog, whose live copies are not
-    // built yet).
+    // game opens a dialog itself. Returns the dialog opened (a shared
+    // dialog's live copy), or null with 32 dialogs open or when no copy can
+    // be made.
     gcUIDialog* OpenDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pAction, cHandle const& participant1,
                            cHandle const& participant2, float fParam1, float fParam2, float fParam3);
     // Closes pDialog (or its live copy) through the dialog: pResult, when
@@ -126,4 +158,7 @@ private:
     // close in one frame (a copy re-opened after its close is a new copy),
     // so the queue grows past its first 32 places.
     std::vector<gcUIDialog*> m_releaseQueue;
+    // Refreshed by drawing, read by the next update.
+    mutable mVec2 m_mousePos{0.0f, 0.0f};
+    mutable mVec2 m_remotePos[4] = {};
 };

@@ -1,130 +1,395 @@
 #include "ui/gcUIDialog.h"
 
-#include "game/gcPlayer.h"
-#include "net/gcNetGame.h"
+#include "actions/gcDoUIShowDialog.h"
+#include "core/cInStream.h"
+#include "core/cManager.h"
+#include "core/cMemBlockAllocation.h"
+#include "core/cOutStream.h"
+#include "core/cRand.h"
+#include "core/cReadBlock.h"
+#include "core/cReferenceWalk.h"
+#include "core/cWriteBlock.h"
+#include "game/gcGame.h"
 #include "ui/gcUI.h"
+#include "ui/gcUIHandlers.h"
+#include "ui/gcUIWidget.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 C_TYPE_DEFINE(gcUIDialog, cObject, .m_nTypeId = 129, .m_pDataDir = "Dialogs", .m_pFileExt = "dlg", .m_nFlags = 5);
 
 gcUIDialog* gcUIDialog::s_pCurDialog = nullptr;
 
-namespace {
-
-// Sets the current layer and dialog for the duration of a scope.
-class gcCurDialogScope {
-public:
-    explicit gcCurDialogScope(gcUIDialog* pDialog) : m_pUI(gcUI::s_pCurUI), m_pDialog(gcUIDialog::s_pCurDialog)
-    {
-        gcUI::s_pCurUI = pDialog->GetUI();
-        gcUIDialog::s_pCurDialog = pDialog;
-    }
-    ~gcCurDialogScope()
-    {
-        gcUI::s_pCurUI = m_pUI;
-        gcUIDialog::s_pCurDialog = m_pDialog;
-    }
-    gcCurDialogScope(gcCurDialogScope const&) = delete;
-    gcCurDialogScope& operator=(gcCurDialogScope const&) = delete;
-
-private:
-    gcUI* m_pUI;
-    gcUIDialog* m_pDialog;
-};
-
-} // namespace
-
-gcUIDialog::gcUIDialog(cBase* pOwner) : cObject(pOwner) {}
+gcUIDialog::gcUIDialog(cBase* pOwner)
+    : cObject(pOwner), m_messageHandlers(this), m_pHandlersInUse(&m_messageHandlers), m_rootGroup(this),
+      m_duration(this)
+{
+}
 
 gcUIDialog::~gcUIDialog()
 {
     if (m_pUI && !(m_nState & s_nDynamicInstance))
         m_pUI->CloseDialog(this, nullptr, nullptr, false);
+    DeleteWidgets();
 }
 
-void gcUIDialog::FreeDynamicInstance(gcUIDialog* pDialog) { delete pDialog; }
-
-void gcUIDialog::Update(cTimeValue dt)
+void gcUIDialog::DeleteWidgets()
 {
-    gcCurDialogScope const scope(this);
-    if (!m_pUI || (m_nState & s_nClosing))
-        return;
-    m_timeShown += dt;
+    // The table goes first: the widgets, deleted with their groups, then
+    // find no control to reach while they go.
+    m_controls.RemoveAll();
+    m_rootGroup.DeleteAllWidgets(false);
 }
 
-void gcUIDialog::Draw(unsigned int) {}
+// ---------------------------------------------------------------------------
+// File block
 
-bool gcUIDialog::PausesGame() const
+void gcUIDialog::Write(cFile& file) const
 {
-    if (!(m_nFlags & s_nPausesGame))
+    cWriteBlock block(file, s_nVersion);
+    cObject::Write(file);
+    block.Write(static_cast<unsigned int>(m_nFlags));
+    block.Write(static_cast<int>(m_nMaxLiveCopies));
+    block.Write(static_cast<int>(m_controls.GetSize()));
+    block.Write(static_cast<unsigned int>(m_initialFocus.m_nSubHandle));
+    m_rootGroup.Write(file);
+    block.Write(static_cast<unsigned char>(m_nBackgroundRows));
+    block.Write(static_cast<unsigned char>(m_nBackgroundColumns));
+    m_backgroundTiles.Write(block);
+    if (m_nFlags & s_nResizableFrame)
+        m_frameSprites.Write(block);
+    m_widgetFrameSprites.Write(block);
+    block.Write(static_cast<int>(m_nOrigin));
+    block.Write(m_position.x);
+    block.Write(m_position.y);
+    block.Write(m_size.x);
+    block.Write(m_size.y);
+    m_backgroundMaterial.Write(block);
+    block.Write(m_fBackgroundAlpha);
+    m_messageHandlers.Write(block);
+    block.Write(static_cast<unsigned char>(m_nTransitionKind));
+    m_duration.Write(block);
+    block.Write(m_slideStart.x);
+    block.Write(m_slideStart.y);
+    block.Write(m_slideEnd.x);
+    block.Write(m_slideEnd.y);
+    m_transitionMaterial.Write(block);
+    block.Write(static_cast<unsigned int>(m_nInstanceSize));
+    block.End();
+}
+
+bool gcUIDialog::Read(cFile& file, cMemPool* pPool)
+{
+    cReadBlock block(file, s_nVersion, true);
+    unsigned int const nVersion = block.GetVersion();
+    if (nVersion < s_nFirstVersion || nVersion > s_nVersion || !cObject::Read(file, pPool)) {
+        block.Skip();
         return false;
-    if (!(m_nFlags & s_nPausesSinglePlayer))
+    }
+    DeleteWidgets();
+    uint32_t const nFailures = file.GetFailureCount();
+    unsigned int nFlags = 0;
+    block.Read(nFlags);
+    m_nFlags = nFlags;
+    m_nMaxLiveCopies = 1;
+    if (nVersion >= 10)
+        block.Read(m_nMaxLiveCopies);
+    int nControls = 0;
+    block.Read(nControls);
+    // A slot is the low 16 bits of a sub-handle; the table is what the
+    // widgets read next fill.
+    if (nControls < 0 || nControls > s_nMaxControls || !SetNumControls(nControls)) {
+        block.Skip();
+        return false;
+    }
+    unsigned int nInitialFocus = 0;
+    block.Read(nInitialFocus);
+    m_initialFocus.m_nSubHandle = nInitialFocus;
+    if (!m_rootGroup.Read(file, pPool) || file.GetFailureCount() != nFailures) {
+        block.Skip();
+        return false;
+    }
+    m_rootGroup.m_subHandle = {};
+    m_rootGroup.SetWidgetFlag(gcUIWidget::s_nShown, false);
+    block.Read(m_nBackgroundRows);
+    block.Read(m_nBackgroundColumns);
+    m_backgroundTiles.Read(block);
+    if (m_nFlags & s_nResizableFrame)
+        m_frameSprites.Read(block);
+    m_widgetFrameSprites.Read(block);
+    int nOrigin = 0;
+    block.Read(nOrigin);
+    m_nOrigin = static_cast<eSprite::eOrigin>(nOrigin);
+    block.Read(m_position.x);
+    block.Read(m_position.y);
+    block.Read(m_size.x);
+    block.Read(m_size.y);
+    m_backgroundMaterial = cHandleT<eMaterial>();
+    m_backgroundMaterial.Read(block, pPool);
+    block.Read(m_fBackgroundAlpha);
+    m_messageHandlers.Read(block);
+    m_nTransitionKind = 0;
+    m_slideStart = m_slideEnd = {0.0f, 0.0f};
+    m_transitionMaterial = cHandleT<eMaterial>();
+    if (nVersion >= 8) {
+        block.Read(m_nTransitionKind);
+        m_duration.Read(block);
+        block.Read(m_slideStart.x);
+        block.Read(m_slideStart.y);
+        block.Read(m_slideEnd.x);
+        block.Read(m_slideEnd.y);
+    } else {
+        m_duration.Set(nullptr);
+    }
+    if (nVersion >= 9)
+        m_transitionMaterial.Read(block, pPool);
+    block.Read(m_nInstanceSize);
+    if (file.GetFailureCount() != nFailures) {
+        block.Skip();
+        return false;
+    }
+    Reset(pPool, false);
+    CalcInstanceSize();
+    return true;
+}
+
+void gcUIDialog::Reset(cMemPool*, bool) {}
+
+void gcUIDialog::OnMemPoolReset(cMemPool const* pPool, unsigned int nFlags)
+{
+    auto const forget = [&](auto const*& rpObject) {
+        if (rpObject && cObject::WillBeDeleted(rpObject, pPool, nFlags))
+            rpObject = nullptr;
+    };
+    forget(m_pOpenAction);
+    forget(m_pCloseAction);
+    forget(m_pPendingShownEvent);
+    forget(m_pPendingHiddenEvent);
+    forget(m_pPendingCloseEvent);
+}
+
+void gcUIDialog::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                                 unsigned int nFlags)
+{
+    cObject::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+    for (cArray<cHandleT<eSprite>> const* pSprites : {&m_backgroundTiles, &m_frameSprites, &m_widgetFrameSprites})
+        for (int i = 0; i < pSprites->GetSize(); ++i)
+            cVisitReference(nMask, this, static_cast<cHandle const&>((*pSprites)[i]).Get(), pVisitor, pData, nFlags);
+    for (int i = 0; i < m_messageHandlers.GetSize(); ++i)
+        cVisitReference(nMask, this, m_messageHandlers[i], pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, &m_rootGroup, pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, m_backgroundMaterial.cHandle::Get(), pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, m_duration.Get(), pVisitor, pData, nFlags);
+    cVisitReference(nMask, this, m_transitionMaterial.cHandle::Get(), pVisitor, pData, nFlags);
+}
+
+// ---------------------------------------------------------------------------
+// Copies
+
+void gcUIDialog::AssignCopy(cBase const* pSource)
+{
+    if (gcUIDialog const* pDialog = dcast<gcUIDialog const*>(pSource))
+        *this = *pDialog;
+}
+
+gcUIDialog& gcUIDialog::operator=(gcUIDialog const& source)
+{
+    if (&source == this)
+        return *this;
+    cObject::operator=(source);
+    // The old widgets go before the table is replaced, so that none is left
+    // behind in a slot of the old table.
+    DeleteWidgets();
+    SetNumControls(source.m_controls.GetSize());
+    m_nInstanceSize = source.m_nInstanceSize;
+    m_nFlags = source.m_nFlags;
+    m_nMaxLiveCopies = source.m_nMaxLiveCopies;
+    m_fOpacity = source.m_fOpacity;
+    m_nOrigin = source.m_nOrigin;
+    m_position = source.m_position;
+    m_size = source.m_size;
+    m_nBackgroundRows = source.m_nBackgroundRows;
+    m_nBackgroundColumns = source.m_nBackgroundColumns;
+    m_backgroundTiles = source.m_backgroundTiles;
+    m_frameSprites = source.m_frameSprites;
+    m_widgetFrameSprites = source.m_widgetFrameSprites;
+    m_rootGroup = source.m_rootGroup;
+    m_initialFocus = source.m_initialFocus;
+    m_focusedControl = source.m_focusedControl;
+    m_backgroundMaterial = source.m_backgroundMaterial;
+    m_fBackgroundAlpha = source.m_fBackgroundAlpha;
+    m_nTransitionKind = source.m_nTransitionKind;
+    m_slideStart = source.m_slideStart;
+    m_slideEnd = source.m_slideEnd;
+    m_duration = source.m_duration;
+    m_transitionMaterial = source.m_transitionMaterial;
+    if (m_nState & s_nDynamicInstance) {
+        m_pHandlersInUse = source.m_pHandlersInUse;
+        m_nFlags &= ~s_nShared;
+    } else {
+        m_messageHandlers = source.m_messageHandlers;
+        m_pHandlersInUse = &m_messageHandlers;
+    }
+    return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+gcUIWidget* gcUIDialog::GetControl(cSubHandleT<gcUIWidget> subHandle, int nOffset) const
+{
+    if (subHandle.m_nSubHandle == 0)
+        return nullptr;
+    int64_t const nSlot = int64_t{subHandle.m_nSubHandle & 0xFFFFu} + nOffset;
+    if (nSlot < 0 || nSlot >= m_controls.GetSize())
+        return nullptr;
+    gcUIWidget* const pWidget = m_controls[static_cast<int>(nSlot)];
+    if (!pWidget || (nOffset == 0 && !(pWidget->GetHandle() == subHandle)))
+        return nullptr;
+    return pWidget;
+}
+
+bool gcUIDialog::SetNumControls(int nCount)
+{
+    int const nOld = m_controls.GetSize();
+    if (nCount == nOld)
         return true;
-    if ((gcNetGame::s_nFlags & gcNetGame::s_nRunning) && gcNetGame::s_nMaxConnections > 0)
+    if (nCount < 0 || nCount > s_nMaxControls)
         return false;
-    int nLocal = 0;
-    for (int32_t const nController : gcPlayer::s_nLocalControllerId)
-        nLocal += nController >= 0;
-    return nLocal <= 1;
+    // The widgets past a smaller table leave it and their rings before any
+    // is destroyed: destroying a group's children through this dialog then
+    // never meets a slot that is going away, nor a child deleted twice.
+    std::vector<gcUIWidget*> doomed;
+    for (int i = nCount; i < nOld; ++i)
+        if (m_controls[i])
+            doomed.push_back(m_controls[i]);
+    if (!m_controls.SetSize(nCount, nullptr))
+        return false;
+    for (gcUIWidget* pWidget : doomed)
+        pWidget->Detach();
+    for (gcUIWidget* pWidget : doomed)
+        DestroyWidget(pWidget);
+    return true;
 }
 
-bool gcUIDialog::TakesFocus() const { return !(m_nFlags & s_nNeverFocus) && !(m_nState & s_nOpenedWithoutFocus); }
-
-void gcUIDialog::OnOpened(gcDoUIShowDialog const* pAction, cHandle participant1, cHandle participant2, float fParam1,
-                          float fParam2, float fParam3)
+void gcUIDialog::DestroyWidget(gcUIWidget* pWidget)
 {
-    m_participant1 = participant1;
-    m_participant2 = participant2;
-    m_fShowParams[0] = fParam1;
-    m_fShowParams[1] = fParam2;
-    m_fShowParams[2] = fParam3;
-    if (m_pUI->GetFocusedDialog() == this && !(m_nState & s_nClosing))
+    if (gcUIWidgetGroup* pGroup = dcast<gcUIWidgetGroup*>(pWidget))
+        pGroup->DeleteAllWidgets(true);
+    delete pWidget;
+}
+
+void gcUIDialog::DestroyControl(cSubHandleT<gcUIWidget> subHandle)
+{
+    gcUIDialog* const pDialog = Live();
+    gcUIWidget* const pWidget = pDialog->GetControl(subHandle, 0);
+    if (!pWidget)
         return;
-    m_nState &= ~s_nClosing;
-    bool const bWasInStack = m_pUI->FindDialog(this) >= 0;
-    m_pOpenAction = pAction;
-    m_nState &= ~s_nOpenedWithoutFocus;
-    m_pUI->ActualOpenDialog(this);
-    if (!bWasInStack) {
-        m_fReturnValue = 0.0f;
-        m_fVariables[0] = m_fVariables[1] = m_fVariables[2] = 0.0f;
+    pWidget->Detach();
+    if (pDialog->m_focusedControl == subHandle)
+        pDialog->m_focusedControl = {};
+    pDialog->m_controls[static_cast<int>(subHandle.m_nSubHandle & 0xFFFFu)] = nullptr;
+    pDialog->DestroyWidget(pWidget);
+    int nUsed = pDialog->m_controls.GetSize();
+    while (nUsed > 0 && !pDialog->m_controls[nUsed - 1])
+        --nUsed;
+    pDialog->SetNumControls(nUsed);
+}
+
+gcUIDialog* gcUIDialog::Live() const
+{
+    gcUIDialog* const pThis = const_cast<gcUIDialog*>(this);
+    return (m_nFlags & s_nShared) ? gcUI::GetActiveSpawnedDialog(this) : pThis;
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic instances
+
+gcUIDialog* gcUIDialog::CreateDynamicInstance(cGUID const& guid)
+{
+    if (!(m_nFlags & s_nShared) || !gcGame::s_pGame)
+        return nullptr;
+    cMemPool* const pPool = &gcGame::s_pGame->m_dynamicInstancesPool;
+    gcUIDialog* pCopy = nullptr;
+    {
+        // Host records are larger than the 32-bit ones the stored size was
+        // measured for: reserve at least what this dialog took when read.
+        cMemBlockAllocation block(pPool, std::max(m_nInstanceSize, GetBlockSize()), false);
+        pCopy = new (pPool) gcUIDialog(this);
+        if (!pCopy)
+            return nullptr;
+        pCopy->m_nState |= s_nDynamicInstance;
+        *pCopy = *this;
+        // A copy missing a widget (its memory could not be had) is no copy.
+        bool bWhole = pCopy->m_controls.GetSize() == m_controls.GetSize();
+        for (int i = 0; bWhole && i < m_controls.GetSize(); ++i)
+            bWhole = (pCopy->m_controls[i] != nullptr) == (m_controls[i] != nullptr);
+        if (!bWhole) {
+            delete pCopy;
+            return nullptr;
+        }
+        cGUID newGuid = guid;
+        if (newGuid.m_nFirst == 0 && newGuid.m_nSecond == 0) {
+            newGuid.m_nFirst = cIRand();
+            newGuid.m_nSecond = cIRand();
+        }
+        pCopy->SetGUID(newGuid);
+        pCopy->OnSpawned(pPool, GetNameRecord());
     }
-    if (m_nState & s_nClosing)
-        return;
-    // No transition runs: the dialog is uncovered at once.
-    m_nFlags &= ~s_nHidden;
-    if (!bWasInStack)
-        OnShown(true);
-}
-
-void gcUIDialog::OnClosed(gcDoUIShowDialog const* pAction, float* pResult, bool bTransition)
-{
-    if (!m_pUI || m_pUI->FindDialog(this) < 0)
-        return;
-    m_pCloseAction = pAction;
-    if (pResult)
-        m_fReturnValue = *pResult;
-    m_nState |= s_nClosing;
-    m_pUI->ActualCloseDialog(this, bTransition);
-    m_nState &= ~s_nClosing;
-}
-
-void gcUIDialog::OnShown(bool bShown)
-{
-    if (!bShown) {
-        ClearEvents();
-        OnFocused(false);
-        return;
+    if (!cManager::Add(pCopy)) {
+        FreeDynamicInstance(pCopy);
+        return nullptr;
     }
-    m_timeShown = 0;
-    m_nState = (m_nState | s_nFirstUpdatePending) & ~s_nFocusedWhilePending;
-    if (m_pUI && m_pUI->GetFocusedDialog() == this)
-        OnFocused(true);
+    return pCopy;
 }
 
-void gcUIDialog::OnFocused(bool) {}
-
-void gcUIDialog::ClearEvents()
+void gcUIDialog::OnSpawned(cMemPool* pPool, cName const& name)
 {
-    m_pOpenAction = nullptr;
-    m_pCloseAction = nullptr;
+    Reset(pPool, true);
+    GenerateName(name.Get());
+    cObject::SetFlags(cObject::GetFlags() | FLAG_LOADED);
+    SetBlockSize(m_nInstanceSize);
+}
+
+void gcUIDialog::FreeDynamicInstance(gcUIDialog* pDialog)
+{
+    cMemBlockAllocation const block(pDialog, cMemPool::GetPoolFromPtr(pDialog));
+    delete pDialog;
+}
+
+// ---------------------------------------------------------------------------
+// Saved-game state
+
+void gcUIDialog::Write(cOutStream& stream) const
+{
+    m_participant1.Write(stream);
+    m_participant2.Write(stream);
+    stream.Write(static_cast<unsigned int>(m_nFlags), 32, true);
+    stream.Write(m_fOpacity, true);
+    for (float const fValue : m_fShowParams)
+        stream.Write(fValue, true);
+    stream.Write(m_fReturnValue, true);
+    for (float const fValue : m_fVariables)
+        stream.Write(fValue, true);
+    m_timeShown.Write(stream);
+}
+
+void gcUIDialog::Read(cInStream& stream)
+{
+    m_participant1.Read(stream);
+    m_participant2.Read(stream);
+    unsigned int nFlags = 0;
+    stream.Read(nFlags, 32, true);
+    m_nFlags = nFlags;
+    stream.Read(m_fOpacity, true);
+    for (float& fValue : m_fShowParams)
+        stream.Read(fValue, true);
+    stream.Read(m_fReturnValue, true);
+    for (float& fValue : m_fVariables)
+        stream.Read(fValue, true);
+    m_timeShown.Read(stream);
+    m_rootGroup.HandleEnable(true);
+    m_rootGroup.Show(true);
 }

@@ -1,6 +1,8 @@
 #include "values/gcValControllerState.h"
 
 #include "core/cSaturate.h"
+#include "entity/gcEntity.h"
+#include "game/gcPlayer.h"
 #include "platform/eConfigBase.h"
 
 C_TYPE_DEFINE(gcValControllerState, gcValue, .m_nTypeId = 137);
@@ -70,4 +72,12 @@ float gcValControllerState::EvaluateController(int nController, gcState state, e
     case Custom:
     default: return 0.0f;
     }
+}
+
+int gcValControllerState::GetEntityControllerId(gcEntity* pEntity)
+{
+    if (!pEntity)
+        return gcPlayer::s_nDefaultController;
+    gcPlayer const* const pPlayer = pEntity->GetPlayer();
+    return pPlayer ? gcPlayer::s_nLocalControllerId[pPlayer->GetIndex()] : -1;
 }

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class gcEntity;
+
 class gcValControllerState : public gcValue {
     // Type id 137, parent gcValue.
     C_ABSTRACT_TYPE(gcValControllerState)
@@ -60,4 +62,8 @@ public:
     // of the four). A controller outside 0 to 3, a button outside 0 to 86 or
     // a state outside 0 to 16 reads 0.0.
     static float EvaluateController(int nController, gcState state, eInputJoystick::eButton button);
+    // The controller of the player owning the entity (or its nearest
+    // ancestor with a player), -1 when none does; a null entity gives the
+    // default controller.
+    static int GetEntityControllerId(gcEntity* pEntity);
 };

@@ -6,6 +6,7 @@
 #include "platform/eInputJoystick.h"
 #include "platform/eInputMouse.h"
 #include "net/gcNetGame.h"
+#include "render/eCamera.h"
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
@@ -310,6 +311,59 @@ TEST(gcUI, APointerIsAvailableFromTheMouseOrARemoteWithItsPointerOn)
         EXPECT_EQ((ui.GetFlags() & gcUI::s_nMouseAvailable) != 0, c.bAvailable);
         EXPECT_EQ(ui.GetFlags() & ~gcUI::s_nMouseAvailable, gcUI::s_nWorldLayer);
     }
+    eInputMouse::s_state = mouse;
+    std::copy_n(remotes, eInputJoystick::s_nNumControllers, eInputJoystick::s_state);
+}
+
+// Positions are screen positions on a layer of the screen and points of the
+// layer's plane on a layer in the world; a ray that misses the plane keeps
+// the screen position, and nothing is refreshed without a pointer.
+TEST(gcUI, PointerPositionsAreProjectedOntoAWorldLayersPlane)
+{
+    eInputMouse::eInputState const mouse = eInputMouse::s_state;
+    eInputJoystick::eInputState remotes[eInputJoystick::s_nNumControllers];
+    std::copy_n(eInputJoystick::s_state, eInputJoystick::s_nNumControllers, remotes);
+    eInputMouse::s_state.m_bPresent = false;
+    for (eInputJoystick::eInputState& remote : eInputJoystick::s_state) {
+        remote.m_bPresent = true;
+        remote.m_bPointerEnabled = false;
+    }
+    eInputJoystick::s_state[2].m_bPointerEnabled = true;
+    eInputJoystick::s_state[2].m_buttons[eInputJoystick::BUTTON_POINTER_SCREEN_X].m_fValue = 12.0f;
+    eInputJoystick::s_state[2].m_buttons[eInputJoystick::BUTTON_POINTER_SCREEN_Y].m_fValue = -7.0f;
+    // A camera 10 units before the plane y = 0, looking at it along +Y, and
+    // one looking away.
+    eCamera facing, away;
+    mOCS eye = mOCS::Identity();
+    eye.position = {0.0f, -10.0f, 0.0f};
+    facing.SetCameraToWorld(eye, true);
+    eye.right = {-1.0f, 0.0f, 0.0f};
+    eye.forward = {0.0f, -1.0f, 0.0f};
+    away.SetCameraToWorld(eye, true);
+    mOCS placed = mOCS::Identity();
+    placed.position = {3.0f, 0.0f, 5.0f};
+
+    gcUI screen(nullptr, 0);
+    screen.GetMouseAvailable();
+    screen.GetMousePositions(facing, placed);
+    EXPECT_EQ(screen.GetPointerPos(2).x, 12.0f);
+    EXPECT_EQ(screen.GetPointerPos(2).y, -7.0f);
+    EXPECT_EQ(screen.GetPointerPos(1).x, 0.0f) << "a remote without its pointer";
+
+    mVec2 centre{0.0f, 0.0f};
+    gcUI::CalcMousePos({0.0f, 0.0f}, facing, placed, &centre);
+    EXPECT_NEAR(centre.x, -3.0f, 1e-4f);
+    EXPECT_NEAR(centre.y, -5.0f, 1e-4f);
+    gcUI world(nullptr, gcUI::s_nWorldLayer);
+    world.GetMouseAvailable();
+    world.GetMousePositions(away, placed);
+    EXPECT_EQ(world.GetPointerPos(2).x, 12.0f) << "the ray misses: the screen position stays";
+
+    eInputJoystick::s_state[2].m_bPointerEnabled = false;
+    screen.GetMouseAvailable();
+    eInputJoystick::s_state[2].m_buttons[eInputJoystick::BUTTON_POINTER_SCREEN_X].m_fValue = 40.0f;
+    screen.GetMousePositions(facing, placed);
+    EXPECT_EQ(screen.GetPointerPos(2).x, 12.0f) << "no pointer available: nothing refreshed";
     eInputMouse::s_state = mouse;
     std::copy_n(remotes, eInputJoystick::s_nNumControllers, eInputJoystick::s_state);
 }
