@@ -186,8 +186,8 @@ bool gcMap::Update(cTimeValue frameTime)
 
     gcViewport::UpdateAll(frameTime);
     gcEntity::RemoveAllInactive();
-    if (gcNetGame::s_nFlags & gcNetGame::s_nStartState)
-        gcNetGame::SendAllBufferedMessages();
+    // Every frame, as the connections' acknowledgements and pings need.
+    gcNetGame::SendAllBufferedMessages();
     mOCS listeners[gcViewport::s_nNumViewports];
     int const nListeners = gcViewport::GetListeners(listeners);
     eAudio::Update(frameTime, nListeners, listeners, m_pWorld);

@@ -1,7 +1,7 @@
 // The map's frame: the order of one frame's update, what a pausing dialog
-// and the camera pause mode hold, the end of a paused map, the skip of a
-// full-screen streamed cinematic and the start events of a fresh and of a
-// restored map.
+// and the camera pause mode hold, the end of a paused map, the flush of the
+// network game's connections, the skip of a full-screen streamed cinematic
+// and the start events of a fresh and of a restored map.
 #include "camera/gcCamera.h"
 #include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematic.h"
@@ -31,6 +31,7 @@
 #include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/TwoPeers.h"
+#include "tests/fixtures/net/SocketFixture.h"
 #include "tests/fixtures/game/RecordingEntity.h"
 #include "tests/fixtures/script/AppendStatement.h"
 #include "ui/gcUI.h"
@@ -41,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -400,6 +402,40 @@ TEST_F(MapFrameTest, EveryActiveViewShowingTheWorldCullsItIntoTheOneQueue)
     EXPECT_EQ(sky.m_culls,
               (std::vector<CullRecorder::Culled>{{camera(0), 0, 1}, {camera(3), 3, 2}, {camera(4), 4, 3}}));
     gcViewport::ResetAll();
+}
+
+// A message queued on each connection before a frame leaves in the frame's
+// flush, whatever the network game's role, the start-state flag (0x8) set
+// or not: nothing stays pending on either connection.
+TEST_F(MapFrameTest, EveryFrameFlushesTheConnectionsWithOrWithoutTheStartStateFlag)
+{
+    struct Case {
+        char const* pRole;
+        uint32_t nFlags;
+    } const kCases[] = {
+        {"server", gcNetGame::s_nRunning | gcNetGame::s_nServer},
+        {"client", gcNetGame::s_nRunning | gcNetGame::s_nClient},
+        {"server with the start-state flag", gcNetGame::s_nRunning | gcNetGame::s_nServer | gcNetGame::s_nStartState},
+        {"offline", 0},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.pRole);
+        TwoPeers peers;
+        for (nwConnection* pConnection : {&peers.A(), &peers.B()}) {
+            pConnection->Send(nwConnection::nwSendMethod_Reliable, TestMessage(3), 0, nullptr);
+            pConnection->Send(nwConnection::nwSendMethod_Unreliable, TestMessage(2), 0, nullptr);
+        }
+        gcNetGame::s_nFlags = c.nFlags;
+        Frame();
+        gcNetGame::s_nFlags = 0;
+        for (nwConnection* pConnection : {&peers.A(), &peers.B()}) {
+            EXPECT_EQ(pConnection->m_nPendingBytes[nwConnection::nwSendMethod_Reliable], 0);
+            EXPECT_EQ(pConnection->m_nPendingBytes[nwConnection::nwSendMethod_Unreliable], 0);
+            std::vector<std::string> const sent = TwoPeers::Summaries(*pConnection);
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), "2:42"), 1);
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), "0:42"), 1);
+        }
+    }
 }
 
 // The map with the audio service up, as the audio tests bring it up.
