@@ -11,6 +11,8 @@
 // (entering the world, activation, destruction with its fade, the removal
 // pass and the group destructions), controller switching, message
 // delivery, snaps, lerp requests and trigger queries (gcEntityMovement.cpp),
+// the frame update and rumble (gcEntityUpdate.cpp), the attach tree and
+// sub-geometries (gcEntityAttach.cpp),
 // animation configuration events and sound slots (gcEntityAnimation.cpp),
 // the queries on categories, relationships and players, the network
 // ownership and the saved-game capture of dynamic entities. An entity's

@@ -26,12 +26,19 @@ std::vector<std::string> s_log;
 class LogController : public gcEntityController {
 public:
     LogController(cBase* pOwner, char const* pName) : gcEntityController(pOwner), m_pName(pName) {}
-    void Update(cTimeValue) override { s_log.push_back(std::string("update ") + m_pName); }
+    void Update(cTimeValue) override
+    {
+        s_log.push_back(std::string("update ") + m_pName);
+        if (m_nSwitchTo >= 0)
+            GetEntity()->SetPrimaryController(m_nSwitchTo, true);
+    }
     void Move(cTimeValue) override { s_log.push_back(std::string("move ") + m_pName); }
     void PostPhysicsMove(cTimeValue) override { s_log.push_back(std::string("physics ") + m_pName); }
     void PostUpdateFinal() override { s_log.push_back(std::string("final ") + m_pName); }
 
     char const* m_pName;
+    // Asked for in every update when not negative.
+    int m_nSwitchTo = -1;
 };
 
 class EntityUpdateTest : public ControllerTest {
@@ -139,6 +146,28 @@ TEST_F(EntityUpdateTest, AChildWhoseParentDidNotRunItsFinalUpdateGetsItInTheLast
     EXPECT_EQ(s_log,
               (std::vector<std::string>{"update root", "update child", "move root", "move child", "final child",
                                         "final root"}));
+}
+
+TEST_F(EntityUpdateTest, ASwitchAskedForInTheFrameAppliesAtTheStartOfTheNextUpdate)
+{
+    gcEntityTemplate* const pTemplate = Template(1);
+    Controller<gcSimpleControllerTemplate>(*pTemplate);
+    Controller<gcSimpleControllerTemplate>(*pTemplate);
+    gcEntity* const pEntity = Entity(1, *pTemplate);
+    pEntity->m_nFlags &= ~gcEntity::FLAG_FIRST_UPDATE_DUE;
+    auto* const pFirst = new (&m_pool) LogController(pEntity, "first");
+    pFirst->m_nSwitchTo = 1;
+    pEntity->m_controllers.Set(0, pFirst);
+    pEntity->m_controllers.Set(1, new (&m_pool) LogController(pEntity, "second"));
+    pEntity->SetPrimaryController(0, true);
+    pEntity->Activate(true);
+    gcEntity::UpdateAll(20);
+    EXPECT_EQ(pEntity->GetCurrentPrimaryController(), 0);
+    EXPECT_EQ(pEntity->GetPendingPrimaryController(), 1);
+    s_log.clear();
+    gcEntity::UpdateAll(20);
+    EXPECT_EQ(pEntity->GetCurrentPrimaryController(), 1);
+    EXPECT_EQ(s_log, (std::vector<std::string>{"update second", "move second", "final second"}));
 }
 
 TEST_F(EntityUpdateTest, TheFirstUpdateAfterAResetSendsMessage12Once)
