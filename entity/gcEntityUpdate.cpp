@@ -129,9 +129,11 @@ void gcEntity::StepActiveChildren(void (gcEntity::*pStep)(cTimeValue), cTimeValu
     // meanwhile is passed over.
     gcEntity* pChildren[s_nMaxChildren];
     int const nChildren = CollectChildren(pChildren);
-    for (int i = 0; i < nChildren; ++i)
-        if (pChildren[i]->m_pParent == this && pChildren[i]->IsActive())
-            (pChildren[i]->*pStep)(dt);
+    for (int i = 0; i < nChildren; ++i) {
+        gcEntity* const pChild = pChildren[i];
+        if (pChild->m_pParent == this && pChild->IsActive())
+            (pChild->*pStep)(dt);
+    }
 }
 
 void gcEntity::UpdateOwnership()

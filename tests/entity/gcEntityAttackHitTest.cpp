@@ -47,6 +47,8 @@ protected:
     void TearDown() override
     {
         m_pFloor->SetOwner(nullptr);
+        // The scene's world goes first: the attacker leaves it.
+        m_pAttacker->GetModel().m_pWorld = nullptr;
         m_pAttack.reset();
         m_pScene.reset();
         eConfigBase::s_updateTime = m_savedStep;
