@@ -138,8 +138,8 @@ void gcEntity::StepActiveChildren(void (gcEntity::*pStep)(cTimeValue), cTimeValu
 
 void gcEntity::UpdateOwnership()
 {
-    if (!(gcNetGame::s_nFlags & gcNetGame::s_nRunning) || (m_nFlags & FLAG_CINEMATIC_SPAWN) ||
-        m_nNetClientId != gcNetGame::s_nServerClientId)
+    if (!(gcNetGame::s_nFlags & gcNetGame::s_nRunning) || (gcNetGame::s_nFlags & gcNetGame::s_nStartState) ||
+        (m_nFlags & FLAG_CINEMATIC_SPAWN) || m_nNetClientId != gcNetGame::s_nServerClientId)
         return;
     gcEntityTemplate const* const pTemplate = m_template.Get();
     if (m_nNetClientId > 0 && (m_nFlags & FLAG_NET_OWNED) && m_nPlayerIndex < 0 && !m_pParent && pTemplate &&

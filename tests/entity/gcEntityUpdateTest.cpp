@@ -8,6 +8,7 @@
 #include "entity/controllers/gcSimpleController.h"
 #include "entity/gcEntitySoundConfig.h"
 #include "game/gcPlayer.h"
+#include "net/gcNetGame.h"
 #include "platform/eInputJoystick.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
 
@@ -258,4 +259,36 @@ TEST_F(EntityUpdateTest, TheFinalUpdateRumblesFromTheStartAgeAndCapsTheShakeButN
     eInputJoystick::s_state[0].m_fRumble = 0.0f;
     gcEntity::UpdateAll(20);
     EXPECT_EQ(eInputJoystick::s_state[0].m_fRumble, 0.0f);
+}
+
+TEST_F(EntityUpdateTest, AClientGivesAnOwnedRootBackToTheServerUnlessTheTemplateKeepsItsOwner)
+{
+    uint32_t const nSavedFlags = gcNetGame::s_nFlags;
+    int32_t const nSavedId = gcNetGame::s_nServerClientId;
+    gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nClient;
+    gcNetGame::s_nServerClientId = 2;
+    struct Case {
+        char const* pName;
+        uint8_t nNetworkFlags;
+        int nPlayer;
+        int nOwnerAfter;
+    } const cases[] = {
+        {"owned root", 0, -1, 0},
+        {"template keeps the owner", gcEntityTemplate::NETWORK_KEEP_OWNER, -1, 2},
+        {"embodies a player", 0, 0, 2},
+    };
+    uint32_t nId = 1;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pName);
+        gcEntity* const pEntity = Logged(nId++, "owned", false);
+        pEntity->GetTemplate().Get()->m_nNetworkFlags = c.nNetworkFlags;
+        pEntity->SetPlayerIndex(c.nPlayer);
+        pEntity->m_nFlags |= gcEntity::FLAG_NET_OWNED;
+        pEntity->SetNetClientId(2, 0);
+        pEntity->Activate(true);
+        pEntity->Update(20);
+        EXPECT_EQ(pEntity->GetNetClientId(), c.nOwnerAfter);
+    }
+    gcNetGame::s_nFlags = nSavedFlags;
+    gcNetGame::s_nServerClientId = nSavedId;
 }
