@@ -247,7 +247,12 @@ void gcEntityController::ReadMovement(cInStream&, bool)
 
 void gcEntityController::PostUpdateFinal()
 {
-    // The attack's hit query runs here once attacks query collisions.
+    gcEntity* const pEntity = GetEntity();
+    if (!m_pAttackState || !m_pAttackState->m_pCurrent || !pEntity)
+        return;
+    // The state keeps twice the time; GetTime gives the time itself.
+    if (eModelAnimationState const* const pState = pEntity->GetModel().GetAnimationState())
+        m_pAttackState->QueryCollisions(pEntity, pState->GetTime());
 }
 
 void gcEntityController::OnActivated()
