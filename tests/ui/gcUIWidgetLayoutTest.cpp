@@ -8,6 +8,7 @@
 #include "platform/eVideoPlatform.h"
 #include "render/eCamera.h"
 #include "tests/fixtures/ui/DialogFixture.h"
+#include "tests/fixtures/ui/SizedUIWidget.h"
 #include "ui/gcUIWidgetGroup.h"
 
 #include <gtest/gtest.h>
@@ -17,31 +18,10 @@
 
 namespace {
 
-// A test widget whose class adds a fixed content size, counting its calls.
-class SizedWidget : public TestUIWidget {
-public:
-    SizedWidget(cBase* pOwner, mVec2 content) : TestUIWidget(pOwner), m_content(content) {}
-    void OnGetSize(mVec2* pSize, mVec2* pContentSize, unsigned int nDrawFlags) const override
-    {
-        ++m_nCalls;
-        m_nLastFlags = nDrawFlags;
-        // As controls do: nothing while hidden, unless counted anyway.
-        if (!(nDrawFlags & 0x2) && !GetWidgetFlag(s_nEffectivelyShown) && !KeepsVisibleSize())
-            return;
-        pSize->x += m_content.x;
-        pSize->y += m_content.y;
-        pContentSize->x += m_content.x;
-        pContentSize->y += m_content.y;
-    }
-    mVec2 m_content;
-    mutable int m_nCalls = 0;
-    mutable unsigned int m_nLastFlags = 0;
-};
-
 struct Deleter {
     void operator()(cBase* p) const { delete p; }
 };
-using Owned = std::unique_ptr<SizedWidget, Deleter>;
+using Owned = std::unique_ptr<SizedUIWidget, Deleter>;
 
 struct Size {
     float w, h;
@@ -53,7 +33,7 @@ protected:
     // top, right, bottom.
     Owned Padded(cBase* pOwner = nullptr)
     {
-        Owned p(new (&m_pool) SizedWidget(pOwner, mVec2(100.0f, 20.0f)));
+        Owned p(new (&m_pool) SizedUIWidget(pOwner, mVec2(100.0f, 20.0f)));
         p->m_nCellPadLeft = 4;
         p->m_nCellPadTop = 2;
         p->m_nCellPadRight = 6;
@@ -148,19 +128,19 @@ TEST_F(gcUIWidgetLayout, TheCacheAnswersUntilDirtyOrAskedAfresh)
 {
     Owned pWidget = Padded();
     EXPECT_TRUE(Near(Measure(*pWidget, 0), 110, 30));
-    EXPECT_EQ(pWidget->m_nCalls, 1);
+    EXPECT_EQ(pWidget->m_nSizeCalls, 1);
     // Other flags are answered from the cache...
     EXPECT_TRUE(Near(Measure(*pWidget, 0x1), 110, 30));
     EXPECT_TRUE(Near(Measure(*pWidget, 0x8), 110, 30));
-    EXPECT_EQ(pWidget->m_nCalls, 1);
+    EXPECT_EQ(pWidget->m_nSizeCalls, 1);
     // ...0x2 recomputes and writes the cache whatever it asked.
     EXPECT_TRUE(Near(Measure(*pWidget, 0x2 | 0x1 | 0x4), 100, 20));
-    EXPECT_EQ(pWidget->m_nCalls, 2);
-    EXPECT_EQ(pWidget->m_nLastFlags, 0x7u);
+    EXPECT_EQ(pWidget->m_nSizeCalls, 2);
+    EXPECT_EQ(pWidget->m_nLastSizeFlags, 0x7u);
     EXPECT_TRUE(Near(Measure(*pWidget, 0), 100, 20));
     pWidget->SetSizeDirty();
     EXPECT_TRUE(Near(Measure(*pWidget, 0), 110, 30));
-    EXPECT_EQ(pWidget->m_nCalls, 3);
+    EXPECT_EQ(pWidget->m_nSizeCalls, 3);
 }
 
 TEST_F(gcUIWidgetLayout, RotatedSizesBoundTheTurnedBox)
