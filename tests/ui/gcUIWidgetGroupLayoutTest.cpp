@@ -7,8 +7,8 @@
 
 #include "math/mOCS.h"
 #include "platform/eVideoPlatform.h"
-#include "render/eCamera.h"
 #include "tests/fixtures/ui/DialogFixture.h"
+#include "tests/fixtures/ui/ScreenView.h"
 #include "tests/fixtures/ui/SizedUIWidget.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +20,6 @@ namespace {
 
 class gcUIWidgetGroupLayout : public DialogTest {
 protected:
-    void SetUp() override
-    {
-        m_savedViewport = eVideoPlatform::s_viewport;
-        eViewport const viewport(0, 0, 640, 480);
-        eVideoPlatform::s_viewport = eVideoPlatform::s_scissor = viewport;
-        m_camera.SetViewport(&viewport, true);
-        m_camera.MakeOrtho(nullptr, false);
-    }
-    void TearDown() override { eVideoPlatform::s_viewport = eVideoPlatform::s_scissor = m_savedViewport; }
-
     // A shown group of rows x columns, owned by pOwner (a dialog or none).
     gcUIWidgetGroup* Group(int nRows, int nCols, cBase* pOwner = nullptr)
     {
@@ -66,8 +56,8 @@ protected:
         return widths;
     }
 
-    eCamera m_camera;
-    eViewport m_savedViewport;
+    ScreenView m_view;
+    eCamera& m_camera = m_view.m_camera;
 };
 
 bool Same(eRect const& a, eRect const& b)

@@ -3,11 +3,9 @@
 // rectangle, a split-screen view and a world layer's frame included.
 #include "ui/gcUIWidget.h"
 
-#include "core/cManager.h"
 #include "math/mOCS.h"
-#include "platform/eVideoPlatform.h"
-#include "render/eCamera.h"
 #include "tests/fixtures/ui/DialogFixture.h"
+#include "tests/fixtures/ui/ScreenView.h"
 #include "tests/fixtures/ui/SizedUIWidget.h"
 #include "ui/gcUIWidgetGroup.h"
 
@@ -49,17 +47,7 @@ protected:
             *pContent = {content.x, content.y};
         return {size.x, size.y};
     }
-    eSprite* Sprite(float w, float h)
-    {
-        auto* p = static_cast<eSprite*>(eSprite::New(&m_pool, nullptr));
-        p->m_size = mVec2(w, h);
-        // Registered, so that handles name it.
-        p->SetGUID(cGUID(0x5A100000u + static_cast<uint32_t>(m_sprites.size()), 0));
-        p->SetLoadResult(true);
-        EXPECT_TRUE(cManager::Add(p));
-        m_sprites.push_back(p);
-        return p;
-    }
+    eSprite* Sprite(float w, float h) { return m_sprites.Sprite(&m_pool, w, h); }
     // The dialog's widget frame: nine entries, the given ones resolving.
     void Frame(gcUIDialog& dialog, std::initializer_list<std::pair<int, eSprite*>> pieces, int nCount = 9)
     {
@@ -70,13 +58,11 @@ protected:
 
     void TearDown() override
     {
-        for (eSprite* p : m_sprites)
-            cManager::Remove(p);
         gcUIWidget::s_extraCellPadLeftTop = mVec2(0.0f, 0.0f);
         gcUIWidget::s_extraCellPadRightBottom = mVec2(0.0f, 0.0f);
     }
 
-    std::vector<eSprite*> m_sprites;
+    SpriteRegistry m_sprites{0x5A100000u};
 };
 
 ::testing::AssertionResult Near(Size a, float w, float h, float fTolerance = 0.01f)
@@ -241,15 +227,8 @@ namespace {
 
 class gcUIWidgetScissor : public ::testing::Test {
 protected:
-    void SetUp() override { m_saved = eVideoPlatform::s_viewport; }
-    void TearDown() override { eVideoPlatform::s_viewport = m_saved; }
     // A screen camera over the viewport, which becomes the current one.
-    void View(eViewport const& viewport)
-    {
-        eVideoPlatform::s_viewport = viewport;
-        m_camera.SetViewport(&viewport, true);
-        m_camera.MakeOrtho(nullptr, false);
-    }
+    void View(eViewport const& viewport) { m_view.Set(viewport); }
     static ::testing::AssertionResult Is(eRect const& r, float x, float y, float w, float h)
     {
         if (std::fabs(r.x - x) < 0.01f && std::fabs(r.y - y) < 0.01f && std::fabs(r.width - w) < 0.01f &&
@@ -258,8 +237,8 @@ protected:
         return ::testing::AssertionFailure() << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
     }
 
-    eViewport m_saved;
-    eCamera m_camera;
+    ScreenView m_view;
+    eCamera& m_camera = m_view.m_camera;
 };
 
 } // namespace
