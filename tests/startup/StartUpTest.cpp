@@ -145,7 +145,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcLobbyConfigStrings",
     "gcUIEditBox",
     "gcDoUIEditBoxOp",
-    "gcUIControlString",
     "gcDoLobbyOp",
     "gcValLobbyConnectionStatus",
     "gcLobbyGameStrings",
