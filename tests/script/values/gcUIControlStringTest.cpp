@@ -177,6 +177,14 @@ TEST_F(UIControlStringTest, SetsTheOwnTextOrAnEntry)
     EXPECT_EQ(Entry(*pControl, 1), u"") << "no text empties it";
     EXPECT_EQ(pControl->m_nChanges, 3);
 
+    // The markup flag follows the text.
+    Owned<TestTextControl> pMarked = Control(16, u"");
+    m_frame.m_params.m_pInitiator = pMarked.get();
+    Text()->Set(u"a {nbsp} b");
+    EXPECT_NE(pMarked->m_nTextFlags & gcUITextControl::s_nHasTags, 0);
+    Text()->Set(u"plain");
+    EXPECT_EQ(pMarked->m_nTextFlags & gcUITextControl::s_nHasTags, 0);
+
     // A control in reference mode has no own text to set.
     Owned<TestTextControl> pReference = Control();
     m_frame.m_params.m_pInitiator = pReference.get();
