@@ -384,12 +384,6 @@ bool gcUIWidget::HandleShow(bool bNotify)
 
 void gcUIWidget::Show(bool bOn) { ChangeSetting(*this, s_nShown, bOn, &gcUIWidget::HandleShow); }
 
-void gcUIWidget::OnGetSize(mVec2*, mVec2*, unsigned int) const { cAssert(!"gcUIWidget::OnGetSize is not built yet"); }
-void gcUIWidget::GetScreenPos(eCamera const*, eRect const&, unsigned int, mVec2*, mVec2*, mVec2*, mVec2*) const
-{
-    cAssert(!"gcUIWidget::GetScreenPos is not built yet");
-}
-
 bool gcUIWidget::IsUpdateEmpty(bool bUI, bool) const
 {
     return !gcUIAnyHandlerReacts(*m_pHandlersInUse,

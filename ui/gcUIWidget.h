@@ -181,7 +181,7 @@ public:
     // Sets the own shown setting (0x2) and recomputes the effective bit.
     virtual void Show(bool bOn);
     // Adds the widget's own content to the outer size and gives the content
-    // size, for the draw flags.
+    // size, for the draw flags; the base adds nothing.
     virtual void OnGetSize(mVec2* pSize, mVec2* pContentSize, unsigned int nDrawFlags) const;
     // The outer and content position and size inside an area, in the
     // dialog's units.
@@ -244,6 +244,45 @@ public:
     void RegisterAtOwnSlot();
     // Marks the widget and all its parent groups size dirty.
     void SetSizeDirty();
+
+    // --- Size and placement -------------------------------------------------
+    // Bits of the draw flags that the size computations read.
+    static constexpr unsigned int s_nDrawNoPadding = 0x1;
+    static constexpr unsigned int s_nDrawAsShown = 0x2;
+    static constexpr unsigned int s_nDrawLayout = 0x4;
+    static constexpr unsigned int s_nDrawBare = 0x8;
+
+    // The outer size (everything the widget takes of its cell) and the
+    // content size for the draw flags: the cached pair unless the size is
+    // dirty or 0x2 asks afresh; a computed pair is cached whatever the
+    // flags were.
+    void GetSize(mVec2* pSize, mVec2* pContentSize, unsigned int nDrawFlags) const;
+    // Replaces each given size by the size of the box bounding it turned by
+    // fAngle degrees.
+    static void RotateSize(mVec2* pA, mVec2* pB, float fAngle);
+    // Whether the widget or a group above it keeps its size when hidden.
+    bool KeepsVisibleSize() const;
+    // (left, top) and (right, bottom) of the cell padding, in whole units.
+    mVec2 GetCellPadLeftTop() const;
+    mVec2 GetCellPadRightBottom() const;
+    // Measures a nine-piece frame (row-major from the top row): the widest
+    // sprite of each column and the tallest of each row, the middle column
+    // and row taking the middle's size. An entry the array does not hold
+    // counts as no sprite.
+    static void GetResizableSizes(cArray<cHandleT<eSprite>> const& sprites, mVec2 const& middle, float* pWidths,
+                                  float* pHeights);
+    // Draws a nine-piece frame around the content rectangle, from the
+    // frame rectangle's lower-left corner up, turned and scaled about the
+    // frame's centre, in the parent frame; the middle row and column tiled
+    // when bTiled.
+    static void DrawResizable(eCamera const& camera, mOCS const& frame, eRect const& frameRect,
+                              eRect const& contentRect, cArray<cHandleT<eSprite>> const& sprites, float fOpacity,
+                              float fScale, float fAngle, bool bTiled);
+    // The screen rectangle (pixels, y down) of an interface rectangle,
+    // clipped to the current viewport. pLayerFrame, for a layer placed in
+    // the world, carries the interface plane into the world: the rectangle
+    // is then the bound of its four projected corners.
+    static void GetScissor(eCamera const& camera, eRect const& rect, eRect* pOut, mOCS const* pLayerFrame = nullptr);
     // One step of the running effect; dt is the time since the last UI
     // update.
     void UpdateEffect(cTimeValue dt);
@@ -283,8 +322,9 @@ public:
     uint16_t m_nScale = s_nScaleOne;
     // Ticks into the running pulse, below 600.
     uint16_t m_nEffectTime = 0;
-    mVec2 m_cachedSize{0.0f, 0.0f};
-    mVec2 m_cachedContentSize{0.0f, 0.0f};
+    // The last measurement; written by GetSize, which is a query.
+    mutable mVec2 m_cachedSize{0.0f, 0.0f};
+    mutable mVec2 m_cachedContentSize{0.0f, 0.0f};
     // Lower-left corner of the last drawn rectangle, in the dialog's units.
     mVec2 m_lastDrawnPos{0.0f, 0.0f};
     cHandleT<eSoundData> m_focusSound;

@@ -64,6 +64,9 @@ void Configure(cBase& object, cMemPool& pool, gcStringTable& table)
         p->m_pPath.Set(TableText(pool, p, table, 2));
     } else if (auto* p = dcast<gcGenericSubscriber*>(&object)) {
         p->m_values.SetSize(3, 0.0f);
+    } else if (auto* p = dcast<gcUIControlString*>(&object)) {
+        p->m_nTextSource = gcUIControlString::s_nSourceEntry;
+        p->m_nEntry = 2;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "script/values/gcGameStrings.h"
 #include "script/values/gcGenericSubscriber.h"
 #include "script/values/gcProfileString.h"
+#include "script/values/gcUIControlString.h"
 #include "script/values/gcValStringCompare.h"
 
 #include <cstddef>
@@ -24,11 +25,11 @@ inline cType const* FuzzStringValueType(size_t nIndex)
         gcEventString::Type(),        gcDateTimeString::Type(),       gcGameStrings::Type(),
         gcLanguageStrings::Type(),    gcUserStrings::Type(),          gcPlayerStrings::Type(),
         gcProfileString::Type(),      gcStatsTrackingStrings::Type(), gcSaveGameSubscriber::Type(),
-        gcProfileSubscriber::Type(),  gcGenericSubscriber::Type(),
+        gcProfileSubscriber::Type(),  gcGenericSubscriber::Type(),    gcUIControlString::Type(),
     };
     return types[nIndex % (sizeof types / sizeof types[0])];
 }
-inline constexpr size_t kFuzzStringValueTypes = 17;
+inline constexpr size_t kFuzzStringValueTypes = 18;
 
 // The factory; *ppTable is loaded with a pattern, an empty slot and "Quit".
 inline TestFactory* FuzzStringValuesFactory(cMemPool* pPool, gcStringTable** ppTable)
