@@ -2,6 +2,7 @@
 
 #include "core/cMemPool.h"
 #include "core/cObject.h"
+#include "entity/controllers/gcControllerSteps.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/controllers/gcEntityControllerTemplate.h"
 #include "entity/gcEntity.h"
@@ -49,18 +50,6 @@ void SetDesired(gcEntityControllerCommonState* pCommon, mVec3 const& hpr)
     pCommon->m_desiredHPR[2] = hpr.z;
 }
 
-// Sends system message n to the state machine directly, as the controller's
-// per-frame messages go: the entity as Initiator, handled preset, zeroed
-// stack data.
-void SendToMachine(gcStateInfo& info, gcEntity* pEntity, int nMessage)
-{
-    gcEventParams params;
-    params.m_pInitiator = pEntity;
-    params.m_bHandled = true;
-    gcEventStackData const stackData;
-    info.Send(gcStateInfo::GetSystemMessage(nMessage), params, stackData);
-}
-
 } // namespace
 
 gcEntityController::~gcEntityController() { delete m_pAttackState; }
@@ -73,17 +62,8 @@ gcEntityController& gcEntityController::operator=(gcEntityController const& sour
     m_pControllerTemplate = source.m_pControllerTemplate;
     m_nPhysicsFlags = source.m_nPhysicsFlags;
     m_nAnimationCounter = source.m_nAnimationCounter;
-    for (int i = 0; i < 2; ++i) {
-        gcStateInfo& info = m_stateInfos[i];
-        gcStateInfo const& from = source.m_stateInfos[i];
-        info.m_pMachine = from.m_pMachine;
-        info.m_nFlags = from.m_nFlags;
-        info.m_nDepth = 0;
-        info.m_currentState = from.m_currentState;
-        info.m_pendingState = from.m_pendingState;
-        info.m_stateTimer = from.m_stateTimer;
-        info.m_pendingTimer = from.m_pendingTimer;
-    }
+    for (int i = 0; i < 2; ++i)
+        gcCopyStateInfo(m_stateInfos[i], source.m_stateInfos[i]);
     m_pAnimationConfig = source.m_pAnimationConfig;
     m_pQueuedAnimationConfig = source.m_pQueuedAnimationConfig;
     m_queuedAnimationTime = source.m_queuedAnimationTime;
@@ -200,30 +180,10 @@ void gcEntityController::Update(cTimeValue s)
             m_fSpeedFactor = fScale;
     }
     if (pEntity->IsLocallyControlled()) {
-        for (int i = 1; i >= 0; --i) {
-            gcStateInfo& info = m_stateInfos[i];
-            // Flag bit 0 marks a machine that waits for a state change
-            // rather than per-frame updates.
-            bool const bWaiting = (info.m_nFlags & gcStateInfo::s_nNoUpdateHandler) != 0;
-            if (!info.m_pMachine || (bWaiting && info.m_stateTimer.m_nTicks < 0))
-                continue;
-            if (info.m_stateTimer.m_nTicks > 0) {
-                info.m_stateTimer = info.m_stateTimer.m_nTicks - s.m_nTicks;
-                if (info.m_stateTimer.m_nTicks <= 0)
-                    SendToMachine(info, pEntity, gcStateMessages::gcSystemMessage_StateTimer);
-            }
-            if (!(info.m_nFlags & gcStateInfo::s_nNoUpdateHandler))
-                SendToMachine(info, pEntity, gcStateMessages::gcSystemMessage_Update);
-        }
+        gcStepMachine(m_stateInfos[1], pEntity, s);
+        gcStepMachine(m_stateInfos[0], pEntity, s);
     }
-    if (m_fOpacityStep != 0.0f) {
-        m_fOpacity += m_fOpacityStep;
-        if ((m_fOpacityStep > 0.0f && m_fOpacity >= m_fTargetOpacity) ||
-            (m_fOpacityStep < 0.0f && m_fOpacity <= m_fTargetOpacity)) {
-            m_fOpacity = m_fTargetOpacity;
-            m_fOpacityStep = 0.0f;
-        }
-    }
+    gcStepFade(m_fOpacity, m_fTargetOpacity, m_fOpacityStep);
     pEntity->GetModel().m_fOpacityScale = m_fOpacity;
     m_nNavSearchTime += s.m_nTicks;
 }
