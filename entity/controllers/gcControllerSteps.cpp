@@ -58,19 +58,28 @@ void gcStepFade(float& fOpacity, float fTarget, float& fStep)
 
 float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nFracBits, bool bShortcut)
 {
-    // The largest and smallest raw values of the width, less half a step so
-    // that rounding stays inside.
+    // The largest and smallest raw values of the width.
     double const fScale = std::ldexp(1.0, nFracBits);
     double const fHigh = (std::ldexp(1.0, nIntBits + nFracBits - 1) - 1.0) / fScale;
     double const fLow = -std::ldexp(1.0, nIntBits + nFracBits - 1) / fScale;
-    float const fClamped = std::isnan(fValue) ? 0.0f : static_cast<float>(std::clamp<double>(fValue, fLow, fHigh));
+    float fClamped = std::isnan(fValue) ? 0.0f : static_cast<float>(std::clamp<double>(fValue, fLow, fHigh));
+    // The reader's value, from the same encoding in a scratch stream. From
+    // 2^23 raw steps on, the stream's float rounding can carry the top value
+    // one step past the range: one step less keeps the sign.
+    auto const sent = [&](float f) {
+        uint8_t scratch[8] = {};
+        cOutStream copy(scratch, sizeof(scratch));
+        copy.Write(f, nIntBits, nFracBits, bShortcut);
+        cInStream back(scratch, sizeof(scratch));
+        float fBack = 0.0f;
+        back.Read(fBack, nIntBits, nFracBits, bShortcut);
+        return fBack;
+    };
+    float fSent = sent(fClamped);
+    if ((fSent < 0.0f) != (fClamped < 0.0f) && fSent != 0.0f) {
+        fClamped = static_cast<float>(fClamped > 0.0f ? fHigh - 1.0 / fScale : fLow + 1.0 / fScale);
+        fSent = sent(fClamped);
+    }
     stream.Write(fClamped, nIntBits, nFracBits, bShortcut);
-    // The reader's value, from the same encoding in a scratch stream.
-    uint8_t scratch[8] = {};
-    cOutStream copy(scratch, sizeof(scratch));
-    copy.Write(fClamped, nIntBits, nFracBits, bShortcut);
-    cInStream back(scratch, sizeof(scratch));
-    float fSent = 0.0f;
-    back.Read(fSent, nIntBits, nFracBits, bShortcut);
     return fSent;
 }

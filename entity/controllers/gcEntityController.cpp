@@ -1,13 +1,16 @@
 #include "entity/controllers/gcEntityController.h"
 
+#include "core/cInStream.h"
 #include "core/cMemPool.h"
 #include "core/cObject.h"
+#include "core/cOutStream.h"
 #include "entity/controllers/gcControllerSteps.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/controllers/gcEntityControllerTemplate.h"
 #include "entity/gcEntity.h"
 #include "entity/gcEntityAttack.h"
 #include "entity/gcEntityAttackState.h"
+#include "entity/gcEntityCustomAnimation.h"
 #include "entity/gcEntityTemplate.h"
 #include "math/mQuat.h"
 #include "models/eAnimation.h"
@@ -195,14 +198,106 @@ void gcEntityController::Replicate(gcReplicationVisitor*)
     // The controller's record travels with the controller replication.
 }
 
-void gcEntityController::WriteMovement(cOutStream&, bool) const
+void gcEntityController::WriteMovement(cOutStream& stream, bool) const
 {
-    // The movement record belongs to the controller replication.
+    gcEntity* const pEntity = GetEntity();
+    if (!pEntity)
+        return;
+    mOCS const& frame = pEntity->GetModel().GetLocalToWorld();
+    gcWriteClampedFixed(stream, frame.position.x, 14, 11, false);
+    gcWriteClampedFixed(stream, frame.position.y, 14, 11, false);
+    gcWriteClampedFixed(stream, frame.position.z, 14, 11, false);
+    mVec3 const hpr = HPROf(frame);
+    for (float const fAngle : {hpr.x, hpr.y, hpr.z})
+        gcWriteClampedFixed(stream, fAngle * kDegreesPerRadian, 9, 2, true);
+    gcEntityControllerCommonState const* const pCommon = GetCommonState();
+    mVec3 const velocity = pCommon ? pCommon->m_velocity : mVec3{0.0f, 0.0f, 0.0f};
+    for (float const fSpeed : {velocity.x, velocity.y, velocity.z})
+        gcWriteClampedFixed(stream, fSpeed, 12, 10, true);
 }
 
-void gcEntityController::ReadMovement(cInStream&, bool)
+void gcEntityController::ReadMovement(cInStream& stream, bool)
 {
-    // The movement record belongs to the controller replication.
+    mOCS frame = mOCS::Identity();
+    stream.Read(frame.position.x, 14, 11, false);
+    stream.Read(frame.position.y, 14, 11, false);
+    stream.Read(frame.position.z, 14, 11, false);
+    float hpr[3] = {};
+    for (float& fAngle : hpr)
+        stream.Read(fAngle, 9, 2, true);
+    mVec3 velocity;
+    stream.Read(velocity.x, 12, 10, true);
+    stream.Read(velocity.y, 12, 10, true);
+    stream.Read(velocity.z, 12, 10, true);
+    if (gcEntityControllerCommonState* const pCommon = GetCommonState())
+        pCommon->m_velocity = velocity;
+    frame.SetHPR(hpr[0] * kRadiansPerDegree, hpr[1] * kRadiansPerDegree, hpr[2] * kRadiansPerDegree);
+    if (gcEntity* const pEntity = GetEntity())
+        pEntity->SnapTo(frame, false);
+}
+
+void gcEntityController::WriteAnimation(cOutStream& stream, gcEntityAnimationConfig const* pConfig,
+                                        cBaseArrayT<gcEntityAnimationConfigSet*> const& sets,
+                                        gcEntityAttackState const* pAttackState)
+{
+    cBase const* const pOwner = pConfig ? pConfig->GetOwner() : nullptr;
+    if (pOwner && pOwner->IsExactlyA(gcEntityCustomAnimation::Type())) {
+        stream.Write(1u, 1, false);
+        cHandle(static_cast<gcEntityCustomAnimation const*>(pOwner)).Write(stream);
+        return;
+    }
+    stream.Write(0u, 1, false);
+    // Only the slots the record can name: a configuration further on,
+    // written by the low bits of its indices, would name another.
+    int const nSets = pConfig ? std::min(sets.GetSize(), s_nMaxAnimationSets) : 0;
+    for (int i = 0; i < nSets; ++i) {
+        gcEntityAnimationConfigSet const* const pSet = sets[i];
+        int const nEntries = pSet ? std::min(pSet->m_configs.GetSize(), s_nMaxAnimationEntries) : 0;
+        for (int j = 0; j < nEntries; ++j) {
+            if (pSet->m_configs[j] != pConfig)
+                continue;
+            stream.Write(1u, 1, false);
+            stream.Write(static_cast<unsigned>(i), 5, true);
+            stream.Write(static_cast<unsigned>(j), 6, true);
+            return;
+        }
+    }
+    stream.Write(0u, 1, false);
+    bool const bAttack =
+        pConfig && pAttackState && pAttackState->m_pCurrent && &pAttackState->m_pCurrent->m_animationConfig == pConfig;
+    stream.Write(bAttack ? 1u : 0u, 1, false);
+}
+
+gcEntityAnimationConfig const* gcEntityController::ReadAnimation(cInStream& stream,
+                                                                 cBaseArrayT<gcEntityAnimationConfigSet*> const& sets,
+                                                                 gcEntityAttackState const* pAttackState)
+{
+    unsigned int nBit = 0;
+    stream.Read(nBit, 1, false);
+    if (nBit) {
+        // The key may name any object: only a custom animation counts.
+        cHandleT<gcEntityCustomAnimation> custom;
+        custom.Read(stream);
+        gcEntityCustomAnimation const* const pCustom = custom.Get();
+        return pCustom ? pCustom->m_pConfig.Get() : nullptr;
+    }
+    stream.Read(nBit, 1, false);
+    if (nBit) {
+        unsigned int nSet = 0;
+        unsigned int nEntry = 0;
+        stream.Read(nSet, 5, true);
+        stream.Read(nEntry, 6, true);
+        // Indices beyond the receiver's sets name nothing.
+        if (nSet >= static_cast<unsigned>(sets.GetSize()) || !sets[static_cast<int>(nSet)])
+            return nullptr;
+        gcEntityAnimationConfigSet const& set = *sets[static_cast<int>(nSet)];
+        return nEntry < static_cast<unsigned>(set.m_configs.GetSize()) ? set.m_configs[static_cast<int>(nEntry)]
+                                                                       : nullptr;
+    }
+    stream.Read(nBit, 1, false);
+    if (nBit && pAttackState && pAttackState->m_pCurrent)
+        return &pAttackState->m_pCurrent->m_animationConfig;
+    return nullptr;
 }
 
 void gcEntityController::PostUpdateFinal()
