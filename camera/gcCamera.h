@@ -18,6 +18,9 @@ public:
 
     // The paused free look is active; false.
     bool m_bFreeLook = false;
+    // The shake level entities cause this frame (rumble effects add to it,
+    // at most 1.0).
+    float m_fShakeAmount = 0.0f;
     // The viewport's camera of the scene.
     eCamera m_renderCamera;
 };

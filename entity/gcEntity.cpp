@@ -37,12 +37,9 @@ constinit int gcEntity::s_nActiveEntities = 0;
 constinit gcEntity* gcEntity::s_pFirstEntity = nullptr;
 constinit gcEntity* gcEntity::s_pNextNetUpdate = nullptr;
 constinit gcEntity* gcEntity::s_pNextNetAck = nullptr;
+constinit bool gcEntity::s_bInUpdateAll = false;
 
 namespace {
-
-// True while UpdateAll runs its passes: controller switches wait for the
-// entity's next update.
-bool s_bInUpdateAll = false;
 
 // The most switches one ApplyPrimaryControllerChange applies: selection
 // handlers that ask for switches in a ring stop there, the last request
@@ -717,46 +714,6 @@ void gcEntity::UpdateFading(cTimeValue dt)
     }
 }
 
-void gcEntity::Detach(bool bRecurse, bool)
-{
-    if (m_pParent) {
-        gcEntity* const pParent = m_pParent;
-        UnlinkFromParent();
-        m_model.Detach();
-        m_nParentNode = -1;
-        SendSystem(gcStateMessages::gcSystemMessage_Detached, false, DesiredStateMachineFirstThenSecond, pParent);
-        List();
-        HandleActivation();
-        HandleParentChange();
-        if (IsActive()) {
-            mVec3 const position = UpdatePosition();
-            QueryTriggers(position, position, TriggerQueryAppear, nullptr);
-        }
-    }
-    if (!bRecurse)
-        return;
-    gcEntity* pChildren[s_nMaxChildren];
-    int const nChildren = CollectChildren(pChildren);
-    for (int i = 0; i < nChildren; ++i)
-        if (pChildren[i]->m_pParent == this)
-            pChildren[i]->Detach(false, false);
-}
-
-void gcEntity::HandleParentChange()
-{
-    if (m_pParent && !(m_nFlags & FLAG_DESTROYING)) {
-        m_nFlags = (m_nFlags & ~(FLAG_FADING_IN | FLAG_FADING_OUT)) |
-            (m_pParent->m_nFlags & (FLAG_FADING_IN | FLAG_FADING_OUT));
-        m_fadeLevel = m_pParent->m_fadeLevel;
-        m_fadeDuration = m_pParent->m_fadeDuration;
-    }
-    gcEntity* pChildren[s_nMaxChildren];
-    int const nChildren = CollectChildren(pChildren);
-    for (int i = 0; i < nChildren; ++i)
-        if (pChildren[i]->m_pParent == this)
-            pChildren[i]->HandleParentChange();
-}
-
 int gcEntity::GetNumPrimaryControllers() const { return m_controllers.GetSize(); }
 
 int gcEntity::GetStartPrimaryController() const
@@ -936,23 +893,6 @@ void gcEntity::InitialNetUpdate(nwConnectionHandle)
     // The announcements are the entity messages (spawn, state, simulated
     // state); this console's network game has none of them yet, so
     // nothing is announced.
-}
-
-void gcEntity::UpdateAll(cTimeValue dt)
-{
-    if (dt.m_nTicks == 0)
-        return;
-    s_bInUpdateAll = true;
-    for (int i = 0; i < s_nActiveEntities; ++i) {
-        gcEntity* const pEntity = s_pActiveEntities[i];
-        if (pEntity->IsActive() && !pEntity->m_pParent) {
-            pEntity->ApplyPrimaryControllerChange();
-            pEntity->m_age += dt;
-            pEntity->UpdateFading(dt);
-        }
-    }
-    RemoveAllInactive();
-    s_bInUpdateAll = false;
 }
 
 void gcEntity::ProcessQueuedMessages()

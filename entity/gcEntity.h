@@ -11,6 +11,8 @@
 // (entering the world, activation, destruction with its fade, the removal
 // pass and the group destructions), controller switching, message
 // delivery, snaps, lerp requests and trigger queries (gcEntityMovement.cpp),
+// the frame update and rumble (gcEntityUpdate.cpp), the attach tree and
+// sub-geometries (gcEntityAttach.cpp),
 // animation configuration events and sound slots (gcEntityAnimation.cpp),
 // the queries on categories, relationships and players, the network
 // ownership and the saved-game capture of dynamic entities. An entity's
@@ -45,6 +47,7 @@ class eWorld;
 class cMemPool;
 class gcEntityAnimationConfig;
 class gcEntityController;
+class gcEntityRumbleConfig;
 class gcPartialEntityController;
 class gcStateInfo;
 class gcSubGeomController;
@@ -346,7 +349,11 @@ public:
     static void InitialNetUpdate(nwConnectionHandle hConnection);
 
     // The map's entity work.
-    // The frame's entity step (nothing for a step of 0).
+    // The frame's entity step (nothing for a step of 0): the update of the
+    // active roots, the movement and final update of the roots the physics
+    // does not drive, the physics step, the physics-driven roots' move and
+    // final update, the final update of every entity still due, the
+    // removal pass.
     static void UpdateAll(cTimeValue dt);
     // Delivers the messages queued for entities.
     static void ProcessQueuedMessages();
@@ -381,6 +388,35 @@ public:
     // trigger's enabled state no longer equals bOn (an event switched it
     // back). The count is read before every slot.
     static void HandleTriggerActivation(gcTrigger const* pTrigger, bool bOn);
+
+    // The frame update and attachment (gcEntityUpdate.cpp,
+    // gcEntityAttach.cpp).
+    // First half of the frame: a pending controller switch, then for an
+    // active entity the ownership, the first-update message 12, the age,
+    // timers and parts starting in [old age, new age), the controller,
+    // the children and the fade.
+    void Update(cTimeValue dt);
+    // The current controller's movement, then the active children's.
+    void Move(cTimeValue dt);
+    // Second half, for an entity in play: the model with the fade, the
+    // started sub-geometries, the voices at their nodes, the rumble, path
+    // following, the active children and the controller's post-update.
+    void UpdateFinal(cTimeValue dt);
+    // Adds the rumble and camera shake of pConfig, faded by time and
+    // distance, to what pPlayer feels. Nothing at the radius or beyond
+    // (a radius of 0 included).
+    void CalcRumble(gcEntityRumbleConfig const* pConfig, gcPlayer const* pPlayer) const;
+    // Rides on node nNode of pParent (-1 its root); bActivate switches the
+    // entity on afterwards. Refused for the entity itself or one of its
+    // descendants, which would close a loop in the attach tree.
+    void AttachToParent(gcEntity* pParent, int nNode, bool bActivate);
+    // The same with a node name: empty takes the template's attach node; a
+    // name the parent's model lacks gives -1.
+    void AttachToParent(gcEntity* pParent, cName const& node, bool bActivate);
+    // Places sub-geometry nIndex on its configured node of the model.
+    void AttachSubGeom(int nIndex);
+    // Whether pOther is this entity or one of its ancestors.
+    bool IsSelfOrAncestorOf(gcEntity const* pOther) const;
 
     cHandleT<gcEntityTemplate> m_template;
     // The initial state of the first and second state machine of the
@@ -446,6 +482,18 @@ public:
     static gcEntity* s_pNextNetAck;
 
 private:
+    // True while UpdateAll runs its passes: controller switches wait for
+    // the entity's next update.
+    static bool s_bInUpdateAll;
+    // dt scaled by the common state's time scale, truncated.
+    cTimeValue ScaledStep(cTimeValue dt) const;
+    // The network owner's part of Update.
+    void UpdateOwnership();
+    // pStep (dt) on every active child, at most s_nMaxChildren.
+    void StepActiveChildren(void (gcEntity::*pStep)(cTimeValue), cTimeValue dt);
+    // Appends the entity to pParent's children and links it to pParent.
+    void LinkToParent(gcEntity* pParent);
+
     // Lists the entity for the frame update when it is not and there is
     // room.
     void List();

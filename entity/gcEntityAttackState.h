@@ -4,11 +4,16 @@
 // after the current one, and the objects the current attack has hit. A
 // primary controller owns one when its template has attack sets; it does
 // not own the attacks, which belong to attack sets or custom attacks.
+#include "core/cBaseArray.h"
 #include "core/cPoolObject.h"
+#include "core/cTimeValue.h"
 
 #include <cstdint>
 
+class cInStream;
 class cObject;
+class cOutStream;
+class gcEntityAttackSet;
 class gcEntity;
 class gcEntityAnimationConfig;
 class gcEntityAttack;
@@ -28,6 +33,28 @@ struct gcEntityAttackState : cPoolObject {
     // then cleared; the chosen attack becomes pending and its animation
     // configuration is returned (null without one).
     gcEntityAnimationConfig* HandleNextChainedAttack(gcEntity* pEntity);
+    // Sweeps the current attack's helper spheres from their stored
+    // positions to where their nodes are now, when t (the owner's
+    // animation time) lies in the attack's window rounded to frame steps;
+    // every object touched for the first time by this attack gets the
+    // surface's "OnTouchedAttack" (with touchSurfaces) and the attack's
+    // "OnHit". Only where the entity is controlled.
+    void QueryCollisions(gcEntity* pEntity, cTimeValue t);
+    // Whether t lies in attack's active window, both bounds rounded to the
+    // nearest multiple of the engine's frame step: rounded start < t <=
+    // rounded end. Never without a frame step.
+    static bool IsInActiveWindow(gcEntityAttack const& attack, cTimeValue t);
+    // The references of the current and pending attacks, with bWithChains
+    // also of both chain slots and the two cancelled bits.
+    void Write(cOutStream& stream, cBaseArrayT<gcEntityAttackSet*> const& sets, bool bWithChains) const;
+    // One attack reference as Write gives it; null for none, a custom
+    // attack that does not resolve or a set slot outside the sets.
+    static gcEntityAttack* ReadAttack(cInStream& stream, cBaseArrayT<gcEntityAttackSet*> const& sets);
+    // One attack reference: null, a custom attack's handle, or its set
+    // and index in the sets. An attack beyond the 32 sets or 64 attacks
+    // the reference can name is written as not found.
+    static void WriteAttack(cOutStream& stream, cBaseArrayT<gcEntityAttackSet*> const& sets,
+                            gcEntityAttack const* pAttack);
 
     gcEntityAttack* m_pCurrent = nullptr;
     gcEntityAttack* m_pPending = nullptr;

@@ -302,7 +302,12 @@ gcEntityAnimationConfig const* gcEntityController::ReadAnimation(cInStream& stre
 
 void gcEntityController::PostUpdateFinal()
 {
-    // The attack's hit query runs here once attacks query collisions.
+    gcEntity* const pEntity = GetEntity();
+    if (!m_pAttackState || !m_pAttackState->m_pCurrent || !pEntity)
+        return;
+    // The state keeps twice the time; GetTime gives the time itself.
+    if (eModelAnimationState const* const pState = pEntity->GetModel().GetAnimationState())
+        m_pAttackState->QueryCollisions(pEntity, pState->GetTime());
 }
 
 void gcEntityController::OnActivated()

@@ -92,8 +92,8 @@ public:
     // positions, navigation position, snap position, and the model's
     // physics controller snapped (bPhysics).
     virtual void OnSnappedTo(mOCS const& frame, bool bPhysics);
-    // The attack state's hit query after the frame's final update; the
-    // query arrives with the attack collisions.
+    // The attack state's hit query after the frame's final update, at the
+    // model's animation time, while an attack is current.
     virtual void PostUpdateFinal();
 
     // Asks the model for a physics controller of pType (null: none); sets

@@ -173,3 +173,34 @@ TEST_F(EntityMovementTest, ASwitchAskedForDuringTheFramePassesWaitsForTheNextUpd
     pEntity->ApplyPrimaryControllerChange();
     EXPECT_EQ(pEntity->GetCurrentPrimaryController(), 1);
 }
+
+namespace {
+
+// An active entity of the movement fixture at position.
+gcEntity* ActiveAt(gcEntity* pEntity, mVec3 const& position)
+{
+    mOCS frame = mOCS::Identity();
+    frame.position = position;
+    pEntity->GetModel().PlaceAt(frame);
+    pEntity->SetPrimaryController(0, true);
+    pEntity->Activate(true);
+    return pEntity;
+}
+
+} // namespace
+
+TEST_F(EntityMovementTest, SwitchingATriggerEntersOrLeavesItForTheActiveEntitiesInsideOnly)
+{
+    gcTrigger* const pTrigger = Trigger();
+    pTrigger->Activate(false);
+    ActiveAt(EntityInWorld<gcSimpleControllerTemplate>(1), kInside);
+    ActiveAt(EntityInWorld<gcSimpleControllerTemplate>(2), mVec3(-1.0f, 0.0f, 0.0f));
+    ActiveAt(EntityInWorld<gcSimpleControllerTemplate>(3), kBeyond);
+    ActiveAt(EntityInWorld<gcSimpleControllerTemplate>(4), kInside)->Activate(false);
+    gcTestMessageProbe::s_records.clear();
+    pTrigger->Activate(true);
+    EXPECT_EQ(gcTestMessageProbe::s_records, Tags({1, 2, 1, 2}));
+    gcTestMessageProbe::s_records.clear();
+    pTrigger->Activate(false);
+    EXPECT_EQ(gcTestMessageProbe::s_records, Tags({3, 3})) << "a disabled trigger still sees the exits";
+}
