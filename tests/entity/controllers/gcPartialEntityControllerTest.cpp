@@ -208,3 +208,19 @@ TEST_F(PartialControllerTest, ReplicationBitsAndReadActivation)
     EXPECT_TRUE(Partial(*pRestored).IsActive());
     EXPECT_EQ(Partial(*pRestored).m_stateInfo.m_stateTimer.m_nTicks, 42);
 }
+
+TEST_F(PartialControllerTest, TheEntitysFrameUpdatesOnlyActivePartialControllers)
+{
+    gcEntity* const pEntity = EntityWithPartial(1, Machine(1));
+    gcPartialEntityController& partial = Entered(*pEntity);
+    pEntity->m_nFlags &= ~gcEntity::FLAG_FIRST_UPDATE_DUE;
+    pEntity->Activate(true);
+    gcEntity::UpdateAll(20);
+    EXPECT_TRUE(MessagesTo(partial.m_stateInfo).empty()) << "inactive";
+    partial.Activate(true);
+    gcTestMessageProbe::s_records.clear();
+    gcEntity::UpdateAll(20);
+    EXPECT_EQ(MessagesTo(partial.m_stateInfo), (std::vector<int>{2}));
+    pEntity->Activate(false);
+    gcEntity::RemoveAllInactive();
+}

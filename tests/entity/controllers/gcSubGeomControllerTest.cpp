@@ -246,3 +246,18 @@ TEST_F(SubGeomControllerTest, TheModelGroupCarriesTheTopFlagsAndTheScaleAtLeastI
         EXPECT_EQ(model.m_fScale, c.fExpectedScale);
     }
 }
+
+TEST_F(SubGeomControllerTest, TheEntitysFinalUpdateStepsTheControllerOnceItsStartTimePassed)
+{
+    gcEntity* const pEntity = ModelEntity(1);
+    gcSubGeomController& controller = Controller(*pEntity);
+    controller.m_fOpacityTarget = 0.0f;
+    controller.m_fOpacityStep = -0.25f;
+    pEntity->m_nFlags &= ~gcEntity::FLAG_FIRST_UPDATE_DUE;
+    pEntity->Activate(true);
+    gcEntity::UpdateAll(20);
+    gcEntity::UpdateAll(20);
+    EXPECT_EQ(controller.m_fOpacity, 0.5f) << "one step per frame";
+    pEntity->Activate(false);
+    gcEntity::RemoveAllInactive();
+}
