@@ -16,6 +16,7 @@
 #include "models/eAnimation.h"
 #include "models/eDynamicModel.h"
 #include "models/eModelAnimationState.h"
+#include "net/gcReplicationVisitor.h"
 #include "render/eNestedBlock.h"
 #include "script/gcStateMachine.h"
 
@@ -193,9 +194,183 @@ void gcEntityController::Update(cTimeValue s)
 
 void gcEntityController::PostPhysicsMove(cTimeValue) {}
 
-void gcEntityController::Replicate(gcReplicationVisitor*)
+void gcEntityController::Replicate(gcReplicationVisitor* pVisitor)
 {
-    // The controller's record travels with the controller replication.
+    gcEntity* const pEntity = GetEntity();
+    if (!pEntity || !m_pControllerTemplate)
+        return;
+    if (pVisitor->GetMode() & gcReplicationVisitor::MODE_WRITE)
+        WriteGroup(*pVisitor, *pEntity);
+    else if (pVisitor->GetMode() & gcReplicationVisitor::MODE_READ)
+        ReadGroup(*pVisitor, *pEntity);
+}
+
+void gcEntityController::WriteGroup(gcReplicationVisitor& visitor, gcEntity& entity)
+{
+    cOutStream* const pStream = visitor.BeginWrite(&m_replicationGroup, 1);
+    if (!pStream)
+        return;
+    cOutStream& stream = *pStream;
+    bool const bFull = visitor.IsForced();
+    bool const bInUse = bFull || entity.GetCurrentController() == this;
+    stream.Write(bInUse ? 1u : 0u, 1, false);
+    if (!bInUse) {
+        visitor.EndWrite();
+        return;
+    }
+    if (bFull)
+        for (gcStateInfo const& info : m_stateInfos)
+            if (info.m_pMachine)
+                info.Write(stream);
+    stream.Write(m_pAttackState ? 1u : 0u, 1, false);
+    if (m_pAttackState)
+        m_pAttackState->Write(stream, m_pControllerTemplate->m_attackSets, bFull);
+    stream.Write(m_pAnimationConfig ? 1u : 0u, 1, false);
+    if (m_pAnimationConfig) {
+        stream.Write(static_cast<unsigned>(m_nAnimationCounter & 7), 3, true);
+        eModelAnimationState const* const pState = entity.GetModel().GetAnimationState();
+        // The time is left out of the group's CRC: peers whose only
+        // difference is the animation time hold the same group.
+        bool const bCRC = stream.m_bCRCEnabled;
+        stream.GetCRC();
+        stream.m_bCRCEnabled = false;
+        stream.Write(static_cast<unsigned>(pState ? pState->GetTime() : 0) & 0xFFFFu, 16, true);
+        stream.m_bCRCEnabled = bCRC;
+        stream.m_nCRCBitPos = stream.m_nBitPos;
+        WriteAnimation(stream, m_pAnimationConfig, m_pControllerTemplate->m_animationConfigSets, m_pAttackState);
+    }
+    if (bFull) {
+        stream.Write(m_pQueuedAnimationConfig ? 1u : 0u, 1, false);
+        if (m_pQueuedAnimationConfig) {
+            stream.Write(static_cast<unsigned>(m_queuedAnimationTime.m_nTicks) & 0xFFFFu, 16, true);
+            WriteAnimation(stream, m_pQueuedAnimationConfig, m_pControllerTemplate->m_animationConfigSets,
+                           m_pAttackState);
+        }
+    }
+    gcEntityControllerCommonState const* const pCommon = entity.GetCommonControllerState();
+    gcWriteClampedFixed(stream, pCommon ? pCommon->m_fTimeScale : 1.0f, 3, 8, true);
+    for (int i = 0; i < 3; ++i) {
+        // Without a common state the template's damping holds.
+        bool const bTemplate = !pCommon || pCommon->m_turnDamping[i] == m_pControllerTemplate->m_turnDamping[i];
+        stream.Write(bTemplate ? 1u : 0u, 1, false);
+        if (!bTemplate)
+            gcWriteClampedFixed(stream, pCommon->m_turnDamping[i], 2, 8, true);
+    }
+    stream.Write(m_fOpacity, true);
+    stream.Write(m_fTargetOpacity, true);
+    stream.Write(m_fOpacityStep, true);
+    visitor.EndWrite();
+}
+
+void gcEntityController::ReadGroup(gcReplicationVisitor& visitor, gcEntity& entity)
+{
+    cInStream* const pStream = visitor.BeginRead(&m_replicationGroup);
+    if (!pStream)
+        return;
+    cInStream& stream = *pStream;
+    bool const bFull = visitor.IsForced();
+    bool const bCurrent = entity.GetCurrentController() == this;
+    eDynamicModel& model = entity.GetModel();
+    unsigned int nBit = 0;
+    stream.Read(nBit, 1, false);
+    if (!nBit) {
+        visitor.EndRead();
+        return;
+    }
+    if (bFull)
+        for (gcStateInfo& info : m_stateInfos)
+            if (info.m_pMachine)
+                info.Read(stream);
+    stream.Read(nBit, 1, false);
+    if (nBit) {
+        // A record for a controller without an attack state is read and
+        // dropped.
+        cBaseArrayT<gcEntityAttackSet*> const& sets = m_pControllerTemplate->m_attackSets;
+        gcEntityAttack* const pCurrent = gcEntityAttackState::ReadAttack(stream, sets);
+        gcEntityAttack* const pPending = gcEntityAttackState::ReadAttack(stream, sets);
+        gcEntityAttack* pChained[2] = {};
+        unsigned int nCancelled = 0;
+        if (bFull) {
+            pChained[0] = gcEntityAttackState::ReadAttack(stream, sets);
+            pChained[1] = gcEntityAttackState::ReadAttack(stream, sets);
+            stream.Read(nCancelled, 2, false);
+        }
+        if (m_pAttackState) {
+            m_pAttackState->m_pCurrent = pCurrent;
+            m_pAttackState->m_pPending = pPending;
+            if (bFull) {
+                m_pAttackState->m_pChained[0] = pChained[0];
+                m_pAttackState->m_pChained[1] = pChained[1];
+                m_pAttackState->m_nCancelledChains = nCancelled;
+            }
+        }
+    }
+    cBaseArrayT<gcEntityAnimationConfigSet*> const& animationSets = m_pControllerTemplate->m_animationConfigSets;
+    stream.Read(nBit, 1, false);
+    if (nBit) {
+        unsigned int nCounter = 0;
+        unsigned int nTime = 0;
+        stream.Read(nCounter, 3, true);
+        stream.Read(nTime, 16, true);
+        gcEntityAnimationConfig const* const pConfig = ReadAnimation(stream, animationSets, m_pAttackState);
+        cTimeValue const t = static_cast<int>(nTime);
+        if (bCurrent && bFull) {
+            model.ResetAnimationState();
+            if (pConfig)
+                model.PlayAnimation(pConfig->m_animation, t);
+            m_pAnimationConfig = pConfig;
+        } else if (bCurrent) {
+            if (m_pAnimationConfig && !pConfig) {
+                model.ResetAnimationState();
+                m_pAnimationConfig = nullptr;
+            }
+            // A new animation is queued for the next animation step, never
+            // started here.
+            if (pConfig && (nCounter != m_nAnimationCounter || pConfig != m_pAnimationConfig)) {
+                if (m_pAttackState)
+                    m_pAttackState->Clear();
+                if (pConfig != m_pQueuedAnimationConfig) {
+                    m_pQueuedAnimationConfig = pConfig;
+                    m_queuedAnimationTime = t;
+                }
+            }
+        }
+        m_nAnimationCounter = static_cast<uint8_t>(nCounter);
+    } else {
+        m_pAnimationConfig = nullptr;
+        if (bCurrent)
+            model.ResetAnimationState();
+    }
+    if (bFull) {
+        stream.Read(nBit, 1, false);
+        if (nBit) {
+            unsigned int nTime = 0;
+            stream.Read(nTime, 16, true);
+            m_queuedAnimationTime = static_cast<int>(nTime);
+            m_pQueuedAnimationConfig = ReadAnimation(stream, animationSets, m_pAttackState);
+        } else {
+            m_queuedAnimationTime = 0;
+            m_pQueuedAnimationConfig = nullptr;
+        }
+    }
+    gcEntityControllerCommonState* const pCommon = entity.GetCommonControllerState();
+    float fTimeScale = 1.0f;
+    stream.Read(fTimeScale, 3, 8, true);
+    if (pCommon)
+        pCommon->m_fTimeScale = fTimeScale;
+    for (int i = 0; i < 3; ++i) {
+        stream.Read(nBit, 1, false);
+        if (nBit)
+            continue;
+        float fDamping = 0.0f;
+        stream.Read(fDamping, 2, 8, true);
+        if (pCommon)
+            pCommon->m_turnDamping[i] = fDamping;
+    }
+    stream.Read(m_fOpacity, true);
+    stream.Read(m_fTargetOpacity, true);
+    stream.Read(m_fOpacityStep, true);
+    visitor.EndRead();
 }
 
 void gcEntityController::WriteMovement(cOutStream& stream, bool) const

@@ -70,6 +70,13 @@ public:
     virtual void Update(cTimeValue s);
     virtual void Move(cTimeValue s) = 0;
     virtual void PostPhysicsMove(cTimeValue s);
+    // The controller group: an in-use bit (1 in full state, else only for
+    // the current controller), then for a controller in use the state
+    // records (full state), the attack record, the playing animation
+    // (counter, time outside the CRC, reference), the queued one (full
+    // state), the time scale, the turn damping (one bit when it is the
+    // template's) and the opacity ramp. A network read queues a changed
+    // animation for the next animation step instead of starting it.
     virtual void Replicate(gcReplicationVisitor* pVisitor);
     // The movement record: the entity's position (fixed point, 14 integer
     // and 11 fraction bits, clamped to that range), heading, pitch and roll
@@ -172,6 +179,9 @@ public:
     float m_fOpacityStep = 0.0f;
 
 private:
+    // The two directions of Replicate.
+    void WriteGroup(gcReplicationVisitor& visitor, gcEntity& entity);
+    void ReadGroup(gcReplicationVisitor& visitor, gcEntity& entity);
     // Stores the world position of each helper node of the current attack
     // (at most the state's slots).
     void UpdateAttackHelpers();

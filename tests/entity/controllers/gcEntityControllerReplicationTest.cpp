@@ -9,8 +9,10 @@
 #include "entity/gcEntityAttack.h"
 #include "entity/gcEntityAttackState.h"
 #include "entity/gcEntityCustomAnimation.h"
+#include "net/gcReplicationVisitor.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
 #include "tests/fixtures/entity/EntityRecordFixture.h"
+#include "tests/fixtures/models/ModelAnimationFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,59 @@ protected:
 };
 
 class MovementRecordTest : public ControllerTest {};
+
+class ControllerGroupTest : public ControllerTest {
+protected:
+    // An entity whose template has two simple controllers, the first one
+    // current, and one animation set of two configurations.
+    gcEntity* TwoControllers(uint32_t nId)
+    {
+        gcEntityTemplate* const pTemplate = Template(nId);
+        AnimationSet(*Controller<gcSimpleControllerTemplate>(*pTemplate));
+        Controller<gcSimpleControllerTemplate>(*pTemplate);
+        gcEntity* const pEntity = Entity(nId, *pTemplate);
+        pEntity->SetPrimaryController(0, true);
+        return pEntity;
+    }
+    // An animation set of two configurations added to the template's.
+    gcEntityAnimationConfigSet* AnimationSet(gcEntityControllerTemplate& controllerTemplate)
+    {
+        auto* pSet =
+            static_cast<gcEntityAnimationConfigSet*>(gcEntityAnimationConfigSet::New(&m_pool, &controllerTemplate));
+        pSet->SetSize(2);
+        for (int j = 0; j < 2; ++j)
+            pSet->m_configs.Set(j, gcEntityAnimationConfig::New(&m_pool, nullptr));
+        controllerTemplate.m_animationConfigSets.Add(pSet);
+        return pSet;
+    }
+    static gcEntityAnimationConfig const* Config(gcEntity& entity, int j)
+    {
+        return entity.m_controllers[0]->m_pControllerTemplate->m_animationConfigSets[0]->m_configs[j];
+    }
+    // Writes controller's group in a network update (not full state) into
+    // m_buffer; the bits written.
+    int Write(gcEntityController& controller)
+    {
+        std::fill(std::begin(m_buffer), std::end(m_buffer), uint8_t{0});
+        cOutStream out(m_buffer, sizeof(m_buffer));
+        gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
+        visitor.SetNetStream(&out, 0, false, false);
+        controller.Replicate(&visitor);
+        m_nCRC = out.m_nCRC;
+        return out.m_nBitPos;
+    }
+    int Read(gcEntityController& controller)
+    {
+        cInStream in(m_buffer, sizeof(m_buffer));
+        gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_READ);
+        visitor.SetNetStream(&in, 0, false, false);
+        controller.Replicate(&visitor);
+        return in.m_nBitPos;
+    }
+
+    uint8_t m_buffer[64] = {};
+    uint32_t m_nCRC = 0;
+};
 
 } // namespace
 
@@ -155,4 +210,124 @@ TEST_F(MovementRecordTest, TheMovementRecordPlacesTheReceiverAndClampsFarPositio
     mVec3 const& velocity = pReceiver->GetCommonControllerState()->m_velocity;
     EXPECT_EQ(velocity.x, 1.0f);
     EXPECT_EQ(velocity.z, -2.5f);
+}
+
+TEST_F(ControllerGroupTest, TheGroupsBitsForTheCurrentAndANonCurrentController)
+{
+    gcEntity* const pEntity = TwoControllers(1);
+    gcEntityController& current = *pEntity->m_controllers[0];
+    // Present, in use, no attack, no animation, time scale 1.0 (1, 0),
+    // damping as the template's (1, 1, 1), opacity and target 1.0 (1, 1
+    // each), step 0.0 (1, 0).
+    EXPECT_EQ(Write(current), 15);
+    EXPECT_EQ(m_buffer[0], 0xD3);
+    EXPECT_EQ(m_buffer[1], 0x3F);
+
+    gcEntityController& other = *pEntity->m_controllers[1];
+    EXPECT_EQ(Write(other), 2) << "present, not in use";
+    EXPECT_EQ(m_buffer[0], 0x01);
+    EXPECT_EQ(Read(other), 2);
+
+    struct Case {
+        char const* pName;
+        void (*pChange)(gcEntity&);
+        int nBits;
+    };
+    // The changes add up.
+    Case const cases[] = {
+        {"damping 0.3: 1 + 1 + 10", [](gcEntity& e) { e.GetCommonControllerState()->m_turnDamping[1] = 0.3f; }, 26},
+        {"then opacity 0.25: 1 + 32", [](gcEntity& e) { e.m_controllers[0]->m_fOpacity = 0.25f; }, 26 + 31},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pName);
+        c.pChange(*pEntity);
+        EXPECT_EQ(Write(current), c.nBits);
+        gcEntity* const pReceiver = TwoControllers(10 + static_cast<uint32_t>(&c - cases));
+        EXPECT_EQ(Read(*pReceiver->m_controllers[0]), c.nBits);
+    }
+    gcEntity* const pReceiver = TwoControllers(20);
+    Read(*pReceiver->m_controllers[0]);
+    EXPECT_NEAR(pReceiver->GetCommonControllerState()->m_turnDamping[1], 0.3f, 1.0f / 256.0f);
+    EXPECT_EQ(pReceiver->GetCommonControllerState()->m_turnDamping[0], 0.85f) << "a 1 bit keeps the reader's own";
+    EXPECT_EQ(pReceiver->m_controllers[0]->m_fOpacity, 0.25f);
+}
+
+TEST_F(ControllerGroupTest, AReceivedAnimationIsQueuedWhenItsCounterOrConfigurationDiffers)
+{
+    gcEntity* const pSender = TwoControllers(1);
+    gcEntityController& sent = *pSender->m_controllers[0];
+    sent.m_pAnimationConfig = Config(*pSender, 1);
+    sent.m_nAnimationCounter = 8;
+    Write(sent);
+
+    gcEntity* const pReceiver = TwoControllers(2);
+    gcEntityController& received = *pReceiver->m_controllers[0];
+    received.m_pAnimationConfig = Config(*pReceiver, 1);
+    received.m_nAnimationCounter = 7;
+    Read(received);
+    EXPECT_EQ(received.m_nAnimationCounter, 0) << "8 is sent in three bits as 0";
+    EXPECT_EQ(received.m_pQueuedAnimationConfig, Config(*pReceiver, 1)) << "7 against 0: played again";
+    EXPECT_EQ(received.m_pAnimationConfig, Config(*pReceiver, 1)) << "queued, not started";
+
+    // The same counter and configuration queue nothing.
+    received.m_pQueuedAnimationConfig = nullptr;
+    Read(received);
+    EXPECT_EQ(received.m_pQueuedAnimationConfig, nullptr);
+}
+
+TEST_F(ControllerGroupTest, GroupsDifferingOnlyInTheAnimationTimeShareTheirCRC)
+{
+    model_animation::AnimatedModel rig(2);
+    gcEntity* const pEntity = TwoControllers(1);
+    pEntity->m_template.Get()->m_model = cHandleT<eGeomTemplate>(&rig.modelTemplate);
+    pEntity->Reset(&m_pool, false);
+    pEntity->SetPrimaryController(0, true);
+    gcEntityController& controller = *pEntity->m_controllers[0];
+    controller.m_pAnimationConfig = Config(*pEntity, 0);
+    // One animation playing.
+    pEntity->GetModel().m_nLiveAnimations = 1;
+    eModelAnimationState* const pState = pEntity->GetModel().GetAnimationState();
+    ASSERT_NE(pState, nullptr);
+
+    pState->m_nTimeWord = 2 * 100;
+    int const nBits = Write(controller);
+    uint32_t const nCRC = m_nCRC;
+    pState->m_nTimeWord = 2 * 250;
+    EXPECT_EQ(Write(controller), nBits);
+    EXPECT_EQ(m_nCRC, nCRC);
+    controller.m_fOpacity = 0.5f;
+    Write(controller);
+    EXPECT_NE(m_nCRC, nCRC) << "another field still counts";
+}
+
+TEST_F(ControllerGroupTest, ASavedGameCarriesTheStateRecordsAndTheQueuedAnimation)
+{
+    gcStateMachine* const pMachine = Machine(1);
+    gcEntityTemplate* const pTemplate = Template(1);
+    gcEntityAnimationConfigSet* const pSet =
+        AnimationSet(*Controller<gcSimpleControllerTemplate>(*pTemplate, pMachine));
+    gcEntity* const pSender = Entity(1, *pTemplate);
+    gcEntity* const pReceiver = Entity(2, *pTemplate);
+    pSender->SetPrimaryController(0, true);
+    pReceiver->SetPrimaryController(0, true);
+    gcEntityController& sent = *pSender->m_controllers[0];
+    sent.m_stateInfos[0].m_stateTimer = 90;
+    sent.m_pQueuedAnimationConfig = pSet->m_configs[1];
+    sent.m_queuedAnimationTime = 40;
+    sent.m_pAnimationConfig = pSet->m_configs[0];
+
+    cOutStream out(m_buffer, sizeof(m_buffer));
+    gcReplicationVisitor saver(gcReplicationVisitor::MODE_SAVE_WRITE);
+    saver.SetMemCardStream(&out);
+    sent.Replicate(&saver);
+    cInStream in(m_buffer, sizeof(m_buffer));
+    gcReplicationVisitor loader(gcReplicationVisitor::MODE_SAVE_READ);
+    loader.SetMemCardStream(&in);
+    gcEntityController& restored = *pReceiver->m_controllers[0];
+    restored.Replicate(&loader);
+    EXPECT_EQ(in.m_nBitPos, out.m_nBitPos);
+    EXPECT_EQ(restored.m_stateInfos[0].m_stateTimer.m_nTicks, 90);
+    EXPECT_EQ(restored.m_pAnimationConfig, pSet->m_configs[0]) << "a full state starts it";
+    EXPECT_EQ(restored.m_pQueuedAnimationConfig, pSet->m_configs[1]);
+    EXPECT_EQ(restored.m_queuedAnimationTime.m_nTicks, 40);
 }
