@@ -10,6 +10,7 @@
 #include "entity/controllers/gcEntityControllerTemplate.h"
 #include "entity/controllers/gcEntityGeomConfig.h"
 #include "entity/controllers/gcPartialEntityController.h"
+#include "entity/controllers/gcPartialEntityControllerTemplate.h"
 #include "entity/controllers/gcSubGeomController.h"
 #include "entity/gcEntitySoundConfig.h"
 #include "entity/gcEntityTemplate.h"
@@ -255,8 +256,10 @@ void gcEntity::ResetSubGeoms(gcEntityTemplate const& entityTemplate, cMemPool* p
     }
     for (int i = 0; i < m_subGeoms.GetSize(); ++i) {
         gcEntityGeomConfig const* const pConfig = entityTemplate.m_geomConfigs[i];
-        if (!pConfig)
+        if (!pConfig) {
+            m_subGeomControllers.Set(i, nullptr);
             continue;
+        }
         // The slot gives up its geometry while it is remade or reset.
         eGeom* pGeom = static_cast<eGeom*>(m_subGeoms.Release(i));
         eGeomTemplate::CreateAndResetInstance(pPool, this, pConfig->m_geomTemplate.Get(), &pGeom);
@@ -264,9 +267,10 @@ void gcEntity::ResetSubGeoms(gcEntityTemplate const& entityTemplate, cMemPool* p
         if (pGeom && !pDynamic)
             delete pGeom;
         m_subGeoms.Set(i, pDynamic);
-        // No configuration class names a sub-geometry controller yet: the
-        // slot stays empty.
-        m_subGeomControllers.Set(i, nullptr);
+        // Without an instance there is nothing to drive.
+        auto* pController = static_cast<gcSubGeomController*>(m_subGeomControllers.Release(i));
+        gcSubGeomController::CreateAndResetInstance(pPool, this, pDynamic ? pConfig : nullptr, pDynamic, &pController);
+        m_subGeomControllers.Set(i, pController);
     }
 }
 
@@ -312,10 +316,14 @@ void gcEntity::ResetControllers(gcEntityTemplate const& entityTemplate, cMemPool
             (pControllerTemplate->m_nControllerFlags & gcEntityControllerTemplate::CONTROLLER_QUERY_TRIGGERS))
             m_nFlags |= FLAG_TRIGGERS;
     }
-    // The partial controllers are made by their own classes, which come
-    // with them: the slots follow the template's list and stay empty.
     if (!m_partialControllers.SetSize(entityTemplate.m_partialControllers.GetSize()))
         m_partialControllers.RemoveAll();
+    for (int i = 0; i < m_partialControllers.GetSize(); ++i) {
+        auto* pPartial = static_cast<gcPartialEntityController*>(m_partialControllers.Release(i));
+        gcPartialEntityControllerTemplate::CreateAndResetInstance(pPool, this, entityTemplate.m_partialControllers[i],
+                                                                  &pPartial);
+        m_partialControllers.Set(i, pPartial);
+    }
 }
 
 void gcEntity::OnMemPoolReset(cMemPool const* pPool, unsigned int nMask)

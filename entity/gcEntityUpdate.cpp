@@ -8,6 +8,8 @@
 #include "entity/controllers/gcEntityController.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/controllers/gcEntityGeomConfig.h"
+#include "entity/controllers/gcPartialEntityController.h"
+#include "entity/controllers/gcSubGeomController.h"
 #include "entity/gcEntitySoundConfig.h"
 #include "entity/gcEntityTemplate.h"
 #include "game/gcPlayer.h"
@@ -118,7 +120,9 @@ void gcEntity::Update(cTimeValue dt)
     }
     if (gcEntityController* const pController = GetCurrentController())
         pController->Update(scaled);
-    // Partial controllers have no per-frame work of their own yet.
+    for (int i = 0; i < m_partialControllers.GetSize(); ++i)
+        if (gcPartialEntityController* const pPartial = m_partialControllers[i]; pPartial && pPartial->IsActive())
+            pPartial->Update(scaled);
     StepActiveChildren(&gcEntity::Update, dt);
     UpdateFading(dt);
 }
@@ -186,9 +190,13 @@ void gcEntity::UpdateFinal(cTimeValue dt)
         if (!pGeom || !pConfig || pConfig->m_nStartTime >= m_age.m_nTicks)
             continue;
         pGeom->m_fOpacityScale = fFade;
-        // Sub-geometry controllers have no update of their own yet: the
-        // geometry updates itself.
-        pGeom->Update(scaled);
+        // A controller updates its geometry; without one the geometry
+        // updates itself.
+        gcSubGeomController* const pController = i < m_subGeomControllers.GetSize() ? m_subGeomControllers[i] : nullptr;
+        if (pController)
+            pController->Update(scaled);
+        else
+            pGeom->Update(scaled);
     }
     for (int i = 0; i < m_sounds.GetSize(); ++i) {
         eSound* const pSound = m_sounds[i];
@@ -217,6 +225,9 @@ void gcEntity::UpdateFinal(cTimeValue dt)
     // The children's updates may have switched the controller.
     if (gcEntityController* const pCurrent = GetCurrentController())
         pCurrent->PostUpdateFinal();
+    for (int i = 0; i < m_partialControllers.GetSize(); ++i)
+        if (gcPartialEntityController* const pPartial = m_partialControllers[i]; pPartial && pPartial->IsActive())
+            pPartial->PostUpdateFinal();
 }
 
 void gcEntity::CalcRumble(gcEntityRumbleConfig const* pConfig, gcPlayer const* pPlayer) const

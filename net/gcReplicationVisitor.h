@@ -60,6 +60,9 @@ public:
     void SetNetConnection(int nConnection) { m_nConnection = nConnection; }
     // The connection slot of the visit, -1 for none.
     int GetNetConnection() const { return m_nConnection; }
+    // A full-state pass (saved games, forced network updates): fields sent
+    // only with the full state are written and read.
+    bool IsForced() const { return m_bForced; }
     // A saved-game visit's stream; the output stream's send flag is cleared.
     void SetMemCardStream(cOutStream* pStream);
     void SetMemCardStream(cInStream* pStream);

@@ -1,17 +1,22 @@
 #include "entity/controllers/gcEntityController.h"
 
+#include "core/cInStream.h"
 #include "core/cMemPool.h"
 #include "core/cObject.h"
+#include "core/cOutStream.h"
+#include "entity/controllers/gcControllerSteps.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/controllers/gcEntityControllerTemplate.h"
 #include "entity/gcEntity.h"
 #include "entity/gcEntityAttack.h"
 #include "entity/gcEntityAttackState.h"
+#include "entity/gcEntityCustomAnimation.h"
 #include "entity/gcEntityTemplate.h"
 #include "math/mQuat.h"
 #include "models/eAnimation.h"
 #include "models/eDynamicModel.h"
 #include "models/eModelAnimationState.h"
+#include "net/gcReplicationVisitor.h"
 #include "render/eNestedBlock.h"
 #include "script/gcStateMachine.h"
 
@@ -49,18 +54,6 @@ void SetDesired(gcEntityControllerCommonState* pCommon, mVec3 const& hpr)
     pCommon->m_desiredHPR[2] = hpr.z;
 }
 
-// Sends system message n to the state machine directly, as the controller's
-// per-frame messages go: the entity as Initiator, handled preset, zeroed
-// stack data.
-void SendToMachine(gcStateInfo& info, gcEntity* pEntity, int nMessage)
-{
-    gcEventParams params;
-    params.m_pInitiator = pEntity;
-    params.m_bHandled = true;
-    gcEventStackData const stackData;
-    info.Send(gcStateInfo::GetSystemMessage(nMessage), params, stackData);
-}
-
 } // namespace
 
 gcEntityController::~gcEntityController() { delete m_pAttackState; }
@@ -73,17 +66,8 @@ gcEntityController& gcEntityController::operator=(gcEntityController const& sour
     m_pControllerTemplate = source.m_pControllerTemplate;
     m_nPhysicsFlags = source.m_nPhysicsFlags;
     m_nAnimationCounter = source.m_nAnimationCounter;
-    for (int i = 0; i < 2; ++i) {
-        gcStateInfo& info = m_stateInfos[i];
-        gcStateInfo const& from = source.m_stateInfos[i];
-        info.m_pMachine = from.m_pMachine;
-        info.m_nFlags = from.m_nFlags;
-        info.m_nDepth = 0;
-        info.m_currentState = from.m_currentState;
-        info.m_pendingState = from.m_pendingState;
-        info.m_stateTimer = from.m_stateTimer;
-        info.m_pendingTimer = from.m_pendingTimer;
-    }
+    for (int i = 0; i < 2; ++i)
+        gcCopyStateInfo(m_stateInfos[i], source.m_stateInfos[i]);
     m_pAnimationConfig = source.m_pAnimationConfig;
     m_pQueuedAnimationConfig = source.m_pQueuedAnimationConfig;
     m_queuedAnimationTime = source.m_queuedAnimationTime;
@@ -200,49 +184,295 @@ void gcEntityController::Update(cTimeValue s)
             m_fSpeedFactor = fScale;
     }
     if (pEntity->IsLocallyControlled()) {
-        for (int i = 1; i >= 0; --i) {
-            gcStateInfo& info = m_stateInfos[i];
-            // Flag bit 0 marks a machine that waits for a state change
-            // rather than per-frame updates.
-            bool const bWaiting = (info.m_nFlags & gcStateInfo::s_nNoUpdateHandler) != 0;
-            if (!info.m_pMachine || (bWaiting && info.m_stateTimer.m_nTicks < 0))
-                continue;
-            if (info.m_stateTimer.m_nTicks > 0) {
-                info.m_stateTimer = info.m_stateTimer.m_nTicks - s.m_nTicks;
-                if (info.m_stateTimer.m_nTicks <= 0)
-                    SendToMachine(info, pEntity, gcStateMessages::gcSystemMessage_StateTimer);
-            }
-            if (!(info.m_nFlags & gcStateInfo::s_nNoUpdateHandler))
-                SendToMachine(info, pEntity, gcStateMessages::gcSystemMessage_Update);
-        }
+        gcStepMachine(m_stateInfos[1], pEntity, s);
+        gcStepMachine(m_stateInfos[0], pEntity, s);
     }
-    if (m_fOpacityStep != 0.0f) {
-        m_fOpacity += m_fOpacityStep;
-        if ((m_fOpacityStep > 0.0f && m_fOpacity >= m_fTargetOpacity) ||
-            (m_fOpacityStep < 0.0f && m_fOpacity <= m_fTargetOpacity)) {
-            m_fOpacity = m_fTargetOpacity;
-            m_fOpacityStep = 0.0f;
-        }
-    }
+    gcStepFade(m_fOpacity, m_fTargetOpacity, m_fOpacityStep);
     pEntity->GetModel().m_fOpacityScale = m_fOpacity;
     m_nNavSearchTime += s.m_nTicks;
 }
 
 void gcEntityController::PostPhysicsMove(cTimeValue) {}
 
-void gcEntityController::Replicate(gcReplicationVisitor*)
+void gcEntityController::Replicate(gcReplicationVisitor* pVisitor)
 {
-    // The controller's record travels with the controller replication.
+    gcEntity* const pEntity = GetEntity();
+    if (!pEntity || !m_pControllerTemplate)
+        return;
+    if (pVisitor->GetMode() & gcReplicationVisitor::MODE_WRITE)
+        WriteGroup(*pVisitor, *pEntity);
+    else if (pVisitor->GetMode() & gcReplicationVisitor::MODE_READ)
+        ReadGroup(*pVisitor, *pEntity);
 }
 
-void gcEntityController::WriteMovement(cOutStream&, bool) const
+void gcEntityController::WriteGroup(gcReplicationVisitor& visitor, gcEntity& entity)
 {
-    // The movement record belongs to the controller replication.
+    cOutStream* const pStream = visitor.BeginWrite(&m_replicationGroup, 1);
+    if (!pStream)
+        return;
+    cOutStream& stream = *pStream;
+    bool const bFull = visitor.IsForced();
+    bool const bInUse = bFull || entity.GetCurrentController() == this;
+    stream.Write(bInUse ? 1u : 0u, 1, false);
+    if (!bInUse) {
+        visitor.EndWrite();
+        return;
+    }
+    if (bFull)
+        for (gcStateInfo const& info : m_stateInfos)
+            if (info.m_pMachine)
+                info.Write(stream);
+    stream.Write(m_pAttackState ? 1u : 0u, 1, false);
+    if (m_pAttackState)
+        m_pAttackState->Write(stream, m_pControllerTemplate->m_attackSets, bFull);
+    stream.Write(m_pAnimationConfig ? 1u : 0u, 1, false);
+    if (m_pAnimationConfig) {
+        stream.Write(static_cast<unsigned>(m_nAnimationCounter & 7), 3, true);
+        eModelAnimationState const* const pState = entity.GetModel().GetAnimationState();
+        // The time is left out of the group's CRC: peers whose only
+        // difference is the animation time hold the same group.
+        bool const bCRC = stream.m_bCRCEnabled;
+        stream.GetCRC();
+        stream.m_bCRCEnabled = false;
+        stream.Write(static_cast<unsigned>(pState ? pState->GetTime() : 0) & 0xFFFFu, 16, true);
+        stream.m_bCRCEnabled = bCRC;
+        stream.m_nCRCBitPos = stream.m_nBitPos;
+        WriteAnimation(stream, m_pAnimationConfig, m_pControllerTemplate->m_animationConfigSets, m_pAttackState);
+    }
+    if (bFull) {
+        stream.Write(m_pQueuedAnimationConfig ? 1u : 0u, 1, false);
+        if (m_pQueuedAnimationConfig) {
+            stream.Write(static_cast<unsigned>(m_queuedAnimationTime.m_nTicks) & 0xFFFFu, 16, true);
+            WriteAnimation(stream, m_pQueuedAnimationConfig, m_pControllerTemplate->m_animationConfigSets,
+                           m_pAttackState);
+        }
+    }
+    gcEntityControllerCommonState const* const pCommon = entity.GetCommonControllerState();
+    gcWriteClampedFixed(stream, pCommon ? pCommon->m_fTimeScale : 1.0f, 3, 8, true);
+    for (int i = 0; i < 3; ++i) {
+        // Without a common state the template's damping holds.
+        bool const bTemplate = !pCommon || pCommon->m_turnDamping[i] == m_pControllerTemplate->m_turnDamping[i];
+        stream.Write(bTemplate ? 1u : 0u, 1, false);
+        if (!bTemplate)
+            gcWriteClampedFixed(stream, pCommon->m_turnDamping[i], 2, 8, true);
+    }
+    stream.Write(m_fOpacity, true);
+    stream.Write(m_fTargetOpacity, true);
+    stream.Write(m_fOpacityStep, true);
+    visitor.EndWrite();
 }
 
-void gcEntityController::ReadMovement(cInStream&, bool)
+void gcEntityController::ReadGroup(gcReplicationVisitor& visitor, gcEntity& entity)
 {
-    // The movement record belongs to the controller replication.
+    cInStream* const pStream = visitor.BeginRead(&m_replicationGroup);
+    if (!pStream)
+        return;
+    cInStream& stream = *pStream;
+    bool const bFull = visitor.IsForced();
+    bool const bCurrent = entity.GetCurrentController() == this;
+    eDynamicModel& model = entity.GetModel();
+    unsigned int nBit = 0;
+    stream.Read(nBit, 1, false);
+    if (!nBit) {
+        visitor.EndRead();
+        return;
+    }
+    if (bFull)
+        for (gcStateInfo& info : m_stateInfos)
+            if (info.m_pMachine)
+                info.Read(stream);
+    stream.Read(nBit, 1, false);
+    if (nBit) {
+        // A record for a controller without an attack state is read and
+        // dropped.
+        cBaseArrayT<gcEntityAttackSet*> const& sets = m_pControllerTemplate->m_attackSets;
+        gcEntityAttack* const pCurrent = gcEntityAttackState::ReadAttack(stream, sets);
+        gcEntityAttack* const pPending = gcEntityAttackState::ReadAttack(stream, sets);
+        gcEntityAttack* pChained[2] = {};
+        unsigned int nCancelled = 0;
+        if (bFull) {
+            pChained[0] = gcEntityAttackState::ReadAttack(stream, sets);
+            pChained[1] = gcEntityAttackState::ReadAttack(stream, sets);
+            stream.Read(nCancelled, 2, false);
+        }
+        if (m_pAttackState) {
+            m_pAttackState->m_pCurrent = pCurrent;
+            m_pAttackState->m_pPending = pPending;
+            if (bFull) {
+                m_pAttackState->m_pChained[0] = pChained[0];
+                m_pAttackState->m_pChained[1] = pChained[1];
+                m_pAttackState->m_nCancelledChains = nCancelled;
+            }
+        }
+    }
+    cBaseArrayT<gcEntityAnimationConfigSet*> const& animationSets = m_pControllerTemplate->m_animationConfigSets;
+    stream.Read(nBit, 1, false);
+    if (nBit) {
+        unsigned int nCounter = 0;
+        unsigned int nTime = 0;
+        stream.Read(nCounter, 3, true);
+        stream.Read(nTime, 16, true);
+        gcEntityAnimationConfig const* const pConfig = ReadAnimation(stream, animationSets, m_pAttackState);
+        cTimeValue const t = static_cast<int>(nTime);
+        if (bCurrent && bFull) {
+            model.ResetAnimationState();
+            if (pConfig)
+                model.PlayAnimation(pConfig->m_animation, t);
+            m_pAnimationConfig = pConfig;
+        } else if (bCurrent) {
+            if (m_pAnimationConfig && !pConfig) {
+                model.ResetAnimationState();
+                m_pAnimationConfig = nullptr;
+            }
+            // A new animation is queued for the next animation step, never
+            // started here.
+            if (pConfig && (nCounter != m_nAnimationCounter || pConfig != m_pAnimationConfig)) {
+                if (m_pAttackState)
+                    m_pAttackState->Clear();
+                if (pConfig != m_pQueuedAnimationConfig) {
+                    m_pQueuedAnimationConfig = pConfig;
+                    m_queuedAnimationTime = t;
+                }
+            }
+        }
+        m_nAnimationCounter = static_cast<uint8_t>(nCounter);
+    } else {
+        m_pAnimationConfig = nullptr;
+        if (bCurrent)
+            model.ResetAnimationState();
+    }
+    if (bFull) {
+        stream.Read(nBit, 1, false);
+        if (nBit) {
+            unsigned int nTime = 0;
+            stream.Read(nTime, 16, true);
+            m_queuedAnimationTime = static_cast<int>(nTime);
+            m_pQueuedAnimationConfig = ReadAnimation(stream, animationSets, m_pAttackState);
+        } else {
+            m_queuedAnimationTime = 0;
+            m_pQueuedAnimationConfig = nullptr;
+        }
+    }
+    gcEntityControllerCommonState* const pCommon = entity.GetCommonControllerState();
+    float fTimeScale = 1.0f;
+    stream.Read(fTimeScale, 3, 8, true);
+    if (pCommon)
+        pCommon->m_fTimeScale = fTimeScale;
+    for (int i = 0; i < 3; ++i) {
+        stream.Read(nBit, 1, false);
+        if (nBit)
+            continue;
+        float fDamping = 0.0f;
+        stream.Read(fDamping, 2, 8, true);
+        if (pCommon)
+            pCommon->m_turnDamping[i] = fDamping;
+    }
+    stream.Read(m_fOpacity, true);
+    stream.Read(m_fTargetOpacity, true);
+    stream.Read(m_fOpacityStep, true);
+    visitor.EndRead();
+}
+
+void gcEntityController::WriteMovement(cOutStream& stream, bool) const
+{
+    gcEntity* const pEntity = GetEntity();
+    if (!pEntity)
+        return;
+    mOCS const& frame = pEntity->GetModel().GetLocalToWorld();
+    gcWriteClampedFixed(stream, frame.position.x, 14, 11, false);
+    gcWriteClampedFixed(stream, frame.position.y, 14, 11, false);
+    gcWriteClampedFixed(stream, frame.position.z, 14, 11, false);
+    mVec3 const hpr = HPROf(frame);
+    for (float const fAngle : {hpr.x, hpr.y, hpr.z})
+        gcWriteClampedFixed(stream, fAngle * kDegreesPerRadian, 9, 2, true);
+    gcEntityControllerCommonState const* const pCommon = GetCommonState();
+    mVec3 const velocity = pCommon ? pCommon->m_velocity : mVec3{0.0f, 0.0f, 0.0f};
+    for (float const fSpeed : {velocity.x, velocity.y, velocity.z})
+        gcWriteClampedFixed(stream, fSpeed, 12, 10, true);
+}
+
+void gcEntityController::ReadMovement(cInStream& stream, bool)
+{
+    mOCS frame = mOCS::Identity();
+    stream.Read(frame.position.x, 14, 11, false);
+    stream.Read(frame.position.y, 14, 11, false);
+    stream.Read(frame.position.z, 14, 11, false);
+    float hpr[3] = {};
+    for (float& fAngle : hpr)
+        stream.Read(fAngle, 9, 2, true);
+    mVec3 velocity;
+    stream.Read(velocity.x, 12, 10, true);
+    stream.Read(velocity.y, 12, 10, true);
+    stream.Read(velocity.z, 12, 10, true);
+    if (gcEntityControllerCommonState* const pCommon = GetCommonState())
+        pCommon->m_velocity = velocity;
+    frame.SetHPR(hpr[0] * kRadiansPerDegree, hpr[1] * kRadiansPerDegree, hpr[2] * kRadiansPerDegree);
+    if (gcEntity* const pEntity = GetEntity())
+        pEntity->SnapTo(frame, false);
+}
+
+void gcEntityController::WriteAnimation(cOutStream& stream, gcEntityAnimationConfig const* pConfig,
+                                        cBaseArrayT<gcEntityAnimationConfigSet*> const& sets,
+                                        gcEntityAttackState const* pAttackState)
+{
+    cBase const* const pOwner = pConfig ? pConfig->GetOwner() : nullptr;
+    if (pOwner && pOwner->IsExactlyA(gcEntityCustomAnimation::Type())) {
+        stream.Write(1u, 1, false);
+        cHandle(static_cast<gcEntityCustomAnimation const*>(pOwner)).Write(stream);
+        return;
+    }
+    stream.Write(0u, 1, false);
+    // Only the slots the record can name: a configuration further on,
+    // written by the low bits of its indices, would name another.
+    int const nSets = pConfig ? std::min(sets.GetSize(), s_nMaxAnimationSets) : 0;
+    for (int i = 0; i < nSets; ++i) {
+        gcEntityAnimationConfigSet const* const pSet = sets[i];
+        int const nEntries = pSet ? std::min(pSet->m_configs.GetSize(), s_nMaxAnimationEntries) : 0;
+        for (int j = 0; j < nEntries; ++j) {
+            if (pSet->m_configs[j] != pConfig)
+                continue;
+            stream.Write(1u, 1, false);
+            stream.Write(static_cast<unsigned>(i), 5, true);
+            stream.Write(static_cast<unsigned>(j), 6, true);
+            return;
+        }
+    }
+    stream.Write(0u, 1, false);
+    bool const bAttack =
+        pConfig && pAttackState && pAttackState->m_pCurrent && &pAttackState->m_pCurrent->m_animationConfig == pConfig;
+    stream.Write(bAttack ? 1u : 0u, 1, false);
+}
+
+gcEntityAnimationConfig const* gcEntityController::ReadAnimation(cInStream& stream,
+                                                                 cBaseArrayT<gcEntityAnimationConfigSet*> const& sets,
+                                                                 gcEntityAttackState const* pAttackState)
+{
+    unsigned int nBit = 0;
+    stream.Read(nBit, 1, false);
+    if (nBit) {
+        // The key may name any object: only a custom animation counts.
+        cHandleT<gcEntityCustomAnimation> custom;
+        custom.Read(stream);
+        gcEntityCustomAnimation const* const pCustom = custom.Get();
+        return pCustom ? pCustom->m_pConfig.Get() : nullptr;
+    }
+    stream.Read(nBit, 1, false);
+    if (nBit) {
+        unsigned int nSet = 0;
+        unsigned int nEntry = 0;
+        stream.Read(nSet, 5, true);
+        stream.Read(nEntry, 6, true);
+        // Indices beyond the receiver's sets name nothing.
+        if (nSet >= static_cast<unsigned>(sets.GetSize()) || !sets[static_cast<int>(nSet)])
+            return nullptr;
+        gcEntityAnimationConfigSet const& set = *sets[static_cast<int>(nSet)];
+        return nEntry < static_cast<unsigned>(set.m_configs.GetSize()) ? set.m_configs[static_cast<int>(nEntry)]
+                                                                       : nullptr;
+    }
+    stream.Read(nBit, 1, false);
+    if (nBit && pAttackState && pAttackState->m_pCurrent)
+        return &pAttackState->m_pCurrent->m_animationConfig;
+    return nullptr;
 }
 
 void gcEntityController::PostUpdateFinal()

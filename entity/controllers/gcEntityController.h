@@ -13,6 +13,7 @@
 // physics-driven controller, then path following and PostUpdateFinal.
 //
 // Block, version 1 (exactly 1 is read): the named record.
+#include "core/cBaseArray.h"
 #include "core/cNamed.h"
 #include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
@@ -27,6 +28,7 @@ class cOutStream;
 class ePath;
 class gcEntity;
 class gcEntityAnimationConfig;
+class gcEntityAnimationConfigSet;
 class gcEntityControllerTemplate;
 class gcEvent;
 class gcReplicationVisitor;
@@ -68,7 +70,19 @@ public:
     virtual void Update(cTimeValue s);
     virtual void Move(cTimeValue s) = 0;
     virtual void PostPhysicsMove(cTimeValue s);
+    // The controller group: an in-use bit (1 in full state, else only for
+    // the current controller), then for a controller in use the state
+    // records (full state), the attack record, the playing animation
+    // (counter, time outside the CRC, reference), the queued one (full
+    // state), the time scale, the turn damping (one bit when it is the
+    // template's) and the opacity ramp. A network read queues a changed
+    // animation for the next animation step instead of starting it.
     virtual void Replicate(gcReplicationVisitor* pVisitor);
+    // The movement record: the entity's position (fixed point, 14 integer
+    // and 11 fraction bits, clamped to that range), heading, pitch and roll
+    // in degrees (9 and 2, shortcut) and the common state's velocity (12 and
+    // 10, shortcut). The reader sets the velocity and snaps the entity to
+    // the frame read. bFull is the pass's full-state flag (unused here).
     virtual void WriteMovement(cOutStream& stream, bool bFull) const;
     virtual void ReadMovement(cInStream& stream, bool bFull);
     // System message 10: handlers, machines 0 then 1.
@@ -128,6 +142,24 @@ public:
     gcEntity* GetEntity() const;
     gcEntityControllerCommonState* GetCommonState() const;
 
+    // The sets and entries an animation reference can name.
+    static constexpr int s_nMaxAnimationSets = 32;
+    static constexpr int s_nMaxAnimationEntries = 64;
+    // The reference to configuration pConfig: a bit and the handle of its
+    // owning custom animation (exact class); else a bit and the first slot
+    // holding it among the first 32 sets' first 64 entries (set u5, entry
+    // u6, shortcut); else a bit telling whether it is the one embedded in
+    // the attack state's current attack.
+    static void WriteAnimation(cOutStream& stream, gcEntityAnimationConfig const* pConfig,
+                               cBaseArrayT<gcEntityAnimationConfigSet*> const& sets,
+                               gcEntityAttackState const* pAttackState);
+    // The configuration a reference names, or null: a key that names no
+    // custom animation, or one without a configuration, and a set or entry
+    // the sets do not hold name none.
+    static gcEntityAnimationConfig const* ReadAnimation(cInStream& stream,
+                                                        cBaseArrayT<gcEntityAnimationConfigSet*> const& sets,
+                                                        gcEntityAttackState const* pAttackState);
+
     gcEntityControllerTemplate const* m_pControllerTemplate = nullptr;
     uint8_t m_nPhysicsFlags = 0;
     // Non-looping animations started under local control (wraps at 256).
@@ -147,6 +179,9 @@ public:
     float m_fOpacityStep = 0.0f;
 
 private:
+    // The two directions of Replicate.
+    void WriteGroup(gcReplicationVisitor& visitor, gcEntity& entity);
+    void ReadGroup(gcReplicationVisitor& visitor, gcEntity& entity);
     // Stores the world position of each helper node of the current attack
     // (at most the state's slots).
     void UpdateAttackHelpers();

@@ -2,6 +2,7 @@
 
 #include "core/cMemPool.h"
 #include "core/cReferenceWalk.h"
+#include "entity/controllers/gcControllerSteps.h"
 #include "entity/controllers/gcEntityController.h"
 #include "entity/gcEntity.h"
 #include "render/eNestedBlock.h"
@@ -91,24 +92,5 @@ void gcEntityControllerTemplate::CreateAndResetInstance(cMemPool* pPool, gcEntit
                                                         gcEntityControllerTemplate const* pTemplate,
                                                         gcEntityController** ppSlot)
 {
-    cType const* const pType = pTemplate ? pTemplate->GetInstanceType() : nullptr;
-    // A template made where a freed one stood has its address: the
-    // instance's class must match too.
-    if (*ppSlot && (!pTemplate || (*ppSlot)->m_pControllerTemplate != pTemplate || !(*ppSlot)->IsExactlyA(pType))) {
-        delete *ppSlot;
-        *ppSlot = nullptr;
-    }
-    if (!pTemplate)
-        return;
-    if (!*ppSlot) {
-        cNewFunc const pNew = pType ? pType->GetNewFunc() : nullptr;
-        cBase* const pMade = pNew ? pNew(pPool, pEntity) : nullptr;
-        *ppSlot = dcast<gcEntityController*>(pMade);
-        if (!*ppSlot) {
-            delete pMade;
-            return;
-        }
-        (*ppSlot)->m_pControllerTemplate = pTemplate;
-    }
-    (*ppSlot)->Reset(pPool, true);
+    gcCreateAndResetInstance(pPool, pEntity, pTemplate, ppSlot, &gcEntityController::m_pControllerTemplate);
 }

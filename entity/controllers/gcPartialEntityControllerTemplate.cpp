@@ -2,6 +2,9 @@
 
 #include "core/cMemPool.h"
 #include "core/cReferenceWalk.h"
+#include "entity/controllers/gcControllerSteps.h"
+#include "entity/controllers/gcPartialEntityController.h"
+#include "entity/gcEntity.h"
 #include "render/eNestedBlock.h"
 
 namespace {
@@ -44,4 +47,11 @@ void gcPartialEntityControllerTemplate::VisitReferences(unsigned int nMask, cBas
     cBase::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
     cVisitReference(nMask, this, m_key.Get(), pVisitor, pData, nFlags);
     cVisitReference(nMask, this, m_stateMachine.Get(), pVisitor, pData, nFlags);
+}
+
+void gcPartialEntityControllerTemplate::CreateAndResetInstance(cMemPool* pPool, gcEntity* pEntity,
+                                                               gcPartialEntityControllerTemplate const* pTemplate,
+                                                               gcPartialEntityController** ppSlot)
+{
+    gcCreateAndResetInstance(pPool, pEntity, pTemplate, ppSlot, &gcPartialEntityController::m_pPartialTemplate);
 }

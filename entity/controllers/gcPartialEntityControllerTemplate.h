@@ -1,8 +1,7 @@
 #pragma once
 // The abstract base of the partial controller templates an entity template
 // lists: the key that identifies the partial controller and the state
-// machine it runs. Only what the template's own block, copy and walk need
-// is here; the instances come with the partial controllers.
+// machine it runs, and the making of its instances.
 //
 // Block, version 2 (exactly 2 is read): the key's enumeration (handle), the
 // key's entry word (u32), the state machine (handle). A key of an
@@ -14,6 +13,8 @@
 #include "script/gcEnumeration.h"
 
 class cType;
+class gcEntity;
+class gcPartialEntityController;
 
 class gcPartialEntityControllerTemplate : public cBase {
     // Type id 260, parent cBase, abstract.
@@ -32,6 +33,15 @@ public:
     void AssignCopy(cBase const* pSource) override = 0;
     // The partial controller class the template creates.
     virtual cType const* GetInstanceType() const = 0;
+
+    // Keeps *ppSlot matched to pTemplate: emptied for no template, a new
+    // instance of pTemplate's class (owned by pEntity, from pPool) when it
+    // is empty or was made from another template, then reset with pPool.
+    // A class without a creation function, or a pool without room, leaves
+    // the slot empty.
+    static void CreateAndResetInstance(cMemPool* pPool, gcEntity* pEntity,
+                                       gcPartialEntityControllerTemplate const* pTemplate,
+                                       gcPartialEntityController** ppSlot);
 
     gcEnumerationKey m_key;
     cHandle m_stateMachine;

@@ -1,7 +1,7 @@
 // Seeds of the entity-template target, written by the objects' own
 // writers in the target's factory: templates (empty; one with every array
-// filled, two relationship enumerations with defaults and categories of
-// both; the same with relationship defaults off; one as version 16), custom
+// filled, a geometry configuration of each kind, two relationship
+// enumerations with defaults and categories of both; the same with relationship defaults off; one as version 16), custom
 // animations (a configuration with sounds, events, a timed event and a
 // sound channel; one without a configuration) and custom attacks (helpers
 // and a hit window; one without an attack).
@@ -10,6 +10,7 @@
 #include "core/cEndian.h"
 #include "core/cMemPool.h"
 #include "entity/controllers/gcEntityGeomConfig.h"
+#include "entity/controllers/gcSubGeomConfigs.h"
 #include "entity/gcEntityCustomAnimation.h"
 #include "entity/gcEntityCustomAttack.h"
 #include "entity/gcEntitySoundConfig.h"
@@ -44,6 +45,14 @@ gcEntityTemplate* FullTemplate(cMemPool& pool, gcEnumeration* pIndexed, gcEnumer
     pGeom->m_node.Set("Back");
     pGeom->m_bControllable = true;
     pTemplate->m_geomConfigs.Add(pGeom);
+    // One configuration of each class that names a controller.
+    gcEntityGeomConfig* const pKinds[] = {
+        FuzzMake<gcDynamicModelConfig>(pool, nullptr), FuzzMake<gcGeomTrailConfig>(pool, nullptr),
+        FuzzMake<gcShadowConfig>(pool, nullptr), FuzzMake<gcParticleSystemConfig>(pool, nullptr)};
+    for (gcEntityGeomConfig* pKind : pKinds) {
+        pKind->m_bControllable = true;
+        pTemplate->m_geomConfigs.Add(pKind);
+    }
     auto* pSound = FuzzMake<gcEntitySoundConfig>(pool, nullptr);
     pSound->m_node.Set("Mouth");
     pSound->m_nStartTime = 60;

@@ -7,6 +7,7 @@
 #include "core/cEndian.h"
 #include "entity/controllers/gcEntityGeomConfig.h"
 #include "entity/controllers/gcPartialEntityControllerTemplate.h"
+#include "entity/controllers/gcSubGeomConfigs.h"
 #include "tests/fixtures/entity/EntityRecordFixture.h"
 #include "tests/fixtures/game/SpelledFile.h"
 
@@ -201,4 +202,38 @@ TEST_F(EntityControllerBaseTest, GeomConfigBlockIsSpelledAndNamesItsTemplate)
     pConfig->m_geomTemplate.m_nHandle = Indexed(1, 1)->GetHandle();
     pConfig->GetName(name);
     EXPECT_STREQ(name, "[???]") << "an object of another class";
+}
+
+TEST_F(EntityControllerBaseTest, SubGeomConfigBlocksNestTheBaseBlockAtVersionOne)
+{
+    SpelledFile s;
+    s.Block(1, [](SpelledFile& outer) {
+        outer.Block(2, [](SpelledFile& g) {
+            g.NoHandle().U32(20).Raw(std::vector<uint8_t>(20, 0)).U32(0);
+            g.U32(7).U32(0).U32(0).U32(0);
+            g.U32(0).U32(0).U32(0).Raw({1});
+        });
+    });
+    s.Block(9, [](SpelledFile&) {});
+    FileBytes const expected = s.Done();
+    auto const check = [&]<class T>(char const* pName) {
+        SCOPED_TRACE(pName);
+        Owned<T> pConfig = Make<T>();
+        pConfig->m_nStartTime = 7;
+        pConfig->m_bControllable = true;
+        EXPECT_EQ(Write(*pConfig), expected);
+        Owned<T> pBack = Make<T>();
+        ASSERT_TRUE(Read(expected, *pBack));
+        EXPECT_EQ(pBack->m_nStartTime, 7);
+        EXPECT_TRUE(pBack->m_bControllable);
+        FileBytes other = expected;
+        cStoreBigEndian(other.data() + kVersionAt, uint32_t{2});
+        Owned<T> pRefused = Make<T>();
+        EXPECT_FALSE(Read(other, *pRefused)) << "only version 1 around the base block";
+        EXPECT_FALSE(pRefused->m_bControllable);
+    };
+    check.operator()<gcDynamicModelConfig>("dynamic model");
+    check.operator()<gcGeomTrailConfig>("trail");
+    check.operator()<gcShadowConfig>("shadow");
+    check.operator()<gcParticleSystemConfig>("particle system");
 }

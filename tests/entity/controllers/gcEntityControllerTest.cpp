@@ -35,26 +35,6 @@ public:
     cType const* GetInstanceType() const override { return nullptr; }
 };
 
-// Runs the network game with another machine owning the entity.
-class RemoteOwner {
-public:
-    explicit RemoteOwner(gcEntity& entity) : m_nFlags(gcNetGame::s_nFlags), m_nClient(gcNetGame::s_nServerClientId)
-    {
-        gcNetGame::s_nFlags |= gcNetGame::s_nRunning;
-        gcNetGame::s_nServerClientId = 1;
-        entity.m_nNetClientId = 2;
-    }
-    ~RemoteOwner()
-    {
-        gcNetGame::s_nFlags = m_nFlags;
-        gcNetGame::s_nServerClientId = m_nClient;
-    }
-
-private:
-    decltype(gcNetGame::s_nFlags) m_nFlags;
-    decltype(gcNetGame::s_nServerClientId) m_nClient;
-};
-
 class EntityControllerTest : public ControllerTest {
 protected:
     // An entity of a new template with one simple controller running

@@ -1,0 +1,85 @@
+#include "entity/controllers/gcControllerSteps.h"
+
+#include "core/cInStream.h"
+#include "core/cOutStream.h"
+#include "entity/gcEntity.h"
+#include "script/gcStateInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+void gcSendToMachine(gcStateInfo& info, gcEntity* pEntity, int nMessage)
+{
+    gcEventParams params;
+    params.m_pInitiator = pEntity;
+    params.m_bHandled = true;
+    gcEventStackData const stackData;
+    info.Send(gcStateInfo::GetSystemMessage(nMessage), params, stackData);
+}
+
+void gcStepMachine(gcStateInfo& info, gcEntity* pEntity, cTimeValue s)
+{
+    // Flag bit 0 marks a pending state change: the machine waits for it
+    // rather than taking per-frame updates.
+    bool const bPending = (info.m_nFlags & gcStateInfo::s_nNoUpdateHandler) != 0;
+    if (!info.m_pMachine || (bPending && info.m_stateTimer.m_nTicks < 0))
+        return;
+    if (info.m_stateTimer.m_nTicks > 0) {
+        info.m_stateTimer = info.m_stateTimer.m_nTicks - s.m_nTicks;
+        if (info.m_stateTimer.m_nTicks <= 0)
+            gcSendToMachine(info, pEntity, gcStateMessages::gcSystemMessage_StateTimer);
+    }
+    if (!(info.m_nFlags & gcStateInfo::s_nNoUpdateHandler))
+        gcSendToMachine(info, pEntity, gcStateMessages::gcSystemMessage_Update);
+}
+
+void gcCopyStateInfo(gcStateInfo& info, gcStateInfo const& source)
+{
+    info.m_pMachine = source.m_pMachine;
+    info.m_nFlags = source.m_nFlags;
+    info.m_nDepth = 0;
+    info.m_currentState = source.m_currentState;
+    info.m_pendingState = source.m_pendingState;
+    info.m_stateTimer = source.m_stateTimer;
+    info.m_pendingTimer = source.m_pendingTimer;
+}
+
+void gcStepFade(float& fOpacity, float fTarget, float& fStep)
+{
+    if (fStep == 0.0f)
+        return;
+    fOpacity += fStep;
+    if ((fStep > 0.0f && fOpacity >= fTarget) || (fStep < 0.0f && fOpacity <= fTarget)) {
+        fOpacity = fTarget;
+        fStep = 0.0f;
+    }
+}
+
+float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nFracBits, bool bShortcut)
+{
+    // The largest and smallest raw values of the width.
+    double const fScale = std::ldexp(1.0, nFracBits);
+    double const fHigh = (std::ldexp(1.0, nIntBits + nFracBits - 1) - 1.0) / fScale;
+    double const fLow = -std::ldexp(1.0, nIntBits + nFracBits - 1) / fScale;
+    float fClamped = std::isnan(fValue) ? 0.0f : static_cast<float>(std::clamp<double>(fValue, fLow, fHigh));
+    // The reader's value, from the same encoding in a scratch stream. From
+    // 2^23 raw steps on, the stream's float rounding can carry the top value
+    // one step past the range: one step less keeps the sign.
+    auto const sent = [&](float f) {
+        uint8_t scratch[8] = {};
+        cOutStream copy(scratch, sizeof(scratch));
+        copy.Write(f, nIntBits, nFracBits, bShortcut);
+        cInStream back(scratch, sizeof(scratch));
+        float fBack = 0.0f;
+        back.Read(fBack, nIntBits, nFracBits, bShortcut);
+        return fBack;
+    };
+    float fSent = sent(fClamped);
+    if ((fSent < 0.0f) != (fClamped < 0.0f) && fSent != 0.0f) {
+        fClamped = static_cast<float>(fClamped > 0.0f ? fHigh - 1.0 / fScale : fLow + 1.0 / fScale);
+        fSent = sent(fClamped);
+    }
+    stream.Write(fClamped, nIntBits, nFracBits, bShortcut);
+    return fSent;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The steps primary, partial and sub-geometry controllers share: the
+// system messages a controller sends its state machine directly, the
+// per-frame run of one machine, the copy of a machine's run-time state and
+// the per-frame opacity fade, and the making of a controller from its
+// template.
+#include "core/cBase.h"
+#include "core/cTimeValue.h"
+#include "core/cType.h"
+
+class cMemPool;
+class cOutStream;
+class gcEntity;
+class gcStateInfo;
+
+// Sends system message nMessage to info's machine: the entity as
+// Initiator, no participants, handled preset, zeroed stack data; the
+// entity's message handlers are not involved.
+void gcSendToMachine(gcStateInfo& info, gcEntity* pEntity, int nMessage);
+// One frame of info's machine over step s: nothing without a machine, or
+// while a change is pending with no state timer running; a running timer
+// counts down and sends the state timer message when it runs out; the
+// update message when no change is pending.
+void gcStepMachine(gcStateInfo& info, gcEntity* pEntity, cTimeValue s);
+// The machine, flags, states and timers of source (the busy count starts
+// at 0).
+void gcCopyStateInfo(gcStateInfo& info, gcStateInfo const& source);
+// One frame of a fade: fStep (per frame, 0 when not fading) is added to
+// fOpacity; the frame that reaches or passes fTarget ends at fTarget with
+// the step cleared.
+void gcStepFade(float& fOpacity, float fTarget, float& fStep);
+// Writes fValue as signed fixed point (nIntBits with the sign, nFracBits of
+// fraction, the stream's shortcut form when bShortcut), clamped to the
+// range first so that a value beyond it does not wrap to the other sign.
+// Returns the value as a reader gets it.
+float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nFracBits, bool bShortcut);
+
+// Keeps *ppSlot matched to pTemplate: emptied for no template, a new
+// instance of its GetInstanceType (owned by pEntity, from pPool, with
+// pMadeFrom naming the template) when the slot is empty or was made from
+// another template, then reset with pPool. A class without a creation
+// function, or a pool without room, leaves the slot empty.
+template <class TController, class TTemplate>
+void gcCreateAndResetInstance(cMemPool* pPool, cBase* pEntity, TTemplate const* pTemplate, TController** ppSlot,
+                              TTemplate const* TController::*pMadeFrom)
+{
+    cType const* const pType = pTemplate ? pTemplate->GetInstanceType() : nullptr;
+    // A template made where a freed one stood has its address: the
+    // instance's class must match too.
+    if (*ppSlot && (!pTemplate || (*ppSlot)->*pMadeFrom != pTemplate || !(*ppSlot)->IsExactlyA(pType))) {
+        delete *ppSlot;
+        *ppSlot = nullptr;
+    }
+    if (!pTemplate)
+        return;
+    if (!*ppSlot) {
+        cNewFunc const pNew = pType ? pType->GetNewFunc() : nullptr;
+        cBase* const pMade = pNew ? pNew(pPool, pEntity) : nullptr;
+        *ppSlot = dcast<TController*>(pMade);
+        if (!*ppSlot) {
+            delete pMade;
+            return;
+        }
+        (*ppSlot)->*pMadeFrom = pTemplate;
+    }
+    (*ppSlot)->Reset(pPool, true);
+}
