@@ -313,6 +313,7 @@ gcUIDialog* gcUIDialog::CreateDynamicInstance(cGUID const& guid)
         return nullptr;
     cMemPool* const pPool = &gcGame::s_pGame->m_dynamicInstancesPool;
     gcUIDialog* pCopy = nullptr;
+    bool bWhole = false;
     {
         // Host records are larger than the 32-bit ones the stored size was
         // measured for: reserve at least what this dialog took when read.
@@ -323,20 +324,24 @@ gcUIDialog* gcUIDialog::CreateDynamicInstance(cGUID const& guid)
         pCopy->m_nState |= s_nDynamicInstance;
         *pCopy = *this;
         // A copy missing a widget (its memory could not be had) is no copy.
-        bool bWhole = pCopy->m_controls.GetSize() == m_controls.GetSize();
+        bWhole = pCopy->m_controls.GetSize() == m_controls.GetSize();
         for (int i = 0; bWhole && i < m_controls.GetSize(); ++i)
             bWhole = (pCopy->m_controls[i] != nullptr) == (m_controls[i] != nullptr);
-        if (!bWhole) {
-            delete pCopy;
-            return nullptr;
+        if (bWhole) {
+            cGUID newGuid = guid;
+            if (newGuid.m_nFirst == 0 && newGuid.m_nSecond == 0) {
+                newGuid.m_nFirst = cIRand();
+                newGuid.m_nSecond = cIRand();
+            }
+            pCopy->SetGUID(newGuid);
+            pCopy->OnSpawned(pPool, GetNameRecord());
         }
-        cGUID newGuid = guid;
-        if (newGuid.m_nFirst == 0 && newGuid.m_nSecond == 0) {
-            newGuid.m_nFirst = cIRand();
-            newGuid.m_nSecond = cIRand();
-        }
-        pCopy->SetGUID(newGuid);
-        pCopy->OnSpawned(pPool, GetNameRecord());
+    }
+    // Freed once the block is closed: deleted inside it, the copy would give
+    // its memory back to the open block, which would stay taken.
+    if (!bWhole) {
+        FreeDynamicInstance(pCopy);
+        return nullptr;
     }
     if (!cManager::Add(pCopy)) {
         FreeDynamicInstance(pCopy);
