@@ -13,7 +13,9 @@
 // delivery, snaps, lerp requests and trigger queries (gcEntityMovement.cpp),
 // animation configuration events and sound slots (gcEntityAnimation.cpp),
 // the queries on categories, relationships and players, the network
-// ownership and the saved-game capture of dynamic entities. An entity's
+// ownership and the saved-game capture of dynamic entities. Spawning is
+// in gcEntitySpawn.cpp, the messages to all peers and the cinematic
+// housekeeping in gcEntityLifeCycle.cpp. An entity's
 // template supplies its
 // controllers, categories and default relationships; an entity whose
 // template does not resolve has none of these, so controller switching
@@ -57,6 +59,7 @@ class gcStateMachine;
 class gcPlayer;
 class gcReplicationVisitor;
 class gcTrigger;
+class nwMsg;
 struct gcEventParams;
 struct gcEventStackData;
 
@@ -372,6 +375,22 @@ public:
     // Every entity of the ring forgets what it replicated to connection
     // slot nConnection, so that its next update there carries every group.
     static void ResetNetConnection(int nConnection);
+    // Network housekeeping around full-screen cinematics
+    // (entity/gcEntityLifeCycle.cpp). On a client, before one starts: the
+    // dynamic entities forget that the server confirmed them; once it
+    // started: the server's dynamic entities it did not confirm meanwhile
+    // are destroyed. After it ended, in a network game: the entities spawned
+    // during it survive only under a locally controlled ancestor (on a
+    // client one that was not spawned during it either), then the removal
+    // pass.
+    static void OnFullscreenCinematicStarting();
+    static void OnFullscreenCinematicStarted();
+    static void OnFullscreenCinematicEnded();
+    // Sends msg to all peers (reliable, mask 1): on the host side to every
+    // connection of the game socket but hExcept, on a client to the
+    // server; nothing on a machine that is neither.
+    static void SendToPeers(nwMsg const& msg, nwConnectionHandle hExcept);
+
     // Entry i of the active-entity list, null outside it.
     static gcEntity* GetActiveEntity(int i);
 

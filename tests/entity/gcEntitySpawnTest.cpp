@@ -2,7 +2,8 @@
 // Instances" pool (its GUID, owner, controller choice and registration),
 // the active-entity limit, instance sizes that hold the entity, that do not
 // and that cannot be reserved, a refused registration, the freeing by the
-// removal pass that gives the pool back.
+// removal pass that gives the pool back, destruction after a cancelled
+// fade, and what survives a full-screen cinematic in a network game.
 #include "core/cHandle.h"
 #include "core/cManager.h"
 #include "core/cMemAllocator.h"
@@ -180,4 +181,69 @@ TEST_F(EntitySpawnTest, ARefusedRegistrationLeavesNothingBehind)
     EXPECT_EQ(pEntity, nullptr);
     EXPECT_EQ(Used(), nBefore);
     EXPECT_EQ(gcEntity::s_pFirstEntity, nullptr);
+}
+
+TEST_F(EntitySpawnTest, AnEntityWhoseFadeWasCancelledIsStillDestroyedAndFreed)
+{
+    // Destroy(d) then FadeOut(0) leaves the entity on, marked destroyed and
+    // not fading: a later destroy must still switch it off.
+    struct Case {
+        void (*pFinish)(gcEntity*);
+        char const* pWhat;
+    } const cases[] = {
+        {[](gcEntity* pEntity) {
+             pEntity->Destroy(0);
+             gcEntity::RemoveAllInactive();
+         },
+         "Destroy(0), then the removal pass"},
+        {[](gcEntity*) { gcEntity::DestroyAllDynamic(); }, "DestroyAllDynamic"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        gcEntity* const pEntity = Spawn(cGUID(0x300, 1));
+        ASSERT_NE(pEntity, nullptr);
+        pEntity->Activate(true);
+        pEntity->Destroy(30);
+        pEntity->FadeOut(0, false);
+        gcEntity::UpdateAll(60);
+        EXPECT_TRUE(pEntity->IsActive()) << "the fade whose end switched it off is gone";
+        c.pFinish(pEntity);
+        EXPECT_EQ(cManager::Find(cObjectKey(cGUID(0x300, 1))), nullptr);
+    }
+}
+
+TEST_F(EntitySpawnTest, AfterAFullscreenCinematicOnlyEntitiesUnderALocalAncestorSurvive)
+{
+    gcEntity* const pRoot = Spawn(cGUID(0x400, 1));
+    gcEntity* const pLocalParent = Spawn(cGUID(0x400, 2), -1, 0);
+    gcEntity* const pRemoteParent = Spawn(cGUID(0x400, 3), -1, 5);
+    gcEntity* const pUnderLocal = Spawn(cGUID(0x400, 4));
+    gcEntity* const pUnderRemote = Spawn(cGUID(0x400, 5));
+    ASSERT_TRUE(pRoot && pLocalParent && pRemoteParent && pUnderLocal && pUnderRemote);
+    auto const link = [](gcEntity* pChild, gcEntity* pParent) {
+        pChild->m_pParent = pParent;
+        pParent->m_pFirstChild = pChild->m_pNextSibling = pChild->m_pPrevSibling = pChild;
+    };
+    link(pUnderLocal, pLocalParent);
+    link(pUnderRemote, pRemoteParent);
+    for (gcEntity* pEntity : {pRoot, pUnderLocal, pUnderRemote})
+        pEntity->m_nFlags |= gcEntity::FLAG_CINEMATIC_SPAWN;
+    // The server (client id 0) in a running network game.
+    gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nServer;
+    gcEntity::OnFullscreenCinematicEnded();
+    EXPECT_EQ(cManager::Find(cObjectKey(cGUID(0x400, 1))), pRoot) << "a root survives on the host";
+    EXPECT_FALSE(pRoot->m_nFlags & gcEntity::FLAG_CINEMATIC_SPAWN);
+    EXPECT_FALSE(pUnderLocal->m_nFlags & gcEntity::FLAG_CINEMATIC_SPAWN);
+    EXPECT_EQ(cManager::Find(cObjectKey(cGUID(0x400, 5))), nullptr)
+        << "its parent is another machine's: destroyed, detached and freed";
+    EXPECT_EQ(pRemoteParent->GetFirstChild(), nullptr);
+
+    // On a client, a root spawned during the cinematic goes.
+    pRoot->m_nFlags |= gcEntity::FLAG_CINEMATIC_SPAWN;
+    pUnderLocal->m_nFlags |= gcEntity::FLAG_CINEMATIC_SPAWN;
+    gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nClient;
+    gcEntity::OnFullscreenCinematicEnded();
+    EXPECT_EQ(cManager::Find(cObjectKey(cGUID(0x400, 1))), nullptr);
+    EXPECT_FALSE(pUnderLocal->m_nFlags & gcEntity::FLAG_DESTROYING) << "under the client's own entity";
+    EXPECT_FALSE(pUnderLocal->m_nFlags & gcEntity::FLAG_CINEMATIC_SPAWN);
 }
