@@ -955,12 +955,6 @@ void gcEntity::UpdateAll(cTimeValue dt)
     s_bInUpdateAll = false;
 }
 
-void gcEntity::ProcessQueuedMessages()
-{
-    // Messages are queued for entities by their message handlers' delayed
-    // sends; an entity without handlers queues none.
-}
-
 void gcEntity::RemoveAllInactive()
 {
     for (int i = 0; i < s_nActiveEntities;) {
