@@ -1,14 +1,18 @@
 // Queued entity messages: one record against its bits written out here,
 // a record the queue has no room for dropped whole while later ones are
 // kept, messages posted during a drain held for the next, records whose
-// entity is gone skipped; and the activation messages the current
+// entity is gone skipped; network messages forwarded toward the machine
+// that controls the entity; and the activation messages the current
 // controller's machines receive.
 #include "core/cInStream.h"
 #include "entity/controllers/gcSimpleController.h"
 #include "entity/gcEntity.h"
 #include "math/mOCS.h"
 #include "script/gcStateInfo.h"
+#include "net/gcMsgEntityDestroy.h"
+#include "net/gcNetGame.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
+#include "tests/fixtures/game/TwoPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +226,49 @@ TEST_F(EntityMessagesTest, TheCurrentControllerHearsActivationAndDeactivation)
     m_pEntity->Activate(true);
     m_pEntity->Activate(false);
     EXPECT_EQ(Received(), (std::vector<int>{10, 11}));
+}
+
+TEST_F(EntityMessagesTest, DeliverForwardsTowardTheControllingMachineNeverBack)
+{
+    TwoPeers peers;
+    // Both peers have joined: messages of mask 1 go to them.
+    peers.A().m_nSendMask = peers.B().m_nSendMask = nwConnection::s_nSendMaskReady;
+    nwConnectionHandle const hA = gcNetGame::s_hClientConnection;
+    nwConnectionHandle const hB = nwSocket::GetSocket(nwNetwork::GetGameSocket())->GetConnection(1);
+    struct Case {
+        uint32_t nNetFlags;
+        uint32_t nEntityFlags;
+        int nClient;
+        nwConnectionHandle hFrom;
+        std::vector<std::string> toA;
+        std::vector<std::string> toB;
+        char const* pWhat;
+    } const cases[] = {
+        {gcNetGame::s_nRunning | gcNetGame::s_nServer,
+         gcEntity::FLAG_NET_SIMULATED,
+         0,
+         hB,
+         {"2:22"},
+         {},
+         "simulated everywhere: the server passes it on to the others"},
+        {gcNetGame::s_nRunning | gcNetGame::s_nClient, 0, 1, 0, {"2:22"}, {}, "a client: to the server"},
+        {gcNetGame::s_nRunning | gcNetGame::s_nServer, 0, 2, hA, {}, {"2:22"}, "owned by client 2: connection 1"},
+        {gcNetGame::s_nRunning | gcNetGame::s_nServer, 0, 2, hB, {}, {}, "it came from the owner"},
+        {gcNetGame::s_nRunning | gcNetGame::s_nServer, 0, 0, hA, {}, {}, "the server's own"},
+    };
+    uint32_t const nFlags = m_pEntity->m_nFlags;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        gcNetGame::s_nFlags = c.nNetFlags;
+        m_pEntity->m_nFlags = nFlags | c.nEntityFlags;
+        m_pEntity->m_nNetClientId = static_cast<int8_t>(c.nClient);
+        m_pEntity->Deliver(gcMsgEntityDestroy(cObjectKey(m_pEntity->GetGUID())), c.hFrom);
+        EXPECT_EQ(TwoPeers::Summaries(peers.A()), c.toA);
+        EXPECT_EQ(TwoPeers::Summaries(peers.B()), c.toB);
+        TwoPeers::Clear(peers.A());
+        TwoPeers::Clear(peers.B());
+    }
+    gcNetGame::s_nFlags = 0;
+    m_pEntity->m_nFlags = nFlags;
+    m_pEntity->m_nNetClientId = 0;
 }

@@ -3,7 +3,8 @@
 // the active-entity limit, instance sizes that hold the entity, that do not
 // and that cannot be reserved, a refused registration, the freeing by the
 // removal pass that gives the pool back, destruction after a cancelled
-// fade, and what survives a full-screen cinematic in a network game.
+// fade, the peers told of a freed entity, and what survives a full-screen
+// cinematic in a network game.
 #include "core/cHandle.h"
 #include "core/cManager.h"
 #include "core/cMemAllocator.h"
@@ -14,6 +15,7 @@
 #include "tests/fixtures/IRandAt.h"
 #include "tests/fixtures/TestObjects.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/TwoPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -246,4 +248,44 @@ TEST_F(EntitySpawnTest, AfterAFullscreenCinematicOnlyEntitiesUnderALocalAncestor
     EXPECT_EQ(cManager::Find(cObjectKey(cGUID(0x400, 1))), nullptr);
     EXPECT_FALSE(pUnderLocal->m_nFlags & gcEntity::FLAG_DESTROYING) << "under the client's own entity";
     EXPECT_FALSE(pUnderLocal->m_nFlags & gcEntity::FLAG_CINEMATIC_SPAWN);
+}
+
+TEST_F(EntitySpawnTest, FreeingAReplicatedEntityControlledHereTellsThePeers)
+{
+    struct Case {
+        uint32_t nNetFlags;
+        bool bCinematicSpawn;
+        std::vector<std::string> toA;
+        std::vector<std::string> toB;
+        char const* pWhat;
+    } const cases[] = {
+        {gcNetGame::s_nRunning | gcNetGame::s_nServer, false, {"2:22"}, {"2:22"}, "the server: every connection"},
+        {gcNetGame::s_nRunning | gcNetGame::s_nClient, false, {"2:22"}, {}, "a client: the server"},
+        {gcNetGame::s_nRunning | gcNetGame::s_nServer, true, {}, {}, "spawned during a cinematic"},
+        {gcNetGame::s_nRunning | gcNetGame::s_nServer | gcNetGame::s_nStartState, false, {}, {}, "network flag 0x8"},
+    };
+    TwoPeers peers;
+    // Both peers have joined: messages of mask 1 go to them.
+    peers.A().m_nSendMask = peers.B().m_nSendMask = nwConnection::s_nSendMaskReady;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        gcNetGame::s_nFlags = 0;
+        gcEntity* const pEntity = Spawn(cGUID(0x500, 0x12), -1, 0);
+        ASSERT_NE(pEntity, nullptr);
+        ASSERT_TRUE(pEntity->m_nFlags & gcEntity::FLAG_NET_OWNED);
+        if (c.bCinematicSpawn)
+            pEntity->m_nFlags |= gcEntity::FLAG_CINEMATIC_SPAWN;
+        pEntity->Destroy(0);
+        gcNetGame::s_nFlags = c.nNetFlags;
+        gcEntity::RemoveAllInactive();
+        EXPECT_EQ(TwoPeers::Summaries(peers.A()), c.toA);
+        EXPECT_EQ(TwoPeers::Summaries(peers.B()), c.toB);
+        if (!c.toA.empty()) {
+            // The key, 0x512, in the short form: 0, then 32 bits.
+            std::vector<uint8_t> const key = {0x24, 0x0A, 0x00, 0x00, 0x00};
+            EXPECT_EQ(TwoPeers::QueuedOn(peers.A())[0].m_payload, key);
+        }
+        TwoPeers::Clear(peers.A());
+        TwoPeers::Clear(peers.B());
+    }
 }
