@@ -3,8 +3,8 @@
 // the active-entity limit, instance sizes that hold the entity, that do not
 // and that cannot be reserved, a refused registration, the freeing by the
 // removal pass that gives the pool back, destruction after a cancelled
-// fade, the peers told of a freed entity, and what survives a full-screen
-// cinematic in a network game.
+// fade, the peers told of a freed entity, and the entities a full-screen
+// cinematic's start and end take away in a network game.
 #include "core/cHandle.h"
 #include "core/cManager.h"
 #include "core/cMemAllocator.h"
@@ -288,4 +288,30 @@ TEST_F(EntitySpawnTest, FreeingAReplicatedEntityControlledHereTellsThePeers)
         TwoPeers::Clear(peers.A());
         TwoPeers::Clear(peers.B());
     }
+}
+
+TEST_F(EntitySpawnTest, OnAClientTheServersUnconfirmedEntitiesGoWhenACinematicStarts)
+{
+    gcNetGame::s_nServerClientId = 1;
+    gcEntity* const pConfirmed = Spawn(cGUID(0x600, 1), -1, 0);
+    gcEntity* const pUnconfirmed = Spawn(cGUID(0x600, 2), -1, 0);
+    gcEntity* const pOwn = Spawn(cGUID(0x600, 3), -1, 1);
+    ASSERT_TRUE(pConfirmed && pUnconfirmed && pOwn);
+    for (gcEntity* pEntity : {pConfirmed, pUnconfirmed, pOwn})
+        pEntity->m_nFlags |= gcEntity::FLAG_STATE_CONFIRMED;
+    // Off the client nothing changes.
+    gcEntity::OnFullscreenCinematicStarting();
+    gcEntity::OnFullscreenCinematicStarted();
+    EXPECT_TRUE(pUnconfirmed->m_nFlags & gcEntity::FLAG_STATE_CONFIRMED);
+    EXPECT_FALSE(pUnconfirmed->m_nFlags & gcEntity::FLAG_DESTROYING);
+
+    gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nClient;
+    gcEntity::OnFullscreenCinematicStarting();
+    EXPECT_FALSE(pOwn->m_nFlags & gcEntity::FLAG_STATE_CONFIRMED);
+    // The server confirms one of its entities meanwhile.
+    pConfirmed->m_nFlags |= gcEntity::FLAG_STATE_CONFIRMED;
+    gcEntity::OnFullscreenCinematicStarted();
+    EXPECT_FALSE(pConfirmed->m_nFlags & gcEntity::FLAG_DESTROYING);
+    EXPECT_TRUE(pUnconfirmed->m_nFlags & gcEntity::FLAG_DESTROYING);
+    EXPECT_FALSE(pOwn->m_nFlags & gcEntity::FLAG_DESTROYING) << "the client's own";
 }
