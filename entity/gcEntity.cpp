@@ -16,6 +16,7 @@
 #include "entity/gcEntityTemplate.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
+#include "net/gcMsgEntityDestroy.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 #include "models/eGeomTemplate.h"
@@ -615,6 +616,8 @@ void gcEntity::HandleActivation()
         return;
     if (!bWanted) {
         m_nFlags &= ~(FLAG_ACTIVE | FLAG_IN_PLAY);
+        if (gcEntityController* const pController = GetCurrentController())
+            pController->OnDeactivated();
     } else {
         m_nFlags |= FLAG_ACTIVE;
         List();
@@ -623,6 +626,8 @@ void gcEntity::HandleActivation()
             m_pParent->m_model.AddChild(&m_model, m_nParentNode);
             m_model.SetGeomFlagsOnOff(0, 3);
         }
+        if (gcEntityController* const pController = GetCurrentController())
+            pController->OnActivated();
         mVec3 const position = UpdatePosition();
         QueryTriggers(position, position, TriggerQueryAppear, nullptr);
     }
@@ -636,8 +641,11 @@ void gcEntity::HandleActivation()
 void gcEntity::Destroy(cTimeValue delay)
 {
     // A repeated destroy restarts a running fade-out; once no fade runs it
-    // does nothing.
-    if ((m_nFlags & FLAG_DESTROYING) && !(m_nFlags & (FLAG_FADING_IN | FLAG_FADING_OUT)))
+    // does nothing for an entity already switched off. One still on (its
+    // fade cancelled by a FadeOut(0)) is destroyed again, so that it is
+    // switched off and the removal pass can free it.
+    if ((m_nFlags & FLAG_DESTROYING) && !(m_nFlags & (FLAG_FADING_IN | FLAG_FADING_OUT)) &&
+        !(m_nFlags & (FLAG_ACTIVE | FLAG_ACTIVATE_REQUESTED)))
         return;
     m_nFlags |= FLAG_DESTROYING;
     FadeOut(delay, false);
@@ -895,12 +903,6 @@ void gcEntity::InitialNetUpdate(nwConnectionHandle)
     // nothing is announced.
 }
 
-void gcEntity::ProcessQueuedMessages()
-{
-    // Messages are queued for entities by their message handlers' delayed
-    // sends; an entity without handlers queues none.
-}
-
 void gcEntity::RemoveAllInactive()
 {
     for (int i = 0; i < s_nActiveEntities;) {
@@ -917,10 +919,20 @@ void gcEntity::RemoveAllInactive()
         pEntity->m_model.SetGeomFlagsOnOff(0, 3);
         if (pEntity->m_model.GetParent())
             pEntity->m_model.Detach();
+        for (int nSound = 0; nSound < pEntity->m_sounds.GetSize(); ++nSound)
+            if (eSound* const pSound = pEntity->m_sounds[nSound])
+                pSound->SetSoundFlagsOnOff(0, eSound::FLAG_ON);
         mVec3 const position = pEntity->UpdatePosition();
         pEntity->QueryTriggers(position, position, TriggerQueryDisappear, nullptr);
-        if ((pEntity->m_nFlags & FLAG_DESTROYING) && pEntity->IsDynamic() && !pEntity->m_pParent)
+        if ((pEntity->m_nFlags & FLAG_DESTROYING) && pEntity->IsDynamic() && !pEntity->m_pParent) {
+            // The peers drop their copies of a replicated entity controlled
+            // here; one spawned during a full-screen cinematic was never
+            // announced.
+            if (!(gcNetGame::s_nFlags & gcNetGame::s_nStartState) && (pEntity->m_nFlags & FLAG_NET_OWNED) &&
+                pEntity->IsLocallyControlled() && !(pEntity->m_nFlags & FLAG_CINEMATIC_SPAWN))
+                SendToPeers(gcMsgEntityDestroy(cObjectKey(pEntity->GetGUID())), 0);
             gcEntityTemplate::FreeDynamicInstance(pEntity);
+        }
     }
 }
 

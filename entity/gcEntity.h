@@ -15,7 +15,10 @@
 // sub-geometries (gcEntityAttach.cpp),
 // animation configuration events and sound slots (gcEntityAnimation.cpp),
 // the queries on categories, relationships and players, the network
-// ownership and the saved-game capture of dynamic entities. An entity's
+// ownership and the saved-game capture of dynamic entities. Spawning is
+// in gcEntitySpawn.cpp, the message queue and the forwarding of network
+// messages in gcEntityMessages.cpp, the messages to all peers and the
+// cinematic housekeeping in gcEntityLifeCycle.cpp. An entity's
 // template supplies its
 // controllers, categories and default relationships; an entity whose
 // template does not resolve has none of these, so controller switching
@@ -26,6 +29,7 @@
 #include "core/cHandle.h"
 #include "core/cObject.h"
 #include "core/cObjectKey.h"
+#include "core/cOutStream.h"
 #include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
 #include "game/gcStateMessages.h"
@@ -60,6 +64,7 @@ class gcStateMachine;
 class gcPlayer;
 class gcReplicationVisitor;
 class gcTrigger;
+class nwMsg;
 struct gcEventParams;
 struct gcEventStackData;
 
@@ -222,6 +227,31 @@ public:
     float SendSystem(gcStateMessages::gcSystemMessage nMessage, bool bHandlersFirst, gcDesiredStateMachine nMachine,
                      cBase* pParticipant1 = nullptr);
 
+    // Message queue (entity/gcEntityMessages.cpp).
+    // Queues message key for the next ProcessQueuedMessages (nothing for an
+    // entity without a template or not controlled here). A record the
+    // queue has no room left for is dropped whole.
+    void Post(bool bHandlersFirst, gcDesiredStateMachine nMachine, gcEnumerationKey const& key,
+              gcEventParams const& params, gcEventStackData const& stackData);
+    // Forwards a network message about the entity toward the machine that
+    // controls it, never back over hFrom, the connection it came by.
+    void Deliver(nwMsg const& msg, nwConnectionHandle hFrom);
+
+    // The two queues, alternating at each ProcessQueuedMessages, each over
+    // half of s_msgQueueBuffer; s_pMsgQueue is the one being written and
+    // s_nMsgQueue counts its records. A queue record, in stream form: the
+    // target entity's handle; the handlers-first bit; the machine
+    // selector, s32 short; the message key (enumeration handle, entry
+    // sub-handle u32 short); the event parameters' stream form; the four
+    // stack parameters, floats short; the two stack keys as the message
+    // key; padding to the next byte.
+    static constexpr int s_nMsgQueueSize = 8192;
+    static uint8_t s_msgQueueBuffer[2 * s_nMsgQueueSize];
+    static cOutStream s_msgQueueStream1;
+    static cOutStream s_msgQueueStream2;
+    static cOutStream* s_pMsgQueue;
+    static int32_t s_nMsgQueue;
+
     // Movement requests.
     // Teleports the entity to frame, leaving and entering triggers when it
     // is active, cancelling any lerp and path following; bResetVelocity
@@ -379,6 +409,22 @@ public:
     // Every entity of the ring forgets what it replicated to connection
     // slot nConnection, so that its next update there carries every group.
     static void ResetNetConnection(int nConnection);
+    // Network housekeeping around full-screen cinematics
+    // (entity/gcEntityLifeCycle.cpp). On a client, before one starts: the
+    // dynamic entities forget that the server confirmed them; once it
+    // started: the server's dynamic entities it did not confirm meanwhile
+    // are destroyed. After it ended, in a network game: the entities spawned
+    // during it survive only under a locally controlled ancestor (on a
+    // client one that was not spawned during it either), then the removal
+    // pass.
+    static void OnFullscreenCinematicStarting();
+    static void OnFullscreenCinematicStarted();
+    static void OnFullscreenCinematicEnded();
+    // Sends msg to all peers (reliable, mask 1): on the host side to every
+    // connection of the game socket but hExcept, on a client to the
+    // server; nothing on a machine that is neither.
+    static void SendToPeers(nwMsg const& msg, nwConnectionHandle hExcept);
+
     // Entry i of the active-entity list, null outside it.
     static gcEntity* GetActiveEntity(int i);
 

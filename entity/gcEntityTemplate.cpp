@@ -214,12 +214,6 @@ void gcEntityTemplate::VisitReferences(unsigned int nMask, cBase* pFrom, void (*
         VisitHandles(m_relationshipDefaults[i], nMask, this, pVisitor, pData, nFlags);
 }
 
-// Spawning is built with the entity's life cycle: until then no instance
-// can be made, so there is none to free.
-gcEntity* gcEntityTemplate::CreateDynamicInstance(cGUID const&, int, int) { return nullptr; }
-
-void gcEntityTemplate::FreeDynamicInstance(gcEntity*) {}
-
 int gcEntityTemplate::FindRelationshipSetIndex(cHandleT<gcEnumeration> enumeration) const
 {
     for (int i = 0; i < m_relationshipEnumerations.GetSize(); ++i)

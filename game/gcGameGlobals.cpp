@@ -61,6 +61,9 @@ cHandleT<gcEnumeration> gcGameGlobals::CreateEnumeration(T nCount, char const* p
         pEntry->m_subHandle.Create(i, pEnumeration->NeedsClearMagic());
         pEnumeration->m_entries.Set(i, pEntry);
     }
+    // Complete as made: streams (queued messages, replication) resolve its
+    // handle as that of a loaded object.
+    pEnumeration->SetLoadResult(true);
     return cHandleT<gcEnumeration>(pEnumeration);
 }
 

@@ -2,6 +2,7 @@
 // a controller state, the lobbed shot's elevation under the map's gravity
 // (out of reach, a zero speed and a target at the shooter included), and
 // the lead on a moving target.
+#include "core/cMemPool.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/gcEntity.h"
 #include "game/gcMap.h"
@@ -12,34 +13,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
 class EntityQueriesTest : public EntityFixture {
 protected:
-    void TearDown() override
-    {
-        // The state is the test's, not the entity's.
-        for (gcEntity* pEntity : m_stated)
-            pEntity->m_pCommonState = nullptr;
-        EntityFixture::TearDown();
-    }
-
-    // An entity standing at position, moving at velocity.
-    gcEntity* Moving(uint32_t nId, mVec3 const& position, gcEntityControllerCommonState* pState, mVec3 const& velocity)
+    // An entity standing at position with a controller state of its own
+    // (the entity deletes it), moving at velocity.
+    gcEntityControllerCommonState& Moving(uint32_t nId, mVec3 const& position, mVec3 const& velocity,
+                                          gcEntity** ppEntity)
     {
         gcEntity* pEntity = Entity(nId);
         mOCS frame = mOCS::Identity();
         frame.position = position;
         pEntity->GetModel().ApplyLocalToWorld(frame);
-        pState->m_velocity = velocity;
-        pEntity->m_pCommonState = pState;
-        m_stated.push_back(pEntity);
-        return pEntity;
+        if (!pEntity->m_pCommonState)
+            pEntity->m_pCommonState = new (cMemPool::GetPoolFromPtr(pEntity)) gcEntityControllerCommonState;
+        pEntity->m_pCommonState->m_velocity = velocity;
+        *ppEntity = pEntity;
+        return *pEntity->m_pCommonState;
     }
-
-    std::vector<gcEntity*> m_stated;
 };
 
 } // namespace
@@ -50,8 +43,8 @@ TEST_F(EntityQueriesTest, VelocityIsTheControllerStatesOrNone)
     mVec3 v(1.0f, 2.0f, 3.0f);
     pStill->GetVelocity(&v);
     EXPECT_TRUE(VecNear(v, mVec3(0.0f, 0.0f, 0.0f), 1e-4f)) << "no controller state";
-    gcEntityControllerCommonState state;
-    gcEntity* pMoving = Moving(2, mVec3(0.0f, 0.0f, 0.0f), &state, mVec3(4.0f, -5.0f, 6.0f));
+    gcEntity* pMoving = nullptr;
+    Moving(2, mVec3(0.0f, 0.0f, 0.0f), mVec3(4.0f, -5.0f, 6.0f), &pMoving);
     pMoving->GetVelocity(&v);
     EXPECT_TRUE(VecNear(v, mVec3(4.0f, -5.0f, 6.0f), 1e-4f)) << "the state's velocity";
 }
@@ -124,10 +117,10 @@ TEST_F(EntityQueriesTest, LeadingVectorMeetsTheMovingTarget)
         // target is led by its own velocity.
         {mVec3(5.0f, 0.0f, 0.0f), mVec3(5.0f, 0.0f, 0.0f), 10.0f, mVec3(5.0f, 10.0f, 0.0f), "moving together"},
     };
-    gcEntityControllerCommonState shooterState;
-    gcEntityControllerCommonState targetState;
-    gcEntity* pShooter = Moving(1, mVec3(1.0f, 1.0f, 1.0f), &shooterState, still);
-    gcEntity* pTarget = Moving(2, mVec3(1.0f, 11.0f, 1.0f), &targetState, still);
+    gcEntity* pShooter = nullptr;
+    gcEntity* pTarget = nullptr;
+    gcEntityControllerCommonState& shooterState = Moving(1, mVec3(1.0f, 1.0f, 1.0f), still, &pShooter);
+    gcEntityControllerCommonState& targetState = Moving(2, mVec3(1.0f, 11.0f, 1.0f), still, &pTarget);
     cName node;
     node.Set("%s", "Muzzle");
     for (Case const& c : cases) {
