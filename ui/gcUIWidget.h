@@ -286,6 +286,10 @@ public:
     // One step of the running effect; dt is the time since the last UI
     // update.
     void UpdateEffect(cTimeValue dt);
+    // Moves the widget one place back (bPush) or forward in its cell's draw
+    // order, cutting the links to the widget that moved out of its place;
+    // false when it cannot move (no group or cell, already at that end).
+    bool PushPull(bool bPush);
 
     gcUIDialog* m_pParentDialog;
     uint32_t m_nFlags = s_nDefaultFlags;
