@@ -25,6 +25,7 @@ class cInStream;
 class cOutStream;
 class eCamera;
 struct mOCS;
+struct eRect;
 class gcDoUIShowDialog;
 class gcReplicationVisitor;
 class gcUIDialog;
@@ -99,6 +100,9 @@ public:
     // dialog by dt, bottom first, over a copy of the
     // stack taken before the pass, then frees the closed dynamic instances.
     void Update(cTimeValue dt);
+    // Draws the layer into the screen rectangle: letterbox bars, dialogs,
+    // upper-layer dialogs, the screen fader, then the dialogs above it.
+    void Draw(eCamera const& camera, mOCS const& frame, eRect const& screen) const;
 
     // Opens pDialog in this layer, closing it silently first in a layer it
     // is open in; the participants are handed to the dialog's events and

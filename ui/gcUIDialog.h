@@ -73,6 +73,9 @@ public:
     static constexpr uint32_t s_nShared = 0x200;
     static constexpr uint32_t s_nFullscreen = 0x400;
     static constexpr uint32_t s_nResizableFrame = 0x800;
+    // Placed without the safe-area margins.
+    static constexpr uint32_t s_nIgnoresSafeArea = 0x1000;
+    static constexpr uint32_t s_nTiledFrame = 0x2000;
     // Pauses only a game of at most one local player without connections.
     static constexpr uint32_t s_nPausesSinglePlayer = 0x4000;
     static constexpr uint32_t s_nUpperLayer = 0x8000;
@@ -253,6 +256,20 @@ public:
     // Draws the dialog alone on the full screen; nDrawFlags go to the size
     // computations and widgets.
     void Draw(unsigned int nDrawFlags);
+    // Draws the dialog with a camera and frame into the screen rectangle:
+    // the background material, the background panel, the resizable frame,
+    // then the widgets unless the content lies off the screen rectangle.
+    void Draw(eCamera const& camera, mOCS const& frame, eRect const& screen, unsigned int nDrawFlags);
+    // The dialog rectangle and the content rectangle (where the root group
+    // goes) inside the screen rectangle, moved by a running slide.
+    void GetScreenPosAndSize(eCamera const* pCamera, eRect const& screen, unsigned int nDrawFlags, eRect* pDialog,
+                             eRect* pContent) const;
+    // Draws the background panel's tiles into the rectangle, from the
+    // bottom row up.
+    void DrawBackground(eCamera const& camera, mOCS const& frame, eRect const& rect, float fAlpha, float fScale) const;
+    // Whether the layer draws the dialog at all: not hidden, and something
+    // to show (a shown widget, a background or a frame).
+    bool HasSomethingToDraw() const;
 
     // Flag 0x2; with flag 0x4000 only in a game of at most one local
     // player outside a network game that takes connections.

@@ -222,8 +222,6 @@ void gcUIDialog::RunConfirmChain(gcEventParams const& params, bool bBack)
         RunGameEvent(bBack ? gcGame::EVENT_UI_BACK : gcGame::EVENT_UI_CONFIRM, params);
 }
 
-void gcUIDialog::Draw(unsigned int) {}
-
 bool gcUIDialog::PausesGame() const
 {
     if (!(m_nFlags & s_nPausesGame))

@@ -288,16 +288,6 @@ bool gcUIWidgetGroup::HandleShow(bool bNotify)
     return PassOn(*this, nBefore, gcUIWidget::HandleShow(false), bNotify, &gcUIWidget::HandleShow);
 }
 
-void gcUIWidgetGroup::OnGetSize(mVec2*, mVec2*, unsigned int) const
-{
-    cAssert(!"gcUIWidgetGroup::OnGetSize is not built yet");
-}
-
-void gcUIWidgetGroup::Draw(eCamera const&, mOCS const&, eRect const&, eRect const&, float, float, float, unsigned int)
-{
-    cAssert(!"gcUIWidgetGroup::Draw is not built yet");
-}
-
 bool gcUIWidgetGroup::IsUpdateEmpty(bool bUI, bool bOwnHandlers) const
 {
     if (bOwnHandlers && !gcUIWidget::IsUpdateEmpty(bUI, false))
@@ -459,22 +449,6 @@ void gcUIWidgetGroup::DeleteAllWidgets(bool bThroughDialog)
     int const nCells = GetNumRows() * nCols;
     for (int nCell = 0; m_ppCells && nCell < nCells; ++nCell)
         DeleteCellWidgets(CellOfIndex(nCell, nCols), bThroughDialog);
-}
-
-void gcUIWidgetGroup::ComputeChildSize(unsigned int) const
-{
-    cAssert(!"gcUIWidgetGroup::ComputeChildSize is not built yet");
-}
-
-void gcUIWidgetGroup::ResizeCellsEvenly(eRect const&, unsigned int) const
-{
-    cAssert(!"gcUIWidgetGroup::ResizeCellsEvenly is not built yet");
-}
-
-mVec2 gcUIWidgetGroup::GetCellPos(gcUICell) const
-{
-    cAssert(!"gcUIWidgetGroup::GetCellPos is not built yet");
-    return {0.0f, 0.0f};
 }
 
 void gcUIWidgetGroup::UpdateChildEffects(cTimeValue dt)

@@ -14,6 +14,7 @@
 // Everything is deleted: the pool must be as it was.
 #include "fuzz/entity_refs/EntityRefsWorld.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzTypedMember.h"
 
 #include "core/cFile.h"
 #include "core/cReadBlock.h"
@@ -89,38 +90,18 @@ void ExerciseStatement(gcExpression const& statement, EntityRefsWorld& world)
     CheckText(text);
 }
 
-// Walks, copies and writes and reads back an object.
-void CopyAndReadBack(cBase& object, bool bRead, cMemPool& pool)
-{
-    object.VisitReferences(kWalkMark, nullptr, NoVisit, nullptr, 0);
-    cBase* pCopy = object.Copy(&pool, nullptr);
-    FuzzCheck(pCopy != nullptr && pCopy->GetType() == object.GetType(), "a copy is of another class");
-    FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(object), "a copy writes other bytes");
-    delete pCopy;
-    if (bRead)
-        FuzzCheckReadsBackAsNew(object, &pool);
-}
-
 template <class T>
 void ReadMember(cFile& file, cMemPool& pool, EntityRefsWorld& world)
 {
-    T* pObject = nullptr;
     bool bRead = false;
-    {
-        cReadBlock block(file, kEntityRefsVersion, true);
-        if (block.GetVersion() != kEntityRefsVersion) {
-            block.Skip();
-            return;
-        }
-        bRead = block.ReadBaseAs(&pool, nullptr, pObject);
-    }
+    T* pObject = FuzzReadTypedMember<T>(file, pool, kEntityRefsVersion, bRead);
     if (!pObject)
         return;
     if constexpr (std::is_base_of_v<gcDesiredObject, T>)
         ExerciseReference(*pObject, world);
     else
         ExerciseStatement(*pObject, world);
-    CopyAndReadBack(*pObject, bRead, pool);
+    FuzzCheckCopyAndReadBack(*pObject, bRead, pool, kWalkMark);
     delete pObject;
 }
 

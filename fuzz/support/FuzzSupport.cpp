@@ -1,4 +1,5 @@
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzTypedMember.h"
 
 #include "core/cBase.h"
 #include "core/cDynamicMemAllocator.h"
@@ -254,6 +255,18 @@ void FuzzCheckReadsBackAsNew(cBase const& original, cMemPool* pPool)
     FuzzCheck(pBack != nullptr, "the class cannot be made");
     FuzzCheckReadsBack(FuzzDisc::Written(original), *pBack, pPool);
     delete pBack;
+}
+
+void FuzzCheckCopyAndReadBack(cBase& object, bool bRead, cMemPool& pool, unsigned int nWalkMark)
+{
+    object.VisitReferences(
+        nWalkMark, nullptr, [](cBase*, cBase*, void*) {}, nullptr, 0);
+    cBase* pCopy = object.Copy(&pool, nullptr);
+    FuzzCheck(pCopy != nullptr && pCopy->GetType() == object.GetType(), "a copy is of another class");
+    FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(object), "a copy writes other bytes");
+    delete pCopy;
+    if (bRead)
+        FuzzCheckReadsBackAsNew(object, &pool);
 }
 
 FuzzBytes FuzzSeeds::WriteFile(std::function<void(cFile&)> const& write)

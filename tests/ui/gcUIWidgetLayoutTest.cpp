@@ -3,11 +3,10 @@
 // rectangle, a split-screen view and a world layer's frame included.
 #include "ui/gcUIWidget.h"
 
-#include "core/cManager.h"
 #include "math/mOCS.h"
-#include "platform/eVideoPlatform.h"
-#include "render/eCamera.h"
 #include "tests/fixtures/ui/DialogFixture.h"
+#include "tests/fixtures/ui/ScreenView.h"
+#include "tests/fixtures/ui/SizedUIWidget.h"
 #include "ui/gcUIWidgetGroup.h"
 
 #include <gtest/gtest.h>
@@ -17,31 +16,10 @@
 
 namespace {
 
-// A test widget whose class adds a fixed content size, counting its calls.
-class SizedWidget : public TestUIWidget {
-public:
-    SizedWidget(cBase* pOwner, mVec2 content) : TestUIWidget(pOwner), m_content(content) {}
-    void OnGetSize(mVec2* pSize, mVec2* pContentSize, unsigned int nDrawFlags) const override
-    {
-        ++m_nCalls;
-        m_nLastFlags = nDrawFlags;
-        // As controls do: nothing while hidden, unless counted anyway.
-        if (!(nDrawFlags & 0x2) && !GetWidgetFlag(s_nEffectivelyShown) && !KeepsVisibleSize())
-            return;
-        pSize->x += m_content.x;
-        pSize->y += m_content.y;
-        pContentSize->x += m_content.x;
-        pContentSize->y += m_content.y;
-    }
-    mVec2 m_content;
-    mutable int m_nCalls = 0;
-    mutable unsigned int m_nLastFlags = 0;
-};
-
 struct Deleter {
     void operator()(cBase* p) const { delete p; }
 };
-using Owned = std::unique_ptr<SizedWidget, Deleter>;
+using Owned = std::unique_ptr<SizedUIWidget, Deleter>;
 
 struct Size {
     float w, h;
@@ -53,7 +31,7 @@ protected:
     // top, right, bottom.
     Owned Padded(cBase* pOwner = nullptr)
     {
-        Owned p(new (&m_pool) SizedWidget(pOwner, mVec2(100.0f, 20.0f)));
+        Owned p(new (&m_pool) SizedUIWidget(pOwner, mVec2(100.0f, 20.0f)));
         p->m_nCellPadLeft = 4;
         p->m_nCellPadTop = 2;
         p->m_nCellPadRight = 6;
@@ -69,17 +47,7 @@ protected:
             *pContent = {content.x, content.y};
         return {size.x, size.y};
     }
-    eSprite* Sprite(float w, float h)
-    {
-        auto* p = static_cast<eSprite*>(eSprite::New(&m_pool, nullptr));
-        p->m_size = mVec2(w, h);
-        // Registered, so that handles name it.
-        p->SetGUID(cGUID(0x5A100000u + static_cast<uint32_t>(m_sprites.size()), 0));
-        p->SetLoadResult(true);
-        EXPECT_TRUE(cManager::Add(p));
-        m_sprites.push_back(p);
-        return p;
-    }
+    eSprite* Sprite(float w, float h) { return m_sprites.Sprite(&m_pool, w, h); }
     // The dialog's widget frame: nine entries, the given ones resolving.
     void Frame(gcUIDialog& dialog, std::initializer_list<std::pair<int, eSprite*>> pieces, int nCount = 9)
     {
@@ -90,13 +58,11 @@ protected:
 
     void TearDown() override
     {
-        for (eSprite* p : m_sprites)
-            cManager::Remove(p);
         gcUIWidget::s_extraCellPadLeftTop = mVec2(0.0f, 0.0f);
         gcUIWidget::s_extraCellPadRightBottom = mVec2(0.0f, 0.0f);
     }
 
-    std::vector<eSprite*> m_sprites;
+    SpriteRegistry m_sprites{0x5A100000u};
 };
 
 ::testing::AssertionResult Near(Size a, float w, float h, float fTolerance = 0.01f)
@@ -148,19 +114,19 @@ TEST_F(gcUIWidgetLayout, TheCacheAnswersUntilDirtyOrAskedAfresh)
 {
     Owned pWidget = Padded();
     EXPECT_TRUE(Near(Measure(*pWidget, 0), 110, 30));
-    EXPECT_EQ(pWidget->m_nCalls, 1);
+    EXPECT_EQ(pWidget->m_nSizeCalls, 1);
     // Other flags are answered from the cache...
     EXPECT_TRUE(Near(Measure(*pWidget, 0x1), 110, 30));
     EXPECT_TRUE(Near(Measure(*pWidget, 0x8), 110, 30));
-    EXPECT_EQ(pWidget->m_nCalls, 1);
+    EXPECT_EQ(pWidget->m_nSizeCalls, 1);
     // ...0x2 recomputes and writes the cache whatever it asked.
     EXPECT_TRUE(Near(Measure(*pWidget, 0x2 | 0x1 | 0x4), 100, 20));
-    EXPECT_EQ(pWidget->m_nCalls, 2);
-    EXPECT_EQ(pWidget->m_nLastFlags, 0x7u);
+    EXPECT_EQ(pWidget->m_nSizeCalls, 2);
+    EXPECT_EQ(pWidget->m_nLastSizeFlags, 0x7u);
     EXPECT_TRUE(Near(Measure(*pWidget, 0), 100, 20));
     pWidget->SetSizeDirty();
     EXPECT_TRUE(Near(Measure(*pWidget, 0), 110, 30));
-    EXPECT_EQ(pWidget->m_nCalls, 3);
+    EXPECT_EQ(pWidget->m_nSizeCalls, 3);
 }
 
 TEST_F(gcUIWidgetLayout, RotatedSizesBoundTheTurnedBox)
@@ -261,15 +227,8 @@ namespace {
 
 class gcUIWidgetScissor : public ::testing::Test {
 protected:
-    void SetUp() override { m_saved = eVideoPlatform::s_viewport; }
-    void TearDown() override { eVideoPlatform::s_viewport = m_saved; }
     // A screen camera over the viewport, which becomes the current one.
-    void View(eViewport const& viewport)
-    {
-        eVideoPlatform::s_viewport = viewport;
-        m_camera.SetViewport(&viewport, true);
-        m_camera.MakeOrtho(nullptr, false);
-    }
+    void View(eViewport const& viewport) { m_view.Set(viewport); }
     static ::testing::AssertionResult Is(eRect const& r, float x, float y, float w, float h)
     {
         if (std::fabs(r.x - x) < 0.01f && std::fabs(r.y - y) < 0.01f && std::fabs(r.width - w) < 0.01f &&
@@ -278,8 +237,8 @@ protected:
         return ::testing::AssertionFailure() << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
     }
 
-    eViewport m_saved;
-    eCamera m_camera;
+    ScreenView m_view;
+    eCamera& m_camera = m_view.m_camera;
 };
 
 } // namespace
