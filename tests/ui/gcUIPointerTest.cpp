@@ -4,12 +4,12 @@
 // pointer, and a list selecting the item under a pointer.
 #include "ui/gcUIWidget.h"
 
-#include "core/cListSubscriber.h"
 #include "platform/eColor.h"
 #include "platform/eInputJoystick.h"
 #include "platform/eInputMouse.h"
 #include "render/eCamera.h"
 #include "tests/fixtures/ui/DialogFixture.h"
+#include "tests/fixtures/ui/TestListSource.h"
 #include "ui/gcUI.h"
 #include "ui/gcUIDialog.h"
 #include "ui/gcUIWidgetGroup.h"
@@ -27,21 +27,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 using W = gcUIWidget;
-
-// Ten items, index + 1, received when attached.
-class PointerListSource : public cListSubscriber {
-public:
-    explicit PointerListSource(cBase* pOwner) : cListSubscriber(pOwner) {}
-    void AssignCopy(cBase const*) override {}
-    void Attach() override
-    {
-        cListSubscriber::Attach();
-        for (int i = 0; i < 10; ++i)
-            OnAdded(GetItem(i));
-    }
-    int GetIndex(void* pItem) const override { return static_cast<int>(reinterpret_cast<uintptr_t>(pItem)) - 1; }
-    void* GetItem(int nIndex) const override { return reinterpret_cast<void*>(static_cast<uintptr_t>(nIndex + 1)); }
-};
 
 class PointerTest : public DialogTest {
 protected:
@@ -336,7 +321,8 @@ protected:
             m_pList->InsertInDrawOrder(i, p, nullptr);
         }
         m_pList->m_nListFlags = gcUIWidgetList::s_nCellsFilled;
-        auto* pSource = new (&m_pool) PointerListSource(m_pList);
+        auto* pSource = static_cast<TestListSource*>(TestListSource::New(&m_pool, m_pList));
+        pSource->m_nItems = 10;
         pSource->SetNumVisible(4);
         m_pList->SetSource(pSource);
         Open();

@@ -3,13 +3,13 @@
 // without cells, copies and the block against spelled-out bytes.
 #include "ui/gcUIWidgetList.h"
 
-#include "core/cListSubscriber.h"
 #include "platform/eInputKeyboard.h"
 #include "script/gcEvent.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/game/RecordFile.h"
 #include "tests/fixtures/game/SpelledFile.h"
 #include "tests/fixtures/ui/DialogFixture.h"
+#include "tests/fixtures/ui/TestListSource.h"
 #include "ui/gcUIDialog.h"
 
 #include <gtest/gtest.h>
@@ -17,48 +17,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace {
-
-// A source of m_nItems items, which it receives when attached; item i is
-// i + 1 + m_nOffset, so that a changed offset puts other items at the same
-// indices.
-class TestListSource : public cListSubscriber {
-public:
-    static constexpr unsigned int s_nTypeId = 947;
-    C_TYPE(TestListSource)
-
-    explicit TestListSource(cBase* pOwner) : cListSubscriber(pOwner) {}
-    void AssignCopy(cBase const* pSource) override
-    {
-        auto const* p = static_cast<TestListSource const*>(pSource);
-        CopyListState(*p);
-        m_nItems = p->m_nItems;
-        m_nOffset = p->m_nOffset;
-    }
-    void Attach() override
-    {
-        cListSubscriber::Attach();
-        for (int i = 0; i < m_nItems; ++i)
-            OnAdded(GetItem(i));
-    }
-    int GetIndex(void* pItem) const override
-    {
-        int const n = static_cast<int>(reinterpret_cast<uintptr_t>(pItem)) - 1 - m_nOffset;
-        return n >= 0 && n < m_nCount ? n : -1;
-    }
-    void* GetItem(int nIndex) const override
-    {
-        return reinterpret_cast<void*>(static_cast<uintptr_t>(nIndex + 1 + m_nOffset));
-    }
-
-    int m_nItems = 0;
-    int m_nOffset = 0;
-};
-
-} // namespace
-
-C_TYPE_DEFINE(TestListSource, cListSubscriber, .m_nTypeId = TestListSource::s_nTypeId);
 
 namespace {
 
