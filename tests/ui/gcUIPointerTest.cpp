@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -157,6 +158,39 @@ TEST_F(PointerTest, NoPointerOrADialogIgnoringItLeavesNoHit)
     pWidget->MouseOver(rect);
     EXPECT_TRUE(pWidget->GetWidgetFlag(W::s_nPointerOver));
     EXPECT_EQ(m_pDialog->GetPointerRecord(0).m_pNext, nullptr);
+}
+
+TEST_F(PointerTest, OnATiltedWorldLayerThePointerHitsThroughTheLayersFrame)
+{
+    // A camera 10 units before the plane y = 0 looking along +Y; the layer
+    // placed 3 units up, tilted 45 degrees about x. The ray through the
+    // screen centre meets the layer's plane at (0, 3, 0), which is
+    // (0, -3 x sqrt 2) in the layer's units; untilted it would be (0, -3).
+    eCamera camera;
+    mOCS eye = mOCS::Identity();
+    eye.position = {0.0f, -10.0f, 0.0f};
+    camera.SetCameraToWorld(eye, true);
+    float const c = std::sqrt(0.5f);
+    mOCS frame = mOCS::Identity();
+    frame.forward = {0.0f, c, c};
+    frame.up = {0.0f, -c, c};
+    frame.position = {0.0f, 0.0f, 3.0f};
+
+    gcUI world(nullptr, gcUI::s_nWorldLayer);
+    TestUIWidget* pWidget = Add(*m_pRoot);
+    DialogTest::Open(world, m_pDialog);
+    Point(0, 0.0f, 0.0f);
+    world.GetMouseAvailable();
+    world.GetMousePositions(camera, frame);
+    EXPECT_NEAR(world.GetPointerPos(0).x, 0.0f, 1e-3f);
+    EXPECT_NEAR(world.GetPointerPos(0).y, -4.2426f, 1e-3f);
+    pWidget->MouseOver(eRect(-1.0f, -3.5f, 2.0f, 1.0f));
+    EXPECT_FALSE(pWidget->GetWidgetFlag(W::s_nPointerOver)) << "where the untilted layer would be hit";
+    pWidget->MouseOver(eRect(-1.0f, -4.5f, 2.0f, 1.0f));
+    EXPECT_TRUE(pWidget->GetWidgetFlag(W::s_nPointerOver));
+    EXPECT_EQ(m_pDialog->GetPointerRecord(0).m_pNext, pWidget);
+    world.CloseAllDialogs();
+    world.Update(0);
 }
 
 // Widgets A in G1 and B in G2, both groups in the root R, hit in draw
