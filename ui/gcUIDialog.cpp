@@ -33,6 +33,9 @@ gcUIDialog::~gcUIDialog()
     if (m_pUI && !(m_nState & s_nDynamicInstance))
         m_pUI->CloseDialog(this, nullptr, nullptr, false);
     DeleteWidgets();
+    // The root group goes after the pointer records: it does not reach
+    // them on its way.
+    m_rootGroup.m_pParentDialog = nullptr;
 }
 
 void gcUIDialog::DeleteWidgets()

@@ -247,6 +247,9 @@ public:
     // Whether another pointer is over the widget: the mouse's current one
     // (for a remote), or another remote's next.
     bool IsNextMouseOver(gcUIWidget const* pWidget, int nPointer) const;
+    // A widget going away: every pointer record field naming it is
+    // cleared, so that no later step reaches it.
+    void ForgetPointerWidget(gcUIWidget const* pWidget);
     // One pointer message to the widget (bubbling or not), or to the dialog
     // without one: relative x and y and the pointer index as parameters.
     void SendMouseMessage(int nPointer, int nMessage, gcUIWidget* pWidget, bool bBubble);

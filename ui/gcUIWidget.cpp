@@ -109,7 +109,12 @@ gcUIWidget::gcUIWidget(cBase* pOwner) : cNamed(pOwner), m_pParentDialog(GetParen
         neighbor.m_handle = cHandleT<gcUIDialog>(m_pParentDialog);
 }
 
-gcUIWidget::~gcUIWidget() { m_messageHandlers.RemoveAll(); }
+gcUIWidget::~gcUIWidget()
+{
+    if (m_pParentDialog)
+        m_pParentDialog->ForgetPointerWidget(this);
+    m_messageHandlers.RemoveAll();
+}
 
 gcUIWidget& gcUIWidget::operator=(gcUIWidget const& source)
 {

@@ -286,6 +286,18 @@ public:
     // One step of the running effect; dt is the time since the last UI
     // update.
     void UpdateEffect(cTimeValue dt);
+    // The hit test, called with the widget's outer rectangle (x, y, width,
+    // height in the dialog's units) while it draws: keeps the rectangle's
+    // corner as the last drawn position and, unless the widget ignores the
+    // pointer, makes it the next widget of every pointer its dialog listens
+    // to that lies inside, with the pointer-over bit set when any does.
+    void MouseOver(eRect const& rect);
+    // The ignores-pointer bit is clear.
+    bool UsesMouse() const { return !(m_nFlags & s_nIgnoresPointer); }
+    // Moves the widget one place back (bPush) or forward in its cell's draw
+    // order, cutting the links to the widget that moved out of its place;
+    // false when it cannot move (no group or cell, already at that end).
+    bool PushPull(bool bPush);
 
     gcUIDialog* m_pParentDialog;
     uint32_t m_nFlags = s_nDefaultFlags;

@@ -1,13 +1,16 @@
 // Seeds of the dialog target, written by the dialog's own writer: the
 // sample dialog (root group, a nested group, test widgets, handlers, sprite
-// arrays), the same marked as versions 7 to 9, an empty dialog, and the
-// sample with its control count and its tile count damaged.
+// arrays), the same marked as versions 7 to 9, an empty dialog, the sample
+// with its control count and its tile count damaged, and the sample with a
+// widget list of two cells.
 #include "fuzz/ui_dialog/UIDialogFuzz.h"
 
 #include "core/cEndian.h"
 #include "core/cMemPool.h"
 #include "game/gcGameGlobals.h"
+#include "tests/fixtures/ui/TestUIWidget.h"
 #include "ui/gcUIDialog.h"
+#include "ui/gcUIWidgetList.h"
 
 namespace {
 
@@ -39,6 +42,19 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     damaged = written;
     cStoreBigEndian(damaged.data() + nFieldsAt + 8, uint32_t{0xFFFFFFFFu});
     seeds.Add("dialog_controls_negative", damaged);
+
+    // A navigable, wrapping list of 2 x 1 cells, a test widget in each,
+    // beside the sample's widgets; lists without a source (the sources
+    // read from files are not part of this target's factory).
+    gcUIWidgetGroup& root = pDialog->GetRootGroup();
+    root.SetDimensions(1, 3);
+    auto* pList = static_cast<gcUIWidgetList*>(gcUIWidgetList::New(&pool, &root));
+    FuzzCheck(pList != nullptr, "the seed list cannot be made");
+    pList->InsertIntoDialog(pDialog);
+    root.InsertInDrawOrder(2, pList, nullptr);
+    BuildTestWidgetTree(*pList, &pool, 2, 1, 1, 0);
+    pList->m_nListFlags = gcUIWidgetList::s_nNavigable | gcUIWidgetList::s_nWrap | gcUIWidgetList::s_nCellsFilled;
+    seeds.Add("dialog_list", FuzzDisc::Written(*pDialog));
 
     gcUIDialog* pEmpty = static_cast<gcUIDialog*>(gcUIDialog::New(&pool, nullptr));
     seeds.Add("dialog_empty", FuzzDisc::Written(*pEmpty));

@@ -33,7 +33,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcUICheckBox",
     "gcUIGeom",
     "gcUIGeomTemplate",
-    "gcUIWidgetList",
     "gcValControllerState",
     "gcDoUIShowDialog",
     "gcValUIChecked",
