@@ -371,6 +371,27 @@ TEST_F(gcUIDialogFile, ACopyThatDoesNotFitIsNotMade)
         pInstances->Free(p);
 }
 
+// A copy that cannot hold every widget of its source's table is refused
+// inside its memory block; it is freed once the block is closed, so the
+// pool gets every byte back.
+TEST_F(gcUIDialogFile, ARefusedCopyGivesThePoolBack)
+{
+    gcUIDialog* pSource = Sample();
+    // A widget the table holds but the widget tree does not: no copy of
+    // the tree holds it.
+    auto* pStray = static_cast<TestUIWidget*>(TestUIWidget::New(&m_pool, &pSource->GetRootGroup()));
+    pStray->InsertIntoDialog(pSource);
+    cMemAllocator* const pInstances = m_game.Get()->m_dynamicInstancesPool.GetAllocator();
+    unsigned int const nUsed = pInstances->GetUsedSize();
+    EXPECT_EQ(pSource->CreateDynamicInstance(cGUID(0x5A5A0002u, 0)), nullptr);
+    EXPECT_EQ(pInstances->GetUsedSize(), nUsed);
+    EXPECT_EQ(cManager::Find(cObjectKey(cGUID(0x5A5A0002u, 0))), nullptr);
+    for (int i = 0; i < pSource->GetNumControls(); ++i)
+        if (pSource->GetControlAt(i) == pStray)
+            pSource->SetControlAt(i, nullptr);
+    delete pStray;
+}
+
 // ---------------------------------------------------------------------------
 // Shared dialogs on a layer
 
