@@ -49,10 +49,19 @@ public:
         m_game.Get()->DeleteMap();
     }
 
+    // Whether pEntity was spawned by a saved game's read: a dynamic entity
+    // of the game's "Dynamic Instances" pool.
+    bool IsSpawned(gcEntity const* pEntity) const
+    {
+        return cMemPool::GetPoolFromPtr(pEntity) == &m_game.Get()->m_dynamicInstancesPool;
+    }
+
     // Every player free and unbound with its own name, both entities
-    // unbound, the network game off.
+    // unbound, what a saved game's read spawned destroyed, the network game
+    // off.
     void ResetPlayers()
     {
+        gcEntity::DestroyAll(&m_game.Get()->m_dynamicInstancesPool);
         gcNetGame::s_nFlags = 0;
         gcPlayer::Reset();
         for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i) {

@@ -6,9 +6,11 @@
 // Input: a choice byte (the player, a network visitor, a buffered game),
 // then the record's bits followed by the eight records of a saved game.
 // Checks: the reads stay inside the bytes; every name is terminated inside
-// its 20 characters; a player is bound to nothing or to an entity that
-// names it as its player; what was read, written and read back gives the
-// same bindings and names, and then the same bytes.
+// its 20 characters; a player is bound to nothing, to one of the two
+// entities or to a dynamic entity the saved game's read spawned, and an
+// entity names it as its player only if it plays it; what was read,
+// written and read back gives the same bindings and names, and then the
+// same bytes; what the read spawned is freed again.
 #include "fuzz/player_state/FuzzPlayerState.h"
 
 #include <cstring>
@@ -31,7 +33,8 @@ std::vector<PlayerState> States()
         gcPlayer const& player = gcPlayer::s_players[i];
         FuzzCheck(std::memchr(player.m_sName, 0, sizeof player.m_sName) != nullptr, "a name is not terminated");
         gcEntity const* const pEntity = player.m_entity.Get();
-        FuzzCheck(!pEntity || pEntity == FuzzWorld().m_pPlaced || pEntity == FuzzWorld().m_pDynamic,
+        FuzzCheck(!pEntity || pEntity == FuzzWorld().m_pPlaced || pEntity == FuzzWorld().m_pDynamic ||
+                      FuzzWorld().IsSpawned(pEntity),
                   "a player is bound to an entity of no record");
         states.push_back({player.m_entity.m_nHandle, player.m_sName});
     }
@@ -77,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         return 0;
     FuzzPlayerWorld& world = FuzzWorld();
     world.ResetPlayers();
+    FuzzPoolCheck const spawned(world.m_game.Get()->m_dynamicInstancesPool);
     FuzzPlayerChoice const choice(pData[0]);
     gcNetGame::s_nFlags = choice.m_bBuffered ? gcNetGame::s_nStartState : 0;
     int const nEnabled = gcEvent::s_nEnableEvents;
