@@ -78,7 +78,10 @@ void gcUIWidgetList::Write(cFile& file) const
 {
     cWriteBlock block(file, s_nVersion);
     gcUIWidgetGroup::Write(file);
-    block.Write(static_cast<unsigned int>(m_nListFlags));
+    // Whether the cells are filled is the list's state, worked out again by
+    // every read: it is not stored, so a list writes the same bytes before
+    // and after its cells change.
+    block.Write(static_cast<unsigned int>(m_nListFlags & ~s_nCellsFilled));
     block.WriteBase(m_pSource);
     block.End();
 }

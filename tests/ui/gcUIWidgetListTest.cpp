@@ -375,10 +375,11 @@ TEST_F(WidgetListTest, TheBlockHoldsTheGroupTheFlagsAndTheSource)
     TestDisc disc;
     auto* pList = static_cast<L*>(L::New(&m_pool, nullptr));
     pList->m_nFlags = 0x3;
+    // Whether the cells are filled (0x80000000) is state, not stored.
     pList->m_nListFlags = 0x80000025;
-    EXPECT_EQ(WriteRecordFile(disc, *pList), ListBytes(3, 0x80000025, false));
+    EXPECT_EQ(WriteRecordFile(disc, *pList), ListBytes(3, 0x25, false));
     pList->SetSource(static_cast<TestListSource*>(TestListSource::New(&m_pool, pList)));
-    EXPECT_EQ(WriteRecordFile(disc, *pList), ListBytes(3, 0x80000025, true));
+    EXPECT_EQ(WriteRecordFile(disc, *pList), ListBytes(3, 0x25, true));
 
     // Read back: an empty grid counts as filled; the window is rows x
     // columns (0 here).
