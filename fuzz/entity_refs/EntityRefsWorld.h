@@ -9,6 +9,7 @@
 // whose temporary values name players. Beside it, what the targets over
 // this world (entity_refs, entity_values) do with every object they read.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzTypedMember.h"
 
 #include "core/cFile.h"
 #include "core/cMemPool.h"
@@ -141,36 +142,16 @@ inline void EntityRefsCheckText(char const* pText)
 inline constexpr unsigned int kEntityRefsWalkMark = 0x4000;
 inline void EntityRefsNoVisit(cBase*, cBase*, void*) {}
 
-// Walks, copies and, when it read whole, writes and reads back an object.
-inline void EntityRefsCopyAndReadBack(cBase& object, bool bRead, cMemPool& pool)
-{
-    object.VisitReferences(kEntityRefsWalkMark, nullptr, EntityRefsNoVisit, nullptr, 0);
-    cBase* pCopy = object.Copy(&pool, nullptr);
-    FuzzCheck(pCopy != nullptr && pCopy->GetType() == object.GetType(), "a copy is of another class");
-    FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(object), "a copy writes other bytes");
-    delete pCopy;
-    if (bRead)
-        FuzzCheckReadsBackAsNew(object, &pool);
-}
-
 // Reads the block of nVersion around one polymorphic member of class T,
 // hands what read to exercise, then copies, reads back and deletes it.
 template <class T, class F>
 void EntityRefsReadMember(cFile& file, cMemPool& pool, unsigned int nVersion, F&& exercise)
 {
-    T* pObject = nullptr;
     bool bRead = false;
-    {
-        cReadBlock block(file, nVersion, true);
-        if (block.GetVersion() != nVersion) {
-            block.Skip();
-            return;
-        }
-        bRead = block.ReadBaseAs(&pool, nullptr, pObject);
-    }
+    T* const pObject = FuzzReadTypedMember<T>(file, pool, nVersion, bRead);
     if (!pObject)
         return;
     exercise(*pObject);
-    EntityRefsCopyAndReadBack(*pObject, bRead, pool);
+    FuzzCheckCopyAndReadBack(*pObject, bRead, pool, kEntityRefsWalkMark);
     delete pObject;
 }
