@@ -96,20 +96,12 @@ cType const* gcPCBipedControllerTemplate::GetInstanceType() const { return gcPCB
 
 void gcNPCBipedControllerTemplate::Write(cFile& file) const
 {
-    eWriteNestedBlock(file, kTemplateVersion, [&](cWriteBlock& block) {
-        gcBipedControllerTemplate::Write(file);
-        block.Write(m_nReservedValue);
-    });
+    gcWriteReservedTemplate(file, m_nReservedValue, [&] { gcBipedControllerTemplate::Write(file); });
 }
 
 bool gcNPCBipedControllerTemplate::Read(cFile& file, cMemPool* pPool)
 {
-    return eReadNestedBlock(file, kTemplateVersion, [&](cReadBlock& block) {
-        if (!gcBipedControllerTemplate::Read(file, pPool))
-            return false;
-        block.Read(m_nReservedValue);
-        return true;
-    });
+    return gcReadReservedTemplate(file, m_nReservedValue, [&] { return gcBipedControllerTemplate::Read(file, pPool); });
 }
 
 void gcNPCBipedControllerTemplate::AssignCopy(cBase const* pSource)
@@ -160,6 +152,12 @@ bool gcBipedController::IsFreeOrientation() const
 {
     auto const* const pTemplate = dcast<gcBipedControllerTemplate const*>(m_pControllerTemplate);
     return pTemplate && pTemplate->m_bFreeOrientation;
+}
+
+void gcBipedController::KeepVerticalSpeed()
+{
+    gcEntityControllerCommonState const* const pCommon = GetCommonState();
+    m_fPrevVerticalSpeed = pCommon ? pCommon->m_velocity.z : 0.0f;
 }
 
 void gcBipedController::Update(cTimeValue s)
@@ -422,8 +420,7 @@ void gcPCBipedController::Move(cTimeValue s)
 
 void gcPCBipedController::PostPhysicsMove(cTimeValue s)
 {
-    gcEntityControllerCommonState const* const pCommon = GetCommonState();
-    m_fPrevVerticalSpeed = pCommon ? pCommon->m_velocity.z : 0.0f;
+    KeepVerticalSpeed();
     gcEntity* const pEntity = GetEntity();
     eBipedController* const pBiped = GetBipedPhysicsController();
     if (!pEntity || !pBiped)
@@ -493,8 +490,7 @@ void gcNPCBipedController::Move(cTimeValue s)
 
 void gcNPCBipedController::PostPhysicsMove(cTimeValue s)
 {
-    gcEntityControllerCommonState const* const pCommon = GetCommonState();
-    m_fPrevVerticalSpeed = pCommon ? pCommon->m_velocity.z : 0.0f;
+    KeepVerticalSpeed();
     gcEntity* const pEntity = GetEntity();
     if (!pEntity)
         return;

@@ -107,6 +107,9 @@ public:
 
 protected:
     bool IsFreeOrientation() const;
+    // The previous vertical speed from the common state's velocity (0
+    // without one), as a post-physics move begins.
+    void KeepVerticalSpeed();
 };
 
 class gcPCBipedControllerTemplate : public gcBipedControllerTemplate {

@@ -17,6 +17,9 @@
 // as sent is not 0.
 #include "entity/controllers/gcEntityController.h"
 #include "entity/controllers/gcEntityControllerTemplate.h"
+#include "render/eNestedBlock.h"
+
+#include <cstdint>
 
 class eDynamicModel;
 
@@ -82,3 +85,25 @@ public:
     // The base's update, nothing more.
     void Update(cTimeValue s) override;
 };
+
+// The block of a computer-driven creature's template, version 2 (exactly 2
+// is read): its parent's block (writeParent, readParent), then a u32 that
+// nothing reads.
+template <class F>
+void gcWriteReservedTemplate(cFile& file, uint32_t nReserved, F&& writeParent)
+{
+    eWriteNestedBlock(file, 2, [&](cWriteBlock& block) {
+        writeParent();
+        block.Write(nReserved);
+    });
+}
+template <class F>
+bool gcReadReservedTemplate(cFile& file, uint32_t& nReserved, F&& readParent)
+{
+    return eReadNestedBlock(file, 2, [&](cReadBlock& block) {
+        if (!readParent())
+            return false;
+        block.Read(nReserved);
+        return true;
+    });
+}

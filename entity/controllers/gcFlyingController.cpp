@@ -13,7 +13,6 @@ C_TYPE_DEFINE(gcNPCFlyingController, gcFlyingController, .m_nTypeId = 431);
 
 namespace {
 constexpr unsigned int kVersion = 1;
-constexpr unsigned int kNPCTemplateVersion = 2;
 } // namespace
 
 void gcFlyingControllerTemplate::Write(cFile& file) const
@@ -29,20 +28,13 @@ bool gcFlyingControllerTemplate::Read(cFile& file, cMemPool* pPool)
 
 void gcNPCFlyingControllerTemplate::Write(cFile& file) const
 {
-    eWriteNestedBlock(file, kNPCTemplateVersion, [&](cWriteBlock& block) {
-        gcFlyingControllerTemplate::Write(file);
-        block.Write(m_nReservedValue);
-    });
+    gcWriteReservedTemplate(file, m_nReservedValue, [&] { gcFlyingControllerTemplate::Write(file); });
 }
 
 bool gcNPCFlyingControllerTemplate::Read(cFile& file, cMemPool* pPool)
 {
-    return eReadNestedBlock(file, kNPCTemplateVersion, [&](cReadBlock& block) {
-        if (!gcFlyingControllerTemplate::Read(file, pPool))
-            return false;
-        block.Read(m_nReservedValue);
-        return true;
-    });
+    return gcReadReservedTemplate(file, m_nReservedValue,
+                                  [&] { return gcFlyingControllerTemplate::Read(file, pPool); });
 }
 
 void gcNPCFlyingControllerTemplate::AssignCopy(cBase const* pSource)
