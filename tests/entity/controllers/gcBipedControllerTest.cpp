@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -446,4 +447,38 @@ TEST_F(BipedTest, ASnapThatResetsVelocityClearsTheVerticalSpeedAndTheAuxiliaryVe
     EXPECT_EQ(pCopy->m_targetOrientation.z, 3.0f);
     EXPECT_EQ(pCopy->m_auxiliary.z, 3.0f);
     EXPECT_EQ(pCopy->m_fPrevVerticalSpeed, -3.0f);
+}
+
+// Bit 0x20 lets the animation turn the character, but only under local
+// control: a remote one turns toward its desired orientation.
+TEST_F(BipedTest, TheAnimationsOwnTurnAppliesOnlyToALocalCharacter)
+{
+    model_animation::ClipRecipe recipe = model_animation::ClipRecipe::Moving(2, 3, -1, {0, 0, 0}, {0, 0, 0});
+    recipe.nodes[0].rotations = {{0, 0, 0, model_animation::kOne}, {0, 0, 6270, 15137}, {0, 0, 11585, 11585}};
+    eAnimation& turn = m_rig.AddClip(recipe);
+    for (bool bLocal : {true, false}) {
+        SCOPED_TRACE(bLocal);
+        gcEntity* const pEntity = Active<gcNPCBipedControllerTemplate>(bLocal ? 1 : 2, false);
+        std::optional<RemoteOwner> remote;
+        if (!bLocal)
+            remote.emplace(*pEntity);
+        gcBipedController& controller = Controller(*pEntity);
+        controller.m_pAnimationConfig = Config(gcEntityAnimationConfig::ANIMATION_SKIP_ORIENTATION, &turn);
+        pEntity->GetModel().PlayAnimation(model_animation::AnimatedModel::Handle(turn), 0);
+        pEntity->GetModel().Update(0);
+        mOCS frame;
+        mVec3 orientation;
+        controller.UpdateLocalToWorld(10, &frame, &orientation);
+        float h = 0, p = 0, r = 0;
+        frame.GetHPR(&h, &p, &r);
+        if (bLocal) {
+            EXPECT_NEAR(std::fabs(h), 22.5f, 1.0f) << "half of the first frame's 45 degrees";
+            EXPECT_EQ(Common(*pEntity).m_desiredHPR[0], orientation.x) << "the turn becomes the desired heading";
+        } else {
+            EXPECT_EQ(h, 0.0f);
+            EXPECT_EQ(Common(*pEntity).m_desiredHPR[0], 0.0f);
+        }
+        EXPECT_NEAR(orientation.x, h, 1e-3f);
+        controller.m_pAnimationConfig = nullptr;
+    }
 }
