@@ -2,7 +2,10 @@
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
+#include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/gcEntity.h"
+#include "models/eDynamicModel.h"
+#include "world/ePath.h"
 #include "script/gcStateInfo.h"
 
 #include <algorithm>
@@ -82,4 +85,19 @@ float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nF
     }
     stream.Write(fClamped, nIntBits, nFracBits, bShortcut);
     return fSent;
+}
+
+void gcApproachPathHeight(gcEntityControllerCommonState const* pCommon, eDynamicModel const& model, mOCS* pFrame)
+{
+    using cs = gcEntityControllerCommonState;
+    uint32_t constexpr nPathHeight = cs::FLAG_PATH_HEIGHT | cs::FLAG_FOLLOWING_PATH;
+    if (!pCommon || (pCommon->m_nFlags & nPathHeight) != nPathHeight)
+        return;
+    ePath const* const pPath = pCommon->m_pathFollower.m_path.Get();
+    if (!pPath)
+        return;
+    mVec3 point;
+    pPath->GetPosAt(pCommon->m_pathFollower.m_fCurrent, &point);
+    float const fHeight = point.z + model.GetColliderHeight();
+    pFrame->position.z = 0.85f * pFrame->position.z + 0.15f * fHeight;
 }

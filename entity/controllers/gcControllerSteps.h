@@ -10,8 +10,11 @@
 
 class cMemPool;
 class cOutStream;
+class eDynamicModel;
 class gcEntity;
 class gcStateInfo;
+struct gcEntityControllerCommonState;
+struct mOCS;
 
 // Sends system message nMessage to info's machine: the entity as
 // Initiator, no participants, handled preset, zeroed stack data; the
@@ -34,6 +37,11 @@ void gcStepFade(float& fOpacity, float fTarget, float& fStep);
 // range first so that a value beyond it does not wrap to the other sign.
 // Returns the value as a reader gets it.
 float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nFracBits, bool bShortcut);
+
+// While the common state follows a path with its height and the path
+// resolves, the frame's height moves 15 % of the way to the path's height at
+// the current progress plus the model's collider height.
+void gcApproachPathHeight(gcEntityControllerCommonState const* pCommon, eDynamicModel const& model, mOCS* pFrame);
 
 // Keeps *ppSlot matched to pTemplate: emptied for no template, a new
 // instance of its GetInstanceType (owned by pEntity, from pPool, with

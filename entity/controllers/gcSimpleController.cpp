@@ -1,9 +1,8 @@
 #include "entity/controllers/gcSimpleController.h"
 
-#include "entity/controllers/gcEntityControllerCommonState.h"
+#include "entity/controllers/gcControllerSteps.h"
 #include "entity/gcEntity.h"
 #include "render/eNestedBlock.h"
-#include "world/ePath.h"
 
 C_TYPE_DEFINE(gcSimpleControllerTemplate, gcEntityControllerTemplate, .m_nTypeId = 243);
 C_TYPE_DEFINE(gcSimpleController, gcEntityController, .m_nTypeId = 244);
@@ -55,17 +54,7 @@ void gcSimpleController::Move(cTimeValue s)
     mOCS frame;
     UpdateLocalToWorld(s, &frame, nullptr);
     eDynamicModel& model = pEntity->GetModel();
-    using cs = gcEntityControllerCommonState;
-    gcEntityControllerCommonState const* const pCommon = GetCommonState();
-    uint32_t constexpr nPathHeight = cs::FLAG_PATH_HEIGHT | cs::FLAG_FOLLOWING_PATH;
-    if (pCommon && (pCommon->m_nFlags & nPathHeight) == nPathHeight) {
-        if (ePath const* const pPath = pCommon->m_pathFollower.m_path.Get()) {
-            mVec3 point;
-            pPath->GetPosAt(pCommon->m_pathFollower.m_fCurrent, &point);
-            float const fHeight = point.z + model.GetColliderHeight();
-            frame.position.z = 0.85f * frame.position.z + 0.15f * fHeight;
-        }
-    }
+    gcApproachPathHeight(GetCommonState(), model, &frame);
     // A frame within 1e-5 of the entity keeps its exact position.
     mVec3 const& current = model.GetLocalToWorld().position;
     mVec3 d;

@@ -1,6 +1,7 @@
 // Seeds of the entity-template target, written by the objects' own
 // writers in the target's factory: templates (empty; one with every array
-// filled, a geometry configuration of each kind, two relationship
+// filled, a geometry configuration of each kind, the creature controller
+// templates, two relationship
 // enumerations with defaults and categories of both; the same with relationship defaults off; one as version 16), custom
 // animations (a configuration with sounds, events, a timed event and a
 // sound channel; one without a configuration) and custom attacks (helpers
@@ -9,7 +10,9 @@
 
 #include "core/cEndian.h"
 #include "core/cMemPool.h"
+#include "entity/controllers/gcBipedController.h"
 #include "entity/controllers/gcEntityGeomConfig.h"
+#include "entity/controllers/gcFlyingController.h"
 #include "entity/controllers/gcSubGeomConfigs.h"
 #include "entity/gcEntityCustomAnimation.h"
 #include "entity/gcEntityCustomAttack.h"
@@ -53,6 +56,16 @@ gcEntityTemplate* FullTemplate(cMemPool& pool, gcEnumeration* pIndexed, gcEnumer
         pKind->m_bControllable = true;
         pTemplate->m_geomConfigs.Add(pKind);
     }
+    // The creature controllers' templates with their own fields set.
+    auto* pPlayer = FuzzMake<gcPCBipedControllerTemplate>(pool, pTemplate);
+    pPlayer->m_bFreeOrientation = true;
+    pTemplate->m_controllers.Add(pPlayer);
+    auto* pBiped = FuzzMake<gcNPCBipedControllerTemplate>(pool, pTemplate);
+    pBiped->m_nReservedValue = 0x12345678;
+    pTemplate->m_controllers.Add(pBiped);
+    auto* pFlyer = FuzzMake<gcNPCFlyingControllerTemplate>(pool, pTemplate);
+    pFlyer->m_nReservedValue = 0;
+    pTemplate->m_controllers.Add(pFlyer);
     auto* pSound = FuzzMake<gcEntitySoundConfig>(pool, nullptr);
     pSound->m_node.Set("Mouth");
     pSound->m_nStartTime = 60;
