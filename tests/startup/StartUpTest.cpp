@@ -197,7 +197,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntitySetAttractor",
     "gcValHeadset",
     "gcUITextControl",
-    "gcUIControl",
     "gcDoUISendMessage",
     "gcDoUIEffect",
     "gcUIButton",
