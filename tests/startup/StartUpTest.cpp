@@ -196,7 +196,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoUISetTextColor",
     "gcDoEntitySetAttractor",
     "gcValHeadset",
-    "gcUITextControl",
     "gcDoUISendMessage",
     "gcDoUIEffect",
     "gcUIButton",
