@@ -138,7 +138,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcStringValue",
     "gcStringLValue",
     "gcLobbyConfigStrings",
-    "gcUIEditBox",
     "gcDoUIEditBoxOp",
     "gcDoLobbyOp",
     "gcValLobbyConnectionStatus",
