@@ -57,7 +57,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcBipedController",
     "gcPCBipedControllerTemplate",
     "gcPCBipedController",
-    "gcUIMarqueeControl",
     "gcDoEntitySendMessage",
     "gcDoEntityPlayAnimation",
     "gcDoEntityActivate",

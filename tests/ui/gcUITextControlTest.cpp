@@ -106,7 +106,7 @@ TEST_F(gcUITextControlTest, TheTextIsMeasuredOnlyInALayoutPassWhenDirtyOrForced)
     p->SetText(u"AAAA", -1);
     mVec2 const four = Measure(*p);
     EXPECT_GT(four.x, 0.0f);
-    EXPECT_FLOAT_EQ(four.y, 16.0f * 16.0f) << "16-pixel lines at the nominal size 16";
+    EXPECT_FLOAT_EQ(four.y, 16.0f) << "one line";
     p->m_nFlags &= ~gcUIWidget::s_nSizeDirty;
     // Longer text behind the control's back: no pass with nothing dirty
     // runs the printer again, and no query outside a layout pass does.
