@@ -30,8 +30,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValue",
     "gcLValue",
     "gcDoEntityAssignPath",
-    "gcUIGeom",
-    "gcUIGeomTemplate",
     "gcValControllerState",
     "gcDoUIShowDialog",
     "gcValUIChecked",
