@@ -30,7 +30,7 @@ public:
 
 } // namespace
 
-C_TYPE_DEFINE(ProbeControl, gcUIControl, .m_nTypeId = 990);
+C_TYPE_DEFINE(ProbeControl, gcUIControl, .m_nTypeId = 966);
 
 namespace {
 

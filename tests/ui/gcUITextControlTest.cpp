@@ -31,7 +31,7 @@ public:
 
 } // namespace
 
-C_TYPE_DEFINE(CountingText, gcUITextControl, .m_nTypeId = 991);
+C_TYPE_DEFINE(CountingText, gcUITextControl, .m_nTypeId = 967);
 
 namespace {
 
