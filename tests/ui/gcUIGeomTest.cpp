@@ -3,6 +3,9 @@
 // panel's draw, and the template's block against spelled-out bytes.
 #include "ui/gcUIGeom.h"
 
+#include "ui/gcUIControl.h"
+#include "ui/gcUIWidgetGroup.h"
+
 #include "render/eCamera.h"
 #include "render/eCameraBins.h"
 #include "tests/fixtures/TestDisc.h"
@@ -175,6 +178,58 @@ TEST_F(gcUIGeomTest, TheAddedEventOpensADialogOnThePanelsOwnLayer)
     m_geoms.clear();
     delete p;
     EXPECT_EQ(pDialog->GetUI(), nullptr);
+}
+
+namespace {
+
+// A control that keeps the frame its layer hands its content.
+class FrameProbe : public gcUIControl {
+public:
+    C_TYPE(FrameProbe)
+    explicit FrameProbe(cBase* pOwner) : gcUIControl(pOwner) {}
+    void OnDraw(eCamera const&, mOCS const& frame, mVec2 const&, mVec2 const&, float, float, float,
+                unsigned int) override
+    {
+        m_frames.push_back(frame);
+    }
+    std::vector<mOCS> m_frames;
+};
+
+} // namespace
+
+C_TYPE_DEFINE(FrameProbe, gcUIControl, .m_nTypeId = 965);
+
+TEST_F(gcUIGeomTest, ThePanelDrawsItsLayerInItsFrameScaledToWorldUnits)
+{
+    gcUIDialog* pDialog = Dialog();
+    gcUIWidgetGroup& root = pDialog->GetRootGroup();
+    root.SetDimensions(1, 1);
+    auto* pProbe = static_cast<FrameProbe*>(FrameProbe::New(&m_pool, &root));
+    pProbe->InsertIntoDialog(pDialog);
+    root.InsertInDrawOrder(0, pProbe, nullptr);
+    gcUIGeom* p = Geom(Template(800, 400, 4.0f));
+    Open(p->GetUI(), pDialog);
+    p->GetUI().Update(1);
+    mOCS frame;
+    frame.SetHPR(30.0f, 10.0f, 0.0f);
+    frame.position = mVec3(1.0f, 6.0f, 2.0f);
+    p->ApplyLocalToWorld(frame);
+    eCameraBins bins(0x01, nullptr);
+    p->Cull(1, m_camera, m_camera.m_worldFrustum, &bins, 0, 0, nullptr, 1.0f);
+    ASSERT_EQ(bins.GetNumDrawInfos(), 1);
+    p->Draw(bins.GetDrawInfo(0));
+    ASSERT_EQ(pProbe->m_frames.size(), 1u);
+    // 4 world units over 800 UI units; the position unchanged.
+    mOCS const& drawn = pProbe->m_frames[0];
+    float const fScale = 4.0f / 800.0f;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(drawn.right[i], frame.right[i] * fScale, 1e-6f);
+        EXPECT_NEAR(drawn.forward[i], frame.forward[i] * fScale, 1e-6f);
+        EXPECT_NEAR(drawn.up[i], frame.up[i] * fScale, 1e-6f);
+        EXPECT_NEAR(drawn.position[i], frame.position[i], 1e-5f);
+    }
+    p->GetUI().CloseAllDialogs();
+    p->GetUI().Update(0);
 }
 
 namespace {
