@@ -54,6 +54,9 @@ protected:
         s_held = keys;
         eInput::s_curTime += 20;
         eInputKeyboard::Update(20, true, true);
+        // As a host with a keyboard reports it (this console's half says
+        // there is none).
+        eInputKeyboard::s_state.m_bPresent = true;
     }
     static void Fill(eInputKeyboard::eInputState& state)
     {
@@ -111,6 +114,12 @@ TEST_F(gcUIEditBoxTest, BackspaceAndDeleteWorkAroundTheCursor)
         {"home", 3, eInputKeyboard::KEY_HOME, u"abcde", 0},
         {"end", 1, eInputKeyboard::KEY_END, u"abcde", 5},
         {"a typed character", 2, eInputKeyboard::KEY_A, u"abacde", 3},
+        // The dialog's navigation: left and right move the cursor once on
+        // their first press, up and down move the focus instead.
+        {"left", 3, eInputKeyboard::KEY_LEFT, u"abcde", 2},
+        {"right", 3, eInputKeyboard::KEY_RIGHT, u"abcde", 4},
+        {"up", 3, eInputKeyboard::KEY_UP, u"abcde", 3},
+        {"down", 3, eInputKeyboard::KEY_DOWN, u"abcde", 3},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pName);
