@@ -182,7 +182,8 @@ TEST_F(gcUIGeomTest, TheAddedEventOpensADialogOnThePanelsOwnLayer)
 
 namespace {
 
-// A control that keeps the frame its layer hands its content.
+// A control that keeps the frame its layer hands its content; held in
+// place, as test widgets go with their pool.
 class FrameProbe : public gcUIControl {
 public:
     C_TYPE(FrameProbe)
@@ -190,9 +191,12 @@ public:
     void OnDraw(eCamera const&, mOCS const& frame, mVec2 const&, mVec2 const&, float, float, float,
                 unsigned int) override
     {
-        m_frames.push_back(frame);
+        if (m_nFrames < 4)
+            m_frames[m_nFrames] = frame;
+        ++m_nFrames;
     }
-    std::vector<mOCS> m_frames;
+    mOCS m_frames[4];
+    int m_nFrames = 0;
 };
 
 } // namespace
@@ -218,7 +222,7 @@ TEST_F(gcUIGeomTest, ThePanelDrawsItsLayerInItsFrameScaledToWorldUnits)
     p->Cull(1, m_camera, m_camera.m_worldFrustum, &bins, 0, 0, nullptr, 1.0f);
     ASSERT_EQ(bins.GetNumDrawInfos(), 1);
     p->Draw(bins.GetDrawInfo(0));
-    ASSERT_EQ(pProbe->m_frames.size(), 1u);
+    ASSERT_EQ(pProbe->m_nFrames, 1);
     // 4 world units over 800 UI units; the position unchanged.
     mOCS const& drawn = pProbe->m_frames[0];
     float const fScale = 4.0f / 800.0f;
