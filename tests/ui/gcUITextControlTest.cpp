@@ -186,6 +186,42 @@ TEST_F(gcUITextControlTest, TextFlagsGiveThePrinterFlags)
     delete p;
 }
 
+TEST_F(gcUITextControlTest, ScriptSettersMarkTheSizeDirtyOnlyForAChange)
+{
+    CountingText* p = Text(4);
+    p->m_parameters.SetSize(2, 0.0f);
+    p->m_inlineSprites.SetSize(1, cHandleT<eSprite>());
+    cHandleT<eSprite> const sprite(Sprite(4, 4));
+    struct Case {
+        char const* pName;
+        void (*set)(gcUITextControl&, cHandleT<eSprite>, cHandleT<eFont>);
+        bool bDirty;
+    } const cases[] = {
+        {"the same font", [](gcUITextControl& c, cHandleT<eSprite>, cHandleT<eFont> f) { c.SetFont(f); }, false},
+        {"no font", [](gcUITextControl& c, cHandleT<eSprite>, cHandleT<eFont>) { c.SetFont({}); }, true},
+        {"a sprite", [](gcUITextControl& c, cHandleT<eSprite> s, cHandleT<eFont>) { c.SetInlineSprite(0, s); }, true},
+        {"past the sprites", [](gcUITextControl& c, cHandleT<eSprite> s, cHandleT<eFont>) { c.SetInlineSprite(1, s); },
+         false},
+        {"a parameter", [](gcUITextControl& c, cHandleT<eSprite>, cHandleT<eFont>) { c.SetParameter(1, 2.5f); }, true},
+        {"the same value", [](gcUITextControl& c, cHandleT<eSprite>, cHandleT<eFont>) { c.SetParameter(1, 2.5f); },
+         false},
+        {"past the parameters", [](gcUITextControl& c, cHandleT<eSprite>, cHandleT<eFont>) { c.SetParameter(2, 1.0f); },
+         false},
+        {"a colour", [](gcUITextControl& c, cHandleT<eSprite>, cHandleT<eFont>) { c.SetColor(3, 0xFF112233u); }, false},
+    };
+    for (Case const& c : cases) {
+        p->m_nFlags &= ~gcUIWidget::s_nSizeDirty;
+        c.set(*p, sprite, cHandleT<eFont>(m_pFont));
+        EXPECT_EQ(p->GetWidgetFlag(gcUIWidget::s_nSizeDirty), c.bDirty) << c.pName;
+    }
+    EXPECT_EQ(p->GetParameter(1), 2.5f);
+    EXPECT_EQ(p->GetParameter(-1), 0.0f);
+    EXPECT_EQ(p->GetParameter(2), 0.0f);
+    EXPECT_EQ(p->m_shadowColor.GetValue(), 0xFF112233u);
+    EXPECT_EQ(p->m_inlineSprites[0], sprite);
+    delete p;
+}
+
 TEST_F(gcUITextControlTest, ACopyDuplicatesTheTextsAndTheCache)
 {
     CountingText* p = Text(8);
