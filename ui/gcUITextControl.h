@@ -9,9 +9,19 @@
 // in reference mode: setting a text from a string table stores the entry
 // rather than copying its text.
 //
-// Only the text and its setting are here so far: measuring, drawing and the
-// control's block are not, so the class is not created by type id yet (its
-// record has no creation function).
+// The text is measured by the font printer only in a layout pass (draw flag
+// 0x4) when the size is dirty or 0x2 forces it; every other size query and
+// every draw uses the cached size and glyph counts per font page.
+//
+// Text control block, version 2 (reads 1 and 2): the control block, the text
+// source (table handle, entry sub-handle u32), the text capacity s32,
+// (version 1 only: four retired 16-bit values), the font handle, the text
+// anchor s32, the normal, focused, disabled and shadow colours (4 x u32),
+// the wrap width s16, the text flags u16, the parameter count s32, the entry
+// count s32 and each entry's capacity s32, then (version 2 only) the inline
+// sprite count s32 and that many handles. Texts and parameter values are
+// never stored: the buffer and every entry load empty. A capacity or
+// parameter count that is negative or above its limit below fails the read.
 #include "core/cArray.h"
 #include "core/cHandle.h"
 #include "core/cTypeRegistration.h"
@@ -24,10 +34,11 @@
 #include <cstdint>
 
 class eFont;
+struct eFontDraw;
 
 class gcUITextControl : public gcUIControl {
     // Type id 512, parent gcUIControl.
-    C_ABSTRACT_TYPE(gcUITextControl)
+    C_TYPE(gcUITextControl)
 
 public:
     // Bits of m_nTextFlags; the others are stored and have no effect.
@@ -37,9 +48,41 @@ public:
     static constexpr uint16_t s_nPassword = 0x40;
     // The text holds markup; kept by OnTextChanged.
     static constexpr uint16_t s_nHasTags = 0x8000;
+    // Drawn for every character of a password.
+    static constexpr char16_t s_nMaskChar = u'*';
+
+    static constexpr unsigned int s_nVersion = 2;
+    static constexpr unsigned int s_nOldestVersion = 1;
+    // The largest text buffer or entry a block may ask for, in characters
+    // with the terminator (the edit box's script buffer).
+    static constexpr int s_nMaxTextCapacity = 4096;
+    // The most text parameters a block may ask for: no bytes stand behind
+    // the count.
+    static constexpr int s_nMaxParameters = 1024;
 
     // No text source, empty arrays, control size (32, 4).
     explicit gcUITextControl(cBase* pOwner);
+
+    // The control part and every field, the arrays with their contents, the
+    // cached size and glyph counts too.
+    gcUITextControl& operator=(gcUITextControl const& source);
+    // As operator=, from another text control only.
+    void AssignCopy(cBase const* pSource) override;
+    void Write(cFile& file) const override;
+    // Another version, a failing control block or a capacity or count out of
+    // range: false, past the block. OnTextChanged follows a good read.
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // The control's references, the text source's table, the font and the
+    // inline sprites.
+    void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                         unsigned int nFlags) override;
+    // The text's size: measured again in a layout pass (0x4) when the size
+    // is dirty or 0x2 asks, else the cached size.
+    void GetAdditionalDrawSize(mVec2* pSize, unsigned int nDrawFlags) const override;
+    // Prints the text in a box at least the control size, centred on the
+    // content, turned and scaled with the widget.
+    void OnDraw(eCamera const& camera, mOCS const& frame, mVec2 const& contentPos, mVec2 const& contentSize,
+                float fOpacity, float fScale, float fAngle, unsigned int nDrawFlags) override;
 
     // The text shown (see the top of this file); null for none.
     char16_t const* GetText() const;
@@ -65,8 +108,28 @@ public:
     // After the text changed: marks whether it holds markup, and the size
     // dirty.
     virtual void OnTextChanged();
+    // The cursor's character position, -1 for none, and its sprite in
+    // *pSprite; none here.
+    virtual int GetCursor(cHandleT<eSprite>* pSprite) const;
 
     bool IsPassword() const { return (m_nTextFlags & s_nPassword) != 0; }
+    // Sets or clears the password flag and marks the size dirty.
+    void SetPassword(bool bOn);
+    // Colour nIndex: 0 normal, 1 focused, 2 disabled, 3 shadow; others
+    // nothing.
+    void SetColor(int nIndex, eColor colour);
+    // Sets the font, marking the size dirty when it changes.
+    void SetFont(cHandleT<eFont> font);
+    // Sets inline sprite nIndex when the array holds it, marking the size
+    // dirty when it changes.
+    void SetInlineSprite(int nIndex, cHandleT<eSprite> sprite);
+    // Text parameter nIndex; 0.0 outside the array.
+    float GetParameter(int nIndex) const;
+    // Sets text parameter nIndex inside the array, marking the size dirty
+    // when the value changes.
+    void SetParameter(int nIndex, float fValue);
+    // The printer flags of the text flags.
+    uint32_t GetPrinterFlags() const;
 
     // The string-table entry shown as the text.
     gcStringKey m_textSource;
@@ -86,12 +149,14 @@ public:
     cHandleT<eFont> m_font;
     int16_t m_nWrapWidth = 320;
     uint16_t m_nTextFlags = 0;
-    // The measured size of the text, cached by the layout.
-    mVec2 m_textSize{0.0f, 0.0f};
+    // The measured size of the text, cached by the layout (a size query).
+    mutable mVec2 m_textSize{0.0f, 0.0f};
     // The glyphs per font texture page of the last measure.
-    uint16_t m_pageCounts[4] = {};
+    mutable uint16_t m_pageCounts[4] = {};
 
 private:
+    // The printer request shared by the measure and the draw.
+    void FillRequest(eFontDraw& request, char16_t const* pText) const;
     // Writes pValue's text into target (the empty text without a value).
     static void WriteValue(gcStringValue const* pValue, cArray<char16_t>& target);
 };
