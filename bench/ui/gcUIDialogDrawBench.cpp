@@ -2,7 +2,8 @@
 // 4 x 5 cells, each a group of 4 x 5 widgets that draw one sprite each in
 // their cell, into the frame's display list (the kit neither records nor
 // rasterises). Drawn unchanged, and with one widget's size made dirty a
-// frame (its groups measure again). The baseline, in this binary, draws the
+// frame (its groups measure again). The widgets are the tests' sized
+// widgets, each drawing a sprite filling its cell. The baseline, in this binary, draws the
 // same sprites at the same places with a plain loop of eSprite::Draw: the
 // floor any widget tree stands on.
 #include "bench/BenchHelpers.h"
@@ -17,7 +18,7 @@
 #include "render/eStandardSpriteMtl.h"
 #include "script/gcEvent.h"
 #include "tests/fixtures/ui/ScreenView.h"
-#include "tests/fixtures/ui/TestUIWidget.h"
+#include "tests/fixtures/ui/SizedUIWidget.h"
 #include "ui/gcUI.h"
 #include "ui/gcUIDialog.h"
 #include "ui/gcUIWidgetGroup.h"
@@ -36,39 +37,6 @@ constexpr float kSide = 16.0f;
 struct Place {
     mOCS frame;
     mVec2 size;
-};
-
-// A widget of kSide x kSide that draws its sprite centred in its cell and,
-// while recording, notes where.
-class SpriteWidget : public TestUIWidget {
-public:
-    SpriteWidget(cBase* pOwner, eSprite const* pSprite, std::vector<Place>* pPlaces)
-        : TestUIWidget(pOwner), m_pSprite(pSprite), m_pPlaces(pPlaces)
-    {
-    }
-    void OnGetSize(mVec2* pSize, mVec2* pContentSize, unsigned int) const override
-    {
-        pSize->x += kSide;
-        pSize->y += kSide;
-        pContentSize->x += kSide;
-        pContentSize->y += kSide;
-    }
-    void Draw(eCamera const& camera, mOCS const& frame, eRect const& area, eRect const&, float fOpacity, float, float,
-              unsigned int) override
-    {
-        mOCS at = frame;
-        at.position.Xform(mVec3(area.x + 0.5f * area.width, 0.0f, area.y + 0.5f * area.height), frame);
-        mVec2 const size(area.width, area.height);
-        m_pSprite->Draw(camera, at, &size, nullptr, fOpacity);
-        if (m_bRecording)
-            m_pPlaces->push_back({at, size});
-    }
-
-    static inline bool m_bRecording = false;
-
-private:
-    eSprite const* m_pSprite;
-    std::vector<Place>* m_pPlaces;
 };
 
 class NestedDialog {
@@ -97,7 +65,8 @@ public:
             pGroup->InsertIntoDialog(m_pDialog);
             root.InsertInDrawOrder(g, pGroup, nullptr);
             for (int w = 0; w < kRows * kCols; ++w) {
-                auto* pWidget = new (&m_pool) SpriteWidget(pGroup, m_pSprite, &m_places);
+                auto* pWidget = new (&m_pool) SizedUIWidget(pGroup, mVec2(kSide, kSide));
+                pWidget->m_pSprite = m_pSprite;
                 pWidget->InsertIntoDialog(m_pDialog);
                 pGroup->InsertInDrawOrder(w, pWidget, nullptr);
                 m_widgets.push_back(pWidget);
@@ -105,9 +74,16 @@ public:
         }
         m_ui.OpenDialog(m_pDialog, nullptr, cHandle(), cHandle(), 0.0f, 0.0f, 0.0f);
         m_view.m_camera.GetOrthoRect(&m_screen);
-        SpriteWidget::m_bRecording = true;
+        // The places of the first frame, where each widget drew.
         Frame();
-        SpriteWidget::m_bRecording = false;
+        for (SizedUIWidget const* pWidget : m_widgets) {
+            if (pWidget->m_draws.size() != 1)
+                continue;
+            eRect const& area = pWidget->m_draws.back().area;
+            Place place{mOCS::Identity(), mVec2(area.width, area.height)};
+            place.frame.position = mVec3(area.x + 0.5f * area.width, 0.0f, area.y + 0.5f * area.height);
+            m_places.push_back(place);
+        }
     }
     ~NestedDialog()
     {
@@ -149,7 +125,7 @@ private:
     gcUI m_ui{nullptr, 0};
     gcUIDialog* m_pDialog = nullptr;
     eRect m_screen;
-    std::vector<SpriteWidget*> m_widgets;
+    std::vector<SizedUIWidget*> m_widgets;
     std::vector<Place> m_places;
 };
 
