@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -71,15 +72,30 @@ protected:
         group.InsertInDrawOrder(nCell, p, nullptr);
         return p;
     }
+    // A fixed-size group 100 x 40 scrolled 10 left, holding a row of five
+    // 40 x 40 squares of red, green, blue, yellow and cyan (200 wide,
+    // centred on it), registered in the dialog.
+    gcUIWidgetGroup* ScrolledGroup(gcUIDialog& dialog, gcUIWidgetGroup& parent)
+    {
+        auto* pGroup = static_cast<gcUIWidgetGroup*>(gcUIWidgetGroup::New(&m_pool, &parent));
+        pGroup->m_nGroupFlags |= gcUIWidgetGroup::s_nFixedSize;
+        pGroup->m_size = mVec2(100, 40);
+        pGroup->m_nScrollX = 40; // quarter units: 10
+        pGroup->SetDimensions(1, 0);
+        pGroup->InsertIntoDialog(&dialog);
+        for (uint32_t nArgb : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu})
+            Picture(dialog, *pGroup, 40, 40, nArgb);
+        return pGroup;
+    }
     // A dialog that ignores the safe area, its root group not shown yet.
     gcUIDialog* Plain(uint32_t nExtraFlags = 0)
     {
         return Dialog(gcUIDialog::s_nDefaultFlags | gcUIDialog::s_nIgnoresSafeArea | nExtraFlags);
     }
 
-    // Two whole frames of the layer, as the game's dialog-only loops draw
-    // them: the second is what the display shows.
-    void Frames()
+    // Two whole frames of the layer with the frame, as the game's
+    // dialog-only loops draw them: the second is what the display shows.
+    void Frames(gcUI const& layer, mOCS const& frame)
     {
         for (int i = 0; i < 2; ++i) {
             eVideo::PreFlip();
@@ -91,7 +107,7 @@ protected:
             eVideo::SetCamera(camera);
             eRect screen;
             camera.GetOrthoRect(&screen);
-            m_layer.Draw(camera, mOCS::Identity(), screen);
+            layer.Draw(camera, frame, screen);
             eVideo::EndFrame();
             eVideo::Flip();
         }
@@ -105,8 +121,7 @@ protected:
 TEST_F(gcUIGoldenFrame, APanelAFrameAndAScrolledGroupUnderTheFadersWithADialogAboveTheFade)
 {
     // A 2 x 2 panel of four colours behind a frame of grey corners and
-    // light edges around a fixed-size group 100 x 40 scrolled 10 left, whose
-    // row of five 40 x 40 squares (200 wide, centred on it) is clipped to it.
+    // light edges around the scrolled group, whose squares are clipped to it.
     // The screen fader covers all that at half strength.
     gcUIDialog* pDialog = Plain(gcUIDialog::s_nResizableFrame);
     pDialog->SetBackgroundGrid(2, 2);
@@ -121,22 +136,13 @@ TEST_F(gcUIGoldenFrame, APanelAFrameAndAScrolledGroupUnderTheFadersWithADialogAb
     }
     gcUIWidgetGroup& root = pDialog->GetRootGroup();
     root.SetDimensions(1, 1);
-    auto* pGroup = static_cast<gcUIWidgetGroup*>(gcUIWidgetGroup::New(&m_pool, &root));
-    pGroup->m_nGroupFlags |= gcUIWidgetGroup::s_nFixedSize;
-    pGroup->m_size = mVec2(100, 40);
-    pGroup->m_nScrollX = 40; // quarter units: 10
-    pGroup->SetDimensions(1, 0);
-    pGroup->InsertIntoDialog(pDialog);
-    root.InsertInDrawOrder(0, pGroup, nullptr);
+    root.InsertInDrawOrder(0, ScrolledGroup(*pDialog, root), nullptr);
     // Beside it, an empty widget of 60 x 80: the panel shows there and
     // above and below the group.
     auto* pSpacer = new (&m_pool) SizedUIWidget(&root, mVec2(60, 80));
     pSpacer->InsertIntoDialog(pDialog);
     root.SetDimensions(1, 2);
     root.InsertInDrawOrder(1, pSpacer, nullptr);
-    uint32_t const squares[5] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu};
-    for (uint32_t nArgb : squares)
-        Picture(*pDialog, *pGroup, 40, 40, nArgb);
     Open(m_layer, pDialog);
 
     // Above the fade: a white square, over the group's middle.
@@ -152,7 +158,7 @@ TEST_F(gcUIGoldenFrame, APanelAFrameAndAScrolledGroupUnderTheFadersWithADialogAb
     for (int i = 0; i < 5; ++i)
         m_layer.Update(kStep);
     ASSERT_NEAR(m_layer.GetScreenFader().GetAlpha(), 0.5f, 1e-5f);
-    Frames();
+    Frames(m_layer, mOCS::Identity());
     EXPECT_GOLDEN_SHOWN_FRAME("dialog_panel_frame_group_faders");
 }
 
@@ -182,10 +188,32 @@ TEST_F(gcUIGoldenFrame, ADialogHalfwayThroughItsSlideAndItsScale)
         for (int i = 0; i < 5; ++i)
             m_layer.Update(kStep);
         ASSERT_NEAR(pDialog->GetTransitionProgress(), 0.5f, 1e-5f);
-        Frames();
+        Frames(m_layer, mOCS::Identity());
         EXPECT_GOLDEN_SHOWN_FRAME(c.pName);
         m_layer.CloseAllDialogs();
     }
+}
+
+// The layer's frame turned 30 degrees about the view axis and moved: the
+// group's squares turn with it, clipped to the upright bound of its turned
+// rectangle.
+TEST_F(gcUIGoldenFrame, AFixedSizeGroupOnATiltedWorldLayer)
+{
+    gcUI world(nullptr, gcUI::s_nWorldLayer);
+    gcUIDialog* pDialog = Plain();
+    gcUIWidgetGroup& root = pDialog->GetRootGroup();
+    root.SetDimensions(1, 1);
+    root.InsertInDrawOrder(0, ScrolledGroup(*pDialog, root), nullptr);
+    Open(world, pDialog);
+    float const c = std::cos(30.0f * 3.14159265f / 180.0f), s = std::sin(30.0f * 3.14159265f / 180.0f);
+    mOCS frame = mOCS::Identity();
+    frame.right = mVec3(c, 0, s);
+    frame.up = mVec3(-s, 0, c);
+    frame.position = mVec3(60, 0, 40);
+    Frames(world, frame);
+    EXPECT_GOLDEN_SHOWN_FRAME("fixed_group_tilted_world_layer");
+    world.CloseAllDialogs();
+    world.Update(0);
 }
 
 } // namespace
