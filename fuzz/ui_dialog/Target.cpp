@@ -16,11 +16,10 @@
 
 #include "core/cHandle.h"
 #include "core/cMemPool.h"
-#include "game/gcGameGlobals.h"
+#include "fuzz/support/FuzzUIGame.h"
 #include "math/mOCS.h"
 #include "platform/eInputJoystick.h"
 #include "platform/eVideoPlatform.h"
-#include "tests/fixtures/game/TestGame.h"
 #include "tests/fixtures/ui/ScreenView.h"
 #include "tests/fixtures/ui/TestUIWidget.h"
 #include "ui/gcUI.h"
@@ -34,17 +33,6 @@ cMemPool& Pool()
 {
     static cDynamicMemPool s_pool("Fuzz dialogs", 16u << 20, 0);
     return s_pool;
-}
-
-// The game (its "Dynamic Instances" pool) and the globals (the system
-// messages) for the whole run.
-gcGame& Game()
-{
-    static TestGame s_game;
-    static cDynamicMemPool s_globalsPool("Fuzz dialog globals", 64 * 1024, 0);
-    static bool const s_bGlobals = gcGameGlobals::New(&s_globalsPool, nullptr) != nullptr;
-    FuzzCheck(s_game.Get() != nullptr && s_bGlobals, "the game cannot be made");
-    return *s_game.Get();
 }
 
 // The viewport of the view being drawn: every scissor a group sets lies
@@ -161,7 +149,7 @@ void Exercise(gcUIDialog& dialog)
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
     cMemPool& pool = Pool();
-    gcGame& game = Game();
+    gcGame& game = FuzzUIGame();
     FuzzDisc::Put(kInputPath, pData, nSize);
     {
         FuzzPoolCheck check(pool);
