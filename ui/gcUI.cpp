@@ -480,9 +480,10 @@ void gcUI::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
         if (pStream->m_bOverflow || nEntries >= s_nMaxDialogs)
             continue;
         // The copy's GUID (key, 0) gives it the stored key again, so the
-        // rest of the saved game finds it.
+        // rest of the saved game finds it. The writer names loaded dialogs
+        // as sources, never a copy.
         gcUIDialog* const pSource = dcast<gcUIDialog*>(source.Get());
-        if (pSource && !cManager::Find(key))
+        if (pSource && !(pSource->GetState() & gcUIDialog::s_nDynamicInstance) && !cManager::Find(key))
             pSource->CreateDynamicInstance(cGUID(key.m_nKey, 0));
     }
     ++gcEvent::s_nEnableEvents;

@@ -292,4 +292,41 @@ TEST_F(gcUISave, TheDynamicPassMakesAtMostAFullStackOfCopies)
         gcUIDialog::FreeDynamicInstance(p);
 }
 
+// A source that is itself a copy makes no copy: the writer names loaded
+// dialogs only, and a copy of a copy would outlive the copy it came from.
+// The copy here was made by one layer's pass and took the shared flag from
+// a stack record (a record holds any flags word); the next layer's pass
+// names it.
+TEST_F(gcUISave, TheDynamicPassMakesNoCopyOfACopy)
+{
+    gcUIDialog* pSource = Registered(Dialog(gcUIDialog::s_nDefaultFlags | gcUIDialog::s_nShared), 0x801);
+    cObjectKey const first(cGUID(0x8100, 0)), second(cGUID(0x8200, 0));
+    uint8_t buffer[64] = {};
+    cOutStream out(buffer, sizeof buffer);
+    out.Write(1u, 1, false);
+    cHandle(pSource).Write(out);
+    first.Write(out);
+    out.Write(0u, 1, false);
+    // The next layer's entry: the first copy, by its key, as the source.
+    int const nSecondAt = out.m_nBitPos;
+    out.Write(1u, 1, false);
+    first.Write(out);
+    second.Write(out);
+    out.Write(0u, 1, false);
+
+    cInStream in(buffer, sizeof buffer);
+    gcReplicationVisitor load(gcReplicationVisitor::MODE_SAVE_READ);
+    load.SetMemCardStream(&in);
+    m_ui.MemoryCardReplicateDynamic(load);
+    EXPECT_EQ(in.m_nBitPos, nSecondAt);
+    auto* pCopy = dcast<gcUIDialog*>(cManager::Find(first));
+    ASSERT_NE(pCopy, nullptr);
+    pCopy->SetFlags(pCopy->GetFlags() | gcUIDialog::s_nShared);
+    gcUI next(nullptr, 0);
+    next.MemoryCardReplicateDynamic(load);
+    EXPECT_EQ(in.m_nBitPos, out.m_nBitPos);
+    EXPECT_EQ(cManager::Find(second), nullptr);
+    gcUIDialog::FreeDynamicInstance(pCopy);
+}
+
 } // namespace
