@@ -66,10 +66,12 @@ UISaveWorld::~UISaveWorld()
         pUI->Update(0);
     }
     // Copies a restore made that no stack took are open nowhere: freed here.
+    // Their source may be any of the dialogs: a stack record holds any flags
+    // word, the shared flag too.
     std::vector<gcUIDialog*> orphans;
     for (cObject* p = cManager::GetFirst(); p; p = cManager::GetNext(p)) {
         auto* pDialog = dcast<gcUIDialog*>(p);
-        if (pDialog && pDialog->GetOwner() == m_pShared && (pDialog->GetState() & gcUIDialog::s_nDynamicInstance))
+        if (pDialog && (pDialog->GetState() & gcUIDialog::s_nDynamicInstance))
             orphans.push_back(pDialog);
     }
     for (gcUIDialog* p : orphans) {

@@ -14,9 +14,8 @@ class UISaveWorld {
 public:
     // The dialogs in pPool, registered, the copy open.
     explicit UISaveWorld(cMemPool* pPool);
-    // Both layers emptied, every copy of the shared dialog freed (those a
-    // restore made that no stack took too), the dialogs unregistered and
-    // deleted.
+    // Both layers emptied, every live copy freed (those a restore made that
+    // no stack took too), the dialogs unregistered and deleted.
     ~UISaveWorld();
     UISaveWorld(UISaveWorld const&) = delete;
     UISaveWorld& operator=(UISaveWorld const&) = delete;
