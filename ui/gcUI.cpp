@@ -217,12 +217,7 @@ gcUIDialog* gcUI::OpenDialog(gcUIDialog* pDialog, gcDoUIShowDialog const* pActio
             return nullptr;
         pDialog = pCopy;
     }
-    gcUI* const pOldUI = pDialog->GetUI();
-    if (pOldUI && pOldUI != this)
-        pOldUI->CloseDialog(pDialog, nullptr, nullptr, false);
-    if (pOldUI)
-        pOldUI->Unqueue(pDialog);
-    pDialog->SetUI(this);
+    Adopt(pDialog);
     pDialog->OnOpened(pAction, participant1, participant2, fParam1, fParam2, fParam3);
     return pDialog;
 }
@@ -246,6 +241,16 @@ void gcUI::CloseAllDialogs()
         for (int i = 0; i < nOpen; ++i)
             pOpen[i]->OnClosed(nullptr, nullptr, false);
     }
+}
+
+void gcUI::Adopt(gcUIDialog* pDialog)
+{
+    gcUI* const pOldUI = pDialog->GetUI();
+    if (pOldUI && pOldUI != this)
+        pOldUI->CloseDialog(pDialog, nullptr, nullptr, false);
+    if (pOldUI)
+        pOldUI->Unqueue(pDialog);
+    pDialog->SetUI(this);
 }
 
 void gcUI::Unqueue(gcUIDialog* pDialog)
@@ -411,8 +416,6 @@ void gcUI::Write(cOutStream& stream) const
 void gcUI::Read(cInStream& stream)
 {
     --gcEvent::s_nEnableEvents;
-    // A stream of more entries than the stack holds, or one cut short,
-    // ends the pass: the writer never writes more than 32.
     for (;;) {
         unsigned int nMore = 0;
         stream.Read(nMore, 1, false);
@@ -421,14 +424,20 @@ void gcUI::Read(cInStream& stream)
         cHandle handle;
         handle.Read(stream);
         gcUIDialog* const pDialog = dcast<gcUIDialog*>(handle.Get());
-        if (pDialog && m_nTopIndex + 1 < s_nMaxDialogs && FindDialog(pDialog) < 0) {
-            m_pDialogs[++m_nTopIndex] = pDialog;
-            pDialog->SetUI(this);
-            pDialog->Read(stream);
-        } else {
+        // The writer writes each dialog once and at most a full stack.
+        if (!pDialog || m_nTopIndex + 1 >= s_nMaxDialogs || FindDialog(pDialog) >= 0) {
             // Read and dropped, so the next entry starts in its place.
             gcUIDialog discard(nullptr);
             discard.Read(stream);
+            continue;
+        }
+        Adopt(pDialog);
+        m_pDialogs[++m_nTopIndex] = pDialog;
+        pDialog->Read(stream);
+        if (stream.m_bOverflow) {
+            // Its record was cut short: it keeps its state and stays out.
+            m_pDialogs[m_nTopIndex--] = nullptr;
+            pDialog->SetUI(nullptr);
         }
     }
     ++gcEvent::s_nEnableEvents;
@@ -457,7 +466,9 @@ void gcUI::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
     --gcEvent::s_nEnableEvents;
     CloseAllDialogs();
     FreeReleaseQueue();
-    for (;;) {
+    // The writer writes at most a full stack: copies past that many would
+    // be open on no layer and never freed.
+    for (int nEntries = 0;; ++nEntries) {
         unsigned int nMore = 0;
         pStream->Read(nMore, 1, false);
         if (!nMore || pStream->m_bOverflow)
@@ -466,10 +477,13 @@ void gcUI::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
         source.Read(*pStream);
         cObjectKey key;
         key.Read(*pStream);
+        if (pStream->m_bOverflow || nEntries >= s_nMaxDialogs)
+            continue;
         // The copy's GUID (key, 0) gives it the stored key again, so the
-        // rest of the saved game finds it.
+        // rest of the saved game finds it. The writer names loaded dialogs
+        // as sources, never a copy.
         gcUIDialog* const pSource = dcast<gcUIDialog*>(source.Get());
-        if (pSource && !cManager::Find(key))
+        if (pSource && !(pSource->GetState() & gcUIDialog::s_nDynamicInstance) && !cManager::Find(key))
             pSource->CreateDynamicInstance(cGUID(key.m_nKey, 0));
     }
     ++gcEvent::s_nEnableEvents;

@@ -57,15 +57,19 @@ public:
     // The saved-game stack record: per open dialog not hidden, bottom
     // first, a 1 bit, its handle and its state record; then a 0 bit. Read
     // pushes each dialog that resolves (events off meanwhile; nothing is
-    // opened, shown or sent) and reads past the record of one that does
-    // not.
+    // opened, shown or sent; one open on another layer leaves it) and reads
+    // past the record of one that does not, of one already in the stack
+    // and of any past a full stack. A stream that runs out ends the pass;
+    // a dialog whose record it cuts is not pushed and keeps its state.
     void Write(cOutStream& stream) const;
     void Read(cInStream& stream);
     // The saved-game pass over the live copies of shared dialogs, run before
     // the stack pass: saving writes per open copy not hidden a 1 bit, its
     // source's handle and its object key, then a 0 bit; restoring closes
     // every dialog silently, frees the release queue and makes again each
-    // copy whose source resolves and whose key no object has (events off).
+    // copy whose source resolves and whose key no object has (events off),
+    // at most as many as the stack holds: entries past those are read and
+    // dropped, and a stream that runs out ends the pass.
     void MemoryCardReplicateDynamic(gcReplicationVisitor& visitor);
 
     // An empty block of version 1; Read accepts no other version.
@@ -144,12 +148,18 @@ public:
 
     // The index of pDialog in the stack, -1 when it is not there.
     int FindDialog(gcUIDialog const* pDialog) const;
+    // The dialog in stack slot nIndex (0 at the bottom, below
+    // s_nMaxDialogs); null for an empty slot.
+    gcUIDialog* GetDialogAt(int nIndex) const { return m_pDialogs[nIndex]; }
 
 private:
     // Removes the entry at nIndex; the entries above move down by one.
     void RemoveAt(int nIndex);
     // Takes pDialog out of the release queue, if it waits there.
     void Unqueue(gcUIDialog* pDialog);
+    // Makes this pDialog's layer: closed silently on another layer it is
+    // open on, and out of its last layer's release queue.
+    void Adopt(gcUIDialog* pDialog);
     // Frees every queued dynamic instance in queue order.
     void FreeReleaseQueue();
 

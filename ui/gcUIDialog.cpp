@@ -15,6 +15,7 @@
 #include "ui/gcUIWidget.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -386,18 +387,35 @@ void gcUIDialog::Write(cOutStream& stream) const
 
 void gcUIDialog::Read(cInStream& stream)
 {
-    m_participant1.Read(stream);
-    m_participant2.Read(stream);
+    // Read whole before any of it is kept: a record the stream cuts short
+    // leaves the dialog as it was.
+    cHandle participant1, participant2;
+    participant1.Read(stream);
+    participant2.Read(stream);
     unsigned int nFlags = 0;
     stream.Read(nFlags, 32, true);
+    float fOpacity = 0.0f;
+    stream.Read(fOpacity, true);
+    float fShowParams[3] = {};
+    for (float& fValue : fShowParams)
+        stream.Read(fValue, true);
+    float fReturnValue = 0.0f;
+    stream.Read(fReturnValue, true);
+    float fVariables[3] = {};
+    for (float& fValue : fVariables)
+        stream.Read(fValue, true);
+    cTimeValue timeShown = 0;
+    timeShown.Read(stream);
+    if (stream.m_bOverflow)
+        return;
+    m_participant1 = participant1;
+    m_participant2 = participant2;
     m_nFlags = nFlags;
-    stream.Read(m_fOpacity, true);
-    for (float& fValue : m_fShowParams)
-        stream.Read(fValue, true);
-    stream.Read(m_fReturnValue, true);
-    for (float& fValue : m_fVariables)
-        stream.Read(fValue, true);
-    m_timeShown.Read(stream);
+    m_fOpacity = fOpacity;
+    std::copy(std::begin(fShowParams), std::end(fShowParams), std::begin(m_fShowParams));
+    m_fReturnValue = fReturnValue;
+    std::copy(std::begin(fVariables), std::end(fVariables), std::begin(m_fVariables));
+    m_timeShown = timeShown;
     m_rootGroup.HandleEnable(true);
     m_rootGroup.Show(true);
 }

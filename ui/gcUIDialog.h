@@ -151,7 +151,8 @@ public:
     // The saved-game state record: participants, flags, opacity, show
     // parameters, return value, variables, time shown.
     void Write(cOutStream& stream) const;
-    // Reads the record, then enables and shows the root group.
+    // Reads the record, then enables and shows the root group; a record
+    // the stream cuts short changes nothing.
     void Read(cInStream& stream);
 
     // --- Controls ---------------------------------------------------------

@@ -61,6 +61,25 @@ int CheckGroup(gcUIDialog const& dialog, gcUIWidgetGroup const& group)
     return nWidgets;
 }
 
+// Whether the widget is the group or in a ring below it (the rings are
+// closed: FuzzCheckDialogTree checks it first).
+bool InTree(gcUIWidgetGroup const& group, gcUIWidget const* pWanted)
+{
+    if (pWanted == &group)
+        return true;
+    for (int r = 0; r < group.GetNumRows(); ++r)
+        for (int c = 0; c < group.GetNumCols(); ++c) {
+            gcUIWidget const* const pHead = group.GetCellWidget(gcUICell(r, c));
+            for (gcUIWidget const* p = pHead; p; p = p->GetNextZWidget() == pHead ? nullptr : p->GetNextZWidget()) {
+                if (p == pWanted)
+                    return true;
+                if (auto const* pInner = dcast<gcUIWidgetGroup const*>(p); pInner && InTree(*pInner, pWanted))
+                    return true;
+            }
+        }
+    return false;
+}
+
 } // namespace
 
 TestFactory* FuzzUIDialogFactory(cMemPool* pPool)
@@ -126,4 +145,14 @@ void FuzzCheckDialogTree(gcUIDialog const& dialog)
         FuzzCheck(pWidget->GetParentDialog() == &dialog, "a control belongs to another dialog");
     }
     FuzzCheck(CheckGroup(dialog, dialog.GetRootGroup()) == nInTable, "a control is in no ring");
+}
+
+void FuzzCheckPointerRecords(gcUIDialog& dialog)
+{
+    FuzzCheckDialogTree(dialog);
+    for (int i = -1; i < gcUIDialog::s_nNumPointers - 1; ++i) {
+        gcUIDialog::gcPointerRecord const& record = dialog.GetPointerRecord(i);
+        for (gcUIWidget const* p : {record.m_pCurrent, record.m_pNext, record.m_pPressed})
+            FuzzCheck(!p || InTree(dialog.GetRootGroup(), p), "a pointer record names a widget not in the tree");
+    }
 }

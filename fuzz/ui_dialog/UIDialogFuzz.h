@@ -23,3 +23,7 @@ gcUIDialog* FuzzUIDialogSample(TestFactory* pFactory, cMemPool* pPool);
 // widget of this dialog under its own slot and found in a ring, and every
 // group's rings are closed and hold only widgets owned by the group.
 void FuzzCheckDialogTree(gcUIDialog const& dialog);
+
+// Checks the dialog's pointer records: each widget they name (current,
+// next, pressed) is in one of the rings of its tree.
+void FuzzCheckPointerRecords(gcUIDialog& dialog);

@@ -11,14 +11,13 @@
 // reference is walked, copied and written and read back as the same bytes.
 // Everything is deleted: the pools must be as they were.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzUIGame.h"
 #include "fuzz/support/FuzzTypedMember.h"
 #include "fuzz/ui_reference/UIReferenceWorld.h"
 
 #include "core/cFile.h"
-#include "game/gcGameGlobals.h"
 #include "script/gcEvent.h"
 #include "script/gcExpression.h"
-#include "tests/fixtures/game/TestGame.h"
 #include "ui/gcDesiredUIDialog.h"
 #include "ui/gcDesiredUIWidget.h"
 #include "ui/gcUI.h"
@@ -34,17 +33,6 @@ cMemPool& Pool()
 {
     static cDynamicMemPool s_pool("Fuzz UI references", 4u << 20, 0);
     return s_pool;
-}
-
-// The game (its "Dynamic Instances" pool holds the live copy) and the
-// globals for the whole run.
-gcGame& Game()
-{
-    static TestGame s_game;
-    static cDynamicMemPool s_globalsPool("Fuzz UI reference globals", 64 * 1024, 0);
-    static bool const s_bGlobals = gcGameGlobals::New(&s_globalsPool, nullptr) != nullptr;
-    FuzzCheck(s_game.Get() != nullptr && s_bGlobals, "the game cannot be made");
-    return *s_game.Get();
 }
 
 // Walks mark what they reach, so that a dialog reached again (from its
@@ -120,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     if (nSize < 1)
         return 0;
     cMemPool& pool = Pool();
-    gcGame& game = Game();
+    gcGame& game = FuzzUIGame();
     FuzzDisc::Put(kInputPath, pData + 1, nSize - 1);
     {
         FuzzPoolCheck check(pool);

@@ -47,6 +47,15 @@ inline void ResetVideoStatics()
     OSHostSetTimeSource(nullptr);
 }
 
+// The video statics reset and the video brought up as the game shell does,
+// on a clock that stands still unless the test moves it: whether it came up.
+inline bool StartVideoOnTestClock()
+{
+    ResetVideoStatics();
+    OSHostSetTimeSource(VideoTestClock::Now);
+    return eVideoPlatform::Preinitialize() && eVideoPlatform::Initialize();
+}
+
 // The kit state and recorder reset, the state cache reset, the record
 // cleared: each test starts from ResetState's pipeline with an empty record.
 class StateCacheTest : public testing::Test {

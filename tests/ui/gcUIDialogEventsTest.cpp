@@ -1,11 +1,9 @@
 #include "ui/gcUIDialog.h"
 
-#include "actions/gcDoUIShowDialog.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "platform/eInputJoystick.h"
 #include "script/gcStateInfo.h"
-#include "script/values/gcValue.h"
 #include "tests/fixtures/ui/DialogFixture.h"
 #include "ui/gcUI.h"
 #include "ui/gcUIWidget.h"
@@ -19,14 +17,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// A show action with settings only.
-class TestShowAction : public gcDoUIShowDialog {
-public:
-    explicit TestShowAction(cBase* pOwner) : gcDoUIShowDialog(pOwner) {}
-    float Evaluate() const override { return 0.0f; }
-    void AssignCopy(cBase const*) override {}
-};
 
 // The remotes as the input layer leaves them for one frame: present, no
 // pointer, the given buttons pressed on remote 0.
@@ -60,20 +50,6 @@ protected:
     {
         for (int n : {12, 20, 21, 22, 23, 24, 25, 26, 27, 28})
             Handler(dialog, n, std::to_string(n), 0.0f, true);
-    }
-    TestShowAction* Action(uint32_t nFlags)
-    {
-        auto* pAction = new (&m_pool) TestShowAction(nullptr);
-        pAction->m_nFlags = nFlags;
-        return pAction;
-    }
-    void Transition(TestShowAction& action, int nKind, float fSeconds)
-    {
-        action.m_nFlags |= gcDoUIShowDialog::s_nOwnTransition;
-        action.m_nTransitionKind = nKind;
-        auto* pTime = static_cast<gcValNumber*>(gcValNumber::New(&m_pool, &action));
-        pTime->SetValue(fSeconds);
-        action.m_transitionTime.Set(pTime);
     }
     gcEvent* Event(std::string const& tag)
     {

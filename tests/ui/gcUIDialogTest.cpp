@@ -3,11 +3,8 @@
 #include "core/cFile.h"
 #include "core/cManager.h"
 #include "core/cMemAllocator.h"
-#include "core/cInStream.h"
 #include "core/cObjectKey.h"
-#include "core/cOutStream.h"
 #include "core/cRand.h"
-#include "net/gcReplicationVisitor.h"
 #include "tests/fixtures/IRandAt.h"
 #include "tests/fixtures/MarkerBlock.h"
 #include "tests/fixtures/TestDisc.h"
@@ -451,117 +448,6 @@ TEST_F(gcUIDialogFile, ACopyClosedAndReopenedInItsFrameSurvivesAndFortyCloseInOn
     m_ui.Update(0);
     for (cGUID const& g : guids)
         EXPECT_EQ(cManager::Find(cObjectKey(g)), nullptr);
-}
-
-// ---------------------------------------------------------------------------
-// Saved games
-
-// A loaded dialog registered under a GUID, so that handles and keys name
-// it.
-gcUIDialog* Registered(gcUIDialog* pDialog, uint32_t nGuid)
-{
-    pDialog->SetGUID(cGUID(nGuid, 0));
-    pDialog->SetLoadResult(true);
-    EXPECT_TRUE(cManager::Add(pDialog));
-    return pDialog;
-}
-
-// The bits of the stack record, against bits counted here: an empty layer
-// writes one 0 bit; a dialog its 1 bit, its key (33 bits), flags, opacity,
-// three show parameters, the return value, three variables (2 bits each
-// for 0 and 1, else 33) and its time shown.
-TEST_F(gcUIDialogFile, TheStackRecordHoldsTheDialogsNotHiddenAndRestoresThem)
-{
-    uint8_t buffer[256] = {};
-    {
-        cOutStream out(buffer, sizeof buffer);
-        m_ui.Write(out);
-        EXPECT_EQ(out.m_nBitPos, 1);
-        EXPECT_EQ(buffer[0] & 1, 0);
-    }
-    gcUIDialog* pBottom = Registered(Dialog(0x402), 0x101);
-    gcUIDialog* pHidden = Registered(Dialog(0x402), 0x102);
-    gcUIDialog* pTop = Registered(Dialog(0x402), 0x103);
-    m_ui.OpenDialog(pBottom, nullptr, cHandle(), cHandle(), 1.0f, 0.0f, 2.5f);
-    Open(m_ui, pHidden);
-    Open(m_ui, pTop);
-    pHidden->SetFlags(pHidden->GetFlags() | gcUIDialog::s_nHidden);
-    pTop->SetVariable(1, 7.0f);
-    cOutStream out(buffer, sizeof buffer);
-    m_ui.Write(out);
-    // Bit, key, two empty participants (2 each), flags (0x402: 33), opacity
-    // 1 (2), parameters 1, 0, 2.5 (2 + 2 + 33), return value 0 (2),
-    // variables (2 each or 33), time 0 (2).
-    int const nBottom = 1 + 33 + (2 + 2) + 33 + 2 + (2 + 2 + 33) + 2 + (2 + 2 + 2) + 2;
-    int const nTop = 1 + 33 + (2 + 2) + 33 + 2 + (2 + 2 + 2) + 2 + (2 + 33 + 2) + 2;
-    EXPECT_EQ(out.m_nBitPos, nBottom + nTop + 1);
-
-    // Restored into a fresh layer: both, bottom first, with their values;
-    // no message, no focus change, nothing opened.
-    m_ui.CloseAllDialogs();
-    Handler(*pTop, 22, "shown");
-    gcUI restored(nullptr, gcUI::s_nWorldLayer);
-    cInStream in(buffer, sizeof buffer);
-    restored.Read(in);
-    EXPECT_EQ(in.m_nBitPos, out.m_nBitPos);
-    EXPECT_EQ(restored.FindDialog(pBottom), 0);
-    EXPECT_EQ(restored.FindDialog(pTop), 1);
-    EXPECT_EQ(restored.FindDialog(pHidden), -1);
-    EXPECT_EQ(pTop->GetUI(), &restored);
-    EXPECT_EQ(pBottom->GetShowParam(2), 2.5f);
-    EXPECT_EQ(pTop->GetVariable(1), 7.0f);
-    EXPECT_EQ(Ran(), std::vector<std::string>{});
-
-    // An entry whose dialog is gone is read past: the next one restores.
-    restored.CloseAllDialogs();
-    cManager::Remove(pBottom);
-    gcUI again(nullptr, gcUI::s_nWorldLayer);
-    cInStream second(buffer, sizeof buffer);
-    again.Read(second);
-    EXPECT_EQ(second.m_nBitPos, out.m_nBitPos);
-    EXPECT_EQ(again.FindDialog(pTop), 0);
-    again.CloseAllDialogs();
-    for (gcUIDialog* p : {pHidden, pTop})
-        cManager::Remove(p);
-}
-
-// The dynamic-instance pass re-creates the live copies under their keys
-// before the stack pass resolves them.
-TEST_F(gcUIDialogFile, TheDynamicPassMakesTheCopiesAgainUnderTheirKeys)
-{
-    gcUIDialog* pSource = Registered(Dialog(gcUIDialog::s_nDefaultFlags | gcUIDialog::s_nShared), 0x201);
-    pSource->SetMaxLiveCopies(2);
-    gcUIDialog* pFirst = Open(m_ui, pSource);
-    gcUIDialog* pSecond = Open(m_ui, pSource);
-    ASSERT_NE(pFirst, pSecond);
-    cObjectKey const first(pFirst->GetGUID()), second(pSecond->GetGUID());
-    uint8_t dynamic[128] = {}, stack[256] = {};
-    cOutStream outDynamic(dynamic, sizeof dynamic), outStack(stack, sizeof stack);
-    gcReplicationVisitor save(gcReplicationVisitor::MODE_SAVE_WRITE);
-    save.SetMemCardStream(&outDynamic);
-    m_ui.MemoryCardReplicateDynamic(save);
-    m_ui.Write(outStack);
-    // Two entries of a bit, the source's key and the copy's key.
-    EXPECT_EQ(outDynamic.m_nBitPos, 2 * (1 + 33 + 33) + 1);
-
-    Handler(*pSource, 23, "hidden");
-    gcReplicationVisitor load(gcReplicationVisitor::MODE_SAVE_READ);
-    cInStream inDynamic(dynamic, sizeof dynamic), inStack(stack, sizeof stack);
-    load.SetMemCardStream(&inDynamic);
-    m_ui.MemoryCardReplicateDynamic(load);
-    EXPECT_EQ(Ran(), std::vector<std::string>{}) << "closed silently";
-    EXPECT_EQ(m_ui.FindDialog(pFirst), -1);
-    gcUIDialog* pNewFirst = dcast<gcUIDialog*>(cManager::Find(first));
-    gcUIDialog* pNewSecond = dcast<gcUIDialog*>(cManager::Find(second));
-    ASSERT_NE(pNewFirst, nullptr);
-    ASSERT_NE(pNewSecond, nullptr);
-    EXPECT_EQ(pNewFirst->GetOwner(), pSource);
-    m_ui.Read(inStack);
-    EXPECT_EQ(m_ui.FindDialog(pNewFirst), 0);
-    EXPECT_EQ(m_ui.FindDialog(pNewSecond), 1);
-    m_ui.CloseAllDialogs();
-    m_ui.Update(0);
-    cManager::Remove(pSource);
 }
 
 } // namespace

@@ -71,19 +71,9 @@ TEST_F(WidgetMessagesTest, SendRunsWithTheWidgetsDialogCurrentAndRestoresThePrev
     };
     static std::vector<Seen> s_seen;
     s_seen.clear();
-    class Probe : public TestUIRecorder {
-    public:
-        using TestUIRecorder::TestUIRecorder;
-        float Evaluate() const override
-        {
-            s_seen.push_back({gcUI::s_pCurUI, gcUIDialog::s_pCurDialog});
-            return TestUIRecorder::Evaluate();
-        }
-    };
     gcMessageHandler* pHandler = Handler(pWidget->m_messageHandlers, 21, 1);
-    gcExpressionList& actions = pHandler->m_pActions->GetActions();
-    delete actions.GetFirst();
-    actions.SetFirst(new (&m_pool) Probe(pHandler->m_pActions.Get()));
+    auto* pAction = static_cast<TestUIAction*>(pHandler->m_pActions->GetActions().GetFirst());
+    pAction->m_pRun = [](void*) { s_seen.push_back({gcUI::s_pCurUI, gcUIDialog::s_pCurDialog}); };
 
     WidgetTestDialog* pOuter = Dialog();
     gcUIDialog::s_pCurDialog = pOuter;
