@@ -528,6 +528,13 @@ public:
     static gcEntity* s_pNextNetAck;
 
 private:
+    // The replication groups' readers and writers
+    // (entity/gcEntityReplication.cpp).
+    friend struct gcEntityReplication;
+
+    // Sets geom's local frame, marking it changed, unless it holds frame
+    // already.
+    static void SetLocalFrame(eDynamicGeom& geom, mOCS const& frame);
     // True while UpdateAll runs its passes: controller switches wait for
     // the entity's next update.
     static bool s_bInUpdateAll;

@@ -13,11 +13,7 @@
 #include "net/nwNetwork.h"
 #include "net/nwSocket.h"
 
-namespace {
-
-// Sets geom's local frame, marking it changed, unless it holds frame
-// already.
-void SetLocalFrame(eDynamicGeom& geom, mOCS const& frame)
+void gcEntity::SetLocalFrame(eDynamicGeom& geom, mOCS const& frame)
 {
     auto const same = [](mVec3 const& a, mVec3 const& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
     mOCS const& f = geom.m_localFrame;
@@ -27,8 +23,6 @@ void SetLocalFrame(eDynamicGeom& geom, mOCS const& frame)
     geom.m_localFrame = frame;
     geom.SetGeomFlagsOnOff(eGeom::FLAG_NEEDS_UPDATE, 0);
 }
-
-} // namespace
 
 bool gcEntity::IsSelfOrAncestorOf(gcEntity const* pOther) const
 {

@@ -223,7 +223,8 @@ TEST_F(EntityTest, ASavedGameRestoresDynamicEntitiesOntoExistingKeys)
     gcReplicationVisitor writer(gcReplicationVisitor::MODE_SAVE_WRITE);
     writer.SetMemCardStream(&out);
     gcEntity::MemoryCardReplicateDynamic(writer);
-    // One record (the dynamic entity), the end bit, then its handle.
+    // One record (the dynamic entity), the end bit, then its handle and its
+    // groups.
     uint8_t expected[64] = {};
     cOutStream record(expected, sizeof expected);
     record.Write(1u, 1, false);
@@ -231,8 +232,12 @@ TEST_F(EntityTest, ASavedGameRestoresDynamicEntitiesOntoExistingKeys)
     record.Write(0x21u ^ 3u, 32, true);
     record.Write(0u, 1, false);
     record.Write(0x21u ^ 3u, 32, true);
+    gcReplicationVisitor groups(gcReplicationVisitor::MODE_SAVE_WRITE);
+    groups.SetMemCardStream(&record);
+    pEntity->Replicate(&groups);
     EXPECT_EQ(out.m_nBitPos, record.m_nBitPos);
-    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 16), std::vector<uint8_t>(expected, expected + 16));
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + sizeof bytes),
+              std::vector<uint8_t>(expected, expected + sizeof bytes));
 
     // The key exists: the restore makes nothing new and reads every bit.
     pEntity->SetLoadResult(true);
