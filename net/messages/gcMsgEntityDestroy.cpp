@@ -1,4 +1,4 @@
-#include "net/gcMsgEntityDestroy.h"
+#include "net/messages/gcMsgEntityDestroy.h"
 
 nwMsgType const gcMsgEntityDestroy::s_type{s_nTypeId, 0, "gcMsgEntityDestroy"};
 
