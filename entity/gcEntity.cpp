@@ -16,7 +16,7 @@
 #include "entity/gcEntityTemplate.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
-#include "net/gcMsgEntityDestroy.h"
+#include "net/messages/gcMsgEntityDestroy.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 #include "models/eGeomTemplate.h"

@@ -20,7 +20,7 @@
 #include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
-#include "net/gcMsgPlayCinematic.h"
+#include "net/messages/gcMsgPlayCinematic.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 #include "script/gcEvent.h"

@@ -11,7 +11,7 @@
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "game/gcRegion.h"
-#include "net/gcMsgPlayCinematic.h"
+#include "net/messages/gcMsgPlayCinematic.h"
 #include "net/gcReplicationVisitor.h"
 #include "net/nwConfigBase.h"
 #include "net/nwHeadset.h"

@@ -10,7 +10,7 @@
 #include "core/cOutStream.h"
 #include "core/cThread.h"
 #include "game/gcBackgroundLoader.h"
-#include "net/gcMsgPlayCinematic.h"
+#include "net/messages/gcMsgPlayCinematic.h"
 #include "net/gcReplicationVisitor.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 

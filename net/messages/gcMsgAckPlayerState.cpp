@@ -1,4 +1,4 @@
-#include "net/gcMsgAckPlayerState.h"
+#include "net/messages/gcMsgAckPlayerState.h"
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"

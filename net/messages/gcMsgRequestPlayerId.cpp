@@ -1,4 +1,4 @@
-#include "net/gcMsgRequestPlayerId.h"
+#include "net/messages/gcMsgRequestPlayerId.h"
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"

@@ -1,4 +1,4 @@
-#include "net/gcMsgUpdatePlayerState.h"
+#include "net/messages/gcMsgUpdatePlayerState.h"
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"

@@ -1,4 +1,4 @@
-#include "net/gcMsgUpdateMapState.h"
+#include "net/messages/gcMsgUpdateMapState.h"
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"

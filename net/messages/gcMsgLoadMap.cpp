@@ -1,4 +1,4 @@
-#include "net/gcMsgLoadMap.h"
+#include "net/messages/gcMsgLoadMap.h"
 
 #include "core/cOutStream.h"
 #include "game/gcGame.h"

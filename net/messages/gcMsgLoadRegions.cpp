@@ -1,4 +1,4 @@
-#include "net/gcMsgLoadRegions.h"
+#include "net/messages/gcMsgLoadRegions.h"
 
 #include "core/cOutStream.h"
 

@@ -1,4 +1,4 @@
-#include "net/gcMsgLoadedState.h"
+#include "net/messages/gcMsgLoadedState.h"
 
 #include "core/cOutStream.h"
 #include "game/gcMap.h"

@@ -1,4 +1,4 @@
-#include "net/gcMsgAssignPlayerId.h"
+#include "net/messages/gcMsgAssignPlayerId.h"
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"

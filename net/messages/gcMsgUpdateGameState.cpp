@@ -1,4 +1,4 @@
-#include "net/gcMsgUpdateGameState.h"
+#include "net/messages/gcMsgUpdateGameState.h"
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
