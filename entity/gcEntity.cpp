@@ -1,5 +1,6 @@
 #include "entity/gcEntity.h"
 
+#include "core/cAssert.h"
 #include "core/cInStream.h"
 #include "core/cManager.h"
 #include "core/cMemPool.h"
@@ -16,6 +17,7 @@
 #include "entity/gcEntityTemplate.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
+#include "game/gcRegionBase.h"
 #include "net/messages/gcMsgEntityDestroy.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
@@ -57,23 +59,11 @@ gcEntity::gcEntity(cBase* pOwner) : cObject(pOwner), m_model(this)
 
 gcEntity::~gcEntity()
 {
-    // A listed entity leaves the active list, and its attach-tree
-    // neighbours forget it: a pool that frees its entities one by one must
-    // leave no slot or link to freed memory.
-    for (int i = 0; i < s_nActiveEntities; ++i) {
-        if (s_pActiveEntities[i] == this) {
-            s_pActiveEntities[i] = s_pActiveEntities[--s_nActiveEntities];
-            s_pActiveEntities[s_nActiveEntities] = nullptr;
-            break;
-        }
-    }
-    UnlinkFromParent();
-    gcEntity* pChildren[s_nMaxChildren];
-    int const nChildren = CollectChildren(pChildren);
-    for (int i = 0; i < nChildren; ++i)
-        pChildren[i]->UnlinkFromParent();
-    m_pFirstChild = nullptr;
-
+    // Whoever frees an entity takes it out of the active list and the
+    // attach tree first (the removal pass after a destruction does both):
+    // a slot or link left behind would point into freed memory.
+    cAssert(!(m_nFlags & FLAG_LISTED));
+    cAssert(!m_pParent && !m_pFirstChild);
     if (m_pNextEntity) {
         gcEntity* const pNext = m_pNextEntity == this ? nullptr : m_pNextEntity;
         if (s_pNextNetUpdate == this)
@@ -900,6 +890,11 @@ void gcEntity::RemoveAllInactive()
 
 void gcEntity::DestroyAll(cMemPool const* pPool)
 {
+    // The members of the pool's factory, those never added to a world
+    // included, then the entities of the ring made in the pool or of a
+    // template made there.
+    if (cFactory* const pFactory = pPool ? pPool->GetFactory() : nullptr)
+        ForEachMember<gcEntity>(*pFactory, [](gcEntity& entity) { entity.Destroy(0); });
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
         gcEntity* const pNext = pEntity->GetNextInRing();
         gcEntityTemplate const* const pTemplate = pEntity->m_template.Get();

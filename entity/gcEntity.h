@@ -146,8 +146,10 @@ public:
     static constexpr unsigned int s_nOldestVersion = 13;
 
     explicit gcEntity(cBase* pOwner);
-    // Leaves the ring (moving the network cursors on) and the attach tree;
-    // deletes the controllers, the common state and the owned parts.
+    // Leaves the ring (moving the network cursors on); deletes the
+    // controllers, the common state and the owned parts. The owner takes
+    // the entity out of the active list and the attach tree first
+    // (DestroyAll, or Destroy and the removal pass): asserted.
     ~gcEntity() override;
 
     void Write(cFile& file) const override;
@@ -390,7 +392,8 @@ public:
     // The removal pass: inactive entities leave the active list; destroyed
     // dynamic ones are freed.
     static void RemoveAllInactive();
-    // Destroys the entities of the pool, then the removal pass.
+    // Destroys the entities of the pool's factory and those of the ring
+    // made in the pool or of a template made there, then the removal pass.
     static void DestroyAll(cMemPool const* pPool);
     // Destroys every dynamic entity, then the removal pass.
     static void DestroyAllDynamic();

@@ -11,6 +11,7 @@
 #include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
+#include "tests/fixtures/AssertCatcher.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "world/eWorld.h"
 
@@ -111,28 +112,49 @@ TEST_F(EntityTest, TheRemovalPassTakesConsecutiveInactiveEntriesInOnePass)
     EXPECT_TRUE(gcEntity::GetActiveEntity(1)->IsActive());
 }
 
-TEST_F(EntityTest, AnEntityFreedWhileListedOrInTheRingLeavesBoth)
+TEST_F(EntityTest, DestroyAllTakesThePoolsEntitiesOutOfTheListAndTreeBeforeTheyAreFreed)
 {
-    gcEntity* const pFirst = MakeEntity(1);
-    gcEntity* const pSecond = MakeEntity(2);
+    // pAlone never entered a world: only the factory's group finds it.
+    gcEntity* const pAlone = MakeEntity(1);
+    gcEntity* const pFirst = MakeEntity(2);
+    gcEntity* const pChild = MakeEntity(3);
     eWorld* const pWorld = &m_world;
     pFirst->AddToWorld(pWorld);
     pFirst->AddToWorld(pWorld);
-    pSecond->AddToWorld(pWorld);
+    pChild->AddToWorld(pWorld);
+    pAlone->Activate(true);
     pFirst->Activate(true);
-    pSecond->Activate(true);
-    EXPECT_EQ(gcEntity::s_pFirstEntity, pFirst);
+    pChild->AttachToParent(pFirst, -1, true);
+    ASSERT_EQ(gcEntity::s_nActiveEntities, 3);
     gcEntity::s_pNextNetUpdate = pFirst;
-    delete pFirst;
-    EXPECT_EQ(gcEntity::s_nActiveEntities, 1);
-    EXPECT_EQ(gcEntity::GetActiveEntity(0), pSecond);
-    EXPECT_EQ(gcEntity::s_pFirstEntity, pSecond);
-    EXPECT_EQ(gcEntity::s_pNextNetUpdate, pSecond);
-    EXPECT_EQ(pSecond->GetNextEntity(), pSecond);
-    delete pSecond;
+
+    gcEntity::DestroyAll(cMemPool::GetPoolFromPtr(pAlone));
+    EXPECT_EQ(gcEntity::s_nActiveEntities, 0);
+    EXPECT_EQ(pChild->GetParent(), nullptr);
+    EXPECT_EQ(pFirst->GetFirstChild(), nullptr);
+    {
+        AssertCatcher asserts;
+        delete pAlone;
+        delete pFirst;
+        EXPECT_EQ(asserts.Count(), 0);
+    }
+    // The ring and its cursor move on past a freed entity.
+    EXPECT_EQ(gcEntity::s_pFirstEntity, pChild);
+    EXPECT_EQ(gcEntity::s_pNextNetUpdate, pChild);
+    EXPECT_EQ(pChild->GetNextEntity(), pChild);
+    delete pChild;
     EXPECT_EQ(gcEntity::s_pFirstEntity, nullptr);
     EXPECT_EQ(gcEntity::s_pNextNetUpdate, nullptr);
-    EXPECT_EQ(gcEntity::s_nActiveEntities, 0);
+}
+
+TEST_F(EntityTest, FreeingAnEntityStillListedIsAsserted)
+{
+    gcEntity* const pEntity = MakeEntity(1);
+    // Listed in name only, so that no slot is left pointing at it.
+    pEntity->m_nFlags |= gcEntity::FLAG_LISTED;
+    AssertCatcher asserts;
+    delete pEntity;
+    EXPECT_EQ(asserts.Count(), 1);
 }
 
 TEST_F(EntityTest, ARepeatedCategoryCountsTowardsAllCategories)
