@@ -4,21 +4,20 @@
 // template (ReplicationFuzz.h) beside a parent entity.
 //
 // Input: the mode byte (ReplicationFuzz.h), then the stream. Checks: the
-// reads stay inside the bytes; every handle read resolves to its class or
-// to nothing, and the attach tree has no loop; the entity then takes a
+// reads stay inside the bytes; every handle the entity keeps of what it
+// read resolves to its class or to nothing (the path follower and the
+// navigation positions keep typed handles of their own), and the attach
+// tree has no loop; the entity then takes a
 // frame of the entity update; what it holds, written in the same mode and
 // read into a second entity, written again and read into a third, writes
 // the same bytes both times. Everything is deleted: the active list and
 // the ring as they were, the pool as it was.
 #include "fuzz/entity_replication/ReplicationFuzz.h"
 
-#include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/gcEntitySoundConfig.h"
 #include "models/eSkin.h"
 #include "platform/eSound.h"
 #include "platform/eSoundData.h"
-#include "world/eNavMesh.h"
-#include "world/ePath.h"
 
 namespace {
 
@@ -49,11 +48,6 @@ void CheckHandles(gcEntity const& entity)
     if (pTemplate && pTemplate->m_rumbleConfigs.GetSize() > 0 && pTemplate->m_rumbleConfigs[0])
         if (gcEntity const* const pListener = pTemplate->m_rumbleConfigs[0]->m_pListener)
             CheckTyped<gcEntity>(cHandle(pListener), "the rumble listener is not an entity");
-    if (gcEntityControllerCommonState const* const pCommon = entity.GetCommonControllerState()) {
-        CheckTyped<ePath>(pCommon->m_pathFollower.m_path, "the followed path is not a path");
-        CheckTyped<eNavMesh>(pCommon->m_navPosition.m_mesh, "the navigation mesh is not one");
-        CheckTyped<eNavMesh>(pCommon->m_navDestination.m_mesh, "the destination's mesh is not one");
-    }
 }
 
 } // namespace
