@@ -375,10 +375,16 @@ public:
     // Network.
     // Whether this machine runs the entity's logic.
     bool IsLocallyControlled() const;
-    // Hands the entity and its children to client nId (0 the server).
+    // Hands the entity and its children to client nId (0 the server);
+    // the machine on hConnection (when it exists) is sent their full state.
     void SetNetClientId(int nId, nwConnectionHandle hConnection);
-    // Announces the existing entities to a newly connected machine.
+    // Announces the existing entities to a newly connected machine: the
+    // spawned ones, the state of the player entities and their attached
+    // children that this machine may tell it of, the simulated ones.
     static void InitialNetUpdate(nwConnectionHandle hConnection);
+    // How the simulated-state message of this entity travels: reliably in
+    // network mode 3, else unreliably.
+    nwConnection::nwSendMethod SimulatedSendMethod() const;
 
     // The map's entity work.
     // The frame's entity step (nothing for a step of 0): the update of the
@@ -423,10 +429,11 @@ public:
     static void OnFullscreenCinematicStarting();
     static void OnFullscreenCinematicStarted();
     static void OnFullscreenCinematicEnded();
-    // Sends msg to all peers (reliable, mask 1): on the host side to every
-    // connection of the game socket but hExcept, on a client to the
+    // Sends msg to all peers (by nMethod, mask 1): on the host side to
+    // every connection of the game socket but hExcept, on a client to the
     // server; nothing on a machine that is neither.
-    static void SendToPeers(nwMsg const& msg, nwConnectionHandle hExcept);
+    static void SendToPeers(nwMsg const& msg, nwConnectionHandle hExcept,
+                            nwConnection::nwSendMethod nMethod = nwConnection::nwSendMethod_Reliable);
 
     // Entry i of the active-entity list, null outside it.
     static gcEntity* GetActiveEntity(int i);

@@ -26,6 +26,9 @@
 #include "models/eSkin.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
+#include "net/messages/gcMsgEntitySpawn.h"
+#include "net/messages/gcMsgUpdateEntityState.h"
+#include "net/nwSocket.h"
 #include "platform/eSound.h"
 #include "platform/eSoundData.h"
 #include "script/gcEvent.h"
@@ -546,9 +549,13 @@ bool gcEntity::IsLocallyControlled() const
 
 void gcEntity::SetNetClientId(int nId, nwConnectionHandle hConnection)
 {
-    // The new owner is told through the entity state message, which this
-    // console does not send yet.
     m_nNetClientId = static_cast<int8_t>(nId);
+    // The machine on the connection learns of the new owner through the
+    // entity's full state.
+    if (!(gcNetGame::s_nFlags & gcNetGame::s_nStartState))
+        if (nwConnection* const pConnection = nwSocket::GetConnection(hConnection))
+            pConnection->Send(nwConnection::nwSendMethod_Reliable,
+                              gcMsgUpdateEntityState(cHandleT<gcEntity>(this), true), 1, nullptr);
     gcEntity* pChildren[s_nMaxChildren];
     int const nChildren = CollectChildren(pChildren);
     for (int i = 0; i < nChildren; ++i)
@@ -556,11 +563,46 @@ void gcEntity::SetNetClientId(int nId, nwConnectionHandle hConnection)
             pChildren[i]->SetNetClientId(nId, hConnection);
 }
 
-void gcEntity::InitialNetUpdate(nwConnectionHandle)
+void gcEntity::InitialNetUpdate(nwConnectionHandle hConnection)
 {
-    // The announcements are the entity messages (spawn, state, simulated
-    // state); this console's network game has none of them yet, so
-    // nothing is announced.
+    nwConnection* const pConnection = nwSocket::GetConnection(hConnection);
+    if (!pConnection)
+        return;
+    // The spawned entities first, so that the states that follow find
+    // them.
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity; pEntity = pEntity->GetNextInRing())
+        if (pEntity->IsDynamic() && !(pEntity->m_nFlags & FLAG_NET_LOCAL))
+            pConnection->Send(nwConnection::nwSendMethod_Reliable, gcMsgEntitySpawn(cHandleT<gcEntity>(pEntity)), 1,
+                              nullptr);
+    uint32_t const nNet = gcNetGame::s_nFlags;
+    int const nConnection = static_cast<int>(hConnection & 0xFFu);
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity; pEntity = pEntity->GetNextInRing()) {
+        if ((pEntity->m_nFlags & (FLAG_NET_OWNED | FLAG_ACTIVE)) != (FLAG_NET_OWNED | FLAG_ACTIVE))
+            continue;
+        bool bPlayer = pEntity->m_nPlayerIndex >= 0;
+        for (gcEntity const* pAncestor = pEntity->m_pParent; pAncestor && !bPlayer; pAncestor = pAncestor->m_pParent)
+            bPlayer = pAncestor->m_nPlayerIndex > 0;
+        if (!bPlayer)
+            continue;
+        // That machine owns it.
+        if ((!(nNet & gcNetGame::s_nRunning) || (nNet & gcNetGame::s_nServer)) &&
+            pEntity->m_nNetClientId - 1 == nConnection)
+            continue;
+        if ((nNet & gcNetGame::s_nClient) && pEntity->m_nNetClientId != gcNetGame::s_nServerClientId)
+            continue;
+        pConnection->Send(nwConnection::nwSendMethod_Unreliable,
+                          gcMsgUpdateEntityState(cHandleT<gcEntity>(pEntity), false), 0, nullptr);
+    }
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity; pEntity = pEntity->GetNextInRing())
+        if (pEntity->m_nFlags & FLAG_NET_SIMULATED)
+            pConnection->Send(pEntity->SimulatedSendMethod(),
+                              gcMsgUpdateEntityStateSimulated(cHandleT<gcEntity>(pEntity)), 1, nullptr);
+}
+
+nwConnection::nwSendMethod gcEntity::SimulatedSendMethod() const
+{
+    uint32_t constexpr nBoth = FLAG_NET_SIMULATED | FLAG_NET_MODE_3;
+    return (m_nFlags & nBoth) == nBoth ? nwConnection::nwSendMethod_Reliable : nwConnection::nwSendMethod_Unreliable;
 }
 
 void gcEntity::ResetNetConnection(int nConnection)
