@@ -1,5 +1,7 @@
 #include "net/messages/gcMsgAckPlayerState.h"
 
+#include "net/messages/gcMsgReceive.h"
+
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "core/cRand.h"
@@ -7,7 +9,7 @@
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 
-nwMsgType const gcMsgAckPlayerState::s_type{s_nTypeId, 1, "gcMsgAckPlayerState"};
+GC_MSG_REGISTER(gcMsgAckPlayerState, 1)
 
 void gcMsgAckPlayerState::Write(cOutStream& stream, nwSocketHandle, nwAddress const&,
                                 nwConnectionHandle hConnection) const

@@ -1,11 +1,13 @@
 #include "net/messages/gcMsgUpdateGameState.h"
 
+#include "net/messages/gcMsgReceive.h"
+
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "game/gcGame.h"
 #include "net/gcReplicationVisitor.h"
 
-nwMsgType const gcMsgUpdateGameState::s_type{s_nTypeId, 0, "gcMsgUpdateGameState"};
+GC_MSG_REGISTER(gcMsgUpdateGameState, 0)
 
 void gcMsgUpdateGameState::Write(cOutStream& stream, nwSocketHandle, nwAddress const&,
                                  nwConnectionHandle hConnection) const
@@ -19,6 +21,10 @@ void gcMsgUpdateGameState::Write(cOutStream& stream, nwSocketHandle, nwAddress c
 
 void gcMsgUpdateGameState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
+    if (!gcMsgReceive::FromServer(hConnection)) {
+        gcMsgReceive::Skip(stream);
+        return;
+    }
     unsigned int nForced = 0;
     stream.Read(nForced, 1, false);
     m_bForced = nForced != 0;

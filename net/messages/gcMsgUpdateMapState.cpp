@@ -1,12 +1,14 @@
 #include "net/messages/gcMsgUpdateMapState.h"
 
+#include "net/messages/gcMsgReceive.h"
+
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "game/gcMap.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 
-nwMsgType const gcMsgUpdateMapState::s_type{s_nTypeId, 0, "gcMsgUpdateMapState"};
+GC_MSG_REGISTER(gcMsgUpdateMapState, 0)
 
 void gcMsgUpdateMapState::Write(cOutStream& stream, nwSocketHandle, nwAddress const&,
                                 nwConnectionHandle hConnection) const
@@ -21,12 +23,16 @@ void gcMsgUpdateMapState::Write(cOutStream& stream, nwSocketHandle, nwAddress co
 
 void gcMsgUpdateMapState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcNetGame::IsMapReady())
+    if (!gcMsgReceive::FromServer(hConnection) || !gcMsgReceive::IsGateOpen()) {
+        gcMsgReceive::Skip(stream);
         return;
+    }
     m_map.Read(stream);
     gcMap* const pMap = gcMap::Get();
-    if (!(pMap->GetGUID() == m_map))
+    if (stream.m_bOverflow || !(pMap->GetGUID() == m_map)) {
+        gcMsgReceive::Skip(stream);
         return;
+    }
     unsigned int nForced = 0;
     stream.Read(nForced, 1, false);
     m_bForced = nForced != 0;

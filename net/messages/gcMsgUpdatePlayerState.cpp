@@ -1,12 +1,14 @@
 #include "net/messages/gcMsgUpdatePlayerState.h"
 
+#include "net/messages/gcMsgReceive.h"
+
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 
-nwMsgType const gcMsgUpdatePlayerState::s_type{s_nTypeId, 0, "gcMsgUpdatePlayerState"};
+GC_MSG_REGISTER(gcMsgUpdatePlayerState, 0)
 
 void gcMsgUpdatePlayerState::Write(cOutStream& stream, nwSocketHandle, nwAddress const&,
                                    nwConnectionHandle hConnection) const
