@@ -5,7 +5,6 @@
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "game/gcGame.h"
-#include "net/gcReplicationVisitor.h"
 
 GC_MSG_REGISTER(gcMsgUpdateGameState, 0)
 
@@ -13,10 +12,8 @@ void gcMsgUpdateGameState::Write(cOutStream& stream, nwSocketHandle, nwAddress c
                                  nwConnectionHandle hConnection) const
 {
     stream.Write(m_bForced ? 1u : 0u, 1, false);
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
     if (gcGame::s_pGame)
-        gcGame::s_pGame->Replicate(&visitor);
+        gcMsgReceive::WriteUpdate(stream, hConnection, m_bForced, *gcGame::s_pGame);
 }
 
 void gcMsgUpdateGameState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
@@ -25,11 +22,7 @@ void gcMsgUpdateGameState::Read(cInStream& stream, nwSocketHandle, nwAddress con
         gcMsgReceive::Skip(stream);
         return;
     }
-    unsigned int nForced = 0;
-    stream.Read(nForced, 1, false);
-    m_bForced = nForced != 0;
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_READ);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
+    m_bForced = gcMsgReceive::ReadBit(stream);
     if (gcGame::s_pGame)
-        gcGame::s_pGame->Replicate(&visitor);
+        gcMsgReceive::ReadUpdate(stream, hConnection, m_bForced, *gcGame::s_pGame);
 }

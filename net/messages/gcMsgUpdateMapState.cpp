@@ -6,7 +6,6 @@
 #include "core/cOutStream.h"
 #include "game/gcMap.h"
 #include "net/gcNetGame.h"
-#include "net/gcReplicationVisitor.h"
 
 GC_MSG_REGISTER(gcMsgUpdateMapState, 0)
 
@@ -15,10 +14,8 @@ void gcMsgUpdateMapState::Write(cOutStream& stream, nwSocketHandle, nwAddress co
 {
     m_map.Write(stream);
     stream.Write(m_bForced ? 1u : 0u, 1, false);
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
     if (gcMap* const pMap = gcMap::Get())
-        pMap->Replicate(&visitor);
+        gcMsgReceive::WriteUpdate(stream, hConnection, m_bForced, *pMap);
 }
 
 void gcMsgUpdateMapState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
@@ -33,10 +30,6 @@ void gcMsgUpdateMapState::Read(cInStream& stream, nwSocketHandle, nwAddress cons
         gcMsgReceive::Skip(stream);
         return;
     }
-    unsigned int nForced = 0;
-    stream.Read(nForced, 1, false);
-    m_bForced = nForced != 0;
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_READ);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
-    pMap->Replicate(&visitor);
+    m_bForced = gcMsgReceive::ReadBit(stream);
+    gcMsgReceive::ReadUpdate(stream, hConnection, m_bForced, *pMap);
 }

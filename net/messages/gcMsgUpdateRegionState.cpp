@@ -4,7 +4,6 @@
 #include "core/cOutStream.h"
 #include "game/gcMap.h"
 #include "game/gcRegion.h"
-#include "net/gcReplicationVisitor.h"
 #include "net/messages/gcMsgReceive.h"
 
 GC_MSG_REGISTER(gcMsgUpdateRegionState, 0)
@@ -35,9 +34,7 @@ void gcMsgUpdateRegionState::Write(cOutStream& stream, nwSocketHandle, nwAddress
         stream.m_bSend = false;
         return;
     }
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
-    pRegion->Replicate(&visitor);
+    gcMsgReceive::WriteUpdate(stream, hConnection, m_bForced, *pRegion);
 }
 
 void gcMsgUpdateRegionState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
@@ -52,10 +49,6 @@ void gcMsgUpdateRegionState::Read(cInStream& stream, nwSocketHandle, nwAddress c
         gcMsgReceive::Skip(stream);
         return;
     }
-    unsigned int nForced = 0;
-    stream.Read(nForced, 1, false);
-    m_bForced = nForced != 0;
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_READ);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
-    pRegion->Replicate(&visitor);
+    m_bForced = gcMsgReceive::ReadBit(stream);
+    gcMsgReceive::ReadUpdate(stream, hConnection, m_bForced, *pRegion);
 }
