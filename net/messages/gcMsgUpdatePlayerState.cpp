@@ -24,11 +24,13 @@ void gcMsgUpdatePlayerState::Write(cOutStream& stream, nwSocketHandle, nwAddress
 
 void gcMsgUpdatePlayerState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcNetGame::IsMapReady())
+    if (!gcMsgReceive::FromServer(hConnection) || !gcMsgReceive::IsGateOpen()) {
+        gcMsgReceive::Skip(stream);
         return;
+    }
     m_bForced = gcMsgReceive::ReadBit(stream);
     stream.Read(m_nPlayer, 4, true);
-    gcPlayer* const pPlayer = gcPlayer::Get(static_cast<int>(m_nPlayer));
+    gcPlayer* const pPlayer = stream.m_bOverflow ? nullptr : gcPlayer::Get(static_cast<int>(m_nPlayer));
     if (!pPlayer)
         return;
     gcMsgReceive::ReadUpdate(stream, hConnection, m_bForced, *pPlayer);
