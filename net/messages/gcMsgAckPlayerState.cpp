@@ -1,5 +1,7 @@
 #include "net/messages/gcMsgAckPlayerState.h"
 
+#include "net/messages/gcMsgReceive.h"
+
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "core/cRand.h"
@@ -7,7 +9,7 @@
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 
-nwMsgType const gcMsgAckPlayerState::s_type{s_nTypeId, 1, "gcMsgAckPlayerState"};
+GC_MSG_REGISTER(gcMsgAckPlayerState, 1)
 
 void gcMsgAckPlayerState::Write(cOutStream& stream, nwSocketHandle, nwAddress const&,
                                 nwConnectionHandle hConnection) const
@@ -27,12 +29,14 @@ void gcMsgAckPlayerState::Write(cOutStream& stream, nwSocketHandle, nwAddress co
 
 void gcMsgAckPlayerState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcNetGame::IsMapReady())
+    if (!gcMsgReceive::FromPeer(hConnection) || !gcMsgReceive::IsGateOpen()) {
+        gcMsgReceive::Skip(stream);
         return;
+    }
     stream.Read(m_nPlayer, 4, true);
     unsigned int nCRCLow = 0;
     stream.Read(nCRCLow, 1, false);
-    gcPlayer* const pPlayer = gcPlayer::Get(static_cast<int>(m_nPlayer));
+    gcPlayer* const pPlayer = stream.m_bOverflow ? nullptr : gcPlayer::Get(static_cast<int>(m_nPlayer));
     if (!pPlayer)
         return;
     gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_ACK_READ);

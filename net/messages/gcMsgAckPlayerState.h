@@ -8,7 +8,7 @@
 
 class gcMsgAckPlayerState : public nwMsg {
 public:
-    NW_MSG_MEMBERS(8)
+    NW_MSG_REGISTERED_MEMBERS(8)
 
     uint32_t m_nPlayer = 0;
 };

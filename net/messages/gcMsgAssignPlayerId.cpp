@@ -1,5 +1,7 @@
 #include "net/messages/gcMsgAssignPlayerId.h"
 
+#include "net/messages/gcMsgReceive.h"
+
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "entity/gcEntity.h"
@@ -9,7 +11,7 @@
 
 #include <cstring>
 
-nwMsgType const gcMsgAssignPlayerId::s_type{s_nTypeId, 0, "gcMsgAssignPlayerId"};
+GC_MSG_REGISTER(gcMsgAssignPlayerId, 0)
 
 void gcMsgAssignPlayerId::Write(cOutStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle) const
 {
@@ -19,13 +21,17 @@ void gcMsgAssignPlayerId::Write(cOutStream& stream, nwSocketHandle, nwAddress co
     gcWriteNetText(stream, m_sName);
 }
 
-void gcMsgAssignPlayerId::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle)
+void gcMsgAssignPlayerId::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
+    if (!gcMsgReceive::FromServer(hConnection) || !gcMsgReceive::IsGateOpen()) {
+        gcMsgReceive::Skip(stream);
+        return;
+    }
     stream.Read(m_nControllerId, 5, true);
     stream.Read(m_nPlayer, 5, true);
     m_entity.Read(stream);
     gcReadNetText(stream, m_sName);
-    if (!gcNetGame::IsMapReady())
+    if (stream.m_bOverflow)
         return;
     // A number naming none of the eight records is ignored.
     gcPlayer* const pPlayer = gcPlayer::Get(m_nPlayer);

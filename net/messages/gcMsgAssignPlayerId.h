@@ -12,7 +12,7 @@ class gcEntity;
 
 class gcMsgAssignPlayerId : public nwMsg {
 public:
-    NW_MSG_MEMBERS(11)
+    NW_MSG_REGISTERED_MEMBERS(11)
 
     int32_t m_nControllerId = -1;
     int32_t m_nPlayer = -1;

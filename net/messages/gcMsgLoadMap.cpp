@@ -1,11 +1,16 @@
 #include "net/messages/gcMsgLoadMap.h"
 
+#include "camera/gcStreamedCinematic.h"
+#include "camera/gcViewport.h"
+#include "core/cInStream.h"
 #include "core/cOutStream.h"
+#include "core/cRand.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "net/gcNetGame.h"
+#include "net/messages/gcMsgReceive.h"
 
-nwMsgType const gcMsgLoadMap::s_type{s_nTypeId, 0, "gcMsgLoadMap"};
+GC_MSG_REGISTER(gcMsgLoadMap, 0)
 
 void gcMsgLoadMap::Write(cOutStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle) const
 {
@@ -14,6 +19,36 @@ void gcMsgLoadMap::Write(cOutStream& stream, nwSocketHandle, nwAddress const&, n
     m_loadingScreen.Write(stream);
     m_regions[0].Write(stream);
     m_regions[1].Write(stream);
+}
+
+void gcMsgLoadMap::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
+{
+    // Only the server says which map its clients load.
+    if (!gcMsgReceive::FromServer(hConnection)) {
+        gcMsgReceive::Skip(stream);
+        return;
+    }
+    m_map.Read(stream);
+    stream.Read(m_nLoadId, 32, true);
+    m_loadingScreen.Read(stream);
+    m_regions[0].Read(stream);
+    m_regions[1].Read(stream);
+    if (stream.m_bOverflow)
+        return;
+    if (gcGame* const pGame = gcGame::s_pGame) {
+        pGame->m_mapRequest.m_map = m_map;
+        pGame->m_mapRequest.m_loadingScreen = m_loadingScreen;
+        // A load is never id 0.
+        pGame->m_mapRequest.m_nStamp = m_nLoadId ? m_nLoadId : cIRand() | 1u;
+    }
+    gcMap::s_initialRegionsToLoad[0] = m_regions[0];
+    gcMap::s_initialRegionsToLoad[1] = m_regions[1];
+    if (gcMsgReceive::IsGateOpenOutsideCinematics() && m_nLoadId != gcMap::Get()->GetLoadRequestId()) {
+        // The game loop then loads the pending map.
+        gcMap::Get()->SetStateBits(gcMap::STATE_END_REQUESTED);
+        gcViewport::CloseAllDialogs();
+    }
+    gcMsgReceive::ClearReadyBits(hConnection);
 }
 
 gcMsgLoadMap gcMsgLoadMap::Current()

@@ -3,9 +3,8 @@
 // load next (type id 12, flag 0). Payload: the map's GUID, the load id
 // (32 bits unsigned, compact), the loading screen's GUID and the two
 // regions' GUIDs.
-//
-// Only the sending side is here: no creation function is registered for
-// the type, so no received message of it is built and read.
+// A client takes them as its pending map request and, when the load id is
+// not its current map's, ends its map to load that one.
 #include "core/cGUID.h"
 #include "net/nwMsg.h"
 
@@ -17,14 +16,7 @@ class gcRegion;
 
 class gcMsgLoadMap : public nwMsg {
 public:
-    static constexpr uint8_t s_nTypeId = 12;
-    static nwMsgType const s_type;
-
-    nwMsgType const& GetType() const override { return s_type; }
-    void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-               nwConnectionHandle hConnection) const override;
-    // Receiving is not built (see above): nothing is read.
-    void Read(cInStream&, nwSocketHandle, nwAddress const&, nwConnectionHandle) override {}
+    NW_MSG_REGISTERED_MEMBERS(12)
 
     // The game's pending map request (map, loading screen, load id). Its
     // regions are those of the current map's two slots when the map is

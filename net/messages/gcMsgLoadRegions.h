@@ -2,9 +2,7 @@
 // The network message by which the host side tells the clients which two
 // regions to load (type id 27, flag 0). Payload: the two regions' GUIDs,
 // then the flag bit their load takes as its several flag.
-//
-// Only the sending side is here: no creation function is registered for
-// the type, so no received message of it is built and read.
+// A client whose map runs loads them in the background.
 #include "core/cGUID.h"
 #include "net/nwMsg.h"
 
@@ -14,17 +12,14 @@ class gcRegion;
 
 class gcMsgLoadRegions : public nwMsg {
 public:
-    static constexpr uint8_t s_nTypeId = 27;
-    static nwMsgType const s_type;
+    NW_MSG_REGISTERED_MEMBERS(27)
 
+    gcMsgLoadRegions() = default;
     // Copies the two region GUIDs and the flag.
     gcMsgLoadRegions(cGUIDT<gcRegion> const* pRegions, bool bFlag);
-
-    nwMsgType const& GetType() const override { return s_type; }
-    void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-               nwConnectionHandle hConnection) const override;
-    // Receiving is not built (see above): nothing is read.
-    void Read(cInStream&, nwSocketHandle, nwAddress const&, nwConnectionHandle) override {}
+    // The two regions of set nSet of the current map's region-set group
+    // nGroup; null GUIDs without a map or for indices outside the arrays.
+    gcMsgLoadRegions(int nGroup, int nSet, bool bFlag);
 
     cGUIDT<gcRegion> m_regions[2];
     bool m_bFlag = false;

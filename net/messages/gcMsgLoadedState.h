@@ -3,9 +3,9 @@
 // id 13, flag 0). Payload: the reply-requested bit, the map's GUID, the
 // load id (32 bits unsigned, compact), the two regions' GUIDs and the
 // running bit.
-//
-// Only the sending side is here: no creation function is registered for
-// the type, so no received message of it is built and read.
+// The host side answers a client of another load with a load-map message;
+// a peer on the same map is marked ready, with a bit per region it holds
+// on the host side; a client loads the regions its server reports.
 #include "core/cGUID.h"
 #include "net/nwMsg.h"
 
@@ -16,14 +16,7 @@ class gcRegion;
 
 class gcMsgLoadedState : public nwMsg {
 public:
-    static constexpr uint8_t s_nTypeId = 13;
-    static nwMsgType const s_type;
-
-    nwMsgType const& GetType() const override { return s_type; }
-    void Write(cOutStream& stream, nwSocketHandle hSocket, nwAddress const& address,
-               nwConnectionHandle hConnection) const override;
-    // Receiving is not built (see above): nothing is read.
-    void Read(cInStream&, nwSocketHandle, nwAddress const&, nwConnectionHandle) override {}
+    NW_MSG_REGISTERED_MEMBERS(13)
 
     // This console's state with the reply flag given: when the map is ready
     // (gcNetGame::IsMapReady), its load id, GUID and running bit and, while

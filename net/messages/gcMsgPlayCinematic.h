@@ -1,20 +1,24 @@
 #pragma once
-// The network message that tells the other consoles about a cinematic:
-// phase 0 announces that a full-screen cinematic is about to start, phase 1
-// starts it.
+// The host side tells the other consoles about a cinematic (type id 29,
+// flag 0). Payload: the phase (1 bit: 0 a full-screen cinematic is about
+// to start, 1 start it); for phase 1 the streamed cinematic's GUID, the
+// cinematic's handle, the initiator's handle, the fullscreen and streamed
+// bits and the parameter (float, compact).
 //
-// Not built yet (it comes with the network messages): the message class
-// with its stream form and its handling on receipt. No game socket exists,
-// so sending hands the message to s_pSend, which a transport (or a test)
-// installs; null sends nothing.
+// A full-screen start makes the peer count as not ready (its connection's
+// send mask loses the low 16 bits) until it reports its loaded state again.
 #include "core/cGUID.h"
 #include "core/cHandle.h"
+#include "net/nwMsg.h"
 
 #include <cstdint>
 
 class gcStreamedCinematic;
 
-struct gcMsgPlayCinematic {
+class gcMsgPlayCinematic : public nwMsg {
+public:
+    NW_MSG_REGISTERED_MEMBERS(29)
+
     uint32_t m_nPhase = 1;
     cGUIDT<gcStreamedCinematic> m_streamedCinematic;
     cHandle m_initiator;
@@ -23,8 +27,4 @@ struct gcMsgPlayCinematic {
     // A gcCinematic.
     cHandle m_cinematic;
     float m_fParameter = 0.0f;
-
-    // Sends to all connections of the game socket with the send method and
-    // flags given.
-    static void (*s_pSend)(gcMsgPlayCinematic const& message, int nSendMethod, uint32_t nFlags);
 };

@@ -33,6 +33,13 @@ bool gcMsgReceive::FromClient(nwConnectionHandle hConnection)
     return gcNetGame::IsHostSide() && FromPeer(hConnection);
 }
 
+bool gcMsgReceive::ReadBit(cInStream& stream)
+{
+    unsigned int nBit = 0;
+    stream.Read(nBit, 1, false);
+    return nBit != 0;
+}
+
 void gcMsgReceive::Skip(cInStream& stream) { stream.m_nBitPos = stream.m_nSize * 8; }
 
 void gcMsgReceive::ClearReadyBits(nwConnectionHandle hConnection)

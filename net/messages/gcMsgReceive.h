@@ -14,6 +14,7 @@
 // acts without a connection that resolves: a connectionless message proves
 // nothing about its sender.
 #include "core/cObjectKey.h"
+#include "net/gcReplicationVisitor.h"
 #include "net/nwConnection.h"
 #include "net/nwMsgBuffer.h"
 
@@ -40,6 +41,27 @@ public:
     // This console is on the host side and the message came by a
     // connection that resolves.
     static bool FromClient(nwConnectionHandle hConnection);
+
+    // One bit, as a flag.
+    static bool ReadBit(cInStream& stream);
+    // The object's replication groups in an update visit towards, or from,
+    // the connection: CRC low bytes, every group when forced (else those
+    // changed for the connection's slot). The write's visitor clears the
+    // send flag; a group that goes out sets it.
+    template <class T>
+    static void WriteUpdate(cOutStream& stream, nwConnectionHandle hConnection, bool bForced, T& object)
+    {
+        gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
+        visitor.SetNetStream(&stream, hConnection, bForced, true);
+        object.Replicate(&visitor);
+    }
+    template <class T>
+    static void ReadUpdate(cInStream& stream, nwConnectionHandle hConnection, bool bForced, T& object)
+    {
+        gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_READ);
+        visitor.SetNetStream(&stream, hConnection, bForced, true);
+        object.Replicate(&visitor);
+    }
 
     // Moves the input to the end of the payload.
     static void Skip(cInStream& stream);

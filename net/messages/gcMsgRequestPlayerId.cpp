@@ -1,5 +1,7 @@
 #include "net/messages/gcMsgRequestPlayerId.h"
 
+#include "net/messages/gcMsgReceive.h"
+
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "game/gcMap.h"
@@ -8,7 +10,7 @@
 #include "net/gcNetText.h"
 #include "net/nwSocket.h"
 
-nwMsgType const gcMsgRequestPlayerId::s_type{s_nTypeId, 0, "gcMsgRequestPlayerId"};
+GC_MSG_REGISTER(gcMsgRequestPlayerId, 0)
 
 void gcMsgRequestPlayerId::Write(cOutStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle) const
 {
@@ -20,11 +22,16 @@ void gcMsgRequestPlayerId::Write(cOutStream& stream, nwSocketHandle, nwAddress c
 
 void gcMsgRequestPlayerId::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
+    // Only a host hands out players.
+    if (!gcMsgReceive::FromClient(hConnection) || !gcMsgReceive::IsGateOpen()) {
+        gcMsgReceive::Skip(stream);
+        return;
+    }
     stream.Read(m_nControllerId, 5, true);
     gcReadNetText(stream, m_sName);
     stream.Read(m_fJoinParam, true);
     stream.Read(m_nLoadId, 32, true);
-    if (!gcNetGame::IsMapReady() || m_nLoadId != gcMap::Get()->GetLoadRequestId())
+    if (stream.m_bOverflow || m_nLoadId != gcMap::Get()->GetLoadRequestId())
         return;
     if (!gcPlayer::AssignClientPlayerId(hConnection, m_nControllerId, m_sName, m_fJoinParam))
         if (nwConnection* const pConnection = nwSocket::GetConnection(hConnection))

@@ -10,7 +10,7 @@
 
 class gcMsgRequestPlayerId : public nwMsg {
 public:
-    NW_MSG_MEMBERS(10)
+    NW_MSG_REGISTERED_MEMBERS(10)
 
     int32_t m_nControllerId = -1;
     char m_sName[20] = {};

@@ -4,7 +4,6 @@
 #include "core/cOutStream.h"
 #include "entity/gcEntity.h"
 #include "net/gcNetGame.h"
-#include "net/gcReplicationVisitor.h"
 #include "net/messages/gcMsgReceive.h"
 
 GC_MSG_REGISTER(gcMsgUpdateEntityState, 1)
@@ -21,10 +20,7 @@ void gcMsgUpdateEntityState::Write(cOutStream& stream, nwSocketHandle, nwAddress
     stream.Write(m_bForced ? 1u : 0u, 1, false);
     cObjectKey(pEntity->GetGUID()).Write(stream);
     gcMsgReceive::WriteTemplate(stream, *pEntity);
-    // The visitor clears the send flag; a group that goes out sets it.
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
-    pEntity->Replicate(&visitor);
+    gcMsgReceive::WriteUpdate(stream, hConnection, m_bForced, *pEntity);
 }
 
 void gcMsgUpdateEntityState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
@@ -38,9 +34,7 @@ void gcMsgUpdateEntityState::ReadState(cInStream& stream, nwConnectionHandle hCo
         gcMsgReceive::Skip(stream);
         return;
     }
-    unsigned int nForced = 0;
-    stream.Read(nForced, 1, false);
-    m_bForced = nForced != 0;
+    m_bForced = gcMsgReceive::ReadBit(stream);
     cObjectKey key;
     key.Read(stream);
     bool bDynamic = false;
@@ -66,9 +60,7 @@ void gcMsgUpdateEntityState::ReadState(cInStream& stream, nwConnectionHandle hCo
         gcMsgReceive::Skip(stream);
         return;
     }
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_READ);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
-    pEntity->Replicate(&visitor);
+    gcMsgReceive::ReadUpdate(stream, hConnection, m_bForced, *pEntity);
     if (m_bForced && !stream.m_bOverflow)
         pEntity->m_nFlags |= gcEntity::FLAG_STATE_CONFIRMED;
 }

@@ -1,29 +1,28 @@
 #include "net/messages/gcMsgUpdateGameState.h"
 
+#include "net/messages/gcMsgReceive.h"
+
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "game/gcGame.h"
-#include "net/gcReplicationVisitor.h"
 
-nwMsgType const gcMsgUpdateGameState::s_type{s_nTypeId, 0, "gcMsgUpdateGameState"};
+GC_MSG_REGISTER(gcMsgUpdateGameState, 0)
 
 void gcMsgUpdateGameState::Write(cOutStream& stream, nwSocketHandle, nwAddress const&,
                                  nwConnectionHandle hConnection) const
 {
     stream.Write(m_bForced ? 1u : 0u, 1, false);
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
     if (gcGame::s_pGame)
-        gcGame::s_pGame->Replicate(&visitor);
+        gcMsgReceive::WriteUpdate(stream, hConnection, m_bForced, *gcGame::s_pGame);
 }
 
 void gcMsgUpdateGameState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    unsigned int nForced = 0;
-    stream.Read(nForced, 1, false);
-    m_bForced = nForced != 0;
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_READ);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
+    if (!gcMsgReceive::FromServer(hConnection)) {
+        gcMsgReceive::Skip(stream);
+        return;
+    }
+    m_bForced = gcMsgReceive::ReadBit(stream);
     if (gcGame::s_pGame)
-        gcGame::s_pGame->Replicate(&visitor);
+        gcMsgReceive::ReadUpdate(stream, hConnection, m_bForced, *gcGame::s_pGame);
 }

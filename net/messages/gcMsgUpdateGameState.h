@@ -7,7 +7,7 @@
 
 class gcMsgUpdateGameState : public nwMsg {
 public:
-    NW_MSG_MEMBERS(14)
+    NW_MSG_REGISTERED_MEMBERS(14)
 
     bool m_bForced = false;
 };

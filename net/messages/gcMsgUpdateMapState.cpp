@@ -1,36 +1,35 @@
 #include "net/messages/gcMsgUpdateMapState.h"
 
+#include "net/messages/gcMsgReceive.h"
+
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "game/gcMap.h"
 #include "net/gcNetGame.h"
-#include "net/gcReplicationVisitor.h"
 
-nwMsgType const gcMsgUpdateMapState::s_type{s_nTypeId, 0, "gcMsgUpdateMapState"};
+GC_MSG_REGISTER(gcMsgUpdateMapState, 0)
 
 void gcMsgUpdateMapState::Write(cOutStream& stream, nwSocketHandle, nwAddress const&,
                                 nwConnectionHandle hConnection) const
 {
     m_map.Write(stream);
     stream.Write(m_bForced ? 1u : 0u, 1, false);
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
     if (gcMap* const pMap = gcMap::Get())
-        pMap->Replicate(&visitor);
+        gcMsgReceive::WriteUpdate(stream, hConnection, m_bForced, *pMap);
 }
 
 void gcMsgUpdateMapState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcNetGame::IsMapReady())
+    if (!gcMsgReceive::FromServer(hConnection) || !gcMsgReceive::IsGateOpen()) {
+        gcMsgReceive::Skip(stream);
         return;
+    }
     m_map.Read(stream);
     gcMap* const pMap = gcMap::Get();
-    if (!(pMap->GetGUID() == m_map))
+    if (stream.m_bOverflow || !(pMap->GetGUID() == m_map)) {
+        gcMsgReceive::Skip(stream);
         return;
-    unsigned int nForced = 0;
-    stream.Read(nForced, 1, false);
-    m_bForced = nForced != 0;
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_READ);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
-    pMap->Replicate(&visitor);
+    }
+    m_bForced = gcMsgReceive::ReadBit(stream);
+    gcMsgReceive::ReadUpdate(stream, hConnection, m_bForced, *pMap);
 }

@@ -11,7 +11,7 @@ class gcMap;
 
 class gcMsgUpdateMapState : public nwMsg {
 public:
-    NW_MSG_MEMBERS(15)
+    NW_MSG_REGISTERED_MEMBERS(15)
 
     bool m_bForced = false;
     cGUIDT<gcMap> m_map;

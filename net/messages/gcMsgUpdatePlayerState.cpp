@@ -1,12 +1,13 @@
 #include "net/messages/gcMsgUpdatePlayerState.h"
 
+#include "net/messages/gcMsgReceive.h"
+
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
-#include "net/gcReplicationVisitor.h"
 
-nwMsgType const gcMsgUpdatePlayerState::s_type{s_nTypeId, 0, "gcMsgUpdatePlayerState"};
+GC_MSG_REGISTER(gcMsgUpdatePlayerState, 0)
 
 void gcMsgUpdatePlayerState::Write(cOutStream& stream, nwSocketHandle, nwAddress const&,
                                    nwConnectionHandle hConnection) const
@@ -18,24 +19,19 @@ void gcMsgUpdatePlayerState::Write(cOutStream& stream, nwSocketHandle, nwAddress
         stream.m_bSend = false;
         return;
     }
-    // The visitor clears the send flag; a group that goes out sets it.
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
-    pPlayer->Replicate(&visitor);
+    gcMsgReceive::WriteUpdate(stream, hConnection, m_bForced, *pPlayer);
 }
 
 void gcMsgUpdatePlayerState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcNetGame::IsMapReady())
+    if (!gcMsgReceive::FromServer(hConnection) || !gcMsgReceive::IsGateOpen()) {
+        gcMsgReceive::Skip(stream);
         return;
-    unsigned int nForced = 0;
-    stream.Read(nForced, 1, false);
-    m_bForced = nForced != 0;
+    }
+    m_bForced = gcMsgReceive::ReadBit(stream);
     stream.Read(m_nPlayer, 4, true);
-    gcPlayer* const pPlayer = gcPlayer::Get(static_cast<int>(m_nPlayer));
+    gcPlayer* const pPlayer = stream.m_bOverflow ? nullptr : gcPlayer::Get(static_cast<int>(m_nPlayer));
     if (!pPlayer)
         return;
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_UPDATE_READ);
-    visitor.SetNetStream(&stream, hConnection, m_bForced, true);
-    pPlayer->Replicate(&visitor);
+    gcMsgReceive::ReadUpdate(stream, hConnection, m_bForced, *pPlayer);
 }

@@ -8,7 +8,7 @@
 
 class gcMsgUpdatePlayerState : public nwMsg {
 public:
-    NW_MSG_MEMBERS(9)
+    NW_MSG_REGISTERED_MEMBERS(9)
 
     uint32_t m_nPlayer = 0;
     bool m_bForced = false;
