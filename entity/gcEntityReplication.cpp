@@ -239,7 +239,10 @@ void gcEntityReplication::WriteState(cOutStream& s)
     if (bFull)
         entity.m_age.Write(s);
     s.Write(static_cast<int>(entity.m_nCurrentController), 4, true);
-    s.Write(entity.m_nPendingController + 1, 4, true);
+    // A pending index the field cannot hold (it would name another
+    // controller by its low bits) goes as none.
+    int const nPending = entity.m_nPendingController + 1;
+    s.Write(nPending >= -8 && nPending <= 7 ? nPending : 0, 4, true);
     s.Write(entity.m_pParent ? 1u : 0u, 1, false);
     if (entity.m_pParent) {
         cHandle(entity.m_pParent).Write(s);

@@ -430,6 +430,13 @@ TEST_F(EntityReplicationTest, TheStateGroupKeepsAPendingSwitchAndDestroysOnce)
     EXPECT_TRUE(pReceiver->m_nFlags & gcEntity::FLAG_DESTROYING);
     EXPECT_EQ(pReceiver->m_fadeDuration.m_nTicks, 90);
 
+    // A pending index past what the field holds goes as none, not as the
+    // controller its low bits name.
+    pSender->SetPrimaryController(17, false);
+    ASSERT_TRUE(
+        Read(*pReceiver, Write(*pSender, gcReplicationVisitor::MODE_SAVE_WRITE), gcReplicationVisitor::MODE_SAVE_READ));
+    EXPECT_EQ(pReceiver->GetPendingPrimaryController(), -1);
+
     // Received again while the fade runs: not destroyed a second time.
     pReceiver->m_fadeLevel = 30;
     ASSERT_TRUE(Read(*pReceiver, bytes, gcReplicationVisitor::MODE_SAVE_READ));
