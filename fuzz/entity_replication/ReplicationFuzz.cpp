@@ -69,9 +69,8 @@ FuzzReplicationWorld::FuzzReplicationWorld(cMemPool& pool) : m_pool(pool)
 
 FuzzReplicationWorld::~FuzzReplicationWorld()
 {
-    for (int i = gcEntity::s_nActiveEntities; i-- > 0;)
-        gcEntity::s_pActiveEntities[i]->Activate(false);
-    gcEntity::RemoveAllInactive();
+    // The owner's part: off the active list and the attach tree first.
+    gcEntity::DestroyAll(&m_pool);
     m_pFactory->Clean(false);
     delete m_pFactory;
 }

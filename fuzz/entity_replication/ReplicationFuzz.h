@@ -55,8 +55,8 @@ public:
     static constexpr uint32_t s_nEntity = 2;
 
     explicit FuzzReplicationWorld(cMemPool& pool);
-    // Every entity switched off, taken out of the ring and deleted with the
-    // factory.
+    // Every entity destroyed (off the active list and the attach tree),
+    // then deleted with the factory.
     ~FuzzReplicationWorld();
     FuzzReplicationWorld(FuzzReplicationWorld const&) = delete;
     FuzzReplicationWorld& operator=(FuzzReplicationWorld const&) = delete;
