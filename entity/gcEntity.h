@@ -14,8 +14,9 @@
 // the frame update and rumble (gcEntityUpdate.cpp), the attach tree and
 // sub-geometries (gcEntityAttach.cpp),
 // animation configuration events and sound slots (gcEntityAnimation.cpp),
-// the queries on categories, relationships and players, the network
-// ownership and the saved-game capture of dynamic entities. Spawning is
+// the queries on categories, relationships and players. The replication
+// groups, the network ownership and announcements and the saved-game
+// capture of dynamic entities are in gcEntityReplication.cpp, spawning
 // in gcEntitySpawn.cpp, the message queue and the forwarding of network
 // messages in gcEntityMessages.cpp, the messages to all peers and the
 // cinematic housekeeping in gcEntityLifeCycle.cpp. An entity's
