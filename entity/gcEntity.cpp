@@ -1,5 +1,6 @@
 #include "entity/gcEntity.h"
 
+#include "core/cAssert.h"
 #include "core/cInStream.h"
 #include "core/cManager.h"
 #include "core/cMemPool.h"
@@ -16,7 +17,8 @@
 #include "entity/gcEntityTemplate.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
-#include "net/gcMsgEntityDestroy.h"
+#include "game/gcRegionBase.h"
+#include "net/messages/gcMsgEntityDestroy.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 #include "models/eGeomTemplate.h"
@@ -57,23 +59,11 @@ gcEntity::gcEntity(cBase* pOwner) : cObject(pOwner), m_model(this)
 
 gcEntity::~gcEntity()
 {
-    // A listed entity leaves the active list, and its attach-tree
-    // neighbours forget it: a pool that frees its entities one by one must
-    // leave no slot or link to freed memory.
-    for (int i = 0; i < s_nActiveEntities; ++i) {
-        if (s_pActiveEntities[i] == this) {
-            s_pActiveEntities[i] = s_pActiveEntities[--s_nActiveEntities];
-            s_pActiveEntities[s_nActiveEntities] = nullptr;
-            break;
-        }
-    }
-    UnlinkFromParent();
-    gcEntity* pChildren[s_nMaxChildren];
-    int const nChildren = CollectChildren(pChildren);
-    for (int i = 0; i < nChildren; ++i)
-        pChildren[i]->UnlinkFromParent();
-    m_pFirstChild = nullptr;
-
+    // Whoever frees an entity takes it out of the active list and the
+    // attach tree first (the removal pass after a destruction does both):
+    // a slot or link left behind would point into freed memory.
+    cAssert(!(m_nFlags & FLAG_LISTED));
+    cAssert(!m_pParent && !m_pFirstChild);
     if (m_pNextEntity) {
         gcEntity* const pNext = m_pNextEntity == this ? nullptr : m_pNextEntity;
         if (s_pNextNetUpdate == this)
@@ -530,14 +520,6 @@ gcEntityController* gcEntity::GetCurrentController() const
     return n >= 0 && n < m_controllers.GetSize() ? m_controllers[n] : nullptr;
 }
 
-void gcEntity::Replicate(gcReplicationVisitor*)
-{
-    // An entity whose template does not resolve replicates nothing; the
-    // groups of the others hold the state of the parts the template gives
-    // them (controllers, sounds, sub-geometries), which the entity's part
-    // code writes and reads.
-}
-
 void gcEntity::List()
 {
     if ((m_nFlags & FLAG_LISTED) || s_nActiveEntities >= s_nMaxActiveEntities)
@@ -873,36 +855,6 @@ gcPlayer* gcEntity::GetPlayer() const
     return nullptr;
 }
 
-bool gcEntity::IsLocallyControlled() const
-{
-    if (!(gcNetGame::s_nFlags & gcNetGame::s_nRunning) || (m_nFlags & (FLAG_NET_LOCAL | FLAG_NET_SIMULATED)))
-        return true;
-    gcMap const* const pMap = gcMap::Get();
-    uint32_t constexpr nEnding = gcMap::STATE_CINEMATIC_FULLSCREEN | gcMap::STATE_CINEMATIC_ENDING;
-    if (pMap && (pMap->GetState() & nEnding) == nEnding && m_nNetClientId == 0)
-        return true;
-    return m_nNetClientId == gcNetGame::s_nServerClientId;
-}
-
-void gcEntity::SetNetClientId(int nId, nwConnectionHandle)
-{
-    // The new owner is told through the entity state message, which this
-    // console does not send yet.
-    m_nNetClientId = static_cast<int8_t>(nId);
-    gcEntity* pChildren[s_nMaxChildren];
-    int const nChildren = CollectChildren(pChildren);
-    for (int i = 0; i < nChildren; ++i)
-        if (pChildren[i]->m_pParent == this)
-            pChildren[i]->SetNetClientId(nId, 0);
-}
-
-void gcEntity::InitialNetUpdate(nwConnectionHandle)
-{
-    // The announcements are the entity messages (spawn, state, simulated
-    // state); this console's network game has none of them yet, so
-    // nothing is announced.
-}
-
 void gcEntity::RemoveAllInactive()
 {
     for (int i = 0; i < s_nActiveEntities;) {
@@ -938,6 +890,11 @@ void gcEntity::RemoveAllInactive()
 
 void gcEntity::DestroyAll(cMemPool const* pPool)
 {
+    // The members of the pool's factory, those never added to a world
+    // included, then the entities of the ring made in the pool or of a
+    // template made there.
+    if (cFactory* const pFactory = pPool ? pPool->GetFactory() : nullptr)
+        ForEachMember<gcEntity>(*pFactory, [](gcEntity& entity) { entity.Destroy(0); });
     for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
         gcEntity* const pNext = pEntity->GetNextInRing();
         gcEntityTemplate const* const pTemplate = pEntity->m_template.Get();
@@ -979,74 +936,6 @@ void gcEntity::OnMemPoolResetAll(cMemPool const* pPool, unsigned int nFlags)
         gcEntity* const pNext = pEntity->GetNextInRing();
         pEntity->OnMemPoolReset(pPool, nFlags);
         pEntity = pNext;
-    }
-}
-
-void gcEntity::ResetNetConnection(int nConnection)
-{
-    gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_RESET);
-    visitor.SetNetConnection(nConnection);
-    for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
-        gcEntity* const pNext = pEntity->GetNextInRing();
-        pEntity->Replicate(&visitor);
-        pEntity = pNext;
-    }
-}
-
-void gcEntity::MemoryCardReplicateDynamic(gcReplicationVisitor& visitor)
-{
-    // The records of the entities, then their groups, so that every entity
-    // exists before any group that names another one is read. At most
-    // s_nMaxActiveEntities entities are captured; the rest are left out of
-    // the saved game whole.
-    gcEntity* pCaptured[s_nMaxActiveEntities];
-    int nCount = 0;
-    if (visitor.GetMode() & gcReplicationVisitor::MODE_WRITE) {
-        cOutStream* const pStream = visitor.GetOutStream();
-        if (!pStream)
-            return;
-        for (gcEntity* pEntity = s_pFirstEntity; pEntity && nCount < s_nMaxActiveEntities;) {
-            gcEntityTemplate const* const pTemplate = pEntity->m_template.Get();
-            if (pEntity->IsDynamic() && pTemplate && pEntity->m_nNetClientId == gcNetGame::s_nServerClientId &&
-                !(pTemplate->m_nTemplateFlags & gcEntityTemplate::TEMPLATE_NOT_SAVED)) {
-                pStream->Write(1u, 1, false);
-                pEntity->m_template.Write(*pStream);
-                cObjectKey(pEntity->GetGUID()).Write(*pStream);
-                pCaptured[nCount++] = pEntity;
-            }
-            pEntity = pEntity->GetNextInRing();
-        }
-        pStream->Write(0u, 1, false);
-        for (int i = 0; i < nCount; ++i) {
-            cHandleT<gcEntity> const entity(pCaptured[i]);
-            entity.Write(*pStream);
-            if (gcEntity* const pEntity = entity.Get())
-                pEntity->Replicate(&visitor);
-        }
-    } else if (visitor.GetMode() & gcReplicationVisitor::MODE_READ) {
-        cInStream* const pStream = visitor.GetInStream();
-        if (!pStream)
-            return;
-        --gcEvent::s_nEnableEvents;
-        for (;;) {
-            unsigned int nMore = 0;
-            pStream->Read(nMore, 1, false);
-            if (!nMore || pStream->m_bOverflow || nCount >= s_nMaxActiveEntities)
-                break;
-            cHandle templateHandle;
-            templateHandle.Read(*pStream);
-            cObjectKey key;
-            key.Read(*pStream);
-            FindOrCreateDynamic(templateHandle, key, -1);
-            ++nCount;
-        }
-        for (int i = 0; i < nCount && !pStream->m_bOverflow; ++i) {
-            cHandleT<gcEntity> entity;
-            entity.Read(*pStream);
-            if (gcEntity* const pEntity = entity.Get())
-                pEntity->Replicate(&visitor);
-        }
-        ++gcEvent::s_nEnableEvents;
     }
 }
 

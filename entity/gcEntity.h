@@ -14,8 +14,9 @@
 // the frame update and rumble (gcEntityUpdate.cpp), the attach tree and
 // sub-geometries (gcEntityAttach.cpp),
 // animation configuration events and sound slots (gcEntityAnimation.cpp),
-// the queries on categories, relationships and players, the network
-// ownership and the saved-game capture of dynamic entities. Spawning is
+// the queries on categories, relationships and players. The replication
+// groups, the network ownership and announcements and the saved-game
+// capture of dynamic entities are in gcEntityReplication.cpp, spawning
 // in gcEntitySpawn.cpp, the message queue and the forwarding of network
 // messages in gcEntityMessages.cpp, the messages to all peers and the
 // cinematic housekeeping in gcEntityLifeCycle.cpp. An entity's
@@ -146,8 +147,10 @@ public:
     static constexpr unsigned int s_nOldestVersion = 13;
 
     explicit gcEntity(cBase* pOwner);
-    // Leaves the ring (moving the network cursors on) and the attach tree;
-    // deletes the controllers, the common state and the owned parts.
+    // Leaves the ring (moving the network cursors on); deletes the
+    // controllers, the common state and the owned parts. The owner takes
+    // the entity out of the active list and the attach tree first
+    // (DestroyAll, or Destroy and the removal pass): asserted.
     ~gcEntity() override;
 
     void Write(cFile& file) const override;
@@ -373,10 +376,16 @@ public:
     // Network.
     // Whether this machine runs the entity's logic.
     bool IsLocallyControlled() const;
-    // Hands the entity and its children to client nId (0 the server).
+    // Hands the entity and its children to client nId (0 the server);
+    // the machine on hConnection (when it exists) is sent their full state.
     void SetNetClientId(int nId, nwConnectionHandle hConnection);
-    // Announces the existing entities to a newly connected machine.
+    // Announces the existing entities to a newly connected machine: the
+    // spawned ones, the state of the player entities and their attached
+    // children that this machine may tell it of, the simulated ones.
     static void InitialNetUpdate(nwConnectionHandle hConnection);
+    // How the simulated-state message of this entity travels: reliably in
+    // network mode 3, else unreliably.
+    nwConnection::nwSendMethod SimulatedSendMethod() const;
 
     // The map's entity work.
     // The frame's entity step (nothing for a step of 0): the update of the
@@ -390,7 +399,8 @@ public:
     // The removal pass: inactive entities leave the active list; destroyed
     // dynamic ones are freed.
     static void RemoveAllInactive();
-    // Destroys the entities of the pool, then the removal pass.
+    // Destroys the entities of the pool's factory and those of the ring
+    // made in the pool or of a template made there, then the removal pass.
     static void DestroyAll(cMemPool const* pPool);
     // Destroys every dynamic entity, then the removal pass.
     static void DestroyAllDynamic();
@@ -420,10 +430,11 @@ public:
     static void OnFullscreenCinematicStarting();
     static void OnFullscreenCinematicStarted();
     static void OnFullscreenCinematicEnded();
-    // Sends msg to all peers (reliable, mask 1): on the host side to every
-    // connection of the game socket but hExcept, on a client to the
+    // Sends msg to all peers (by nMethod, mask 1): on the host side to
+    // every connection of the game socket but hExcept, on a client to the
     // server; nothing on a machine that is neither.
-    static void SendToPeers(nwMsg const& msg, nwConnectionHandle hExcept);
+    static void SendToPeers(nwMsg const& msg, nwConnectionHandle hExcept,
+                            nwConnection::nwSendMethod nMethod = nwConnection::nwSendMethod_Reliable);
 
     // Entry i of the active-entity list, null outside it.
     static gcEntity* GetActiveEntity(int i);
@@ -528,6 +539,13 @@ public:
     static gcEntity* s_pNextNetAck;
 
 private:
+    // The replication groups' readers and writers
+    // (entity/gcEntityReplication.cpp).
+    friend struct gcEntityReplication;
+
+    // Sets geom's local frame, marking it changed, unless it holds frame
+    // already.
+    static void SetLocalFrame(eDynamicGeom& geom, mOCS const& frame);
     // True while UpdateAll runs its passes: controller switches wait for
     // the entity's next update.
     static bool s_bInUpdateAll;

@@ -10,14 +10,11 @@
 #include "game/gcMap.h"
 #include "math/mBasis.h"
 #include "net/gcNetGame.h"
+#include "net/messages/gcMsgAttachEntity.h"
 #include "net/nwNetwork.h"
 #include "net/nwSocket.h"
 
-namespace {
-
-// Sets geom's local frame, marking it changed, unless it holds frame
-// already.
-void SetLocalFrame(eDynamicGeom& geom, mOCS const& frame)
+void gcEntity::SetLocalFrame(eDynamicGeom& geom, mOCS const& frame)
 {
     auto const same = [](mVec3 const& a, mVec3 const& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
     mOCS const& f = geom.m_localFrame;
@@ -27,8 +24,6 @@ void SetLocalFrame(eDynamicGeom& geom, mOCS const& frame)
     geom.m_localFrame = frame;
     geom.SetGeomFlagsOnOff(eGeom::FLAG_NEEDS_UPDATE, 0);
 }
-
-} // namespace
 
 bool gcEntity::IsSelfOrAncestorOf(gcEntity const* pOther) const
 {
@@ -68,12 +63,18 @@ void gcEntity::AttachToParent(gcEntity* pParent, int nNode, bool bActivate)
     if (!(gcNetGame::s_nFlags & gcNetGame::s_nStartState) && m_nPlayerIndex < 0 && !bCinematic &&
         pParent->m_nNetClientId != m_nNetClientId && (m_nFlags & FLAG_NET_OWNED)) {
         // The parent belongs to another machine: the entity goes over to
-        // the parent's owner, which makes the real attachment; here only
-        // the links are set.
-        if (!IsLocallyControlled() || !nwSocket::GetSocket(nwNetwork::GetGameSocket()))
+        // the parent's owner, which makes the real attachment when the
+        // attach message reaches it; here only the links are set.
+        nwSocket const* const pSocket = nwSocket::GetSocket(nwNetwork::GetGameSocket());
+        if (!IsLocallyControlled() || !pSocket)
             return;
+        // A client reaches the server; the host the parent's owner.
+        int const nConnection = (gcNetGame::s_nFlags & gcNetGame::s_nClient) ? 0 : pParent->m_nNetClientId - 1;
+        nwConnectionHandle const hOwner = nConnection >= 0 ? pSocket->GetConnection(nConnection) : 0;
         SetNetClientId(pParent->m_nNetClientId, 0);
         Detach(false, false);
+        SetNetClientId(pParent->m_nNetClientId, hOwner);
+        pParent->Deliver(gcMsgAttachEntity(cHandleT<gcEntity>(this), cHandleT<gcEntity>(pParent), nNode, bActivate), 0);
         LinkToParent(pParent);
         return;
     }

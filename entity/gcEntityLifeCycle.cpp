@@ -4,12 +4,12 @@
 #include "entity/gcEntity.h"
 #include "net/gcNetGame.h"
 
-void gcEntity::SendToPeers(nwMsg const& msg, nwConnectionHandle hExcept)
+void gcEntity::SendToPeers(nwMsg const& msg, nwConnectionHandle hExcept, nwConnection::nwSendMethod nMethod)
 {
     if (gcNetGame::IsHostSide())
-        gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable, msg, 1, hExcept);
+        gcNetGame::SendToAll(nMethod, msg, 1, hExcept);
     else if (gcNetGame::s_nFlags & gcNetGame::s_nClient)
-        gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, msg, 1);
+        gcNetGame::SendToServer(nMethod, msg, 1);
 }
 
 void gcEntity::OnFullscreenCinematicStarting()

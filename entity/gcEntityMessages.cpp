@@ -16,22 +16,6 @@ cOutStream gcEntity::s_msgQueueStream2(gcEntity::s_msgQueueBuffer + gcEntity::s_
 constinit cOutStream* gcEntity::s_pMsgQueue = &gcEntity::s_msgQueueStream1;
 constinit int32_t gcEntity::s_nMsgQueue = 0;
 
-namespace {
-
-void WriteKey(cOutStream& stream, gcEnumerationKey const& key)
-{
-    key.m_handle.Write(stream);
-    stream.Write(key.m_subHandle.m_nSubHandle, 32, true);
-}
-
-void ReadKey(cInStream& stream, gcEnumerationKey& key)
-{
-    key.m_handle.Read(stream);
-    stream.Read(key.m_subHandle.m_nSubHandle, 32, true);
-}
-
-} // namespace
-
 void gcEntity::Post(bool bHandlersFirst, gcDesiredStateMachine nMachine, gcEnumerationKey const& key,
                     gcEventParams const& params, gcEventStackData const& stackData)
 {
@@ -42,12 +26,12 @@ void gcEntity::Post(bool bHandlersFirst, gcDesiredStateMachine nMachine, gcEnume
     cHandleT<gcEntity>(this).Write(queue);
     queue.Write(bHandlersFirst ? 1u : 0u, 1, false);
     queue.Write(static_cast<int>(nMachine), 32, true);
-    WriteKey(queue, key);
+    gcWriteEnumerationKey(queue, key);
     params.Write(queue);
     for (float const fParam : stackData.m_fParams)
         queue.Write(fParam, true);
     for (gcEnumerationKey const& param : stackData.m_enumParams)
-        WriteKey(queue, param);
+        gcWriteEnumerationKey(queue, param);
     queue.m_nBitPos = (queue.m_nBitPos + 7) & ~7;
     if (queue.m_bOverflow) {
         // The record is dropped whole; the queue takes later ones that fit.
@@ -77,7 +61,7 @@ void gcEntity::ProcessQueuedMessages()
         int nMachine = 0;
         stream.Read(nMachine, 32, true);
         gcEnumerationKey key;
-        ReadKey(stream, key);
+        gcReadEnumerationKey(stream, key);
         mOCS location = mOCS::Identity();
         char16_t text[gcEventParams::s_nTextCapacity];
         gcEventParams params;
@@ -90,7 +74,7 @@ void gcEntity::ProcessQueuedMessages()
         for (float& fParam : stackData.m_fParams)
             stream.Read(fParam, true);
         for (gcEnumerationKey& param : stackData.m_enumParams)
-            ReadKey(stream, param);
+            gcReadEnumerationKey(stream, param);
         stream.m_nBitPos = (stream.m_nBitPos + 7) & ~7;
         // A record whose entity or message no longer resolves is dropped.
         gcEntity* const pEntity = target.Get();

@@ -14,6 +14,7 @@
 #include "entity/gcEntityTemplate.h"
 #include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
+#include "net/messages/gcMsgUpdateEntityState.h"
 #include "physics/dynamics/ePhysics.h"
 #include "platform/eInputJoystick.h"
 #include "platform/eSound.h"
@@ -150,9 +151,9 @@ void gcEntity::UpdateOwnership()
         !(pTemplate->m_nNetworkFlags & gcEntityTemplate::NETWORK_KEEP_OWNER)) {
         SetNetClientId(0, gcNetGame::s_hClientConnection);
     } else if ((m_nFlags & FLAG_NET_SIMULATED) && !(m_nFlags & FLAG_SIMULATED_SENT)) {
-        // The peers learn of the simulation through the entity state
-        // message once the network game has one.
+        // The peers learn of the simulation once.
         m_nFlags |= FLAG_SIMULATED_SENT;
+        SendToPeers(gcMsgUpdateEntityStateSimulated(cHandleT<gcEntity>(this)), 0, SimulatedSendMethod());
     }
 }
 

@@ -15,7 +15,7 @@
 #include "game/gcGame.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
-#include "net/gcMsgLoadRegions.h"
+#include "net/messages/gcMsgLoadRegions.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 #include "physics/dynamics/ePhysics.h"

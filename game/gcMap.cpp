@@ -107,6 +107,9 @@ gcMap::gcMap(cBase* pOwner, gcConfig::gcMapRegionPreset nPreset, std::index_sequ
 gcMap::~gcMap()
 {
     UnloadAllRegions();
+    // The entities leave the active list and the attach tree before their
+    // group frees them.
+    gcEntity::DestroyAll(cMemPool::GetPoolFromPtr(this));
     DeleteGroups();
     gcStreamedCinematic::Delete(this);
     delete m_pWeatherSystem;

@@ -20,7 +20,7 @@
 #include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
-#include "net/gcMsgPlayCinematic.h"
+#include "net/messages/gcMsgPlayCinematic.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 #include "script/gcEvent.h"
@@ -32,8 +32,8 @@ namespace {
 constexpr int kHoldPolls = 30;
 // The game settings' request bit of a saved-game restore in progress.
 constexpr uint32_t kRestoreRunning = 0x8;
-// The game socket's send method and flags for the cinematic messages.
-constexpr int kSendMethod = 2;
+// The cinematic messages go reliably to every joined peer.
+constexpr nwConnection::nwSendMethod kSendMethod = nwConnection::nwSendMethod_Reliable;
 constexpr uint32_t kSendFlags = 1;
 
 // The seven state bits of a saved game, in stream order.
@@ -93,11 +93,7 @@ bool GameAllowsPlay(gcStreamedCinematicConfig const& config)
     return gcEvent::s_nEnableEvents == 1 && RunGameEvent(event, config) != 0.0f;
 }
 
-void SendPlayCinematic(gcMsgPlayCinematic const& message)
-{
-    if (gcMsgPlayCinematic::s_pSend)
-        gcMsgPlayCinematic::s_pSend(message, kSendMethod, kSendFlags);
-}
+void SendPlayCinematic(gcMsgPlayCinematic const& message) { gcNetGame::SendToAll(kSendMethod, message, kSendFlags, 0); }
 
 cMemPool* PoolOf(gcStreamedCinematic const* pPackage) { return cMemPool::GetPoolFromPtr(pPackage); }
 

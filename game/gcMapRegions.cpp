@@ -12,7 +12,7 @@
 #include "game/gcRegion.h"
 #include "game/gcRegionSet.h"
 #include "game/gcRenderLoop.h"
-#include "net/gcMsgLoadedState.h"
+#include "net/messages/gcMsgLoadedState.h"
 #include "net/gcNetGame.h"
 #include "platform/eVideo.h"
 #include "ui/gcUI.h"

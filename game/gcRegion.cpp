@@ -5,6 +5,7 @@
 #include "core/cReferenceWalk.h"
 #include "core/cWriteBlock.h"
 #include "core/cTypedGroup.h"
+#include "entity/gcEntity.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
 
@@ -27,6 +28,9 @@ gcRegion::~gcRegion()
 {
     if (gcMap* pMap = gcMap::Get())
         pMap->ForgetRegion(this);
+    // The entities leave the active list and the attach tree before their
+    // group frees them.
+    gcEntity::DestroyAll(cMemPool::GetPoolFromPtr(this));
     DeleteGroups();
     m_onRegionUnloading.GetActions().DeleteExpressions();
     m_onRegionLoaded.GetActions().DeleteExpressions();

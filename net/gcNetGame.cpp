@@ -11,7 +11,6 @@
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "game/gcRegion.h"
-#include "net/gcMsgPlayCinematic.h"
 #include "net/gcReplicationVisitor.h"
 #include "net/nwConfigBase.h"
 #include "net/nwHeadset.h"
@@ -29,8 +28,6 @@ uint32_t gcNetGame::s_nFlags = 0;
 int32_t gcNetGame::s_nMaxConnections = 1;
 int32_t gcNetGame::s_nServerClientId = 0;
 nwConnectionHandle gcNetGame::s_hClientConnection = 0;
-
-void (*gcMsgPlayCinematic::s_pSend)(gcMsgPlayCinematic const&, int, uint32_t) = nullptr;
 
 namespace {
 
@@ -66,11 +63,11 @@ void SetSendMaskOnOff(nwConnection* pConnection, uint32_t nOn, uint32_t nOff)
         pConnection->m_nSendMask = (pConnection->m_nSendMask | nOn) & ~nOff;
 }
 
-// A reset visit of connection slot 0.
-gcReplicationVisitor SlotZeroReset()
+// A reset visit of connection slot nSlot.
+gcReplicationVisitor SlotReset(int nSlot)
 {
     gcReplicationVisitor visitor(gcReplicationVisitor::MODE_NET_RESET);
-    visitor.SetNetConnection(0);
+    visitor.SetNetConnection(nSlot);
     return visitor;
 }
 
@@ -84,17 +81,19 @@ void gcNetGame::SetAllSendMaskOnOff(uint32_t nOn, uint32_t nOff)
         SetSendMaskOnOff(nwSocket::GetConnection(pSocket->GetConnection(i)), nOn, nOff);
 }
 
-void gcNetGame::ResetAllNetworkConnections()
+void gcNetGame::ResetAllNetworkConnections() { ResetNetworkConnection(0); }
+
+void gcNetGame::ResetNetworkConnection(int nSlot)
 {
     if (gcGame* pGame = gcGame::s_pGame) {
-        gcReplicationVisitor visitor = SlotZeroReset();
+        gcReplicationVisitor visitor = SlotReset(nSlot);
         pGame->Replicate(&visitor);
     }
-    gcPlayer::ResetNetConnection(0);
+    gcPlayer::ResetNetConnection(nSlot);
     if (gcMap* pMap = gcMap::Get()) {
-        gcReplicationVisitor visitor = SlotZeroReset();
+        gcReplicationVisitor visitor = SlotReset(nSlot);
         pMap->Replicate(&visitor);
-        gcEntity::ResetNetConnection(0);
+        gcEntity::ResetNetConnection(nSlot);
     }
 }
 

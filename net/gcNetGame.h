@@ -98,6 +98,10 @@ public:
     // At a map's end: the game, the players, the map and the entities
     // forget what they replicated to connection slot 0.
     static void ResetAllNetworkConnections();
+    // The game, the players, the map and its entities forget what they
+    // replicated to connection slot nSlot: the next update visits write
+    // every group there.
+    static void ResetNetworkConnection(int nSlot);
     // Queues the message on every connection of the game socket but
     // hExcept (see nwConnection::Send for the mask); nothing without the
     // socket.

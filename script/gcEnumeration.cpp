@@ -1,5 +1,7 @@
 #include "script/gcEnumeration.h"
 
+#include "core/cInStream.h"
+#include "core/cOutStream.h"
 #include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
 #include "core/cWriteBlock.h"
@@ -25,6 +27,18 @@ int OffsetIndex(uint32_t nSubHandle, int nOffset)
 C_TYPE_DEFINE(gcEnumerationEntry, cNamed, .m_nTypeId = 170);
 C_TYPE_DEFINE(gcEnumeration, cObject, .m_nTypeId = 171, .m_pDataDir = "Enumerations", .m_pFileExt = "enu",
               .m_nFlags = 5);
+
+void gcWriteEnumerationKey(cOutStream& stream, gcEnumerationKey const& key)
+{
+    key.m_handle.Write(stream);
+    stream.Write(key.m_subHandle.m_nSubHandle, 32, true);
+}
+
+void gcReadEnumerationKey(cInStream& stream, gcEnumerationKey& key)
+{
+    key.m_handle.Read(stream);
+    stream.Read(key.m_subHandle.m_nSubHandle, 32, true);
+}
 
 char const* gcEnumerationName(cHandleT<gcEnumeration> const& handle)
 {

@@ -35,6 +35,8 @@
 
 #include <cstdint>
 
+class cInStream;
+class cOutStream;
 class gcEnumeration;
 class gcEnumerationEntry;
 
@@ -45,6 +47,11 @@ using gcEnumerationKey = cHandlePairT<gcEnumeration, cSubHandleT<gcEnumerationEn
 // "<none>" for the null handle, "[???]" for a handle that names no
 // enumeration (gone, or an object of another class).
 char const* gcEnumerationName(cHandleT<gcEnumeration> const& handle);
+
+// A key's bit-stream form: the enumeration's handle, then the entry's
+// sub-handle as 32 bits compact.
+void gcWriteEnumerationKey(cOutStream& stream, gcEnumerationKey const& key);
+void gcReadEnumerationKey(cInStream& stream, gcEnumerationKey& key);
 
 // Appends the text of key to pBuffer (a script text buffer): the
 // enumeration's name as gcEnumerationName gives it; when it resolves, "."

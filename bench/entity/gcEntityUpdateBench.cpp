@@ -34,13 +34,7 @@ public:
             m_entities.push_back(pEntity);
         }
     }
-    ~Entities() override
-    {
-        for (gcEntity* pEntity : m_entities)
-            pEntity->Activate(false);
-        gcEntity::RemoveAllInactive();
-        TearDown();
-    }
+    ~Entities() override { TearDown(); }
     void TestBody() override {}
 
     void Frame() { gcEntity::UpdateAll(kStep); }

@@ -66,6 +66,10 @@ float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nF
     double const fHigh = (std::ldexp(1.0, nIntBits + nFracBits - 1) - 1.0) / fScale;
     double const fLow = -std::ldexp(1.0, nIntBits + nFracBits - 1) / fScale;
     float fClamped = std::isnan(fValue) ? 0.0f : static_cast<float>(std::clamp<double>(fValue, fLow, fHigh));
+    // Past 2^24 raw steps the float nearest an end of the range can lie
+    // beyond it (65535.9995 is 65536.0): the next float inward is taken.
+    if (fClamped > fHigh || fClamped < fLow)
+        fClamped = std::nextafter(fClamped, 0.0f);
     // The reader's value, from the same encoding in a scratch stream. From
     // 2^23 raw steps on, the stream's float rounding can carry the top value
     // one step past the range: one step less keeps the sign.
@@ -100,4 +104,48 @@ void gcApproachPathHeight(gcEntityControllerCommonState const* pCommon, eDynamic
     pPath->GetPosAt(pCommon->m_pathFollower.m_fCurrent, &point);
     float const fHeight = point.z + model.GetColliderHeight();
     pFrame->position.z = 0.85f * pFrame->position.z + 0.15f * fHeight;
+}
+
+namespace {
+
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kRadiansPerDegree = 0.017453292f;
+
+} // namespace
+
+void gcWriteFrame(cOutStream& stream, mOCS const& frame)
+{
+    gcWriteClampedFixed(stream, frame.position.x, 14, 11, false);
+    gcWriteClampedFixed(stream, frame.position.y, 14, 11, false);
+    gcWriteClampedFixed(stream, frame.position.z, 14, 11, false);
+    float hpr[3] = {};
+    frame.GetHPR(&hpr[0], &hpr[1], &hpr[2]);
+    for (float const fAngle : hpr)
+        gcWriteClampedFixed(stream, fAngle * kDegreesPerRadian, 9, 2, true);
+}
+
+mOCS gcReadFrame(cInStream& stream)
+{
+    mOCS frame = mOCS::Identity();
+    stream.Read(frame.position.x, 14, 11, false);
+    stream.Read(frame.position.y, 14, 11, false);
+    stream.Read(frame.position.z, 14, 11, false);
+    float hpr[3] = {};
+    for (float& fAngle : hpr)
+        stream.Read(fAngle, 9, 2, true);
+    frame.SetHPR(hpr[0] * kRadiansPerDegree, hpr[1] * kRadiansPerDegree, hpr[2] * kRadiansPerDegree);
+    return frame;
+}
+
+gcUncheckedBits::gcUncheckedBits(cOutStream& stream) : m_stream(stream), m_bEnabled(stream.m_bCRCEnabled)
+{
+    // The CRC so far takes in every bit before the suspended ones.
+    stream.GetCRC();
+    stream.m_bCRCEnabled = false;
+}
+
+gcUncheckedBits::~gcUncheckedBits()
+{
+    m_stream.m_bCRCEnabled = m_bEnabled;
+    m_stream.m_nCRCBitPos = m_stream.m_nBitPos;
 }

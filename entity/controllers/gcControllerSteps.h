@@ -7,7 +7,9 @@
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
 #include "core/cType.h"
+#include "math/mOCS.h"
 
+class cInStream;
 class cMemPool;
 class cOutStream;
 class eDynamicModel;
@@ -37,6 +39,27 @@ void gcStepFade(float& fOpacity, float fTarget, float& fStep);
 // range first so that a value beyond it does not wrap to the other sign.
 // Returns the value as a reader gets it.
 float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nFracBits, bool bShortcut);
+// A frame in stream form: the position, x, y and z as fixed(14, 11) each
+// without the shortcut (clamped), then heading, pitch and roll in degrees
+// as fixed(9, 2) with the shortcut.
+void gcWriteFrame(cOutStream& stream, mOCS const& frame);
+// Reads what gcWriteFrame wrote: the frame its angles and position make.
+mOCS gcReadFrame(cInStream& stream);
+
+// While it lives, the bits written to stream stay out of its running CRC:
+// they travel with their group but a change in them alone does not count
+// as a change of the group.
+class gcUncheckedBits {
+public:
+    explicit gcUncheckedBits(cOutStream& stream);
+    ~gcUncheckedBits();
+    gcUncheckedBits(gcUncheckedBits const&) = delete;
+    gcUncheckedBits& operator=(gcUncheckedBits const&) = delete;
+
+private:
+    cOutStream& m_stream;
+    bool m_bEnabled;
+};
 
 // While the common state follows a path with its height and the path
 // resolves, the frame's height moves 15 % of the way to the path's height at

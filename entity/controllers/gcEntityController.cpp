@@ -231,12 +231,10 @@ void gcEntityController::WriteGroup(gcReplicationVisitor& visitor, gcEntity& ent
         eModelAnimationState const* const pState = entity.GetModel().GetAnimationState();
         // The time is left out of the group's CRC: peers whose only
         // difference is the animation time hold the same group.
-        bool const bCRC = stream.m_bCRCEnabled;
-        stream.GetCRC();
-        stream.m_bCRCEnabled = false;
-        stream.Write(static_cast<unsigned>(pState ? pState->GetTime() : 0) & 0xFFFFu, 16, true);
-        stream.m_bCRCEnabled = bCRC;
-        stream.m_nCRCBitPos = stream.m_nBitPos;
+        {
+            gcUncheckedBits const unchecked(stream);
+            stream.Write(static_cast<unsigned>(pState ? pState->GetTime() : 0) & 0xFFFFu, 16, true);
+        }
         WriteAnimation(stream, m_pAnimationConfig, m_pControllerTemplate->m_animationConfigSets, m_pAttackState);
     }
     if (bFull) {
@@ -378,13 +376,7 @@ void gcEntityController::WriteMovement(cOutStream& stream, bool) const
     gcEntity* const pEntity = GetEntity();
     if (!pEntity)
         return;
-    mOCS const& frame = pEntity->GetModel().GetLocalToWorld();
-    gcWriteClampedFixed(stream, frame.position.x, 14, 11, false);
-    gcWriteClampedFixed(stream, frame.position.y, 14, 11, false);
-    gcWriteClampedFixed(stream, frame.position.z, 14, 11, false);
-    mVec3 const hpr = HPROf(frame);
-    for (float const fAngle : {hpr.x, hpr.y, hpr.z})
-        gcWriteClampedFixed(stream, fAngle * kDegreesPerRadian, 9, 2, true);
+    gcWriteFrame(stream, pEntity->GetModel().GetLocalToWorld());
     gcEntityControllerCommonState const* const pCommon = GetCommonState();
     mVec3 const velocity = pCommon ? pCommon->m_velocity : mVec3{0.0f, 0.0f, 0.0f};
     for (float const fSpeed : {velocity.x, velocity.y, velocity.z})
@@ -393,20 +385,13 @@ void gcEntityController::WriteMovement(cOutStream& stream, bool) const
 
 void gcEntityController::ReadMovement(cInStream& stream, bool)
 {
-    mOCS frame = mOCS::Identity();
-    stream.Read(frame.position.x, 14, 11, false);
-    stream.Read(frame.position.y, 14, 11, false);
-    stream.Read(frame.position.z, 14, 11, false);
-    float hpr[3] = {};
-    for (float& fAngle : hpr)
-        stream.Read(fAngle, 9, 2, true);
+    mOCS const frame = gcReadFrame(stream);
     mVec3 velocity;
     stream.Read(velocity.x, 12, 10, true);
     stream.Read(velocity.y, 12, 10, true);
     stream.Read(velocity.z, 12, 10, true);
     if (gcEntityControllerCommonState* const pCommon = GetCommonState())
         pCommon->m_velocity = velocity;
-    frame.SetHPR(hpr[0] * kRadiansPerDegree, hpr[1] * kRadiansPerDegree, hpr[2] * kRadiansPerDegree);
     if (gcEntity* const pEntity = GetEntity())
         pEntity->SnapTo(frame, false);
 }

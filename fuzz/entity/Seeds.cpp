@@ -5,41 +5,14 @@
 // placed entity naming it; the same entity naming no template; the entity
 // as version 16; and the template alone.
 #include "fuzz/entity/EntityFuzz.h"
-#include "fuzz/entity_template/EntityTemplateFuzz.h"
 
 #include "core/cEndian.h"
-#include "entity/controllers/gcEntityGeomConfig.h"
-#include "entity/controllers/gcSimpleController.h"
-#include "entity/controllers/gcStationaryController.h"
 #include "entity/gcEntity.h"
-#include "entity/gcEntitySoundConfig.h"
 
 namespace {
 
 // Where the version of the file's first block lies.
 constexpr size_t kVersionAt = 16;
-
-void FillTemplate(gcEntityTemplate& entityTemplate, cMemPool& pool)
-{
-    entityTemplate.m_nDefaultController = 1;
-    auto* pGeom = FuzzMake<gcEntityGeomConfig>(pool, &entityTemplate);
-    pGeom->m_node.Set("Back");
-    entityTemplate.m_geomConfigs.Add(pGeom);
-    auto* pSound = FuzzMake<gcEntitySoundConfig>(pool, &entityTemplate);
-    pSound->m_node.Set("Mouth");
-    entityTemplate.m_soundConfigs.Add(pSound);
-    entityTemplate.m_rumbleConfigs.Add(FuzzMake<gcEntityRumbleConfig>(pool, &entityTemplate));
-    auto* pSimple = FuzzMake<gcSimpleControllerTemplate>(pool, &entityTemplate);
-    pSimple->m_fSpeedSmoothing = 0.5f;
-    auto* pSet = FuzzMake<gcEntityAttackSet>(pool, pSimple);
-    pSet->m_attacks.Add(FuzzMake<gcEntityAttack>(pool, pSet));
-    pSimple->m_attackSets.Add(pSet);
-    auto* pConfigs = FuzzMake<gcEntityAnimationConfigSet>(pool, pSimple);
-    pConfigs->m_configs.Add(FuzzMake<gcEntityAnimationConfig>(pool, pConfigs));
-    pSimple->m_animationConfigSets.Add(pConfigs);
-    entityTemplate.m_controllers.Add(pSimple);
-    entityTemplate.m_controllers.Add(FuzzMake<gcStationaryControllerTemplate>(pool, &entityTemplate));
-}
 
 } // namespace
 
@@ -50,7 +23,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     FuzzEntityGlobals();
     gcEntityTemplate* pTemplate = nullptr;
     TestFactory* pFactory = FuzzEntityFactory(&pool, &pTemplate);
-    FillTemplate(*pTemplate, pool);
+    FuzzFillEntityTemplate(*pTemplate, pool);
     FuzzBytes const templateFile = FuzzDisc::Written(*pTemplate);
 
     auto* pEntity = FuzzMake<gcEntity>(pool, nullptr);

@@ -8,7 +8,8 @@
 // when it has controllers; it takes pending switches, updates and moves,
 // Send with each machine selector, a snap and node frames without fault;
 // what read written and read back as the same bytes. Everything is
-// deleted: the active list and the ring as they were, the pool as it was.
+// destroyed, taken through the removal pass and deleted: the active list
+// and the ring as they were, the pool as it was.
 #include "fuzz/entity/EntityFuzz.h"
 
 #include "core/cName.h"
@@ -110,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             pEntity->Reset(&pool, false);
             CheckParts(*pEntity);
         }
+        // Its owner's part: destroyed and through the removal pass, off
+        // the active list and the attach tree, before it is freed.
+        pEntity->Destroy(0);
+        gcEntity::RemoveAllInactive();
         delete pEntity;
         FuzzCheck(gcEntity::s_nActiveEntities == nActive && gcEntity::s_pFirstEntity == pFirst,
                   "a deleted entity stays listed");

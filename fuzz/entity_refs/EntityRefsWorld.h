@@ -105,6 +105,8 @@ public:
     {
         for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i)
             gcPlayer::s_players[i].m_entity = m_savedEntities[i];
+        // The owner's part: off the active list and the attach tree first.
+        gcEntity::DestroyAll(cMemPool::GetPoolFromPtr(m_pFactory));
         m_pFactory->Clean(false);
         delete m_pFactory;
     }

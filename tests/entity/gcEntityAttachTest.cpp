@@ -14,13 +14,6 @@ namespace {
 
 class EntityAttachTest : public ControllerTest {
 protected:
-    void TearDown() override
-    {
-        for (int i = gcEntity::s_nActiveEntities; i-- > 0;)
-            gcEntity::s_pActiveEntities[i]->Activate(false);
-        gcEntity::RemoveAllInactive();
-        ControllerTest::TearDown();
-    }
     // An entity of its own template with a simple controller whose first
     // machine records the attach and detach messages.
     gcEntity* Simple(uint32_t nId)

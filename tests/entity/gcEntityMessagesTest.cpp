@@ -9,7 +9,7 @@
 #include "entity/gcEntity.h"
 #include "math/mOCS.h"
 #include "script/gcStateInfo.h"
-#include "net/gcMsgEntityDestroy.h"
+#include "net/messages/gcMsgEntityDestroy.h"
 #include "net/gcNetGame.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
 #include "tests/fixtures/game/TwoPeers.h"

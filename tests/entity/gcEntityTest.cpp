@@ -11,6 +11,7 @@
 #include "game/gcPlayer.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
+#include "tests/fixtures/AssertCatcher.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "world/eWorld.h"
 
@@ -111,28 +112,49 @@ TEST_F(EntityTest, TheRemovalPassTakesConsecutiveInactiveEntriesInOnePass)
     EXPECT_TRUE(gcEntity::GetActiveEntity(1)->IsActive());
 }
 
-TEST_F(EntityTest, AnEntityFreedWhileListedOrInTheRingLeavesBoth)
+TEST_F(EntityTest, DestroyAllTakesThePoolsEntitiesOutOfTheListAndTreeBeforeTheyAreFreed)
 {
-    gcEntity* const pFirst = MakeEntity(1);
-    gcEntity* const pSecond = MakeEntity(2);
+    // pAlone never entered a world: only the factory's group finds it.
+    gcEntity* const pAlone = MakeEntity(1);
+    gcEntity* const pFirst = MakeEntity(2);
+    gcEntity* const pChild = MakeEntity(3);
     eWorld* const pWorld = &m_world;
     pFirst->AddToWorld(pWorld);
     pFirst->AddToWorld(pWorld);
-    pSecond->AddToWorld(pWorld);
+    pChild->AddToWorld(pWorld);
+    pAlone->Activate(true);
     pFirst->Activate(true);
-    pSecond->Activate(true);
-    EXPECT_EQ(gcEntity::s_pFirstEntity, pFirst);
+    pChild->AttachToParent(pFirst, -1, true);
+    ASSERT_EQ(gcEntity::s_nActiveEntities, 3);
     gcEntity::s_pNextNetUpdate = pFirst;
-    delete pFirst;
-    EXPECT_EQ(gcEntity::s_nActiveEntities, 1);
-    EXPECT_EQ(gcEntity::GetActiveEntity(0), pSecond);
-    EXPECT_EQ(gcEntity::s_pFirstEntity, pSecond);
-    EXPECT_EQ(gcEntity::s_pNextNetUpdate, pSecond);
-    EXPECT_EQ(pSecond->GetNextEntity(), pSecond);
-    delete pSecond;
+
+    gcEntity::DestroyAll(cMemPool::GetPoolFromPtr(pAlone));
+    EXPECT_EQ(gcEntity::s_nActiveEntities, 0);
+    EXPECT_EQ(pChild->GetParent(), nullptr);
+    EXPECT_EQ(pFirst->GetFirstChild(), nullptr);
+    {
+        AssertCatcher asserts;
+        delete pAlone;
+        delete pFirst;
+        EXPECT_EQ(asserts.Count(), 0);
+    }
+    // The ring and its cursor move on past a freed entity.
+    EXPECT_EQ(gcEntity::s_pFirstEntity, pChild);
+    EXPECT_EQ(gcEntity::s_pNextNetUpdate, pChild);
+    EXPECT_EQ(pChild->GetNextEntity(), pChild);
+    delete pChild;
     EXPECT_EQ(gcEntity::s_pFirstEntity, nullptr);
     EXPECT_EQ(gcEntity::s_pNextNetUpdate, nullptr);
-    EXPECT_EQ(gcEntity::s_nActiveEntities, 0);
+}
+
+TEST_F(EntityTest, FreeingAnEntityStillListedIsAsserted)
+{
+    gcEntity* const pEntity = MakeEntity(1);
+    // Listed in name only, so that no slot is left pointing at it.
+    pEntity->m_nFlags |= gcEntity::FLAG_LISTED;
+    AssertCatcher asserts;
+    delete pEntity;
+    EXPECT_EQ(asserts.Count(), 1);
 }
 
 TEST_F(EntityTest, ARepeatedCategoryCountsTowardsAllCategories)
@@ -223,7 +245,8 @@ TEST_F(EntityTest, ASavedGameRestoresDynamicEntitiesOntoExistingKeys)
     gcReplicationVisitor writer(gcReplicationVisitor::MODE_SAVE_WRITE);
     writer.SetMemCardStream(&out);
     gcEntity::MemoryCardReplicateDynamic(writer);
-    // One record (the dynamic entity), the end bit, then its handle.
+    // One record (the dynamic entity), the end bit, then its handle and its
+    // groups.
     uint8_t expected[64] = {};
     cOutStream record(expected, sizeof expected);
     record.Write(1u, 1, false);
@@ -231,8 +254,12 @@ TEST_F(EntityTest, ASavedGameRestoresDynamicEntitiesOntoExistingKeys)
     record.Write(0x21u ^ 3u, 32, true);
     record.Write(0u, 1, false);
     record.Write(0x21u ^ 3u, 32, true);
+    gcReplicationVisitor groups(gcReplicationVisitor::MODE_SAVE_WRITE);
+    groups.SetMemCardStream(&record);
+    pEntity->Replicate(&groups);
     EXPECT_EQ(out.m_nBitPos, record.m_nBitPos);
-    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 16), std::vector<uint8_t>(expected, expected + 16));
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + sizeof bytes),
+              std::vector<uint8_t>(expected, expected + sizeof bytes));
 
     // The key exists: the restore makes nothing new and reads every bit.
     pEntity->SetLoadResult(true);

@@ -62,9 +62,6 @@ protected:
         gcViewport::s_viewports[0].m_camera.m_fShakeAmount = 0.0f;
         for (eInputJoystick::eInputState& state : eInputJoystick::s_state)
             state.m_fRumble = 0.0f;
-        for (int i = gcEntity::s_nActiveEntities; i-- > 0;)
-            gcEntity::s_pActiveEntities[i]->Activate(false);
-        gcEntity::RemoveAllInactive();
         ControllerTest::TearDown();
     }
     // An active entity of its own template whose controller 0 logs under

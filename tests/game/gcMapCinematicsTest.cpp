@@ -10,12 +10,14 @@
 #include "core/cOutStream.h"
 #include "core/cThread.h"
 #include "game/gcBackgroundLoader.h"
-#include "net/gcMsgPlayCinematic.h"
+#include "net/messages/gcMsgPlayCinematic.h"
 #include "net/gcReplicationVisitor.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/TwoPeers.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -27,13 +29,30 @@ constexpr uint32_t kQueueBits = gcMap::STATE_CINEMATIC_LOADING | gcMap::STATE_CI
     gcMap::STATE_CINEMATIC_NOT_STARTED | gcMap::STATE_CINEMATIC_ACTIVE | gcMap::STATE_CINEMATIC_LOAD_STARTED |
     gcMap::STATE_CINEMATIC_FULLSCREEN | gcMap::STATE_CINEMATIC_ENDING | gcMap::STATE_FULLSCREEN_CINEMATIC_QUEUED;
 
-std::vector<gcMsgPlayCinematic> s_sent;
-
-void RecordSend(gcMsgPlayCinematic const& message, int nMethod, uint32_t nFlags)
+// The cinematic messages a joined peer was sent (reliably), decoded
+// field by field; reading them as received would act on them.
+std::vector<gcMsgPlayCinematic> SentTo(nwConnection const& peer)
 {
-    EXPECT_EQ(nMethod, 2);
-    EXPECT_EQ(nFlags, 1u);
-    s_sent.push_back(message);
+    std::vector<gcMsgPlayCinematic> sent;
+    for (TwoPeers::Queued const& queued : TwoPeers::QueuedOn(peer)) {
+        EXPECT_EQ(queued.m_nSendMethod, 2);
+        EXPECT_EQ(queued.m_nTypeId, 29);
+        cInStream in(queued.m_payload.data(), static_cast<int>(queued.m_payload.size()));
+        gcMsgPlayCinematic& message = sent.emplace_back();
+        in.Read(message.m_nPhase, 1, false);
+        if (message.m_nPhase == 1) {
+            message.m_streamedCinematic.Read(in);
+            message.m_cinematic.Read(in);
+            message.m_initiator.Read(in);
+            unsigned int nBit = 0;
+            in.Read(nBit, 1, false);
+            message.m_bFullscreen = nBit != 0;
+            in.Read(nBit, 1, false);
+            message.m_bStreamed = nBit != 0;
+            in.Read(message.m_fParameter, true);
+        }
+    }
+    return sent;
 }
 
 gcStreamedCinematic* Buffer(int n) { return gcStreamedCinematic::s_pStreamedCinematics[n]; }
@@ -58,12 +77,13 @@ protected:
             ASSERT_TRUE(pGroup->m_entries.Add(pConfig));
         }
         ASSERT_TRUE(map.m_cinematicConfigs.Add(pGroup));
-        s_sent.clear();
-        gcMsgPlayCinematic::s_pSend = RecordSend;
+        // A joined peer, to which the host side's cinematic messages go.
+        m_peers.emplace();
+        m_peers->B().m_nSendMask = 1;
     }
     void TearDown() override
     {
-        gcMsgPlayCinematic::s_pSend = nullptr;
+        m_peers.reset();
         gcBackgroundLoader* pLoader = gcBackgroundLoader::Get();
         WaitIdle();
         pLoader->m_pLoadedStreamedCinematic = nullptr;
@@ -116,6 +136,7 @@ protected:
     }
 
     gcMap* m_pMap = nullptr;
+    std::optional<TwoPeers> m_peers;
 };
 
 TEST_F(MapCinematicsTest, QueueingTheSelectedQueuedOrPlayingCinematicChangesNothing)
@@ -185,15 +206,16 @@ TEST_F(MapCinematicsTest, ALoadedPackageIsHeldThirtyPollsUnlessARegionSetRequest
         EXPECT_EQ(Buffer(1 - nCurrent), pLoaded);
         EXPECT_FALSE(Map().IsStreamedCinematicChained());
         // The announcement, then the start with the configuration.
-        ASSERT_EQ(s_sent.size(), 2u);
-        EXPECT_EQ(s_sent[0].m_nPhase, 0u);
-        EXPECT_TRUE(s_sent[0].m_streamedCinematic.IsNull());
-        EXPECT_FALSE(s_sent[0].m_bStreamed);
-        EXPECT_EQ(s_sent[1].m_nPhase, 1u);
-        EXPECT_EQ(s_sent[1].m_streamedCinematic, kA);
-        EXPECT_FALSE(s_sent[1].m_bFullscreen);
-        EXPECT_TRUE(s_sent[1].m_bStreamed);
-        EXPECT_EQ(s_sent[1].m_fParameter, 0.0f);
+        std::vector<gcMsgPlayCinematic> const sent = SentTo(m_peers->B());
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].m_nPhase, 0u);
+        EXPECT_TRUE(sent[0].m_streamedCinematic.IsNull());
+        EXPECT_FALSE(sent[0].m_bStreamed);
+        EXPECT_EQ(sent[1].m_nPhase, 1u);
+        EXPECT_EQ(sent[1].m_streamedCinematic, kA);
+        EXPECT_FALSE(sent[1].m_bFullscreen);
+        EXPECT_TRUE(sent[1].m_bStreamed);
+        EXPECT_EQ(sent[1].m_fParameter, 0.0f);
 
         pLoader->m_bRegionRequest = bRegionRequest;
         int const nPollsBefore = pLoader->m_nPollCount;
@@ -215,7 +237,7 @@ TEST_F(MapCinematicsTest, ALoadedPackageIsHeldThirtyPollsUnlessARegionSetRequest
         EXPECT_EQ(Buffer(1 - nCurrent), nullptr);
         pLoader->m_bRegionRequest = false;
         Map().ClearStateBits(kQueueBits);
-        s_sent.clear();
+        TwoPeers::Clear(m_peers->B());
     }
 }
 
@@ -239,12 +261,12 @@ TEST_F(MapCinematicsTest, FramesRunWhileTheLoaderBuildsThePackage)
         ASSERT_EQ(gcStreamedCinematic::s_nStreamedCinematic, 1 - nCurrent);
         ASSERT_NE(Buffer(1 - nCurrent), nullptr);
         EXPECT_EQ(Buffer(1 - nCurrent)->GetGUID(), guid);
-        EXPECT_EQ(s_sent.size(), 2u);
+        EXPECT_EQ(SentTo(m_peers->B()).size(), 2u);
         // The ended package goes with the next frame.
         Map().HandleStreamedCinematicLoading();
         EXPECT_EQ(Buffer(1 - nCurrent), nullptr);
         Map().ClearStateBits(kQueueBits);
-        s_sent.clear();
+        TwoPeers::Clear(m_peers->B());
     }
 }
 

@@ -8,8 +8,8 @@
 #include "entity/gcEntity.h"
 #include "entity/gcEntityTemplate.h"
 #include "game/gcPlayer.h"
-#include "net/gcMsgAssignPlayerId.h"
-#include "net/gcMsgRequestPlayerId.h"
+#include "net/messages/gcMsgAssignPlayerId.h"
+#include "net/messages/gcMsgRequestPlayerId.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
 #include "net/nwNetwork.h"
@@ -706,7 +706,10 @@ TEST_F(PlayerGameTest, TheRequestAndAssignmentReceiversActOnlyOnTheLoadedMap)
 
     // The client's side of the assignment: ignored while no loaded map
     // exists and for a number outside the eight.
+    // The assignment acts only when it comes by the client's connection to
+    // its server.
     gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nClient;
+    gcNetGame::s_hClientConnection = hConnection;
     gcPlayer::Reset();
     gcEntity* const pEntity = MakeEntity(0x90);
     gcMsgAssignPlayerId assign;
@@ -732,6 +735,7 @@ TEST_F(PlayerGameTest, TheRequestAndAssignmentReceiversActOnlyOnTheLoadedMap)
     EXPECT_STREQ(player.m_sName, "Mine");
     // On a client only the assignment events fire.
     EXPECT_EQ(FiredNames(), (std::vector<std::string>{"OnPlayerAssigned", "OnPlayerAssigned"}));
+    gcNetGame::s_hClientConnection = 0;
 }
 
 // The replication record written by the players and read back, against

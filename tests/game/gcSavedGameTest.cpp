@@ -10,7 +10,7 @@
 #include "game/gcGameSettings.h"
 #include "game/gcMap.h"
 #include "game/gcPlayer.h"
-#include "net/gcMsgLoadRegions.h"
+#include "net/messages/gcMsgLoadRegions.h"
 #include "platform/eMemCard.h"
 #include "script/gcEvent.h"
 #include "script/gcNamedSet.h"

@@ -2,6 +2,8 @@
 #include "core/cType.h"
 #include "core/cTypeTable.h"
 #include "core/nwMsgType.h"
+#include "net/nwMsg.h"
+#include "net/nwMsgBuffer.h"
 #include "platform/eConfigBase.h"
 #include "platform/eDynamicVertCache.h"
 #include "platform/eDynamicVertChunk.h"
@@ -281,8 +283,9 @@ TEST(StartUp, EveryBuiltClassHasRegisteredItsCreationFunction)
 
 TEST(StartUp, TheMessageRegistryHoldsTheNetworkAndGameTypes)
 {
-    // The network layer's own messages are registered and received before
-    // the first packet; the game's types have no receiving class yet.
+    // The network layer's own messages and the game's 27 are registered
+    // and received before the first packet; the game's flag byte is 1 for
+    // the entity state, spawn and acknowledgement types.
     std::map<unsigned int, std::string_view> const network{
         {1, "nwMsgConnectionAccepted"}, {3, "nwMsgVoice"}, {4, "nwMsgVoiceUpdateStatus"}};
     unsigned int nGameEntries = 0;
@@ -298,7 +301,14 @@ TEST(StartUp, TheMessageRegistryHoldsTheNetworkAndGameTypes)
         }
         ++nGameEntries;
         EXPECT_TRUE(std::string_view(entry.GetName()).starts_with("gcMsg")) << nId;
-        EXPECT_EQ(nwMsgType::FindReceivable(nId), nullptr) << nId;
+        EXPECT_EQ(nwMsgType::FindReceivable(nId), &entry) << nId;
+        bool const bFlagged = nId == 6 || nId == 7 || nId == 8 || nId == 17 || nId == 23;
+        EXPECT_EQ(entry.GetFlag(), bFlagged ? 1 : 0) << nId;
+        // Its creation function builds a message of that very type.
+        nwMsgBuffer buffer;
+        nwMsg const* const pMsg = entry.GetNewFunc()(buffer);
+        ASSERT_NE(pMsg, nullptr) << nId;
+        EXPECT_EQ(&pMsg->GetType(), &entry) << nId;
     }
     EXPECT_EQ(nGameEntries, 27u);
 }

@@ -1,3 +1,0 @@
-#include "net/gcMsgRequestLoadedState.h"
-
-nwMsgType const gcMsgRequestLoadedState::s_type{s_nTypeId, 0, "gcMsgRequestLoadedState"};
