@@ -79,10 +79,10 @@ public:
     }
     ~MovementWorld()
     {
-        for (gcEntity* pEntity : m_pEntities) {
-            pEntity->Activate(false);
+        for (gcEntity* pEntity : m_pEntities)
             pEntity->GetModel().SetPhysicsController(nullptr);
-        }
+        // The owner's part: off the active list and the attach tree first.
+        gcEntity::DestroyAll(cMemPool::GetPoolFromPtr(m_pFactory));
         m_pFactory->Clean(false);
         delete m_pFactory;
     }

@@ -5,6 +5,7 @@
 #include "script/gcEvent.h"
 #include "tests/fixtures/game/RecordFile.h"
 #include "tests/fixtures/ui/ControlFixture.h"
+#include "tests/fixtures/ui/TestUIAction.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,12 @@ struct Seen {
 };
 std::vector<Seen> s_seen;
 
-class CheckProbe : public TestUIRecorder {
-public:
-    using TestUIRecorder::TestUIRecorder;
-    float Evaluate() const override
-    {
-        gcEvent::gcStack const* pItem = gcEvent::gcStack::s_pCurStackItem;
-        s_seen.push_back({pItem->m_pParams->m_pInitiator, pItem->m_pStackData->m_fParams[0]});
-        return TestUIRecorder::Evaluate();
-    }
-};
+// The hook of the handler's test action.
+void RecordSeen(void*)
+{
+    gcEvent::gcStack const* pItem = gcEvent::gcStack::s_pCurStackItem;
+    s_seen.push_back({pItem->m_pParams->m_pInitiator, pItem->m_pStackData->m_fParams[0]});
+}
 
 class gcUICheckBoxTest : public ControlTest {
 protected:
@@ -39,7 +36,9 @@ protected:
         gcMessageHandler* pHandler = Handler(p->m_messageHandlers, 30, 1);
         gcExpressionList& actions = pHandler->m_pActions->GetActions();
         delete actions.GetFirst();
-        actions.SetFirst(new (&m_pool) CheckProbe(pHandler->m_pActions.Get()));
+        auto* pProbe = new (&m_pool) TestUIAction(pHandler->m_pActions.Get());
+        pProbe->m_pRun = &RecordSeen;
+        actions.SetFirst(pProbe);
         s_seen.clear();
         return p;
     }
