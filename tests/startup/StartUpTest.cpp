@@ -72,7 +72,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValEntityHasConstants",
     "gcValBipedControllerVariable",
     "gcDoEntityMoveToPoint",
-    "gcDoEntitySpawn",
     "gcValEntityPathDistance",
     "gcValEntityIsValid",
     "gcValEntityDistance",
