@@ -19,6 +19,7 @@
 //   floats, booleans as one byte (read true when non-zero).
 // - Each Part also lists its classes (gcActionClass) for the tests and the
 //   fuzz target: gcActionClass::All gives every registered class.
+#include "core/cBaseArray.h"
 #include "core/cBasePtr.h"
 #include "core/cFile.h"
 #include "core/cHandle.h"
@@ -28,6 +29,7 @@
 #include "core/cSaturate.h"
 #include "core/cWriteBlock.h"
 #include "script/gcDesiredObject.h"
+#include "script/gcDoFunction.h"
 #include "script/gcExpression.h"
 #include "script/gcLValue.h"
 #include "script/gcStatementBlocks.h"
@@ -39,6 +41,8 @@
 using gcVisitor = void (*)(cBase*, cBase*, void*);
 
 // One stored field of action class A: the versions m_nFrom to m_nTo hold it.
+// A field that stands for another in older versions copies and walks
+// nothing (null m_pCopy and m_pVisit).
 template <class A>
 struct gcActionField {
     unsigned int m_nFrom;
@@ -74,6 +78,8 @@ template <class T>
 inline constexpr bool s_bIsReference = std::is_base_of_v<cBase, T>;
 template <class T>
 inline constexpr bool s_bIsHandle = std::is_base_of_v<cHandle, T>;
+template <class T>
+inline constexpr bool s_bIsArray = std::is_base_of_v<cBaseArray, T>;
 
 // The field operations of member M, chosen by its type.
 template <auto M>
@@ -87,7 +93,7 @@ struct FieldOps {
         if constexpr (s_bIsReference<T>)
             field.Write(block.GetFile());
         else if constexpr (std::is_same_v<T, gcDesiredValue> || std::is_same_v<T, gcExpressionList> ||
-                           std::is_same_v<T, cName> || s_bIsBasePtr<T> || s_bIsHandle<T>)
+                           std::is_same_v<T, cName> || s_bIsBasePtr<T> || s_bIsHandle<T> || s_bIsArray<T>)
             field.Write(block);
         else if constexpr (std::is_same_v<T, bool>)
             block.Write(static_cast<unsigned char>(field ? 1 : 0));
@@ -102,7 +108,7 @@ struct FieldOps {
             // defaults; the action reads on.
             (void)field.Read(block.GetFile(), gcOwningPool(&action));
         else if constexpr (std::is_same_v<T, gcDesiredValue> || std::is_same_v<T, gcExpressionList> ||
-                           std::is_same_v<T, cName>)
+                           std::is_same_v<T, cName> || s_bIsArray<T>)
             field.Read(block);
         else if constexpr (s_bIsBasePtr<T>)
             (void)field.Read(block, gcOwningPool(&action));
@@ -126,6 +132,9 @@ struct FieldOps {
             cVisitReference(nMask, &action, field.Get(), pVisitor, pData, nFlags);
         else if constexpr (std::is_same_v<T, gcExpressionList>)
             field.VisitReferences(nMask, &action, pVisitor, pData, nFlags);
+        else if constexpr (s_bIsArray<T>)
+            for (int i = 0; i < field.GetSize(); ++i)
+                cVisitReference(nMask, &action, field[i], pVisitor, pData, nFlags);
     }
 };
 
@@ -186,7 +195,8 @@ public:
         auto const& source = static_cast<A const&>(*pSource);
         gcAction::operator=(source);
         for (gcActionField<A> const& field : A::s_form.m_fields)
-            field.m_pCopy(Self(), source);
+            if (field.m_pCopy)
+                field.m_pCopy(Self(), source);
     }
     // The action, then each owned object and each handle's live object in
     // field order, reached from the action.
@@ -195,7 +205,8 @@ public:
     {
         cBase::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
         for (gcActionField<A> const& field : A::s_form.m_fields)
-            field.m_pVisit(Self(), nMask, pVisitor, pData, nFlags);
+            if (field.m_pVisit)
+                field.m_pVisit(Self(), nMask, pVisitor, pData, nFlags);
     }
 
 private:
@@ -235,6 +246,49 @@ constexpr gcActionClass gcActionClassOf(char const* pName)
                              gcWriteAction(static_cast<A const&>(action), file, nVersion);
                          }};
 }
+
+// The four argument positions of the actions with child expressions: stored
+// as an array of any count, always held as exactly four (an empty position
+// is null). Children 0 to 3 of the action.
+class gcActionArguments : public cBaseArrayT<gcExpression*> {
+public:
+    static constexpr int s_nCount = 4;
+
+    explicit gcActionArguments(cBase* pOwner) : cBaseArrayT(pOwner) { SetSize(s_nCount); }
+    gcActionArguments& operator=(gcActionArguments const& source)
+    {
+        cBaseArrayT::operator=(source);
+        SetSize(s_nCount);
+        return *this;
+    }
+    // Reads the stored array (members not expressions are left out), then
+    // sizes it to four.
+    void Read(cReadBlock& block)
+    {
+        cBaseArrayT::Read(block);
+        SetSize(s_nCount);
+    }
+};
+
+// An action whose children are its four argument positions (A::m_arguments,
+// a gcActionArguments): children 0 to 3, shown as a call.
+template <class A>
+class gcArgumentActionT : public gcActionT<A> {
+public:
+    using gcActionT<A>::gcActionT;
+
+    int GetMaxChildren() const override { return gcActionArguments::s_nCount; }
+    gcExpression* GetChild(int nIndex) const override
+    {
+        return gcGetArgument(static_cast<A const&>(*this).m_arguments, nIndex);
+    }
+    // What the position held is released, not deleted.
+    void SetChild(int nIndex, gcExpression* pChild) override
+    {
+        gcSetArgument(static_cast<A&>(*this).m_arguments, nIndex, pChild);
+    }
+    unsigned int GetExprFlags() const override { return gcExpression::s_nCallForm | gcExpression::s_nCloseParen; }
+};
 
 // A value parameter used as an index, count or node number: truncated
 // toward zero, NaN the most negative integer (the script's rule); 0 when
