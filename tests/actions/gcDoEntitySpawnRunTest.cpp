@@ -14,8 +14,7 @@
 #include "script/values/gcValue.h"
 #include "tests/fixtures/IRandAt.h"
 #include "tests/fixtures/Owned.h"
-#include "tests/fixtures/game/GameWithMaps.h"
-#include "tests/fixtures/script/ScriptFixtures.h"
+#include "tests/fixtures/actions/ActionMap.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +24,13 @@ namespace {
 
 using A = gcDoEntitySpawn;
 
-class SpawnRunTest : public GameWithMaps {
+class SpawnRunTest : public ActionMapTest {
 protected:
     void SetUp() override
     {
-        GameWithMaps::SetUp();
-        m_pMap = &BuildMap(gcConfig::gcMapRegionPreset_Small);
-        m_pTemplate = static_cast<gcEntityTemplate*>(
-            m_pMap->CreateObject(gcEntityTemplate::Type(), cGUID{0x7E, 1}, false, 0, true));
-        ASSERT_NE(m_pTemplate, nullptr);
-        m_pTemplate->SetLoadResult(true);
+        ActionMapTest::SetUp();
         m_pTemplate->m_nReplicationMode = gcEntityTemplate::REPLICATION_LOCAL_ONLY;
-        m_pAction.reset(static_cast<A*>(A::New(&m_pool, nullptr)));
+        m_pAction = New<A>();
         m_pAction->m_template.m_nPrimary = gcDesiredObjectHelper::PrimaryHandle;
         m_pAction->m_template.m_handle = cHandle(m_pTemplate);
         m_location = mOCS::Identity();
@@ -45,10 +39,7 @@ protected:
     void TearDown() override
     {
         m_pAction.reset();
-        gcNetGame::s_nFlags = 0;
-        gcNetGame::s_nServerClientId = 0;
-        gcEntity::DestroyAllDynamic();
-        GameWithMaps::TearDown();
+        ActionMapTest::TearDown();
     }
 
     void Set(gcDesiredValue& value, float fValue)
@@ -93,11 +84,7 @@ protected:
     }
     unsigned int Used() const { return m_pGame->m_dynamicInstancesPool.GetAllocator()->GetUsedSize(); }
 
-    cDynamicMemPool m_pool{"SpawnRunTest", 256 * 1024, 0};
-    TestFrame m_frame;
     mOCS m_location;
-    gcMap* m_pMap = nullptr;
-    gcEntityTemplate* m_pTemplate = nullptr;
     Owned<A> m_pAction;
 };
 
