@@ -43,3 +43,22 @@ void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference)
     reference.GetText(text);
     AppendCut(pBuffer, text);
 }
+
+void gcAppendWidgetText(char* pBuffer, gcDesiredUIWidgetHelper const& widget)
+{
+    char text[gcExpression::s_nTextCapacity] = "";
+    widget.GetText(text);
+    AppendCut(pBuffer, text);
+}
+
+gcReceiverArguments::gcReceiverArguments(gcActionArguments const& children) : m_data(gcEvaluateArguments(children))
+{
+    if (gcEventParams const* const pRunning = gcEvent::GetCurParams())
+        m_params = *pRunning;
+}
+
+void gcReceiverArguments::Override(gcDesiredEventParams const* pBlock)
+{
+    if (pBlock)
+        pBlock->Get(&m_params, &m_data, m_text, gcDoFunction::s_nTextCapacity);
+}

@@ -15,8 +15,11 @@
 // - Field kinds: embedded references (any gcDesiredObject: their own
 //   block), value parameters (gcDesiredValue: a version-1 block of one
 //   polymorphic member), owned objects (cBasePtrT: a polymorphic member),
-//   action lists (gcExpressionList), handles, names, 32-bit integers and
-//   floats, booleans as one byte (read true when non-zero).
+//   action lists (gcExpressionList), argument arrays (gcActionArguments),
+//   widget references (gcDesiredUIWidgetHelper: a version-1 block of the
+//   mode, the dialog handle and the widget id; the walk follows the
+//   dialog), handles, names, 32-bit integers and floats, booleans as one
+//   byte (read true when non-zero).
 // - Each Part also lists its classes (gcActionClass) for the tests and the
 //   fuzz target: gcActionClass::All gives every registered class.
 #include "core/cBaseArray.h"
@@ -28,11 +31,14 @@
 #include "core/cReferenceWalk.h"
 #include "core/cSaturate.h"
 #include "core/cWriteBlock.h"
+#include "script/gcDesiredEventParams.h"
 #include "script/gcDesiredObject.h"
 #include "script/gcDoFunction.h"
+#include "script/gcEvent.h"
 #include "script/gcExpression.h"
 #include "script/gcLValue.h"
 #include "script/gcStatementBlocks.h"
+#include "ui/gcDesiredUIWidget.h"
 
 #include <cstdint>
 #include <span>
@@ -80,6 +86,8 @@ template <class T>
 inline constexpr bool s_bIsHandle = std::is_base_of_v<cHandle, T>;
 template <class T>
 inline constexpr bool s_bIsArray = std::is_base_of_v<cBaseArray, T>;
+template <class T>
+inline constexpr bool s_bIsWidget = std::is_same_v<T, gcDesiredUIWidgetHelper>;
 
 // The field operations of member M, chosen by its type.
 template <auto M>
@@ -93,7 +101,8 @@ struct FieldOps {
         if constexpr (s_bIsReference<T>)
             field.Write(block.GetFile());
         else if constexpr (std::is_same_v<T, gcDesiredValue> || std::is_same_v<T, gcExpressionList> ||
-                           std::is_same_v<T, cName> || s_bIsBasePtr<T> || s_bIsHandle<T> || s_bIsArray<T>)
+                           std::is_same_v<T, cName> || s_bIsBasePtr<T> || s_bIsHandle<T> || s_bIsArray<T> ||
+                           s_bIsWidget<T>)
             field.Write(block);
         else if constexpr (std::is_same_v<T, bool>)
             block.Write(static_cast<unsigned char>(field ? 1 : 0));
@@ -112,6 +121,8 @@ struct FieldOps {
             field.Read(block);
         else if constexpr (s_bIsBasePtr<T>)
             (void)field.Read(block, gcOwningPool(&action));
+        else if constexpr (s_bIsWidget<T>)
+            field.Read(block, gcOwningPool(&action));
         else if constexpr (s_bIsHandle<T>) {
             field = T();
             field.Read(block, gcOwningPool(&action));
@@ -135,6 +146,8 @@ struct FieldOps {
         else if constexpr (s_bIsArray<T>)
             for (int i = 0; i < field.GetSize(); ++i)
                 cVisitReference(nMask, &action, field[i], pVisitor, pData, nFlags);
+        else if constexpr (s_bIsWidget<T>)
+            cVisitReference(nMask, &action, field.m_dialog.Get(), pVisitor, pData, nFlags);
     }
 };
 
@@ -290,6 +303,24 @@ public:
     unsigned int GetExprFlags() const override { return gcExpression::s_nCallForm | gcExpression::s_nCloseParen; }
 };
 
+// What the receiver of a message action gets: the children's numbers
+// (each evaluated once, now) in a fresh frame, and a copy of the running
+// event's parameters (none outside a frame), which the action adjusts and
+// then lets its parameter block override.
+struct gcReceiverArguments {
+    explicit gcReceiverArguments(gcActionArguments const& children);
+    gcReceiverArguments(gcReceiverArguments const&) = delete;
+    gcReceiverArguments& operator=(gcReceiverArguments const&) = delete;
+
+    // The block's objects, keys and text (into m_text) over what is here;
+    // nothing without a block.
+    void Override(gcDesiredEventParams const* pBlock);
+
+    gcEventStackData m_data;
+    gcEventParams m_params;
+    char16_t m_text[gcDoFunction::s_nTextCapacity];
+};
+
 // A value parameter used as an index, count or node number: truncated
 // toward zero, NaN the most negative integer (the script's rule); 0 when
 // empty.
@@ -307,3 +338,8 @@ inline constexpr int s_nActionArgumentText = 256;
 void gcAppendValueText(char* pBuffer, gcDesiredValue const& value);
 // Appends a reference's text, cut the same way.
 void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference);
+// Appends a widget reference's target text, cut the same way: the mode's
+// text, or for the fixed widget the stored dialog's name ("<none>",
+// "[???]", "( Unnamed )") and ".name" of the widget in its live copy,
+// ".???" when not found, nothing for id 0.
+void gcAppendWidgetText(char* pBuffer, gcDesiredUIWidgetHelper const& widget);

@@ -40,29 +40,6 @@ constexpr gcActionField<Partial> s_partialFields[] = {
 
 char const* const s_machineTexts[] = {"LowLevel", "HighLevel", "LowHighLevel", "HighLowLevel"};
 
-// What a receiver gets: the children's numbers (each evaluated once, now)
-// in a fresh frame, a copy of the running event's parameters (the sender's
-// Initiator as Participant1 when bSenderFirst), then the parameter block's
-// overrides, its text in a buffer of its own.
-struct gcReceiverArguments {
-    gcReceiverArguments(gcActionArguments const& children, gcDesiredEventParams const* pBlock, bool bSenderFirst)
-        : m_data(gcEvaluateArguments(children))
-    {
-        if (gcEventParams const* const pRunning = gcEvent::GetCurParams())
-            m_params = *pRunning;
-        if (bSenderFirst)
-            m_params.m_pParticipants[0] = m_params.m_pInitiator;
-        if (pBlock)
-            pBlock->Get(&m_params, &m_data, m_text, gcDoFunction::s_nTextCapacity);
-    }
-    gcReceiverArguments(gcReceiverArguments const&) = delete;
-    gcReceiverArguments& operator=(gcReceiverArguments const&) = delete;
-
-    gcEventStackData m_data;
-    gcEventParams m_params;
-    char16_t m_text[gcDoFunction::s_nTextCapacity];
-};
-
 // Whether a message for pEntity goes to the peers: only in a running
 // network game; in buffered mode unless the entity is local everywhere,
 // otherwise when it is simulated everywhere or controlled elsewhere.
@@ -111,7 +88,10 @@ float gcDoEntitySendMessage::Evaluate() const
     gcEntity* const pEntity = m_entity.Get(true);
     if (!pEntity)
         return 0.0f;
-    gcReceiverArguments arguments(m_arguments, m_pParams.Get(), true);
+    gcReceiverArguments arguments(m_arguments);
+    // The receiver sees the sender as its first participant.
+    arguments.m_params.m_pParticipants[0] = arguments.m_params.m_pInitiator;
+    arguments.Override(m_pParams.Get());
     gcEventStackData const& data = arguments.m_data;
     gcEventParams const& params = arguments.m_params;
     gcEnumerationKey key;
@@ -154,7 +134,8 @@ float gcDoEntitySendPartialControllerMessage::Evaluate() const
     gcEntity* const pEntity = m_entity.Get(true);
     if (!pEntity || !pEntity->IsLocallyControlled())
         return 0.0f;
-    gcReceiverArguments arguments(m_arguments, m_pParams.Get(), false);
+    gcReceiverArguments arguments(m_arguments);
+    arguments.Override(m_pParams.Get());
     gcEventStackData const& data = arguments.m_data;
     gcEventParams& params = arguments.m_params;
     gcEnumerationKey controllerKey;
