@@ -39,6 +39,7 @@
 #include "script/gcLValue.h"
 #include "script/gcStatementBlocks.h"
 #include "ui/gcDesiredUIWidget.h"
+#include "ui/gcUIDialog.h"
 
 #include <cstdint>
 #include <span>
