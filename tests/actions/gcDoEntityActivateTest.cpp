@@ -293,3 +293,41 @@ TEST_F(ActivateRunTest, TheNetOwnerComesFromTheOwnersConsole)
     pAction->m_owner.m_entity.m_handle = cHandleT<gcEntity>();
     EXPECT_EQ(pAction->Evaluate(), 0.0f) << "no owner";
 }
+
+TEST_F(ActivateRunTest, ADisabledActionIsSkippedByItsList)
+{
+    gcEntity* const pEntity = Placed(1, 0);
+    auto* const pEvent = static_cast<gcEvent*>(gcEvent::New(&m_pool, nullptr));
+    auto* const pAction = static_cast<Activate*>(Activate::New(&m_pool, pEvent));
+    pAction->m_nTargetKind = Activate::TargetEntity;
+    pAction->m_target.m_entity.m_nPrimary = gcDesiredEntityHelper::EntityHandle;
+    pAction->m_target.m_entity.m_handle = cHandleT<gcEntity>(pEntity);
+    pAction->SetDisabled(true);
+    pEvent->GetActions().SetFirst(pAction);
+    gcEventParams params;
+    gcEventStackData data;
+    pEvent->Run(&params, data);
+    EXPECT_FALSE(pEntity->IsActive());
+    pAction->SetDisabled(false);
+    pEvent->Run(&params, data);
+    EXPECT_TRUE(pEntity->IsActive());
+    delete pEvent;
+}
+
+TEST_F(ActivateRunTest, RunningTheActionsAllocatesNothing)
+{
+    gcEntity* const pEntity = Placed(1, 0x1);
+    Owned<Activate> const pGroups = Action<Activate>();
+    pGroups->m_nGroupMask = 0x1;
+    pGroups->m_time.Set(Literal(*pGroups, 0.0f));
+    Owned<SetPrimary> const pPrimary = Action<SetPrimary>(pEntity);
+    unsigned int const nGame = m_pGame->m_dynamicInstancesPool.GetAllocator()->GetUsedSize();
+    unsigned int const nActions = m_pool.GetAllocator()->GetUsedSize();
+    for (int i = 0; i < 3; ++i) {
+        pGroups->m_nOperation = i % 2 == 0 ? Activate::OperationActivate : Activate::OperationDeactivate;
+        pGroups->Evaluate();
+        pPrimary->Evaluate();
+    }
+    EXPECT_EQ(m_pool.GetAllocator()->GetUsedSize(), nActions);
+    EXPECT_EQ(m_pGame->m_dynamicInstancesPool.GetAllocator()->GetUsedSize(), nGame);
+}

@@ -309,3 +309,15 @@ TEST_F(MessageTest, EachPartialControllerWithTheKeyGetsTheSameArguments)
     EXPECT_EQ(pAction->Evaluate(), 1.0f) << "the empty key addresses none";
     EXPECT_TRUE(s_deliveries.empty());
 }
+
+TEST_F(MessageTest, SendingAllocatesNothing)
+{
+    Owned<Send> const pAction = Action<Send>();
+    Arguments(*pAction);
+    pAction->Evaluate();
+    unsigned int const nUsed = m_pool.GetAllocator()->GetUsedSize();
+    for (int i = 0; i < 4; ++i)
+        pAction->Evaluate();
+    EXPECT_EQ(m_pool.GetAllocator()->GetUsedSize(), nUsed);
+    EXPECT_EQ(s_deliveries.size(), 5u);
+}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using A = gcDoEntitySpawn;
@@ -82,4 +84,28 @@ TEST_F(ActionFamilyTest, OlderSpawnBlocksLeaveTheirMissingFieldsAtTheDefaults)
         EXPECT_NE(pRead->m_facingHeading.Get(), nullptr) << "read in every version";
         EXPECT_EQ(pRead->m_forwardOffset.Evaluate(), 4.0f) << "the fields after the missing ones read in place";
     }
+}
+
+namespace {
+
+// A value whose text is 300 characters long.
+class LongTextValue : public gcValue {
+    C_TYPE(LongTextValue)
+
+public:
+    explicit LongTextValue(cBase* pOwner) : gcValue(pOwner) {}
+    void AssignCopy(cBase const*) override {}
+    float Evaluate() const override { return 1.0f; }
+    void GetText(char* pBuffer) const override { AppendText(pBuffer, std::string(300, 'x').c_str()); }
+};
+
+} // namespace
+
+C_TYPE_DEFINE(LongTextValue, gcValue, .m_nTypeId = 1004);
+
+TEST_F(ActionFamilyTest, AnArgumentsTextIsCutTo255Characters)
+{
+    Owned<A> const pAction(static_cast<A*>(A::New(&m_pool, nullptr)));
+    pAction->m_fadeInTime.Set(static_cast<gcValue*>(LongTextValue::New(&m_pool, pAction.get())));
+    EXPECT_EQ(Text(*pAction), "SpawnEntity( <none> from <Initiator>, over " + std::string(255, 'x') + " seconds )");
 }
