@@ -321,3 +321,18 @@ TEST_F(MessageTest, SendingAllocatesNothing)
     EXPECT_EQ(m_pool.GetAllocator()->GetUsedSize(), nUsed);
     EXPECT_EQ(s_deliveries.size(), 5u);
 }
+
+TEST_F(ActionFamilyTest, AMemberOfAnotherClassThanItsSlotsIsLeftOut)
+{
+    // A number stored where the parameter block belongs, and an argument
+    // that is a number: only the argument is kept.
+    Owned<Send> const pSource(static_cast<Send*>(Send::New(&m_pool, nullptr)));
+    pSource->m_pParams.Set(Number(3.0f, pSource.get()));
+    pSource->SetChild(1, Number(4.0f, pSource.get()));
+    Owned<Send> const pRead(static_cast<Send*>(Send::New(&m_pool, nullptr)));
+    ASSERT_TRUE(ReadBytes(Written(*pSource), *pRead));
+    EXPECT_EQ(pRead->m_pParams.Get(), nullptr);
+    ASSERT_NE(pRead->GetChild(1), nullptr);
+    EXPECT_EQ(pRead->GetChild(1)->Evaluate(), 4.0f);
+    EXPECT_EQ(pRead->m_nDelivery, Send::DeliverySend) << "the fields after it read in place";
+}
