@@ -372,6 +372,12 @@ public:
     // stands for the model's own frame. pTarget must not be null.
     void GetLeadingVecToEntity(cName const& ownNode, gcEntity const* pTarget, cName const& targetNode, float speed,
                                mVec3* pOut) const;
+    // Where a target at target moving at targetVelocity (units per second)
+    // will be when a shot of speed fired from from by a shooter moving at
+    // fromVelocity meets it: the earliest meeting time ahead; target itself
+    // when none lies ahead.
+    static mVec3 LeadPosition(mVec3 const& from, mVec3 const& fromVelocity, mVec3 const& target,
+                              mVec3 const& targetVelocity, float speed);
 
     // Network.
     // Whether this machine runs the entity's logic.

@@ -63,19 +63,25 @@ void gcEntity::GetLeadingVecToEntity(cName const& ownNode, gcEntity const* pTarg
                                      float speed, mVec3* pOut) const
 {
     mVec3 const p = NodePosition(m_model, ownNode);
-    mVec3 t = NodePosition(pTarget->m_model, targetNode);
     mVec3 vs;
     mVec3 vt;
     GetVelocity(&vs);
     pTarget->GetVelocity(&vt);
+    pOut->Sub(LeadPosition(p, vs, NodePosition(pTarget->m_model, targetNode), vt, speed), p);
+}
+
+mVec3 gcEntity::LeadPosition(mVec3 const& from, mVec3 const& fromVelocity, mVec3 const& target,
+                             mVec3 const& targetVelocity, float speed)
+{
     mVec3 dv;
-    dv.Sub(vt, vs);
+    dv.Sub(targetVelocity, fromVelocity);
     mVec3 dp;
-    dp.Sub(t, p);
+    dp.Sub(target, from);
     // The meeting time: |dp + dv t| = speed t. Without a root ahead (the
-    // target outruns the shot) aim at the node as it stands.
+    // target outruns the shot) aim at the target as it stands.
+    mVec3 lead = target;
     float time = 0.0f;
     if (mSolveQuadratic(dv.Dot(dv) - speed * speed, 2.0f * dv.Dot(dp), dp.Dot(dp), &time))
-        t.AddScaled(vt, time);
-    pOut->Sub(t, p);
+        lead.AddScaled(targetVelocity, time);
+    return lead;
 }

@@ -1,0 +1,64 @@
+#include "actions/gcActionPattern.h"
+
+#include "core/cAssert.h"
+
+#include <cstring>
+
+namespace {
+
+gcActionClass const* s_pClasses[gcActionClass::s_nMaxClasses] = {};
+int s_nClasses = 0;
+
+// Appends the first s_nActionArgumentText - 1 characters of pText.
+void AppendCut(char* pBuffer, char* pText)
+{
+    if (std::strlen(pText) >= s_nActionArgumentText)
+        pText[s_nActionArgumentText - 1] = '\0';
+    gcExpression::AppendText(pBuffer, pText);
+}
+
+} // namespace
+
+gcActionClass::gcRegistrar::gcRegistrar(std::span<gcActionClass const> classes)
+{
+    for (gcActionClass const& entry : classes) {
+        cAssert(s_nClasses < s_nMaxClasses);
+        if (s_nClasses < s_nMaxClasses)
+            s_pClasses[s_nClasses++] = &entry;
+    }
+}
+
+std::span<gcActionClass const* const> gcActionClass::All() { return {s_pClasses, static_cast<size_t>(s_nClasses)}; }
+
+void gcAppendValueText(char* pBuffer, gcDesiredValue const& value)
+{
+    char text[gcExpression::s_nTextCapacity] = "";
+    value.GetText(text);
+    AppendCut(pBuffer, text);
+}
+
+void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference)
+{
+    char text[gcExpression::s_nTextCapacity] = "";
+    reference.GetText(text);
+    AppendCut(pBuffer, text);
+}
+
+void gcAppendWidgetText(char* pBuffer, gcDesiredUIWidgetHelper const& widget)
+{
+    char text[gcExpression::s_nTextCapacity] = "";
+    widget.GetText(text);
+    AppendCut(pBuffer, text);
+}
+
+gcReceiverArguments::gcReceiverArguments(gcActionArguments const& children) : m_data(gcEvaluateArguments(children))
+{
+    if (gcEventParams const* const pRunning = gcEvent::GetCurParams())
+        m_params = *pRunning;
+}
+
+void gcReceiverArguments::Override(gcDesiredEventParams const* pBlock)
+{
+    if (pBlock)
+        pBlock->Get(&m_params, &m_data, m_text, gcDoFunction::s_nTextCapacity);
+}

@@ -1,0 +1,115 @@
+// An action list: an event's block whose statements are created by their
+// stored type ids; among them the script actions of the family tables
+// (gcActionClass::All), each of which is checked on its own.
+//
+// Every statement of the list must be a statement owned by the event. Each
+// family action is copied (the copy keeps its own next link and renders
+// and writes the same), walked (the walk reports it first, reaches only
+// what it holds), rendered (inside its buffer), run outside a frame (no
+// reference finds anything there, so nothing may be made or changed), and
+// written and read back into a new action as the same bytes; the whole
+// event too. Everything is deleted: the pool must be as it was.
+#include "fuzz/support/FuzzSupport.h"
+
+#include "actions/gcActionPattern.h"
+#include "core/cMemPool.h"
+#include "entity/gcEntity.h"
+#include "script/gcEvent.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr char const* kInputPath = "Scripts/actions.evt";
+
+cMemPool& Pool()
+{
+    static cDynamicMemPool s_pool("Fuzz actions", 4u << 20, 0);
+    return s_pool;
+}
+
+bool IsFamilyAction(gcExpression const& statement)
+{
+    for (gcActionClass const* pEntry : gcActionClass::All())
+        if (statement.GetType() == pEntry->m_pType())
+            return true;
+    return false;
+}
+
+std::string Render(gcExpression const& statement)
+{
+    char buffer[gcExpression::s_nTextCapacity] = {};
+    statement.GetTextRecursive(buffer);
+    FuzzCheck(std::strlen(buffer) < gcExpression::s_nTextCapacity, "a text ran past its buffer");
+    return buffer;
+}
+
+struct WalkRecord {
+    cBase* m_pAction;
+    int m_nVisits = 0;
+    bool m_bFirst = false;
+};
+
+void Visit(cBase* pFrom, cBase* pObject, void* pData)
+{
+    auto* const pRecord = static_cast<WalkRecord*>(pData);
+    if (pRecord->m_nVisits++ == 0)
+        pRecord->m_bFirst = pFrom == nullptr && pObject == pRecord->m_pAction;
+    FuzzCheck(pObject != nullptr, "the walk reported nothing");
+}
+
+void CheckAction(gcAction& action, cMemPool& pool)
+{
+    std::string const text = Render(action);
+
+    WalkRecord record{&action};
+    action.VisitReferences(0, nullptr, Visit, &record, 0);
+    FuzzCheck(record.m_bFirst, "the walk does not report the action first");
+
+    auto* const pNext = static_cast<gcAction*>(action.GetType()->GetNewFunc()(&pool, nullptr));
+    auto* const pCopy = static_cast<gcAction*>(action.GetType()->GetNewFunc()(&pool, nullptr));
+    FuzzCheck(pNext && pCopy, "an action cannot be made");
+    pCopy->SetNext(pNext);
+    pCopy->AssignCopy(&action);
+    FuzzCheck(pCopy->GetNext() == pNext, "a copy lost its own next link");
+    FuzzCheck(pCopy->IsDisabled() == action.IsDisabled(), "a copy lost the disabled flag");
+    FuzzCheck(Render(*pCopy) == text, "a copy renders otherwise");
+    FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(action), "a copy writes otherwise");
+    delete pCopy;
+    delete pNext;
+
+    // Outside a frame no reference resolves: nothing to act on.
+    gcEntity* const pFirstEntity = gcEntity::s_pFirstEntity;
+    action.Evaluate();
+    FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "an action outside a frame made an entity");
+
+    FuzzCheckReadsBackAsNew(action, &pool);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
+{
+    cMemPool& pool = Pool();
+    FuzzDisc::Put(kInputPath, pData, nSize);
+    {
+        FuzzPoolCheck check(pool);
+        auto* const pEvent = static_cast<gcEvent*>(gcEvent::New(&pool, nullptr));
+        FuzzCheck(pEvent != nullptr, "the event cannot be made");
+        if (FuzzDisc::Read(kInputPath, *pEvent, &pool)) {
+            for (gcExpression* p = pEvent->GetActions().GetFirst(); p; p = p->GetNext()) {
+                FuzzCheck(p->IsA(gcAction::Type()), "the list holds something that is not a statement");
+                FuzzCheck(p->GetOwner() == pEvent, "a statement has another owner");
+                if (IsFamilyAction(*p))
+                    CheckAction(static_cast<gcAction&>(*p), pool);
+            }
+            auto* const pBack = static_cast<gcEvent*>(gcEvent::New(&pool, nullptr));
+            FuzzCheckReadsBack(FuzzDisc::Written(*pEvent), *pBack, &pool);
+            delete pBack;
+        }
+        delete pEvent;
+    }
+    FuzzDisc::Remove(kInputPath);
+    return 0;
+}
