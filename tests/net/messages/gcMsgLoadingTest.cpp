@@ -218,6 +218,34 @@ TEST_F(LoadingMessagesTest, AfterASynchroniseBothConsolesDrawTheSameNumbers)
     EXPECT_EQ(cRand(), nNext);
 }
 
+// Controller ids come from a peer in 5 bits: one outside -1 to 3 names no
+// controller, and the message is ignored.
+TEST_F(LoadingMessagesTest, AControllerIdOutsideTheFourIsIgnored)
+{
+    for (int nController : {4, 15, -2, -16}) {
+        SCOPED_TRACE(nController);
+        BeServer();
+        gcMsgRequestPlayerId request;
+        request.m_nControllerId = nController;
+        request.m_nLoadId = m_pMap->GetLoadRequestId();
+        Receive<gcMsgRequestPlayerId>(Write(request), B());
+        EXPECT_EQ(gcPlayer::GetPlayerForConnection(B()), nullptr);
+        BeClient();
+        gcMsgAssignPlayerId assign;
+        assign.m_nControllerId = nController;
+        assign.m_nPlayer = 4;
+        Receive<gcMsgAssignPlayerId>(Write(assign), A());
+        EXPECT_EQ(gcPlayer::s_players[4].m_nController, -1);
+    }
+    // In range, the request reserves a player.
+    BeServer();
+    gcMsgRequestPlayerId request;
+    request.m_nControllerId = 3;
+    request.m_nLoadId = m_pMap->GetLoadRequestId();
+    Receive<gcMsgRequestPlayerId>(Write(request), B());
+    EXPECT_NE(gcPlayer::GetPlayerForConnection(B()), nullptr);
+}
+
 // Who may send what: a client's word at the host, a host's at a client and
 // a message without a connection change nothing.
 TEST_F(LoadingMessagesTest, MessagesFromTheWrongSideOrWithoutAConnectionDoNothing)
