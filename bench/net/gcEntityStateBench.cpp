@@ -56,10 +56,9 @@ class Frame {
 public:
     Frame() : m_entities(kEntities)
     {
-        gcGame* const pGame = m_game.Get();
-        auto const nPreset = gcConfig::gcMapRegionPreset_Small;
-        pGame->m_mapPool.GetAllocator()->AllocPoolMemory(m_game.m_config.m_nMapPoolSize[nPreset], nullptr);
-        m_pMap = cNewAligned<gcMap>(&pGame->m_mapPool, pGame, nPreset);
+        m_pMap = m_game.MakeMap(gcConfig::gcMapRegionPreset_Small);
+        if (!m_pMap)
+            return;
         m_pMap->SetFlags(m_pMap->GetFlags() | cObject::FLAG_LOADED);
         m_pMap->SetStateBits(gcMap::STATE_RUNNING);
         for (int i = 0; i < kEntities; ++i) {
@@ -78,7 +77,8 @@ public:
     {
         for (StateEntity& entity : m_entities)
             cManager::Remove(&entity);
-        nwSocket::GetSocket(m_hSocket)->Destroy();
+        if (nwSocket* const pSocket = nwSocket::GetSocket(m_hSocket))
+            pSocket->Destroy();
         nwNetwork::s_hGameSocket = 0;
         gcNetGame::s_nFlags = 0;
         m_entities.clear();

@@ -218,6 +218,29 @@ TEST_F(LoadingMessagesTest, AfterASynchroniseBothConsolesDrawTheSameNumbers)
     EXPECT_EQ(cRand(), nNext);
 }
 
+// A payload cut short (the stream runs out) applies nothing of what it
+// carried.
+TEST_F(LoadingMessagesTest, APayloadCutShortAppliesNothing)
+{
+    BeClient();
+    gcMsgLoadMap load;
+    load.m_map = cGUIDT<gcMap>(0x3B0, 2);
+    load.m_nLoadId = 0x4321;
+    std::vector<uint8_t> payload = Write(load);
+    payload.resize(payload.size() - 2);
+    Receive<gcMsgLoadMap>(payload, A());
+    EXPECT_EQ(Game().m_mapRequest.m_map, kMap);
+    EXPECT_EQ(Game().m_mapRequest.m_nStamp, 0x77u);
+    EXPECT_FALSE(m_pMap->GetState() & gcMap::STATE_END_REQUESTED);
+
+    gcMsgConnected const connected(5);
+    std::vector<uint8_t> bits = Write(connected);
+    bits.resize(1);
+    gcNetGame::s_nServerClientId = 2;
+    Receive<gcMsgConnected>(bits, A());
+    EXPECT_EQ(gcNetGame::s_nServerClientId, 2);
+}
+
 // Controller ids come from a peer in 5 bits: one outside -1 to 3 names no
 // controller, and the message is ignored.
 TEST_F(LoadingMessagesTest, AControllerIdOutsideTheFourIsIgnored)
