@@ -23,9 +23,7 @@ public:
     {
         gcGame* const pGame = m_game.Get();
         FuzzCheck(pGame != nullptr, "the game cannot be made");
-        auto const nPreset = gcConfig::gcMapRegionPreset_Small;
-        pGame->m_mapPool.GetAllocator()->AllocPoolMemory(m_game.m_config.m_nMapPoolSize[nPreset], nullptr);
-        m_pMap = cNewAligned<gcMap>(&pGame->m_mapPool, pGame, nPreset);
+        m_pMap = m_game.MakeMap(gcConfig::gcMapRegionPreset_Small);
         FuzzCheck(m_pMap != nullptr, "the map cannot be made");
         m_pMap->SetFlags(m_pMap->GetFlags() | cObject::FLAG_LOADED);
         m_pTemplate = static_cast<gcEntityTemplate*>(

@@ -31,11 +31,10 @@ void gcMsgAssignPlayerId::Read(cInStream& stream, nwSocketHandle, nwAddress cons
     stream.Read(m_nPlayer, 5, true);
     m_entity.Read(stream);
     gcReadNetText(stream, m_sName);
-    if (stream.m_bOverflow)
-        return;
-    // A number naming none of the eight records is ignored.
+    // A number naming none of the eight records, or a controller id naming
+    // no controller, is ignored.
     gcPlayer* const pPlayer = gcPlayer::Get(m_nPlayer);
-    if (!pPlayer)
+    if (stream.m_bOverflow || !pPlayer || !gcMsgReceive::IsControllerId(m_nControllerId))
         return;
     std::memcpy(pPlayer->m_sName, m_sName, sizeof m_sName);
     pPlayer->SetEntity(m_entity);

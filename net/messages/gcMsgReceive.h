@@ -63,6 +63,10 @@ public:
         object.Replicate(&visitor);
     }
 
+    // A controller id a peer may name: 0 to 3, or -1 for none (the 5-bit
+    // field holds -16 to 15; the other values name no controller).
+    static bool IsControllerId(int nId) { return nId >= -1 && nId <= 3; }
+
     // Moves the input to the end of the payload.
     static void Skip(cInStream& stream);
 

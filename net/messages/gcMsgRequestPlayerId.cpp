@@ -31,7 +31,8 @@ void gcMsgRequestPlayerId::Read(cInStream& stream, nwSocketHandle, nwAddress con
     gcReadNetText(stream, m_sName);
     stream.Read(m_fJoinParam, true);
     stream.Read(m_nLoadId, 32, true);
-    if (stream.m_bOverflow || m_nLoadId != gcMap::Get()->GetLoadRequestId())
+    if (stream.m_bOverflow || !gcMsgReceive::IsControllerId(m_nControllerId) ||
+        m_nLoadId != gcMap::Get()->GetLoadRequestId())
         return;
     if (!gcPlayer::AssignClientPlayerId(hConnection, m_nControllerId, m_sName, m_fJoinParam))
         if (nwConnection* const pConnection = nwSocket::GetConnection(hConnection))

@@ -218,6 +218,57 @@ TEST_F(LoadingMessagesTest, AfterASynchroniseBothConsolesDrawTheSameNumbers)
     EXPECT_EQ(cRand(), nNext);
 }
 
+// A payload cut short (the stream runs out) applies nothing of what it
+// carried.
+TEST_F(LoadingMessagesTest, APayloadCutShortAppliesNothing)
+{
+    BeClient();
+    gcMsgLoadMap load;
+    load.m_map = cGUIDT<gcMap>(0x3B0, 2);
+    load.m_nLoadId = 0x4321;
+    std::vector<uint8_t> payload = Write(load);
+    payload.resize(payload.size() - 2);
+    Receive<gcMsgLoadMap>(payload, A());
+    EXPECT_EQ(Game().m_mapRequest.m_map, kMap);
+    EXPECT_EQ(Game().m_mapRequest.m_nStamp, 0x77u);
+    EXPECT_FALSE(m_pMap->GetState() & gcMap::STATE_END_REQUESTED);
+
+    gcMsgConnected const connected(5);
+    std::vector<uint8_t> bits = Write(connected);
+    bits.resize(1);
+    gcNetGame::s_nServerClientId = 2;
+    Receive<gcMsgConnected>(bits, A());
+    EXPECT_EQ(gcNetGame::s_nServerClientId, 2);
+}
+
+// Controller ids come from a peer in 5 bits: one outside -1 to 3 names no
+// controller, and the message is ignored.
+TEST_F(LoadingMessagesTest, AControllerIdOutsideTheFourIsIgnored)
+{
+    for (int nController : {4, 15, -2, -16}) {
+        SCOPED_TRACE(nController);
+        BeServer();
+        gcMsgRequestPlayerId request;
+        request.m_nControllerId = nController;
+        request.m_nLoadId = m_pMap->GetLoadRequestId();
+        Receive<gcMsgRequestPlayerId>(Write(request), B());
+        EXPECT_EQ(gcPlayer::GetPlayerForConnection(B()), nullptr);
+        BeClient();
+        gcMsgAssignPlayerId assign;
+        assign.m_nControllerId = nController;
+        assign.m_nPlayer = 4;
+        Receive<gcMsgAssignPlayerId>(Write(assign), A());
+        EXPECT_EQ(gcPlayer::s_players[4].m_nController, -1);
+    }
+    // In range, the request reserves a player.
+    BeServer();
+    gcMsgRequestPlayerId request;
+    request.m_nControllerId = 3;
+    request.m_nLoadId = m_pMap->GetLoadRequestId();
+    Receive<gcMsgRequestPlayerId>(Write(request), B());
+    EXPECT_NE(gcPlayer::GetPlayerForConnection(B()), nullptr);
+}
+
 // Who may send what: a client's word at the host, a host's at a client and
 // a message without a connection change nothing.
 TEST_F(LoadingMessagesTest, MessagesFromTheWrongSideOrWithoutAConnectionDoNothing)
