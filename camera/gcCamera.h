@@ -215,7 +215,7 @@ public:
     // nMode (0 plain, else sliding) through the render camera's world,
     // passing through pEntity and its ancestors; on a hit *pEnd becomes the
     // contact position and *pNormal (when given) its normal. False with
-    // mask 0.
+    // mask 0 or without a world.
     bool CollideSphere(gcEntity* pEntity, unsigned int nMask, mVec3 const& start, mVec3* pEnd, float fRadius, int nMode,
                        mVec3* pNormal) const;
 

@@ -111,7 +111,8 @@ float gcCamera::GetColliderRadius(float fMin) const
 bool gcCamera::CollideSphere(gcEntity* pEntity, unsigned int nMask, mVec3 const& start, mVec3* pEnd, float fRadius,
                              int nMode, mVec3* pNormal) const
 {
-    if (nMask == 0)
+    // Without a world (no map loaded) there is nothing to hit.
+    if (nMask == 0 || !m_renderCamera.m_pWorld)
         return false;
     eSphereCast cast;
     cast.m_nSlides = nMode;

@@ -144,14 +144,14 @@ public:
 
     // The index of pDialog in the stack, -1 when it is not there.
     int FindDialog(gcUIDialog const* pDialog) const;
+    // Frees every queued dynamic instance in queue order.
+    void FreeReleaseQueue();
 
 private:
     // Removes the entry at nIndex; the entries above move down by one.
     void RemoveAt(int nIndex);
     // Takes pDialog out of the release queue, if it waits there.
     void Unqueue(gcUIDialog* pDialog);
-    // Frees every queued dynamic instance in queue order.
-    void FreeReleaseQueue();
 
     gcUIFader m_letterboxFader; // two horizontal bars over the layer
     gcUIFader m_screenFader;    // a cover over the lower dialogs
