@@ -4,9 +4,11 @@
 
 #include "core/cManager.h"
 #include "core/cMemPool.h"
+#include "game/gcPlayer.h"
 #include "platform/eInputJoystick.h"
 #include "tests/fixtures/MathApprox.h"
 #include "tests/fixtures/Owned.h"
+#include "tests/fixtures/camera/CameraProbe.h"
 #include "world/eRoom.h"
 #include "world/eRoomEnvironment.h"
 
@@ -182,6 +184,36 @@ TEST_F(CameraFreeLookTest, FreeLookTogglesMovesAndKeepsThePitchInRange)
     Button(18).m_bPressed = true;
     EXPECT_FALSE(camera.HandlePausedState());
     EXPECT_FALSE(camera.m_bFreeLook);
+}
+
+TEST_F(CameraFreeLookTest, TheTeleportPutsPlayerOnesEntityAtTheFreeCameraHeadingOnly)
+{
+    gcCamera& camera = *m_pCamera;
+    gcCamera::s_bPauseModeEnabled = true;
+    CameraProbeEntity entity(3, mVec3(0.0f, 0.0f, 0.0f));
+    Button(21).m_bPressed = true;
+    ASSERT_TRUE(camera.HandlePausedState());
+    Button(21).m_bPressed = false;
+    // Pressed without a player entity: nothing is snapped, the look stays.
+    Button(8).m_bPressed = true;
+    EXPECT_TRUE(camera.HandlePausedState());
+    EXPECT_TRUE(camera.m_bFreeLook);
+
+    mOCS frame;
+    frame.SetHPR(40.0f, 30.0f, 10.0f);
+    frame.position.Set(1.0f, 2.0f, 3.0f);
+    camera.m_renderCamera.SetCameraToWorld(frame, true);
+    gcPlayer::s_players[0].m_entity = entity.Handle();
+    EXPECT_TRUE(camera.HandlePausedState());
+    gcPlayer::s_players[0].m_entity = cHandleT<gcEntity>();
+    EXPECT_FALSE(camera.m_bFreeLook);
+    mOCS const& placed = entity.GetModel().GetLocalToWorld();
+    EXPECT_TRUE(VecNear(placed.position, mVec3(1.0f, 2.0f, 3.0f), 1e-5f)) << placed.position;
+    float h, p, r;
+    placed.GetHPR(&h, &p, &r);
+    EXPECT_NEAR(h, 40.0f, 1e-3f);
+    EXPECT_NEAR(p, 0.0f, 1e-4f);
+    EXPECT_NEAR(r, 0.0f, 1e-4f);
 }
 
 } // namespace

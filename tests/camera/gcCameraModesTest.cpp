@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -78,10 +79,8 @@ TEST_F(CameraModesTest, ARiseIsFollowedOnlyOntoSomething)
         mVec3 look;
         bool const bBlocked = f.UpdateZ(*m_pCamera, kDt, 1.0f / kDt, &look);
         EXPECT_EQ(bBlocked, bPlatform);
-        if (bPlatform)
-            EXPECT_NEAR(f.m_lookHeight.m_fTarget, 0.5f * (6.0f + 3.5f), 0.01f);
-        else
-            EXPECT_EQ(f.m_lookHeight.m_fTarget, 1.0f);
+        float const fExpected = bPlatform ? 0.5f * (6.0f + 3.5f) : 1.0f;
+        EXPECT_NEAR(f.m_lookHeight.m_fTarget, fExpected, 0.01f) << bPlatform;
     }
 }
 
@@ -143,12 +142,49 @@ TEST_F(CameraModesTest, AStuckAvoidanceCameraFarOutJumpsBackOntoItsOrbit)
         f.m_lookPoint.Set(5.0f, 5.0f, 1.0f);
         gcCameraModes::UpdateFollowWithAvoidance(camera, state, kStep);
         // Put back on the orbit past the wall, or held at the wall.
-        if (c.bJumps)
+        if (c.bJumps) {
             EXPECT_GT(state.m_position.x, 9.0f) << state.m_position;
-        else
+        } else {
             EXPECT_NEAR(state.m_position.x, 5.5f - Radius(), 0.02f) << state.m_position;
+        }
         EXPECT_NEAR(f.m_distance.m_fValue, state.m_position.Distance(mVec3(5.0f, 5.0f, 1.0f)), 1e-4f);
     }
+}
+
+TEST_F(CameraModesTest, TheColliderRadiusIsTheNearWindowsHalfDiagonalOrMore)
+{
+    float n, f, l, r, t, b;
+    m_pCamera->m_renderCamera.m_localFrustum.GetPerspective(&n, &f, &l, &r, &t, &b);
+    float const fCorner = std::sqrt(std::max(l * l, r * r) + std::max(b * b, t * t));
+    EXPECT_FLOAT_EQ(m_pCamera->GetColliderRadius(0.0f), std::max(n, fCorner));
+    EXPECT_FLOAT_EQ(m_pCamera->GetColliderRadius(3.0f), 3.0f);
+}
+
+TEST_F(CameraModesTest, AFollowOverFollowsBlendsItsParametersOverOtherStatesItsView)
+{
+    gcCamera& camera = *m_pCamera;
+    // Over a fixed view an avoidance follow blends by views.
+    camera.FollowWithAvoidance(600, m_entity.Handle());
+    ASSERT_EQ(camera.m_nStateCount, 2);
+    EXPECT_FALSE(camera.GetTopState().m_bFollowBlend);
+    // Over a follow of the same entity and node, by parameters.
+    camera.FollowWithAvoidance(0, m_entity.Handle());
+    camera.UpdateMotion(kStep);
+    camera.FollowWithAvoidance(600, m_entity.Handle());
+    ASSERT_EQ(camera.m_nStateCount, 2);
+    EXPECT_TRUE(camera.GetTopState().m_bFollowBlend);
+
+    gcCamera::gcState a = camera.m_states[0];
+    gcCamera::gcState b = camera.m_states[1];
+    b.m_elapsed = 300;
+    gcCamera::gcState result;
+    result.Blend(a, b, 0.05f);
+    EXPECT_EQ(result.m_nMode, gcCamera::ModeFollowFixedDirection);
+    EXPECT_TRUE(result.m_bFollowBlend);
+    EXPECT_EQ(result.m_follow.m_entity.Get(), &m_entity);
+    b.m_bFollowBlend = false;
+    result.Blend(a, b, 0.05f);
+    EXPECT_EQ(result.m_nMode, gcCamera::ModeLookFromPoint);
 }
 
 TEST_F(CameraModesTest, FollowingAnEntityThatIsGoneKeepsTheView)

@@ -79,8 +79,9 @@ TEST_F(DesiredCameraTest, TheViewportModesNameTheirViewsAndOthersNothing)
     for (Case const& c : kCases) {
         m_pReference->m_nMode = c.nMode;
         EXPECT_EQ(m_pReference->Get(true), c.nViewport < 0 ? nullptr : Camera(c.nViewport)) << c.nMode;
-        if (c.nViewport < 0)
+        if (c.nViewport < 0) {
             EXPECT_EQ(Text(), "???.Camera");
+        }
     }
 }
 
