@@ -18,7 +18,7 @@ class eWorld;
 class gcEntity;
 class gcReplicationVisitor;
 class gcUIDialog;
-class mOCS;
+struct mOCS;
 
 class gcViewport : public cBase {
 public:

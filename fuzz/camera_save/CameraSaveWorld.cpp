@@ -1,12 +1,15 @@
 #include "fuzz/camera_save/CameraSaveWorld.h"
 
 #include "camera/gcViewport.h"
+#include "core/cManager.h"
 #include "core/cOutStream.h"
 #include "game/gcGameGlobals.h"
 #include "net/gcReplicationVisitor.h"
 #include "tests/fixtures/game/TestGame.h"
 #include "ui/gcUI.h"
 #include "ui/gcUIDialog.h"
+
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,15 @@ CameraSaveWorld::~CameraSaveWorld()
 {
     gcViewport::OnMapEnded();
     gcViewport::ResetAll();
+    // A copy the dynamic pass made again but the stack record never opened
+    // belongs to no layer: nothing closes it, so it goes with the world.
+    std::vector<gcUIDialog*> unopened;
+    for (cObject* p = cManager::GetFirst(); p; p = cManager::GetNext(p))
+        if (auto* pDialog = dcast<gcUIDialog*>(p);
+            pDialog && pDialog->GetOwner() == m_pDialogs[s_nDialogs - 1] && !pDialog->GetUI())
+            unopened.push_back(pDialog);
+    for (gcUIDialog* pDialog : unopened)
+        gcUIDialog::FreeDynamicInstance(pDialog);
     m_pFactory->Clean(false);
     delete m_pFactory;
 }
