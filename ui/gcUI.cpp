@@ -421,7 +421,10 @@ void gcUI::Read(cInStream& stream)
         cHandle handle;
         handle.Read(stream);
         gcUIDialog* const pDialog = dcast<gcUIDialog*>(handle.Get());
-        if (pDialog && m_nTopIndex + 1 < s_nMaxDialogs && FindDialog(pDialog) < 0) {
+        // A dialog already restored here or on another layer (a damaged
+        // save can name one twice) stays where it is.
+        if (pDialog && m_nTopIndex + 1 < s_nMaxDialogs && FindDialog(pDialog) < 0 &&
+            (!pDialog->GetUI() || pDialog->GetUI() == this)) {
             m_pDialogs[++m_nTopIndex] = pDialog;
             pDialog->SetUI(this);
             pDialog->Read(stream);

@@ -14,6 +14,7 @@
 
 #include "camera/gcViewport.h"
 #include "core/cInStream.h"
+#include "core/cManager.h"
 #include "game/gcGame.h"
 #include "net/gcReplicationVisitor.h"
 #include "ui/gcUI.h"
@@ -36,12 +37,17 @@ void Restore(uint8_t const* pData, size_t nSize)
     gcViewport::MemCardReplicate(visitor);
 }
 
-void CheckLayers(CameraSaveWorld const& world)
+void CheckLayers()
 {
     gcUI const* pLayers[gcViewport::s_nNumViewports + 1] = {&gcUI::s_fullscreenUI};
     for (int i = 0; i < gcViewport::s_nNumViewports; ++i)
         pLayers[i + 1] = &gcViewport::s_viewports[i].m_camera.m_ui;
-    for (gcUIDialog const* pDialog : world.m_pDialogs) {
+    // Every registered dialog: the world's and the live copies the restore
+    // made.
+    for (cObject* p = cManager::GetFirst(); p; p = cManager::GetNext(p)) {
+        auto const* pDialog = dcast<gcUIDialog const*>(p);
+        if (!pDialog)
+            continue;
         int nOpen = 0;
         for (gcUI const* pLayer : pLayers)
             if (pLayer->FindDialog(pDialog) >= 0) {
@@ -71,16 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         {
             CameraSaveWorld world(pool);
             Restore(pData, nSize);
-            CheckLayers(world);
+            CheckLayers();
 
             // What was restored saves the same way again.
             FuzzBytes const first = CameraSaveWrite();
             Restore(first.data(), first.size());
-            CheckLayers(world);
+            CheckLayers();
             FuzzCheck(CameraSaveWrite() == first, "a restored save does not save the same bytes");
 
             gcViewport::UpdateAll(10);
-            CheckLayers(world);
+            CheckLayers();
             gcViewport::Draw();
         }
     }

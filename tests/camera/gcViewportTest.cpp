@@ -5,6 +5,9 @@
 
 #include "core/cMemPool.h"
 #include "math/mOCS.h"
+#include "core/cInStream.h"
+#include "core/cManager.h"
+#include "core/cOutStream.h"
 #include "game/gcPlayer.h"
 #include "render/eRenderTarget.h"
 #include "sdk/sc.h"
@@ -249,6 +252,32 @@ TEST_F(ViewportTest, ThePausingDialogIsLookedForOnTheFullscreenLayerFirst)
     gcPlayer::s_nLocalControllerId[1] = 1;
     EXPECT_EQ(gcViewport::GetPausingDialog(), &onView.m_dialog);
     gcPlayer::s_nLocalControllerId[0] = gcPlayer::s_nLocalControllerId[1] = -1;
+}
+
+TEST_F(ViewportTest, ARecordNamingADialogRestoredOnAnotherViewsLayerDropsIt)
+{
+    gcUI& first = gcViewport::s_viewports[1].m_camera.m_ui;
+    gcUI& second = gcViewport::s_viewports[2].m_camera.m_ui;
+    std::vector<uint8_t> buffer(1024);
+    cOutStream out(buffer.data(), static_cast<int>(buffer.size()));
+    {
+        OpenDialog open(first, gcUIDialog::s_nDefaultFlags);
+        // The record of a layer holding the dialog, read into both layers.
+        open.m_dialog.SetGUID(cGUID(0x44470002u, 1));
+        open.m_dialog.SetLoadResult(true);
+        ASSERT_TRUE(cManager::Add(&open.m_dialog));
+        first.Write(out);
+        first.ActualCloseDialog(&open.m_dialog, false);
+        open.m_dialog.SetUI(nullptr);
+        cInStream in(buffer.data(), (out.m_nBitPos + 7) / 8);
+        first.Read(in);
+        cInStream again(buffer.data(), (out.m_nBitPos + 7) / 8);
+        second.Read(again);
+        EXPECT_EQ(again.m_nBitPos, out.m_nBitPos);
+        EXPECT_EQ(first.FindDialog(&open.m_dialog), 0);
+        EXPECT_EQ(second.FindDialog(&open.m_dialog), -1);
+        EXPECT_EQ(open.m_dialog.GetUI(), &first);
+    }
 }
 
 TEST_F(ViewportTest, FreeLookOnViewZeroSkipsItsLayerAndTheFullscreenLayer)
