@@ -662,8 +662,9 @@ void gcCamera::Read(cInStream& s)
 
     m_bSnap = true;
     m_nStateCount = 1;
+    // Read over slot 0: what the record does not hold (the minimum
+    // distance, the blend accumulators) stays slot 0's own.
     gcState& state = m_states[0];
-    state = gcState();
     IoState(s, state);
     m_eyePosition = state.m_resultEye;
     m_orientation = state.m_resultOrientation;

@@ -322,8 +322,8 @@ TEST_F(CameraStackTest, ARecordKeepsTheTopStateOnly)
     EXPECT_EQ(state.m_follow.m_entity.Get(), m_pEntity);
     EXPECT_EQ(state.m_follow.m_nNode, 3);
     EXPECT_TRUE(state.m_follow.m_bFixedHeading);
-    // The minimum distance is not saved: the constructed state's stays.
-    EXPECT_EQ(state.m_follow.m_fMinDistance, 0.0f);
+    // The minimum distance is not saved: slot 0 keeps its own.
+    EXPECT_EQ(state.m_follow.m_fMinDistance, 7.0f);
     EXPECT_EQ(restored.m_nCollisionMask, 0x12345678u);
     EXPECT_TRUE(BitEqual(restored.m_eyePosition, mVec3(4.0f, 5.0f, 6.0f)));
     EXPECT_TRUE(VecNear(restored.m_renderCamera.m_cameraToWorld.position, mVec3(4.0f, 5.0f, 6.0f)));
