@@ -2,6 +2,7 @@
 // trigger queries of a movement and the world frame of a named node.
 #include "entity/gcEntity.h"
 
+#include "camera/gcViewport.h"
 #include "core/cName.h"
 #include "entity/controllers/gcEntityController.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
@@ -30,6 +31,9 @@ void gcEntity::SnapTo(mOCS const& frame, bool bResetVelocity)
     }
     if (gcEntityController* const pController = GetCurrentController())
         pController->OnSnappedTo(frame, bResetVelocity);
+    // The view that follows the entity jumps with it.
+    if (gcViewport* const pViewport = gcViewport::Get(this))
+        pViewport->m_camera.OnEntitySnapped();
 }
 
 void gcEntity::LerpTo(gcEntity const* pTarget, short nNode, cTimeValue time, bool bPositionOnly)

@@ -151,6 +151,8 @@ public:
     // The dialog in stack slot nIndex (0 at the bottom, below
     // s_nMaxDialogs); null for an empty slot.
     gcUIDialog* GetDialogAt(int nIndex) const { return m_pDialogs[nIndex]; }
+    // Frees every queued dynamic instance in queue order.
+    void FreeReleaseQueue();
 
 private:
     // Removes the entry at nIndex; the entries above move down by one.
@@ -160,8 +162,6 @@ private:
     // Makes this pDialog's layer: closed silently on another layer it is
     // open on, and out of its last layer's release queue.
     void Adopt(gcUIDialog* pDialog);
-    // Frees every queued dynamic instance in queue order.
-    void FreeReleaseQueue();
 
     gcUIFader m_letterboxFader; // two horizontal bars over the layer
     gcUIFader m_screenFader;    // a cover over the lower dialogs

@@ -5,7 +5,14 @@
 
 #include "core/cMemPool.h"
 #include "math/mOCS.h"
+#include "core/cInStream.h"
+#include "core/cManager.h"
+#include "core/cOutStream.h"
+#include "game/gcPlayer.h"
 #include "render/eRenderTarget.h"
+#include "sdk/sc.h"
+#include "tests/fixtures/MathApprox.h"
+#include "tests/fixtures/camera/CameraProbe.h"
 #include "tests/render/RenderTargetFixture.h"
 #include "ui/gcUI.h"
 #include "ui/gcUIDialog.h"
@@ -93,6 +100,200 @@ TEST_F(ViewportTest, AMapsEndClosesTheOpenDialogs)
     gcViewport::OnMapEnded();
     EXPECT_EQ(gcUI::s_fullscreenUI.GetFocusedDialog(), nullptr);
     EXPECT_EQ(dialog.GetUI(), nullptr);
+}
+
+struct Rect {
+    int x, y, w, h;
+    bool operator==(Rect const&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, Rect const& r)
+{
+    return os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+Rect ViewRect(int i)
+{
+    eViewport const& v = RenderCamera(i).m_viewport;
+    return {v.x, v.y, v.width, v.height};
+}
+
+TEST_F(ViewportTest, TheConfigurationsLayTheViewsOutInWholePixels)
+{
+    struct Case {
+        bool bWide;
+        gcViewport::gcConfig nConfig;
+        int nActive;
+        Rect rects[4];
+    } const kCases[] = {
+        {false,
+         gcViewport::ConfigMainPlusThree,
+         4,
+         {{0, 0, 427, 480}, {427, 0, 213, 160}, {427, 160, 213, 160}, {427, 320, 213, 160}}},
+        {true,
+         gcViewport::ConfigMainPlusThree,
+         4,
+         {{0, 0, 570, 480}, {570, 0, 284, 160}, {570, 160, 284, 160}, {570, 320, 284, 160}}},
+        {false,
+         gcViewport::ConfigTopBottom,
+         2,
+         {{0, 0, 640, 240}, {0, 240, 640, 240}, {0, 0, 640, 240}, {0, 240, 640, 240}}},
+        {true,
+         gcViewport::ConfigSideBySide,
+         2,
+         {{0, 0, 427, 480}, {427, 0, 427, 480}, {0, 0, 427, 480}, {427, 0, 427, 480}}},
+        {false,
+         gcViewport::ConfigQuadrants,
+         4,
+         {{0, 0, 320, 240}, {320, 0, 320, 240}, {0, 240, 320, 240}, {320, 240, 320, 240}}},
+    };
+    for (Case const& c : kCases) {
+        ASSERT_TRUE(SCHostSetAspectRatio(c.bWide ? SC_ASPECT_RATIO_16x9 : SC_ASPECT_RATIO_4x3));
+        gcViewport::SetConfiguration(c.nConfig);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(ViewRect(i), c.rects[i]) << c.nConfig << " view " << i;
+            EXPECT_EQ(gcViewport::s_viewports[i].m_bActive, i < c.nActive) << c.nConfig << " view " << i;
+        }
+        EXPECT_EQ(gcViewport::s_bFullscreen, c.nActive <= 1);
+    }
+    ASSERT_TRUE(SCHostSetAspectRatio(SC_ASPECT_RATIO_4x3));
+}
+
+TEST_F(ViewportTest, AnUnknownConfigurationDeactivatesTheSplitViewsAndKeepsTheirRectangles)
+{
+    gcViewport::SetConfiguration(gcViewport::ConfigQuadrants);
+    gcViewport::s_viewports[4].m_bActive = true;
+    Rect const before = ViewRect(3);
+    for (int nConfig : {5, -1}) {
+        gcViewport::SetConfiguration(static_cast<gcViewport::gcConfig>(nConfig));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(gcViewport::s_viewports[i].m_bActive) << i;
+        EXPECT_TRUE(gcViewport::s_viewports[4].m_bActive);
+        EXPECT_EQ(ViewRect(3), before);
+        EXPECT_TRUE(gcViewport::s_bFullscreen);
+    }
+    gcViewport::ResetAll();
+    EXPECT_FALSE(gcViewport::s_viewports[4].m_bActive);
+    EXPECT_EQ(gcViewport::s_prevConfig, -1);
+    EXPECT_EQ(gcViewport::s_curConfig, gcViewport::ConfigFull);
+}
+
+TEST_F(ViewportTest, QuadrantsWithoutViewTwosWorldGiveThreeListeners)
+{
+    gcViewport::SetConfiguration(gcViewport::ConfigQuadrants);
+    gcViewport::s_viewports[2].m_bWorldView = false;
+    mOCS listeners[gcViewport::s_nNumViewports];
+    EXPECT_EQ(gcViewport::GetListeners(listeners), 3);
+}
+
+TEST_F(ViewportTest, TheViewsAreNamedOneToFiveAndAreFoundByTheEntityTheyFollow)
+{
+    char name[32] = "";
+    gcViewport::s_viewports[2].GetName(name);
+    EXPECT_STREQ(name, "Viewport3");
+
+    CameraProbeEntity entity(7);
+    gcViewport::SetConfiguration(gcViewport::ConfigQuadrants);
+    EXPECT_EQ(gcViewport::Get(&entity), nullptr);
+    gcViewport::s_viewports[1].m_camera.NewState(gcCamera::ModeLookFromPointAtEntity, 0, entity.Handle());
+    gcViewport::s_viewports[3].m_camera.Follow(0, entity.Handle());
+    EXPECT_EQ(gcViewport::Get(&entity), &gcViewport::s_viewports[3]);
+    gcViewport::s_viewports[2].m_camera.FollowWithAvoidance(0, entity.Handle());
+    EXPECT_EQ(gcViewport::Get(&entity), &gcViewport::s_viewports[2]);
+    gcViewport::s_viewports[2].m_bActive = false;
+    EXPECT_EQ(gcViewport::Get(&entity), &gcViewport::s_viewports[3]);
+    gcViewport::ResetAll();
+}
+
+TEST_F(ViewportTest, AnEntitySnappedMovesTheCameraThatFollowsIt)
+{
+    CameraProbeEntity entity(8, mVec3(1.0f, 2.0f, 0.0f));
+    gcCamera& camera = gcViewport::s_viewports[0].m_camera;
+    camera.Follow(0, entity.Handle());
+    camera.UpdateMotion(10);
+    camera.Follow(600, entity.Handle());
+    camera.UpdateMotion(10);
+    mOCS frame = mOCS::Identity();
+    frame.position.Set(30.0f, 40.0f, 0.0f);
+    entity.SnapTo(frame, true);
+    EXPECT_EQ(camera.m_nStateCount, 1);
+    EXPECT_NEAR(camera.m_states[0].m_position.y, 35.0f, 1e-3f) << camera.m_states[0].m_position;
+}
+
+// A dialog open on a layer; flags as given.
+class OpenDialog {
+public:
+    OpenDialog(gcUI& ui, uint32_t nFlags) : m_ui(ui)
+    {
+        m_dialog.SetFlags(nFlags);
+        m_dialog.SetUI(&ui);
+        EXPECT_TRUE(ui.ActualOpenDialog(&m_dialog));
+    }
+    ~OpenDialog() { m_ui.ActualCloseDialog(&m_dialog, false); }
+    OpenDialog(OpenDialog const&) = delete;
+    OpenDialog& operator=(OpenDialog const&) = delete;
+    gcUIDialog m_dialog{nullptr};
+
+private:
+    gcUI& m_ui;
+};
+
+TEST_F(ViewportTest, ThePausingDialogIsLookedForOnTheFullscreenLayerFirst)
+{
+    EXPECT_EQ(gcViewport::GetPausingDialog(), nullptr);
+    OpenDialog onView(gcViewport::s_viewports[1].m_camera.m_ui, gcUIDialog::s_nPausesGame);
+    EXPECT_EQ(gcViewport::GetPausingDialog(), &onView.m_dialog);
+    {
+        OpenDialog fullscreen(gcUI::s_fullscreenUI, gcUIDialog::s_nPausesGame);
+        EXPECT_EQ(gcViewport::GetPausingDialog(), &fullscreen.m_dialog);
+    }
+    // Single-player pause: with two local players it does not pause.
+    OpenDialog single(gcUI::s_fullscreenUI, gcUIDialog::s_nPausesGame | gcUIDialog::s_nPausesSinglePlayer);
+    EXPECT_EQ(gcViewport::GetPausingDialog(), &single.m_dialog);
+    gcPlayer::s_nLocalControllerId[0] = 0;
+    gcPlayer::s_nLocalControllerId[1] = 1;
+    EXPECT_EQ(gcViewport::GetPausingDialog(), &onView.m_dialog);
+    gcPlayer::s_nLocalControllerId[0] = gcPlayer::s_nLocalControllerId[1] = -1;
+}
+
+TEST_F(ViewportTest, ARecordNamingADialogRestoredOnAnotherViewsLayerMovesItThere)
+{
+    gcUI& first = gcViewport::s_viewports[1].m_camera.m_ui;
+    gcUI& second = gcViewport::s_viewports[2].m_camera.m_ui;
+    std::vector<uint8_t> buffer(1024);
+    cOutStream out(buffer.data(), static_cast<int>(buffer.size()));
+    {
+        OpenDialog open(first, gcUIDialog::s_nDefaultFlags);
+        // The record of a layer holding the dialog, read into both layers.
+        open.m_dialog.SetGUID(cGUID(0x44470002u, 1));
+        open.m_dialog.SetLoadResult(true);
+        ASSERT_TRUE(cManager::Add(&open.m_dialog));
+        first.Write(out);
+        first.ActualCloseDialog(&open.m_dialog, false);
+        open.m_dialog.SetUI(nullptr);
+        cInStream in(buffer.data(), (out.m_nBitPos + 7) / 8);
+        first.Read(in);
+        cInStream again(buffer.data(), (out.m_nBitPos + 7) / 8);
+        second.Read(again);
+        EXPECT_EQ(again.m_nBitPos, out.m_nBitPos);
+        EXPECT_EQ(first.FindDialog(&open.m_dialog), -1);
+        EXPECT_EQ(second.FindDialog(&open.m_dialog), 0);
+        EXPECT_EQ(open.m_dialog.GetUI(), &second);
+    }
+}
+
+TEST_F(ViewportTest, FreeLookOnViewZeroSkipsItsLayerAndTheFullscreenLayer)
+{
+    gcUI& viewUI = gcViewport::s_viewports[0].m_camera.m_ui;
+    for (bool bFreeLook : {false, true}) {
+        gcViewport::s_viewports[0].m_camera.m_bFreeLook = bFreeLook;
+        gcCamera::s_bPauseModeEnabled = bFreeLook;
+        for (gcUI* pUI : {&viewUI, &gcUI::s_fullscreenUI})
+            pUI->GetScreenFader().Fade(true, true, cHandleT<eMaterial>(), 0.0f, 600, nullptr, cHandle(), 0.0f);
+        gcViewport::UpdateAll(60);
+        for (gcUI* pUI : {&viewUI, &gcUI::s_fullscreenUI})
+            EXPECT_EQ(pUI->GetScreenFader().GetAlpha() == 0.0f, bFreeLook) << bFreeLook;
+    }
+    gcCamera::s_bPauseModeEnabled = false;
+    gcViewport::s_viewports[0].m_camera.m_bFreeLook = false;
 }
 
 // The render-target view with a 64 x 32 target on the full-screen video.

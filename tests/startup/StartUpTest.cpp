@@ -45,7 +45,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValUIVar",
     "gcValEntityPathDirection",
     "gcDoDecalSpawn",
-    "gcDesiredCamera",
     "gcDoPlayerSetEntity",
     "gcDoPlayerSetViewport",
     "gcDoViewportSetConfig",
