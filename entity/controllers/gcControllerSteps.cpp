@@ -83,3 +83,9 @@ float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nF
     stream.Write(fClamped, nIntBits, nFracBits, bShortcut);
     return fSent;
 }
+
+void gcBringFrameUpToDate(eDynamicModel& model)
+{
+    if (model.GetGeomFlags() & eGeom::FLAG_NEEDS_UPDATE)
+        model.UpdateLocalToWorld();
+}

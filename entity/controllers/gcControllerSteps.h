@@ -1,15 +1,16 @@
 #pragma once
 // The steps primary, partial and sub-geometry controllers share: the
 // system messages a controller sends its state machine directly, the
-// per-frame run of one machine, the copy of a machine's run-time state and
-// the per-frame opacity fade, and the making of a controller from its
-// template.
+// per-frame run of one machine, the copy of a machine's run-time state,
+// the per-frame opacity fade, the refresh of a stale model frame, and the
+// making of a controller from its template.
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
 #include "core/cType.h"
 
 class cMemPool;
 class cOutStream;
+class eDynamicModel;
 class gcEntity;
 class gcStateInfo;
 
@@ -65,3 +66,6 @@ void gcCreateAndResetInstance(cMemPool* pPool, cBase* pEntity, TTemplate const* 
     }
     (*ppSlot)->Reset(pPool, true);
 }
+
+// Recomputes model's world frame when it is marked stale.
+void gcBringFrameUpToDate(eDynamicModel& model);

@@ -112,8 +112,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntitySetSkin",
     "gcDoEntityForEach",
     "gcValEntityVelocity",
-    "gcRigidBodyControllerTemplate",
-    "gcRigidBodyController",
     "gcDoEntityAttack",
     "gcDoEntityPartialBodyAttack",
     "gcValNetworkState",
