@@ -2,6 +2,7 @@
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
+#include "entity/controllers/gcControllerSteps.h"
 #include "entity/gcEntity.h"
 #include "entity/gcEntityAttack.h"
 #include "entity/gcEntityCustomAttack.h"
@@ -69,9 +70,7 @@ void gcEntityAttackState::QueryCollisions(gcEntity* pEntity, cTimeValue t)
         pEntity->GetNodeToWorld(pHelper->m_node, pHelper->m_bSearchAttached, &frame);
         current[k] = frame.position;
     }
-    eDynamicGeom const* pTop = &pEntity->GetModel();
-    while (pTop->GetParent())
-        pTop = pTop->GetParent();
+    eDynamicGeom const* const pTop = gcTopGeom(&pEntity->GetModel());
     eDynamicModel const& model = pEntity->GetModel();
     for (int k = 0; k < nHelpers && m_pCurrent; ++k) {
         gcEntityAttackHelper const* const pHelper = m_pCurrent->m_helpers[k];

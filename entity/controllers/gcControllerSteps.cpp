@@ -89,3 +89,10 @@ void gcBringFrameUpToDate(eDynamicModel& model)
     if (model.GetGeomFlags() & eGeom::FLAG_NEEDS_UPDATE)
         model.UpdateLocalToWorld();
 }
+
+eDynamicGeom const* gcTopGeom(eDynamicGeom const* pGeom)
+{
+    while (pGeom->GetParent())
+        pGeom = pGeom->GetParent();
+    return pGeom;
+}

@@ -2,7 +2,7 @@
 // The steps primary, partial and sub-geometry controllers share: the
 // system messages a controller sends its state machine directly, the
 // per-frame run of one machine, the copy of a machine's run-time state,
-// the per-frame opacity fade, the refresh of a stale model frame, and the
+// the per-frame opacity fade, the refresh of a stale model frame, the top of an attachment chain, and the
 // making of a controller from its template.
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
@@ -10,6 +10,7 @@
 
 class cMemPool;
 class cOutStream;
+class eDynamicGeom;
 class eDynamicModel;
 class gcEntity;
 class gcStateInfo;
@@ -69,3 +70,5 @@ void gcCreateAndResetInstance(cMemPool* pPool, cBase* pEntity, TTemplate const* 
 
 // Recomputes model's world frame when it is marked stale.
 void gcBringFrameUpToDate(eDynamicModel& model);
+// The last geometry up pGeom's chain of parents (pGeom without one).
+eDynamicGeom const* gcTopGeom(eDynamicGeom const* pGeom);

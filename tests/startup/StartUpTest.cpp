@@ -81,8 +81,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValStatsTracking",
     "gcDoUISetFont",
     "gcValEntityDirection",
-    "gcProjectileControllerTemplate",
-    "gcProjectileController",
     "gcNetworkConfigStrings",
     "gcDoPlay2dSound",
     "gcValNavMeshDirection",
