@@ -96,3 +96,13 @@ eDynamicGeom const* gcTopGeom(eDynamicGeom const* pGeom)
         pGeom = pGeom->GetParent();
     return pGeom;
 }
+
+void gcWriteOutsideCRC(cOutStream& stream, unsigned int nValue, int nBitCount, bool bShortcut)
+{
+    bool const bCRC = stream.m_bCRCEnabled;
+    stream.GetCRC();
+    stream.m_bCRCEnabled = false;
+    stream.Write(nValue, nBitCount, bShortcut);
+    stream.m_bCRCEnabled = bCRC;
+    stream.m_nCRCBitPos = stream.m_nBitPos;
+}

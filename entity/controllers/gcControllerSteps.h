@@ -68,6 +68,9 @@ void gcCreateAndResetInstance(cMemPool* pPool, cBase* pEntity, TTemplate const* 
     (*ppSlot)->Reset(pPool, true);
 }
 
+// Writes an unsigned field (as cOutStream::Write) that the stream's CRC
+// leaves out.
+void gcWriteOutsideCRC(cOutStream& stream, unsigned int nValue, int nBitCount, bool bShortcut);
 // Recomputes model's world frame when it is marked stale.
 void gcBringFrameUpToDate(eDynamicModel& model);
 // The last geometry up pGeom's chain of parents (pGeom without one).
