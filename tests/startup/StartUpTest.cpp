@@ -88,8 +88,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcLobbyAccountStrings",
     "gcNPCBipedControllerTemplate",
     "gcNPCBipedController",
-    "gcPartialBodyControllerTemplate",
-    "gcPartialBodyController",
     "gcDoEntityActivatePartialController",
     "gcDoEntitySendPartialControllerMessage",
     "gcDoEntityPlayPartialBodyAnimation",
