@@ -2,7 +2,9 @@
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
+#include "core/cObject.h"
 #include "entity/gcEntity.h"
+#include "entity/gcEntityAnimationConfig.h"
 #include "script/gcStateInfo.h"
 
 #include <algorithm>
@@ -105,4 +107,12 @@ void gcWriteOutsideCRC(cOutStream& stream, unsigned int nValue, int nBitCount, b
     stream.Write(nValue, nBitCount, bShortcut);
     stream.m_bCRCEnabled = bCRC;
     stream.m_nCRCBitPos = stream.m_nBitPos;
+}
+
+void gcForgetDeletedConfigs(gcEntityAnimationConfig const*& pCurrent, gcEntityAnimationConfig const*& pQueued,
+                            cMemPool const* pPool, unsigned int nMask)
+{
+    for (gcEntityAnimationConfig const** ppConfig : {&pCurrent, &pQueued})
+        if (*ppConfig && cObject::WillBeDeleted(*ppConfig, pPool, nMask))
+            *ppConfig = nullptr;
 }

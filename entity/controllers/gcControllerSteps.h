@@ -11,6 +11,7 @@
 class cMemPool;
 class cOutStream;
 class eDynamicGeom;
+class gcEntityAnimationConfig;
 class eDynamicModel;
 class gcEntity;
 class gcStateInfo;
@@ -68,6 +69,10 @@ void gcCreateAndResetInstance(cMemPool* pPool, cBase* pEntity, TTemplate const* 
     (*ppSlot)->Reset(pPool, true);
 }
 
+// Forgets each of the playing and the queued configuration that the reset
+// of pPool with nMask deletes.
+void gcForgetDeletedConfigs(gcEntityAnimationConfig const*& pCurrent, gcEntityAnimationConfig const*& pQueued,
+                            cMemPool const* pPool, unsigned int nMask);
 // Writes an unsigned field (as cOutStream::Write) that the stream's CRC
 // leaves out.
 void gcWriteOutsideCRC(cOutStream& stream, unsigned int nValue, int nBitCount, bool bShortcut);

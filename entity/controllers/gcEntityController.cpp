@@ -140,10 +140,7 @@ void gcEntityController::Reset(cMemPool* pPool, bool)
 void gcEntityController::OnMemPoolReset(cMemPool const* pPool, unsigned int nMask)
 {
     cNamed::OnMemPoolReset(pPool, nMask);
-    if (m_pAnimationConfig && cObject::WillBeDeleted(m_pAnimationConfig, pPool, nMask))
-        m_pAnimationConfig = nullptr;
-    if (m_pQueuedAnimationConfig && cObject::WillBeDeleted(m_pQueuedAnimationConfig, pPool, nMask))
-        m_pQueuedAnimationConfig = nullptr;
+    gcForgetDeletedConfigs(m_pAnimationConfig, m_pQueuedAnimationConfig, pPool, nMask);
     if (!m_pAttackState)
         return;
     for (gcEntityAttack const* pAttack : {m_pAttackState->m_pCurrent, m_pAttackState->m_pPending,
@@ -269,11 +266,7 @@ void gcEntityController::ReadGroup(gcReplicationVisitor& visitor, gcEntity& enti
     cBaseArrayT<gcEntityAnimationConfigSet*> const& animationSets = m_pControllerTemplate->m_animationConfigSets;
     stream.Read(nBit, 1, false);
     if (nBit) {
-        unsigned int nCounter = 0;
-        unsigned int nTime = 0;
-        stream.Read(nCounter, 3, true);
-        stream.Read(nTime, 16, true);
-        gcEntityAnimationConfig const* const pConfig = ReadAnimation(stream, animationSets, m_pAttackState);
+        auto const [nCounter, nTime, pConfig] = ReadPlayingAnimation(stream, animationSets, m_pAttackState);
         cTimeValue const t = static_cast<int>(nTime);
         if (bCurrent && bFull) {
             model.ResetAnimationState();
@@ -370,6 +363,17 @@ void gcEntityController::ReadMovement(cInStream& stream, bool)
     frame.SetHPR(hpr[0] * kRadiansPerDegree, hpr[1] * kRadiansPerDegree, hpr[2] * kRadiansPerDegree);
     if (gcEntity* const pEntity = GetEntity())
         pEntity->SnapTo(frame, false);
+}
+
+gcEntityController::PlayingAnimation
+gcEntityController::ReadPlayingAnimation(cInStream& stream, cBaseArrayT<gcEntityAnimationConfigSet*> const& sets,
+                                         gcEntityAttackState const* pAttackState)
+{
+    PlayingAnimation playing;
+    stream.Read(playing.nCounter, 3, true);
+    stream.Read(playing.nTime, 16, true);
+    playing.pConfig = ReadAnimation(stream, sets, pAttackState);
+    return playing;
 }
 
 void gcEntityController::WriteAnimation(cOutStream& stream, gcEntityAnimationConfig const* pConfig,

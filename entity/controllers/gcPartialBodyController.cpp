@@ -1,7 +1,6 @@
 #include "entity/controllers/gcPartialBodyController.h"
 
 #include "core/cInStream.h"
-#include "core/cObject.h"
 #include "core/cOutStream.h"
 #include "core/cReferenceWalk.h"
 #include "entity/controllers/gcControllerSteps.h"
@@ -118,10 +117,7 @@ void gcPartialBodyController::Reset(cMemPool* pPool, bool bFlag)
 void gcPartialBodyController::OnMemPoolReset(cMemPool const* pPool, unsigned int nMask)
 {
     gcPartialEntityController::OnMemPoolReset(pPool, nMask);
-    if (m_pAnimationConfig && cObject::WillBeDeleted(m_pAnimationConfig, pPool, nMask))
-        m_pAnimationConfig = nullptr;
-    if (m_pQueuedAnimationConfig && cObject::WillBeDeleted(m_pQueuedAnimationConfig, pPool, nMask))
-        m_pQueuedAnimationConfig = nullptr;
+    gcForgetDeletedConfigs(m_pAnimationConfig, m_pQueuedAnimationConfig, pPool, nMask);
 }
 
 void gcPartialBodyController::AssignCopy(cBase const* pSource)
@@ -282,12 +278,8 @@ void gcPartialBodyController::ReadGroup(gcReplicationVisitor& visitor, gcPartial
         gcEntityAttackState::ReadRecord(stream, t.m_attackSets, bFull, m_pAttackState);
     stream.Read(nBit, 1, false);
     if (nBit) {
-        unsigned int nCounter = 0;
-        unsigned int nTime = 0;
-        stream.Read(nCounter, 3, true);
-        stream.Read(nTime, 16, true);
-        gcEntityAnimationConfig const* const pConfig =
-            gcEntityController::ReadAnimation(stream, t.m_animationConfigSets, m_pAttackState);
+        auto const [nCounter, nTime, pConfig] =
+            gcEntityController::ReadPlayingAnimation(stream, t.m_animationConfigSets, m_pAttackState);
         if (IsActive() && bFull) {
             model.ResetPartialAnimationController(nLayer);
             if (pConfig)
