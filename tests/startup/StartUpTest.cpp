@@ -91,8 +91,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntityActivatePartialController",
     "gcDoEntitySendPartialControllerMessage",
     "gcDoEntityPlayPartialBodyAnimation",
-    "gcLookAtControllerTemplate",
-    "gcLookAtController",
     "gcValLookAtControllerVariable",
     "gcValEntityTimeSince",
     "gcValEntityHasAnimation",

@@ -10,6 +10,7 @@
 #include "net/gcReplicationVisitor.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
+#include "tests/fixtures/entity/ReplicationPass.h"
 #include "tests/fixtures/models/ModelAnimationFixture.h"
 
 #include <gtest/gtest.h>
@@ -75,32 +76,8 @@ protected:
     }
     static eModelAnimationState* Layer(gcEntity& entity) { return entity.GetModel().GetPartialAnimationState(kLayer); }
 
-    // The body's groups written by a visitor of mode nMode (a network or a
-    // memory-card stream); the bits written.
-    int Write(gcPartialBodyController& body, uint32_t nMode)
-    {
-        std::memset(m_buffer, 0, sizeof(m_buffer));
-        cOutStream out(m_buffer, sizeof(m_buffer));
-        gcReplicationVisitor writer(nMode);
-        if (nMode & gcReplicationVisitor::MODE_NET_MASK)
-            writer.SetNetStream(&out, 0, false, false);
-        else
-            writer.SetMemCardStream(&out);
-        body.Replicate(&writer);
-        return out.m_nBitPos;
-    }
-    // Reads what Write wrote; the bits read.
-    int Read(gcPartialBodyController& body, uint32_t nMode)
-    {
-        cInStream in(m_buffer, sizeof(m_buffer));
-        gcReplicationVisitor reader(nMode);
-        if (nMode & gcReplicationVisitor::MODE_NET_MASK)
-            reader.SetNetStream(&in, 0, false, false);
-        else
-            reader.SetMemCardStream(&in);
-        body.Replicate(&reader);
-        return in.m_nBitPos;
-    }
+    int Write(gcPartialBodyController& body, uint32_t nMode) { return ReplicateOut(body, nMode, m_buffer); }
+    int Read(gcPartialBodyController& body, uint32_t nMode) { return ReplicateIn(body, nMode, m_buffer); }
 
     AnimatedModel m_rig{2};
     eAnimation* m_pClip = nullptr;
