@@ -7,6 +7,7 @@
 #include "effects/eGeomCurve.h"
 #include "entity/controllers/gcSubGeomConfigs.h"
 #include "game/gcSurface.h"
+#include "script/gcDoLog.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
 #include "tests/fixtures/entity/ReplicationPass.h"
@@ -188,10 +189,17 @@ TEST_F(GeomCurveConfigFileTest, TheBlockRoundTripsAndABadIgnoredCountFailsTheRea
     ASSERT_EQ(pRead->m_ignoredEntities.GetSize(), 2);
     EXPECT_EQ(pRead->m_ignoredEntities[0].m_nPrimary, gcDesiredEntityHelper::EntityParticipant1);
 
+    pSource->m_onCollide.GetActions().SetFirst(static_cast<gcDoLog*>(gcDoLog::New(&m_pool, &pSource->m_onCollide)));
+    pSource->m_eventParams.Set(gcDesiredEventParams::New(&m_pool, pSource.get()));
     gcGeomCurveConfig copy(nullptr);
     copy.AssignCopy(pSource.get());
-    EXPECT_EQ(copy.m_nCollisionMask, 0xABCDu);
+    // The event keeps a GUID of its own; everything else writes the same.
+    EXPECT_EQ(m_disc.Written(copy).size(), m_disc.Written(*pSource).size());
+    EXPECT_NE(copy.m_onCollide.GetActions().GetFirst(), nullptr);
+    EXPECT_NE(copy.m_eventParams.Get(), nullptr);
+    EXPECT_NE(copy.m_eventParams.Get(), pSource->m_eventParams.Get());
     EXPECT_EQ(copy.m_ignoredEntities.GetSize(), 2);
+    EXPECT_EQ(copy.m_nCollisionMask, 0xABCDu);
 
     // The count follows the mask (0x0000ABCD), touchSurfaces (1 byte) and
     // the key (an empty handle, 4 bytes, and the entry word).
