@@ -1,7 +1,9 @@
 #include "entity/gcEntityAttackState.h"
 
 #include "core/cInStream.h"
+#include "core/cMemPool.h"
 #include "core/cOutStream.h"
+#include "entity/controllers/gcControllerSteps.h"
 #include "entity/gcEntity.h"
 #include "entity/gcEntityAttack.h"
 #include "entity/gcEntityCustomAttack.h"
@@ -69,9 +71,7 @@ void gcEntityAttackState::QueryCollisions(gcEntity* pEntity, cTimeValue t)
         pEntity->GetNodeToWorld(pHelper->m_node, pHelper->m_bSearchAttached, &frame);
         current[k] = frame.position;
     }
-    eDynamicGeom const* pTop = &pEntity->GetModel();
-    while (pTop->GetParent())
-        pTop = pTop->GetParent();
+    eDynamicGeom const* const pTop = gcTopGeom(&pEntity->GetModel());
     eDynamicModel const& model = pEntity->GetModel();
     for (int k = 0; k < nHelpers && m_pCurrent; ++k) {
         gcEntityAttackHelper const* const pHelper = m_pCurrent->m_helpers[k];
@@ -181,4 +181,72 @@ gcEntityAttack* gcEntityAttackState::ReadAttack(cInStream& stream, cBaseArrayT<g
     gcEntityAttackSet const* const pSet = sets[static_cast<int>(nSet)];
     return nIndex < static_cast<unsigned int>(pSet->m_attacks.GetSize()) ? pSet->m_attacks[static_cast<int>(nIndex)]
                                                                          : nullptr;
+}
+
+void gcEntityAttackState::ReadRecord(cInStream& stream, cBaseArrayT<gcEntityAttackSet*> const& sets, bool bWithChains,
+                                     gcEntityAttackState* pState)
+{
+    gcEntityAttack* const pCurrent = ReadAttack(stream, sets);
+    gcEntityAttack* const pPending = ReadAttack(stream, sets);
+    gcEntityAttack* pChained[s_nMaxChains] = {};
+    unsigned int nCancelled = 0;
+    if (bWithChains) {
+        pChained[0] = ReadAttack(stream, sets);
+        pChained[1] = ReadAttack(stream, sets);
+        stream.Read(nCancelled, 2, false);
+    }
+    if (!pState)
+        return;
+    pState->m_pCurrent = pCurrent;
+    pState->m_pPending = pPending;
+    if (bWithChains) {
+        pState->m_pChained[0] = pChained[0];
+        pState->m_pChained[1] = pChained[1];
+        pState->m_nCancelledChains = nCancelled;
+    }
+}
+
+void gcEntityAttackState::StoreHelperPositions(gcEntity const& entity)
+{
+    if (!m_pCurrent)
+        return;
+    gcEntityAttack const& attack = *m_pCurrent;
+    int const nHelpers = std::min(attack.m_helpers.GetSize(), s_nMaxHelpers);
+    for (int k = 0; k < nHelpers; ++k) {
+        gcEntityAttackHelper const* const pHelper = attack.m_helpers[k];
+        if (!pHelper)
+            continue;
+        mOCS frame;
+        entity.GetNodeToWorld(pHelper->m_node, pHelper->m_bSearchAttached, &frame);
+        float* const pSlot = m_helperPositions[k];
+        pSlot[0] = frame.position.x;
+        pSlot[1] = frame.position.y;
+        pSlot[2] = frame.position.z;
+    }
+}
+
+void gcEntityAttackState::Match(gcEntityAttackState** ppState, bool bWanted, cMemPool* pPool)
+{
+    if (!bWanted) {
+        delete *ppState;
+        *ppState = nullptr;
+    } else if (!*ppState) {
+        *ppState = new (pPool) gcEntityAttackState;
+        if (*ppState)
+            (*ppState)->Clear();
+    }
+}
+
+void gcEntityAttackState::CopyOwned(gcEntityAttackState** ppState, gcEntityAttackState const* pSource,
+                                    void const* pOwner)
+{
+    if (!pSource) {
+        delete *ppState;
+        *ppState = nullptr;
+        return;
+    }
+    if (!*ppState)
+        *ppState = new (cMemPool::GetPoolFromPtrOrFallback(pOwner)) gcEntityAttackState;
+    if (*ppState)
+        **ppState = *pSource;
 }

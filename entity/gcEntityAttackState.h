@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class cInStream;
+class cMemPool;
 class cObject;
 class cOutStream;
 class gcEntityAttackSet;
@@ -55,6 +56,21 @@ struct gcEntityAttackState : cPoolObject {
     // the reference can name is written as not found.
     static void WriteAttack(cOutStream& stream, cBaseArrayT<gcEntityAttackSet*> const& sets,
                             gcEntityAttack const* pAttack);
+    // Reads what Write gives (bWithChains alike) into pState; with no state
+    // the record is read and dropped.
+    static void ReadRecord(cInStream& stream, cBaseArrayT<gcEntityAttackSet*> const& sets, bool bWithChains,
+                           gcEntityAttackState* pState);
+    // Stores the world position of each helper node of the current attack,
+    // at most s_nMaxHelpers of them (an attack may list more).
+    void StoreHelperPositions(gcEntity const& entity);
+
+    // Ownership by a controller. Keeps *ppState matched to bWanted: freed
+    // when not wanted, made from pPool and cleared when wanted and missing
+    // (a pool without room leaves none).
+    static void Match(gcEntityAttackState** ppState, bool bWanted, cMemPool* pPool);
+    // Makes *ppState a copy of pSource, in pOwner's pool (freed for no
+    // source): a controller's copy owns a state of its own.
+    static void CopyOwned(gcEntityAttackState** ppState, gcEntityAttackState const* pSource, void const* pOwner);
 
     gcEntityAttack* m_pCurrent = nullptr;
     gcEntityAttack* m_pPending = nullptr;

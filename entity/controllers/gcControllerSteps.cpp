@@ -2,8 +2,10 @@
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
+#include "core/cObject.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/gcEntity.h"
+#include "entity/gcEntityAnimationConfig.h"
 #include "models/eDynamicModel.h"
 #include "world/ePath.h"
 #include "script/gcStateInfo.h"
@@ -148,4 +150,31 @@ gcUncheckedBits::~gcUncheckedBits()
 {
     m_stream.m_bCRCEnabled = m_bEnabled;
     m_stream.m_nCRCBitPos = m_stream.m_nBitPos;
+}
+
+void gcBringFrameUpToDate(eDynamicModel& model)
+{
+    if (model.GetGeomFlags() & eGeom::FLAG_NEEDS_UPDATE)
+        model.UpdateLocalToWorld();
+}
+
+eDynamicGeom const* gcTopGeom(eDynamicGeom const* pGeom)
+{
+    while (pGeom->GetParent())
+        pGeom = pGeom->GetParent();
+    return pGeom;
+}
+
+void gcWriteOutsideCRC(cOutStream& stream, unsigned int nValue, int nBitCount, bool bShortcut)
+{
+    gcUncheckedBits const unchecked(stream);
+    stream.Write(nValue, nBitCount, bShortcut);
+}
+
+void gcForgetDeletedConfigs(gcEntityAnimationConfig const*& pCurrent, gcEntityAnimationConfig const*& pQueued,
+                            cMemPool const* pPool, unsigned int nMask)
+{
+    for (gcEntityAnimationConfig const** ppConfig : {&pCurrent, &pQueued})
+        if (*ppConfig && cObject::WillBeDeleted(*ppConfig, pPool, nMask))
+            *ppConfig = nullptr;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The steps primary, partial and sub-geometry controllers share: the
 // system messages a controller sends its state machine directly, the
-// per-frame run of one machine, the copy of a machine's run-time state and
-// the per-frame opacity fade, and the making of a controller from its
-// template.
+// per-frame run of one machine, the copy of a machine's run-time state,
+// the per-frame opacity fade, the refresh of a stale model frame, the top of an attachment chain, and the
+// making of a controller from its template.
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
 #include "core/cType.h"
@@ -12,6 +12,8 @@
 class cInStream;
 class cMemPool;
 class cOutStream;
+class eDynamicGeom;
+class gcEntityAnimationConfig;
 class eDynamicModel;
 class gcEntity;
 class gcStateInfo;
@@ -96,3 +98,15 @@ void gcCreateAndResetInstance(cMemPool* pPool, cBase* pEntity, TTemplate const* 
     }
     (*ppSlot)->Reset(pPool, true);
 }
+
+// Forgets each of the playing and the queued configuration that the reset
+// of pPool with nMask deletes.
+void gcForgetDeletedConfigs(gcEntityAnimationConfig const*& pCurrent, gcEntityAnimationConfig const*& pQueued,
+                            cMemPool const* pPool, unsigned int nMask);
+// Writes an unsigned field (as cOutStream::Write) that the stream's CRC
+// leaves out.
+void gcWriteOutsideCRC(cOutStream& stream, unsigned int nValue, int nBitCount, bool bShortcut);
+// Recomputes model's world frame when it is marked stale.
+void gcBringFrameUpToDate(eDynamicModel& model);
+// The last geometry up pGeom's chain of parents (pGeom without one).
+eDynamicGeom const* gcTopGeom(eDynamicGeom const* pGeom);

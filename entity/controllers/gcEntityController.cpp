@@ -72,15 +72,7 @@ gcEntityController& gcEntityController::operator=(gcEntityController const& sour
     m_pQueuedAnimationConfig = source.m_pQueuedAnimationConfig;
     m_queuedAnimationTime = source.m_queuedAnimationTime;
     // The attack state is owned: sharing the source's would free it twice.
-    if (!source.m_pAttackState) {
-        delete m_pAttackState;
-        m_pAttackState = nullptr;
-    } else {
-        if (!m_pAttackState)
-            m_pAttackState = new (cMemPool::GetPoolFromPtrOrFallback(this)) gcEntityAttackState;
-        if (m_pAttackState)
-            *m_pAttackState = *source.m_pAttackState;
-    }
+    gcEntityAttackState::CopyOwned(&m_pAttackState, source.m_pAttackState, this);
     m_replicationGroup = source.m_replicationGroup;
     m_fSpeedFactor = source.m_fSpeedFactor;
     m_nNavSearchTime = source.m_nNavSearchTime;
@@ -142,24 +134,13 @@ void gcEntityController::Reset(cMemPool* pPool, bool)
         std::copy(std::begin(m_pControllerTemplate->m_turnDamping), std::end(m_pControllerTemplate->m_turnDamping),
                   pCommon->m_turnDamping);
     }
-    if (m_pControllerTemplate->m_attackSets.GetSize() == 0) {
-        delete m_pAttackState;
-        m_pAttackState = nullptr;
-    } else if (!m_pAttackState) {
-        // A pool without room leaves the controller without one.
-        m_pAttackState = new (pPool) gcEntityAttackState;
-        if (m_pAttackState)
-            m_pAttackState->Clear();
-    }
+    gcEntityAttackState::Match(&m_pAttackState, m_pControllerTemplate->m_attackSets.GetSize() != 0, pPool);
 }
 
 void gcEntityController::OnMemPoolReset(cMemPool const* pPool, unsigned int nMask)
 {
     cNamed::OnMemPoolReset(pPool, nMask);
-    if (m_pAnimationConfig && cObject::WillBeDeleted(m_pAnimationConfig, pPool, nMask))
-        m_pAnimationConfig = nullptr;
-    if (m_pQueuedAnimationConfig && cObject::WillBeDeleted(m_pQueuedAnimationConfig, pPool, nMask))
-        m_pQueuedAnimationConfig = nullptr;
+    gcForgetDeletedConfigs(m_pAnimationConfig, m_pQueuedAnimationConfig, pPool, nMask);
     if (!m_pAttackState)
         return;
     for (gcEntityAttack const* pAttack : {m_pAttackState->m_pCurrent, m_pAttackState->m_pPending,
@@ -229,12 +210,9 @@ void gcEntityController::WriteGroup(gcReplicationVisitor& visitor, gcEntity& ent
     if (m_pAnimationConfig) {
         stream.Write(static_cast<unsigned>(m_nAnimationCounter & 7), 3, true);
         eModelAnimationState const* const pState = entity.GetModel().GetAnimationState();
-        // The time is left out of the group's CRC: peers whose only
-        // difference is the animation time hold the same group.
-        {
-            gcUncheckedBits const unchecked(stream);
-            stream.Write(static_cast<unsigned>(pState ? pState->GetTime() : 0) & 0xFFFFu, 16, true);
-        }
+        // Peers whose only difference is the animation time hold the same
+        // group.
+        gcWriteOutsideCRC(stream, static_cast<unsigned>(pState ? pState->GetTime() : 0) & 0xFFFFu, 16, true);
         WriteAnimation(stream, m_pAnimationConfig, m_pControllerTemplate->m_animationConfigSets, m_pAttackState);
     }
     if (bFull) {
@@ -283,34 +261,12 @@ void gcEntityController::ReadGroup(gcReplicationVisitor& visitor, gcEntity& enti
     if (nBit) {
         // A record for a controller without an attack state is read and
         // dropped.
-        cBaseArrayT<gcEntityAttackSet*> const& sets = m_pControllerTemplate->m_attackSets;
-        gcEntityAttack* const pCurrent = gcEntityAttackState::ReadAttack(stream, sets);
-        gcEntityAttack* const pPending = gcEntityAttackState::ReadAttack(stream, sets);
-        gcEntityAttack* pChained[2] = {};
-        unsigned int nCancelled = 0;
-        if (bFull) {
-            pChained[0] = gcEntityAttackState::ReadAttack(stream, sets);
-            pChained[1] = gcEntityAttackState::ReadAttack(stream, sets);
-            stream.Read(nCancelled, 2, false);
-        }
-        if (m_pAttackState) {
-            m_pAttackState->m_pCurrent = pCurrent;
-            m_pAttackState->m_pPending = pPending;
-            if (bFull) {
-                m_pAttackState->m_pChained[0] = pChained[0];
-                m_pAttackState->m_pChained[1] = pChained[1];
-                m_pAttackState->m_nCancelledChains = nCancelled;
-            }
-        }
+        gcEntityAttackState::ReadRecord(stream, m_pControllerTemplate->m_attackSets, bFull, m_pAttackState);
     }
     cBaseArrayT<gcEntityAnimationConfigSet*> const& animationSets = m_pControllerTemplate->m_animationConfigSets;
     stream.Read(nBit, 1, false);
     if (nBit) {
-        unsigned int nCounter = 0;
-        unsigned int nTime = 0;
-        stream.Read(nCounter, 3, true);
-        stream.Read(nTime, 16, true);
-        gcEntityAnimationConfig const* const pConfig = ReadAnimation(stream, animationSets, m_pAttackState);
+        auto const [nCounter, nTime, pConfig] = ReadPlayingAnimation(stream, animationSets, m_pAttackState);
         cTimeValue const t = static_cast<int>(nTime);
         if (bCurrent && bFull) {
             model.ResetAnimationState();
@@ -394,6 +350,17 @@ void gcEntityController::ReadMovement(cInStream& stream, bool)
         pCommon->m_velocity = velocity;
     if (gcEntity* const pEntity = GetEntity())
         pEntity->SnapTo(frame, false);
+}
+
+gcEntityController::PlayingAnimation
+gcEntityController::ReadPlayingAnimation(cInStream& stream, cBaseArrayT<gcEntityAnimationConfigSet*> const& sets,
+                                         gcEntityAttackState const* pAttackState)
+{
+    PlayingAnimation playing;
+    stream.Read(playing.nCounter, 3, true);
+    stream.Read(playing.nTime, 16, true);
+    playing.pConfig = ReadAnimation(stream, sets, pAttackState);
+    return playing;
 }
 
 void gcEntityController::WriteAnimation(cOutStream& stream, gcEntityAnimationConfig const* pConfig,
@@ -541,23 +508,8 @@ void gcEntityController::SetPhysicsController(cType const* pType)
 void gcEntityController::UpdateAttackHelpers()
 {
     gcEntity* const pEntity = GetEntity();
-    if (!pEntity || !m_pAttackState || !m_pAttackState->m_pCurrent)
-        return;
-    // An attack may list more helpers than the state has slots: only the
-    // first ones are swept.
-    gcEntityAttack const& attack = *m_pAttackState->m_pCurrent;
-    int const nHelpers = std::min(attack.m_helpers.GetSize(), static_cast<int>(gcEntityAttackState::s_nMaxHelpers));
-    for (int k = 0; k < nHelpers; ++k) {
-        gcEntityAttackHelper const* const pHelper = attack.m_helpers[k];
-        if (!pHelper)
-            continue;
-        mOCS frame;
-        pEntity->GetNodeToWorld(pHelper->m_node, pHelper->m_bSearchAttached, &frame);
-        float* const pSlot = m_pAttackState->m_helperPositions[k];
-        pSlot[0] = frame.position.x;
-        pSlot[1] = frame.position.y;
-        pSlot[2] = frame.position.z;
-    }
+    if (pEntity && m_pAttackState)
+        m_pAttackState->StoreHelperPositions(*pEntity);
 }
 
 void gcEntityController::HandleNextAnimation(cTimeValue s)

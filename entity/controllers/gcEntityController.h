@@ -159,6 +159,16 @@ public:
     static gcEntityAnimationConfig const* ReadAnimation(cInStream& stream,
                                                         cBaseArrayT<gcEntityAnimationConfigSet*> const& sets,
                                                         gcEntityAttackState const* pAttackState);
+    // The playing configuration as a replication group sends it: the
+    // counter (u3), the animation time (u16) and the reference.
+    struct PlayingAnimation {
+        unsigned int nCounter = 0;
+        unsigned int nTime = 0;
+        gcEntityAnimationConfig const* pConfig = nullptr;
+    };
+    static PlayingAnimation ReadPlayingAnimation(cInStream& stream,
+                                                 cBaseArrayT<gcEntityAnimationConfigSet*> const& sets,
+                                                 gcEntityAttackState const* pAttackState);
 
     gcEntityControllerTemplate const* m_pControllerTemplate = nullptr;
     uint8_t m_nPhysicsFlags = 0;

@@ -5,16 +5,22 @@
 // place of the geometry's own update, fades the geometry's opacity toward
 // a target by a step per frame, and replicates that state. The dynamic
 // model controller also replicates its model's scale and top three
-// geometry flags.
+// geometry flags; the particle system and geometry curve controllers steer
+// their geometry toward a target.
 //
 // Blocks, version 1 each (exactly 1 is read): the base block is empty;
 // each controller class nests it in its own.
 #include "core/cBase.h"
 #include "core/cTimeValue.h"
 #include "core/cTypeRegistration.h"
+#include "core/cHandle.h"
+#include "math/mOCS.h"
 #include "net/gcReplicationGroup.h"
 
+#include <cstdint>
+
 class eDynamicGeom;
+class ePoint;
 class gcEntity;
 class gcEntityGeomConfig;
 class gcReplicationVisitor;
@@ -116,8 +122,66 @@ public:
     void AssignCopy(cBase const* pSource) override;
 };
 
-// The controllers that steer their geometry toward a target (a particle
-// system's attractor, type 504; a geometry curve's end, type 471) come with
-// those targets; until then no configuration makes them.
-class gcParticleSystemController;
-class gcGeomCurveController;
+// The target a particle system or geometry curve controller steers its
+// geometry toward: a point in the scene (mode 1) or a node of an entity's
+// model (mode 0; node -1 the model itself); another mode follows nothing.
+// Its group (resend age 1): the mode (2 bits), then in node mode the node
+// (8 bits, signed) and the entity's handle, in point mode the point's
+// handle.
+struct gcSubGeomTarget {
+    static constexpr uint16_t MODE_NODE = 0;
+    static constexpr uint16_t MODE_POINT = 1;
+
+    // The target's world frame this frame; false when its handle does not
+    // resolve or the mode follows nothing.
+    bool GetTargetFrame(mOCS* pFrame) const;
+    void ReplicateTarget(gcReplicationVisitor* pVisitor);
+    void CopyTarget(gcSubGeomTarget const& source) { *this = source; }
+
+    cHandleT<ePoint> m_targetPoint;
+    cHandleT<gcEntity> m_targetEntity;
+    uint16_t m_nTargetMode = MODE_NODE;
+    int16_t m_nTargetNode = -1;
+    gcReplicationGroup m_targetGroup = {};
+};
+
+class gcParticleSystemController : public gcSubGeomController, public gcSubGeomTarget {
+    // Type id 504, parent gcSubGeomController, created by New.
+    C_TYPE(gcParticleSystemController)
+
+public:
+    explicit gcParticleSystemController(cBase* pOwner) : gcSubGeomController(pOwner) {}
+
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // Every field (another class is refused).
+    void AssignCopy(cBase const* pSource) override;
+    // The opacity group, then the target group.
+    void Replicate(gcReplicationVisitor* pVisitor) override;
+    // The base update, then the system's attractor at the target's
+    // position when there is one (a target that stops resolving leaves the
+    // attractor where it was).
+    void Update(cTimeValue s) override;
+};
+
+class gcGeomCurveController : public gcSubGeomController, public gcSubGeomTarget {
+    // Type id 471, parent gcSubGeomController, created by New.
+    C_TYPE(gcGeomCurveController)
+
+public:
+    explicit gcGeomCurveController(cBase* pOwner) : gcSubGeomController(pOwner) {}
+
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // Every field (another class is refused).
+    void AssignCopy(cBase const* pSource) override;
+    // The opacity group, then the target group.
+    void Replicate(gcReplicationVisitor* pVisitor) override;
+    // The curve's end takes the target (a node target only once its entity
+    // has had its first update since its reset); the curve's collision
+    // settings come from the configuration; when the curve's last update
+    // hit something, the hit surface's "OnTouched" (with touchSurfaces)
+    // and the configuration's "OnCollide" run, every such frame; then the
+    // base update recomputes the curve.
+    void Update(cTimeValue s) override;
+};

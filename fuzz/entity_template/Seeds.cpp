@@ -1,8 +1,11 @@
 // Seeds of the entity-template target, written by the objects' own
 // writers in the target's factory: templates (empty; one with every array
-// filled, a geometry configuration of each kind, the creature controller
-// templates, two relationship
-// enumerations with defaults and categories of both; the same with relationship defaults off; one as version 16), custom
+// filled, a geometry configuration of each kind (a colliding curve with
+// its event, parameters and ignored entities among them), the creature,
+// rigid-body and projectile controller templates, a partial body and a
+// look-at controller, two relationship enumerations with defaults and
+// categories of both; the same with relationship defaults off; one as
+// version 16), custom
 // animations (a configuration with sounds, events, a timed event and a
 // sound channel; one without a configuration) and custom attacks (helpers
 // and a hit window; one without an attack).
@@ -13,6 +16,10 @@
 #include "entity/controllers/gcBipedController.h"
 #include "entity/controllers/gcEntityGeomConfig.h"
 #include "entity/controllers/gcFlyingController.h"
+#include "entity/controllers/gcLookAtController.h"
+#include "entity/controllers/gcPartialBodyController.h"
+#include "entity/controllers/gcProjectileController.h"
+#include "entity/controllers/gcRigidBodyController.h"
 #include "entity/controllers/gcSubGeomConfigs.h"
 #include "entity/gcEntityCustomAnimation.h"
 #include "entity/gcEntityCustomAttack.h"
@@ -66,6 +73,34 @@ gcEntityTemplate* FullTemplate(cMemPool& pool, gcEnumeration* pIndexed, gcEnumer
     auto* pFlyer = FuzzMake<gcNPCFlyingControllerTemplate>(pool, pTemplate);
     pFlyer->m_nReservedValue = 0;
     pTemplate->m_controllers.Add(pFlyer);
+    // A colliding curve with an event, its parameters and ignored entities.
+    auto* pCurve = FuzzMake<gcGeomCurveConfig>(pool, nullptr);
+    pCurve->m_bCollide = true;
+    pCurve->m_nCollisionSegments = 3;
+    pCurve->m_bTouchSurfaces = true;
+    pCurve->m_collisionKey = pNamed->Get(0);
+    pCurve->m_onCollide.GetActions().SetFirst(FuzzMake<gcDoLog>(pool, &pCurve->m_onCollide));
+    pCurve->m_eventParams.Set(FuzzMake<gcDesiredEventParams>(pool, pCurve));
+    pCurve->m_ignoredEntities.SetSize(2, gcDesiredEntityHelper(gcDesiredEntityHelper::EntityParticipant1));
+    pTemplate->m_geomConfigs.Add(pCurve);
+    // Rigid-body and projectile controllers, a partial body and a look-at.
+    pTemplate->m_controllers.Add(FuzzMake<gcRigidBodyControllerTemplate>(pool, nullptr));
+    auto* pProjectile = FuzzMake<gcProjectileControllerTemplate>(pool, nullptr);
+    pProjectile->m_nProjectileFlags = gcProjectileControllerTemplate::FLAG_SPHERE_CAST | 0x3;
+    pProjectile->m_fCastRadius = 0.25f;
+    pProjectile->m_bHitPassThrough = true;
+    pTemplate->m_controllers.Add(pProjectile);
+    auto* pBody = FuzzMake<gcPartialBodyControllerTemplate>(pool, nullptr);
+    pBody->m_key = pIndexed->Get(2);
+    pBody->m_nPartialAnimationIndex = 1;
+    auto* pBodyConfigs = FuzzMake<gcEntityAnimationConfigSet>(pool, pBody);
+    pBodyConfigs->m_configs.Add(FuzzMake<gcEntityAnimationConfig>(pool, pBodyConfigs));
+    pBody->m_animationConfigSets.Add(pBodyConfigs);
+    pBody->m_attackSets.Add(FuzzMake<gcEntityAttackSet>(pool, pBody));
+    pTemplate->m_partialControllers.Add(pBody);
+    auto* pLookAt = FuzzMake<gcLookAtControllerTemplate>(pool, nullptr);
+    pLookAt->m_nLookAtIndex = 0;
+    pTemplate->m_partialControllers.Add(pLookAt);
     auto* pSound = FuzzMake<gcEntitySoundConfig>(pool, nullptr);
     pSound->m_node.Set("Mouth");
     pSound->m_nStartTime = 60;

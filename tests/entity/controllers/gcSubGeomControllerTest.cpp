@@ -92,7 +92,7 @@ TEST_F(SubGeomControllerTest, EachConfigurationClassGetsItsControllerOnlyWhenCon
         {gcDynamicModelController::Type(), "dynamic model"},
         {gcGeomTrailController::Type(), "trail"},
         {gcShadowController::Type(), "shadow"},
-        {nullptr, "particle system: its controller is not built"},
+        {gcParticleSystemController::Type(), "particle system"},
         {nullptr, "the base configuration names none"},
         {nullptr, "not controllable"},
         {nullptr, "the template does not resolve: no instance"},
