@@ -1,4 +1,4 @@
-#include "fuzz/entity_movement/MovementWorld.h"
+#include "fuzz/entity_bodies/MovementWorld.h"
 
 #include "entity/controllers/gcLookAtController.h"
 #include "entity/controllers/gcPartialBodyController.h"
