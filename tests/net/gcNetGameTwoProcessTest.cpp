@@ -220,7 +220,10 @@ bool ReadSignal(int nFd, char cExpected)
             gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable, gcMsgRequestLoadedState(), 0, 0);
             nStage = 3;
         } else if (nStage == 3 && ReadSignal(nSignalFd, kOnSecondMap)) {
-            nStage = 4;
+            // The client holds the new map: its connection is ready here.
+            nwConnection const* const pClient =
+                nwSocket::GetConnection(nwSocket::GetSocket(nwNetwork::GetGameSocket())->GetConnection(0));
+            nStage = pClient && pClient->IsReady() ? 4 : 5;
         }
     }
     // A few more frames: the acknowledgements of the last messages go.
@@ -238,11 +241,15 @@ struct ClientRun {
     cGUID m_firstMap;
     uint32_t m_nFirstLoad = 0;
     bool m_bSawDynamic = false;
+    int m_nDynamicOwner = -1;
+    bool m_bPlayerLocal = false;
     unsigned m_nFirstState = 0;
     unsigned m_nMovedState = 0;
     cGUID m_secondMap;
     uint32_t m_nSecondLoad = 0;
     bool m_bReadyOnSecond = false;
+    // What the fault model did to the client's sends.
+    uint32_t m_nLost = 0;
 };
 
 // The client, in a child of its own too (each side's threads start in its
@@ -298,7 +305,10 @@ struct ClientRun {
             run.m_nPlayer = 0;
             run.m_firstMap = console.m_pMap->GetGUID();
             run.m_nFirstLoad = console.m_pMap->GetLoadRequestId();
-            run.m_bSawDynamic = dynamic_cast<gcEntity*>(cManager::Find(cObjectKey(kDynamicEntity))) != nullptr;
+            auto const* const pDynamic = dynamic_cast<gcEntity*>(cManager::Find(cObjectKey(kDynamicEntity)));
+            run.m_bSawDynamic = pDynamic && pDynamic->IsDynamic();
+            run.m_nDynamicOwner = pDynamic ? pDynamic->GetNetClientId() : -1;
+            run.m_bPlayerLocal = player.m_bLocal;
             run.m_nFirstState = console.m_pMoved->m_nValue;
             nStage = write(nSignalFd, &kSawFirstState, 1) == 1 ? 1 : 4;
         } else if (nStage == 1 && console.m_pMoved->m_nValue == 2) {
@@ -314,6 +324,9 @@ struct ClientRun {
         }
     }
     // A few more frames: the acknowledgements of the last messages go.
+    if (nwSocket const* const pSocket = nwSocket::GetSocket(nwNetwork::GetGameSocket()))
+        run.m_nLost =
+            UDPHostGetCounts(static_cast<nwUdpTransport const*>(pSocket->GetTransport())->GetKitSocket()).m_nLost;
     for (int i = 0; i < 20 && (gcNetGame::s_nFlags & gcNetGame::s_nRunning); ++i)
         Console::Frame();
     console.Finish();
@@ -354,11 +367,16 @@ TEST(GameTwoProcesses, AClientJoinsLoadsTheHostsMapSeesItsEntitiesAndFollowsItsM
         EXPECT_EQ(run.m_firstMap, kFirstMap);
         EXPECT_EQ(run.m_nFirstLoad, kFirstLoad) << "the host's load id";
         EXPECT_TRUE(run.m_bSawDynamic) << "the host's spawned entity";
+        EXPECT_EQ(run.m_nDynamicOwner, 0) << "owned by the server";
+        EXPECT_TRUE(run.m_bPlayerLocal);
         EXPECT_EQ(run.m_nFirstState, 1u);
         EXPECT_EQ(run.m_nMovedState, 2u);
         EXPECT_EQ(run.m_secondMap, kSecondMap);
         EXPECT_EQ(run.m_nSecondLoad, kSecondLoad);
         EXPECT_TRUE(run.m_bReadyOnSecond);
+        if (bLossy) {
+            EXPECT_GT(run.m_nLost, 0u) << "the faults were applied";
+        }
         EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "host status " << nStatus;
     }
     unsetenv(gcNetGame::s_sPasswordSetting);
