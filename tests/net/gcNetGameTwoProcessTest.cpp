@@ -3,7 +3,8 @@
 // template, a placed entity for the player and one with a replicated
 // byte): the client joins, gets its player, loads the host's map with the
 // host's load id, sees the host's entities, sees a moved entity's new
-// state, and follows the host to its next map. Once on a clean link, once
+// state, and follows the host to its next map, where its player joins again
+// with the new load id. Once on a clean link, once
 // with each side losing 10% of what it sends (and reordering and
 // duplicating some). A step of the frame loop that the game shell runs in
 // gcMap::Run stands in for it here: the map loads, starts and ends as
@@ -162,21 +163,25 @@ bool ReadSignal(int nFd, char cExpected)
 
 // The host, in the child: hosts on a free port (told through nPortFd),
 // serves its first map, moves the entity once the client saw its first
-// state, changes map once it saw the move, and stops once the client is on
-// the second map. The exit status says how far it came.
+// state, changes map once it saw the move, and stops once the client has
+// its player on the second map. The exit status says how far it came.
 [[noreturn]] void RunHost(bool bLossy, int nPortFd, int nSignalFd)
 {
     Console console;
     console.Start();
+    // The requested map loads and runs; the player's entity is the one the
+    // join script would bind.
+    auto const startMap = [&console] {
+        if (!console.LoadRequestedMap())
+            _exit(10);
+        console.m_pMap->SetStateBits(gcMap::STATE_RUNNING);
+        gcPlayer::s_players[0].SetEntity(cHandleT<gcEntity>(console.m_pPlayerEntity));
+    };
     console.Game().m_mapRequest = {kFirstLoad, kFirstMap, {}};
-    if (!console.LoadRequestedMap())
-        _exit(10);
-    console.m_pMap->SetStateBits(gcMap::STATE_RUNNING);
+    startMap();
     console.m_pMoved->m_nValue = 1;
     if (!console.m_pTemplate->CreateDynamicInstance(kDynamicEntity, -1, 0))
         _exit(11);
-    // The player's entity, which the join script would bind.
-    gcPlayer::s_players[0].SetEntity(cHandleT<gcEntity>(console.m_pPlayerEntity));
 
     // A port free a moment ago; another one if it was taken meanwhile.
     bool bHosting = false;
@@ -214,9 +219,7 @@ bool ReadSignal(int nFd, char cExpected)
             // what they hold once it starts.
             console.Game().m_mapRequest = {kSecondLoad, kSecondMap, {}};
             gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable, gcMsgLoadMap::Current(), 0, 0);
-            if (!console.LoadRequestedMap())
-                _exit(14);
-            console.m_pMap->SetStateBits(gcMap::STATE_RUNNING);
+            startMap();
             gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable, gcMsgRequestLoadedState(), 0, 0);
             nStage = 3;
         } else if (nStage == 3 && ReadSignal(nSignalFd, kOnSecondMap)) {
@@ -247,7 +250,7 @@ struct ClientRun {
     unsigned m_nMovedState = 0;
     cGUID m_secondMap;
     uint32_t m_nSecondLoad = 0;
-    bool m_bReadyOnSecond = false;
+    bool m_bPlayerOnSecond = false;
     // What the fault model did to the client's sends.
     uint32_t m_nLost = 0;
 };
@@ -283,6 +286,7 @@ struct ClientRun {
             // what it holds and waits for the server.
             if (!console.LoadRequestedMap())
                 break;
+            bRequestedPlayer = false;
             console.m_pMap->SetStateBits(gcMap::STATE_WAITING_FOR_SERVER);
             gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, gcMsgLoadedState::CurrentState(true), 0);
             continue;
@@ -293,6 +297,8 @@ struct ClientRun {
             console.m_pMap->ClearStateBits(gcMap::STATE_WAITING_FOR_SERVER);
             console.m_pMap->SetStateBits(gcMap::STATE_RUNNING);
         }
+        // Once the server is ready, at each map start: the local
+        // controller asks for its player with the map's load id.
         if (!bRequestedPlayer) {
             gcPlayer::s_nLocalControllerId[0] = 0;
             gcPlayer::AssignLocalController(0, false);
@@ -314,10 +320,11 @@ struct ClientRun {
         } else if (nStage == 1 && console.m_pMoved->m_nValue == 2) {
             run.m_nMovedState = 2;
             nStage = write(nSignalFd, &kSawMovedState, 1) == 1 ? 2 : 4;
-        } else if (nStage == 2 && console.m_pMap->GetGUID() == kSecondMap) {
+        } else if (nStage == 2 && console.m_pMap->GetGUID() == kSecondMap &&
+                   gcPlayer::s_players[0].m_entity.Get() == console.m_pPlayerEntity) {
             run.m_secondMap = console.m_pMap->GetGUID();
             run.m_nSecondLoad = console.m_pMap->GetLoadRequestId();
-            run.m_bReadyOnSecond = true;
+            run.m_bPlayerOnSecond = true;
             nStage = write(nSignalFd, &kOnSecondMap, 1) == 1 ? 3 : 4;
         } else if (nStage == 3) {
             nStage = 4;
@@ -373,7 +380,7 @@ TEST(GameTwoProcesses, AClientJoinsLoadsTheHostsMapSeesItsEntitiesAndFollowsItsM
         EXPECT_EQ(run.m_nMovedState, 2u);
         EXPECT_EQ(run.m_secondMap, kSecondMap);
         EXPECT_EQ(run.m_nSecondLoad, kSecondLoad);
-        EXPECT_TRUE(run.m_bReadyOnSecond);
+        EXPECT_TRUE(run.m_bPlayerOnSecond) << "the player joined again on the second map";
         if (bLossy) {
             EXPECT_GT(run.m_nLost, 0u) << "the faults were applied";
         }
