@@ -26,13 +26,6 @@ namespace {
 using Sound = gcDoEntityPlaySound;
 using Rumble = gcDoEntityRumbleOp;
 
-// A new object of class T.
-template <class T>
-T* Made(cMemPool* pPool, cBase* pOwner)
-{
-    return static_cast<T*>(T::New(pPool, pOwner));
-}
-
 } // namespace
 
 TEST_F(ActionFamilyTest, EntitySoundAndRumble)
@@ -44,7 +37,7 @@ TEST_F(ActionFamilyTest, EntitySoundAndRumble)
              auto& a = static_cast<Sound&>(base);
              a.m_channel.Set(test.Literal(1.0f, a));
              a.m_entity.m_entity.m_nPrimary = gcDesiredEntityHelper::EntityParticipant1;
-             a.m_sounds.Add(Made<gcDesiredSoundData>(test.Pool(), &a));
+             a.m_sounds.Add(static_cast<gcDesiredSoundData*>(gcDesiredSoundData::New(test.Pool(), &a)));
              a.m_sounds.Add(nullptr);
              a.m_volume.Set(test.Literal(0.5f, a));
              a.m_volumeEnd.Set(test.Literal(0.75f, a));
@@ -67,35 +60,23 @@ TEST_F(ActionFamilyTest, EntitySoundAndRumble)
     });
 }
 
-namespace {
-
-// The text of an action.
-std::string TextOf(gcExpression const& action)
-{
-    char text[gcExpression::s_nTextCapacity] = "";
-    action.GetText(text);
-    return text;
-}
-
-} // namespace
-
 TEST_F(ActionFamilyTest, OlderSoundBlocksLackTheirLaterFields)
 {
     gcActionClass const* const pEntry = FindClass("gcDoEntityPlaySound");
     ASSERT_NE(pEntry, nullptr);
     Owned<Sound> const pSource(static_cast<Sound*>(New(*pEntry)));
-    auto* const pFirst = (Made<gcDesiredSoundData>(&m_pool, pSource.get()));
+    auto* const pFirst = (Make<gcDesiredSoundData>(pSource.get()));
     pFirst->m_nPrimary = gcDesiredObjectHelper::PrimaryTempObject2;
     pSource->m_sounds.Add(pFirst);
-    pSource->m_sounds.Add(Made<gcDesiredSoundData>(&m_pool, pSource.get()));
+    pSource->m_sounds.Add(Make<gcDesiredSoundData>(pSource.get()));
     pSource->m_volume.Set(Literal(0.5f, *pSource));
     pSource->m_bControllerSpeaker = true;
     pSource->m_controller.Set(Literal(1.0f, *pSource));
 
     Owned<Sound> const pThree(static_cast<Sound*>(New(*pEntry)));
-    pThree->m_sounds.Add(Made<gcDesiredSoundData>(&m_pool, pThree.get()));
-    pThree->m_sounds.Add(Made<gcDesiredSoundData>(&m_pool, pThree.get()));
-    pThree->m_sounds.Add(Made<gcDesiredSoundData>(&m_pool, pThree.get()));
+    pThree->m_sounds.Add(Make<gcDesiredSoundData>(pThree.get()));
+    pThree->m_sounds.Add(Make<gcDesiredSoundData>(pThree.get()));
+    pThree->m_sounds.Add(Make<gcDesiredSoundData>(pThree.get()));
     ASSERT_TRUE(ReadBytes(WrittenAt(*pEntry, *pSource, 3), *pThree));
     ASSERT_EQ(pThree->m_sounds.GetSize(), 1) << "the bare block is the whole list";
     EXPECT_EQ(pThree->m_sounds[0]->m_nPrimary, gcDesiredObjectHelper::PrimaryTempObject2);
@@ -116,7 +97,7 @@ TEST_F(ActionFamilyTest, TheRangesShowWhatIsSet)
     pAction->m_volumeEnd.Set(Literal(2.0f, *pAction));
     pAction->m_pitch.Set(Literal(12.0f, *pAction));
     pAction->m_sounds.Add(nullptr);
-    EXPECT_EQ(TextOf(*pAction),
+    EXPECT_EQ(ExpressionText(*pAction),
               "<Initiator>.PlaySound( [ <none> ], [ Volume = 0, 2.000 ], [ Pitch = 12.000 ], [ Channel = 0 ] )");
 }
 
@@ -128,11 +109,11 @@ protected:
     {
         ActionMapTest::SetUp();
         for (int i = 0; i < 2; ++i)
-            m_pTemplate->m_soundConfigs.Add(Made<gcEntitySoundConfig>(&m_pool, m_pTemplate));
+            m_pTemplate->m_soundConfigs.Add(Make<gcEntitySoundConfig>(m_pTemplate));
         // Channel 1 plays on every console.
         m_pTemplate->m_soundConfigs[1]->m_nSoundFlags = 0;
         for (int i = 0; i < 2; ++i)
-            m_pTemplate->m_rumbleConfigs.Add(Made<gcEntityRumbleConfig>(&m_pool, m_pTemplate));
+            m_pTemplate->m_rumbleConfigs.Add(Make<gcEntityRumbleConfig>(m_pTemplate));
         m_pEntity = m_pTemplate->CreateDynamicInstance(cGUID(), -1, -1);
         ASSERT_NE(m_pEntity, nullptr);
         m_pEntity->Activate(true);
@@ -152,7 +133,7 @@ protected:
     // Appends an entry naming data (none for null).
     void AddSound(eSoundData* pData)
     {
-        auto* p = (Made<gcDesiredSoundData>(&m_pool, m_pAction.get()));
+        auto* p = (Make<gcDesiredSoundData>(m_pAction.get()));
         p->m_handle = cHandleT<eSoundData>(pData);
         m_pAction->m_sounds.Add(p);
     }

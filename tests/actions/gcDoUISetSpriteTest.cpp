@@ -8,7 +8,7 @@
 
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/actions/ActionFamily.h"
-#include "tests/fixtures/ui/ControlFixture.h"
+#include "tests/fixtures/actions/ActionWidgets.h"
 #include "ui/gcUIControl.h"
 #include "ui/gcUIWidgetGroup.h"
 
@@ -61,29 +61,16 @@ TEST_F(ActionFamilyTest, WidgetLooks)
 
 namespace {
 
-class WidgetLookTest : public ControlTest {
+class WidgetLookTest : public ActionWidgetTest {
 protected:
     void SetUp() override
     {
-        ControlTest::SetUp();
+        ActionWidgetTest::SetUp();
         m_pControl = Control<gcUIControl>();
         m_pGroup = Group(*m_pRoot, 0, 1, 1);
         m_frame.m_data.m_pTempObjects[0] = m_pControl;
     }
 
-    template <class T>
-    Owned<T> Make()
-    {
-        Owned<T> p(static_cast<T*>(T::New(&m_pool, nullptr)));
-        p->m_target.m_nPrimary = Helper::PrimaryTempObject1;
-        return p;
-    }
-    gcTestLiteral* Literal(cBase& owner, float fValue)
-    {
-        auto* p = static_cast<gcTestLiteral*>(gcTestLiteral::New(&m_pool, &owner));
-        p->m_fValue = fValue;
-        return p;
-    }
     // A state action of the mask on temporary object 1.
     Owned<State> StateAction(uint32_t nMask)
     {
@@ -91,12 +78,9 @@ protected:
         p->m_nMask = nMask;
         return p;
     }
-    static void ClearSizeDirty(gcUIWidget& widget) { widget.m_nFlags &= ~gcUIWidget::s_nSizeDirty; }
-    static bool SizeDirty(gcUIWidget const& widget) { return (widget.m_nFlags & gcUIWidget::s_nSizeDirty) != 0; }
     static bool Shown(gcUIWidget const& widget) { return (widget.m_nFlags & gcUIWidget::s_nShown) != 0; }
     static bool Enabled(gcUIWidget const& widget) { return (widget.m_nFlags & gcUIWidget::s_nEnabled) != 0; }
 
-    TestFrame m_frame;
     gcUIControl* m_pControl = nullptr;
     gcUIWidgetGroup* m_pGroup = nullptr;
 };

@@ -11,7 +11,7 @@
 #include "script/gcStringTable.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/actions/ActionFamily.h"
-#include "tests/fixtures/ui/ControlFixture.h"
+#include "tests/fixtures/actions/ActionWidgets.h"
 #include "ui/gcUITextControl.h"
 
 #include <gtest/gtest.h>
@@ -80,11 +80,11 @@ TEST_F(ActionFamilyTest, WidgetText)
 
 namespace {
 
-class WidgetTextTest : public ControlTest {
+class WidgetTextTest : public ActionWidgetTest {
 protected:
     void SetUp() override
     {
-        ControlTest::SetUp();
+        ActionWidgetTest::SetUp();
         m_pText = Control<gcUITextControl>();
         m_pText->m_text.SetSize(32, u'\0');
         ASSERT_TRUE(m_pText->m_entries.SetSize(3, cArray<char16_t>()));
@@ -95,24 +95,9 @@ protected:
     void TearDown() override
     {
         m_pTable.reset();
-        ControlTest::TearDown();
+        ActionWidgetTest::TearDown();
     }
 
-    // A new action of class T on temporary object 1.
-    template <class T>
-    Owned<T> Make()
-    {
-        Owned<T> p(static_cast<T*>(T::New(&m_pool, nullptr)));
-        p->m_target.m_nPrimary = Helper::PrimaryTempObject1;
-        return p;
-    }
-    // A literal owned by owner.
-    gcTestLiteral* Literal(cBase& owner, float fValue)
-    {
-        auto* p = static_cast<gcTestLiteral*>(gcTestLiteral::New(&m_pool, &owner));
-        p->m_fValue = fValue;
-        return p;
-    }
     // A registered string table of "s0" to "s5".
     gcStringTable& Table()
     {
@@ -145,10 +130,6 @@ protected:
         return p ? p : u"";
     }
     std::u16string Entry(int i) const { return m_pText->m_entries[i].GetData(); }
-    void ClearSizeDirty() { m_pText->m_nFlags &= ~gcUIWidget::s_nSizeDirty; }
-    bool SizeDirty() const { return (m_pText->m_nFlags & gcUIWidget::s_nSizeDirty) != 0; }
-
-    TestFrame m_frame;
     gcUITextControl* m_pText = nullptr;
     Owned<gcStringTable> m_pTable;
 };
@@ -258,13 +239,13 @@ TEST_F(WidgetTextTest, AFontRefreshesTheSizeOnlyWhenItsHandleChanges)
 {
     Owned<Font> const pAction = Make<Font>();
     pAction->m_font = m_pText->m_font;
-    ClearSizeDirty();
+    ClearSizeDirty(*m_pText);
     EXPECT_EQ(pAction->Evaluate(), 1.0f);
-    EXPECT_FALSE(SizeDirty());
+    EXPECT_FALSE(SizeDirty(*m_pText));
     pAction->m_font = cHandleT<eFont>(m_pFont);
     EXPECT_EQ(pAction->Evaluate(), 1.0f);
     EXPECT_EQ(m_pText->m_font, cHandleT<eFont>(m_pFont));
-    EXPECT_TRUE(SizeDirty());
+    EXPECT_TRUE(SizeDirty(*m_pText));
     char text[gcExpression::s_nTextCapacity] = "";
     pAction->GetText(text);
     EXPECT_EQ(std::string(text), std::string("<TempObject1>.SetFont( ") + cHandleT<eFont>(m_pFont).GetName() + " )");
@@ -278,10 +259,10 @@ TEST_F(WidgetTextTest, AnInlineSpriteGoesOnlyIntoAnEntryTheListHolds)
     pAction->m_sprite.m_handle = cHandleT<eSprite>(pSprite);
     auto* const pIndex = Literal(*pAction, 1.9f);
     pAction->m_index.Set(pIndex);
-    ClearSizeDirty();
+    ClearSizeDirty(*m_pText);
     EXPECT_EQ(pAction->Evaluate(), 1.0f);
     EXPECT_EQ(m_pText->m_inlineSprites[1], cHandleT<eSprite>(pSprite));
-    EXPECT_TRUE(SizeDirty());
+    EXPECT_TRUE(SizeDirty(*m_pText));
     for (float fIndex : {2.0f, -1.0f}) {
         pIndex->m_fValue = fIndex;
         EXPECT_EQ(pAction->Evaluate(), 1.0f);
@@ -292,10 +273,10 @@ TEST_F(WidgetTextTest, AnInlineSpriteGoesOnlyIntoAnEntryTheListHolds)
     // A reference naming nothing clears the entry.
     pIndex->m_fValue = 1.0f;
     pAction->m_sprite.m_handle = cHandleT<eSprite>();
-    ClearSizeDirty();
+    ClearSizeDirty(*m_pText);
     EXPECT_EQ(pAction->Evaluate(), 1.0f);
     EXPECT_EQ(m_pText->m_inlineSprites[1], cHandleT<eSprite>());
-    EXPECT_TRUE(SizeDirty());
+    EXPECT_TRUE(SizeDirty(*m_pText));
 }
 
 TEST_F(WidgetTextTest, AWidgetThatIsNoTextControlIsRefused)
