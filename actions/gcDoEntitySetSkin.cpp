@@ -75,14 +75,12 @@ void AppendIndexText(char* pBuffer, gcDesiredValue const& value)
         gcExpression::AppendText(pBuffer, "<unchanged>");
 }
 
-// The index of the named node in the entity's model, -1 without an entity
-// or such a node.
-int16_t NodeIndex(gcEntity const* pEntity, cName const& node)
+} // namespace
+
+int16_t gcNodeIndex(gcEntity const* pEntity, cName const& node)
 {
     return static_cast<int16_t>(pEntity ? pEntity->GetModel().GetSubObjectIndex(node, 0) : -1);
 }
-
-} // namespace
 
 void gcSetFade(float& fCurrent, float& fTarget, float& fStep, float fValue, float fSeconds)
 {
@@ -215,7 +213,7 @@ float gcDoEntitySubGeomOp::Evaluate() const
             gcEntity const* const pSecond = m_secondEntity.Get(true);
             pParticles->m_nTargetMode = gcSubGeomTarget::MODE_NODE;
             pParticles->m_targetEntity = cHandleT<gcEntity>(pSecond);
-            pParticles->m_nTargetNode = NodeIndex(pSecond, m_node);
+            pParticles->m_nTargetNode = gcNodeIndex(pSecond, m_node);
             pParticles->m_targetPoint = cHandleT<ePoint>();
         }
         break;

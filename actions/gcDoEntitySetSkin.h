@@ -128,6 +128,10 @@ public:
     gcDesiredValue m_duration;
 };
 
+// The index of the named node in the entity's model, -1 without an entity
+// or such a node.
+int16_t gcNodeIndex(gcEntity const* pEntity, cName const& node);
+
 // Sets a fade (current, target, change per update step) toward fValue over
 // fSeconds: at once for 0 ticks or less.
 void gcSetFade(float& fCurrent, float& fTarget, float& fStep, float fValue, float fSeconds);
