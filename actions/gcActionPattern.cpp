@@ -1,6 +1,8 @@
 #include "actions/gcActionPattern.h"
 
 #include "core/cAssert.h"
+#include "entity/gcEntity.h"
+#include "script/gcDesiredEntity.h"
 
 #include <cstring>
 
@@ -35,6 +37,12 @@ void gcAppendValueText(char* pBuffer, gcDesiredValue const& value)
     char text[gcExpression::s_nTextCapacity] = "";
     value.GetText(text);
     AppendCut(pBuffer, text);
+}
+
+gcEntity* gcLocalEntity(gcDesiredEntity const& target)
+{
+    gcEntity* const pEntity = target.Get(true);
+    return pEntity && pEntity->IsLocallyControlled() ? pEntity : nullptr;
 }
 
 void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference)

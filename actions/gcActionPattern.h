@@ -47,6 +47,9 @@
 
 using gcVisitor = void (*)(cBase*, cBase*, void*);
 
+class gcDesiredEntity;
+class gcEntity;
+
 // One stored field of action class A: the versions m_nFrom to m_nTo hold it.
 // A field that stands for another in older versions copies and walks
 // nothing (null m_pCopy and m_pVisit).
@@ -326,6 +329,10 @@ struct gcReceiverArguments {
 // toward zero, NaN the most negative integer (the script's rule); 0 when
 // empty.
 inline int gcValueToInt(gcDesiredValue const& value) { return cTruncSatNaNMin<int>(value.Evaluate()); }
+
+// The entity that target names when this console controls it, else null:
+// what an entity action acts on.
+gcEntity* gcLocalEntity(gcDesiredEntity const& target);
 
 // Seconds to ticks (600 a second), truncated toward zero.
 inline int gcSecondsToTicks(float fSeconds) { return cTruncSatNaNMin<int>(fSeconds * 600.0f); }

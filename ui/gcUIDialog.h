@@ -323,6 +323,8 @@ public:
     int GetMaxLiveCopies() const { return m_nMaxLiveCopies; }
     void SetMaxLiveCopies(int nCount) { m_nMaxLiveCopies = nCount; }
     uint32_t GetInstanceSize() const { return m_nInstanceSize; }
+    eSprite::eOrigin GetOrigin() const { return m_nOrigin; }
+    void SetOrigin(eSprite::eOrigin nOrigin) { m_nOrigin = nOrigin; }
     void SetBackgroundGrid(int nRows, int nColumns)
     {
         m_nBackgroundRows = static_cast<uint8_t>(nRows);
