@@ -203,7 +203,7 @@ float gcDoEntityRumbleOp::Evaluate() const
         return 0.0f;
     if (m_nOperation == s_nOperationSetTarget)
         if (gcEntity* pTarget = m_target.Get(true))
-            pTemplate->m_rumbleConfigs[nIndex]->m_pListener = pTarget;
+            pTemplate->m_rumbleConfigs[nIndex]->m_listener = cHandleT<gcEntity>(pTarget);
     return 1.0f;
 }
 

@@ -281,8 +281,8 @@ TEST_F(SoundRunTest, ARumbleTargetIsSetOnTheTemplate)
     pRumble->m_target.m_entity.m_nPrimary = gcDesiredEntityHelper::EntityParticipant1;
     pRumble->m_rumble.Set(Literal(*pRumble, 1.7f));
     EXPECT_EQ(pRumble->Evaluate(), 1.0f);
-    EXPECT_EQ(m_pTemplate->m_rumbleConfigs[1]->m_pListener, pTarget);
-    EXPECT_EQ(m_pTemplate->m_rumbleConfigs[0]->m_pListener, nullptr);
+    EXPECT_EQ(m_pTemplate->m_rumbleConfigs[1]->m_listener.Get(), pTarget);
+    EXPECT_EQ(m_pTemplate->m_rumbleConfigs[0]->m_listener.Get(), nullptr);
 
     // A target naming nothing, or another operation, leaves it.
     m_frame.m_params.m_pParticipants[0] = nullptr;
@@ -290,7 +290,7 @@ TEST_F(SoundRunTest, ARumbleTargetIsSetOnTheTemplate)
     m_frame.m_params.m_pParticipants[0] = m_pEntity;
     pRumble->m_nOperation = 1;
     EXPECT_EQ(pRumble->Evaluate(), 1.0f);
-    EXPECT_EQ(m_pTemplate->m_rumbleConfigs[1]->m_pListener, pTarget);
+    EXPECT_EQ(m_pTemplate->m_rumbleConfigs[1]->m_listener.Get(), pTarget);
 
     // Indexes outside the list and an empty entry give 0.0.
     pRumble->m_nOperation = Rumble::s_nOperationSetTarget;
@@ -307,6 +307,6 @@ TEST_F(SoundRunTest, ARumbleTargetIsSetOnTheTemplate)
     gcNetGame::s_nFlags = gcNetGame::s_nRunning;
     m_pEntity->m_nNetClientId = 2;
     EXPECT_EQ(pRumble->Evaluate(), 0.0f);
-    EXPECT_EQ(m_pTemplate->m_rumbleConfigs[1]->m_pListener, pTarget);
-    m_pTemplate->m_rumbleConfigs[1]->m_pListener = nullptr;
+    EXPECT_EQ(m_pTemplate->m_rumbleConfigs[1]->m_listener.Get(), pTarget);
+    m_pTemplate->m_rumbleConfigs[1]->m_listener = cHandleT<gcEntity>();
 }
