@@ -79,7 +79,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValEntityTimeSince",
     "gcValEntityHasAnimation",
     "gcValEntityHasTimeSince",
-    "gcDoEntityCastRay",
     "gcDoEntitySetLookAtTarget",
     "gcDoLobbyScoreboardOp",
     "gcValLobbyScoreboardInfo",
