@@ -54,16 +54,6 @@ gcActionClass const s_classes[] = {gcActionClassOf<A>("gcDoEntityCastRay")};
 
 constexpr float s_fDegrees = 57.29578f;
 
-// The world frame of the entity's node (its own frame for an empty name or
-// a node its model lacks), its model's frame brought up to date first.
-mOCS NodeFrame(gcEntity& entity, cName const& node)
-{
-    gcBringFrameUpToDate(entity.GetModel());
-    mOCS frame;
-    entity.GetNodeToWorld(node, false, &frame);
-    return frame;
-}
-
 // origin += x row 0 + y row 1 + z row 2 of basis, for a non-zero offset.
 void AddAlong(mVec3& origin, mBasis const& basis, mVec3 const& offset)
 {
@@ -102,6 +92,27 @@ gcDoEntityCastRay::gcDoEntityCastRay(cBase* pOwner)
 {
 }
 
+mOCS gcNodeFrame(gcEntity& entity, cName const& node)
+{
+    gcBringFrameUpToDate(entity.GetModel());
+    mOCS frame;
+    entity.GetNodeToWorld(node, false, &frame);
+    return frame;
+}
+
+bool gcObjectFrame(cObject& object, cName const& node, mOCS* pFrame)
+{
+    if (auto* const pEntity = dcast<gcEntity*>(&object))
+        *pFrame = gcNodeFrame(*pEntity, node);
+    else if (auto const* const pPoint = dcast<ePoint const*>(&object))
+        *pFrame = pPoint->m_frame;
+    else if (auto const* const pTrigger = dcast<gcTrigger const*>(&object))
+        *pFrame = pTrigger->GetVolume().GetLocalToWorld();
+    else
+        return false;
+    return true;
+}
+
 void gcCastHitFrame(mVec3 const& normal, mVec3 const& point, mOCS* pFrame)
 {
     mVec3 reference(0.0f, -1.0f, 0.0f);
@@ -129,7 +140,7 @@ bool gcDoEntityCastRay::Aim(Cast& cast) const
         if (!cast.pCaster)
             return false;
         cast.pRoom = cast.pCaster->GetModel().m_pRoom;
-        mOCS const frame = NodeFrame(*cast.pCaster, gcDoEntitySpawn::GetNode(m_originNode, m_originNodeIndex));
+        mOCS const frame = gcNodeFrame(*cast.pCaster, gcDoEntitySpawn::GetNode(m_originNode, m_originNodeIndex));
         mVec3 f = frame.forward;
         f.Normalize();
         float fHeading = std::atan2(-f.x, f.y) * s_fDegrees;
@@ -185,25 +196,18 @@ bool gcDoEntityCastRay::Aim(Cast& cast) const
             if (!cast.pCaster)
                 return false;
             cast.pRoom = cast.pCaster->GetModel().m_pRoom;
-            from = NodeFrame(*cast.pCaster, gcDoEntitySpawn::GetNode(m_originNode, m_originNodeIndex));
+            from = gcNodeFrame(*cast.pCaster, gcDoEntitySpawn::GetNode(m_originNode, m_originNodeIndex));
         }
         cast.origin = from.position;
         AddAlong(cast.origin, from, cast.offset);
         if (!pTarget)
             return false;
         mOCS aim;
-        cType const* const pType = pTarget->GetType();
-        if (pType == gcEntity::Type()) {
-            aim =
-                NodeFrame(static_cast<gcEntity&>(*pTarget), gcDoEntitySpawn::GetNode(m_targetNode, m_targetNodeIndex));
-            if (targetOffset.x != 0.0f || targetOffset.y != 0.0f || targetOffset.z != 0.0f)
-                aim.Orthonormalize();
-        } else if (pType == ePoint::Type())
-            aim = static_cast<ePoint&>(*pTarget).m_frame;
-        else if (pType == gcTrigger::Type())
-            aim = static_cast<gcTrigger&>(*pTarget).GetVolume().GetLocalToWorld();
-        else
+        if (!gcObjectFrame(*pTarget, gcDoEntitySpawn::GetNode(m_targetNode, m_targetNodeIndex), &aim))
             return false;
+        if (pTarget->IsA(gcEntity::Type()) &&
+            (targetOffset.x != 0.0f || targetOffset.y != 0.0f || targetOffset.z != 0.0f))
+            aim.Orthonormalize();
         AddAlong(aim.position, aim, targetOffset);
         cast.dir.Sub(aim.position, cast.origin);
         float const fDistance = cast.dir.Normalize();

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+class cObject;
+class gcEntity;
 struct mOCS;
 struct mVec3;
 
@@ -99,6 +101,14 @@ private:
     // false when nothing is to be cast.
     bool Aim(Cast& cast) const;
 };
+
+// The world frame of the entity's node (its own frame for an empty name or
+// a node its model lacks), its model's frame brought up to date first.
+mOCS gcNodeFrame(gcEntity& entity, cName const& node);
+// The world frame of an object that actions aim at or query: an entity's
+// node (as gcNodeFrame), a point's frame, a trigger's volume; false, nothing
+// written, for another class.
+bool gcObjectFrame(cObject& object, cName const& node, mOCS* pFrame);
 
 // The frame at a hit point P with normal N: rows N x reference (the
 // reference -Z, +Z or -Y by N.y), N, and their cross product.
