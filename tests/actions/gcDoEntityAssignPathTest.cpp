@@ -9,12 +9,11 @@
 
 #include "core/cManager.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
-#include "entity/controllers/gcSimpleController.h"
 #include "entity/gcEntity.h"
 #include "math/mOCS.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/actions/ActionFamily.h"
-#include "tests/fixtures/entity/ControllerFixture.h"
+#include "tests/fixtures/actions/ActionControllers.h"
 #include "tests/world/eNavMeshTestMeshes.h"
 #include "world/ePath.h"
 
@@ -101,15 +100,12 @@ TEST_F(ActionFamilyTest, PathAndQueryTexts)
 
 namespace {
 
-class PathRunTest : public ControllerTest {
+class PathRunTest : public ActionControllerTest {
 protected:
     void SetUp() override
     {
-        ControllerTest::SetUp();
-        gcEntityTemplate* const pTemplate = Template(1);
-        Controller<gcSimpleControllerTemplate>(*pTemplate, Machine(1));
-        m_pEntity = Entity(1, *pTemplate);
-        m_pEntity->SetPrimaryController(0, true);
+        ActionControllerTest::SetUp();
+        m_pEntity = ControlledEntity(1);
         m_pBare = Entity(2, *Template(2));
         m_pPath = static_cast<ePath*>(m_pFactory->CreateObject(ePath::Type(), cGUID(0x5054, 1), false, 0, true));
         m_pPath->SetLoadResult(true);
@@ -132,12 +128,7 @@ protected:
         for (eNavMesh*& pSlot : eNavMesh::s_pActiveNavMeshes)
             pSlot = nullptr;
         eNavMesh::s_nActiveNavMeshes = 0;
-        ControllerTest::TearDown();
-    }
-    template <class T>
-    Owned<T> New(cMemPool& pool)
-    {
-        return Owned<T>(static_cast<T*>(T::New(&pool, nullptr)));
+        ActionControllerTest::TearDown();
     }
     // An active strip of nCells cells of 2 units along +x from origin.
     eNavMesh* Strip(int nCells, mVec3 const& origin)
@@ -157,14 +148,6 @@ protected:
         entity.GetModel().PlaceAt(frame);
     }
     cs& Common() { return *m_pEntity->GetCommonControllerState(); }
-    void Set(gcDesiredValue& value, cBase& owner, float fValue)
-    {
-        auto* const pLiteral = static_cast<gcTestLiteral*>(gcTestLiteral::New(&m_pool, &owner));
-        pLiteral->m_fValue = fValue;
-        value.Set(pLiteral);
-    }
-
-    TestFrame m_frame;
     gcEntity* m_pEntity = nullptr;
     // An entity without controllers.
     gcEntity* m_pBare = nullptr;
@@ -178,7 +161,7 @@ protected:
 // the end (1.0 without an end value); snap and endless passed through.
 TEST_F(PathRunTest, ThePathGoesToTheControllerWithItsOptions)
 {
-    Owned<Path> const pAction = New<Path>(m_pool);
+    Owned<Path> const pAction = New<Path>();
     pAction->m_path.m_nPrimary = gcDesiredObjectHelper::PrimaryParticipant1;
     EXPECT_EQ(pAction->Evaluate(), 1.0f);
     EXPECT_EQ(Common().m_nFlags & (cs::FLAG_FOLLOWING_PATH | cs::FLAG_PATH_HEIGHT | cs::FLAG_ENDLESS_PATH),
@@ -209,11 +192,11 @@ TEST_F(PathRunTest, ThePathGoesToTheControllerWithItsOptions)
 // on a navigation mesh the position is found again from the entity's.
 TEST_F(PathRunTest, CancelStopsThePathAndRevalidates)
 {
-    Owned<Path> const pAction = New<Path>(m_pool);
+    Owned<Path> const pAction = New<Path>();
     pAction->m_nOptions = Path::s_nCancel;
     EXPECT_EQ(pAction->Evaluate(), 1.0f) << "nothing followed";
 
-    Owned<Path> const pFollow = New<Path>(m_pool);
+    Owned<Path> const pFollow = New<Path>();
     pFollow->m_path.m_nPrimary = gcDesiredObjectHelper::PrimaryParticipant1;
     ASSERT_EQ(pFollow->Evaluate(), 1.0f);
     Strip(4, {0.0f, 0.0f, 0.0f});
@@ -232,7 +215,7 @@ TEST_F(PathRunTest, CancelStopsThePathAndRevalidates)
 TEST_F(PathRunTest, TheEndEventIsForgottenWithTheActionsPool)
 {
     cDynamicMemPool scripts("Scripts", 64 * 1024, 0);
-    Owned<Path> pAction = New<Path>(scripts);
+    Owned<Path> pAction = New<Path>(&scripts);
     pAction->m_path.m_nPrimary = gcDesiredObjectHelper::PrimaryParticipant1;
     Probe(pAction->m_onCompleted, 1);
     ASSERT_EQ(pAction->Evaluate(), 1.0f);
@@ -250,7 +233,7 @@ TEST_F(PathRunTest, TheMeshRayGivesItsLengthOrWhereItStops)
 {
     Strip(4, {0.0f, 0.0f, 0.0f});
     PlaceAt(*m_pEntity, 1.0f, 0.5f, -90.0f);
-    Owned<Query> const pAction = New<Query>(m_pool);
+    Owned<Query> const pAction = New<Query>();
     pAction->m_pSubject.Set(EntityReference(&m_pool, *pAction, gcDesiredEntityHelper::EntityInitiator));
     // Stopped short, the distance is measured from the subject half a unit
     // above the mesh to where the walk ended on it.
@@ -289,7 +272,7 @@ TEST_F(PathRunTest, RandomPositionsAndTheSameMesh)
     Strip(2, {20.0f, 0.0f, 0.0f});
     PlaceAt(*m_pEntity, 1.0f, 0.5f);
     PlaceAt(*m_pBare, 3.0f, 0.5f);
-    Owned<Query> const pAction = New<Query>(m_pool);
+    Owned<Query> const pAction = New<Query>();
     pAction->m_pSubject.Set(EntityReference(&m_pool, *pAction, gcDesiredEntityHelper::EntityInitiator));
     pAction->m_nQuery = Query::QueryRandomPos;
     Set(pAction->m_distance, *pAction, 2.0f);
