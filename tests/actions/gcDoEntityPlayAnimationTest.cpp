@@ -8,6 +8,7 @@
 
 #include "core/cManager.h"
 #include "entity/controllers/gcEntityController.h"
+#include "entity/controllers/gcPartialBodyController.h"
 #include "entity/gcEntity.h"
 #include "entity/gcEntityAnimationConfig.h"
 #include "entity/gcEntityAttack.h"
@@ -293,4 +294,58 @@ TEST_F(AnimationRunTest, AttackOperations)
     EXPECT_EQ(pPartial->Evaluate(), 0.0f);
     Owned<PlayPartial> const pPartialPlay = New<PlayPartial>();
     EXPECT_FLOAT_EQ(pPartialPlay->Evaluate(), 1.0f / 600.0f);
+}
+
+// The partial-body members: the controller under the key; the start
+// counter grows (8 bits) only for a changed, non-looping configuration;
+// begin activates the controller before its tests, so a refused begin
+// leaves it active too.
+TEST_F(AnimationRunTest, PartialBodyCountersAndActivation)
+{
+    gcEnumerationKey const key{cHandleT<gcEnumeration>(), {0x10001}};
+    gcEntityTemplate* const pTemplate = Template(2);
+    auto* const pPartialTemplate =
+        static_cast<gcPartialBodyControllerTemplate*>(gcPartialBodyControllerTemplate::New(&m_pool, pTemplate));
+    pPartialTemplate->m_key = key;
+    pTemplate->m_partialControllers.Add(pPartialTemplate);
+    gcEntity* const pEntity = Entity(2, *pTemplate);
+    ASSERT_EQ(pEntity->m_partialControllers.GetSize(), 1);
+    auto* const pController = dcast<gcPartialBodyController*>(pEntity->m_partialControllers[0]);
+    ASSERT_NE(pController, nullptr);
+    pController->m_pAttackState = new (&m_pool) gcEntityAttackState();
+    m_frame.m_params.m_pInitiator = pEntity;
+
+    gcEntityCustomAnimation* const pOnce = Custom(Animation(1200, false));
+    gcEntityCustomAnimation* const pLoop = Custom(Animation(1200, true));
+    Owned<PlayPartial> const pPlay = New<PlayPartial>();
+    pPlay->m_controller.m_source.m_key = key;
+    pPlay->m_nSource = 1;
+    pController->m_nAnimationCounter = 255;
+    struct Step {
+        gcEntityCustomAnimation* pCustom;
+        float fResult;
+        int nCounter;
+    } const steps[] = {{pOnce, 1.8666667f, 0}, {pOnce, 1.8666667f, 0}, {pLoop, -1.0f, 0}, {pOnce, 1.8666667f, 1}};
+    for (Step const& step : steps) {
+        pPlay->m_custom.m_handle = cHandleT<gcEntityCustomAnimation>(step.pCustom);
+        EXPECT_NEAR(pPlay->Evaluate(), step.fResult, 1e-6f);
+        EXPECT_EQ(pController->m_nAnimationCounter, step.nCounter);
+        EXPECT_EQ(pController->m_pQueuedAnimationConfig, step.pCustom->m_pConfig.Get());
+    }
+
+    gcEntityCustomAttack* const pAttack = CustomAttack(Animation(1200, false));
+    Owned<PartialAttack> const pBegin = New<PartialAttack>();
+    pBegin->m_controller.m_source.m_key = key;
+    pBegin->m_nSource = 1;
+    pBegin->m_custom.m_handle = cHandleT<gcEntityCustomAttack>(pAttack);
+    pController->Activate(false);
+    pController->m_pAttackState->m_pCurrent = pAttack->m_pAttack.Get();
+    EXPECT_FLOAT_EQ(pBegin->Evaluate(), 1.0f / 600.0f) << "an attack is current";
+    EXPECT_TRUE(pController->IsActive());
+    pController->m_pAttackState->m_pCurrent = nullptr;
+    EXPECT_NEAR(pBegin->Evaluate(), 1.8666667f, 1e-6f);
+    EXPECT_EQ(pController->m_pAttackState->m_pPending, pAttack->m_pAttack.Get());
+    EXPECT_EQ(pController->m_nAnimationCounter, 2);
+    pBegin->m_controller.m_source.m_key = gcEnumerationKey{cHandleT<gcEnumeration>(), {0x10002}};
+    EXPECT_EQ(pBegin->Evaluate(), 0.0f) << "no controller with the key";
 }
