@@ -45,6 +45,18 @@ gcEntity* gcLocalEntity(gcDesiredEntity const& target)
     return pEntity && pEntity->IsLocallyControlled() ? pEntity : nullptr;
 }
 
+void gcAppendMaskText(char* pBuffer, uint32_t nMask)
+{
+    if (nMask == 0)
+        gcExpression::AppendText(pBuffer, "<none>");
+    char const* pSeparator = "";
+    for (int nBit = 0; nBit < 32; ++nBit)
+        if (nMask & (1u << nBit)) {
+            gcExpression::AppendTextF(pBuffer, "%s%d", pSeparator, nBit + 1);
+            pSeparator = ", ";
+        }
+}
+
 void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference)
 {
     char text[gcExpression::s_nTextCapacity] = "";

@@ -344,6 +344,9 @@ inline constexpr int s_nActionArgumentText = 256;
 // Appends the text of a value argument ("0" when empty), cut to
 // s_nActionArgumentText - 1 characters.
 void gcAppendValueText(char* pBuffer, gcDesiredValue const& value);
+// Appends the numbers of the mask's set bits from 1 (bit 0 is "1"),
+// ascending and separated by ", "; "<none>" for an empty mask.
+void gcAppendMaskText(char* pBuffer, uint32_t nMask);
 // Appends a reference's text, cut the same way.
 void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference);
 // Appends a widget reference's target text, cut the same way: the mode's

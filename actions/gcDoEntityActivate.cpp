@@ -155,14 +155,7 @@ void gcDoEntityActivate::GetText(char* pBuffer) const
         AppendText(pBuffer, ".\?\?\?(");
     } else {
         AppendText(pBuffer, "Entity\?\?\?( ");
-        if (m_nGroupMask == 0)
-            AppendText(pBuffer, "<none>");
-        char const* pSeparator = "";
-        for (int nBit = 0; nBit < 32; ++nBit)
-            if (m_nGroupMask & (1u << nBit)) {
-                AppendTextF(pBuffer, "%s%d", pSeparator, nBit + 1);
-                pSeparator = ", ";
-            }
+        gcAppendMaskText(pBuffer, m_nGroupMask);
     }
     if (m_time.Get() && m_nOperation >= OperationActivate && m_nOperation <= OperationDestroy) {
         if (m_nGroupMask != 0)
