@@ -32,7 +32,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValue",
     "gcLValue",
     "gcDoEntityAssignPath",
-    "gcValControllerState",
     "gcDoUIShowDialog",
     "gcValUIChecked",
     "gcValUIPosition",
