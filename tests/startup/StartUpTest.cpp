@@ -120,7 +120,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValLobbySessionStatus",
     "gcValEntityIsLocallyControlled",
     "gcValRigidBodyControllerVariable",
-    "gcDoSaveGameOp",
     "gcDoNetworkOp",
     "gcValFlyingControllerVariable",
     "gcValGameSetting",
