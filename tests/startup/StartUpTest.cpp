@@ -140,7 +140,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntitySetGeomCurveTarget",
     "gcDoPlayerWarp",
     "gcValCinematicInfo",
-    "gcDoConsoleOp",
     "gcValConsoleInfo",
     "gcValEntitySoundFrequency",
     "gcValLobbyOptions",
