@@ -63,7 +63,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoUISetFont",
     "gcValEntityDirection",
     "gcNetworkConfigStrings",
-    "gcDoPlay2dSound",
     "gcValNavMeshDirection",
     "gcDoUISetText",
     "gcLobbyAccountStrings",
