@@ -42,7 +42,9 @@
 #include "ui/gcDesiredUIWidget.h"
 #include "ui/gcUIDialog.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <type_traits>
 
@@ -363,6 +365,12 @@ struct gcReceiverArguments {
 // toward zero, NaN the most negative integer (the script's rule); 0 when
 // empty.
 inline int gcValueToInt(gcDesiredValue const& value) { return cTruncSatNaNMin<int>(value.Evaluate()); }
+
+// Whether an op code is one of ops.
+inline bool gcIsOneOf(int32_t nOp, std::initializer_list<int32_t> ops)
+{
+    return std::find(ops.begin(), ops.end(), nOp) != ops.end();
+}
 
 // Seconds to ticks (600 a second), truncated toward zero.
 inline int gcSecondsToTicks(float fSeconds) { return cTruncSatNaNMin<int>(fSeconds * 600.0f); }

@@ -9,8 +9,6 @@
 #include "sdk/vi.h"
 #include "sdk/wpad.h"
 
-#include <algorithm>
-
 C_TYPE_DEFINE(gcDoConsoleOp, gcAction, .m_nTypeId = 479);
 
 namespace {
@@ -23,11 +21,6 @@ constexpr gcActionField<A> s_fields[] = {
     gcField<&A::m_nOp>(),        gcField<&A::m_first>(2),      gcField<&A::m_nTextFlag>(5), gcField<&A::m_second>(5),
     gcField<&A::m_firstText>(5), gcField<&A::m_secondText>(5), gcField<&A::m_nReserved>(6),
 };
-
-bool IsOneOf(int32_t nOp, std::initializer_list<int32_t> ops)
-{
-    return std::find(ops.begin(), ops.end(), nOp) != ops.end();
-}
 
 // A text argument's name, "<none>" without one.
 void AppendTextArgument(char* pBuffer, cBasePtrT<cBase> const& text)
@@ -90,7 +83,7 @@ void gcDoConsoleOp::EvaluateCommon() const
 void gcDoConsoleOp::GetText(char* pBuffer) const
 {
     AppendTextF(pBuffer, "Console.%s( ", "???");
-    if (IsOneOf(m_nOp, {14, 15, 17, 19, 21, 22, 24, 25, 26, 27, 28, 29, 30, 32, 34, 35, 38, 39})) {
+    if (gcIsOneOf(m_nOp, {14, 15, 17, 19, 21, 22, 24, 25, 26, 27, 28, 29, 30, 32, 34, 35, 38, 39})) {
         if (m_nTextFlag == 0)
             gcAppendValueText(pBuffer, m_first);
         else

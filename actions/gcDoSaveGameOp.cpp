@@ -8,8 +8,6 @@
 #include "net/gcNetGame.h"
 #include "platform/eMemCard.h"
 
-#include <algorithm>
-
 C_TYPE_DEFINE(gcDoSaveGameOp, gcAction, .m_nTypeId = 423);
 
 namespace {
@@ -24,11 +22,6 @@ constexpr gcActionField<A> s_fields[] = {
 // The marker file's folder and name, and the text it is shown by.
 constexpr char kLock[] = "Lock";
 constexpr char16_t kLockText[] = u"Lock";
-
-bool IsOneOf(int32_t nOp, std::initializer_list<int32_t> ops)
-{
-    return std::find(ops.begin(), ops.end(), nOp) != ops.end();
-}
 
 // The ops that act on a profile, and those whose text shows the profile,
 // slot, list index and buffer values.
@@ -92,7 +85,7 @@ float gcDoSaveGameOp::Evaluate() const
         return 0.0f;
     gcGameSettings* const pSettings = gcGameSettings::Get();
     gcProfile* pProfile = nullptr;
-    if (IsOneOf(m_nOp, kProfileOps)) {
+    if (gcIsOneOf(m_nOp, kProfileOps)) {
         if (m_profile.Get()) {
             int const nIndex = gcValueToInt(m_profile);
             if (pSettings && nIndex >= 0 && nIndex < pSettings->m_profiles.GetSize())
@@ -102,9 +95,9 @@ float gcDoSaveGameOp::Evaluate() const
         if (!pProfile)
             return 0.0f;
     }
-    int const nList = IsOneOf(m_nOp, kListOps) && m_listIndex.Get() ? gcValueToInt(m_listIndex) : -1;
-    int const nSlot = IsOneOf(m_nOp, kSlotOps) ? gcValueToInt(m_slot) : 0;
-    int const nBuffer = IsOneOf(m_nOp, kBufferOps) ? gcValueToInt(m_buffer) : 0;
+    int const nList = gcIsOneOf(m_nOp, kListOps) && m_listIndex.Get() ? gcValueToInt(m_listIndex) : -1;
+    int const nSlot = gcIsOneOf(m_nOp, kSlotOps) ? gcValueToInt(m_slot) : 0;
+    int const nBuffer = gcIsOneOf(m_nOp, kBufferOps) ? gcValueToInt(m_buffer) : 0;
     gcMap* const pMap = gcMap::Get();
 
     switch (m_nOp) {
@@ -185,10 +178,10 @@ void gcDoSaveGameOp::GetText(char* pBuffer) const
         gcDesiredValue const* pValue;
         bool bShown;
     };
-    bool const bProfile = IsOneOf(m_nOp, kProfileOps) || m_nOp == SetStorageSlot;
+    bool const bProfile = gcIsOneOf(m_nOp, kProfileOps) || m_nOp == SetStorageSlot;
     for (Argument const& argument :
-         {Argument{&m_profile, bProfile}, Argument{&m_slot, IsOneOf(m_nOp, kSlotOps)},
-          Argument{&m_listIndex, IsOneOf(m_nOp, kListOps)}, Argument{&m_buffer, IsOneOf(m_nOp, kBufferOps)}})
+         {Argument{&m_profile, bProfile}, Argument{&m_slot, gcIsOneOf(m_nOp, kSlotOps)},
+          Argument{&m_listIndex, gcIsOneOf(m_nOp, kListOps)}, Argument{&m_buffer, gcIsOneOf(m_nOp, kBufferOps)}})
         if (argument.bShown) {
             AppendText(pBuffer, ", ");
             gcAppendValueText(pBuffer, *argument.pValue);
