@@ -23,9 +23,9 @@ constexpr gcActionField<A> s_fields[] = {
 };
 
 // A text argument's name, "<none>" without one.
-void AppendTextArgument(char* pBuffer, cBasePtrT<cBase> const& text)
+void AppendTextArgument(char* pBuffer, cBasePtrT<gcStringValue> const& text)
 {
-    if (cBase const* const pText = text.Get()) {
+    if (gcStringValue const* const pText = text.Get()) {
         char name[gcExpression::s_nTextCapacity] = "";
         pText->GetName(name);
         gcExpression::AppendText(pBuffer, name);

@@ -55,7 +55,8 @@ public:
     int32_t m_nReserved = 0;
     gcDesiredValue m_first;
     gcDesiredValue m_second;
-    // Owned objects of any class, shown by name in the text only.
-    cBasePtrT<cBase> m_firstText;
-    cBasePtrT<cBase> m_secondText;
+    // Owned string values, shown by their text in the script text only. A
+    // stored member of another class is skipped and leaves it empty.
+    cBasePtrT<gcStringValue> m_firstText;
+    cBasePtrT<gcStringValue> m_secondText;
 };

@@ -7,10 +7,10 @@
 
 #include "camera/gcCamera.h"
 #include "core/cLanguage.h"
-#include "core/cNamed.h"
 #include "core/cUpdateOS.h"
 #include "platform/eHomeButton.h"
 #include "sdk/vi.h"
+#include "script/values/gcGameStrings.h"
 #include "sdk/wpad.h"
 #include "tests/fixtures/MarkedFile.h"
 #include "tests/fixtures/Owned.h"
@@ -38,10 +38,10 @@ TEST_F(ActionFamilyTest, ConsoleOperations)
              a.m_nReserved = 9;
              a.m_first.Set(test.Literal(1.0f, a));
              a.m_second.Set(test.Literal(2.0f, a));
-             a.m_firstText.Set(test.Literal(3.0f, a));
-             a.m_secondText.Set(test.Literal(4.0f, a));
+             a.m_firstText.Set(gcEventString::New(test.Pool(), &a));
+             a.m_secondText.Set(gcEventString::New(test.Pool(), &a));
          },
-         "Console.?\?\?( , 2.000 )", 4},
+         "Console.?\?\?( EventString, 2.000 )", 2},
     });
 }
 
@@ -96,12 +96,8 @@ TEST_F(ActionFamilyTest, TheConsoleTextShowsTheTextArgumentsByName)
     Owned<Op> const pAction(static_cast<Op*>(Op::New(&m_pool, nullptr)));
     pAction->m_nOp = 25;
     pAction->m_nTextFlag = 1;
-    auto* const pNamed = new (&m_pool) cNamed(pAction.get());
-    cName name;
-    name.Set("%s", "French");
-    pNamed->SetName(name);
-    pAction->m_firstText.Set(pNamed);
-    EXPECT_EQ(Text(*pAction), "Console.?\?\?( French, <none> )");
+    pAction->m_firstText.Set(gcEventString::New(&m_pool, pAction.get()));
+    EXPECT_EQ(Text(*pAction), "Console.?\?\?( EventString, <none> )");
     pAction->m_nTextFlag = 0;
     EXPECT_EQ(Text(*pAction), "Console.?\?\?( 0, 0 )");
     pAction->m_nOp = 33;
@@ -186,4 +182,20 @@ TEST_F(ConsoleOpTest, TheConsoleSettings)
     // Ops without an effect here give 0.0 as well.
     for (int32_t nOp : {3, 20, 41})
         EXPECT_EQ(Run(nOp, 1.0f), 0.0f);
+}
+
+// The text arguments are string values: a stored member of another class
+// is skipped, the argument left empty, and the fields after it read.
+TEST_F(ActionFamilyTest, ATextArgumentOfAnotherClassIsSkipped)
+{
+    Owned<Op> const pSource(static_cast<Op*>(Op::New(&m_pool, nullptr)));
+    pSource->m_firstText.Set(Literal(3.0f, *pSource));
+    pSource->m_secondText.Set(gcEventString::New(&m_pool, pSource.get()));
+    pSource->m_nReserved = 9;
+    Owned<Op> const pRead(static_cast<Op*>(Op::New(&m_pool, nullptr)));
+    ASSERT_TRUE(ReadBytes(Written(*pSource), *pRead));
+    EXPECT_EQ(pRead->m_firstText.Get(), nullptr);
+    ASSERT_NE(pRead->m_secondText.Get(), nullptr);
+    EXPECT_EQ(pRead->m_secondText.Get()->GetType(), gcEventString::Type());
+    EXPECT_EQ(pRead->m_nReserved, 9);
 }
