@@ -8,9 +8,6 @@
 
 namespace {
 
-gcActionClass const* s_pClasses[gcActionClass::s_nMaxClasses] = {};
-int s_nClasses = 0;
-
 // Appends the first s_nActionArgumentText - 1 characters of pText.
 void AppendCut(char* pBuffer, char* pText)
 {
@@ -20,17 +17,6 @@ void AppendCut(char* pBuffer, char* pText)
 }
 
 } // namespace
-
-gcActionClass::gcRegistrar::gcRegistrar(std::span<gcActionClass const> classes)
-{
-    for (gcActionClass const& entry : classes) {
-        cAssert(s_nClasses < s_nMaxClasses);
-        if (s_nClasses < s_nMaxClasses)
-            s_pClasses[s_nClasses++] = &entry;
-    }
-}
-
-std::span<gcActionClass const* const> gcActionClass::All() { return {s_pClasses, static_cast<size_t>(s_nClasses)}; }
 
 void gcAppendValueText(char* pBuffer, gcDesiredValue const& value)
 {

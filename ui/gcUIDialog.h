@@ -155,6 +155,10 @@ public:
     // the stream cuts short changes nothing.
     void Read(cInStream& stream);
 
+    // The opacity that scales everything the dialog draws (1.0 when made).
+    float GetOpacity() const { return m_fOpacity; }
+    void SetOpacity(float fOpacity) { m_fOpacity = fOpacity; }
+
     // --- Controls ---------------------------------------------------------
     // The widget in slot (subHandle's slot + nOffset); null for sub-handle
     // 0, a slot out of range or empty, and with offset 0 a tag that is not

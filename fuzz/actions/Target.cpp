@@ -4,8 +4,8 @@
 //
 // Every statement of the list must be a statement owned by the event. Each
 // family action is copied (the copy keeps its own next link and renders
-// and writes the same), walked (the walk reports it first, reaches only
-// what it holds), rendered (inside its buffer), run outside a frame (no
+// and writes the same, unless it holds an event, whose GUID is its own),
+// walked (the walk reports it first, reaches only what it holds), rendered (inside its buffer), run outside a frame (no
 // reference finds anything there, so nothing may be made or changed), and
 // written and read back into a new action as the same bytes; the whole
 // event too. Everything is deleted: the pool must be as it was.
