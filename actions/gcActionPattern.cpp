@@ -3,6 +3,7 @@
 #include "core/cAssert.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -29,6 +30,13 @@ gcActionClass::gcRegistrar::gcRegistrar(std::span<gcActionClass const> classes)
 }
 
 std::span<gcActionClass const* const> gcActionClass::All() { return {s_pClasses, static_cast<size_t>(s_nClasses)}; }
+
+void gcStoreTempObject(int nSlot, cBase* pObject)
+{
+    gcEventStackData* const pData = gcEvent::GetCurStackData();
+    if (pData && nSlot >= 0 && nSlot < static_cast<int>(std::size(pData->m_pTempObjects)))
+        pData->m_pTempObjects[nSlot] = pObject;
+}
 
 void gcAppendValueText(char* pBuffer, gcDesiredValue const& value)
 {

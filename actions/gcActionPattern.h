@@ -327,6 +327,10 @@ struct gcReceiverArguments {
 // empty.
 inline int gcValueToInt(gcDesiredValue const& value) { return cTruncSatNaNMin<int>(value.Evaluate()); }
 
+// Stores pObject (null clears) in temporary object nSlot of the running
+// frame: nothing outside a frame or for a slot outside 0 to 4.
+void gcStoreTempObject(int nSlot, cBase* pObject);
+
 // Seconds to ticks (600 a second), truncated toward zero.
 inline int gcSecondsToTicks(float fSeconds) { return cTruncSatNaNMin<int>(fSeconds * 600.0f); }
 

@@ -48,15 +48,6 @@ float WrapOnce(float fDegrees)
 // A draw of this console's own source as s = 1 - 2u, u in [0, 1).
 float SpreadDraw() { return 1.0f - 2.0f * static_cast<float>(static_cast<double>(cIRand()) / 4294967296.0); }
 
-// Stores pEntity (null clears) in temporary object nSlot of the frame; a
-// slot outside 0 to 4 names none of them.
-void StoreResult(int nSlot, gcEntity* pEntity)
-{
-    gcEventStackData* const pData = gcEvent::GetCurStackData();
-    if (pData && nSlot >= 0 && nSlot < 5)
-        pData->m_pTempObjects[nSlot] = pEntity;
-}
-
 // The node text of GetText: the name, then the index's text when set;
 // "." and that text when not empty.
 void AppendNodeText(char* pBuffer, cName const& name, gcDesiredValue const& index)
@@ -102,7 +93,7 @@ float gcDoEntitySpawn::Evaluate() const
     gcEntityTemplate* const pTemplate = m_template.Get(true);
     if (!pTemplate) {
         if (m_bStoreResult)
-            StoreResult(m_nResultSlot, nullptr);
+            gcStoreTempObject(m_nResultSlot, nullptr);
         return 0.0f;
     }
     int const nController = m_controllerSlot.Get() ? gcValueToInt(m_controllerSlot) : -1;
@@ -116,7 +107,7 @@ float gcDoEntitySpawn::Evaluate() const
     gcEntity* const pEntity = pTemplate->CreateDynamicInstance(cGUID(), nController, nClient);
     if (!pEntity) {
         if (m_bStoreResult)
-            StoreResult(m_nResultSlot, nullptr);
+            gcStoreTempObject(m_nResultSlot, nullptr);
         return 0.0f;
     }
     pEntity->FadeIn(cTimeValue(gcSecondsToTicks(m_fadeInTime.Evaluate())), true);
@@ -169,11 +160,11 @@ float gcDoEntitySpawn::Evaluate() const
     if (!bPlaced) {
         gcEntityTemplate::FreeDynamicInstance(pEntity);
         if (m_bStoreResult)
-            StoreResult(m_nResultSlot, nullptr);
+            gcStoreTempObject(m_nResultSlot, nullptr);
         return 0.0f;
     }
     if (m_bStoreResult)
-        StoreResult(m_nResultSlot, pEntity);
+        gcStoreTempObject(m_nResultSlot, pEntity);
     return 1.0f;
 }
 

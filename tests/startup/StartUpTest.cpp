@@ -33,7 +33,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcLValue",
     "gcDoEntityAssignPath",
     "gcValControllerState",
-    "gcDoUIShowDialog",
     "gcValUIChecked",
     "gcValUIPosition",
     "gcValUISize",
