@@ -261,37 +261,40 @@ constexpr gcActionClass gcActionClassOf(char const* pName)
                          }};
 }
 
-// The four argument positions of the actions with child expressions: stored
-// as an array of any count, always held as exactly four (an empty position
-// is null). Children 0 to 3 of the action.
-class gcActionArguments : public cBaseArrayT<gcExpression*> {
+// The argument positions of the actions with child expressions: stored as
+// an array of any count, always held as exactly nCount (an empty position
+// is null). Children 0 to nCount - 1 of the action.
+template <int nCount>
+class gcActionArgumentsT : public cBaseArrayT<gcExpression*> {
 public:
-    static constexpr int s_nCount = 4;
+    static constexpr int s_nCount = nCount;
 
-    explicit gcActionArguments(cBase* pOwner) : cBaseArrayT(pOwner) { SetSize(s_nCount); }
-    gcActionArguments& operator=(gcActionArguments const& source)
+    explicit gcActionArgumentsT(cBase* pOwner) : cBaseArrayT(pOwner) { SetSize(s_nCount); }
+    gcActionArgumentsT& operator=(gcActionArgumentsT const& source)
     {
         cBaseArrayT::operator=(source);
         SetSize(s_nCount);
         return *this;
     }
     // Reads the stored array (members not expressions are left out), then
-    // sizes it to four.
+    // sizes it to nCount.
     void Read(cReadBlock& block)
     {
         cBaseArrayT::Read(block);
         SetSize(s_nCount);
     }
 };
+// The four arguments of the message and call actions.
+using gcActionArguments = gcActionArgumentsT<4>;
 
-// An action whose children are its four argument positions (A::m_arguments,
-// a gcActionArguments): children 0 to 3, shown as a call.
+// An action whose children are its argument positions (A::m_arguments, a
+// gcActionArgumentsT): children 0 to s_nCount - 1, shown as a call.
 template <class A>
 class gcArgumentActionT : public gcActionT<A> {
 public:
     using gcActionT<A>::gcActionT;
 
-    int GetMaxChildren() const override { return gcActionArguments::s_nCount; }
+    int GetMaxChildren() const override { return static_cast<A const&>(*this).m_arguments.s_nCount; }
     gcExpression* GetChild(int nIndex) const override
     {
         return gcGetArgument(static_cast<A const&>(*this).m_arguments, nIndex);
