@@ -8,7 +8,8 @@
 //   writes only its Evaluate, its text and what differs.
 // - The block: the class's outer block of its version, the statement block
 //   (gcAction::Write: version 3 holding the expression block of version 1
-//   and the disabled byte), then the fields. Read refuses, skipping the
+//   and the disabled byte) or, below an intermediate action base, that
+//   base's complete block, then the fields. Read refuses, skipping the
 //   whole block, a version outside the accepted ones and a refused
 //   statement block; a refused action keeps the defaults it was made with.
 //   A field that the version read lacks keeps its default.
@@ -167,7 +168,7 @@ template <class A>
 void gcWriteAction(A const& action, cFile& file, unsigned int nVersion)
 {
     cWriteBlock block(file, nVersion);
-    action.gcAction::Write(file);
+    action.A::gcActionBase::Write(file);
     for (gcActionField<A> const& field : A::s_form.m_fields)
         if (nVersion >= field.m_nFrom && nVersion <= field.m_nTo)
             field.m_pWrite(action, block);
@@ -180,7 +181,8 @@ bool gcReadAction(A& action, cFile& file, cMemPool* pPool)
 {
     cReadBlock block(file, A::s_form.m_nVersion, true);
     unsigned int const nVersion = block.GetVersion();
-    if (nVersion < A::s_form.m_nReadFrom || nVersion > A::s_form.m_nReadTo || !action.gcAction::Read(file, pPool)) {
+    if (nVersion < A::s_form.m_nReadFrom || nVersion > A::s_form.m_nReadTo ||
+        !action.A::gcActionBase::Read(file, pPool)) {
         block.Skip();
         return false;
     }
@@ -197,6 +199,9 @@ template <class A, class Base = gcAction>
 class gcActionT : public Base {
 public:
     using Base::Base;
+    // The block that comes first in A's block: the statement block, or the
+    // complete block of an intermediate action base.
+    using gcActionBase = Base;
 
     void Write(cFile& file) const override { gcWriteAction(Self(), file, A::s_form.m_nVersion); }
     bool Read(cFile& file, cMemPool* pPool) override { return gcReadAction(Self(), file, pPool); }
@@ -207,7 +212,10 @@ public:
         if (!pSource || !pSource->IsA(A::Type()))
             return;
         auto const& source = static_cast<A const&>(*pSource);
-        gcAction::operator=(source);
+        if constexpr (std::is_same_v<Base, gcAction>)
+            gcAction::operator=(source);
+        else
+            Base::AssignCopy(pSource);
         for (gcActionField<A> const& field : A::s_form.m_fields)
             if (field.m_pCopy)
                 field.m_pCopy(Self(), source);
@@ -217,7 +225,10 @@ public:
     void VisitReferences(unsigned int nMask, cBase* pFrom, gcVisitor pVisitor, void* pData,
                          unsigned int nFlags) override
     {
-        cBase::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+        if constexpr (std::is_same_v<Base, gcAction>)
+            cBase::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+        else
+            Base::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
         for (gcActionField<A> const& field : A::s_form.m_fields)
             if (field.m_pVisit)
                 field.m_pVisit(Self(), nMask, pVisitor, pData, nFlags);
@@ -226,6 +237,25 @@ public:
 private:
     A& Self() { return static_cast<A&>(*this); }
     A const& Self() const { return static_cast<A const&>(*this); }
+};
+
+// An action whose only branch is its body (A::m_body, a gcExpressionList):
+// the loops.
+template <class A, class Base = gcAction>
+class gcBodyActionT : public gcActionT<A, Base> {
+public:
+    using gcActionT<A, Base>::gcActionT;
+
+    int GetMaxBranches() const override { return 1; }
+    gcExpression* GetBranch(int nIndex) const override
+    {
+        return nIndex == 0 ? static_cast<A const&>(*this).m_body.GetFirst() : nullptr;
+    }
+    void SetBranch(int nIndex, gcExpression* pFirst) override
+    {
+        if (nIndex == 0)
+            static_cast<A&>(*this).m_body.SetFirst(pFirst);
+    }
 };
 
 // The list entry of one action class, for the tests and the fuzz target.
