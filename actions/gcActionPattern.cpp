@@ -45,6 +45,25 @@ void gcAppendValueText(char* pBuffer, gcDesiredValue const& value)
     AppendCut(pBuffer, text);
 }
 
+cName gcNodeName(cName const& name, gcDesiredValue const& index)
+{
+    if (!index.Get())
+        return name;
+    cName node;
+    node.Set("%s%i", name.Get(), gcValueToInt(index));
+    return node;
+}
+
+void gcAppendNodeText(char* pBuffer, cName const& name, gcDesiredValue const& index)
+{
+    char text[gcExpression::s_nTextCapacity] = "";
+    gcExpression::AppendText(text, name.Get());
+    if (index.Get())
+        gcAppendValueText(text, index);
+    if (text[0] != '\0')
+        gcExpression::AppendTextF(pBuffer, ".%s", text);
+}
+
 void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference)
 {
     char text[gcExpression::s_nTextCapacity] = "";

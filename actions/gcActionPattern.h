@@ -374,6 +374,12 @@ inline constexpr int s_nActionArgumentText = 256;
 // Appends the text of a value argument ("0" when empty), cut to
 // s_nActionArgumentText - 1 characters.
 void gcAppendValueText(char* pBuffer, gcDesiredValue const& value);
+// A model node named by a base name and an optional number: the name
+// followed by the truncated number ("%s%i") when the number is set.
+cName gcNodeName(cName const& name, gcDesiredValue const& index);
+// Appends a node's text: "." then the name and the number's own text,
+// nothing when both are empty.
+void gcAppendNodeText(char* pBuffer, cName const& name, gcDesiredValue const& index);
 // Appends a reference's text, cut the same way.
 void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference);
 // Appends a widget reference's target text, cut the same way: the mode's

@@ -48,18 +48,6 @@ float WrapOnce(float fDegrees)
 // A draw of this console's own source as s = 1 - 2u, u in [0, 1).
 float SpreadDraw() { return 1.0f - 2.0f * static_cast<float>(static_cast<double>(cIRand()) / 4294967296.0); }
 
-// The node text of GetText: the name, then the index's text when set;
-// "." and that text when not empty.
-void AppendNodeText(char* pBuffer, cName const& name, gcDesiredValue const& index)
-{
-    char text[gcExpression::s_nTextCapacity] = "";
-    gcExpression::AppendText(text, name.Get());
-    if (index.Get())
-        gcAppendValueText(text, index);
-    if (text[0] != '\0')
-        gcExpression::AppendTextF(pBuffer, ".%s", text);
-}
-
 } // namespace
 
 gcActionForm<gcDoEntitySpawn> const gcDoEntitySpawn::s_form{17, 15, 17, s_fields};
@@ -77,15 +65,6 @@ gcDoEntitySpawn::gcDoEntitySpawn(cBase* pOwner)
       m_controllerSlot(this), m_facingHeading(this), m_facingPitch(this), m_facingRoll(this), m_absoluteHeading(this),
       m_absolutePitch(this), m_fadeInTime(this), m_forwardOffset(this)
 {
-}
-
-cName gcDoEntitySpawn::GetNode(cName const& name, gcDesiredValue const& index)
-{
-    if (!index.Get())
-        return name;
-    cName node;
-    node.Set("%s%i", name.Get(), gcValueToInt(index));
-    return node;
 }
 
 float gcDoEntitySpawn::Evaluate() const
@@ -128,7 +107,7 @@ float gcDoEntitySpawn::Evaluate() const
     case SourceAttached:
         if (gcEntity* const pSource = m_sourceEntity.Get(true)) {
             pEntity->SetOriginator(pSource);
-            pEntity->AttachToParent(pSource, GetNode(m_sourceNode, m_sourceNodeIndex), m_bActivate);
+            pEntity->AttachToParent(pSource, gcNodeName(m_sourceNode, m_sourceNodeIndex), m_bActivate);
             bPlaced = true;
         }
         break;
@@ -136,7 +115,7 @@ float gcDoEntitySpawn::Evaluate() const
         gcEntity* const pSource = m_sourceEntity.Get(true);
         if (!pSource || !pSource->IsActive())
             break;
-        cName node = GetNode(m_sourceNode, m_sourceNodeIndex);
+        cName node = gcNodeName(m_sourceNode, m_sourceNodeIndex);
         if (node.IsEmpty())
             if (gcEntityTemplate const* pOwnTemplate = pEntity->GetTemplate().Get())
                 node = pOwnTemplate->m_spawnNode;
@@ -192,7 +171,7 @@ bool gcDoEntitySpawn::SpawnFromPos(gcEntity* pEntity, mOCS const& frame, mVec3 c
         if (!pTarget || !pTarget->IsActive())
             return false;
         mOCS node;
-        pTarget->GetNodeToWorld(GetNode(m_targetNode, m_targetNodeIndex), false, &node);
+        pTarget->GetNodeToWorld(gcNodeName(m_targetNode, m_targetNodeIndex), false, &node);
         mVec3 target = node.position;
         if (m_nLeadTarget != 0) {
             mVec3 targetVelocity;
@@ -292,7 +271,7 @@ void gcDoEntitySpawn::GetText(char* pBuffer) const
     case SourceLaunched:
         AppendText(pBuffer, m_nSourceMode == SourceAttached ? "on " : "from ");
         gcAppendReferenceText(pBuffer, m_sourceEntity);
-        AppendNodeText(pBuffer, m_sourceNode, m_sourceNodeIndex);
+        gcAppendNodeText(pBuffer, m_sourceNode, m_sourceNodeIndex);
         break;
     default: break;
     }
@@ -301,7 +280,7 @@ void gcDoEntitySpawn::GetText(char* pBuffer) const
         if (m_nTargetMode == TargetEntity) {
             if (m_targetEntity.m_entity.m_nPrimary != gcDesiredEntityHelper::EntityNone) {
                 gcAppendReferenceText(pBuffer, m_targetEntity);
-                AppendNodeText(pBuffer, m_targetNode, m_targetNodeIndex);
+                gcAppendNodeText(pBuffer, m_targetNode, m_targetNodeIndex);
             } else
                 AppendText(pBuffer, "<none>");
         } else if (m_nTargetMode == TargetPoint)
