@@ -38,10 +38,21 @@ constexpr gcActionField<Effect> s_effectFields[] = {
     gcField<&Effect::m_nEffect>(),
     gcField<&Effect::m_nOperation>(3),
 };
+// The embedded event, copied as the same stored event.
+constexpr gcActionField<Fade> OnCompletedField()
+{
+    gcActionField<Fade> field = gcField<&Fade::m_onCompleted>();
+    field.m_pCopy = [](Fade& action, Fade const& source) {
+        action.m_onCompleted = source.m_onCompleted;
+        action.m_onCompleted.CopyGUID(source.m_onCompleted);
+    };
+    return field;
+}
+
 constexpr gcActionField<Fade> s_fadeFields[] = {
-    gcField<&Fade::m_nFader>(),      gcField<&Fade::m_nFlags>(),   gcField<&Fade::m_camera>(),
-    gcField<&Fade::m_material>(),    gcField<&Fade::m_duration>(), gcField<&Fade::m_size>(4),
-    gcField<&Fade::m_onCompleted>(), gcField<&Fade::m_pObject>(),  gcField<&Fade::m_arguments>(),
+    gcField<&Fade::m_nFader>(),   gcField<&Fade::m_nFlags>(),   gcField<&Fade::m_camera>(),
+    gcField<&Fade::m_material>(), gcField<&Fade::m_duration>(), gcField<&Fade::m_size>(4),
+    OnCompletedField(),           gcField<&Fade::m_pObject>(),  gcField<&Fade::m_arguments>(),
 };
 
 // A number item as a source of numbers keeps it: its float's 32 bits.

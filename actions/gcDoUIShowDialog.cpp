@@ -33,7 +33,8 @@ constexpr gcActionField<A> OffsetField()
 }
 
 // An event, written as none when it has no actions; read into a candidate
-// that carries the event's name, so that a stored event keeps it.
+// that carries the event's name, so that a stored event keeps it; copied as
+// the same stored event.
 template <cBasePtrT<gcEvent> A::*M, char const* pName>
 constexpr gcActionField<A> EventField()
 {
@@ -45,7 +46,11 @@ constexpr gcActionField<A> EventField()
                 (action.*M).Set(new (pPool) gcEvent(&action, pName));
                 (void)(action.*M).Read(block, pPool);
             },
-            [](A& action, A const& source) { action.*M = source.*M; },
+            [](A& action, A const& source) {
+                action.*M = source.*M;
+                if (gcEvent* const pCopy = (action.*M).Get())
+                    pCopy->CopyGUID(*(source.*M).Get());
+            },
             [](A& action, unsigned int nMask, gcVisitor pVisitor, void* pData, unsigned int nFlags) {
                 cVisitReference(nMask, &action, (action.*M).Get(), pVisitor, pData, nFlags);
             }};

@@ -95,8 +95,9 @@ TEST_F(ActionFamilyTest, AVersion2EffectBlockPlaysItsEffect)
     EXPECT_EQ(pRead->m_nOperation, Effect::OperationPlay);
 }
 
-// The fade holds an event, whose GUID is its own in every action made: its
-// stored form is checked here, a round trip of each version.
+// The fade embeds an event, whose GUID is its own in every new action, so
+// two new fades never write alike: its stored form is checked here, a round
+// trip of each version, and the copy, which writes what its source writes.
 TEST_F(ActionFamilyTest, TheFadeReadsVersions3And4)
 {
     gcActionClass const* const pEntry = FindClass("gcDoUIFade");
@@ -126,6 +127,7 @@ TEST_F(ActionFamilyTest, TheFadeReadsVersions3And4)
     Owned<Fade> const pCopy(static_cast<Fade*>(New(*pEntry)));
     pCopy->AssignCopy(pFilled.get());
     EXPECT_EQ(Text(*pCopy), Text(*pFilled));
+    EXPECT_EQ(Written(*pCopy), Written(*pFilled));
     EXPECT_NE(pCopy->GetChild(0), nullptr);
     EXPECT_NE(pCopy->GetChild(0), pFilled->GetChild(0));
 }
@@ -372,6 +374,13 @@ TEST_F(FadeTest, ADefaultFadeNeedsItsMaterialAndFadesTheFullScreenLayerIn)
     pAction->m_material = cHandleT<eMaterial>();
     EXPECT_EQ(pAction->Evaluate(), 0.0f);
     EXPECT_FALSE(fader.IsActive());
+    // A handle of an object that is not a material counts as none.
+    auto* const pOther = Dialog();
+    pOther->SetGUID(cGUID(0x5A68F0ADu, 2));
+    ASSERT_TRUE(cManager::Add(pOther));
+    static_cast<cHandle&>(pAction->m_material) = cHandle(pOther);
+    EXPECT_EQ(pAction->Evaluate(), 0.0f);
+    cManager::Remove(pOther);
     pAction->m_material = cHandleT<eMaterial>(m_pMaterial);
     pAction->m_nFader = 2;
     EXPECT_EQ(pAction->Evaluate(), 0.0f);

@@ -64,9 +64,11 @@ TEST_F(ActionFamilyTest, ShowingDialogs)
              a.m_pObject2.Set(gcDesiredUIDialog::New(test.Pool(), &a));
              a.m_bStoreResult = true;
              a.m_nResultSlot = 3;
+             a.m_pOnShown.Set(EventWithActions(test, a));
+             a.m_pOnHidden.Set(EventWithActions(test, a));
          },
          "??? = ???.Camera.Show( <none>, Trans=???, ???, ???, Param1=1.000, Param2=2.000, "
-         "Param3=3.000 )",
+         "Param3=3.000, onShown, onHidden )",
          4},
     });
 }
@@ -102,8 +104,7 @@ TEST_F(ActionFamilyTest, ShowDialogOlderVersionsAndEvents)
         EXPECT_STREQ(pRead->m_pOnHidden->GetEventName(), "OnHidden");
         EXPECT_TRUE(Text(*pRead).ends_with(c.bObject2 ? "???, ???, onHidden )" : "???, onHidden )")) << Text(*pRead);
     }
-    // Events are copied deeply (a copy is an event of its own, with a GUID
-    // of its own).
+    // Events are copied deeply.
     Owned<A> const pCopy(static_cast<A*>(New(*pEntry)));
     pCopy->AssignCopy(pSource.get());
     ASSERT_NE(pCopy->m_pOnHidden.Get(), nullptr);
