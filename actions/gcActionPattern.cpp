@@ -5,6 +5,7 @@
 #include "script/gcDesiredEntity.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -17,6 +18,13 @@ void AppendCut(char* pBuffer, char* pText)
 }
 
 } // namespace
+
+void gcStoreTempObject(int nSlot, cBase* pObject)
+{
+    gcEventStackData* const pData = gcEvent::GetCurStackData();
+    if (pData && nSlot >= 0 && nSlot < static_cast<int>(std::size(pData->m_pTempObjects)))
+        pData->m_pTempObjects[nSlot] = pObject;
+}
 
 void gcAppendValueText(char* pBuffer, gcDesiredValue const& value)
 {
@@ -41,6 +49,25 @@ void gcAppendMaskText(char* pBuffer, uint32_t nMask)
             gcExpression::AppendTextF(pBuffer, "%s%d", pSeparator, nBit + 1);
             pSeparator = ", ";
         }
+}
+
+cName gcNodeName(cName const& name, gcDesiredValue const& index)
+{
+    if (!index.Get())
+        return name;
+    cName node;
+    node.Set("%s%i", name.Get(), gcValueToInt(index));
+    return node;
+}
+
+void gcAppendNodeText(char* pBuffer, cName const& name, gcDesiredValue const& index)
+{
+    char text[gcExpression::s_nTextCapacity] = "";
+    gcExpression::AppendText(text, name.Get());
+    if (index.Get())
+        gcAppendValueText(text, index);
+    if (text[0] != '\0')
+        gcExpression::AppendTextF(pBuffer, ".%s", text);
 }
 
 void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference)

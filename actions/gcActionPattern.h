@@ -8,7 +8,8 @@
 //   writes only its Evaluate, its text and what differs.
 // - The block: the class's outer block of its version, the statement block
 //   (gcAction::Write: version 3 holding the expression block of version 1
-//   and the disabled byte), then the fields. Read refuses, skipping the
+//   and the disabled byte) or, below an intermediate action base, that
+//   base's complete block, then the fields. Read refuses, skipping the
 //   whole block, a version outside the accepted ones and a refused
 //   statement block; a refused action keeps the defaults it was made with.
 //   A field that the version read lacks keeps its default.
@@ -207,15 +208,21 @@ void gcCopyFields(A& object, A const& source)
             field.m_pCopy(object, source);
 }
 
-// The object, then each owned object and each handle's live object in
-// field order, reached from the object.
+// Each owned object and each handle's live object of the object's fields,
+// in field order, reached from the object; gcVisitFields visits the object
+// itself first.
+template <class A>
+void gcVisitOwnFields(A& object, unsigned int nMask, gcVisitor pVisitor, void* pData, unsigned int nFlags)
+{
+    for (gcActionField<A> const& field : A::s_form.m_fields)
+        if (field.m_pVisit)
+            field.m_pVisit(object, nMask, pVisitor, pData, nFlags);
+}
 template <class A>
 void gcVisitFields(A& object, unsigned int nMask, cBase* pFrom, gcVisitor pVisitor, void* pData, unsigned int nFlags)
 {
     object.cBase::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
-    for (gcActionField<A> const& field : A::s_form.m_fields)
-        if (field.m_pVisit)
-            field.m_pVisit(object, nMask, pVisitor, pData, nFlags);
+    gcVisitOwnFields(object, nMask, pVisitor, pData, nFlags);
 }
 
 // The persistence, copy and walk of action class A from A::s_form; A
@@ -226,8 +233,8 @@ class gcActionT : public Base {
 public:
     using Base::Base;
 
-    void Write(cFile& file) const override { gcWriteAction(Self(), file, A::s_form.m_nVersion); }
-    bool Read(cFile& file, cMemPool* pPool) override { return gcReadAction(Self(), file, pPool); }
+    void Write(cFile& file) const override { gcWriteAction<A, Base>(Self(), file, A::s_form.m_nVersion); }
+    bool Read(cFile& file, cMemPool* pPool) override { return gcReadAction<A, Base>(Self(), file, pPool); }
     // Copies the flag bits (the copy keeps its own next link), then every
     // field; a source of another class changes nothing.
     void AssignCopy(cBase const* pSource) override
@@ -235,13 +242,21 @@ public:
         if (!pSource || !pSource->IsA(A::Type()))
             return;
         auto const& source = static_cast<A const&>(*pSource);
-        gcAction::operator=(source);
+        if constexpr (std::is_same_v<Base, gcAction>)
+            gcAction::operator=(source);
+        else
+            Base::AssignCopy(pSource);
         gcCopyFields(Self(), source);
     }
     void VisitReferences(unsigned int nMask, cBase* pFrom, gcVisitor pVisitor, void* pData,
                          unsigned int nFlags) override
     {
-        gcVisitFields(Self(), nMask, pFrom, pVisitor, pData, nFlags);
+        if constexpr (std::is_same_v<Base, gcAction>) {
+            gcVisitFields(Self(), nMask, pFrom, pVisitor, pData, nFlags);
+        } else {
+            Base::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+            gcVisitOwnFields(Self(), nMask, pVisitor, pData, nFlags);
+        }
     }
 
 private:
@@ -267,6 +282,25 @@ public:
 private:
     static inline Entry const* s_pEntries[nMax] = {};
     static inline int s_nEntries = 0;
+};
+
+// An action whose only branch is its body (A::m_body, a gcExpressionList):
+// the loops.
+template <class A, class Base = gcAction>
+class gcBodyActionT : public gcActionT<A, Base> {
+public:
+    using gcActionT<A, Base>::gcActionT;
+
+    int GetMaxBranches() const override { return 1; }
+    gcExpression* GetBranch(int nIndex) const override
+    {
+        return nIndex == 0 ? static_cast<A const&>(*this).m_body.GetFirst() : nullptr;
+    }
+    void SetBranch(int nIndex, gcExpression* pFirst) override
+    {
+        if (nIndex == 0)
+            static_cast<A&>(*this).m_body.SetFirst(pFirst);
+    }
 };
 
 // The list entry of one action class, for the tests and the fuzz target.
@@ -303,37 +337,40 @@ constexpr gcActionClass gcActionClassOf(char const* pName)
                          }};
 }
 
-// The four argument positions of the actions with child expressions: stored
-// as an array of any count, always held as exactly four (an empty position
-// is null). Children 0 to 3 of the action.
-class gcActionArguments : public cBaseArrayT<gcExpression*> {
+// The argument positions of the actions with child expressions: stored as
+// an array of any count, always held as exactly nCount (an empty position
+// is null). Children 0 to nCount - 1 of the action.
+template <int nCount>
+class gcActionArgumentsT : public cBaseArrayT<gcExpression*> {
 public:
-    static constexpr int s_nCount = 4;
+    static constexpr int s_nCount = nCount;
 
-    explicit gcActionArguments(cBase* pOwner) : cBaseArrayT(pOwner) { SetSize(s_nCount); }
-    gcActionArguments& operator=(gcActionArguments const& source)
+    explicit gcActionArgumentsT(cBase* pOwner) : cBaseArrayT(pOwner) { SetSize(s_nCount); }
+    gcActionArgumentsT& operator=(gcActionArgumentsT const& source)
     {
         cBaseArrayT::operator=(source);
         SetSize(s_nCount);
         return *this;
     }
     // Reads the stored array (members not expressions are left out), then
-    // sizes it to four.
+    // sizes it to nCount.
     void Read(cReadBlock& block)
     {
         cBaseArrayT::Read(block);
         SetSize(s_nCount);
     }
 };
+// The four arguments of the message and call actions.
+using gcActionArguments = gcActionArgumentsT<4>;
 
-// An action whose children are its four argument positions (A::m_arguments,
-// a gcActionArguments): children 0 to 3, shown as a call.
+// An action whose children are its argument positions (A::m_arguments, a
+// gcActionArgumentsT): children 0 to s_nCount - 1, shown as a call.
 template <class A>
 class gcArgumentActionT : public gcActionT<A> {
 public:
     using gcActionT<A>::gcActionT;
 
-    int GetMaxChildren() const override { return gcActionArguments::s_nCount; }
+    int GetMaxChildren() const override { return static_cast<A const&>(*this).m_arguments.s_nCount; }
     gcExpression* GetChild(int nIndex) const override
     {
         return gcGetArgument(static_cast<A const&>(*this).m_arguments, nIndex);
@@ -379,6 +416,10 @@ inline bool gcIsOneOf(int32_t nOp, std::initializer_list<int32_t> ops)
     return std::find(ops.begin(), ops.end(), nOp) != ops.end();
 }
 
+// Stores pObject (null clears) in temporary object nSlot of the running
+// frame: nothing outside a frame or for a slot outside 0 to 4.
+void gcStoreTempObject(int nSlot, cBase* pObject);
+
 // Seconds to ticks (600 a second), truncated toward zero.
 inline int gcSecondsToTicks(float fSeconds) { return cTruncSatNaNMin<int>(fSeconds * 600.0f); }
 
@@ -392,6 +433,13 @@ void gcAppendValueText(char* pBuffer, gcDesiredValue const& value);
 // Appends the numbers of the mask's set bits from 1 (bit 0 is "1"),
 // ascending and separated by ", "; "<none>" for an empty mask.
 void gcAppendMaskText(char* pBuffer, uint32_t nMask);
+
+// A model node named by a base name and an optional number: the name
+// followed by the truncated number ("%s%i") when the number is set.
+cName gcNodeName(cName const& name, gcDesiredValue const& index);
+// Appends a node's text: "." then the name and the number's own text,
+// nothing when both are empty.
+void gcAppendNodeText(char* pBuffer, cName const& name, gcDesiredValue const& index);
 // Appends a reference's text, cut the same way.
 void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference);
 // Appends a widget reference's target text, cut the same way: the mode's

@@ -285,7 +285,7 @@ float gcDoEntitySetAttractor::Evaluate() const
         gcEntity const* const pAttractor = m_attractor.Get(true);
         if (!pAttractor)
             return 1.0f;
-        cName const node = gcDoEntitySpawn::GetNode(m_node, m_nodeNumber);
+        cName const node = gcNodeName(m_node, m_nodeNumber);
         pCommon->m_attractorTarget = cHandle(pAttractor);
         pCommon->m_nAttractorNode = node.IsEmpty() ? -1 : pAttractor->GetModel().GetSubObjectIndex(node, 0);
     } else if (m_nMode == ModeCancel) {
@@ -301,7 +301,7 @@ void gcDoEntitySetAttractor::GetText(char* pBuffer) const
         gcAppendReferenceText(pBuffer, m_entity);
         AppendText(pBuffer, ".AttractTo( ");
         gcAppendReferenceText(pBuffer, m_attractor);
-        gcDoEntitySpawn::AppendNodeText(pBuffer, m_node, m_nodeNumber);
+        gcAppendNodeText(pBuffer, m_node, m_nodeNumber);
         AppendText(pBuffer, " )");
     } else if (m_nMode == ModeCancel) {
         gcAppendReferenceText(pBuffer, m_entity);

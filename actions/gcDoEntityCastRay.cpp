@@ -140,7 +140,7 @@ bool gcDoEntityCastRay::Aim(Cast& cast) const
         if (!cast.pCaster)
             return false;
         cast.pRoom = cast.pCaster->GetModel().m_pRoom;
-        mOCS const frame = gcNodeFrame(*cast.pCaster, gcDoEntitySpawn::GetNode(m_originNode, m_originNodeIndex));
+        mOCS const frame = gcNodeFrame(*cast.pCaster, gcNodeName(m_originNode, m_originNodeIndex));
         mVec3 f = frame.forward;
         f.Normalize();
         float fHeading = std::atan2(-f.x, f.y) * s_fDegrees;
@@ -196,14 +196,14 @@ bool gcDoEntityCastRay::Aim(Cast& cast) const
             if (!cast.pCaster)
                 return false;
             cast.pRoom = cast.pCaster->GetModel().m_pRoom;
-            from = gcNodeFrame(*cast.pCaster, gcDoEntitySpawn::GetNode(m_originNode, m_originNodeIndex));
+            from = gcNodeFrame(*cast.pCaster, gcNodeName(m_originNode, m_originNodeIndex));
         }
         cast.origin = from.position;
         AddAlong(cast.origin, from, cast.offset);
         if (!pTarget)
             return false;
         mOCS aim;
-        if (!gcObjectFrame(*pTarget, gcDoEntitySpawn::GetNode(m_targetNode, m_targetNodeIndex), &aim))
+        if (!gcObjectFrame(*pTarget, gcNodeName(m_targetNode, m_targetNodeIndex), &aim))
             return false;
         if (pTarget->IsA(gcEntity::Type()) &&
             (targetOffset.x != 0.0f || targetOffset.y != 0.0f || targetOffset.z != 0.0f))
@@ -309,7 +309,7 @@ void gcDoEntityCastRay::GetText(char* pBuffer) const
     if (bFromEntity) {
         gcAppendReferenceText(pBuffer, m_caster);
         if (!m_originNode.IsEmpty())
-            gcDoEntitySpawn::AppendNodeText(pBuffer, m_originNode, m_originNodeIndex);
+            gcAppendNodeText(pBuffer, m_originNode, m_originNodeIndex);
     } else
         m_camera.GetText(pBuffer);
     AppendTextF(pBuffer, ".Cast%s( ", m_radius.Get() ? "Sphere" : "Ray");
@@ -353,7 +353,7 @@ void gcDoEntityCastRay::GetText(char* pBuffer) const
         gcAppendReferenceText(pBuffer, *m_pTarget.Get());
         AppendText(pBuffer, " )");
         if (!m_targetNode.IsEmpty())
-            gcDoEntitySpawn::AppendNodeText(pBuffer, m_targetNode, m_targetNodeIndex);
+            gcAppendNodeText(pBuffer, m_targetNode, m_targetNodeIndex);
         AppendText(pBuffer, " )");
     }
 }

@@ -48,15 +48,6 @@ float WrapOnce(float fDegrees)
 // A draw of this console's own source as s = 1 - 2u, u in [0, 1).
 float SpreadDraw() { return 1.0f - 2.0f * static_cast<float>(static_cast<double>(cIRand()) / 4294967296.0); }
 
-// Stores pEntity (null clears) in temporary object nSlot of the frame; a
-// slot outside 0 to 4 names none of them.
-void StoreResult(int nSlot, gcEntity* pEntity)
-{
-    gcEventStackData* const pData = gcEvent::GetCurStackData();
-    if (pData && nSlot >= 0 && nSlot < 5)
-        pData->m_pTempObjects[nSlot] = pEntity;
-}
-
 } // namespace
 
 gcActionForm<gcDoEntitySpawn> const gcDoEntitySpawn::s_form{17, 15, 17, s_fields};
@@ -76,31 +67,12 @@ gcDoEntitySpawn::gcDoEntitySpawn(cBase* pOwner)
 {
 }
 
-cName gcDoEntitySpawn::GetNode(cName const& name, gcDesiredValue const& index)
-{
-    if (!index.Get())
-        return name;
-    cName node;
-    node.Set("%s%i", name.Get(), gcValueToInt(index));
-    return node;
-}
-
-void gcDoEntitySpawn::AppendNodeText(char* pBuffer, cName const& name, gcDesiredValue const& index)
-{
-    char text[gcExpression::s_nTextCapacity] = "";
-    gcExpression::AppendText(text, name.Get());
-    if (index.Get())
-        gcAppendValueText(text, index);
-    if (text[0] != '\0')
-        gcExpression::AppendTextF(pBuffer, ".%s", text);
-}
-
 float gcDoEntitySpawn::Evaluate() const
 {
     gcEntityTemplate* const pTemplate = m_template.Get(true);
     if (!pTemplate) {
         if (m_bStoreResult)
-            StoreResult(m_nResultSlot, nullptr);
+            gcStoreTempObject(m_nResultSlot, nullptr);
         return 0.0f;
     }
     int const nController = m_controllerSlot.Get() ? gcValueToInt(m_controllerSlot) : -1;
@@ -114,7 +86,7 @@ float gcDoEntitySpawn::Evaluate() const
     gcEntity* const pEntity = pTemplate->CreateDynamicInstance(cGUID(), nController, nClient);
     if (!pEntity) {
         if (m_bStoreResult)
-            StoreResult(m_nResultSlot, nullptr);
+            gcStoreTempObject(m_nResultSlot, nullptr);
         return 0.0f;
     }
     pEntity->FadeIn(cTimeValue(gcSecondsToTicks(m_fadeInTime.Evaluate())), true);
@@ -135,7 +107,7 @@ float gcDoEntitySpawn::Evaluate() const
     case SourceAttached:
         if (gcEntity* const pSource = m_sourceEntity.Get(true)) {
             pEntity->SetOriginator(pSource);
-            pEntity->AttachToParent(pSource, GetNode(m_sourceNode, m_sourceNodeIndex), m_bActivate);
+            pEntity->AttachToParent(pSource, gcNodeName(m_sourceNode, m_sourceNodeIndex), m_bActivate);
             bPlaced = true;
         }
         break;
@@ -143,7 +115,7 @@ float gcDoEntitySpawn::Evaluate() const
         gcEntity* const pSource = m_sourceEntity.Get(true);
         if (!pSource || !pSource->IsActive())
             break;
-        cName node = GetNode(m_sourceNode, m_sourceNodeIndex);
+        cName node = gcNodeName(m_sourceNode, m_sourceNodeIndex);
         if (node.IsEmpty())
             if (gcEntityTemplate const* pOwnTemplate = pEntity->GetTemplate().Get())
                 node = pOwnTemplate->m_spawnNode;
@@ -167,11 +139,11 @@ float gcDoEntitySpawn::Evaluate() const
     if (!bPlaced) {
         gcEntityTemplate::FreeDynamicInstance(pEntity);
         if (m_bStoreResult)
-            StoreResult(m_nResultSlot, nullptr);
+            gcStoreTempObject(m_nResultSlot, nullptr);
         return 0.0f;
     }
     if (m_bStoreResult)
-        StoreResult(m_nResultSlot, pEntity);
+        gcStoreTempObject(m_nResultSlot, pEntity);
     return 1.0f;
 }
 
@@ -199,7 +171,7 @@ bool gcDoEntitySpawn::SpawnFromPos(gcEntity* pEntity, mOCS const& frame, mVec3 c
         if (!pTarget || !pTarget->IsActive())
             return false;
         mOCS node;
-        pTarget->GetNodeToWorld(GetNode(m_targetNode, m_targetNodeIndex), false, &node);
+        pTarget->GetNodeToWorld(gcNodeName(m_targetNode, m_targetNodeIndex), false, &node);
         mVec3 target = node.position;
         if (m_nLeadTarget != 0) {
             mVec3 targetVelocity;
@@ -299,7 +271,7 @@ void gcDoEntitySpawn::GetText(char* pBuffer) const
     case SourceLaunched:
         AppendText(pBuffer, m_nSourceMode == SourceAttached ? "on " : "from ");
         gcAppendReferenceText(pBuffer, m_sourceEntity);
-        AppendNodeText(pBuffer, m_sourceNode, m_sourceNodeIndex);
+        gcAppendNodeText(pBuffer, m_sourceNode, m_sourceNodeIndex);
         break;
     default: break;
     }
@@ -308,7 +280,7 @@ void gcDoEntitySpawn::GetText(char* pBuffer) const
         if (m_nTargetMode == TargetEntity) {
             if (m_targetEntity.m_entity.m_nPrimary != gcDesiredEntityHelper::EntityNone) {
                 gcAppendReferenceText(pBuffer, m_targetEntity);
-                AppendNodeText(pBuffer, m_targetNode, m_targetNodeIndex);
+                gcAppendNodeText(pBuffer, m_targetNode, m_targetNodeIndex);
             } else
                 AppendText(pBuffer, "<none>");
         } else if (m_nTargetMode == TargetPoint)

@@ -36,6 +36,13 @@ void gcEvent::AssignCopy(cBase const* pSource)
         *this = *pEvent;
 }
 
+void gcEvent::CopyGUID(gcEvent const& source)
+{
+    if (source.m_guid.m_nFirst == 0 && source.m_guid.m_nSecond == 0)
+        source.m_guid = cGUID::Generate();
+    m_guid = source.m_guid;
+}
+
 void gcEvent::Write(cFile& file) const
 {
     if (m_guid.m_nFirst == 0 && m_guid.m_nSecond == 0)

@@ -168,6 +168,10 @@ public:
     gcExpressionList const& GetActions() const { return m_actions; }
     char const* GetEventName() const { return m_pName; }
     cGUID const& GetGUID() const { return m_guid; }
+    // Takes source's GUID (made first when it has none yet), for a copy
+    // that stands for the same stored event: an action's copy writes what
+    // its source writes.
+    void CopyGUID(gcEvent const& source);
 
 private:
     gcExpressionList m_actions;

@@ -1,16 +1,22 @@
-// The control operations: their stored forms through the family checks
-// (the effect's version 2), the list operations on a number source (the
-// refill, removals of items the source does not hold, the selection of a
-// disabled list) and the draw-order moves.
+// The control operations and fading: their stored forms through the family
+// checks (the effect's version 2, the fade's version 3), the edit-box
+// operations, the list operations on a number source (the refill, removals
+// of items the source does not hold, the selection of a disabled list), the
+// draw-order moves and the fades (the material first, a fader forgetting an
+// OnCompleted whose pool goes).
 #include "actions/gcDoUIListOp.h"
 
+#include "camera/gcViewport.h"
+#include "render/eStandardSpriteMtl.h"
 #include "script/values/gcGenericSubscriber.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/actions/ActionFamily.h"
 #include "tests/fixtures/ui/DialogFixture.h"
 #include "tests/fixtures/ui/TestListSource.h"
 #include "tests/fixtures/ui/TestUIWidget.h"
+#include "ui/gcUI.h"
 #include "ui/gcUIDialog.h"
+#include "ui/gcUIEditBox.h"
 #include "ui/gcUIWidgetList.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +25,10 @@
 
 namespace {
 
+using EditBoxOp = gcDoUIEditBoxOp;
 using ListOp = gcDoUIListOp;
 using Effect = gcDoUIEffect;
+using Fade = gcDoUIFade;
 using Helper = gcDesiredUIWidgetHelper;
 
 // A source that scripts may change and that, as the core's does, lowers
@@ -46,6 +54,15 @@ C_TYPE_DEFINE(ModifiableSource, TestListSource, .m_nTypeId = 1003);
 TEST_F(ActionFamilyTest, ControlOperations)
 {
     CheckFamily({
+        {"gcDoUIEditBoxOp", 0, 11, "<Initiator>.?\?\?(  )",
+         [](cBase& base, ActionFamilyTest& test) {
+             auto& a = static_cast<EditBoxOp&>(base);
+             a.m_target.m_nPrimary = Helper::PrimaryIterator;
+             a.m_nOperation = EditBoxOp::OperationInsert;
+             a.m_pText.Set(gcTestStringLValue::New(test.Pool(), &a));
+             a.m_number.Set(test.Literal(4.0f, a));
+         },
+         "<Iterator>.?\?\?( text )", 1},
         {"gcDoUIListOp", 0, 11, "<Initiator>.?\?\?( 0 )",
          [](cBase& base, ActionFamilyTest& test) {
              auto& a = static_cast<ListOp&>(base);
@@ -76,6 +93,57 @@ TEST_F(ActionFamilyTest, AVersion2EffectBlockPlaysItsEffect)
     ASSERT_TRUE(ReadBytes(WrittenAt(*pEntry, *pSource, 2), *pRead));
     EXPECT_EQ(pRead->m_nEffect, 3);
     EXPECT_EQ(pRead->m_nOperation, Effect::OperationPlay);
+}
+
+// The fade embeds an event, whose GUID is its own in every new action, so
+// two new fades never write alike: its stored form is checked here, a round
+// trip of each version, and the copy, which writes what its source writes.
+TEST_F(ActionFamilyTest, TheFadeReadsVersions3And4)
+{
+    gcActionClass const* const pEntry = FindClass("gcDoUIFade");
+    ASSERT_NE(pEntry, nullptr);
+    Owned<Fade> const pFilled(static_cast<Fade*>(New(*pEntry)));
+    EXPECT_EQ(Text(*pFilled), "FadeIn?\?\?( <none> )");
+    EXPECT_EQ(pFilled->GetExprFlags(), 10u);
+    pFilled->m_nFader = Fade::FaderBand;
+    pFilled->m_nFlags = Fade::s_nRestart;
+    pFilled->m_camera.m_nMode = gcDesiredCamera::ModeMain;
+    pFilled->m_pObject.Set(gcDesiredUIDialog::New(Pool(), pFilled.get()));
+    pFilled->SetChild(0, Literal(3.0f, *pFilled));
+    for (unsigned int nVersion : {3u, 4u}) {
+        SCOPED_TRACE(nVersion);
+        std::vector<uint8_t> const bytes = WrittenAt(*pEntry, *pFilled, nVersion);
+        Owned<Fade> const pRead(static_cast<Fade*>(New(*pEntry)));
+        ASSERT_TRUE(ReadBytes(bytes, *pRead));
+        EXPECT_EQ(WrittenAt(*pEntry, *pRead, nVersion), bytes);
+        EXPECT_EQ(Text(*pRead), "FadeOut?\?\?( <none>, 3.000 )");
+    }
+    for (unsigned int nVersion : {2u, 5u}) {
+        Owned<Fade> const pRefused(static_cast<Fade*>(New(*pEntry)));
+        EXPECT_FALSE(ReadBytes(WrittenAt(*pEntry, *pFilled, nVersion), *pRefused));
+        EXPECT_EQ(pRefused->m_nFlags, Fade::s_nFullscreen | Fade::s_nFadeIn);
+    }
+    // The copy: every field, the children its own.
+    Owned<Fade> const pCopy(static_cast<Fade*>(New(*pEntry)));
+    pCopy->AssignCopy(pFilled.get());
+    EXPECT_EQ(Text(*pCopy), Text(*pFilled));
+    EXPECT_EQ(Written(*pCopy), Written(*pFilled));
+    EXPECT_NE(pCopy->GetChild(0), nullptr);
+    EXPECT_NE(pCopy->GetChild(0), pFilled->GetChild(0));
+}
+
+TEST_F(ActionFamilyTest, AVersion3FadeBlockHasNoSize)
+{
+    gcActionClass const* const pEntry = FindClass("gcDoUIFade");
+    ASSERT_NE(pEntry, nullptr);
+    Owned<Fade> const pSource(static_cast<Fade*>(New(*pEntry)));
+    pSource->m_size.Set(Literal(0.25f, *pSource));
+    pSource->m_duration.Set(Literal(2.0f, *pSource));
+    Owned<Fade> const pRead(static_cast<Fade*>(New(*pEntry)));
+    ASSERT_TRUE(ReadBytes(WrittenAt(*pEntry, *pSource, 3), *pRead));
+    EXPECT_EQ(pRead->m_size.Get(), nullptr);
+    EXPECT_NE(pRead->m_duration.Get(), nullptr);
+    EXPECT_STREQ(pRead->m_onCompleted.GetEventName(), "OnCompleted");
 }
 
 namespace {
@@ -216,4 +284,128 @@ TEST_F(ControlOperationTest, DrawOrderMovesToTheEnds)
     pAction->m_nOperation = Effect::OperationToStart;
     EXPECT_EQ(pAction->Evaluate(), 1.0f);
     EXPECT_EQ(order(), widgets);
+}
+
+TEST_F(ControlOperationTest, EditBoxOperationsOnTheTextAndTheCursor)
+{
+    auto* const pBox = static_cast<gcUIEditBox*>(gcUIEditBox::New(&m_pool, nullptr));
+    m_frame.m_data.m_pTempObjects[0] = pBox;
+    Owned<EditBoxOp> const pAction(static_cast<EditBoxOp*>(EditBoxOp::New(&m_pool, nullptr)));
+    pAction->m_target.m_nPrimary = Helper::PrimaryTempObject1;
+    auto* const pText = static_cast<gcTestStringLValue*>(gcTestStringLValue::New(&m_pool, pAction.get()));
+    pText->m_text = u"ab";
+    auto* const pNumber = static_cast<gcTestLiteral*>(gcTestLiteral::New(&m_pool, pAction.get()));
+    pAction->m_number.Set(pNumber);
+    auto const text = [&] { return std::u16string(pBox->m_text.GetData()); };
+
+    pAction->m_nOperation = EditBoxOp::OperationAppend;
+    EXPECT_EQ(pAction->Evaluate(), 0.0f) << "no text";
+    pAction->m_pText.Set(pText);
+    EXPECT_EQ(pAction->Evaluate(), 1.0f) << "no buffer: nothing, found all the same";
+    ASSERT_TRUE(pBox->m_text.SetSize(16, u'\0'));
+    struct Case {
+        int32_t nOperation;
+        float fNumber;
+        char16_t const* pText;
+        int nCursor;
+    };
+    // The cursor starts at 0; an insertion at or before it moves it along,
+    // positions are truncated and clamped.
+    for (Case const c :
+         {Case{EditBoxOp::OperationBackspace, 0, u"", 0}, Case{EditBoxOp::OperationAppend, 0, u"ab", 2},
+          Case{EditBoxOp::OperationAppend, 0, u"abab", 4}, Case{EditBoxOp::OperationSetCursor, 2.9f, u"abab", 2},
+          Case{EditBoxOp::OperationInsert, 0, u"ababab", 4}, Case{EditBoxOp::OperationMoveCursor, -1.5f, u"ababab", 3},
+          Case{EditBoxOp::OperationDelete, 0, u"abaab", 3}, Case{EditBoxOp::OperationBackspace, 0, u"abab", 2},
+          Case{EditBoxOp::OperationSetCursor, 99.0f, u"abab", 4}, Case{9, 0, u"abab", 4}}) {
+        SCOPED_TRACE(testing::Message() << c.nOperation << " " << c.fNumber);
+        pAction->m_nOperation = c.nOperation;
+        pNumber->m_fValue = c.fNumber;
+        EXPECT_EQ(pAction->Evaluate(), 1.0f);
+        EXPECT_EQ(text(), c.pText);
+        EXPECT_EQ(pBox->GetCursorPos(), c.nCursor);
+    }
+    // A list is not an edit box.
+    m_frame.m_data.m_pTempObjects[0] = gcUIWidgetList::New(&m_pool, nullptr);
+    EXPECT_EQ(pAction->Evaluate(), 0.0f);
+    delete m_frame.m_data.m_pTempObjects[0];
+    delete pBox;
+}
+
+namespace {
+
+class FadeTest : public ControlOperationTest {
+protected:
+    void SetUp() override
+    {
+        m_pMaterial = static_cast<eStandardSpriteMtl*>(eStandardSpriteMtl::New(&m_pool, nullptr));
+        m_pMaterial->SetGUID(cGUID(0x5A68F0ADu, 1));
+        m_pMaterial->SetLoadResult(true);
+        ASSERT_TRUE(cManager::Add(m_pMaterial));
+        gcUI::s_fullscreenUI.Reset();
+    }
+    void TearDown() override
+    {
+        cManager::Remove(m_pMaterial);
+        gcUI::s_fullscreenUI.Reset();
+    }
+    Owned<Fade> Make(cMemPool* pPool)
+    {
+        Owned<Fade> pAction(static_cast<Fade*>(Fade::New(pPool, nullptr)));
+        pAction->m_material = cHandleT<eMaterial>(m_pMaterial);
+        return pAction;
+    }
+    gcTestLiteral* Literal(cBase& owner, float fValue)
+    {
+        auto* const pLiteral = static_cast<gcTestLiteral*>(gcTestLiteral::New(&m_pool, &owner));
+        pLiteral->m_fValue = fValue;
+        return pLiteral;
+    }
+    static std::string Text(gcExpression const& expression) { return ExpressionText(expression); }
+
+    eStandardSpriteMtl* m_pMaterial = nullptr;
+};
+
+} // namespace
+
+TEST_F(FadeTest, ADefaultFadeNeedsItsMaterialAndFadesTheFullScreenLayerIn)
+{
+    Owned<Fade> const pAction = Make(&m_pool);
+    gcUIFader const& fader = gcUI::s_fullscreenUI.GetScreenFader();
+    pAction->m_material = cHandleT<eMaterial>();
+    EXPECT_EQ(pAction->Evaluate(), 0.0f);
+    EXPECT_FALSE(fader.IsActive());
+    // A handle of an object that is not a material counts as none.
+    auto* const pOther = Dialog();
+    pOther->SetGUID(cGUID(0x5A68F0ADu, 2));
+    ASSERT_TRUE(cManager::Add(pOther));
+    static_cast<cHandle&>(pAction->m_material) = cHandle(pOther);
+    EXPECT_EQ(pAction->Evaluate(), 0.0f);
+    cManager::Remove(pOther);
+    pAction->m_material = cHandleT<eMaterial>(m_pMaterial);
+    pAction->m_nFader = 2;
+    EXPECT_EQ(pAction->Evaluate(), 0.0f);
+    pAction->m_nFader = Fade::FaderScreen;
+    EXPECT_EQ(pAction->Evaluate(), 1.0f);
+    EXPECT_TRUE(fader.IsActive());
+    EXPECT_TRUE(fader.GetFlags() & gcUIFader::s_nRising);
+    EXPECT_EQ(fader.GetMaterial().Get(), m_pMaterial);
+    EXPECT_FALSE(gcUI::s_fullscreenUI.GetLetterboxFader().IsActive());
+    EXPECT_EQ(Text(*pAction), "FadeIn?\?\?( ( Unnamed ) )");
+}
+
+TEST_F(FadeTest, AFaderForgetsTheOnCompletedOfAnActionWhosePoolGoes)
+{
+    cDynamicMemPool mapPool{"FadeMap", 64 * 1024, 0};
+    Owned<Fade> pAction = Make(&mapPool);
+    React(pAction->m_onCompleted, "completed");
+    pAction->m_duration.Set(Literal(*pAction, 1.0f));
+    EXPECT_EQ(pAction->Evaluate(), 1.0f);
+    gcUIFader& fader = gcUI::s_fullscreenUI.GetScreenFader();
+    ASSERT_EQ(fader.GetEndEvent(), &pAction->m_onCompleted);
+    gcViewport::OnMemPoolResetAll(&mapPool, 0);
+    EXPECT_EQ(fader.GetEndEvent(), nullptr);
+    pAction.reset();
+    Ran();
+    fader.Update(1200);
+    EXPECT_EQ(Ran(), std::vector<std::string>{});
 }
