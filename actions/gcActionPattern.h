@@ -172,7 +172,7 @@ constexpr auto gcField(unsigned int nFrom = 0, unsigned int nTo = ~0u)
 // Writes action's block at nVersion: the base's block (Base::Write), then
 // the fields that version holds. The script values share it with Base their
 // value base.
-template <class A, class Base = gcAction>
+template <class A, class Base = typename A::gcActionBase>
 void gcWriteAction(A const& action, cFile& file, unsigned int nVersion)
 {
     cWriteBlock block(file, nVersion);
@@ -184,7 +184,7 @@ void gcWriteAction(A const& action, cFile& file, unsigned int nVersion)
 
 // Reads action's block: false, past the block, when its version or its
 // base's block (Base::Read) is refused.
-template <class A, class Base = gcAction>
+template <class A, class Base = typename A::gcActionBase>
 bool gcReadAction(A& action, cFile& file, cMemPool* pPool)
 {
     cReadBlock block(file, A::s_form.m_nVersion, true);
@@ -232,9 +232,12 @@ template <class A, class Base = gcAction>
 class gcActionT : public Base {
 public:
     using Base::Base;
+    // The block that comes first in A's block: the statement block, or the
+    // complete block of an intermediate action base.
+    using gcActionBase = Base;
 
-    void Write(cFile& file) const override { gcWriteAction<A, Base>(Self(), file, A::s_form.m_nVersion); }
-    bool Read(cFile& file, cMemPool* pPool) override { return gcReadAction<A, Base>(Self(), file, pPool); }
+    void Write(cFile& file) const override { gcWriteAction(Self(), file, A::s_form.m_nVersion); }
+    bool Read(cFile& file, cMemPool* pPool) override { return gcReadAction(Self(), file, pPool); }
     // Copies the flag bits (the copy keeps its own next link), then every
     // field; a source of another class changes nothing.
     void AssignCopy(cBase const* pSource) override

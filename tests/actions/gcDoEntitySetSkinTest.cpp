@@ -95,7 +95,7 @@ TEST_F(ActionFamilyTest, SubGeometryTextsByOperation)
     }
 }
 
-TEST(FadeTest, AFadeAppliesAtOnceOrStepsPerUpdate)
+TEST(EntityFadeTest, AFadeAppliesAtOnceOrStepsPerUpdate)
 {
     struct Case {
         float m_fSeconds;
