@@ -103,7 +103,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntityFindAttached",
     "gcDoEntityForEachAttached",
     "gcDoUIFade",
-    "gcCinematicInstance",
     "gcDoPlayCinematic",
     "gcStreamedCinematic",
     "gcValEntityScreenValue",

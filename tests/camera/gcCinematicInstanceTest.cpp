@@ -1,0 +1,427 @@
+// Cinematic playback: the clock and the events, the notices to the game's
+// script, successors, instances stopped or deleted by the scripts they
+// run, and saved games; then the voice-over lines and their line ends.
+#include "camera/gcCinematicInstance.h"
+
+#include "camera/gcCinematic.h"
+#include "camera/gcStreamedCinematic.h"
+#include "camera/gcVoiceOver.h"
+#include "core/cInStream.h"
+#include "core/cManager.h"
+#include "core/cOutStream.h"
+#include "game/gcGame.h"
+#include "net/gcReplicationVisitor.h"
+#include "script/gcEvent.h"
+#include "tests/fixtures/game/GameEventProbe.h"
+#include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/script/AppendStatement.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A statement that records its tag among the fired names and then runs
+// the test's callback with it.
+class gcTestCinematicStep : public gcAction {
+    C_TYPE(gcTestCinematicStep)
+
+public:
+    explicit gcTestCinematicStep(cBase* pOwner) : gcAction(pOwner) {}
+    void AssignCopy(cBase const* pSource) override
+    {
+        if (auto const* pStep = dcast<gcTestCinematicStep const*>(pSource))
+            m_nTag = pStep->m_nTag;
+    }
+    float Evaluate() const override
+    {
+        gcTestEventProbe::s_fired.push_back({"step " + std::to_string(m_nTag), 0.0f, true});
+        if (s_onRun)
+            s_onRun(m_nTag);
+        return 1.0f;
+    }
+    void GetText(char*) const override {}
+
+    int m_nTag = 0;
+    static std::function<void(int)> s_onRun;
+};
+std::function<void(int)> gcTestCinematicStep::s_onRun;
+
+} // namespace
+
+C_TYPE_DEFINE(gcTestCinematicStep, gcAction, .m_nTypeId = 1017);
+
+namespace {
+
+constexpr int kSecond = cTimeValue::TICKS_PER_SECOND;
+
+class CinematicPlaybackTest : public GameWithMaps {
+protected:
+    void SetUp() override
+    {
+        GameWithMaps::SetUp();
+        ProbeGameEvents(Game());
+    }
+    void TearDown() override
+    {
+        gcTestCinematicStep::s_onRun = nullptr;
+        while (gcCinematicInstance::s_pFirstActive)
+            delete gcCinematicInstance::s_pFirstActive;
+        for (cObject* pObject : m_objects)
+            delete pObject;
+        Game().ResetLoadingCinematicPools();
+        gcStreamedCinematic::s_nStreamedCinematic = 0;
+        gcTestEventProbe::s_fired.clear();
+        GameWithMaps::TearDown();
+    }
+    cMemPool* Pool() { return &gcGame::s_gamePool; }
+    // A registered, loaded cinematic (owned by pOwner) with events at the
+    // times, each running a step tagged with its index (and "OnEnded"
+    // probed).
+    gcCinematic* Cinematic(std::vector<int> const& times, cBase* pOwner = nullptr)
+    {
+        auto* pCinematic = new (Pool()) gcCinematic(pOwner);
+        pCinematic->SetGUID(cGUID(0xC1, static_cast<uint32_t>(m_objects.size() + 1)));
+        EXPECT_TRUE(cManager::Add(pCinematic));
+        pCinematic->SetLoadResult(true);
+        for (size_t i = 0; i < times.size(); ++i) {
+            auto* pEvent = new (Pool()) gcCinematicEvent(pCinematic);
+            pEvent->m_time = times[i];
+            auto* pStep = new (Pool()) gcTestCinematicStep(&pEvent->m_onCinematicEvent);
+            pStep->m_nTag = static_cast<int>(i);
+            AppendStatement(pEvent->m_onCinematicEvent.GetActions(), pStep);
+            EXPECT_TRUE(pCinematic->m_events.Add(pEvent));
+        }
+        AppendStatement(pCinematic->m_onEnded.GetActions(), new (Pool()) gcTestEventProbe(&pCinematic->m_onEnded));
+        if (!pOwner)
+            m_objects.push_back(pCinematic);
+        return pCinematic;
+    }
+    gcVoiceOver* VoiceOver(int nTicks)
+    {
+        auto* pVoiceOver = new (Pool()) gcVoiceOver(nullptr);
+        pVoiceOver->SetGUID(cGUID(0x50, static_cast<uint32_t>(m_objects.size() + 1)));
+        EXPECT_TRUE(cManager::Add(pVoiceOver));
+        pVoiceOver->m_length = nTicks;
+        m_objects.push_back(pVoiceOver);
+        return pVoiceOver;
+    }
+    gcCinematicInstance* Start(gcCinematic* pCinematic, bool bNotify = true, float fParameter = 0.0f)
+    {
+        auto* pInstance = new (&Game().m_dynamicInstancesPool) gcCinematicInstance(pCinematic);
+        EXPECT_NE(pInstance, nullptr);
+        return pInstance && pInstance->Play(cHandle(), fParameter, bNotify) ? pInstance : nullptr;
+    }
+    static int NumActive()
+    {
+        int n = 0;
+        for (gcCinematicInstance* p = gcCinematicInstance::s_pFirstActive;
+             p && (n == 0 || p != gcCinematicInstance::s_pFirstActive); p = p->GetNextActive())
+            ++n;
+        return n;
+    }
+
+    std::vector<cObject*> m_objects;
+};
+
+TEST_F(CinematicPlaybackTest, EndsAfterTheLastLineAndNoticesTheEndingHalfASecondBefore)
+{
+    // The last event at 10 s speaks a 2 s line: it ends at 12 s.
+    gcCinematic* pCinematic = Cinematic({10 * kSecond});
+    pCinematic->GetEvent(0)->m_voiceOver = cHandleT<gcVoiceOver>(VoiceOver(2 * kSecond));
+    gcCinematicInstance* pInstance = Start(pCinematic);
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_EQ(pCinematic->m_pFirstInstance, pInstance);
+    EXPECT_TRUE(pInstance->Update(0));
+    EXPECT_EQ(pInstance->GetElapsed().m_nTicks, 0);
+    int nEndingAt = -1;
+    int nEndedIn = -1;
+    constexpr int kStep = 400;
+    for (int nStep = 1; nStep < 40 && nEndedIn < 0; ++nStep) {
+        size_t const nBefore = gcTestEventProbe::s_fired.size();
+        if (!pInstance->Update(kStep))
+            nEndedIn = nStep;
+        for (size_t i = nBefore; i < gcTestEventProbe::s_fired.size(); ++i)
+            if (gcTestEventProbe::s_fired[i].m_sName == "OnCinematicEnding")
+                nEndingAt = nStep * kStep;
+    }
+    // The step that crosses 11.5 s ends at 12 s; the one starting at 12 s
+    // ends the cinematic.
+    EXPECT_EQ(nEndingAt, 12 * kSecond);
+    EXPECT_EQ(nEndedIn, 12 * kSecond / kStep + 1);
+    EXPECT_EQ(gcCinematicInstance::s_pFirstActive, nullptr);
+    EXPECT_EQ(pCinematic->m_pFirstInstance, nullptr);
+    EXPECT_EQ(FiredNames(),
+              (std::vector<std::string>{"OnCinematicStarted", "OnCinematicVOStarted", "step 0", "OnCinematicEnding",
+                                        "OnCinematicVOEnded", "OnCinematicEnded", "OnEnded"}));
+    // The voice-over event's parameter is the line's length in seconds.
+    EXPECT_FLOAT_EQ(gcTestEventProbe::s_fired[1].m_fParam0, 2.0f);
+}
+
+TEST_F(CinematicPlaybackTest, EventsWhoseTimeHasComeFireInArrayOrderInOneStep)
+{
+    gcCinematicInstance* pInstance = Start(Cinematic({600, 600, 300, 5000}), false);
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_TRUE(pInstance->Update(700));
+    EXPECT_EQ(FiredNames(), (std::vector<std::string>{"step 0", "step 1", "step 2"}));
+    EXPECT_EQ(pInstance->m_nNextEvent, 3);
+}
+
+TEST_F(CinematicPlaybackTest, ACinematicWithoutEventsEndsInPlay)
+{
+    gcCinematic* pCinematic = Cinematic({});
+    EXPECT_EQ(Start(pCinematic), nullptr);
+    EXPECT_EQ(gcCinematicInstance::s_pFirstActive, nullptr);
+    EXPECT_EQ(FiredNames(), (std::vector<std::string>{"OnCinematicEnded", "OnEnded"}));
+}
+
+TEST_F(CinematicPlaybackTest, ASuccessorPlaysOnTheSameObjectWithoutTheFirstOnesEndingNotices)
+{
+    gcCinematic* pFirst = Cinematic({0});
+    gcCinematic* pSecond = Cinematic({0, 3 * kSecond});
+    gcCinematicInstance* pInstance = Start(pFirst);
+    ASSERT_NE(pInstance, nullptr);
+    pInstance->m_nextCinematic = cHandle(pSecond);
+    pInstance->m_fNextParameter = 2.5f;
+    EXPECT_TRUE(pInstance->Update(kSecond));
+    // Ended here: the successor starts at once on this object.
+    EXPECT_TRUE(pInstance->Update(kSecond));
+    EXPECT_EQ(pInstance->GetOwner(), pSecond);
+    EXPECT_EQ(pSecond->m_pFirstInstance, pInstance);
+    EXPECT_EQ(pFirst->m_pFirstInstance, nullptr);
+    EXPECT_EQ(gcCinematicInstance::s_pFirstActive, pInstance);
+    EXPECT_EQ(pInstance->m_fParameter, 2.5f);
+    EXPECT_EQ(pInstance->GetElapsed().m_nTicks, 0);
+    EXPECT_EQ(pInstance->m_nNextEvent, 0);
+    EXPECT_FALSE(pInstance->m_nextCinematic.Get());
+    EXPECT_EQ(FiredNames(), (std::vector<std::string>{"OnCinematicStarted", "step 0", "OnCinematicStarted"}));
+}
+
+TEST_F(CinematicPlaybackTest, AnEmptySuccessorStaysLinkedAndEndsAtTheNextUpdate)
+{
+    gcCinematic* pFirst = Cinematic({0});
+    gcCinematic* pEmpty = Cinematic({});
+    gcCinematicInstance* pInstance = Start(pFirst, false);
+    ASSERT_NE(pInstance, nullptr);
+    pInstance->m_nextCinematic = cHandle(pEmpty);
+    EXPECT_TRUE(pInstance->Update(kSecond));
+    EXPECT_TRUE(pInstance->Update(kSecond));
+    EXPECT_EQ(pInstance->GetOwner(), pEmpty);
+    EXPECT_EQ(NumActive(), 1);
+    EXPECT_FALSE(pInstance->Update(kSecond));
+    EXPECT_EQ(gcCinematicInstance::s_pFirstActive, nullptr);
+    EXPECT_EQ(pEmpty->m_pFirstInstance, nullptr);
+}
+
+TEST_F(CinematicPlaybackTest, StopRunsNoScriptWithoutNoticesAndANestedStopChangesNothing)
+{
+    gcCinematicInstance* pInstance = Start(Cinematic({5 * kSecond}), false);
+    ASSERT_NE(pInstance, nullptr);
+    bool bNested = true;
+    gcTestCinematicStep::s_onRun = [&](int) {};
+    // "OnEnded" asks to stop the instance that is stopping.
+    Game().m_events[gcGame::EVENT_CINEMATIC_ENDED].GetActions().SetFirst(nullptr);
+    auto* pStep = new (Pool()) gcTestCinematicStep(&Game().m_events[gcGame::EVENT_CINEMATIC_ENDED]);
+    pStep->m_nTag = 9;
+    AppendStatement(Game().m_events[gcGame::EVENT_CINEMATIC_ENDED].GetActions(), pStep);
+    gcTestCinematicStep::s_onRun = [&](int nTag) {
+        if (nTag == 9)
+            bNested = pInstance->Stop(true);
+    };
+    EXPECT_FALSE(pInstance->Stop(true));
+    EXPECT_FALSE(bNested);
+    EXPECT_EQ(FiredNames(), (std::vector<std::string>{"step 9", "OnEnded"}));
+
+    gcTestEventProbe::s_fired.clear();
+    gcCinematicInstance* pQuiet = Start(Cinematic({5 * kSecond}), false);
+    ASSERT_NE(pQuiet, nullptr);
+    EXPECT_FALSE(pQuiet->Stop(false));
+    EXPECT_TRUE(FiredNames().empty());
+}
+
+TEST_F(CinematicPlaybackTest, ScriptsMayStopTheirOwnOrTheNextInstanceDuringTheWalk)
+{
+    // The first instance's event stops itself and the next one on the list;
+    // the walk must visit neither afterwards.
+    gcCinematic* pCinematic = Cinematic({0, 0});
+    gcCinematicInstance* pFirst = Start(pCinematic, false);
+    gcCinematicInstance* pSecond = Start(pCinematic, false);
+    gcCinematicInstance* pThird = Start(Cinematic({0, 9 * kSecond}), false);
+    ASSERT_TRUE(pFirst && pSecond && pThird);
+    int nRuns = 0;
+    gcTestCinematicStep::s_onRun = [&](int nTag) {
+        ++nRuns;
+        if (nRuns == 1 && nTag == 0) {
+            EXPECT_FALSE(pSecond->Stop(false));
+            EXPECT_FALSE(pFirst->Stop(false));
+        }
+    };
+    gcCinematicInstance::UpdateActive(kSecond);
+    // The first ran its step 0 only; the third its step 0.
+    EXPECT_EQ(nRuns, 2);
+    EXPECT_EQ(gcCinematicInstance::s_pFirstActive, pThird);
+    EXPECT_EQ(NumActive(), 1);
+    EXPECT_EQ(pThird->m_nNextEvent, 1);
+    EXPECT_EQ(pCinematic->m_pFirstInstance, nullptr);
+}
+
+TEST_F(CinematicPlaybackTest, DestroyingACinematicDeletesItsInstancesWithoutNotices)
+{
+    auto* pCinematic = new (Pool()) gcCinematic(nullptr);
+    auto* pEvent = new (Pool()) gcCinematicEvent(pCinematic);
+    ASSERT_TRUE(pCinematic->m_events.Add(pEvent));
+    ASSERT_NE(Start(pCinematic, false), nullptr);
+    ASSERT_NE(Start(pCinematic, false), nullptr);
+    gcCinematicInstance* pOther = Start(Cinematic({0}), false);
+    EXPECT_EQ(NumActive(), 3);
+    delete pCinematic;
+    EXPECT_EQ(NumActive(), 1);
+    EXPECT_EQ(gcCinematicInstance::s_pFirstActive, pOther);
+    EXPECT_TRUE(FiredNames().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Saved games
+
+class CinematicSaveTest : public CinematicPlaybackTest {
+protected:
+    // Writes the playing instances; the stream's bits.
+    int Save(uint8_t* pBuffer, int nSize)
+    {
+        cOutStream out(pBuffer, nSize);
+        gcReplicationVisitor writer(gcReplicationVisitor::MODE_SAVE_WRITE);
+        writer.SetMemCardStream(&out);
+        gcCinematicInstance::MemCardReplicate(writer);
+        return out.m_nBitPos;
+    }
+    void Restore(cInStream& in)
+    {
+        gcReplicationVisitor reader(gcReplicationVisitor::MODE_SAVE_READ);
+        reader.SetMemCardStream(&in);
+        gcCinematicInstance::MemCardReplicate(reader);
+    }
+};
+
+TEST_F(CinematicSaveTest, PlainInstancesAreSavedAndRestoredWithTheirClocksAndSuccessors)
+{
+    gcCinematic* pFirst = Cinematic({0, 2 * kSecond, 8 * kSecond});
+    gcCinematic* pSecond = Cinematic({0, 9 * kSecond});
+    gcCinematicInstance* pA = Start(pFirst, false, 0.25f);
+    gcCinematicInstance* pB = Start(pSecond, false);
+    ASSERT_TRUE(pA && pB);
+    pA->m_nextCinematic = cHandle(pSecond);
+    pA->m_fNextParameter = 4.0f;
+    gcCinematicInstance::UpdateActive(3 * kSecond);
+    // A streamed cinematic's instance is saved with its package.
+    auto* pPackage = new (&Game().m_loadingPool) gcStreamedCinematic(nullptr, false);
+    ASSERT_NE(pPackage, nullptr);
+    gcCinematic* pStreamed = Cinematic({0, 9 * kSecond}, pPackage);
+    ASSERT_NE(Start(pStreamed, false), nullptr);
+    EXPECT_EQ(NumActive(), 3);
+
+    uint8_t buffer[256] = {};
+    int const nBits = Save(buffer, sizeof(buffer));
+    // Reading back by hand: two records, then the clear bit.
+    cInStream in(buffer, sizeof(buffer));
+    for (gcCinematicInstance* pSaved : {pA, pB}) {
+        unsigned int nPresent = 0;
+        in.Read(nPresent, 1, false);
+        EXPECT_EQ(nPresent, 1u);
+        cHandle cinematic;
+        cinematic.Read(in);
+        EXPECT_EQ(cinematic.Get(), pSaved->GetOwner());
+        cHandle initiator;
+        initiator.Read(in);
+        float fParameter = 0.0f;
+        in.Read(fParameter, true);
+        EXPECT_EQ(fParameter, pSaved->m_fParameter);
+        cTimeValue elapsed = 0, lineEnd = 0;
+        elapsed.Read(in);
+        lineEnd.Read(in);
+        EXPECT_EQ(elapsed.m_nTicks, 3 * kSecond);
+        int nNext = 0;
+        in.Read(nNext, 32, true);
+        EXPECT_EQ(nNext, pSaved->m_nNextEvent);
+        cHandle next, nextInitiator;
+        next.Read(in);
+        nextInitiator.Read(in);
+        float fNext = 0.0f;
+        in.Read(fNext, true);
+        EXPECT_EQ(next, pSaved->m_nextCinematic);
+        EXPECT_EQ(fNext, pSaved->m_fNextParameter);
+    }
+    unsigned int nEnd = 1;
+    in.Read(nEnd, 1, false);
+    EXPECT_EQ(nEnd, 0u);
+    EXPECT_EQ(in.m_nBitPos, nBits);
+
+    // Restoring stops the plain instances without notices (the streamed
+    // one stays; the one with a successor goes on to it) and appends two
+    // new ones equal to the saved.
+    cInStream restore(buffer, sizeof(buffer));
+    gcTestEventProbe::s_fired.clear();
+    Restore(restore);
+    ASSERT_EQ(NumActive(), 4);
+    gcCinematicInstance* p = gcCinematicInstance::s_pFirstActive;
+    EXPECT_EQ(p->GetOwner(), pStreamed);
+    p = p->GetNextActive();
+    EXPECT_EQ(p, pA);
+    EXPECT_EQ(pA->GetOwner(), pSecond);
+    EXPECT_EQ(pA->GetElapsed().m_nTicks, 0);
+    gcCinematicInstance* pRestored[2] = {p->GetNextActive(), p->GetNextActive()->GetNextActive()};
+    int const n = 2;
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(pRestored[0]->GetOwner(), pFirst);
+    EXPECT_EQ(pRestored[0]->GetElapsed().m_nTicks, 3 * kSecond);
+    EXPECT_EQ(pRestored[0]->m_nNextEvent, 2);
+    EXPECT_EQ(pRestored[0]->m_fParameter, 0.25f);
+    EXPECT_EQ(pRestored[0]->m_nextCinematic, cHandle(pSecond));
+    EXPECT_EQ(pRestored[0]->m_fNextParameter, 4.0f);
+    EXPECT_EQ(pRestored[1]->GetOwner(), pSecond);
+    EXPECT_EQ(pRestored[1]->m_nNextEvent, 1);
+    EXPECT_EQ(restore.m_nBitPos, nBits);
+}
+
+TEST_F(CinematicSaveTest, RecordsThatGiveNoInstanceOrAnIndexOutOfRangeAreReadWhole)
+{
+    gcCinematic* pPlain = Cinematic({0, kSecond});
+    gcCinematic* pEmpty = Cinematic({});
+    struct Record {
+        cHandle m_cinematic;
+        int m_nNext;
+    } const records[] = {{cHandle(), 1}, {cHandle(pEmpty), 1}, {cHandle(pPlain), 1000}, {cHandle(pPlain), -5}};
+    uint8_t buffer[256] = {};
+    cOutStream out(buffer, sizeof(buffer));
+    for (Record const& record : records) {
+        out.Write(1u, 1, false);
+        record.m_cinematic.Write(out);
+        cHandle().Write(out);
+        out.Write(0.5f, true);
+        cTimeValue(900).Write(out);
+        cTimeValue(1200).Write(out);
+        out.Write(record.m_nNext, 32, true);
+        cHandle(pEmpty).Write(out);
+        cHandle().Write(out);
+        out.Write(1.0f, true);
+    }
+    out.Write(0u, 1, false);
+    out.Write(0x2Au, 8, false);
+
+    cInStream in(buffer, sizeof(buffer));
+    Restore(in);
+    unsigned int nMarker = 0;
+    in.Read(nMarker, 8, false);
+    EXPECT_EQ(nMarker, 0x2Au);
+    EXPECT_FALSE(in.m_bOverflow);
+    // The two records of the playing cinematic, their indices in range.
+    ASSERT_EQ(NumActive(), 2);
+    gcCinematicInstance* p = gcCinematicInstance::s_pFirstActive;
+    EXPECT_EQ(p->m_nNextEvent, 2);
+    EXPECT_EQ(p->GetNextActive()->m_nNextEvent, 0);
+    EXPECT_EQ(p->GetElapsed().m_nTicks, 900);
+}
+
+} // namespace
