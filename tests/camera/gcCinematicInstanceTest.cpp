@@ -425,3 +425,78 @@ TEST_F(CinematicSaveTest, RecordsThatGiveNoInstanceOrAnIndexOutOfRangeAreReadWho
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Voice-over lines
+
+using CinematicVoiceOverTest = CinematicPlaybackTest;
+
+TEST_F(CinematicVoiceOverTest, ALineLastsItsLengthAndAnEventWithoutVoiceOverLeavesIt)
+{
+    // A 3 s line at 2 s, then an event at 4 s without voice-over, then the
+    // last event at 8 s without voice-over.
+    gcCinematic* pCinematic = Cinematic({2 * kSecond, 4 * kSecond, 8 * kSecond});
+    pCinematic->GetEvent(0)->m_voiceOver = cHandleT<gcVoiceOver>(VoiceOver(3 * kSecond));
+    gcCinematicInstance* pInstance = Start(pCinematic, false);
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_TRUE(pInstance->Update(2 * kSecond));
+    EXPECT_EQ(pInstance->m_lineEnd.m_nTicks, 5 * kSecond);
+    EXPECT_TRUE(pInstance->m_bVoicePlaying);
+    EXPECT_TRUE(pInstance->Update(2 * kSecond));
+    EXPECT_EQ(pInstance->m_nNextEvent, 2);
+    EXPECT_EQ(pInstance->m_lineEnd.m_nTicks, 5 * kSecond);
+    EXPECT_TRUE(pInstance->m_bVoicePlaying);
+    // The step holding 5 s ends the line.
+    EXPECT_TRUE(pInstance->Update(2 * kSecond));
+    EXPECT_FALSE(pInstance->m_bVoicePlaying);
+    EXPECT_EQ(FiredNames(),
+              (std::vector<std::string>{"OnCinematicVOStarted", "step 0", "step 1", "OnCinematicVOEnded"}));
+    // The last event, without a line playing, ends its line at once.
+    EXPECT_TRUE(pInstance->Update(2 * kSecond));
+    EXPECT_EQ(pInstance->m_lineEnd.m_nTicks, 8 * kSecond);
+    EXPECT_FALSE(pInstance->Update(kSecond));
+}
+
+TEST_F(CinematicVoiceOverTest, WithVoiceOversOffTheLineEndIsSetButNothingPlays)
+{
+    Game().m_settings.m_nRequestFlags |= gcGameSettings::s_nRestoreRunning;
+    gcCinematic* pCinematic = Cinematic({kSecond, 9 * kSecond});
+    pCinematic->GetEvent(0)->m_voiceOver = cHandleT<gcVoiceOver>(VoiceOver(3 * kSecond));
+    gcCinematicInstance* pInstance = Start(pCinematic, false);
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_TRUE(pInstance->Update(kSecond));
+    Game().m_settings.m_nRequestFlags &= ~gcGameSettings::s_nRestoreRunning;
+    EXPECT_EQ(pInstance->m_lineEnd.m_nTicks, 4 * kSecond);
+    EXPECT_FALSE(pInstance->m_bVoicePlaying);
+    EXPECT_EQ(pInstance->m_nVoiceChannel, -1);
+    EXPECT_EQ(FiredNames(), (std::vector<std::string>{"step 0"}));
+}
+
+TEST_F(CinematicVoiceOverTest, ARestoredInstanceSpeaksTheLineOfItsLastFiredEventAfresh)
+{
+    gcCinematic* pCinematic = Cinematic({0, 2 * kSecond, 9 * kSecond});
+    pCinematic->GetEvent(1)->m_voiceOver = cHandleT<gcVoiceOver>(VoiceOver(3 * kSecond));
+    gcCinematicInstance* pInstance = Start(pCinematic, false);
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_TRUE(pInstance->Update(kSecond * 5 / 2));
+    uint8_t buffer[128] = {};
+    cOutStream out(buffer, sizeof(buffer));
+    gcReplicationVisitor writer(gcReplicationVisitor::MODE_SAVE_WRITE);
+    writer.SetMemCardStream(&out);
+    gcCinematicInstance::MemCardReplicate(writer);
+    gcTestEventProbe::s_fired.clear();
+    cInStream in(buffer, sizeof(buffer));
+    gcReplicationVisitor reader(gcReplicationVisitor::MODE_SAVE_READ);
+    reader.SetMemCardStream(&in);
+    gcCinematicInstance::MemCardReplicate(reader);
+    ASSERT_EQ(NumActive(), 1);
+    gcCinematicInstance* pRestored = gcCinematicInstance::s_pFirstActive;
+    // Event 1's line, its end from the restored clock (2.5 s + 3 s).
+    EXPECT_TRUE(pRestored->m_bVoicePlaying);
+    EXPECT_EQ(pRestored->m_lineEnd.m_nTicks, kSecond * 11 / 2);
+    EXPECT_EQ(FiredNames(), (std::vector<std::string>{"OnCinematicVOEnded", "OnCinematicVOStarted"}));
+}
+
+} // namespace
