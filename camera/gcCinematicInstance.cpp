@@ -73,42 +73,6 @@ struct cActiveWalk {
 };
 constinit cActiveWalk* cActiveWalk::s_pInnermost = nullptr;
 
-// The fields of a saved-game record after the cinematic's handle, in stream
-// order.
-struct cRecordFields {
-    cHandle m_initiator;
-    float m_fParameter = 0.0f;
-    cTimeValue m_elapsed = 0;
-    cTimeValue m_lineEnd = 0;
-    int m_nNextEvent = 0;
-    cHandle m_nextCinematic;
-    cHandle m_nextInitiator;
-    float m_fNextParameter = 0.0f;
-
-    void Write(cOutStream& out) const
-    {
-        m_initiator.Write(out);
-        out.Write(m_fParameter, true);
-        m_elapsed.Write(out);
-        m_lineEnd.Write(out);
-        out.Write(m_nNextEvent, 32, true);
-        m_nextCinematic.Write(out);
-        m_nextInitiator.Write(out);
-        out.Write(m_fNextParameter, true);
-    }
-    void Read(cInStream& in)
-    {
-        m_initiator.Read(in);
-        in.Read(m_fParameter, true);
-        m_elapsed.Read(in);
-        m_lineEnd.Read(in);
-        in.Read(m_nNextEvent, 32, true);
-        m_nextCinematic.Read(in);
-        m_nextInitiator.Read(in);
-        in.Read(m_fNextParameter, true);
-    }
-};
-
 } // namespace
 
 constinit gcCinematicInstance::cUpdateGuard* gcCinematicInstance::cUpdateGuard::s_pInnermost = nullptr;
@@ -133,6 +97,52 @@ void gcCinematicInstance::cUpdateGuard::OnRestarted(gcCinematicInstance const* p
     for (cUpdateGuard* p = s_pInnermost; p; p = p->m_pOuter)
         if (p->m_pInstance == pInstance)
             p->m_bRestarted = true;
+}
+
+void gcCinematicInstance::cRecord::Write(cOutStream& out) const
+{
+    m_initiator.Write(out);
+    out.Write(m_fParameter, true);
+    m_elapsed.Write(out);
+    m_lineEnd.Write(out);
+    out.Write(m_nNextEvent, 32, true);
+    m_nextCinematic.Write(out);
+    m_nextInitiator.Write(out);
+    out.Write(m_fNextParameter, true);
+}
+
+void gcCinematicInstance::cRecord::Read(cInStream& in)
+{
+    m_initiator.Read(in);
+    in.Read(m_fParameter, true);
+    m_elapsed.Read(in);
+    m_lineEnd.Read(in);
+    in.Read(m_nNextEvent, 32, true);
+    m_nextCinematic.Read(in);
+    m_nextInitiator.Read(in);
+    in.Read(m_fNextParameter, true);
+}
+
+void gcCinematicInstance::WriteRecord(cOutStream& out) const
+{
+    cRecord const record{m_initiator,  m_fParameter,    m_elapsed,       m_lineEnd,
+                         m_nNextEvent, m_nextCinematic, m_nextInitiator, m_fNextParameter};
+    record.Write(out);
+}
+
+void gcCinematicInstance::Restore(cRecord const& record)
+{
+    gcCinematic const* const pCinematic = GetCinematic();
+    m_initiator = record.m_initiator;
+    m_fParameter = record.m_fParameter;
+    m_elapsed = record.m_elapsed;
+    m_lineEnd = record.m_lineEnd;
+    // A stored index outside the timeline is held to it.
+    m_nNextEvent = std::clamp(record.m_nNextEvent, 0, pCinematic ? pCinematic->GetNumEvents() : 0);
+    m_nextCinematic = dcast<gcCinematic*>(record.m_nextCinematic.Get()) ? record.m_nextCinematic : cHandle();
+    m_nextInitiator = record.m_nextInitiator;
+    m_fNextParameter = record.m_fNextParameter;
+    PlayVoiceOver(std::max(m_nNextEvent - 1, 0));
 }
 
 gcCinematicInstance::gcCinematicInstance(cBase* pCinematic) : cBase(pCinematic)
@@ -368,11 +378,7 @@ void gcCinematicInstance::MemCardReplicate(gcReplicationVisitor& visitor)
                 if (!PackageOf(pInstance->GetOwner())) {
                     pOut->Write(1u, 1, false);
                     cHandle(dcast<cObject*>(pInstance->GetOwner())).Write(*pOut);
-                    cRecordFields const fields{pInstance->m_initiator,     pInstance->m_fParameter,
-                                               pInstance->m_elapsed,       pInstance->m_lineEnd,
-                                               pInstance->m_nNextEvent,    pInstance->m_nextCinematic,
-                                               pInstance->m_nextInitiator, pInstance->m_fNextParameter};
-                    fields.Write(*pOut);
+                    pInstance->WriteRecord(*pOut);
                 }
                 pInstance = pInstance->m_pNextActive;
             } while (pInstance != pFirst);
@@ -402,8 +408,8 @@ void gcCinematicInstance::MemCardReplicate(gcReplicationVisitor& visitor)
         // the rest stays in step whatever becomes of the instance.
         cHandle cinematic;
         cinematic.Read(*pIn);
-        cRecordFields fields;
-        fields.Read(*pIn);
+        cRecord record;
+        record.Read(*pIn);
         if (pIn->m_bOverflow)
             return;
         gcGame* const pGame = gcGame::s_pGame;
@@ -416,18 +422,8 @@ void gcCinematicInstance::MemCardReplicate(gcReplicationVisitor& visitor)
             continue;
         pRestored->Reset(pPool, true);
         // A cinematic without events ends the instance in Play.
-        if (!pRestored->Play(cHandle(), 0.0f, false))
-            continue;
-        pRestored->m_initiator = fields.m_initiator;
-        pRestored->m_fParameter = fields.m_fParameter;
-        pRestored->m_elapsed = fields.m_elapsed;
-        pRestored->m_lineEnd = fields.m_lineEnd;
-        pRestored->m_nNextEvent = std::clamp(fields.m_nNextEvent, 0, pCinematic->GetNumEvents());
-        pRestored->m_nextCinematic =
-            dcast<gcCinematic*>(fields.m_nextCinematic.Get()) ? fields.m_nextCinematic : cHandle();
-        pRestored->m_nextInitiator = fields.m_nextInitiator;
-        pRestored->m_fNextParameter = fields.m_fNextParameter;
-        pRestored->PlayVoiceOver(std::max(pRestored->m_nNextEvent - 1, 0));
+        if (pRestored->Play(cHandle(), 0.0f, false))
+            pRestored->Restore(record);
     }
 }
 

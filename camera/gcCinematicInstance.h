@@ -24,6 +24,8 @@
 #include <cstdint>
 
 class gcCinematic;
+class cInStream;
+class cOutStream;
 class gcCinematicEvent;
 class gcEvent;
 class gcReplicationVisitor;
@@ -85,6 +87,28 @@ public:
     // instances are stopped without notices first) the playing instances of
     // a saved game.
     static void MemCardReplicate(gcReplicationVisitor& visitor);
+
+    // A saved instance: the fields after its cinematic's handle, in stream
+    // order (initiator, parameter, elapsed, line end, next event in 32
+    // bits, next cinematic, next initiator, next parameter).
+    struct cRecord {
+        cHandle m_initiator;
+        float m_fParameter = 0.0f;
+        cTimeValue m_elapsed = 0;
+        cTimeValue m_lineEnd = 0;
+        int m_nNextEvent = 0;
+        cHandle m_nextCinematic;
+        cHandle m_nextInitiator;
+        float m_fNextParameter = 0.0f;
+
+        void Write(cOutStream& out) const;
+        void Read(cInStream& in);
+    };
+    void WriteRecord(cOutStream& out) const;
+    // Takes the record's fields (the next event held to the timeline, a
+    // successor that is no cinematic dropped) and speaks the line of the
+    // last fired event again.
+    void Restore(cRecord const& record);
 
     // Speaks the line of event nEvent: line end, speaker, sound, the
     // voice-over-started event and the texts.

@@ -104,7 +104,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoEntityForEachAttached",
     "gcDoUIFade",
     "gcDoPlayCinematic",
-    "gcStreamedCinematic",
     "gcValEntityScreenValue",
     "gcDoUISetSprite",
     "gcStringValue",
