@@ -500,3 +500,140 @@ TEST_F(CinematicVoiceOverTest, ARestoredInstanceSpeaksTheLineOfItsLastFiredEvent
 }
 
 } // namespace
+
+#include "game/gcGameGlobals.h"
+#include "ui/gcUI.h"
+#include "ui/gcUIDialog.h"
+#include "ui/gcUITextControl.h"
+
+namespace {
+
+// Subtitles shown in a text control of a dialog on the full-screen layer
+// (a restored or initiator-less instance's layer).
+class CinematicSubtitleTest : public CinematicPlaybackTest {
+protected:
+    void SetUp() override
+    {
+        CinematicPlaybackTest::SetUp();
+        EXPECT_NE(gcGameGlobals::New(&m_globalsPool, nullptr), nullptr);
+        m_pTable = new (&m_uiPool) gcStringTable(nullptr);
+        m_pTable->SetGUID(cGUID(0x57, 1));
+        EXPECT_TRUE(cManager::Add(m_pTable));
+        m_pTable->m_strings.SetSize(2);
+        m_pTable->Set(0, u"Hello");
+        m_pTable->Set(1, u"Bye");
+    }
+    void TearDown() override
+    {
+        while (gcCinematicInstance::s_pFirstActive)
+            delete gcCinematicInstance::s_pFirstActive;
+        gcUI::s_fullscreenUI.CloseAllDialogs();
+        gcUI::s_fullscreenUI.Update(0);
+        for (cObject* pObject : m_ui)
+            delete pObject;
+        delete m_pTable;
+        delete gcGameGlobals::s_pInstance;
+        CinematicPlaybackTest::TearDown();
+    }
+    gcStringKey Key(int nIndex) const
+    {
+        return gcStringKey{cHandleT<gcStringTable>(m_pTable), m_pTable->m_strings[nIndex]->GetHandle()};
+    }
+    // A registered dialog holding one text control; its widget key.
+    gcUIWidgetKey DialogWithText(uint32_t nFlags)
+    {
+        auto* pDialog = static_cast<gcUIDialog*>(gcUIDialog::New(&m_uiPool, nullptr));
+        pDialog->SetFlags(nFlags);
+        pDialog->SetMaxLiveCopies(2);
+        pDialog->SetGUID(cGUID(0xD1A, static_cast<uint32_t>(m_ui.size() + 1)));
+        EXPECT_TRUE(cManager::Add(pDialog));
+        pDialog->GetRootGroup().SetWidgetFlag(gcUIWidget::s_nShown, false);
+        gcUIWidgetGroup& root = pDialog->GetRootGroup();
+        root.SetDimensions(1, 1);
+        auto* pText = static_cast<gcUITextControl*>(gcUITextControl::New(&m_uiPool, &root));
+        pText->InsertIntoDialog(pDialog);
+        root.InsertInDrawOrder(0, pText, nullptr);
+        m_ui.push_back(pDialog);
+        return gcUIWidgetKey{cHandleT<gcUIDialog>(pDialog), pText->GetHandle()};
+    }
+    // Two spoken events at 0 and 2 s, the first naming a missing string,
+    // the second the table's string 1; the voice-over's subtitle is
+    // string 0.
+    gcCinematic* Spoken(gcUIWidgetKey const& widget)
+    {
+        gcCinematic* pCinematic = Cinematic({0, 2 * kSecond, 9 * kSecond});
+        gcVoiceOver* pVoiceOver = VoiceOver(kSecond);
+        pVoiceOver->m_subtitle = Key(0);
+        for (int i = 0; i < 2; ++i)
+            pCinematic->GetEvent(i)->m_voiceOver = cHandleT<gcVoiceOver>(pVoiceOver);
+        pCinematic->GetEvent(0)->m_subtitle = gcStringKey{cHandleT<gcStringTable>(m_pTable), {0x7FFF0005u}};
+        pCinematic->GetEvent(1)->m_subtitle = Key(1);
+        pCinematic->m_subtitleWidget = widget;
+        return pCinematic;
+    }
+    static int OpenCount(gcUIDialog const* pDialog)
+    {
+        int n = 0;
+        for (int i = 0; i < gcUI::s_nMaxDialogs; ++i)
+            if (gcUIDialog const* pOpen = gcUI::s_fullscreenUI.GetDialogAt(i);
+                pOpen && (pOpen == pDialog || pOpen->GetOwner() == pDialog))
+                ++n;
+        return n;
+    }
+
+    cDynamicMemPool m_uiPool{"CinematicSubtitleTest", 1024 * 1024, 0};
+    cDynamicMemPool m_globalsPool{"CinematicSubtitleGlobals", 64 * 1024, 0};
+    gcStringTable* m_pTable = nullptr;
+    std::vector<cObject*> m_ui;
+};
+
+TEST_F(CinematicSubtitleTest, AMissingStringShowsTheVoiceOversSubtitleAndTheDialogOpensOnce)
+{
+    gcUIWidgetKey const widget = DialogWithText(gcUIDialog::s_nDefaultFlags);
+    gcCinematicInstance* pInstance = Start(Spoken(widget), false);
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_EQ(pInstance->m_pUI, &gcUI::s_fullscreenUI);
+    EXPECT_TRUE(pInstance->Update(kSecond / 2));
+    gcUITextControl* pShown = pInstance->GetSubtitleControl();
+    ASSERT_NE(pShown, nullptr);
+    EXPECT_EQ(pShown->GetParentDialog(), widget.Get());
+    EXPECT_EQ(pShown->m_textSource, Key(0));
+    EXPECT_EQ(OpenCount(widget.Get()), 1);
+    // The line's end (0.5 s + 1 s) clears the text; the dialog stays open
+    // between lines.
+    EXPECT_TRUE(pInstance->Update(kSecond + kSecond / 6));
+    EXPECT_EQ(pShown->m_textSource, gcStringKey{});
+    EXPECT_TRUE(pInstance->Update(kSecond));
+    EXPECT_EQ(pShown->m_textSource, Key(1));
+    EXPECT_EQ(OpenCount(widget.Get()), 1);
+    // Stopping closes it.
+    EXPECT_FALSE(pInstance->Stop(false));
+    gcUI::s_fullscreenUI.Update(kSecond);
+    EXPECT_EQ(OpenCount(widget.Get()), 0);
+}
+
+TEST_F(CinematicSubtitleTest, ASharedSubtitleDialogFreedBetweenLinesIsFoundAgain)
+{
+    gcUIWidgetKey const widget = DialogWithText(gcUIDialog::s_nDefaultFlags | gcUIDialog::s_nShared);
+    gcCinematicInstance* pInstance = Start(Spoken(widget), false);
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_TRUE(pInstance->Update(kSecond / 2));
+    gcUITextControl* pFirst = pInstance->GetSubtitleControl();
+    ASSERT_NE(pFirst, nullptr);
+    gcUIDialog* pCopy = pFirst->GetParentDialog();
+    ASSERT_NE(pCopy, widget.Get());
+    EXPECT_EQ(pCopy->GetOwner(), widget.Get());
+    // The live copy is closed and freed by the layer's next update.
+    gcUI::s_fullscreenUI.CloseDialog(pCopy, nullptr, nullptr, false);
+    gcUI::s_fullscreenUI.Update(0);
+    EXPECT_EQ(OpenCount(widget.Get()), 0);
+    EXPECT_EQ(pInstance->GetSubtitleControl(), nullptr);
+    // The next line finds (opens) a copy again and shows its text there.
+    EXPECT_TRUE(pInstance->Update(2 * kSecond));
+    gcUITextControl* pAgain = pInstance->GetSubtitleControl();
+    ASSERT_NE(pAgain, nullptr);
+    EXPECT_EQ(pAgain->m_textSource, Key(1));
+    EXPECT_EQ(OpenCount(widget.Get()), 1);
+}
+
+} // namespace
