@@ -12,6 +12,7 @@
 
 #include "camera/gcCinematic.h"
 #include "camera/gcCinematicInstance.h"
+#include "camera/gcVoiceOver.h"
 #include "core/cFile.h"
 #include "core/cType.h"
 #include "script/gcEvent.h"
@@ -66,10 +67,11 @@ std::vector<int> Times(cBase const& object)
     return times;
 }
 
-// Script events are copied without their GUIDs, so a copy of an object
-// holding them writes other GUID words: the copy is held to the same
-// timeline instead, and both read back as the bytes they write.
-void CheckScriptedCopy(cBase& object, bool bRead, cMemPool& pool)
+// Script events are copied without their GUIDs, and an object copy does not
+// carry the not-editable flag of the object record, so such copies write
+// other words: the copy is held to the same timeline and voice-over
+// settings instead, and both read back as the bytes they write.
+void CheckCopy(cBase& object, bool bRead, cMemPool& pool)
 {
     object.VisitReferences(
         kWalkMark, nullptr, [](cBase*, cBase*, void*) {}, nullptr, 0);
@@ -77,6 +79,12 @@ void CheckScriptedCopy(cBase& object, bool bRead, cMemPool& pool)
     FuzzCheck(pCopy != nullptr, "the class cannot be made");
     pCopy->AssignCopy(&object);
     FuzzCheck(Times(*pCopy) == Times(object), "a copy holds another timeline");
+    if (auto const* pVoiceOver = dcast<gcVoiceOver const*>(&object)) {
+        auto const* pCopied = dcast<gcVoiceOver const*>(pCopy);
+        FuzzCheck(pCopied->m_subtitle == pVoiceOver->m_subtitle && pCopied->m_length == pVoiceOver->m_length &&
+                      pCopied->m_fMaxDistance == pVoiceOver->m_fMaxDistance,
+                  "a voice-over's copy differs");
+    }
     if (bRead) {
         FuzzCheckReadsBackAsNew(object, &pool);
         FuzzCheckReadsBackAsNew(*pCopy, &pool);
@@ -108,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
             pCinematic = &pExternal->m_cinematic;
         if (pCinematic && bRead)
             Play(*pCinematic, pool);
-        if (pCinematic || dcast<gcCinematicEvent*>(pObject))
-            CheckScriptedCopy(*pObject, bRead, pool);
+        if (pCinematic || dcast<gcCinematicEvent*>(pObject) || dcast<gcVoiceOver*>(pObject))
+            CheckCopy(*pObject, bRead, pool);
         else
             FuzzCheckCopyAndReadBack(*pObject, bRead, pool, kWalkMark);
         delete pObject;
