@@ -139,7 +139,10 @@ void gcCinematicInstance::Restore(cRecord const& record)
     m_lineEnd = record.m_lineEnd;
     // A stored index outside the timeline is held to it.
     m_nNextEvent = std::clamp(record.m_nNextEvent, 0, pCinematic ? pCinematic->GetNumEvents() : 0);
-    m_nextCinematic = dcast<gcCinematic*>(record.m_nextCinematic.Get()) ? record.m_nextCinematic : cHandle();
+    // A streamed cinematic's instance never has a successor: one would take
+    // the instance away from its package, which would keep pointing at it.
+    bool const bSuccessor = dcast<gcCinematic*>(record.m_nextCinematic.Get()) && !PackageOf(GetOwner());
+    m_nextCinematic = bSuccessor ? record.m_nextCinematic : cHandle();
     m_nextInitiator = record.m_nextInitiator;
     m_fNextParameter = record.m_fNextParameter;
     PlayVoiceOver(std::max(m_nNextEvent - 1, 0));

@@ -106,8 +106,8 @@ public:
     };
     void WriteRecord(cOutStream& out) const;
     // Takes the record's fields (the next event held to the timeline, a
-    // successor that is no cinematic dropped) and speaks the line of the
-    // last fired event again.
+    // successor that is no cinematic, or any for a streamed cinematic's
+    // instance, dropped) and speaks the line of the last fired event again.
     void Restore(cRecord const& record);
 
     // Speaks the line of event nEvent: line end, speaker, sound, the

@@ -6,6 +6,7 @@
 #include "camera/gcStreamedCinematic.h"
 #include "core/cGroup.h"
 #include "core/cInStream.h"
+#include "core/cManager.h"
 #include "core/cOutStream.h"
 #include "net/gcReplicationVisitor.h"
 #include "tests/fixtures/game/GameWithMaps.h"
@@ -210,6 +211,36 @@ TEST_F(StreamedPackageSaveTest, ARecordForACinematicWithoutEventsIsReadWhole)
     EXPECT_EQ(Restore(*pEmpty, buffer, sizeof(buffer)), nBits);
     EXPECT_EQ(pEmpty->GetInstance(), nullptr);
     EXPECT_TRUE(pEmpty->GetNeedsDelete());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StreamedPackageSaveTest, ARestoredPackageInstanceTakesNoSuccessor)
+{
+    // A saved record naming a successor: the package's instance would leave
+    // the package for it while the package still pointed at it.
+    gcStreamedCinematic* pPackage = Package();
+    AddEvents(*pPackage, {0, 6000});
+    auto* pOther = new (&Game().m_loadingPool) gcCinematic(nullptr);
+    pOther->SetGUID(cGUID(0xC1, 0x77));
+    ASSERT_TRUE(cManager::Add(pOther));
+    pOther->SetLoadResult(true);
+    uint8_t buffer[128] = {};
+    cOutStream out(buffer, sizeof(buffer));
+    out.Write(1u, 1, false);
+    gcCinematicInstance::cRecord record;
+    record.m_nNextEvent = 1;
+    record.m_nextCinematic = cHandle(pOther);
+    record.Write(out);
+    int const nBits = out.m_nBitPos;
+    EXPECT_EQ(Restore(*pPackage, buffer, sizeof(buffer)), nBits);
+    gcCinematicInstance* pRestored = pPackage->GetInstance();
+    ASSERT_NE(pRestored, nullptr);
+    EXPECT_EQ(pRestored->m_nextCinematic, cHandle());
+    delete pRestored;
+    delete pOther;
 }
 
 } // namespace
