@@ -21,6 +21,7 @@
 #include "ui/gcUI.h"
 
 #include <algorithm>
+#include <limits>
 
 constinit gcCinematicInstance* gcCinematicInstance::s_pFirstActive = nullptr;
 
@@ -176,6 +177,12 @@ bool gcCinematicInstance::Read(cFile& file, cMemPool*)
     return eReadNestedBlock(file, kVersion, [](cReadBlock&) { return true; });
 }
 
+int32_t gcCinematicInstance::SaturatedTicks(int64_t nTicks)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(nTicks, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 gcCinematic* gcCinematicInstance::GetCinematic() const { return dcast<gcCinematic*>(GetOwner()); }
 
 bool gcCinematicInstance::Play(cHandle const& initiator, float fParameter, bool bNotify)
@@ -237,13 +244,16 @@ bool gcCinematicInstance::Update(cTimeValue step)
     // The scripts below may stop or delete this instance: after each one
     // the guard tells whether it is still the one being stepped.
     cUpdateGuard guard(this);
-    if (m_elapsed.m_nTicks <= m_lineEnd.m_nTicks && m_lineEnd.m_nTicks < m_elapsed.m_nTicks + step.m_nTicks) {
+    // Clocks restored from a saved game may lie anywhere: the sums are
+    // taken wide and the clock stops at its limits.
+    int64_t const nStepEnd = int64_t{m_elapsed.m_nTicks} + step.m_nTicks;
+    if (m_elapsed.m_nTicks <= m_lineEnd.m_nTicks && m_lineEnd.m_nTicks < nStepEnd) {
         UpdateText(nullptr, nullptr);
         StopVoiceOver();
         if (!guard.Holds())
             return guard.Alive();
     }
-    m_elapsed.m_nTicks += step.m_nTicks;
+    m_elapsed.m_nTicks = SaturatedTicks(nStepEnd);
     while (m_nNextEvent >= 0 && m_nNextEvent < nEvents && pCinematic->GetEvent(m_nNextEvent) &&
            pCinematic->GetEvent(m_nNextEvent)->m_time.m_nTicks <= m_elapsed.m_nTicks) {
         gcCinematicEvent const* const pEvent = pCinematic->GetEvent(m_nNextEvent);
@@ -255,9 +265,9 @@ bool gcCinematicInstance::Update(cTimeValue step)
         ++m_nNextEvent;
     }
     if (nEvents > 0 && pCinematic->GetEvent(nEvents - 1)) {
-        int const nLast = std::max(pCinematic->GetEvent(nEvents - 1)->m_time.m_nTicks, m_lineEnd.m_nTicks);
-        int const nEnding = nLast - kEndingLead;
-        if (m_elapsed.m_nTicks >= nEnding && m_elapsed.m_nTicks - step.m_nTicks < nEnding)
+        int64_t const nLast = std::max(pCinematic->GetEvent(nEvents - 1)->m_time.m_nTicks, m_lineEnd.m_nTicks);
+        int64_t const nEnding = nLast - kEndingLead;
+        if (m_elapsed.m_nTicks >= nEnding && int64_t{m_elapsed.m_nTicks} - step.m_nTicks < nEnding)
             OnCinematicEvent(gcCinematicEventType_Ending);
     }
     return true;

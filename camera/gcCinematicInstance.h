@@ -194,6 +194,8 @@ private:
     // first to the one last at the start; one that leaves the list before
     // its turn is not visited.
     static void WalkActive(void (*pVisit)(gcCinematicInstance*, void*), void* pData);
+    // A tick count held to the 32-bit range.
+    static int32_t SaturatedTicks(int64_t nTicks);
     // Runs one script in this instance's frame (initiator, parameter).
     void RunScript(gcEvent const& event) const;
     // The control ref names, resolved; a ref that no longer resolves is

@@ -6,6 +6,7 @@
 #include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcVoiceOver.h"
+#include "core/cSaturate.h"
 #include "entity/gcEntity.h"
 #include "entity/gcEntityCustomAnimation.h"
 #include "game/gcGame.h"
@@ -77,7 +78,7 @@ void gcCinematicInstance::PlayVoiceOver(int nEvent)
     gcVoiceOver* const pVoiceOver = pEvent->m_voiceOver.Get();
     if (pVoiceOver) {
         float const fTicks = LengthInSeconds(*pVoiceOver) * static_cast<float>(cTimeValue::TICKS_PER_SECOND);
-        m_lineEnd.m_nTicks = m_elapsed.m_nTicks + static_cast<int>(fTicks);
+        m_lineEnd.m_nTicks = SaturatedTicks(int64_t{m_elapsed.m_nTicks} + cTruncSat<int32_t>(fTicks));
     } else {
         // A line still playing goes on, with its text and its end.
         if (m_bVoicePlaying)
@@ -111,7 +112,7 @@ void gcCinematicInstance::PlayVoiceOver(int nEvent)
             gcEvent::gcScope const scope(pRunning ? pRunning->m_pEvent : nullptr, &params, &stackData);
             fSlot = pEvent->m_soundSlot.Evaluate();
         }
-        m_nVoiceSlot = static_cast<int32_t>(fSlot);
+        m_nVoiceSlot = cTruncSat<int32_t>(fSlot);
         pSpeaker->PlaySound(m_nVoiceSlot, cHandleT<eSoundData>(pVoiceOver), 1.0f, 1.0f, 0, false, -1);
     } else {
         m_nVoiceChannel = eAudio::PlaySound(cHandleT<eSoundData>(pVoiceOver), nullptr, 0, 0, false, 1.0f, -1);

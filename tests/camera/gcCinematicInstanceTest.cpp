@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -427,6 +428,28 @@ TEST_F(CinematicSaveTest, RecordsThatGiveNoInstanceOrAnIndexOutOfRangeAreReadWho
 } // namespace
 
 namespace {
+
+TEST_F(CinematicSaveTest, ARestoredClockAtItsLimitStopsThere)
+{
+    gcCinematic* pCinematic = Cinematic({0, kSecond});
+    uint8_t buffer[128] = {};
+    cOutStream out(buffer, sizeof(buffer));
+    out.Write(1u, 1, false);
+    cHandle(pCinematic).Write(out);
+    gcCinematicInstance::cRecord record;
+    record.m_elapsed = std::numeric_limits<int32_t>::max() - 100;
+    record.m_lineEnd = std::numeric_limits<int32_t>::min();
+    record.m_nNextEvent = 1;
+    record.Write(out);
+    out.Write(0u, 1, false);
+    cInStream in(buffer, sizeof(buffer));
+    Restore(in);
+    gcCinematicInstance* pInstance = gcCinematicInstance::s_pFirstActive;
+    ASSERT_NE(pInstance, nullptr);
+    // The clock stops at its limit instead of wrapping round.
+    EXPECT_TRUE(pInstance->Update(500));
+    EXPECT_EQ(pInstance->GetElapsed().m_nTicks, std::numeric_limits<int32_t>::max());
+}
 
 // ---------------------------------------------------------------------------
 // Voice-over lines
