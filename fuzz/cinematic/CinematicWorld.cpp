@@ -22,9 +22,9 @@ cType const* CinematicClass(uint8_t nPick)
     }
 }
 
-CinematicWorld::CinematicWorld()
-    : m_pFactory(TestFactory::Create(
-          &m_pool, {kGroups[0], kGroups[1], kGroups[2], kGroups[3], kGroups[4], kGroups[5], kGroups[6]}))
+CinematicWorld::CinematicWorld(cMemPool& pool)
+    : m_pool(pool), m_pFactory(TestFactory::Create(
+                        &m_pool, {kGroups[0], kGroups[1], kGroups[2], kGroups[3], kGroups[4], kGroups[5], kGroups[6]}))
 {
 }
 

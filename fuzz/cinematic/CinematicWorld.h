@@ -1,6 +1,6 @@
 #pragma once
-// What the cinematic target and its seeds share: a pool whose factory holds
-// the groups the cinematic data names (cinematics, external cinematics,
+// What the cinematic target and its seeds share: a factory in a given pool
+// holding the groups the cinematic data names (cinematics, external cinematics,
 // string tables, enumerations, sound data, dialogs, custom animations), so
 // that handles read resolve or make placeholders there, and the classes an
 // input's first byte picks.
@@ -19,7 +19,7 @@ cType const* CinematicClass(uint8_t nPick);
 
 class CinematicWorld {
 public:
-    CinematicWorld();
+    explicit CinematicWorld(cMemPool& pool);
     ~CinematicWorld();
     CinematicWorld(CinematicWorld const&) = delete;
     CinematicWorld& operator=(CinematicWorld const&) = delete;
@@ -27,6 +27,6 @@ public:
     cMemPool& Pool() { return m_pool; }
 
 private:
-    cDynamicMemPool m_pool{"Fuzz cinematics", 1u << 21, 0};
+    cMemPool& m_pool;
     TestFactory* m_pFactory;
 };

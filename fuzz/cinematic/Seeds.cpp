@@ -34,7 +34,8 @@ void AddEvent(gcCinematic& cinematic, cMemPool& pool, int nTime, bool bFull)
 
 void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
-    CinematicWorld world;
+    static cDynamicMemPool s_pool("Fuzz cinematic seeds", 1u << 21, 0);
+    CinematicWorld world(s_pool);
     cMemPool& pool = world.Pool();
     {
         gcCinematic cinematic(nullptr);

@@ -99,10 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     if (nSize < 1)
         return 0;
     FuzzDisc::Put(kInputPath, pData + 1, nSize - 1);
-    CinematicWorld world;
-    cMemPool& pool = world.Pool();
+    static cDynamicMemPool s_pool("Fuzz cinematics", 1u << 21, 0);
+    cMemPool& pool = s_pool;
     {
+        // Handles read may leave placeholders in the factory's groups: the
+        // pool is checked once the factory has gone.
         FuzzPoolCheck check(pool);
+        CinematicWorld world(pool);
         cBase* const pObject = CinematicClass(pData[0])->GetNewFunc()(&pool, nullptr);
         FuzzCheck(pObject != nullptr, "the class cannot be made");
         bool bRead = false;
