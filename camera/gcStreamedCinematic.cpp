@@ -1,7 +1,16 @@
 #include "camera/gcStreamedCinematic.h"
 
 #include "camera/gcCinematicInstance.h"
+#include "core/cInStream.h"
 #include "core/cMemPool.h"
+#include "core/cOutStream.h"
+#include "core/cReadBlock.h"
+#include "core/cReferenceWalk.h"
+#include "core/cWriteBlock.h"
+#include "entity/gcEntity.h"
+#include "game/gcGame.h"
+#include "game/gcRegionBase.h"
+#include "net/gcReplicationVisitor.h"
 #include "core/cTypedGroup.h"
 #include "game/gcMap.h"
 
@@ -12,6 +21,10 @@ C_TYPE_DEFINE(gcStreamedCinematic, cFactory, .m_nTypeId = 363, .m_pDataDir = "Ci
               .m_nFlags = cType::s_nExternalFlag);
 
 namespace {
+
+constexpr unsigned int kVersion = 2;
+// Packages of version 1 hold no groups.
+constexpr unsigned int kOldestVersion = 1;
 
 // The pool that holds the package and that pool's video companion; missing
 // ones are null.
@@ -86,9 +99,76 @@ void gcStreamedCinematic::NeedsDelete()
     RemoveFromWorld();
 }
 
-void gcStreamedCinematic::RemoveFromWorld() {}
+void gcStreamedCinematic::RemoveFromWorld() { gcEntity::DestroyAll(cMemPool::GetPoolFromPtr(this)); }
 
-void gcStreamedCinematic::Replicate(gcReplicationVisitor*) {}
+void gcStreamedCinematic::Write(cFile& file) const
+{
+    cWriteBlock block(file, kVersion);
+    cFactory::Write(file);
+    WriteGroups(block);
+    m_cinematic.Write(file);
+    block.End();
+}
+
+bool gcStreamedCinematic::Read(cFile& file, cMemPool* pPool)
+{
+    cReadBlock block(file, kVersion, true);
+    unsigned int const nVersion = block.GetVersion();
+    if (nVersion < kOldestVersion || nVersion > kVersion || !cFactory::Read(file, pPool)) {
+        block.Skip();
+        return false;
+    }
+    if (nVersion >= 2)
+        ReadGroups(block, pPool);
+    // The cinematic's block is skipped to its end whatever it holds.
+    m_cinematic.Read(file, pPool);
+    block.Skip();
+    return true;
+}
+
+void gcStreamedCinematic::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*),
+                                          void* pData, unsigned int nFlags)
+{
+    cFactory::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+    m_cinematic.VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+}
+
+void gcStreamedCinematic::Replicate(gcReplicationVisitor* pVisitor)
+{
+    if (!pVisitor)
+        return;
+    if (pVisitor->GetMode() & gcReplicationVisitor::MODE_WRITE) {
+        if (cOutStream* pOut = pVisitor->GetOutStream()) {
+            pOut->Write(m_pInstance ? 1u : 0u, 1, false);
+            if (m_pInstance)
+                m_pInstance->WriteRecord(*pOut);
+        }
+    } else if (cInStream* pIn =
+                   (pVisitor->GetMode() & gcReplicationVisitor::MODE_READ) ? pVisitor->GetInStream() : nullptr) {
+        unsigned int nPresent = 0;
+        pIn->Read(nPresent, 1, false);
+        if (nPresent) {
+            // The record is read whole whatever becomes of the instance.
+            gcCinematicInstance::cRecord record;
+            record.Read(*pIn);
+            gcGame* const pGame = gcGame::s_pGame;
+            if (!m_pInstance && pGame && !pIn->m_bOverflow) {
+                cMemPool* const pPool = &pGame->m_dynamicInstancesPool;
+                if (auto* pInstance = new (pPool) gcCinematicInstance(&m_cinematic))
+                    pInstance->Reset(pPool, true);
+            }
+            // Without events Play ends the instance, which marks the
+            // package for deletion.
+            if (m_pInstance && !pIn->m_bOverflow && m_pInstance->Play(cHandle(), 0.0f, false))
+                m_pInstance->Restore(record);
+        } else if (m_pInstance) {
+            delete m_pInstance;
+        }
+    }
+    if (pVisitor->GetMode() & gcReplicationVisitor::MODE_NET_MASK)
+        return;
+    ForEachMember<gcEntity>(*this, [pVisitor](gcEntity& entity) { entity.Replicate(pVisitor); });
+}
 
 cGroup** gcStreamedCinematic::GetGroups(int* pCount)
 {
@@ -96,4 +176,14 @@ cGroup** gcStreamedCinematic::GetGroups(int* pCount)
     return m_pGroups;
 }
 
-void gcStreamedCinematic::AssignCopy(cBase const*) {}
+void gcStreamedCinematic::AssignCopy(cBase const* pSource)
+{
+    auto const* pOther = dcast<gcStreamedCinematic const*>(pSource);
+    if (!pOther || pOther == this)
+        return;
+    cFactory::operator=(*pOther);
+    m_cinematic = pOther->m_cinematic;
+    m_bChainable = pOther->m_bChainable;
+    m_nNeedsDelete = pOther->m_nNeedsDelete;
+    m_nSlot = pOther->m_nSlot;
+}

@@ -4,9 +4,14 @@
 // loader thread into one of two slots while the game runs, played by a
 // cinematic instance and deleted when that instance ends.
 //
-// Not built yet (they come with the cinematic classes): the embedded
-// cinematic's own data, the file block, copying and Replicate; RemoveFromWorld has no
-// entities to destroy until entities exist.
+// File block, version 2: the cFactory record, the 27 groups
+// (cFactory::WriteGroups), the cinematic's block. Version 1 has no groups.
+// The reader succeeds whatever the cinematic's own read answers.
+//
+// Saved games (Replicate): a bit, set when the package has an instance,
+// then the instance's record without its cinematic; then, for saved games
+// only (no network bits in the visitor's mode), each entity of the
+// package's entity group replicates itself.
 #include "camera/gcCinematic.h"
 #include "core/cFactory.h"
 #include "core/cTypeRegistration.h"
@@ -20,7 +25,7 @@ class gcReplicationVisitor;
 class gcStreamedCinematic : public cFactory {
 public:
     // Type id 363 under cFactory, "Cinematics"/"cin", files of their own.
-    C_ABSTRACT_TYPE(gcStreamedCinematic)
+    C_TYPE(gcStreamedCinematic)
 
     static constexpr int s_nNumGroups = 27;
     static constexpr int s_nNumSlots = 2;
@@ -37,8 +42,17 @@ public:
     // becomes the owner of its pool and of that pool's video companion, and
     // creates its 27 groups in its pool.
     gcStreamedCinematic(cBase* pOwner, bool bChainable);
-    // Deletes the groups with their objects and empties its slot.
+    // Not chainable (creation by type id).
+    explicit gcStreamedCinematic(cBase* pOwner) : gcStreamedCinematic(pOwner, false) {}
+    // Deletes the groups with their objects and empties its slot, when the
+    // slot still holds this package.
     ~gcStreamedCinematic() override;
+
+    void Write(cFile& file) const override;
+    bool Read(cFile& file, cMemPool* pPool) override;
+    // The factory's references, then the cinematic's.
+    void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
+                         unsigned int nFlags) override;
 
     // Whether a full-screen streamed cinematic plays or is queued: the
     // current map's state has 0x4000 and 0x1000, or 0x200000. False without
@@ -67,7 +81,9 @@ public:
     // flares, paths, points, entities, external cinematics, custom attacks.
     cGroup** GetGroups(int* pCount) override;
     bool AllowParentCreate() const override { return false; }
-    // Copies nothing yet.
+    // The factory part, the cinematic, the chainable flag, the needs-delete
+    // byte and the slot index; the copy keeps its own groups and has no
+    // instance.
     void AssignCopy(cBase const* pSource) override;
 
     gcCinematicInstance* GetInstance() const { return m_pInstance; }

@@ -74,21 +74,6 @@ gcCinematicInstance* CurrentStreamedInstance()
     return pCurrent ? pCurrent->GetInstance() : nullptr;
 }
 
-// Advances every active cinematic instance by the step. An update may end
-// its instance, so the next one is taken first; the walk ends where the
-// circular list closes.
-void UpdateCinematicInstances(cTimeValue step)
-{
-    gcCinematicInstance* pCurrent = gcCinematicInstance::s_pFirstActive;
-    while (pCurrent) {
-        gcCinematicInstance* const pNext = pCurrent->GetNextActive();
-        pCurrent->Update(step);
-        if (pNext == gcCinematicInstance::s_pFirstActive || pNext == pCurrent)
-            break;
-        pCurrent = pNext;
-    }
-}
-
 // In camera pause mode, viewport 0's paused free look holds the world
 // except in frames in which button 12 is held or button 13 pressed on any
 // controller.
@@ -179,7 +164,7 @@ bool gcMap::Update(cTimeValue frameTime)
         m_pDecalSystem->Update(step);
         gcTimer::UpdateAll(step);
         if (step != 0)
-            UpdateCinematicInstances(step);
+            gcCinematicInstance::UpdateActive(step);
         gcEntity::UpdateAll(step);
         gcPlayer::UpdateAll(step);
     }

@@ -1,5 +1,6 @@
 #include "net/messages/gcMsgPlayMovie.h"
 
+#include "camera/gcCinematic.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "game/gcGame.h"
@@ -37,7 +38,8 @@ void gcMsgPlayMovie::Read(cInStream& stream, nwSocketHandle, nwAddress const&, n
     gcGame* const pGame = gcGame::s_pGame;
     if (stream.m_bOverflow || !pGame || !IsPlainName(m_name.Get()))
         return;
-    // The external cinematic class is not part of this build yet: the
-    // movie plays without a timeline.
-    pGame->PlayMovie(m_name.Get(), m_bFlag, nullptr, m_initiator, m_fStartTime);
+    // A handle naming no external cinematic plays the movie without a
+    // timeline.
+    auto* const pExternal = dcast<gcExternalCinematic*>(m_cinematic.Get());
+    pGame->PlayMovie(m_name.Get(), m_bFlag, pExternal ? &pExternal->m_cinematic : nullptr, m_initiator, m_fStartTime);
 }
