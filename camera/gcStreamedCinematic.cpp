@@ -170,6 +170,16 @@ void gcStreamedCinematic::Replicate(gcReplicationVisitor* pVisitor)
     ForEachMember<gcEntity>(*this, [pVisitor](gcEntity& entity) { entity.Replicate(pVisitor); });
 }
 
+void gcStreamedCinematic::SkipInstanceRecord(cInStream& stream)
+{
+    unsigned int nPresent = 0;
+    stream.Read(nPresent, 1, false);
+    if (nPresent) {
+        gcCinematicInstance::cRecord record;
+        record.Read(stream);
+    }
+}
+
 cGroup** gcStreamedCinematic::GetGroups(int* pCount)
 {
     *pCount = s_nNumGroups;

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 
+class cInStream;
 class gcCinematicInstance;
 class gcReplicationVisitor;
 
@@ -73,6 +74,9 @@ public:
     void RemoveFromWorld();
     // The package's playback and entities in a saved game.
     virtual void Replicate(gcReplicationVisitor* pVisitor);
+    // Reads past what Replicate wrote of a package's instance, for a saved
+    // package that did not load again.
+    static void SkipInstanceRecord(cInStream& stream);
 
     // String tables, sounds, animations, custom animations, textures,
     // materials, material sets, meshes, sprites, fonts, surfaces, surface

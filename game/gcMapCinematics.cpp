@@ -461,5 +461,7 @@ bool gcMap::MemCardReplicateStreamedCinematic(gcReplicationVisitor& visitor, int
     visitor.GetInStream()->Read(nPresent, 1, false);
     if (nPresent && pPackage)
         pPackage->Replicate(&visitor);
+    else if (nPresent)
+        gcStreamedCinematic::SkipInstanceRecord(*visitor.GetInStream());
     return !nPresent || pPackage;
 }

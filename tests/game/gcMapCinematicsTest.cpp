@@ -29,14 +29,16 @@ constexpr uint32_t kQueueBits = gcMap::STATE_CINEMATIC_LOADING | gcMap::STATE_CI
     gcMap::STATE_CINEMATIC_NOT_STARTED | gcMap::STATE_CINEMATIC_ACTIVE | gcMap::STATE_CINEMATIC_LOAD_STARTED |
     gcMap::STATE_CINEMATIC_FULLSCREEN | gcMap::STATE_CINEMATIC_ENDING | gcMap::STATE_FULLSCREEN_CINEMATIC_QUEUED;
 
-// The cinematic messages a joined peer was sent (reliably), decoded
-// field by field; reading them as received would act on them.
+// The cinematic start messages a joined peer was sent (reliably), decoded
+// field by field; reading them as received would act on them. A cinematic
+// without events ends at once, and the notices of its end are left out.
 std::vector<gcMsgPlayCinematic> SentTo(nwConnection const& peer)
 {
     std::vector<gcMsgPlayCinematic> sent;
     for (TwoPeers::Queued const& queued : TwoPeers::QueuedOn(peer)) {
         EXPECT_EQ(queued.m_nSendMethod, 2);
-        EXPECT_EQ(queued.m_nTypeId, 29);
+        if (queued.m_nTypeId != gcMsgPlayCinematic::s_nTypeId)
+            continue;
         cInStream in(queued.m_payload.data(), static_cast<int>(queued.m_payload.size()));
         gcMsgPlayCinematic& message = sent.emplace_back();
         in.Read(message.m_nPhase, 1, false);
@@ -331,6 +333,7 @@ TEST_F(MapCinematicsTest, TheSavedQueueKeepsTheSevenBitsInTheirOrder)
         expected.Write(nWord, 32, true);
     expected.Write(0u, 1, false);
     expected.Write(1u, 1, false);
+    expected.Write(0u, 1, false); // the package plays no instance
     expected.Write(1, 32, false);
     for (unsigned int nBit : {0u, 0u, 1u, 0u, 0u, 1u, 0u})
         expected.Write(nBit, 1, false);
@@ -401,6 +404,7 @@ TEST_F(MapCinematicsTest, ADamagedOrUnloadableRecordRestoresNoCinematic)
             out.Write(nWord, 32, true);
         out.Write(0u, 1, false);
         out.Write(1u, 1, false);
+        out.Write(0u, 1, false); // the package plays no instance
         out.Write(c.nIndex, 32, false);
         for (int i = 0; i < 7; ++i)
             out.Write(1u, 1, false);
