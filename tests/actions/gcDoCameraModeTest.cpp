@@ -5,6 +5,9 @@
 #include "actions/gcDoCameraMode.h"
 
 #include "camera/gcViewport.h"
+#include "core/cManager.h"
+#include "models/eDynamicMesh.h"
+#include "models/eDynamicModelTemplate.h"
 #include "tests/fixtures/MarkedFile.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/actions/ActionFamily.h"
@@ -142,6 +145,16 @@ protected:
     // Ages the newest state, as an update would: a state that has started
     // blending is no longer replaced in place.
     void Age() { Camera().GetTopState().m_elapsed = 1; }
+    // An object registered with the object manager, so that handles reach
+    // it.
+    template <class T>
+    Owned<T> Registered(uint32_t nId)
+    {
+        Owned<T> pObject(static_cast<T*>(T::New(&m_pool, nullptr)));
+        pObject->SetGUID(cGUID(nId, 0x0CA3E7A0u));
+        EXPECT_TRUE(cManager::Add(pObject.get()));
+        return pObject;
+    }
 
     CameraProbeEntity m_entity{7, mVec3(1.0f, 2.0f, 3.0f)};
     TestFrame m_frame;
@@ -265,4 +278,37 @@ TEST_F(CameraModeTest, ANodeLookStartsOnceWithItsPullBack)
     EXPECT_EQ(pAction->Evaluate(), 1.0f);
     EXPECT_EQ(Camera().m_nStateCount, nStates);
     EXPECT_EQ(Text(*pAction), "???.Camera.LookFromEntityNode( <Initiator>, 'Cam2.900' )");
+}
+
+TEST_F(CameraModeTest, TheNodeNumberTruncatesOntoTheNodeName)
+{
+    Owned<eDynamicMesh> const pMesh = Registered<eDynamicMesh>(1);
+    char const* const kNodes[] = {"Root", "Cam", "Cam2", "Cam0"};
+    ASSERT_TRUE(pMesh->m_nodes.SetSize(4, eDynamicMeshNode()));
+    for (int i = 0; i < 4; ++i)
+        pMesh->m_nodes[i].m_name.Set("%s", kNodes[i]);
+    Owned<eDynamicModelTemplate> const pTemplate = Registered<eDynamicModelTemplate>(2);
+    pTemplate->m_mesh = cHandleT<eDynamicMesh>(pMesh.get());
+    m_entity.GetModel().SetTemplate(cHandleT<eGeomTemplate>(pTemplate.get()), false);
+
+    struct Case {
+        char const* pName;
+        bool bNumber;
+        float fNumber;
+        int nNode;
+    } const kCases[] = {
+        {"Cam", true, 2.9f, 2},  {"Cam", true, -0.5f, 3}, {"Cam", false, 0.0f, 1},
+        {"Cam", true, 7.0f, -1}, {"", false, 0.0f, -1},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.pName << " " << c.fNumber);
+        Owned<LookFromNode> const pAction = Make<LookFromNode>(0.0f);
+        pAction->m_nodeName.Set("%s", c.pName);
+        if (c.bNumber)
+            pAction->m_nodeNumber.Set(Number(c.fNumber, pAction.get()));
+        EXPECT_EQ(pAction->Evaluate(), 1.0f);
+        EXPECT_EQ(Camera().GetTopState().m_nMode, gcCamera::ModeLookFromEntityNode);
+        EXPECT_EQ(Camera().GetTopState().m_follow.m_nNode, c.nNode);
+    }
+    m_entity.GetModel().SetTemplate(cHandleT<eGeomTemplate>(), false);
 }
