@@ -1,13 +1,12 @@
 #include "actions/gcActionPattern.h"
 
 #include "core/cAssert.h"
+#include "entity/gcEntity.h"
+#include "script/gcDesiredEntity.h"
 
 #include <cstring>
 
 namespace {
-
-gcActionClass const* s_pClasses[gcActionClass::s_nMaxClasses] = {};
-int s_nClasses = 0;
 
 // Appends the first s_nActionArgumentText - 1 characters of pText.
 void AppendCut(char* pBuffer, char* pText)
@@ -19,22 +18,29 @@ void AppendCut(char* pBuffer, char* pText)
 
 } // namespace
 
-gcActionClass::gcRegistrar::gcRegistrar(std::span<gcActionClass const> classes)
-{
-    for (gcActionClass const& entry : classes) {
-        cAssert(s_nClasses < s_nMaxClasses);
-        if (s_nClasses < s_nMaxClasses)
-            s_pClasses[s_nClasses++] = &entry;
-    }
-}
-
-std::span<gcActionClass const* const> gcActionClass::All() { return {s_pClasses, static_cast<size_t>(s_nClasses)}; }
-
 void gcAppendValueText(char* pBuffer, gcDesiredValue const& value)
 {
     char text[gcExpression::s_nTextCapacity] = "";
     value.GetText(text);
     AppendCut(pBuffer, text);
+}
+
+gcEntity* gcLocalEntity(gcDesiredEntity const& target)
+{
+    gcEntity* const pEntity = target.Get(true);
+    return pEntity && pEntity->IsLocallyControlled() ? pEntity : nullptr;
+}
+
+void gcAppendMaskText(char* pBuffer, uint32_t nMask)
+{
+    if (nMask == 0)
+        gcExpression::AppendText(pBuffer, "<none>");
+    char const* pSeparator = "";
+    for (int nBit = 0; nBit < 32; ++nBit)
+        if (nMask & (1u << nBit)) {
+            gcExpression::AppendTextF(pBuffer, "%s%d", pSeparator, nBit + 1);
+            pSeparator = ", ";
+        }
 }
 
 void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference)

@@ -22,6 +22,7 @@
 //   byte (read true when non-zero).
 // - Each Part also lists its classes (gcActionClass) for the tests and the
 //   fuzz target: gcActionClass::All gives every registered class.
+#include "core/cAssert.h"
 #include "core/cBaseArray.h"
 #include "core/cBasePtr.h"
 #include "core/cFile.h"
@@ -41,11 +42,16 @@
 #include "ui/gcDesiredUIWidget.h"
 #include "ui/gcUIDialog.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <type_traits>
 
 using gcVisitor = void (*)(cBase*, cBase*, void*);
+
+class gcDesiredEntity;
+class gcEntity;
 
 // One stored field of action class A: the versions m_nFrom to m_nTo hold it.
 // A field that stands for another in older versions copies and walks
@@ -162,25 +168,27 @@ constexpr auto gcField(unsigned int nFrom = 0, unsigned int nTo = ~0u)
     return gcActionField<typename Ops::A>{nFrom, nTo, &Ops::Write, &Ops::Read, &Ops::Copy, &Ops::Visit};
 }
 
-// Writes action's block at nVersion: the fields that version holds.
-template <class A>
+// Writes action's block at nVersion: the base's block (Base::Write), then
+// the fields that version holds. The script values share it with Base their
+// value base.
+template <class A, class Base = gcAction>
 void gcWriteAction(A const& action, cFile& file, unsigned int nVersion)
 {
     cWriteBlock block(file, nVersion);
-    action.gcAction::Write(file);
+    action.Base::Write(file);
     for (gcActionField<A> const& field : A::s_form.m_fields)
         if (nVersion >= field.m_nFrom && nVersion <= field.m_nTo)
             field.m_pWrite(action, block);
 }
 
 // Reads action's block: false, past the block, when its version or its
-// statement block is refused.
-template <class A>
+// base's block (Base::Read) is refused.
+template <class A, class Base = gcAction>
 bool gcReadAction(A& action, cFile& file, cMemPool* pPool)
 {
     cReadBlock block(file, A::s_form.m_nVersion, true);
     unsigned int const nVersion = block.GetVersion();
-    if (nVersion < A::s_form.m_nReadFrom || nVersion > A::s_form.m_nReadTo || !action.gcAction::Read(file, pPool)) {
+    if (nVersion < A::s_form.m_nReadFrom || nVersion > A::s_form.m_nReadTo || !action.Base::Read(file, pPool)) {
         block.Skip();
         return false;
     }
@@ -188,6 +196,26 @@ bool gcReadAction(A& action, cFile& file, cMemPool* pPool)
         if (nVersion >= field.m_nFrom && nVersion <= field.m_nTo)
             field.m_pRead(action, block);
     return true;
+}
+
+// Copies every field of source that copies (the stand-ins copy nothing).
+template <class A>
+void gcCopyFields(A& object, A const& source)
+{
+    for (gcActionField<A> const& field : A::s_form.m_fields)
+        if (field.m_pCopy)
+            field.m_pCopy(object, source);
+}
+
+// The object, then each owned object and each handle's live object in
+// field order, reached from the object.
+template <class A>
+void gcVisitFields(A& object, unsigned int nMask, cBase* pFrom, gcVisitor pVisitor, void* pData, unsigned int nFlags)
+{
+    object.cBase::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
+    for (gcActionField<A> const& field : A::s_form.m_fields)
+        if (field.m_pVisit)
+            field.m_pVisit(object, nMask, pVisitor, pData, nFlags);
 }
 
 // The persistence, copy and walk of action class A from A::s_form; A
@@ -208,24 +236,37 @@ public:
             return;
         auto const& source = static_cast<A const&>(*pSource);
         gcAction::operator=(source);
-        for (gcActionField<A> const& field : A::s_form.m_fields)
-            if (field.m_pCopy)
-                field.m_pCopy(Self(), source);
+        gcCopyFields(Self(), source);
     }
-    // The action, then each owned object and each handle's live object in
-    // field order, reached from the action.
     void VisitReferences(unsigned int nMask, cBase* pFrom, gcVisitor pVisitor, void* pData,
                          unsigned int nFlags) override
     {
-        cBase::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
-        for (gcActionField<A> const& field : A::s_form.m_fields)
-            if (field.m_pVisit)
-                field.m_pVisit(Self(), nMask, pVisitor, pData, nFlags);
+        gcVisitFields(Self(), nMask, pFrom, pVisitor, pData, nFlags);
     }
 
 private:
     A& Self() { return static_cast<A&>(*this); }
     A const& Self() const { return static_cast<A const&>(*this); }
+};
+
+// The classes of one family (Entry: its list entry) registered so far, in
+// registration order, at most nMax.
+template <class Entry, int nMax>
+class gcClassList {
+public:
+    static void Add(std::span<Entry const> entries)
+    {
+        for (Entry const& entry : entries) {
+            cAssert(s_nEntries < nMax);
+            if (s_nEntries < nMax)
+                s_pEntries[s_nEntries++] = &entry;
+        }
+    }
+    static std::span<Entry const* const> All() { return {s_pEntries, static_cast<size_t>(s_nEntries)}; }
+
+private:
+    static inline Entry const* s_pEntries[nMax] = {};
+    static inline int s_nEntries = 0;
 };
 
 // The list entry of one action class, for the tests and the fuzz target.
@@ -238,13 +279,14 @@ struct gcActionClass {
     // Writes an action of the class at any version, accepted or not.
     void (*m_pWriteAt)(cBase const&, cFile&, unsigned int);
 
+    static constexpr int s_nMaxClasses = 64;
+    using gcList = gcClassList<gcActionClass, s_nMaxClasses>;
     // Registers a Part's classes from a static initialiser of its source.
     struct gcRegistrar {
-        explicit gcRegistrar(std::span<gcActionClass const> classes);
+        explicit gcRegistrar(std::span<gcActionClass const> classes) { gcList::Add(classes); }
     };
     // Every class registered, in registration order (at most s_nMaxClasses).
-    static std::span<gcActionClass const* const> All();
-    static constexpr int s_nMaxClasses = 64;
+    static std::span<gcActionClass const* const> All() { return gcList::All(); }
 };
 
 // The entry of class A.
@@ -327,6 +369,16 @@ struct gcReceiverArguments {
 // empty.
 inline int gcValueToInt(gcDesiredValue const& value) { return cTruncSatNaNMin<int>(value.Evaluate()); }
 
+// The entity that target names when this console controls it, else null:
+// what an entity action acts on.
+gcEntity* gcLocalEntity(gcDesiredEntity const& target);
+
+// Whether an op code is one of ops.
+inline bool gcIsOneOf(int32_t nOp, std::initializer_list<int32_t> ops)
+{
+    return std::find(ops.begin(), ops.end(), nOp) != ops.end();
+}
+
 // Seconds to ticks (600 a second), truncated toward zero.
 inline int gcSecondsToTicks(float fSeconds) { return cTruncSatNaNMin<int>(fSeconds * 600.0f); }
 
@@ -337,6 +389,9 @@ inline constexpr int s_nActionArgumentText = 256;
 // Appends the text of a value argument ("0" when empty), cut to
 // s_nActionArgumentText - 1 characters.
 void gcAppendValueText(char* pBuffer, gcDesiredValue const& value);
+// Appends the numbers of the mask's set bits from 1 (bit 0 is "1"),
+// ascending and separated by ", "; "<none>" for an empty mask.
+void gcAppendMaskText(char* pBuffer, uint32_t nMask);
 // Appends a reference's text, cut the same way.
 void gcAppendReferenceText(char* pBuffer, gcDesiredObject const& reference);
 // Appends a widget reference's target text, cut the same way: the mode's

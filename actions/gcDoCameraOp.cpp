@@ -189,17 +189,7 @@ void gcDoCameraOp::GetText(char* pBuffer) const
     case OperationFarDistance:
     case OperationMaterialOverride: gcAppendValueText(pBuffer, m_value); break;
     case OperationCollisionMask:
-    case OperationAvoidanceMask: {
-        if (m_nMask == 0)
-            AppendText(pBuffer, "<none>");
-        char const* pSeparator = "";
-        for (int nBit = 0; nBit < 32; ++nBit)
-            if (m_nMask & (1u << nBit)) {
-                AppendTextF(pBuffer, "%s%d", pSeparator, nBit + 1);
-                pSeparator = ", ";
-            }
-        break;
-    }
+    case OperationAvoidanceMask: gcAppendMaskText(pBuffer, m_nMask); break;
     case OperationEffectOn:
     case OperationEffectOff:
         gcAppendValueText(pBuffer, m_value);

@@ -45,13 +45,6 @@ constexpr gcActionField<SetNetOwner> s_ownerFields[] = {
     gcField<&SetNetOwner::m_owner>(),
 };
 
-// The entity of a target reference when it is controlled here.
-gcEntity* LocalTarget(gcDesiredEntity const& target)
-{
-    gcEntity* const pEntity = target.Get(true);
-    return pEntity && pEntity->IsLocallyControlled() ? pEntity : nullptr;
-}
-
 // Calls fn on each entity of the factory's entity group, in group order.
 template <class Fn>
 void ForEachEntity(cFactory& factory, Fn fn)
@@ -110,7 +103,7 @@ float gcDoEntityActivate::Evaluate() const
                 ForEachEntity(*pRegion, act);
         return 1.0f;
     }
-    gcEntity* const pEntity = LocalTarget(m_target);
+    gcEntity* const pEntity = gcLocalEntity(m_target);
     if (!pEntity)
         return 0.0f;
     Apply(*pEntity);
@@ -162,14 +155,7 @@ void gcDoEntityActivate::GetText(char* pBuffer) const
         AppendText(pBuffer, ".\?\?\?(");
     } else {
         AppendText(pBuffer, "Entity\?\?\?( ");
-        if (m_nGroupMask == 0)
-            AppendText(pBuffer, "<none>");
-        char const* pSeparator = "";
-        for (int nBit = 0; nBit < 32; ++nBit)
-            if (m_nGroupMask & (1u << nBit)) {
-                AppendTextF(pBuffer, "%s%d", pSeparator, nBit + 1);
-                pSeparator = ", ";
-            }
+        gcAppendMaskText(pBuffer, m_nGroupMask);
     }
     if (m_time.Get() && m_nOperation >= OperationActivate && m_nOperation <= OperationDestroy) {
         if (m_nGroupMask != 0)
@@ -186,7 +172,7 @@ void gcDoEntityActivate::GetText(char* pBuffer) const
 
 float gcDoEntityActivatePartialController::Evaluate() const
 {
-    gcEntity* const pEntity = LocalTarget(m_target);
+    gcEntity* const pEntity = gcLocalEntity(m_target);
     if (!pEntity)
         return 0.0f;
     gcEnumerationKey key;
@@ -210,7 +196,7 @@ void gcDoEntityActivatePartialController::GetText(char* pBuffer) const
 
 float gcDoEntitySetPrimaryController::Evaluate() const
 {
-    gcEntity* const pEntity = LocalTarget(m_target);
+    gcEntity* const pEntity = gcLocalEntity(m_target);
     if (!pEntity)
         return 0.0f;
     if (m_bPrevious) {
@@ -241,7 +227,7 @@ void gcDoEntitySetPrimaryController::GetText(char* pBuffer) const
 
 float gcDoEntitySetNetOwner::Evaluate() const
 {
-    gcEntity* const pEntity = LocalTarget(m_target);
+    gcEntity* const pEntity = gcLocalEntity(m_target);
     if (!pEntity)
         return 0.0f;
     gcEntity const* const pOwner = m_owner.Get(true);

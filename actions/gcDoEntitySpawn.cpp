@@ -57,18 +57,6 @@ void StoreResult(int nSlot, gcEntity* pEntity)
         pData->m_pTempObjects[nSlot] = pEntity;
 }
 
-// The node text of GetText: the name, then the index's text when set;
-// "." and that text when not empty.
-void AppendNodeText(char* pBuffer, cName const& name, gcDesiredValue const& index)
-{
-    char text[gcExpression::s_nTextCapacity] = "";
-    gcExpression::AppendText(text, name.Get());
-    if (index.Get())
-        gcAppendValueText(text, index);
-    if (text[0] != '\0')
-        gcExpression::AppendTextF(pBuffer, ".%s", text);
-}
-
 } // namespace
 
 gcActionForm<gcDoEntitySpawn> const gcDoEntitySpawn::s_form{17, 15, 17, s_fields};
@@ -95,6 +83,16 @@ cName gcDoEntitySpawn::GetNode(cName const& name, gcDesiredValue const& index)
     cName node;
     node.Set("%s%i", name.Get(), gcValueToInt(index));
     return node;
+}
+
+void gcDoEntitySpawn::AppendNodeText(char* pBuffer, cName const& name, gcDesiredValue const& index)
+{
+    char text[gcExpression::s_nTextCapacity] = "";
+    gcExpression::AppendText(text, name.Get());
+    if (index.Get())
+        gcAppendValueText(text, index);
+    if (text[0] != '\0')
+        gcExpression::AppendTextF(pBuffer, ".%s", text);
 }
 
 float gcDoEntitySpawn::Evaluate() const

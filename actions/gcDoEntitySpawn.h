@@ -45,6 +45,9 @@ public:
     bool SpawnFromPos(gcEntity* pEntity, mOCS const& frame, mVec3 const& velocity) const;
     // name, with index's integer appended ("%s%i") when index is set.
     static cName GetNode(cName const& name, gcDesiredValue const& index);
+    // The node part of a script text: the name, then the index's text when
+    // set; "." and that text when not empty.
+    static void AppendNodeText(char* pBuffer, cName const& name, gcDesiredValue const& index);
 
     static gcActionForm<gcDoEntitySpawn> const s_form;
 

@@ -200,9 +200,10 @@ void gcEntityReplication::WriteAll()
     });
     if (gcEntityRumbleConfig const* const pRumble = Rumble())
         Write(gcEntity::GroupRumble, 1, [&](cOutStream& s) {
-            s.Write(pRumble->m_pListener ? 1u : 0u, 1, false);
-            if (pRumble->m_pListener)
-                cHandle(pRumble->m_pListener).Write(s);
+            gcEntity const* const pListener = pRumble->m_listener.Get();
+            s.Write(pListener ? 1u : 0u, 1, false);
+            if (pListener)
+                pRumble->m_listener.Write(s);
         });
     Write(gcEntity::GroupSounds, 1, [&](cOutStream& s) { WriteSounds(s); });
     if (gcEntityControllerCommonState const* const pCommon = entity.m_pCommonState; pCommon && bFull)
@@ -328,7 +329,7 @@ void gcEntityReplication::ReadAll()
         Read(gcEntity::GroupRumble, [&](cInStream& s) {
             unsigned int nRestricted = 0;
             s.Read(nRestricted, 1, false);
-            pRumble->m_pListener = nRestricted ? ReadTyped<gcEntity>(s) : nullptr;
+            pRumble->m_listener = cHandleT<gcEntity>(nRestricted ? ReadTyped<gcEntity>(s) : nullptr);
         });
     Read(gcEntity::GroupSounds, [&](cInStream& s) { ReadSounds(s); });
     if (gcEntityControllerCommonState* const pCommon = entity.m_pCommonState; pCommon && bFull)

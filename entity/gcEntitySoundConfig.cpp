@@ -92,5 +92,5 @@ void gcEntityRumbleConfig::AssignCopy(cBase const* pSource)
     m_fRadius = pConfig->m_fRadius;
     m_fRumbleStrength = pConfig->m_fRumbleStrength;
     m_fShakeStrength = pConfig->m_fShakeStrength;
-    m_pListener = pConfig->m_pListener;
+    m_listener = pConfig->m_listener;
 }

@@ -70,6 +70,6 @@ public:
     float m_fRumbleStrength = 1.0f;
     float m_fShakeStrength = 0.0f;
     // Run-time only: when set, only the player whose entity this is feels
-    // the effect.
-    gcEntity* m_pListener = nullptr;
+    // the effect. Held by handle: the entity may go before the template.
+    cHandleT<gcEntity> m_listener;
 };

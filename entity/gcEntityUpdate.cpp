@@ -249,7 +249,7 @@ void gcEntity::CalcRumble(gcEntityRumbleConfig const* pConfig, gcPlayer const* p
     mVec3 const position = m_model.GetLocalToWorld().position;
     float fDistance = 0.0f;
     if (pCamera) {
-        if (pConfig->m_pListener && pConfig->m_pListener != pBound)
+        if (gcEntity const* const pListener = pConfig->m_listener.Get(); pListener && pListener != pBound)
             return;
         fDistance = pCamera->m_renderCamera.m_cameraToWorld.position.Distance(position);
     } else if (pBound && pBound->IsActive()) {

@@ -155,6 +155,10 @@ public:
     // the stream cuts short changes nothing.
     void Read(cInStream& stream);
 
+    // The opacity that scales everything the dialog draws (1.0 when made).
+    float GetOpacity() const { return m_fOpacity; }
+    void SetOpacity(float fOpacity) { m_fOpacity = fOpacity; }
+
     // --- Controls ---------------------------------------------------------
     // The widget in slot (subHandle's slot + nOffset); null for sub-handle
     // 0, a slot out of range or empty, and with offset 0 a tag that is not
@@ -323,6 +327,8 @@ public:
     int GetMaxLiveCopies() const { return m_nMaxLiveCopies; }
     void SetMaxLiveCopies(int nCount) { m_nMaxLiveCopies = nCount; }
     uint32_t GetInstanceSize() const { return m_nInstanceSize; }
+    eSprite::eOrigin GetOrigin() const { return m_nOrigin; }
+    void SetOrigin(eSprite::eOrigin nOrigin) { m_nOrigin = nOrigin; }
     void SetBackgroundGrid(int nRows, int nColumns)
     {
         m_nBackgroundRows = static_cast<uint8_t>(nRows);

@@ -1,5 +1,6 @@
 #include "values/gcValControllerState.h"
 
+#include "camera/gcStreamedCinematic.h"
 #include "core/cSaturate.h"
 #include "entity/gcEntity.h"
 #include "game/gcPlayer.h"
@@ -8,6 +9,19 @@
 C_TYPE_DEFINE(gcValControllerState, gcValue, .m_nTypeId = 137);
 
 namespace {
+
+using V = gcValControllerState;
+
+constexpr gcActionField<V> s_fields[] = {
+    gcField<&V::m_nSource>(), gcField<&V::m_nState>(), gcField<&V::m_nButton>(), gcField<&V::m_entity>(),
+    gcField<&V::m_index>(),   gcField<&V::m_nKind>(4), gcField<&V::m_custom>(5),
+};
+
+// A player's local controller: players 0 to 7; -1 for any other number.
+int PlayerController(int nPlayer)
+{
+    return nPlayer >= 0 && nPlayer < gcPlayer::s_nNumPlayers ? gcPlayer::s_players[nPlayer].m_nController : -1;
+}
 
 // The input layer's reminder interval while there is no engine
 // configuration record (its default).
@@ -23,6 +37,86 @@ int32_t BatteryWarningTicks(float fInterval)
 float Flag(bool b) { return b ? 1.0f : 0.0f; }
 
 } // namespace
+
+gcActionForm<gcValControllerState> const gcValControllerState::s_form{5, 3, 5, s_fields};
+
+namespace {
+gcValueClass const s_classes[] = {gcValueClassOf<V>("gcValControllerState")};
+gcValueClass::gcRegistrar const s_registrar(s_classes);
+} // namespace
+
+gcValControllerState::gcValControllerState(cBase* pOwner)
+    : gcValueT(pOwner), m_entity(this), m_index(this), m_custom(this)
+{
+}
+
+int gcValControllerState::GetControllerIndex() const
+{
+    switch (m_nSource) {
+    case Default: return gcPlayer::s_nDefaultController;
+    case Entity: {
+        if (m_entity.m_entity.m_nPrimary == gcDesiredEntityHelper::EntityNone ||
+            gcStreamedCinematic::IsFullscreenPlaying())
+            return gcPlayer::s_nDefaultController;
+        gcEntity* const pEntity = m_entity.Get(true);
+        return pEntity ? GetEntityControllerId(pEntity) : gcPlayer::s_nDefaultController;
+    }
+    case Controller: return gcValueToInt(m_index);
+    case Player: return PlayerController(gcValueToInt(m_index));
+    default: return -1;
+    }
+}
+
+float gcValControllerState::Evaluate() const
+{
+    int const nController = GetControllerIndex();
+    if (m_nState == ControllerId)
+        return static_cast<float>(nController);
+    if (m_nState == Custom)
+        return EvaluateCustom(nController);
+    return Evaluate(static_cast<gcState>(m_nState), static_cast<eInputJoystick::eButton>(m_nButton), nController);
+}
+
+float gcValControllerState::EvaluateCustom(int nController) const
+{
+    if (m_nKind != 0)
+        return 0.0f;
+    float const fValue = m_custom.Evaluate();
+    // The input layer's calculation gives the value unchanged here.
+    eInputJoystick::GetCalculation(nController, 0, fValue);
+    return fValue;
+}
+
+void gcValControllerState::GetText(char* pBuffer) const
+{
+    switch (m_nSource) {
+    case Default: AppendText(pBuffer, "<Default>"); break;
+    case Entity:
+        if (m_entity.m_entity.m_nPrimary == gcDesiredEntityHelper::EntityNone)
+            AppendText(pBuffer, "<Default>");
+        else
+            gcAppendReferenceText(pBuffer, m_entity);
+        break;
+    case Controller:
+    case Player:
+        AppendText(pBuffer, m_nSource == Controller ? "Controller[" : "Player[");
+        gcAppendValueText(pBuffer, m_index);
+        AppendText(pBuffer, "]");
+        break;
+    default: AppendText(pBuffer, "<All>"); break;
+    }
+    AppendText(pBuffer, ".");
+    switch (m_nState) {
+    case IdleTime:
+    case IsPresent:
+    case PresenceChanged:
+    case Extension: AppendTextF(pBuffer, "Controller.%s", "???"); break;
+    case ControllerId:
+    case AnalogValue: AppendText(pBuffer, "???"); break;
+    case Custom: AppendTextF(pBuffer, ".%s", "???"); break;
+    default: AppendTextF(pBuffer, "???.%s", "???"); break;
+    }
+}
 
 float gcValControllerState::Evaluate(gcState state, eInputJoystick::eButton button, int nController)
 {
@@ -78,6 +172,10 @@ int gcValControllerState::GetEntityControllerId(gcEntity* pEntity)
 {
     if (!pEntity)
         return gcPlayer::s_nDefaultController;
-    gcPlayer const* const pPlayer = pEntity->GetPlayer();
-    return pPlayer ? gcPlayer::s_nLocalControllerId[pPlayer->GetIndex()] : -1;
+    for (gcEntity const* p = pEntity; p; p = p->GetParent()) {
+        int const nPlayer = static_cast<int8_t>(p->GetPlayerIndex());
+        if (nPlayer >= 0)
+            return PlayerController(nPlayer);
+    }
+    return -1;
 }

@@ -108,34 +108,37 @@ void gcApproachPathHeight(gcEntityControllerCommonState const* pCommon, eDynamic
     pFrame->position.z = 0.85f * pFrame->position.z + 0.15f * fHeight;
 }
 
-namespace {
+void gcWritePositionAndAngles(cOutStream& stream, mVec3 const& position, mVec3 const& hpr)
+{
+    for (float const f : {position.x, position.y, position.z})
+        gcWriteClampedFixed(stream, f, 14, 11, false);
+    for (float const fAngle : {hpr.x, hpr.y, hpr.z})
+        gcWriteClampedFixed(stream, fAngle, 9, 2, true);
+}
 
-constexpr float kDegreesPerRadian = 57.29578f;
-constexpr float kRadiansPerDegree = 0.017453292f;
-
-} // namespace
+void gcReadPositionAndAngles(cInStream& stream, mVec3* pPosition, mVec3* pHPR)
+{
+    stream.Read(pPosition->x, 14, 11, false);
+    stream.Read(pPosition->y, 14, 11, false);
+    stream.Read(pPosition->z, 14, 11, false);
+    stream.Read(pHPR->x, 9, 2, true);
+    stream.Read(pHPR->y, 9, 2, true);
+    stream.Read(pHPR->z, 9, 2, true);
+}
 
 void gcWriteFrame(cOutStream& stream, mOCS const& frame)
 {
-    gcWriteClampedFixed(stream, frame.position.x, 14, 11, false);
-    gcWriteClampedFixed(stream, frame.position.y, 14, 11, false);
-    gcWriteClampedFixed(stream, frame.position.z, 14, 11, false);
-    float hpr[3] = {};
-    frame.GetHPR(&hpr[0], &hpr[1], &hpr[2]);
-    for (float const fAngle : hpr)
-        gcWriteClampedFixed(stream, fAngle * kDegreesPerRadian, 9, 2, true);
+    mVec3 hpr;
+    frame.GetHPR(&hpr.x, &hpr.y, &hpr.z);
+    gcWritePositionAndAngles(stream, frame.position, hpr);
 }
 
 mOCS gcReadFrame(cInStream& stream)
 {
     mOCS frame = mOCS::Identity();
-    stream.Read(frame.position.x, 14, 11, false);
-    stream.Read(frame.position.y, 14, 11, false);
-    stream.Read(frame.position.z, 14, 11, false);
-    float hpr[3] = {};
-    for (float& fAngle : hpr)
-        stream.Read(fAngle, 9, 2, true);
-    frame.SetHPR(hpr[0] * kRadiansPerDegree, hpr[1] * kRadiansPerDegree, hpr[2] * kRadiansPerDegree);
+    mVec3 hpr;
+    gcReadPositionAndAngles(stream, &frame.position, &hpr);
+    frame.SetHPR(hpr.x, hpr.y, hpr.z);
     return frame;
 }
 

@@ -41,9 +41,14 @@ void gcStepFade(float& fOpacity, float fTarget, float& fStep);
 // range first so that a value beyond it does not wrap to the other sign.
 // Returns the value as a reader gets it.
 float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nFracBits, bool bShortcut);
-// A frame in stream form: the position, x, y and z as fixed(14, 11) each
-// without the shortcut (clamped), then heading, pitch and roll in degrees
-// as fixed(9, 2) with the shortcut.
+// A position and angles in stream form: x, y and z as fixed(14, 11) each
+// without the shortcut, then heading, pitch and roll in degrees as
+// fixed(9, 2) with the shortcut, each clamped to its range.
+void gcWritePositionAndAngles(cOutStream& stream, mVec3 const& position, mVec3 const& hpr);
+// Reads what gcWritePositionAndAngles wrote.
+void gcReadPositionAndAngles(cInStream& stream, mVec3* pPosition, mVec3* pHPR);
+// A frame in stream form: its position and its heading, pitch and roll
+// (mBasis::GetHPR, degrees) as gcWritePositionAndAngles writes them.
 void gcWriteFrame(cOutStream& stream, mOCS const& frame);
 // Reads what gcWriteFrame wrote: the frame its angles and position make.
 mOCS gcReadFrame(cInStream& stream);

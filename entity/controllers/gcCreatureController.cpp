@@ -41,8 +41,7 @@ bool gcCreatureController::Read(cFile& file, cMemPool* pPool)
 
 mOCS const& gcCreatureController::UpToDateFrame(eDynamicModel& model)
 {
-    if (model.GetGeomFlags() & eGeom::FLAG_NEEDS_UPDATE)
-        model.UpdateLocalToWorld();
+    gcBringFrameUpToDate(model);
     return model.GetLocalToWorld();
 }
 
@@ -52,16 +51,13 @@ void gcCreatureController::WriteCreatureMovement(cOutStream& stream, bool bFull)
     if (!pEntity)
         return;
     mOCS const& frame = UpToDateFrame(pEntity->GetModel());
-    for (float const f : {frame.position.x, frame.position.y, frame.position.z})
-        gcWriteClampedFixed(stream, f, 14, 11, false);
     gcEntityControllerCommonState const* const pCommon = GetCommonState();
-    float hpr[3] = {};
+    mVec3 hpr{0.0f, 0.0f, 0.0f};
     if (bFull)
-        frame.GetHPR(&hpr[0], &hpr[1], &hpr[2]);
+        frame.GetHPR(&hpr.x, &hpr.y, &hpr.z);
     else if (pCommon)
-        std::copy(pCommon->m_desiredHPR, pCommon->m_desiredHPR + 3, hpr);
-    for (float const fAngle : hpr)
-        gcWriteClampedFixed(stream, fAngle, 9, 2, true);
+        hpr.Set(pCommon->m_desiredHPR[0], pCommon->m_desiredHPR[1], pCommon->m_desiredHPR[2]);
+    gcWritePositionAndAngles(stream, frame.position, hpr);
     // The move angles follow exactly when the speed scale reads back as not
     // 0: a scale below half a 256th goes as 0 and carries none.
     float const fSpeed = gcWriteClampedFixed(stream, pCommon ? pCommon->m_fMoveSpeedScale : 1.0f, 3, 8, true);
@@ -73,12 +69,7 @@ void gcCreatureController::WriteCreatureMovement(cOutStream& stream, bool bFull)
 
 void gcCreatureController::ReadCreatureMovement(cInStream& stream, mVec3* pPosition, mVec3* pHPR)
 {
-    stream.Read(pPosition->x, 14, 11, false);
-    stream.Read(pPosition->y, 14, 11, false);
-    stream.Read(pPosition->z, 14, 11, false);
-    stream.Read(pHPR->x, 9, 2, true);
-    stream.Read(pHPR->y, 9, 2, true);
-    stream.Read(pHPR->z, 9, 2, true);
+    gcReadPositionAndAngles(stream, pPosition, pHPR);
     float fSpeed = 0.0f;
     float fMoveHeading = 0.0f;
     float fMovePitch = 0.0f;

@@ -4,8 +4,8 @@
 //
 // Every statement of the list must be a statement owned by the event. Each
 // family action is copied (the copy keeps its own next link and renders
-// and writes the same), walked (the walk reports it first, reaches only
-// what it holds), rendered (inside its buffer), run outside a frame (no
+// and writes the same, unless it holds an event, whose GUID is its own),
+// walked (the walk reports it first, reaches only what it holds), rendered (inside its buffer), run outside a frame (no
 // reference finds anything there, so nothing may be made or changed), and
 // written and read back into a new action as the same bytes; the whole
 // event too. Everything is deleted: the pool must be as it was.
@@ -49,6 +49,8 @@ struct WalkRecord {
     cBase* m_pAction;
     int m_nVisits = 0;
     bool m_bFirst = false;
+    // The walk reached an event.
+    bool m_bEvent = false;
 };
 
 void Visit(cBase* pFrom, cBase* pObject, void* pData)
@@ -57,6 +59,8 @@ void Visit(cBase* pFrom, cBase* pObject, void* pData)
     if (pRecord->m_nVisits++ == 0)
         pRecord->m_bFirst = pFrom == nullptr && pObject == pRecord->m_pAction;
     FuzzCheck(pObject != nullptr, "the walk reported nothing");
+    if (pObject && pObject->IsA(gcEvent::Type()))
+        pRecord->m_bEvent = true;
 }
 
 void CheckAction(gcAction& action, cMemPool& pool)
@@ -75,7 +79,13 @@ void CheckAction(gcAction& action, cMemPool& pool)
     FuzzCheck(pCopy->GetNext() == pNext, "a copy lost its own next link");
     FuzzCheck(pCopy->IsDisabled() == action.IsDisabled(), "a copy lost the disabled flag");
     FuzzCheck(Render(*pCopy) == text, "a copy renders otherwise");
-    FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(action), "a copy writes otherwise");
+    // A copied event is a new event with a GUID of its own: an action
+    // holding one writes the same bytes but for that GUID, which the text
+    // and the copy's own round trip stand for.
+    if (record.m_bEvent)
+        FuzzCheckReadsBackAsNew(*pCopy, &pool);
+    else
+        FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(action), "a copy writes otherwise");
     delete pCopy;
     delete pNext;
 

@@ -1,21 +1,36 @@
 #pragma once
 // What the entity-movement target and its seeds share: the kinds the
-// input's first byte picks, and a world of two entities of one template
-// whose controller is of that kind, on an animated model that lists a
-// character controller when the kind has one.
-#include "core/cGUID.h"
+// input's first byte picks, and one world holding a pair of entities for
+// each kind.
+//
+// The creatures: for each of a player biped, a computer-driven biped (each
+// with and without a character controller) and a computer-driven flyer,
+// two active entities of a template of that controller on an animated
+// model, the model listing a character controller when the kind has one.
+//
+// The bodies: three entities of one template with a rigid-body controller,
+// a partial body and a look-at controller on a model template of two
+// partial layers and one look-at slot. Entities 0 and 1 hold a rigid-body
+// physics controller of two sub-bodies as their model's current one,
+// entity 2 none; each has a particle system and a geometry curve controller
+// standing alone.
 #include "core/cMemPool.h"
-#include "entity/controllers/gcBipedController.h"
-#include "entity/controllers/gcFlyingController.h"
+#include "core/cOutStream.h"
+#include "entity/controllers/gcSubGeomController.h"
 #include "entity/gcEntity.h"
-#include "entity/gcEntityTemplate.h"
-#include "fuzz/support/FuzzSupport.h"
-#include "game/gcGameGlobals.h"
-#include "tests/fixtures/TestFactory.h"
+#include "net/gcReplicationVisitor.h"
+#include "physics/collision/eSphereShape.h"
+#include "physics/dynamics/eRigidBodyController.h"
+#include "physics/dynamics/eRigidBodyState.h"
 #include "tests/fixtures/models/ModelAnimationFixture.h"
-#include "tests/fixtures/physics/TestBiped.h"
 
 #include <cstdint>
+#include <deque>
+#include <vector>
+
+class TestFactory;
+class eDynamicModelTemplate;
+class gcEntityTemplate;
 
 // What the input's first byte picks (modulo their number).
 enum MovementKind : int {
@@ -24,78 +39,79 @@ enum MovementKind : int {
     MovementComputerBiped = 2,
     MovementComputerBipedWithoutPhysics = 3,
     MovementFlyer = 4,
-    MovementNumKinds = 5,
+    MovementRigidBody = 5,
+    MovementRigidBodyWithoutPhysics = 6,
+    MovementPartialBody = 7,
+    MovementLookAt = 8,
+    MovementParticleSystem = 9,
+    MovementGeomCurve = 10,
+    MovementNumKinds = 11,
 };
+
+// The kinds whose record is a creature's (a biped's or the flyer's).
+inline constexpr int kMovementNumCreatureKinds = MovementFlyer + 1;
 
 // Bit of the input's second byte: the record is a full-state one.
 inline constexpr uint8_t kMovementFullState = 0x1;
 
+using MovementBytes = std::vector<uint8_t>;
+
+// The most a written record or group takes.
+inline constexpr int kMovementBufferBytes = 4096;
+
+// One replication pass of T into bytes: a saved game in full state, else a
+// network update of connection 0.
+template <class T>
+inline MovementBytes ReplicateOut(T& object, bool bFull)
+{
+    MovementBytes buffer(kMovementBufferBytes, 0);
+    cOutStream out(buffer.data(), kMovementBufferBytes);
+    gcReplicationVisitor visitor(bFull ? gcReplicationVisitor::MODE_SAVE_WRITE
+                                       : gcReplicationVisitor::MODE_NET_UPDATE_WRITE);
+    if (bFull)
+        visitor.SetMemCardStream(&out);
+    else
+        visitor.SetNetStream(&out, 0, false, false);
+    object.Replicate(&visitor);
+    buffer.resize(static_cast<size_t>((out.m_nBitPos + 7) / 8));
+    return buffer;
+}
+
+// The controller's movement record; its length in bits into *pBits.
+MovementBytes MovementOut(gcEntityController const& controller, bool bFull, int* pBits = nullptr);
+
 class MovementWorld {
 public:
-    MovementWorld(cMemPool& pool, MovementKind eKind) : m_pool(pool), m_rig(2)
-    {
-        static cDynamicMemPool s_globals("Fuzz movement globals", 64 * 1024, 0);
-        if (!gcGameGlobals::s_pInstance)
-            FuzzCheck(gcGameGlobals::New(&s_globals, nullptr) != nullptr, "the game globals cannot be made");
-        m_pFactory = TestFactory::Create(&pool, {172, 183, 143, 141, 47, 31});
-        FuzzCheck(m_pFactory != nullptr, "the factory cannot be made");
-        m_pTemplate = static_cast<gcEntityTemplate*>(
-            m_pFactory->CreateObject(gcEntityTemplate::Type(), cGUID(0x4D4F5645u, 142), false, 0, true));
-        FuzzCheck(m_pTemplate != nullptr, "the template cannot be made");
-        m_pTemplate->SetLoadResult(true);
-        m_pTemplate->m_model = cHandleT<eGeomTemplate>(&m_rig.modelTemplate);
-        gcEntityControllerTemplate* pController = nullptr;
-        switch (eKind) {
-        case MovementPlayerBiped:
-        case MovementPlayerBipedWithoutPhysics:
-            pController =
-                static_cast<gcEntityControllerTemplate*>(gcPCBipedControllerTemplate::New(&pool, m_pTemplate));
-            break;
-        case MovementComputerBiped:
-        case MovementComputerBipedWithoutPhysics:
-            pController =
-                static_cast<gcEntityControllerTemplate*>(gcNPCBipedControllerTemplate::New(&pool, m_pTemplate));
-            break;
-        default:
-            pController =
-                static_cast<gcEntityControllerTemplate*>(gcNPCFlyingControllerTemplate::New(&pool, m_pTemplate));
-            break;
-        }
-        FuzzCheck(pController != nullptr, "the controller template cannot be made");
-        m_pTemplate->m_controllers.Add(pController);
-        bool const bPhysics = eKind == MovementPlayerBiped || eKind == MovementComputerBiped;
-        for (int i = 0; i < 2; ++i) {
-            m_pEntities[i] = static_cast<gcEntity*>(
-                m_pFactory->CreateObject(gcEntity::Type(), cGUID(0x4D4F5600u + i, 140), false, 0, true));
-            FuzzCheck(m_pEntities[i] != nullptr, "the entity cannot be made");
-            gcEntity& entity = *m_pEntities[i];
-            entity.m_template = cHandleT<gcEntityTemplate>(m_pTemplate);
-            entity.Reset(&pool, false);
-            if (bPhysics)
-                entity.GetModel().m_physicsControllers.Add(new (&pool) TestBiped);
-            entity.SetPrimaryController(0, true);
-            entity.Activate(true);
-        }
-    }
-    ~MovementWorld()
-    {
-        for (gcEntity* pEntity : m_pEntities)
-            pEntity->GetModel().SetPhysicsController(nullptr);
-        // The owner's part: off the active list and the attach tree first.
-        gcEntity::DestroyAll(cMemPool::GetPoolFromPtr(m_pFactory));
-        m_pFactory->Clean(false);
-        delete m_pFactory;
-    }
+    static constexpr int s_nBodyEntities = 3;
+    static constexpr int s_nBodies = 2;
+
+    explicit MovementWorld(cMemPool& pool);
+    ~MovementWorld();
     MovementWorld(MovementWorld const&) = delete;
     MovementWorld& operator=(MovementWorld const&) = delete;
 
+    // Entity i (0 or 1) of a creature kind.
+    gcEntity& Creature(MovementKind eKind, int i) { return *m_pCreatures[eKind][i]; }
+    // Entity i of the bodies' template.
     gcEntity& Entity(int i) { return *m_pEntities[i]; }
-    gcEntityController& Controller(int i) { return *m_pEntities[i]->GetCurrentController(); }
+    gcParticleSystemController& Particle(int i) { return *m_particles[i]; }
+    gcGeomCurveController& Curve(int i) { return *m_curves[i]; }
+    // Every sub-body's frame and velocities are finite.
+    bool BodiesAreFinite() const;
 
 private:
-    cMemPool& m_pool;
-    model_animation::AnimatedModel m_rig;
+    void MakeCreatures(cMemPool& pool);
+    void MakeBodies(cMemPool& pool, gcEntityTemplate& bodyTemplate);
+
+    model_animation::AnimatedModel m_rig{2};
     TestFactory* m_pFactory = nullptr;
-    gcEntityTemplate* m_pTemplate = nullptr;
-    gcEntity* m_pEntities[2] = {};
+    gcEntity* m_pCreatures[kMovementNumCreatureKinds][2] = {};
+    eDynamicModelTemplate* m_pModelTemplate = nullptr;
+    gcEntity* m_pEntities[s_nBodyEntities] = {};
+    eSphereShape m_shape{nullptr};
+    std::deque<eRigidBodyState> m_bodies;
+    std::deque<eRigidBodyControllerConfig> m_configs;
+    // Owned, in the pool.
+    std::vector<gcParticleSystemController*> m_particles;
+    std::vector<gcGeomCurveController*> m_curves;
 };

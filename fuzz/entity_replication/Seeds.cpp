@@ -27,7 +27,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     sound.m_playTime = 200;
     sound.m_fPitch = 1.0f;
     sound.SetSoundFlagsOnOff(eSound::FLAG_ON, 0);
-    world.m_pTemplate->m_rumbleConfigs[0]->m_pListener = world.m_pParent;
+    world.m_pTemplate->m_rumbleConfigs[0]->m_listener = cHandleT<gcEntity>(world.m_pParent);
 
     struct Mode {
         char const* pName;
@@ -52,5 +52,5 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     all("_attached");
     pEntity->Destroy(120);
     all("_destroyed");
-    world.m_pTemplate->m_rumbleConfigs[0]->m_pListener = nullptr;
+    world.m_pTemplate->m_rumbleConfigs[0]->m_listener = cHandleT<gcEntity>();
 }

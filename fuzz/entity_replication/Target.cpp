@@ -46,7 +46,7 @@ void CheckHandles(gcEntity const& entity)
             CheckTyped<eSoundData>(pSound->m_soundData, "a voice's data is not sound data");
     gcEntityTemplate const* const pTemplate = entity.GetTemplate().Get();
     if (pTemplate && pTemplate->m_rumbleConfigs.GetSize() > 0 && pTemplate->m_rumbleConfigs[0])
-        if (gcEntity const* const pListener = pTemplate->m_rumbleConfigs[0]->m_pListener)
+        if (gcEntity const* const pListener = pTemplate->m_rumbleConfigs[0]->m_listener.Get())
             CheckTyped<gcEntity>(cHandle(pListener), "the rumble listener is not an entity");
 }
 

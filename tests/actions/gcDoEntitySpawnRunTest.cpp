@@ -48,18 +48,6 @@ protected:
         pNumber->SetValue(fValue);
         value.Set(pNumber);
     }
-    // An active entity of the template at position, facing heading.
-    gcEntity* Placed(mVec3 const& position, float fHeading = 0.0f)
-    {
-        gcEntity* const pEntity = m_pTemplate->CreateDynamicInstance(cGUID(), -1, -1);
-        EXPECT_NE(pEntity, nullptr);
-        mOCS frame;
-        frame.SetHPR(fHeading, 0.0f, 0.0f);
-        frame.position = position;
-        pEntity->SnapTo(frame, true);
-        pEntity->Activate(true);
-        return pEntity;
-    }
     // The entity that the last spawn stored in temporary object 1.
     gcEntity* Spawned() const { return static_cast<gcEntity*>(m_frame.m_data.m_pTempObjects[0]); }
     float SpawnedHeading() const

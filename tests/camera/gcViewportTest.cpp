@@ -8,6 +8,7 @@
 #include "core/cInStream.h"
 #include "core/cManager.h"
 #include "core/cOutStream.h"
+#include "game/gcMap.h"
 #include "game/gcPlayer.h"
 #include "render/eRenderTarget.h"
 #include "sdk/sc.h"
@@ -294,6 +295,39 @@ TEST_F(ViewportTest, FreeLookOnViewZeroSkipsItsLayerAndTheFullscreenLayer)
     }
     gcCamera::s_bPauseModeEnabled = false;
     gcViewport::s_viewports[0].m_camera.m_bFreeLook = false;
+}
+
+bool Same(mVec3 const& a, mVec3 const& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// While the map is paused a view's camera neither moves nor glides its
+// environment; its layer still runs. Unpaused, both go on.
+TEST_F(ViewportTest, APausedMapHoldsTheCameraAndItsEnvironmentButNotTheLayer)
+{
+    cDynamicMemPool pool("ViewportTest map", 1024 * 1024, 0);
+    gcMap* const pSaved = gcMap::s_pMap.load();
+    auto* pMap = static_cast<gcMap*>(gcMap::New(&pool, nullptr));
+    ASSERT_NE(pMap, nullptr);
+    gcCamera& camera = gcViewport::s_viewports[0].m_camera;
+    gcUI& viewUI = camera.m_ui;
+    gcCamera::InitializeFixedState(camera.NewState(gcCamera::ModeLookFromPoint, 600, cHandleT<gcEntity>()),
+                                   mVec3(10.0f, 0.0f, 0.0f), mVec3(0.0f, 0.0f, 0.0f));
+    camera.m_ambientColorMotion.m_target.Set(1.0f, 1.0f, 1.0f);
+    viewUI.GetScreenFader().Fade(true, true, cHandleT<eMaterial>(), 0.0f, 600, nullptr, cHandle(), 0.0f);
+    for (bool bPaused : {true, false}) {
+        if (bPaused)
+            pMap->SetStateBits(gcMap::STATE_PAUSED);
+        else
+            pMap->ClearStateBits(gcMap::STATE_PAUSED);
+        mVec3 const eye = camera.m_eyePosition;
+        mVec3 const ambient = camera.m_ambientColorMotion.m_value;
+        float const fAlpha = viewUI.GetScreenFader().GetAlpha();
+        gcViewport::UpdateAll(60);
+        EXPECT_EQ(Same(camera.m_eyePosition, eye), bPaused) << bPaused << " " << camera.m_eyePosition;
+        EXPECT_EQ(Same(camera.m_ambientColorMotion.m_value, ambient), bPaused) << bPaused;
+        EXPECT_NE(viewUI.GetScreenFader().GetAlpha(), fAlpha) << bPaused;
+    }
+    delete pMap;
+    gcMap::s_pMap.store(pSaved);
 }
 
 // The render-target view with a 64 x 32 target on the full-screen video.

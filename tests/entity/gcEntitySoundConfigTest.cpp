@@ -3,6 +3,7 @@
 #include "entity/gcEntitySoundConfig.h"
 
 #include "core/cEndian.h"
+#include "entity/gcEntity.h"
 #include "tests/fixtures/entity/EntityRecordFixture.h"
 #include "tests/fixtures/game/SpelledFile.h"
 
@@ -31,7 +32,6 @@ TEST_F(EntitySoundConfigTest, RumbleBlockHoldsItsFiveFieldsAndNotTheListener)
     pRumble->m_nRumbleStart = 300;
     pRumble->m_nEndTime = 600;
     pRumble->m_fShakeStrength = 0.5f;
-    pRumble->m_pListener = reinterpret_cast<gcEntity*>(pRumble.get());
 
     SpelledFile s;
     s.Block(1, [](SpelledFile& r) {
@@ -48,7 +48,7 @@ TEST_F(EntitySoundConfigTest, RumbleBlockHoldsItsFiveFieldsAndNotTheListener)
     EXPECT_EQ(pBack->m_nEndTime, 600);
     EXPECT_EQ(pBack->m_fRadius, 10.0f);
     EXPECT_EQ(pBack->m_fShakeStrength, 0.5f);
-    EXPECT_EQ(pBack->m_pListener, nullptr);
+    EXPECT_EQ(pBack->m_listener.Get(), nullptr);
 
     FileBytes other = expected;
     cStoreBigEndian(other.data() + kVersionAt, uint32_t{2});

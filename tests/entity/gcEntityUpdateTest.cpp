@@ -252,7 +252,7 @@ TEST_F(EntityUpdateTest, TheFinalUpdateRumblesFromTheStartAgeAndCapsTheShakeButN
 
     // A listener restriction names another entity: that player feels
     // nothing.
-    pFirst->m_pListener = pSecond->m_pListener = pSource;
+    pFirst->m_listener = pSecond->m_listener = cHandleT<gcEntity>(pSource);
     eInputJoystick::s_state[0].m_fRumble = 0.0f;
     gcEntity::UpdateAll(20);
     EXPECT_EQ(eInputJoystick::s_state[0].m_fRumble, 0.0f);

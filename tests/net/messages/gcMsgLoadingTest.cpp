@@ -9,7 +9,9 @@
 #include "net/messages/gcMsgLoadedState.h"
 #include "net/messages/gcMsgRequestPlayerId.h"
 #include "net/messages/gcMsgSynchronize.h"
+#include "net/messages/gcMsgUpdateGameState.h"
 #include "net/messages/gcMsgUpdateMapState.h"
+#include "script/gcConstant.h"
 #include "tests/fixtures/TestRecords.h"
 #include "tests/fixtures/net/GameMessages.h"
 
@@ -312,6 +314,43 @@ TEST_F(LoadingMessagesTest, MessagesFromTheWrongSideOrWithoutAConnectionDoNothin
         EXPECT_EQ(nSeed, 1u);
         EXPECT_EQ(gcPlayer::GetPlayerForConnection(hFrom), nullptr);
         EXPECT_EQ(m_nBitsRead, static_cast<int>(c.payload.size()) * 8);
+    }
+}
+
+// The game's state: the server's word at a client is read into the game's
+// variables; the same payload from a client at the host, from another peer
+// at a client or without a connection changes nothing and is consumed whole.
+TEST_F(LoadingMessagesTest, OnlyTheServersGameStateIsReadIntoTheGame)
+{
+    auto* const pVariable =
+        static_cast<gcVariable*>(Game().CreateObject(gcVariable::Type(), cGUID{0x7A, 3}, false, 0, false));
+    ASSERT_NE(pVariable, nullptr);
+    pVariable->SetValue(3.0f);
+    gcMsgUpdateGameState state;
+    state.m_bForced = true;
+    std::vector<uint8_t> const payload = Write(state, A());
+    ASSERT_FALSE(payload.empty());
+    struct Case {
+        char const* pWhat;
+        bool bClient;
+        int nFrom; // 0 no connection, 1 A (a client's server), 2 B
+        float fValue;
+    } const kCases[] = {
+        {"the server's game state at a client", true, 1, 3.0f},
+        {"a client's game state at the host", false, 2, 0.0f},
+        {"another peer's game state at a client", true, 2, 0.0f},
+        {"a connectionless game state at a client", true, 0, 0.0f},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.pWhat);
+        c.bClient ? BeClient() : BeServer();
+        pVariable->SetValue(0.0f);
+        Receive<gcMsgUpdateGameState>(payload, c.nFrom == 0 ? 0 : c.nFrom == 1 ? A() : B());
+        EXPECT_EQ(pVariable->GetValue(), c.fValue);
+        // A skipped payload is consumed to its last byte.
+        if (c.fValue == 0.0f) {
+            EXPECT_EQ(m_nBitsRead, static_cast<int>(payload.size()) * 8);
+        }
     }
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+// The shape that the script values share, stated once on top of the
+// actions' field lists (actions/gcActionPattern.h):
+//
+// - Each class lists its stored fields in file order (gcActionField), each
+//   with the versions that hold it, and its stored form (gcActionForm).
+//   gcValueT<V, Base> turns the list into Write, Read, AssignCopy and
+//   VisitReferences below the value base Base (gcValue, gcLValue,
+//   gcStringValue or gcStringLValue), whose block comes first.
+// - Child values (gcDesiredValue) are version-1 blocks of one polymorphic
+//   member, all ones when unset; the owned objects stored bare (a string
+//   value, an object reference of any class) are cBasePtrT fields, a
+//   polymorphic member straight in the class's block.
+// - A refused version, or a refused base block, skips to the end of the
+//   value's block: Read gives false and the value keeps what it had.
+// - Each Part lists its classes (gcValueClass) for the tests and the fuzz
+//   target: gcValueClass::All gives every registered class.
+#include "actions/gcActionPattern.h"
+#include "script/gcLValue.h"
+#include "script/values/gcValue.h"
+
+#include <span>
+
+template <class V, class Base = gcValue>
+class gcValueT : public Base {
+public:
+    using Base::Base;
+
+    void Write(cFile& file) const override { gcWriteAction<V, Base>(Self(), file, V::s_form.m_nVersion); }
+    bool Read(cFile& file, cMemPool* pPool) override { return gcReadAction<V, Base>(Self(), file, pPool); }
+    // Every field; a source of another class changes nothing.
+    void AssignCopy(cBase const* pSource) override
+    {
+        if (pSource && pSource->IsA(V::Type()))
+            gcCopyFields(Self(), static_cast<V const&>(*pSource));
+    }
+    void VisitReferences(unsigned int nMask, cBase* pFrom, gcVisitor pVisitor, void* pData,
+                         unsigned int nFlags) override
+    {
+        gcVisitFields(Self(), nMask, pFrom, pVisitor, pData, nFlags);
+    }
+
+private:
+    V& Self() { return static_cast<V&>(*this); }
+    V const& Self() const { return static_cast<V const&>(*this); }
+};
+
+// The list entry of one value class, for the tests and the fuzz target: an
+// action class's entry, listed apart.
+struct gcValueClass : gcActionClass {
+    static constexpr int s_nMaxClasses = 128;
+    using gcList = gcClassList<gcValueClass, s_nMaxClasses>;
+    // Registers a Part's classes from a static initialiser of its source.
+    struct gcRegistrar {
+        explicit gcRegistrar(std::span<gcValueClass const> classes) { gcList::Add(classes); }
+    };
+    // Every class registered, in registration order (at most s_nMaxClasses).
+    static std::span<gcValueClass const* const> All() { return gcList::All(); }
+};
+
+// The entry of class V below its value base Base.
+template <class V, class Base = gcValue>
+constexpr gcValueClass gcValueClassOf(char const* pName)
+{
+    return gcValueClass{{pName, &V::Type, V::s_form.m_nVersion, V::s_form.m_nReadFrom, V::s_form.m_nReadTo,
+                         [](cBase const& value, cFile& file, unsigned int nVersion) {
+                             gcWriteAction<V, Base>(static_cast<V const&>(value), file, nVersion);
+                         }}};
+}
