@@ -31,8 +31,6 @@ constexpr float kSeconds = cTimeValue::SECONDS_PER_TICK;
 constexpr float kBoxEmpty = 3.4028235e38f;
 // The most particles one emission step counts as due.
 constexpr int kMaxWantedCount = 1 << 16;
-// Camera flag: no near fade for this camera.
-constexpr uint32_t kNoNearFadeFlag = 0x10;
 // Sort-key flags of a particle record.
 constexpr unsigned short kSortFlags = 0x80;
 // A parent's dynamic flag: its sampled colour tints its attachments.
@@ -278,7 +276,7 @@ void eParticleSystem::Cull(unsigned int nCullId, eCamera const& camera, mFrustum
     mVec3 const& position = GetLocalToWorld().position;
     float const fDistance = camera.IsOrtho() ? 0.0f : camera.m_cameraToWorld.position.Distance(position);
     float const fNear = pTemplate->m_fNearFadeDistance;
-    if (fNear != 0.0f && !(camera.m_nFlags & kNoNearFadeFlag)) {
+    if (fNear != 0.0f && !(camera.m_nFlags & eCamera::FLAG_NO_NEAR_FADE)) {
         if (fDistance < fNear)
             return;
         float const fRadius = GetRadius();

@@ -263,20 +263,21 @@ void gcPlayer::UpdateAll(cTimeValue dt)
     }
 }
 
-int gcPlayer::BindLocalController()
+int gcPlayer::FindPressingController()
 {
-    int nController = -1;
-    for (int c = 0; c < eInputJoystick::s_nNumControllers && nController < 0; ++c)
+    for (int c = 0; c < eInputJoystick::s_nNumControllers; ++c)
         for (int nButton : kJoinButtons)
             if (eInputJoystick::s_state[c].m_buttons[nButton].m_bPressed)
-                nController = c;
-    if (nController < 0) {
-        for (int nKey : kJoinKeys)
-            if (eInputKeyboard::s_state.m_buttons[nKey].m_bPressed)
-                nController = 0;
-        if (eInputMouse::s_state.m_buttons[kJoinMouseButton].m_bPressed)
-            nController = 0;
-    }
+                return c;
+    for (int nKey : kJoinKeys)
+        if (eInputKeyboard::s_state.m_buttons[nKey].m_bPressed)
+            return 0;
+    return eInputMouse::s_state.m_buttons[kJoinMouseButton].m_bPressed ? 0 : -1;
+}
+
+int gcPlayer::BindLocalController()
+{
+    int const nController = FindPressingController();
     if (nController < 0)
         return -1;
     for (int32_t const nBound : s_nLocalControllerId)

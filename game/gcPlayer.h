@@ -104,6 +104,10 @@ public:
     static void UpdateAll(cTimeValue dt);
 
     // Controller assignment.
+    // The controller pressing a join input this frame: the first remote
+    // (0 to 3) with its A or + pressed, else 0 for a confirm key or the
+    // mouse button, else -1.
+    static int FindPressingController();
     // Binds the controller that pressed a join input to a free join slot;
     // the slot, or -1.
     static int BindLocalController();

@@ -57,9 +57,6 @@ int16_t ClampTicks(int nTicks) { return static_cast<int16_t>(std::clamp(nTicks, 
 // One light channel: the truncated byte of a value in [0, 1].
 unsigned int LightByte(float fValue) { return static_cast<unsigned int>(255.0f * fValue); }
 
-// A camera with this flag shows models near it without the near fade.
-constexpr uint32_t kCameraNoNearFade = 0x10;
-
 // A copy of the instance colours in the video pool of pPool; null without
 // one or without room.
 eModelInstanceColors* CopyInstanceColors(eModelInstanceColors const& source, cMemPool* pPool)
@@ -639,7 +636,7 @@ float eDynamicModel::GetOpacity(eCamera const& camera, float fOpacity) const
     eDynamicModelTemplate const* pTemplate = GetModelTemplate();
     float const fNearFade = pTemplate ? pTemplate->m_fNearFadeDistance : 0.0f;
     float fNear = 1.0f;
-    if (fNearFade != 0.0f && !(camera.m_nFlags & kCameraNoNearFade)) {
+    if (fNearFade != 0.0f && !(camera.m_nFlags & eCamera::FLAG_NO_NEAR_FADE)) {
         if (fDistance < fNearFade)
             fNear = 0.0f;
         else if (fDistance < fNearFade + fRadius)

@@ -38,6 +38,9 @@ public:
         FLAG_STALE = 0x4,
         // The pose was set with a teleport during this update.
         FLAG_MOTION_RESET = 0x8,
+        // Models, static models and particle systems near the camera are
+        // drawn without their near fade.
+        FLAG_NO_NEAR_FADE = 0x10,
     };
 
     // Switches for categories of drawing, read by the culling code: 0x800

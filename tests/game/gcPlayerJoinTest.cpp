@@ -20,6 +20,7 @@
 #include "script/gcEvent.h"
 #include "tests/fixtures/IRandAt.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/JoinTables.h"
 #include "tests/fixtures/net/FakeTransport.h"
 #include "tests/fixtures/script/AppendStatement.h"
 
@@ -114,9 +115,7 @@ protected:
     void SetUp() override
     {
         GameWithMaps::SetUp();
-        std::copy(std::begin(gcPlayer::s_nLocalControllerId), std::end(gcPlayer::s_nLocalControllerId), m_savedSlots);
-        m_nSavedDefault = gcPlayer::s_nDefaultController;
-        std::fill(std::begin(gcPlayer::s_nLocalControllerId), std::end(gcPlayer::s_nLocalControllerId), -1);
+        m_joinTables.Save();
         m_pMap = &BuildMap(gcConfig::gcMapRegionPreset_Small);
         m_pMap->SetGUID(cGUID{0x4D, 1});
         SetMapLoaded(true);
@@ -137,16 +136,7 @@ protected:
         nwNetwork::s_hGameSocket = 0;
         gcNetGame::s_nFlags = 0;
         gcNetGame::s_hClientConnection = 0;
-        std::copy(std::begin(m_savedSlots), std::end(m_savedSlots), gcPlayer::s_nLocalControllerId);
-        std::fill(std::begin(gcPlayer::s_fLocalJoinParam), std::end(gcPlayer::s_fLocalJoinParam), 0.0f);
-        gcPlayer::s_nDefaultController = m_nSavedDefault;
-        for (auto& state : eInputJoystick::s_state)
-            for (auto& button : state.m_buttons)
-                button.m_bPressed = false;
-        for (auto& button : eInputKeyboard::s_state.m_buttons)
-            button.m_bPressed = false;
-        for (auto& button : eInputMouse::s_state.m_buttons)
-            button.m_bPressed = false;
+        m_joinTables.Restore();
         GameWithMaps::TearDown();
         EXPECT_EQ(gcEntity::s_nActiveEntities, 0);
     }
@@ -192,8 +182,7 @@ protected:
     }
 
     gcMap* m_pMap = nullptr;
-    int32_t m_savedSlots[gcPlayer::s_nNumPlayers] = {};
-    int32_t m_nSavedDefault = -1;
+    JoinTables m_joinTables;
 };
 
 TEST(Player, GetAcceptsTheEightIndicesOnly)
