@@ -245,20 +245,22 @@ public:
         if (!pSource || !pSource->IsA(A::Type()))
             return;
         auto const& source = static_cast<A const&>(*pSource);
-        if constexpr (std::is_same_v<Base, gcAction>)
-            gcAction::operator=(source);
-        else
+        // Below an intermediate action class of the pattern, that class
+        // copies its own part; otherwise the statement's flag bits.
+        if constexpr (requires { typename Base::gcActionBase; })
             Base::AssignCopy(pSource);
+        else
+            gcAction::operator=(source);
         gcCopyFields(Self(), source);
     }
     void VisitReferences(unsigned int nMask, cBase* pFrom, gcVisitor pVisitor, void* pData,
                          unsigned int nFlags) override
     {
-        if constexpr (std::is_same_v<Base, gcAction>) {
-            gcVisitFields(Self(), nMask, pFrom, pVisitor, pData, nFlags);
-        } else {
+        if constexpr (requires { typename Base::gcActionBase; }) {
             Base::VisitReferences(nMask, pFrom, pVisitor, pData, nFlags);
             gcVisitOwnFields(Self(), nMask, pVisitor, pData, nFlags);
+        } else {
+            gcVisitFields(Self(), nMask, pFrom, pVisitor, pData, nFlags);
         }
     }
 
