@@ -165,6 +165,9 @@ gcCamera* gcPlayer::GetCamera() const
 
 void gcPlayer::SetEntity(cHandleT<gcEntity> entity)
 {
+    // A handle naming a live object of another class binds none.
+    if (!entity.Get() && entity.cHandle::Get())
+        entity = cHandleT<gcEntity>();
     if (entity == m_entity)
         return;
     if (gcEntity* const pOld = m_entity.Get())

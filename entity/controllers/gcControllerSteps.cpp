@@ -126,10 +126,19 @@ void gcReadPositionAndAngles(cInStream& stream, mVec3* pPosition, mVec3* pHPR)
     stream.Read(pHPR->z, 9, 2, true);
 }
 
+namespace {
+
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kRadiansPerDegree = 0.017453292f;
+
+} // namespace
+
 void gcWriteFrame(cOutStream& stream, mOCS const& frame)
 {
     mVec3 hpr;
     frame.GetHPR(&hpr.x, &hpr.y, &hpr.z);
+    // Kept as the landed record sends them (see the header).
+    hpr = mVec3{hpr.x * kDegreesPerRadian, hpr.y * kDegreesPerRadian, hpr.z * kDegreesPerRadian};
     gcWritePositionAndAngles(stream, frame.position, hpr);
 }
 
@@ -138,7 +147,7 @@ mOCS gcReadFrame(cInStream& stream)
     mOCS frame = mOCS::Identity();
     mVec3 hpr;
     gcReadPositionAndAngles(stream, &frame.position, &hpr);
-    frame.SetHPR(hpr.x, hpr.y, hpr.z);
+    frame.SetHPR(hpr.x * kRadiansPerDegree, hpr.y * kRadiansPerDegree, hpr.z * kRadiansPerDegree);
     return frame;
 }
 

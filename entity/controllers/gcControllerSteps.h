@@ -47,8 +47,12 @@ float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nF
 void gcWritePositionAndAngles(cOutStream& stream, mVec3 const& position, mVec3 const& hpr);
 // Reads what gcWritePositionAndAngles wrote.
 void gcReadPositionAndAngles(cInStream& stream, mVec3* pPosition, mVec3* pHPR);
-// A frame in stream form: its position and its heading, pitch and roll
-// (mBasis::GetHPR, degrees) as gcWritePositionAndAngles writes them.
+// A frame in stream form: its position and its heading, pitch and roll as
+// gcWritePositionAndAngles writes them, each angle (mBasis::GetHPR's
+// degrees) scaled once more by 180/pi as the landed record does, which
+// clamps an angle beyond about 4.47 degrees; sending plain degrees makes
+// the quantised angles drift a step between hops and waits for a fix of
+// its own.
 void gcWriteFrame(cOutStream& stream, mOCS const& frame);
 // Reads what gcWriteFrame wrote: the frame its angles and position make.
 mOCS gcReadFrame(cInStream& stream);

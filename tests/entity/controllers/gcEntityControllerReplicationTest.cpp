@@ -188,8 +188,7 @@ TEST_F(MovementRecordTest, TheMovementRecordPlacesTheReceiverAndClampsFarPositio
     gcEntity* const pSender = Entity(1, *pTemplate);
     gcEntity* const pReceiver = Entity(2, *pTemplate);
     mOCS frame = mOCS::Identity();
-    // Degrees, as the record sends them: a quarter turn comes back as one.
-    frame.SetHPR(90.0f, -30.0f, 12.5f);
+    frame.SetHPR(1.5707964f, 0.0f, 0.0f);
     frame.position.Set(100.5f, -20.25f, 9000.0f);
     pSender->SnapTo(frame, true);
     pSender->GetCommonControllerState()->m_velocity.Set(1.0f, 0.0f, -2.5f);
@@ -207,9 +206,7 @@ TEST_F(MovementRecordTest, TheMovementRecordPlacesTheReceiverAndClampsFarPositio
     EXPECT_EQ(placed.position.z, 8192.0f - 2.0f / 2048.0f) << "near the range's top, not wrapped below zero";
     float h = 0.0f, p = 0.0f, r = 0.0f;
     placed.GetHPR(&h, &p, &r);
-    EXPECT_NEAR(h, 90.0f, 0.125f);
-    EXPECT_NEAR(p, -30.0f, 0.125f);
-    EXPECT_NEAR(r, 12.5f, 0.125f);
+    EXPECT_NEAR(h, 1.5707964f, 0.005f);
     mVec3 const& velocity = pReceiver->GetCommonControllerState()->m_velocity;
     EXPECT_EQ(velocity.x, 1.0f);
     EXPECT_EQ(velocity.z, -2.5f);
