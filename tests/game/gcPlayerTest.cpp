@@ -3,9 +3,11 @@
 #include "game/gcPlayer.h"
 
 #include "core/cInStream.h"
+#include "core/cManager.h"
 #include "core/cOutStream.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
+#include "script/gcEnumeration.h"
 #include "script/gcEvent.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,22 @@ TEST(Player, ASavedGameHoldsTheEntityPartOfEachOfTheEightRecords)
     unsigned nMarker = 0;
     in.Read(nMarker, 6, false);
     EXPECT_EQ(nMarker, 0x2Du);
+}
+
+// A handle from a peer may name a live object of another class: the player
+// is bound to none, not to that object.
+TEST(Player, IsBoundOnlyToAnEntity)
+{
+    gcEnumeration other(nullptr);
+    other.SetGUID(cGUID{0x504C, 1});
+    ASSERT_TRUE(cManager::Add(&other));
+    cHandleT<gcEntity> handle;
+    handle.m_nHandle = cHandle(&other).m_nHandle;
+    ASSERT_NE(handle.m_nHandle, 0u);
+    gcPlayer player(nullptr);
+    player.SetEntity(handle);
+    EXPECT_EQ(player.m_entity.m_nHandle, 0u);
+    cManager::Remove(&other);
 }
 
 } // namespace
