@@ -8,6 +8,7 @@
 #include "actions/gcDoEntityAssignPath.h"
 
 #include "core/cManager.h"
+#include "core/cRand.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/gcEntity.h"
 #include "math/mOCS.h"
@@ -268,6 +269,9 @@ TEST_F(PathRunTest, TheMeshRayGivesItsLengthOrWhereItStops)
 // without controllers has none: 0.0 and nothing changes. Kind 3: 0.0.
 TEST_F(PathRunTest, RandomPositionsAndTheSameMesh)
 {
+    // The destination is a random point of the triangle reached, which
+    // may lie past the distance: a fixed seed makes the draw this one.
+    cSetRandomSeed(1, 0);
     eNavMesh* const pFirst = Strip(4, {0.0f, 0.0f, 0.0f});
     Strip(2, {20.0f, 0.0f, 0.0f});
     PlaceAt(*m_pEntity, 1.0f, 0.5f);
