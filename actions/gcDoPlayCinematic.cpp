@@ -1,16 +1,43 @@
 #include "actions/gcDoPlayCinematic.h"
 
+#include "actions/gcDoLoadMap.h"
+#include "camera/gcCinematic.h"
+#include "camera/gcStreamedCinematic.h"
+#include "camera/gcStreamedCinematicConfig.h"
+#include "core/cStr.h"
+#include "game/gcGame.h"
+#include "game/gcMap.h"
 #include "net/gcNetGame.h"
+#include "net/messages/gcMsgPlayMovie.h"
 #include "net/messages/gcMsgPlaySound.h"
+#include "net/nwNetwork.h"
+#include "net/nwSocket.h"
 #include "platform/eSoundData.h"
 
 #include <cmath>
 
 C_TYPE_DEFINE(gcDoPlay2dSound, gcAction, .m_nTypeId = 249, .m_nFlags = 128);
+C_TYPE_DEFINE(gcDoPlayMovie, gcAction, .m_nTypeId = 338);
 
 namespace {
 
 using Sound = gcDoPlay2dSound;
+
+using Movie = gcDoPlayMovie;
+
+constexpr gcActionField<Movie> s_movieFields[] = {
+    gcField<&Movie::m_name>(),
+    gcField<&Movie::m_bSkippable>(),
+    gcField<&Movie::m_nOp>(2),
+    gcField<&Movie::m_cinematic>(2),
+    gcField<&Movie::m_externalCinematic>(2),
+    gcField<&Movie::m_streamedCinematic>(2),
+    gcField<&Movie::m_pInitiator>(2),
+    gcField<&Movie::m_parameter>(2),
+    gcField<&Movie::m_streamedGroup>(4),
+    gcField<&Movie::m_streamedIndex>(3),
+    gcField<&Movie::m_pNameValue>(3),
+};
 
 constexpr gcActionField<Sound> s_soundFields[] = {
     gcField<&Sound::m_nOp>(),    gcField<&Sound::m_sound>(), gcField<&Sound::m_time>(),
@@ -31,10 +58,54 @@ void TellPeers(cHandleT<eSoundData> const& sound, bool bStop)
 
 } // namespace
 
+namespace {
+
+// The handle of the object a reference names, the null handle unless it is
+// a cObject.
+cHandle InitiatorHandle(cBasePtrT<gcDesiredObject> const& initiator)
+{
+    return cHandle(initiator.Get() ? dcast<cObject*>(initiator->GetObject(true)) : nullptr);
+}
+
+// The region or map that holds pAction, else the running map.
+gcRegionBase* HoldingRegion(cBase const* pAction)
+{
+    for (cBase* pOwner = pAction->GetOwner(); pOwner; pOwner = pOwner->GetOwner())
+        if (auto* const pRegion = dcast<gcRegionBase*>(pOwner))
+            return pRegion;
+    return gcMap::Get();
+}
+
+void AppendStreamedName(char* pBuffer, cGUID const& guid)
+{
+    cName name;
+    cObject::GetNameFromGUID(guid, gcStreamedCinematic::Type(), false, false, &name);
+    gcExpression::AppendText(pBuffer, name.Get());
+}
+
+} // namespace
+
+gcStreamedCinematicConfig* gcFindStreamedCinematicConfig(cBase const* pAction, gcDesiredValue const& group,
+                                                         gcDesiredValue const& index)
+{
+    gcRegionBase const* const pRegion = HoldingRegion(pAction);
+    if (!pRegion)
+        return nullptr;
+    int const nGroup = gcValueToInt(group);
+    if (nGroup < 0 || nGroup >= pRegion->m_cinematicConfigs.GetSize())
+        return nullptr;
+    gcStreamedCinematicConfigGroup const* const pGroup = pRegion->m_cinematicConfigs[nGroup];
+    int const nIndex = gcValueToInt(index);
+    if (!pGroup || nIndex < 0 || nIndex >= pGroup->m_entries.GetSize())
+        return nullptr;
+    return pGroup->m_entries[nIndex];
+}
+
 gcActionForm<gcDoPlay2dSound> const gcDoPlay2dSound::s_form{10, 9, 10, s_soundFields};
+gcActionForm<gcDoPlayMovie> const gcDoPlayMovie::s_form{4, 1, 4, s_movieFields};
 
 namespace {
-gcActionClass const s_classes[] = {gcActionClassOf<Sound>("gcDoPlay2dSound")};
+gcActionClass const s_classes[] = {gcActionClassOf<Movie>("gcDoPlayMovie"), gcActionClassOf<Sound>("gcDoPlay2dSound")};
 gcActionClass::gcRegistrar const s_registrar(s_classes);
 } // namespace
 
@@ -94,6 +165,106 @@ void gcDoPlay2dSound::GetText(char* pBuffer) const
         AppendText(pBuffer, ", over ");
         gcAppendValueText(pBuffer, m_time);
         AppendText(pBuffer, " seconds");
+    }
+    AppendText(pBuffer, " )");
+}
+
+gcDoPlayMovie::gcDoPlayMovie(cBase* pOwner)
+    : gcActionT(pOwner), m_pInitiator(this), m_parameter(this), m_streamedGroup(this), m_streamedIndex(this),
+      m_pNameValue(this)
+{
+}
+
+void gcDoPlayMovie::GetMovieName(char (&name)[s_nNameCapacity]) const
+{
+    if (gcStringValue const* const pValue = m_pNameValue.Get()) {
+        char16_t text[gcStringValue::s_nSetCapacity];
+        text[0] = 0;
+        pValue->Get(text, gcStringValue::s_nSetCapacity);
+        cStrCopy(name, text, s_nNameCapacity);
+    } else
+        cStrCopy(name, m_name.Get(), s_nNameCapacity);
+}
+
+float gcDoPlayMovie::Evaluate() const
+{
+    if (gcNetGame::IsHostSide()) {
+        gcMsgPlayMovie message;
+        message.m_name = m_name;
+        message.m_bFlag = m_bSkippable;
+        gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable, message, 1, 0);
+        if (nwSocket* const pSocket = nwSocket::GetSocket(nwNetwork::GetGameSocket()))
+            pSocket->FlushAll();
+    }
+    if (!gcMayLoadOnThisConsole())
+        return 0.0f;
+    cHandle const initiator = InitiatorHandle(m_pInitiator);
+
+    gcCinematic* pCinematic = nullptr;
+    switch (m_nOp) {
+    case MovieWithCinematic:
+        pCinematic = m_cinematic.Get();
+        if (!pCinematic)
+            return 0.0f;
+        break;
+    case MovieWithExternalCinematic: {
+        gcExternalCinematic* const pExternal = m_externalCinematic.Get();
+        if (!pExternal)
+            return 0.0f;
+        pCinematic = &pExternal->m_cinematic;
+        break;
+    }
+    case MovieWithStreamedCinematic:
+    case MovieWithStreamedCinematicByIndex: {
+        cGUIDT<gcStreamedCinematic> guid(m_streamedCinematic);
+        if (m_nOp == MovieWithStreamedCinematicByIndex) {
+            gcStreamedCinematicConfig const* const pConfig =
+                gcFindStreamedCinematicConfig(this, m_streamedGroup, m_streamedIndex);
+            if (!pConfig)
+                return 0.0f;
+            guid = pConfig->m_cinematic;
+        } else if (guid == cGUIDT<gcStreamedCinematic>())
+            return 0.0f;
+        if (gcMap* const pMap = gcMap::Get())
+            pMap->QueueStreamedCinematic(guid);
+        pCinematic = s_pQueuedStreamedCinematic;
+        break;
+    }
+    default: break;
+    }
+
+    // The name becomes a path on the disc: only a plain name is played.
+    char name[s_nNameCapacity];
+    GetMovieName(name);
+    if (!gcMsgPlayMovie::IsPlainName(name) || !gcGame::s_pGame)
+        return 0.0f;
+    gcGame::s_pGame->PlayMovie(name, m_bSkippable, pCinematic, initiator, m_parameter.Evaluate());
+    return 0.0f;
+}
+
+void gcDoPlayMovie::GetText(char* pBuffer) const
+{
+    AppendText(pBuffer, "PlayMovie( ");
+    if (gcStringValue const* const pValue = m_pNameValue.Get())
+        pValue->GetName(pBuffer);
+    else
+        AppendText(pBuffer, m_name.Get());
+    switch (m_nOp) {
+    case MovieWithCinematic: AppendTextF(pBuffer, ", Cinematic=%s", m_cinematic.GetName()); break;
+    case MovieWithExternalCinematic:
+        AppendTextF(pBuffer, ", ExternalCinematic=%s", m_externalCinematic.GetName());
+        break;
+    case MovieWithStreamedCinematic:
+        AppendText(pBuffer, ", StreamedCinematic=");
+        AppendStreamedName(pBuffer, m_streamedCinematic);
+        break;
+    case MovieWithStreamedCinematicByIndex:
+        AppendText(pBuffer, ", StreamedCinematic=");
+        gcAppendValueText(pBuffer, m_streamedGroup);
+        AppendText(pBuffer, ", ");
+        gcAppendValueText(pBuffer, m_streamedIndex);
+        break;
+    default: break;
     }
     AppendText(pBuffer, " )");
 }

@@ -4,9 +4,11 @@
 
 #include "core/cManager.h"
 #include "net/gcNetGame.h"
+#include "platform/eInputJoystick.h"
 #include "platform/eSoundData.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/actions/ActionFamily.h"
+#include "tests/fixtures/actions/ActionMap.h"
 #include "tests/fixtures/game/TwoPeers.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 namespace {
 
 using Sound = gcDoPlay2dSound;
+using Movie = gcDoPlayMovie;
 
 } // namespace
 
@@ -35,6 +38,19 @@ TEST_F(ActionFamilyTest, FlatSoundActions)
              a.m_bNetwork = true;
          },
          "StopGroup( ?\?\?, over 1.500 seconds )", 2},
+        {"gcDoPlayMovie", 0, 11, "PlayMovie(  )",
+         [](cBase& base, ActionFamilyTest& test) {
+             auto& a = static_cast<Movie&>(base);
+             a.m_name.Set("intro");
+             a.m_bSkippable = false;
+             a.m_nOp = Movie::MovieWithStreamedCinematicByIndex;
+             a.m_streamedCinematic = cGUID(0x363, 2);
+             a.m_parameter.Set(test.Literal(0.5f, a));
+             a.m_streamedGroup.Set(test.Literal(1.0f, a));
+             a.m_streamedIndex.Set(test.Literal(2.0f, a));
+             a.m_pNameValue.Set(gcTestStringLValue::New(test.Pool(), &a));
+         },
+         "PlayMovie( text, StreamedCinematic=1.000, 2.000 )", 3},
     });
 }
 
@@ -107,4 +123,103 @@ TEST_F(FlatSoundTest, ThePeersHearOfItInARunningNetworkGameOnly)
     pStop->m_bNetwork = true;
     pStop->Evaluate();
     EXPECT_EQ(TwoPeers::Summaries(peers.A()), (std::vector<std::string>{"2:46", "2:46"}));
+}
+
+namespace {
+
+// A movie action on a console with a game and a running map. A movie that
+// gcGame::PlayMovie tries to open and cannot find resets the controllers'
+// idle time: that shows whether the action got that far.
+class MovieActionTest : public ActionMapTest {
+protected:
+    void SetUp() override
+    {
+        ActionMapTest::SetUp();
+        m_pPeers = std::make_unique<TwoPeers>();
+        m_pPeers->A().m_nSendMask = m_pPeers->B().m_nSendMask = 1;
+    }
+    void TearDown() override
+    {
+        eInputJoystick::s_state[0].m_idleTime = cTimeValue(0);
+        m_pPeers.reset();
+        ActionMapTest::TearDown();
+    }
+    Owned<Movie> Action(int32_t nOp, char const* pName = "missing")
+    {
+        Owned<Movie> pAction = New<Movie>();
+        pAction->m_nOp = nOp;
+        pAction->m_name.Set(pName);
+        return pAction;
+    }
+    // Evaluates the action (always 0.0) and tells whether it went on to play.
+    bool Played(Movie const& action)
+    {
+        eInputJoystick::s_state[0].m_idleTime = cTimeValue(6000);
+        EXPECT_EQ(action.Evaluate(), 0.0f);
+        return eInputJoystick::s_state[0].m_idleTime.m_nTicks == 0;
+    }
+    std::vector<std::string> Sent() { return TwoPeers::Summaries(m_pPeers->A()); }
+
+    std::unique_ptr<TwoPeers> m_pPeers;
+};
+
+} // namespace
+
+TEST_F(MovieActionTest, TheMessageGoesOutBeforeTheCinematicIsChecked)
+{
+    // An empty cinematic handle plays nothing, but the peers were told.
+    EXPECT_FALSE(Played(*Action(Movie::MovieWithCinematic)));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"2:5"}));
+    EXPECT_FALSE(Played(*Action(Movie::MovieWithStreamedCinematic))) << "a zero GUID";
+    EXPECT_FALSE(Played(*Action(Movie::MovieWithStreamedCinematicByIndex))) << "the map has no configurations";
+    EXPECT_TRUE(Played(*Action(Movie::Movie)));
+    EXPECT_TRUE(Played(*Action(17))) << "an unknown op plays the movie alone";
+}
+
+TEST_F(MovieActionTest, TheClientGate)
+{
+    struct Case {
+        uint32_t nFlags;
+        bool bCinematic;
+        bool bSends;
+        bool bRuns;
+    };
+    for (Case const c : {Case{0, false, true, true}, Case{0x1, false, false, false}, Case{0x5, false, true, true},
+                         Case{0x1, true, false, true}, Case{0x5, true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.nFlags << " " << c.bCinematic);
+        TwoPeers::Clear(m_pPeers->A());
+        gcNetGame::s_nFlags = c.nFlags;
+        uint32_t const nCinematic = gcMap::STATE_CINEMATIC_FULLSCREEN | gcMap::STATE_CINEMATIC_LOAD_STARTED;
+        if (c.bCinematic)
+            m_pMap->SetStateBits(nCinematic);
+        else
+            m_pMap->ClearStateBits(nCinematic);
+        EXPECT_EQ(Played(*Action(Movie::Movie)), c.bRuns);
+        EXPECT_EQ(Sent().size(), c.bSends ? 1u : 0u);
+    }
+    m_pMap->ClearStateBits(~0u);
+}
+
+TEST_F(MovieActionTest, OnlyAPlainNameFromTheNameValueIsPlayed)
+{
+    struct Case {
+        std::u16string text;
+        bool bPlayed;
+    } const kCases[] = {
+        {u"missing", true}, {u"../x", false}, {u"a/b", false},
+        {u"c:\\x", false},  {u"", false},     {std::u16string(300, u'm'), true},
+    };
+    for (Case const& c : kCases) {
+        Owned<Movie> const pAction = Action(Movie::Movie, "intro");
+        auto* const pText = static_cast<gcTestStringLValue*>(gcTestStringLValue::New(&m_pool, pAction.get()));
+        pText->m_text = c.text;
+        pAction->m_pNameValue.Set(pText);
+        EXPECT_EQ(Played(*pAction), c.bPlayed) << c.text.size();
+        char name[Movie::s_nNameCapacity];
+        pAction->GetMovieName(name);
+        EXPECT_EQ(std::string(name),
+                  std::string(c.text.begin(), c.text.begin() + std::min<size_t>(c.text.size(), 255)));
+    }
+    // A path in the name field itself is refused too.
+    EXPECT_FALSE(Played(*Action(Movie::Movie, "../x")));
 }

@@ -66,7 +66,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcLobbyScoreboardRowStrings",
     "gcValEntityVelocity",
     "gcValNetworkState",
-    "gcDoPlayMovie",
     "gcValEntityIsActive",
     "gcDoPlayCinematic",
     "gcValEntityScreenValue",
