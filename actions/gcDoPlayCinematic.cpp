@@ -2,6 +2,7 @@
 
 #include "actions/gcDoLoadMap.h"
 #include "camera/gcCinematic.h"
+#include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcStreamedCinematicConfig.h"
 #include "core/cStr.h"
@@ -18,12 +19,25 @@
 
 C_TYPE_DEFINE(gcDoPlay2dSound, gcAction, .m_nTypeId = 249, .m_nFlags = 128);
 C_TYPE_DEFINE(gcDoPlayMovie, gcAction, .m_nTypeId = 338);
+C_TYPE_DEFINE(gcDoPlayCinematic, gcAction, .m_nTypeId = 362);
 
 namespace {
 
 using Sound = gcDoPlay2dSound;
 
 using Movie = gcDoPlayMovie;
+using Cinematic = gcDoPlayCinematic;
+
+constexpr gcActionField<Cinematic> s_cinematicFields[] = {
+    gcField<&Cinematic::m_nOp>(),
+    gcField<&Cinematic::m_cinematic>(),
+    gcField<&Cinematic::m_externalCinematic>(3),
+    gcField<&Cinematic::m_streamedCinematic>(),
+    gcField<&Cinematic::m_pInitiator>(),
+    gcField<&Cinematic::m_arguments>(),
+    gcField<&Cinematic::m_streamedGroup>(5),
+    gcField<&Cinematic::m_streamedIndex>(4),
+};
 
 constexpr gcActionField<Movie> s_movieFields[] = {
     gcField<&Movie::m_name>(),
@@ -103,9 +117,11 @@ gcStreamedCinematicConfig* gcFindStreamedCinematicConfig(cBase const* pAction, g
 
 gcActionForm<gcDoPlay2dSound> const gcDoPlay2dSound::s_form{10, 9, 10, s_soundFields};
 gcActionForm<gcDoPlayMovie> const gcDoPlayMovie::s_form{4, 1, 4, s_movieFields};
+gcActionForm<gcDoPlayCinematic> const gcDoPlayCinematic::s_form{5, 2, 5, s_cinematicFields};
 
 namespace {
-gcActionClass const s_classes[] = {gcActionClassOf<Movie>("gcDoPlayMovie"), gcActionClassOf<Sound>("gcDoPlay2dSound")};
+gcActionClass const s_classes[] = {gcActionClassOf<Cinematic>("gcDoPlayCinematic"),
+                                   gcActionClassOf<Movie>("gcDoPlayMovie"), gcActionClassOf<Sound>("gcDoPlay2dSound")};
 gcActionClass::gcRegistrar const s_registrar(s_classes);
 } // namespace
 
@@ -167,6 +183,116 @@ void gcDoPlay2dSound::GetText(char* pBuffer) const
         AppendText(pBuffer, " seconds");
     }
     AppendText(pBuffer, " )");
+}
+
+gcDoPlayCinematic::gcDoPlayCinematic(cBase* pOwner)
+    : gcArgumentActionT(pOwner), m_pInitiator(this), m_arguments(this), m_streamedGroup(this), m_streamedIndex(this)
+{
+}
+
+gcCinematic* gcDoPlayCinematic::ChosenCinematic() const
+{
+    if (m_nOp == PlayExternal || m_nOp == StopExternal) {
+        gcExternalCinematic* const pExternal = m_externalCinematic.Get();
+        return pExternal ? &pExternal->m_cinematic : nullptr;
+    }
+    return m_cinematic.Get();
+}
+
+void gcDoPlayCinematic::StopInstances(gcCinematic const* pCinematic, cHandle const& initiator) const
+{
+    bool const bAnyInitiator = initiator == cHandle();
+    for (;;) {
+        gcCinematicInstance* pFound = nullptr;
+        gcCinematicInstance* pInstance = gcCinematicInstance::s_pFirstActive;
+        while (pInstance && !pFound) {
+            if (pInstance->GetCinematic() == pCinematic && (bAnyInitiator || pInstance->m_initiator == initiator))
+                pFound = pInstance;
+            pInstance = pInstance->GetNextActive();
+            if (pInstance == gcCinematicInstance::s_pFirstActive)
+                break;
+        }
+        if (!pFound)
+            return;
+        pFound->Stop(true);
+    }
+}
+
+float gcDoPlayCinematic::Evaluate() const
+{
+    if (!gcMayLoadOnThisConsole())
+        return 0.0f;
+    gcMap* const pMap = gcMap::Get();
+    switch (m_nOp) {
+    case Play:
+    case PlayExternal: {
+        gcCinematic* const pCinematic = ChosenCinematic();
+        if (!pCinematic)
+            return 0.0f;
+        gcExpression const* const pParameter = m_arguments[0];
+        float const fParameter = pParameter ? pParameter->Evaluate() : 0.0f;
+        // The map chains the cinematic after the initiator's playing one,
+        // or starts a new instance.
+        if (pMap)
+            pMap->PlayCinematic(pCinematic, InitiatorHandle(m_pInitiator), fParameter, false);
+        break;
+    }
+    case PlayStreamed:
+        if (pMap && m_streamedCinematic != cGUID())
+            pMap->QueueStreamedCinematic(cGUIDT<gcStreamedCinematic>(m_streamedCinematic));
+        break;
+    case StopStreamed: {
+        int const nSlot = gcStreamedCinematic::s_nStreamedCinematic.load();
+        if (nSlot < 0 || nSlot >= gcStreamedCinematic::s_nNumSlots)
+            break;
+        gcStreamedCinematic* const pCurrent = gcStreamedCinematic::s_pStreamedCinematics[nSlot].load();
+        if (pCurrent && pCurrent->GetInstance())
+            pCurrent->GetInstance()->Stop(true);
+        break;
+    }
+    case PlayStreamedByIndex:
+        if (gcStreamedCinematicConfig const* const pConfig =
+                gcFindStreamedCinematicConfig(this, m_streamedGroup, m_streamedIndex);
+            pConfig && pMap)
+            pMap->QueueStreamedCinematic(pConfig->m_cinematic);
+        break;
+    case Stop:
+    case StopExternal:
+        if (gcCinematic const* const pCinematic = ChosenCinematic())
+            StopInstances(pCinematic, InitiatorHandle(m_pInitiator));
+        break;
+    default: break;
+    }
+    return 0.0f;
+}
+
+void gcDoPlayCinematic::GetText(char* pBuffer) const
+{
+    AppendTextF(pBuffer, "%sCinematic( ", "???");
+    char initiator[s_nActionArgumentText] = "<none>";
+    if (m_pInitiator.Get()) {
+        initiator[0] = 0;
+        gcAppendReferenceText(initiator, *m_pInitiator.Get());
+    }
+    switch (m_nOp) {
+    case PlayStreamed:
+        AppendStreamedName(pBuffer, m_streamedCinematic);
+        AppendTextF(pBuffer, ", %s", initiator);
+        break;
+    case Play:
+    case Stop: AppendTextF(pBuffer, "%s, %s", m_cinematic.GetName(), initiator); break;
+    case PlayExternal:
+    case StopExternal: AppendTextF(pBuffer, "%s, %s", m_externalCinematic.GetName(), initiator); break;
+    case PlayStreamedByIndex:
+        gcAppendValueText(pBuffer, m_streamedGroup);
+        AppendText(pBuffer, ", ");
+        gcAppendValueText(pBuffer, m_streamedIndex);
+        AppendTextF(pBuffer, ", %s", initiator);
+        break;
+    default: break;
+    }
+    // The parameter and the closing bracket follow as the action's child.
+    AppendText(pBuffer, m_arguments[0] ? ", " : " ");
 }
 
 gcDoPlayMovie::gcDoPlayMovie(cBase* pOwner)

@@ -31,6 +31,54 @@ inline gcCinematic* const s_pQueuedStreamedCinematic = reinterpret_cast<gcCinema
 gcStreamedCinematicConfig* gcFindStreamedCinematicConfig(cBase const* pAction, gcDesiredValue const& group,
                                                          gcDesiredValue const& index);
 
+// gcDoPlayCinematic plays and stops cinematics for an initiator (one
+// already in a cinematic gets the new one chained after it) and queues
+// streamed cinematics on the running map.
+//
+// Its block, version 5 (read: 2 to 5): the op, the cinematic, from 3 the
+// external cinematic, the streamed cinematic's GUID, the initiator (bare
+// member), the parameter list (its one expression is the action's child),
+// from 5 the streamed group value, from 4 the streamed index value.
+class gcDoPlayCinematic : public gcArgumentActionT<gcDoPlayCinematic> {
+    // Type id 362, parent gcAction, created by New.
+    C_TYPE(gcDoPlayCinematic)
+
+public:
+    enum : int32_t {
+        Play = 0,
+        PlayStreamed = 1,
+        StopStreamed = 2,
+        PlayExternal = 3,
+        PlayStreamedByIndex = 4,
+        Stop = 5,
+        StopExternal = 6,
+    };
+
+    explicit gcDoPlayCinematic(cBase* pOwner);
+
+    // Applies the network-client gate, then runs the op. Always 0.0.
+    float Evaluate() const override;
+    void GetText(char* pBuffer) const override;
+
+    static gcActionForm<gcDoPlayCinematic> const s_form;
+
+    int32_t m_nOp = Play;
+    cHandleT<gcCinematic> m_cinematic;
+    cHandleT<gcExternalCinematic> m_externalCinematic;
+    // A gcStreamedCinematic.
+    cGUID m_streamedCinematic;
+    cBasePtrT<gcDesiredObject> m_pInitiator;
+    gcActionArgumentsT<1> m_arguments;
+    gcDesiredValue m_streamedGroup;
+    gcDesiredValue m_streamedIndex;
+
+private:
+    // The cinematic of ops Play, Stop and their external forms; null when
+    // it does not resolve.
+    gcCinematic* ChosenCinematic() const;
+    void StopInstances(gcCinematic const* pCinematic, cHandle const& initiator) const;
+};
+
 // gcDoPlayMovie plays a fullscreen movie through the game's movie loop,
 // optionally with a cinematic alongside it, and tells the peers to play the
 // same movie.

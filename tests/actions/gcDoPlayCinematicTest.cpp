@@ -21,6 +21,7 @@ namespace {
 
 using Sound = gcDoPlay2dSound;
 using Movie = gcDoPlayMovie;
+using Cinematic = gcDoPlayCinematic;
 
 } // namespace
 
@@ -38,6 +39,16 @@ TEST_F(ActionFamilyTest, FlatSoundActions)
              a.m_bNetwork = true;
          },
          "StopGroup( ?\?\?, over 1.500 seconds )", 2},
+        {"gcDoPlayCinematic", 0, 10, "?\?\?Cinematic( <none>, <none> )",
+         [](cBase& base, ActionFamilyTest& test) {
+             auto& a = static_cast<Cinematic&>(base);
+             a.m_nOp = Cinematic::PlayStreamedByIndex;
+             a.m_streamedCinematic = cGUID(0x363, 2);
+             a.m_streamedGroup.Set(test.Literal(1.0f, a));
+             a.m_streamedIndex.Set(test.Literal(2.0f, a));
+             a.SetChild(0, test.Literal(0.5f, a));
+         },
+         "?\?\?Cinematic( 1.000, 2.000, <none>, 0.500 )", 3},
         {"gcDoPlayMovie", 0, 11, "PlayMovie(  )",
          [](cBase& base, ActionFamilyTest& test) {
              auto& a = static_cast<Movie&>(base);

@@ -67,7 +67,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValEntityVelocity",
     "gcValNetworkState",
     "gcValEntityIsActive",
-    "gcDoPlayCinematic",
     "gcValEntityScreenValue",
     "gcStringValue",
     "gcStringLValue",
