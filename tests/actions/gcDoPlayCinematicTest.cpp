@@ -2,6 +2,8 @@
 // pitch ratio, the played length it yields and the message the peers get.
 #include "actions/gcDoPlayCinematic.h"
 
+#include "camera/gcCinematic.h"
+#include "camera/gcCinematicInstance.h"
 #include "core/cManager.h"
 #include "net/gcNetGame.h"
 #include "platform/eInputJoystick.h"
@@ -233,4 +235,89 @@ TEST_F(MovieActionTest, OnlyAPlainNameFromTheNameValueIsPlayed)
     }
     // A path in the name field itself is refused too.
     EXPECT_FALSE(Played(*Action(Movie::Movie, "../x")));
+}
+
+namespace {
+
+// Cinematic actions on a console with a game and a running map; the
+// cinematics have one event late enough that they keep playing.
+class CinematicActionTest : public ActionMapTest {
+protected:
+    void TearDown() override
+    {
+        while (gcCinematicInstance::s_pFirstActive)
+            delete gcCinematicInstance::s_pFirstActive;
+        for (gcCinematic* pCinematic : m_cinematics)
+            delete pCinematic;
+        ActionMapTest::TearDown();
+    }
+    gcCinematic* Make()
+    {
+        auto* const pCinematic = new (&gcGame::s_gamePool) gcCinematic(nullptr);
+        pCinematic->SetGUID(cGUID(0xC1, static_cast<uint32_t>(m_cinematics.size() + 1)));
+        EXPECT_TRUE(cManager::Add(pCinematic));
+        pCinematic->SetLoadResult(true);
+        auto* const pEvent = new (&gcGame::s_gamePool) gcCinematicEvent(pCinematic);
+        pEvent->m_time = 6000;
+        EXPECT_TRUE(pCinematic->m_events.Add(pEvent));
+        m_cinematics.push_back(pCinematic);
+        return pCinematic;
+    }
+    Owned<Cinematic> Action(int32_t nOp, gcCinematic* pCinematic)
+    {
+        Owned<Cinematic> pAction = New<Cinematic>();
+        pAction->m_nOp = nOp;
+        pAction->m_cinematic = cHandleT<gcCinematic>(pCinematic);
+        return pAction;
+    }
+    // The cinematics of the active instances, in ring order.
+    static std::vector<gcCinematic*> Playing()
+    {
+        std::vector<gcCinematic*> playing;
+        gcCinematicInstance* pInstance = gcCinematicInstance::s_pFirstActive;
+        while (pInstance) {
+            playing.push_back(pInstance->GetCinematic());
+            pInstance = pInstance->GetNextActive();
+            if (pInstance == gcCinematicInstance::s_pFirstActive)
+                break;
+        }
+        return playing;
+    }
+
+    std::vector<gcCinematic*> m_cinematics;
+};
+
+} // namespace
+
+TEST_F(CinematicActionTest, ASecondCinematicForTheSameInitiatorIsChainedAndStopGoesOnToIt)
+{
+    gcCinematic* const pFirst = Make();
+    gcCinematic* const pSecond = Make();
+    Owned<Cinematic> const pPlay = Action(Cinematic::Play, pFirst);
+    pPlay->SetChild(0, Literal(*pPlay, 0.25f));
+    EXPECT_EQ(pPlay->Evaluate(), 0.0f);
+    EXPECT_EQ(Playing(), (std::vector<gcCinematic*>{pFirst}));
+    EXPECT_EQ(gcCinematicInstance::s_pFirstActive->m_fParameter, 0.25f);
+    // No initiator counts as equal to no initiator: chained, not started.
+    EXPECT_EQ(Action(Cinematic::Play, pSecond)->Evaluate(), 0.0f);
+    EXPECT_EQ(Playing(), (std::vector<gcCinematic*>{pFirst}));
+    EXPECT_EQ(gcCinematicInstance::s_pFirstActive->m_nextCinematic, cHandle(pSecond));
+
+    EXPECT_EQ(Action(Cinematic::Stop, pFirst)->Evaluate(), 0.0f);
+    EXPECT_EQ(Playing(), (std::vector<gcCinematic*>{pSecond}));
+    Action(Cinematic::Stop, pSecond)->Evaluate();
+    EXPECT_TRUE(Playing().empty());
+    Action(Cinematic::StopStreamed, nullptr)->Evaluate(); // nothing streamed: nothing happens
+    Action(Cinematic::Play, nullptr)->Evaluate();
+    EXPECT_TRUE(Playing().empty()) << "no cinematic";
+}
+
+TEST_F(CinematicActionTest, AClientPlaysNothingOutsideAFullscreenCinematic)
+{
+    gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nClient;
+    Action(Cinematic::Play, Make())->Evaluate();
+    EXPECT_TRUE(Playing().empty());
+    gcNetGame::s_nFlags = 0x5;
+    Action(Cinematic::Play, m_cinematics[0])->Evaluate();
+    EXPECT_EQ(Playing().size(), 1u);
 }
