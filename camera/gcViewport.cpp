@@ -180,7 +180,7 @@ void gcViewport::UpdateAll(cTimeValue step)
 {
     if (!s_viewports || step <= 0)
         return;
-    gcMap const* const pMap = gcMap::Get();
+    gcMap const* const pMap = gcMap::GetBuilt();
     bool const bPaused = pMap && (pMap->GetState() & gcMap::STATE_PAUSED);
     float const dt = step.GetSeconds();
     for (int i = 0; i < s_nNumViewports; ++i) {
@@ -216,7 +216,7 @@ void gcViewport::UpdateAll(cTimeValue step)
 
 void gcViewport::Draw()
 {
-    gcMap const* const pMap = gcMap::Get();
+    gcMap const* const pMap = gcMap::GetBuilt();
     for (int i = 0; s_viewports && i < s_nNumViewports; ++i) {
         gcViewport const& viewport = s_viewports[i];
         if (!viewport.m_bActive)

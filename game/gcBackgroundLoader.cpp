@@ -38,6 +38,9 @@ private:
     cMemAllocator* m_pAllocator;
 };
 
+// The loader once made, for queries that must not make it.
+gcBackgroundLoader* s_pMade = nullptr;
+
 cMemPool* MapPool() { return gcGame::s_pGame ? &gcGame::s_pGame->m_mapPool : nullptr; }
 
 // Sets the record's marks in the object and everything it references, so
@@ -61,9 +64,15 @@ gcBackgroundLoader* gcBackgroundLoader::Get()
     return &s_loader;
 }
 
-gcBackgroundLoader::gcBackgroundLoader() : cThread(THREAD_PRIORITY_LOW, s_nStackSize, nullptr, 0) {}
+gcBackgroundLoader* gcBackgroundLoader::Find() { return s_pMade; }
 
-gcBackgroundLoader::~gcBackgroundLoader() { cThread::WaitForFinish(); }
+gcBackgroundLoader::gcBackgroundLoader() : cThread(THREAD_PRIORITY_LOW, s_nStackSize, nullptr, 0) { s_pMade = this; }
+
+gcBackgroundLoader::~gcBackgroundLoader()
+{
+    cThread::WaitForFinish();
+    s_pMade = nullptr;
+}
 
 void gcBackgroundLoader::PreLoad()
 {

@@ -46,6 +46,8 @@ public:
 
     // The loader, made on first use and destroyed at program exit.
     static gcBackgroundLoader* Get();
+    // The loader when it has been made, else null; makes none.
+    static gcBackgroundLoader* Find();
 
     // Clears every job, result and flag and the poll counter, before a new
     // job is set.

@@ -61,6 +61,12 @@ cBase* gcMap::New(cMemPool* pPool, cBase* pOwner)
     return cNewAligned<gcMap>(pPool, pOwner, gcConfig::gcMapRegionPreset_Regions);
 }
 
+gcMap* gcMap::GetBuilt()
+{
+    gcBackgroundLoader const* const pLoader = gcBackgroundLoader::Find();
+    return pLoader && pLoader->IsLoadingMap() ? nullptr : Get();
+}
+
 gcMap::gcMap(cBase* pOwner, gcConfig::gcMapRegionPreset nPreset)
     : gcMap(pOwner, nPreset, std::make_index_sequence<s_nNumEvents>())
 {

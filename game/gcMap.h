@@ -165,6 +165,10 @@ public:
 
     // The current map, or null.
     static gcMap* Get() { return s_pMap.load(std::memory_order_acquire); }
+    // The current map as the main thread may read it: null also while the
+    // loader thread builds a map (the map it builds is already current, and
+    // the one it replaces is being deleted).
+    static gcMap* GetBuilt();
     // The preset in the header of the map file of the GUID; 0 when the
     // header cannot be read.
     static gcConfig::gcMapRegionPreset GetPreset(cGUIDT<gcMap> const& guid);

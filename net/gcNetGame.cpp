@@ -90,7 +90,7 @@ void gcNetGame::ResetNetworkConnection(int nSlot)
         pGame->Replicate(&visitor);
     }
     gcPlayer::ResetNetConnection(nSlot);
-    if (gcMap* pMap = gcMap::Get()) {
+    if (gcMap* pMap = gcMap::GetBuilt()) {
         gcReplicationVisitor visitor = SlotReset(nSlot);
         pMap->Replicate(&visitor);
         gcEntity::ResetNetConnection(nSlot);
@@ -112,9 +112,7 @@ void gcNetGame::SendToServer(nwConnection::nwSendMethod nMethod, nwMsg const& ms
 
 bool gcNetGame::IsMapReady()
 {
-    if (gcBackgroundLoader::Get()->IsLoadingMap())
-        return false;
-    gcMap const* const pMap = gcMap::Get();
+    gcMap const* const pMap = gcMap::GetBuilt();
     return pMap && (pMap->GetFlags() & cObject::FLAG_LOADED);
 }
 
@@ -133,7 +131,7 @@ bool gcNetGame::AreClientsInSync()
         return true;
     // Joined, and holding every region of the map's two streamed slots.
     uint32_t nRequired = nwConnection::s_nSendMaskReady;
-    if (gcMap const* const pMap = gcMap::Get()) {
+    if (gcMap const* const pMap = gcMap::GetBuilt()) {
         for (int nSlot = 0; nSlot < gcMap::s_nNumRegionSlots; ++nSlot) {
             if (gcRegion const* const pRegion = pMap->GetRegion(nSlot))
                 nRequired |= gcMap::GetRegionSendMaskBit(pMap->GetRegionIndex(cGUIDT<gcRegion>(pRegion->GetGUID())));

@@ -116,7 +116,7 @@ void gcUIDialog::UpdateController()
 
 void gcUIDialog::Update(cTimeValue dt)
 {
-    gcMap const* const pMap = gcMap::Get();
+    gcMap const* const pMap = gcMap::GetBuilt();
     if ((m_nFlags & s_nFreezesWhilePaused) && pMap && (pMap->GetState() & gcMap::STATE_PAUSED))
         return;
     gcUICurrentScope const scope(m_pUI, const_cast<gcUIDialog*>(this));

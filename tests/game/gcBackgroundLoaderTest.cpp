@@ -5,11 +5,13 @@
 #include "game/gcBackgroundLoader.h"
 
 #include "core/cGroup.h"
+#include "camera/gcViewport.h"
 #include "core/cThread.h"
 #include "game/gcLoadingScreen.h"
 #include "game/gcRenderLoop.h"
 #include "platform/eUser.h"
 #include "script/gcStateMachine.h"
+#include "sdk/dvd.h"
 #include "tests/fixtures/game/FrameRecorder.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "ui/gcUI.h"
@@ -278,6 +280,36 @@ TEST_F(LoaderTest, ALoadLoadsTheMapAndOnExitDestroysWhatIsLeft)
     m_pLoader->OnExit();
     EXPECT_EQ(m_pLoader->m_pLoadedMap, nullptr);
     EXPECT_EQ(gcMap::Get(), nullptr);
+    m_pLoader->OnExit();
+}
+
+// The map being built is current from its construction on, on the loader
+// thread; the frames drawn meanwhile must not see it (the draw reads its sun
+// light and pause state while the loader writes them): the map the frame
+// loops read is none until the build has ended.
+TEST_F(LoaderTest, TheFramesDrawnWhileAMapIsBuiltSeeNoMap)
+{
+    cGUIDT<gcMap> const guid{7, 1};
+    SaveMap(guid, gcConfig::gcMapRegionPreset_Regions);
+    ASSERT_TRUE(gcViewport::Initialize());
+    std::atomic<int> nFramesWhileBuilding{0};
+    std::atomic<bool> bSawTheMap{false};
+    m_frames.m_onFrame = [&](int) {
+        if (!m_pLoader->IsLoadingMap())
+            return;
+        nFramesWhileBuilding.fetch_add(1);
+        if (gcMap::GetBuilt())
+            bSawTheMap.store(true);
+    };
+    // Slow reads hold the build over many frames.
+    DVDHostSetReadDelay(20000);
+    m_pLoader->Load(guid, cGUIDT<gcLoadingScreen>());
+    DVDHostSetReadDelay(0);
+    m_frames.m_onFrame = nullptr;
+    EXPECT_GT(nFramesWhileBuilding.load(), 0);
+    EXPECT_FALSE(bSawTheMap.load());
+    ASSERT_NE(m_pLoader->m_pLoadedMap, nullptr);
+    EXPECT_EQ(gcMap::GetBuilt(), m_pLoader->m_pLoadedMap);
     m_pLoader->OnExit();
 }
 
