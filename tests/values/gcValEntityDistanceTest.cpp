@@ -6,7 +6,7 @@
 #include "values/gcValEntityDistance.h"
 
 #include "tests/fixtures/Owned.h"
-#include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/values/SpelledBlocks.h"
 #include "tests/fixtures/values/EntitySpace.h"
 #include "tests/fixtures/values/ValueFamily.h"
 
@@ -79,24 +79,6 @@ TEST_F(ValueFamilyTest, DistanceTexts)
 
 namespace {
 
-// The four bytes at position n, big-endian.
-uint32_t U32At(std::vector<uint8_t> const& bytes, size_t n)
-{
-    return uint32_t(bytes[n]) << 24 | uint32_t(bytes[n + 1]) << 16 | uint32_t(bytes[n + 2]) << 8 | bytes[n + 3];
-}
-
-// Appends to expected the block of bytes that starts where expected ends:
-// a reference's own block, whose layout is the reference's.
-void CopyBlock(BigEndianBytes& expected, std::vector<uint8_t> const& bytes)
-{
-    size_t const nStart = expected.Size();
-    ASSERT_LT(nStart + 12, bytes.size());
-    size_t const nEnd = U32At(bytes, nStart + 4) + 4;
-    ASSERT_LE(nEnd, bytes.size());
-    for (size_t i = nStart; i < nEnd; ++i)
-        expected.U8(bytes[i]);
-}
-
 // A cName record: the text size 20, the text padded with zeros, the length
 // and the hash.
 void Name(BigEndianBytes& expected, char const* pText, uint16_t nHash)
@@ -146,13 +128,7 @@ TEST_F(ValueFamilyTest, ADistanceAgainstItsBytes)
     expected.U8(1).U32(4).U8(0);
     Unset(expected);
     Unset(expected);
-    uint32_t const nOuterEnd = static_cast<uint32_t>(expected.Size());
-    expected.BlockEnd();
-    std::vector<uint8_t> spelled = expected.Get();
-    for (int i = 0; i < 4; ++i)
-        spelled[12 + i] = static_cast<uint8_t>(nOuterEnd >> (24 - 8 * i));
-    ASSERT_GE(bytes.size(), spelled.size());
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(spelled.size())), spelled);
+    EXPECT_TRUE(BeginsWith(bytes, EndOuterBlock(expected)));
 
     Owned<D> const pRead(Make<D>());
     ASSERT_TRUE(ReadBytes(bytes, *pRead));
