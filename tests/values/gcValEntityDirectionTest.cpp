@@ -5,6 +5,7 @@
 // the source node, the roll and the gravity selectors.
 #include "values/gcValEntityDirection.h"
 
+#include "camera/gcCamera.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/values/EntitySpace.h"
 #include "tests/fixtures/values/ValueFamily.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -288,4 +290,37 @@ TEST_F(DirectionTest, TheRollOfTheNode)
     m_pValue->m_targetEntity.m_entity.m_nPrimary = gcDesiredEntityHelper::EntityNone;
     EXPECT_NEAR(Evaluate(V::Roll), fExpected, 1e-3f);
     EXPECT_GT(std::fabs(fExpected), 1.0f) << "not the usual formula's 0";
+}
+
+// A camera target: its current eye position, here the camera whose update
+// runs.
+TEST_F(DirectionTest, TheCameraIsAimedAtItsEye)
+{
+    auto const pCamera = std::make_unique<gcCamera>();
+    pCamera->m_eyePosition.Set(-6.0f, 0.0f, 6.0f);
+    m_pValue->m_nTargetKind = V::Camera;
+    m_pValue->m_targetCamera.m_nMode = gcDesiredCamera::ModeCurrent;
+    EXPECT_EQ(Evaluate(V::Heading), 0.0f) << "no update runs";
+    gcCamera::s_pCurCamera = pCamera.get();
+    EXPECT_NEAR(Evaluate(V::Heading), 90.0f, 1e-3f);
+    EXPECT_NEAR(Evaluate(V::Pitch), 45.0f, 1e-3f);
+    gcCamera::s_pCurCamera = nullptr;
+}
+
+// The node names take the index as the distance value's do; a node the
+// model lacks aims from the entity itself.
+TEST_F(DirectionTest, NodeNamesTakeTheTruncatedIndex)
+{
+    m_pValue->m_sourceNode.Set("N");
+    Set(m_pValue->m_sourceNodeIndex, *m_pValue, 2.7f);
+    cName name;
+    m_pValue->GetNodeName(m_pValue->m_sourceNode, m_pValue->m_sourceNodeIndex, &name);
+    EXPECT_STREQ(name.Get(), "N2");
+    Set(m_pValue->m_sourceNodeIndex, *m_pValue, -0.5f);
+    m_pValue->GetNodeName(m_pValue->m_sourceNode, m_pValue->m_sourceNodeIndex, &name);
+    EXPECT_STREQ(name.Get(), "N0");
+    m_pValue->GetNodeName(m_pValue->m_targetNode, m_pValue->m_targetNodeIndex, &name);
+    EXPECT_STREQ(name.Get(), "");
+    Place(*m_pTarget, {-3.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(Evaluate(V::Heading), 90.0f, 1e-3f);
 }
