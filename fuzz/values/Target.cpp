@@ -3,12 +3,14 @@
 // (gcValueClass::All), each of which is checked on its own.
 //
 // Each family value is evaluated outside a script (nothing resolves there:
-// no entity may be made), copied (the copy renders and writes the same),
+// no entity may be made) and inside the frame of a fixed world of entities,
+// a point and a navigation mesh (fuzz/values/ValuesWorld.h), copied (the copy renders and writes the same),
 // walked (the walk reports it first), rendered (inside its buffer) and
 // written and read back into a new value as the same bytes; the whole list
 // too. Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/values/Values.h"
+#include "fuzz/values/ValuesWorld.h"
 
 #include "core/cMemPool.h"
 #include "entity/gcEntity.h"
@@ -57,7 +59,7 @@ void Visit(cBase* pFrom, cBase* pObject, void* pData)
     FuzzCheck(pObject != nullptr, "the walk reported nothing");
 }
 
-void CheckValue(gcValue& value, cMemPool& pool)
+void CheckValue(gcValue& value, cMemPool& pool, ValuesWorld& world)
 {
     std::string const text = Render(value);
 
@@ -76,6 +78,8 @@ void CheckValue(gcValue& value, cMemPool& pool)
     gcEntity* const pFirstEntity = gcEntity::s_pFirstEntity;
     (void)value.Evaluate();
     FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "a value outside a frame made an entity");
+    (void)world.Evaluate(value);
+    FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "a value in the world made an entity");
 
     FuzzCheckReadsBackAsNew(value, &pool);
 }
@@ -88,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     FuzzDisc::Put(kInputPath, pData, nSize);
     {
         FuzzPoolCheck check(pool);
+        ValuesWorld world(pool);
         auto* const pList = new (&pool) FuzzValueList();
         FuzzCheck(pList != nullptr, "the list cannot be made");
         if (FuzzDisc::Read(kInputPath, *pList, &pool)) {
@@ -97,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
                     continue;
                 FuzzCheck(pValue->GetOwner() == pList, "a value has another owner");
                 if (IsFamilyValue(*pValue))
-                    CheckValue(*pValue, pool);
+                    CheckValue(*pValue, pool, world);
             }
             auto* const pBack = new (&pool) FuzzValueList();
             FuzzCheckReadsBack(FuzzDisc::Written(*pList), *pBack, &pool);
