@@ -56,13 +56,6 @@ mVec2 CellPos(gcUIWidget const& widget)
     return pGroup->GetCellPos(cell);
 }
 
-// The widget text, then ".???" where the selector's name would stand.
-void AppendGeometryText(char* pBuffer, gcDesiredUIWidgetHelper const& widget)
-{
-    gcAppendWidgetText(pBuffer, widget);
-    gcExpression::AppendText(pBuffer, ".???");
-}
-
 // The control's state sprite of the choice; null outside 0 to 2.
 eSprite* StateSprite(gcUIControl const& control, int32_t nChoice)
 {
@@ -85,6 +78,12 @@ gcValueClass const s_classes[] = {
 };
 gcValueClass::gcRegistrar const s_registrar(s_classes);
 } // namespace
+
+void gcAppendWidgetSelectorText(char* pBuffer, gcDesiredUIWidgetHelper const& widget)
+{
+    gcAppendWidgetText(pBuffer, widget);
+    gcExpression::AppendText(pBuffer, ".???");
+}
 
 float gcSmoothWidgetValue(bool bSmooth, float fFactor, float fCurrent, float fTarget)
 {
@@ -140,7 +139,7 @@ void gcValUIPosition::Set(float fValue)
     }
 }
 
-void gcValUIPosition::GetText(char* pBuffer) const { AppendGeometryText(pBuffer, m_widget); }
+void gcValUIPosition::GetText(char* pBuffer) const { gcAppendWidgetSelectorText(pBuffer, m_widget); }
 
 float gcValUISize::Evaluate() const
 {
@@ -215,7 +214,7 @@ void gcValUISize::Set(float fValue)
     }
 }
 
-void gcValUISize::GetText(char* pBuffer) const { AppendGeometryText(pBuffer, m_widget); }
+void gcValUISize::GetText(char* pBuffer) const { gcAppendWidgetSelectorText(pBuffer, m_widget); }
 
 float gcValUITexCoord::Evaluate() const
 {

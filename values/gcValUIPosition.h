@@ -28,6 +28,10 @@
 // clear, else fFactor x fCurrent + (1 - fFactor) x fTarget.
 float gcSmoothWidgetValue(bool bSmooth, float fFactor, float fCurrent, float fTarget);
 
+// Appends a widget value's text: the widget reference's, then ".???" where
+// the selector's name would stand (names are not kept).
+void gcAppendWidgetSelectorText(char* pBuffer, gcDesiredUIWidgetHelper const& widget);
+
 class gcValUIPosition : public gcValueT<gcValUIPosition, gcLValue> {
     // Type id 145, parent gcLValue, created by New.
     C_TYPE(gcValUIPosition)
