@@ -112,7 +112,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcDoStoreOp",
     "gcValStoreInfo",
     "gcDoUserOp",
-    "gcValUserStatus",
 };
 
 TEST(StartUp, VideoStartValuesAndTheRingOfVideoServices)
