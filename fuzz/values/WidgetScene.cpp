@@ -3,6 +3,7 @@
 #include "core/cListSubscriber.h"
 #include "effects/eSprite.h"
 #include "fuzz/support/FuzzUIGame.h"
+#include "fuzz/values/Values.h"
 #include "render/eStandardSpriteMtl.h"
 #include "render/eTextureMap.h"
 #include "script/gcLValue.h"
@@ -12,8 +13,12 @@
 #include "ui/gcUITextControl.h"
 #include "ui/gcUIWidgetGroup.h"
 #include "ui/gcUIWidgetList.h"
+#include "values/gcValUIPosition.h"
+#include "values/gcValUITextParam.h"
 
+#include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -123,4 +128,81 @@ void FuzzWidgetScene::Run(gcValue& value)
     FuzzCheck(pSource && pSource->m_nCount == kItems && pSource->m_nSelected >= -1 && pSource->m_nSelected < kItems,
               "the list's view left its items");
     FuzzCheck(m_pDialog->GetUI() == &m_ui, "the dialog left its layer");
+}
+
+namespace {
+
+// The widget reference modes of the five temporary objects.
+constexpr int32_t kTempObjectModes[] = {
+    gcDesiredUIWidgetHelper::PrimaryTempObject1, gcDesiredUIWidgetHelper::PrimaryTempObject2,
+    gcDesiredUIWidgetHelper::PrimaryTempObject3, gcDesiredUIWidgetHelper::PrimaryTempObject4,
+    gcDesiredUIWidgetHelper::PrimaryTempObject5,
+};
+
+gcValue* Number(cMemPool& pool, cBase& owner, float fValue)
+{
+    auto* const p = static_cast<gcValNumber*>(gcValNumber::New(&pool, &owner));
+    FuzzCheck(p != nullptr, "a number cannot be made");
+    p->SetValue(fValue);
+    return p;
+}
+
+// Value i of a seed list: its class's own fields set from i.
+using Setup = std::function<void(cBase& value, int i, cMemPool& pool)>;
+
+template <class V>
+void AddClassSeeds(FuzzSeeds& seeds, char const* pName, Setup const& setup)
+{
+    cDynamicMemPool pool("Widget value seeds", 1u << 18, 0);
+    for (int nSlot = 0; nSlot < 5; ++nSlot) {
+        for (int nFirst = 0; nFirst < 16; nFirst += FuzzValueList::s_nMax) {
+            auto* const pList = new (&pool) FuzzValueList();
+            pList->m_nCount = FuzzValueList::s_nMax;
+            for (int i = 0; i < FuzzValueList::s_nMax; ++i) {
+                auto* const pValue = static_cast<V*>(V::New(&pool, pList));
+                FuzzCheck(pValue != nullptr, "a value cannot be made");
+                pValue->m_widget.m_nPrimary = kTempObjectModes[nSlot];
+                setup(*pValue, nFirst + i, pool);
+                pList->m_values[i].Set(pValue);
+            }
+            seeds.Add(std::string(pName) + "-object" + std::to_string(nSlot + 1) + "-from" + std::to_string(nFirst),
+                      FuzzSeeds::WriteFile([&](cFile& file) { pList->Write(file); }));
+            delete pList;
+        }
+    }
+}
+
+template <class V>
+void Smoothed(cBase& base, int i)
+{
+    auto& v = static_cast<V&>(base);
+    v.m_nSelector = i;
+    v.m_bSmooth = (i & 1) != 0;
+}
+
+} // namespace
+
+void FuzzWriteWidgetSeeds(FuzzSeeds& seeds)
+{
+    AddClassSeeds<gcValUIPosition>(seeds, "position",
+                                   [](cBase& v, int i, cMemPool&) { Smoothed<gcValUIPosition>(v, i); });
+    AddClassSeeds<gcValUISize>(seeds, "size", [](cBase& v, int i, cMemPool&) { Smoothed<gcValUISize>(v, i); });
+    AddClassSeeds<gcValUITexCoord>(seeds, "texcoord", [](cBase& base, int i, cMemPool&) {
+        auto& v = static_cast<gcValUITexCoord&>(base);
+        v.m_nSprite = i % 4;
+        v.m_nCoord = i / 4;
+        v.m_bSmooth = (i & 1) != 0;
+    });
+    AddClassSeeds<gcValUITextParam>(seeds, "textparam", [](cBase& base, int i, cMemPool& pool) {
+        auto& v = static_cast<gcValUITextParam&>(base);
+        v.m_index.Set(Number(pool, v, static_cast<float>(i - 2)));
+    });
+    AddClassSeeds<gcValUIVar>(seeds, "var", [](cBase& base, int i, cMemPool&) {
+        static_cast<gcValUIVar&>(base).m_nSelector = i + (i >= 8 ? 1 : 0);
+    });
+    AddClassSeeds<gcValUIListInfo>(seeds, "list", [](cBase& base, int i, cMemPool& pool) {
+        auto& v = static_cast<gcValUIListInfo&>(base);
+        v.m_nSelector = i % 7;
+        v.m_argument.Set(Number(pool, v, static_cast<float>(i / 7)));
+    });
 }

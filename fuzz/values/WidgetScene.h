@@ -12,6 +12,7 @@
 #include "tests/fixtures/TestFactory.h"
 #include "ui/gcUI.h"
 
+class FuzzSeeds;
 class eSprite;
 class eTextureMap;
 class gcUIControl;
@@ -54,3 +55,9 @@ private:
     gcEventStackData m_data;
     gcEvent::gcStack m_frame;
 };
+
+// Seeds that reach the scene: for each widget value class and each of the
+// five temporary objects, lists of values naming that object with every
+// selector (sprite choice and corner, index) from 0 to 15, smoothing on
+// every other one.
+void FuzzWriteWidgetSeeds(FuzzSeeds& seeds);
