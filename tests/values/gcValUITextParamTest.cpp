@@ -7,6 +7,7 @@
 #include "values/gcValUITextParam.h"
 
 #include "core/cManager.h"
+#include "script/values/gcGenericSubscriber.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/game/SpelledFile.h"
 #include "tests/fixtures/script/ScriptFixtures.h"
@@ -398,4 +399,27 @@ TEST_F(DialogStateTest, AnEmptyListCountsNothingAndSelectsNone)
     for (Case const c :
          {Case{ListInfo::ItemCount, 0.0f}, Case{ListInfo::Selection, -1.0f}, Case{ListInfo::FirstVisible, -1.0f}})
         EXPECT_EQ(On<ListInfo>(m_pList, c.nSelector)->Evaluate(), c.fRead) << c.nSelector;
+}
+
+TEST_F(DialogStateTest, ItemsOfANumberListAreTheNumbersThemselves)
+{
+    auto* const pNumbers = static_cast<gcGenericSubscriber*>(gcGenericSubscriber::New(&m_pool, m_pList));
+    ASSERT_TRUE(pNumbers->m_values.SetSize(3, 0.0f));
+    m_pList->SetSource(pNumbers);
+    if (!pNumbers->m_bAttached)
+        pNumbers->Attach();
+    float const numbers[] = {1.5f, -2.25f, 1e-3f};
+    for (float fNumber : numbers)
+        pNumbers->OnAdded(reinterpret_cast<void*>(uintptr_t{std::bit_cast<uint32_t>(fNumber)}));
+    Owned<ListInfo> const pItem = On<ListInfo>(m_pList, ListInfo::Item);
+    Owned<ListInfo> const pIndexOf = On<ListInfo>(m_pList, ListInfo::IndexOf);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        pItem->m_argument.Set(Index(*pItem, static_cast<float>(i)));
+        EXPECT_EQ(pItem->Evaluate(), numbers[i]);
+        pIndexOf->m_argument.Set(Index(*pIndexOf, numbers[i]));
+        EXPECT_EQ(pIndexOf->Evaluate(), static_cast<float>(i));
+    }
+    pIndexOf->m_argument.Set(Index(*pIndexOf, 9.0f));
+    EXPECT_EQ(pIndexOf->Evaluate(), -1.0f);
 }
