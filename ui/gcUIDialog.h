@@ -346,7 +346,9 @@ public:
     cTimeValue GetTimeShown() const { return m_timeShown; }
     gcPointerRecord& GetPointerRecord(int nPointer) { return m_pointers[nPointer + 1]; }
     float GetReturnValue() const { return m_fReturnValue; }
+    void SetReturnValue(float fValue) { m_fReturnValue = fValue; }
     float GetShowParam(int i) const { return m_fShowParams[i]; }
+    void SetShowParam(int i, float fValue) { m_fShowParams[i] = fValue; }
     float GetVariable(int i) const { return m_fVariables[i]; }
     void SetVariable(int i, float fValue) { m_fVariables[i] = fValue; }
     cHandle const& GetParticipant1() const { return m_participant1; }

@@ -1,16 +1,17 @@
 #pragma once
 // The script value that asks about one console user through the user
 // service's 16-bit masks (bit n is user n), and the user test the game's
-// update calls directly every frame. Only the static operation is here so
-// far; the script form (the user value, the file and text forms) comes with
-// the value's own code.
-#include "script/values/gcValue.h"
+// update calls directly every frame.
+//
+// Block, version 1 (read: exactly 1): the value block, the status, the
+// user value (a version-1 block of one polymorphic member).
+#include "values/gcValuePattern.h"
 
 #include <cstdint>
 
-class gcValUserStatus : public gcValue {
-    // Type id 649, parent gcValue.
-    C_ABSTRACT_TYPE(gcValUserStatus)
+class gcValUserStatus : public gcValueT<gcValUserStatus> {
+    // Type id 649, parent gcValue, created by New.
+    C_TYPE(gcValUserStatus)
 
 public:
     // Each status but CurrentUserId tests the user's bit of one mask of
@@ -34,8 +35,23 @@ public:
         PresenceFriendsPriv = 14,
     };
 
+    explicit gcValUserStatus(cBase* pOwner) : gcValueT(pOwner), m_user(this) {}
+
+    // CurrentUserId at once, the user value unread; otherwise the bit of the
+    // user the value names (truncated; -1 the current user, ids outside 0 to
+    // 15 give 0.0).
+    float Evaluate() const override;
+    void GetText(char* pBuffer) const override;
+
     // 1.0 when user nUser's bit (users 0 to 15) of the status's mask is set,
     // else 0.0; CurrentUserId ignores nUser. A status outside 0 to 14 gives
     // 0.0.
     static float Evaluate(gcStatus status, unsigned short nUser);
+
+    static gcActionForm<gcValUserStatus> const s_form;
+
+    // A gcStatus.
+    int32_t m_nStatus = CurrentUserId;
+    // The user id; empty is user 0.
+    gcDesiredValue m_user;
 };

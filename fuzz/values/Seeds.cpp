@@ -1,8 +1,10 @@
 // Seeds of the values target, from the family tables: for every class, a
 // list of one new value at each version its reader accepts and one at the
-// version past them; and a list of every class (at most the list's room).
+// version past them; a list of every class (at most the list's room); and
+// the widget values naming the scene's live widgets (WidgetScene.h).
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/values/Values.h"
+#include "fuzz/values/WidgetScene.h"
 
 #include "core/cMemPool.h"
 #include "values/gcValuePattern.h"
@@ -48,6 +50,7 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         }
     }
     seeds.Add("every-class", ListOf(all, allValues));
+    FuzzWriteWidgetSeeds(seeds);
     for (cBase* pValue : made)
         delete pValue;
 }

@@ -4,13 +4,16 @@
 //
 // Each family value is evaluated outside a script (nothing resolves there:
 // no entity may be made) and inside the frame of a fixed world of entities,
-// a point and a navigation mesh (fuzz/values/ValuesWorld.h), copied (the copy renders and writes the same),
-// walked (the walk reports it first), rendered (inside its buffer) and
-// written and read back into a new value as the same bytes; the whole list
-// too. Everything is deleted: the pool must be as it was.
+// a point and a navigation mesh (fuzz/values/ValuesWorld.h), copied (the
+// copy renders and writes the same), walked (the walk reports it first),
+// rendered (inside its buffer) and written and read back into a new value
+// as the same bytes; the whole list too. Then each family value runs inside
+// a frame over live widgets (fuzz/values/WidgetScene.h): evaluated and set.
+// Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/values/Values.h"
 #include "fuzz/values/ValuesWorld.h"
+#include "fuzz/values/WidgetScene.h"
 
 #include "core/cMemPool.h"
 #include "entity/gcEntity.h"
@@ -96,13 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         auto* const pList = new (&pool) FuzzValueList();
         FuzzCheck(pList != nullptr, "the list cannot be made");
         if (FuzzDisc::Read(kInputPath, *pList, &pool)) {
+            FuzzWidgetScene scene;
             for (int i = 0; i < pList->m_nCount; ++i) {
                 gcValue* const pValue = pList->m_values[i].Get();
                 if (!pValue)
                     continue;
                 FuzzCheck(pValue->GetOwner() == pList, "a value has another owner");
-                if (IsFamilyValue(*pValue))
+                if (IsFamilyValue(*pValue)) {
                     CheckValue(*pValue, pool, world);
+                    scene.Run(*pValue);
+                }
             }
             auto* const pBack = new (&pool) FuzzValueList();
             FuzzCheckReadsBack(FuzzDisc::Written(*pList), *pBack, &pool);
