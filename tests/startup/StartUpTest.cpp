@@ -108,16 +108,13 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValEntityPartialControllerVariable",
     "gcValPointValue",
     "gcValDriveStatus",
-    "gcDoMouseOp",
     "gcValKeyboardState",
     "gcValMouseState",
-    "gcDoInputOp",
     "gcValEntityIsInFluid",
     "gcValCameraVariable",
     "gcValEntityTemplateVariable",
     "gcDoStoreOp",
     "gcValStoreInfo",
-    "gcDoUserOp",
     "gcValUserStatus",
 };
 
