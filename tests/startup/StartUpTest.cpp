@@ -82,7 +82,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValRigidBodyControllerVariable",
     "gcDoNetworkOp",
     "gcValFlyingControllerVariable",
-    "gcValGameSetting",
     "gcValEntityIsAttacking",
     "gcLobbyFriendStrings",
     "gcValLobbyFriendInfo",
