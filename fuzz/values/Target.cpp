@@ -3,11 +3,14 @@
 // (gcValueClass::All), each of which is checked on its own.
 //
 // Each family value is evaluated outside a script (nothing resolves there:
-// no entity may be made), copied (the copy renders and writes the same),
+// no entity may be made) under a game with profiles, save slots and capture
+// buffers (fuzz/values/ValueGame.h), a settable one also set to what it
+// read, copied (the copy renders and writes the same),
 // walked (the walk reports it first), rendered (inside its buffer) and
 // written and read back into a new value as the same bytes; the whole list
 // too. Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/values/ValueGame.h"
 #include "fuzz/values/Values.h"
 
 #include "core/cMemPool.h"
@@ -74,7 +77,9 @@ void CheckValue(gcValue& value, cMemPool& pool)
 
     // Outside a frame no reference resolves: nothing to act on.
     gcEntity* const pFirstEntity = gcEntity::s_pFirstEntity;
-    (void)value.Evaluate();
+    float const fValue = value.Evaluate();
+    if (value.IsA(gcLValue::Type()))
+        static_cast<gcLValue&>(value).Set(fValue);
     FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "a value outside a frame made an entity");
 
     FuzzCheckReadsBackAsNew(value, &pool);
@@ -84,6 +89,7 @@ void CheckValue(gcValue& value, cMemPool& pool)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
+    FuzzValueGame();
     cMemPool& pool = Pool();
     FuzzDisc::Put(kInputPath, pData, nSize);
     {
