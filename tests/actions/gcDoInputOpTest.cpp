@@ -21,6 +21,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -230,6 +231,42 @@ TEST_F(InputActionTest, EachModeChoosesItsController)
         EXPECT_EQ(WithSprite(), std::vector<int>{});
     }
     m_frame.m_params.m_pInitiator = nullptr;
+}
+
+namespace {
+
+// A literal that notes its number in s_order when evaluated.
+class OrderedLiteral : public gcTestLiteral {
+public:
+    explicit OrderedLiteral(cBase* pOwner, float fValue) : gcTestLiteral(pOwner) { m_fValue = fValue; }
+    float Evaluate() const override
+    {
+        s_order.push_back(m_fValue);
+        return m_fValue;
+    }
+    static inline std::vector<float> s_order;
+};
+
+} // namespace
+
+// The parameter ops read their second value first, the cursor move its y.
+TEST_F(InputActionTest, TheSecondValueIsReadFirst)
+{
+    for (int32_t nOp : {Input::SetAccelParam, Input::SetPointerParam}) {
+        OrderedLiteral::s_order.clear();
+        Owned<Input> const pAction = InputAction(nOp, Input::ModeController, 0.0f);
+        pAction->m_first.Set(new (&m_pool) OrderedLiteral(pAction.get(), 1.0f));
+        pAction->m_second.Set(new (&m_pool) OrderedLiteral(pAction.get(), 2.0f));
+        pAction->Evaluate();
+        EXPECT_EQ(OrderedLiteral::s_order, (std::vector<float>{2.0f, 1.0f})) << nOp;
+    }
+    OrderedLiteral::s_order.clear();
+    Owned<Mouse> const pMouse = New<Mouse>();
+    pMouse->m_nOp = Mouse::MoveCursor;
+    pMouse->m_x.Set(new (&m_pool) OrderedLiteral(pMouse.get(), 1.0f));
+    pMouse->m_y.Set(new (&m_pool) OrderedLiteral(pMouse.get(), 2.0f));
+    pMouse->Evaluate();
+    EXPECT_EQ(OrderedLiteral::s_order, (std::vector<float>{2.0f, 1.0f}));
 }
 
 TEST_F(InputActionTest, TheSimulatedPointerChoosesNoController)
