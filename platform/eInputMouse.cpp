@@ -14,6 +14,7 @@ constinit eInputMouse::eInputState eInputMouse::s_state;
 constinit eInputMouse::eInputState eInputMouse::s_savedState;
 constinit bool eInputMouse::s_bMouseNeedEndDrag = false;
 void (*eInputMouse::s_pPlatformFill)(eInputState&) = nullptr;
+void (*eInputMouse::s_pPlatformMoveCursor)(int, int) = nullptr;
 
 namespace {
 

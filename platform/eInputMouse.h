@@ -98,10 +98,18 @@ public:
     static void PlatformUpdate();
     static void PlatformUninitialize() {}
     static void PlatformResetPos() {}
-    static void PlatformMoveCursor(int, int) {}
+    // Moves a host mouse's cursor: s_pPlatformMoveCursor, when one is set.
+    static void PlatformMoveCursor(int nX, int nY)
+    {
+        if (s_pPlatformMoveCursor)
+            s_pPlatformMoveCursor(nX, nY);
+    }
 
     // Where a mouse's raws and deltas come from on a host that has one:
     // called by each reading update after they are cleared. Null on this
     // console; tests set it.
     static void (*s_pPlatformFill)(eInputState& state);
+    // Where a cursor moved by the game goes on a host that has a mouse. Null
+    // on this console; tests set it.
+    static void (*s_pPlatformMoveCursor)(int nX, int nY);
 };

@@ -17,12 +17,6 @@ constexpr gcActionField<V> s_fields[] = {
     gcField<&V::m_index>(),   gcField<&V::m_nKind>(4), gcField<&V::m_custom>(5),
 };
 
-// A player's local controller: players 0 to 7; -1 for any other number.
-int PlayerController(int nPlayer)
-{
-    return nPlayer >= 0 && nPlayer < gcPlayer::s_nNumPlayers ? gcPlayer::s_players[nPlayer].m_nController : -1;
-}
-
 // The input layer's reminder interval while there is no engine
 // configuration record (its default).
 constexpr float kDefaultBatteryInterval = 300.0f;
@@ -62,7 +56,7 @@ int gcValControllerState::GetControllerIndex() const
         return pEntity ? GetEntityControllerId(pEntity) : gcPlayer::s_nDefaultController;
     }
     case Controller: return gcValueToInt(m_index);
-    case Player: return PlayerController(gcValueToInt(m_index));
+    case Player: return GetPlayerControllerId(gcValueToInt(m_index));
     default: return -1;
     }
 }
@@ -168,6 +162,11 @@ float gcValControllerState::EvaluateController(int nController, gcState state, e
     }
 }
 
+int gcValControllerState::GetPlayerControllerId(int nPlayer)
+{
+    return nPlayer >= 0 && nPlayer < gcPlayer::s_nNumPlayers ? gcPlayer::s_players[nPlayer].m_nController : -1;
+}
+
 int gcValControllerState::GetEntityControllerId(gcEntity* pEntity)
 {
     if (!pEntity)
@@ -175,7 +174,7 @@ int gcValControllerState::GetEntityControllerId(gcEntity* pEntity)
     for (gcEntity const* p = pEntity; p; p = p->GetParent()) {
         int const nPlayer = static_cast<int8_t>(p->GetPlayerIndex());
         if (nPlayer >= 0)
-            return PlayerController(nPlayer);
+            return GetPlayerControllerId(nPlayer);
     }
     return -1;
 }

@@ -83,6 +83,8 @@ public:
     // nearest ancestor with a player (-1 when none has one, or the player's
     // index is above 7); a null entity gives the default controller.
     static int GetEntityControllerId(gcEntity* pEntity);
+    // A player's local controller: players 0 to 7; -1 for any other number.
+    static int GetPlayerControllerId(int nPlayer);
 
     // The controller index the source chooses.
     int GetControllerIndex() const;

@@ -3,14 +3,17 @@
 // (gcValueClass::All), each of which is checked on its own.
 //
 // Each family value is evaluated outside a script (nothing resolves there:
-// no entity may be made) and inside the frame of a fixed world of entities,
-// a point and a navigation mesh (fuzz/values/ValuesWorld.h), copied (the
-// copy renders and writes the same), walked (the walk reports it first),
-// rendered (inside its buffer) and written and read back into a new value
-// as the same bytes; the whole list too. Then each family value runs inside
-// a frame over live widgets (fuzz/values/WidgetScene.h): evaluated and set.
-// Everything is deleted: the pool must be as it was.
+// no entity may be made) under a game with profiles, save slots and capture
+// buffers (fuzz/values/ValueGame.h), a settable one also set to what it
+// read, and inside the frame of a fixed world of entities, a point and a
+// navigation mesh (fuzz/values/ValuesWorld.h); copied (the copy renders and
+// writes the same), walked (the walk reports it first), rendered (inside its
+// buffer) and written and read back into a new value as the same bytes; the
+// whole list too. Then each family value runs inside a frame over live
+// widgets (fuzz/values/WidgetScene.h): evaluated and set. Everything is
+// deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/values/ValueGame.h"
 #include "fuzz/values/Values.h"
 #include "fuzz/values/ValuesWorld.h"
 #include "fuzz/values/WidgetScene.h"
@@ -79,7 +82,9 @@ void CheckValue(gcValue& value, cMemPool& pool, ValuesWorld& world)
 
     // Outside a frame no reference resolves: nothing to act on.
     gcEntity* const pFirstEntity = gcEntity::s_pFirstEntity;
-    (void)value.Evaluate();
+    float const fValue = value.Evaluate();
+    if (value.IsA(gcLValue::Type()))
+        static_cast<gcLValue&>(value).Set(fValue);
     FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "a value outside a frame made an entity");
     (void)world.Evaluate(value);
     FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "a value in the world made an entity");
@@ -91,6 +96,7 @@ void CheckValue(gcValue& value, cMemPool& pool, ValuesWorld& world)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
 {
+    FuzzValueGame();
     cMemPool& pool = Pool();
     FuzzDisc::Put(kInputPath, pData, nSize);
     {

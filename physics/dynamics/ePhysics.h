@@ -134,6 +134,7 @@ public:
 
     int GetSubstepCount() const { return m_nSubstepCount; }
     int GetIterationLimit() const { return m_nIterationLimit; }
+    int GetSpareCount() const { return m_nSpareCount; }
     float GetGravity() const { return m_fGravity; }
     bool IsStepping() const { return m_bStepping; }
     eConstraintSolver* GetCurrentSolver() const { return m_pCurrentSolver; }
