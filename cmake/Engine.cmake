@@ -23,9 +23,11 @@ target_include_directories(engine_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(engine_options INTERFACE ENGINE_DEBUG=1)
 target_link_libraries(engine_options INTERFACE Threads::Threads)
 if(ENGINE_SANITIZE)
+  # Lightly optimised whatever the build type: unoptimised, the program runs
+  # its whole-run tests (hundreds of software-drawn frames) too slowly.
   target_compile_options(engine_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined
-    -fno-omit-frame-pointer)
+    -fno-omit-frame-pointer -O1)
   target_link_options(engine_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(engine_options INTERFACE ENGINE_SANITIZE=1)
 endif()
