@@ -56,8 +56,6 @@ float Flag(bool b) { return b ? 1.0f : 0.0f; }
 // Once into [-180, 180]: 600 becomes 240.
 float WrapOnce(float f) { return f > 180.0f ? f - 360.0f : f < -180.0f ? f + 360.0f : f; }
 
-float Clamp(float f, float fMin, float fMax) { return f < fMin ? fMin : f > fMax ? fMax : f; }
-
 // The entity's current primary controller when it is of class T.
 template <class T>
 T* PrimaryOf(gcEntity const* pEntity)
@@ -162,12 +160,12 @@ void gcValEntityControllerVariable::Set(float fValue)
         return;
     switch (m_nSelector) {
     case DesiredHeading: pCommon->m_desiredHPR[0] = WrapOnce(fValue); break;
-    case DesiredPitch: pCommon->m_desiredHPR[1] = Clamp(fValue, -kMaxPitch, kMaxPitch); break;
+    case DesiredPitch: pCommon->m_desiredHPR[1] = mClamp<float>(fValue, -kMaxPitch, kMaxPitch); break;
     case DesiredRoll: pCommon->m_desiredHPR[2] = WrapOnce(fValue); break;
     case MoveHeading: pCommon->m_fDesiredMoveHeading = WrapOnce(fValue); break;
-    case MovePitch: pCommon->m_fDesiredMovePitch = Clamp(fValue, -kMaxPitch, kMaxPitch); break;
+    case MovePitch: pCommon->m_fDesiredMovePitch = mClamp<float>(fValue, -kMaxPitch, kMaxPitch); break;
     case RelativeMoveHeading: pCommon->m_fDesiredMoveHeading = WrapOnce(HeadingOf(*pEntity) + fValue); break;
-    case TurnDamping: std::fill_n(pCommon->m_turnDamping, 3, Clamp(fValue, 0.0f, 1.0f)); break;
+    case TurnDamping: std::fill_n(pCommon->m_turnDamping, 3, mClamp<float>(fValue, 0.0f, 1.0f)); break;
     case DesiredSpeed: pCommon->m_fMoveSpeedScale = fValue; break;
     case UseNavMesh:
         pCommon->m_navPosition = eNavMeshPos();
@@ -185,7 +183,7 @@ void gcValEntityControllerVariable::Set(float fValue)
         else
             pCommon->m_nFlags &= ~cs::FLAG_SCRIPT_MODE;
         break;
-    case AnimationRate: pCommon->m_fTimeScale = Clamp(fValue, 0.0f, 2.0f); break;
+    case AnimationRate: pCommon->m_fTimeScale = mClamp<float>(fValue, 0.0f, 2.0f); break;
     case PathSpeedScale: pCommon->m_fPathSpeedScale = fValue; break;
     default: break;
     }
@@ -363,7 +361,7 @@ void gcValRigidBodyControllerVariable::Set(float fValue)
     if (!pPhysics)
         return;
     if (m_nSelector == GravityScale) {
-        pPhysics->m_fGravityScale = Clamp(fValue, 0.0f, 10.0f);
+        pPhysics->m_fGravityScale = mClamp<float>(fValue, 0.0f, 10.0f);
     } else if (m_nSelector == MotorEnabled) {
         int const nMotor = pPhysics->GetMotorIndex(m_part);
         if (auto* const pMotor = nMotor >= 0 ? dcast<eSimpleMotor*>(pPhysics->m_motors[nMotor]) : nullptr)

@@ -220,11 +220,8 @@ protected:
         Owned<gcValEntitySoundFrequency> pValue = Value<gcValEntitySoundFrequency>();
         pValue->m_bVolume = bVolume;
         pValue->m_bPitch = bPitch;
-        if (fSlot != 0.0f) {
-            auto* const pSlot = static_cast<gcTestLiteral*>(gcTestLiteral::New(&m_pool, pValue.get()));
-            pSlot->m_fValue = fSlot;
-            pValue->m_slot.Set(pSlot);
-        }
+        if (fSlot != 0.0f)
+            pValue->m_slot.Set(Literal(*pValue, fSlot));
         return pValue;
     }
 
