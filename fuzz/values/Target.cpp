@@ -3,11 +3,14 @@
 // (gcValueClass::All), each of which is checked on its own.
 //
 // Each family value is evaluated outside a script (nothing resolves there:
-// no entity may be made), copied (the copy renders and writes the same),
+// no entity may be made), then inside the running frame of a fixed scene
+// (fuzz/values/ValueWorld.h), a settable one set there to its own result
+// and to numbers out of every range; copied (the copy renders and writes the same),
 // walked (the walk reports it first), rendered (inside its buffer) and
 // written and read back into a new value as the same bytes; the whole list
 // too. Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/values/ValueWorld.h"
 #include "fuzz/values/Values.h"
 
 #include "core/cMemPool.h"
@@ -15,6 +18,7 @@
 #include "values/gcValuePattern.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -57,7 +61,20 @@ void Visit(cBase* pFrom, cBase* pObject, void* pData)
     FuzzCheck(pObject != nullptr, "the walk reported nothing");
 }
 
-void CheckValue(gcValue& value, cMemPool& pool)
+// In the scene's frame: evaluated, a settable value set to its result and
+// to numbers outside any property's range, then evaluated again.
+void EvaluateInFrame(gcValue& value, ValueWorld& world)
+{
+    gcEvent::gcScope scope(nullptr, &world.m_params, &world.m_data);
+    float const fValue = value.Evaluate();
+    if (auto* const pSettable = dcast<gcLValue*>(&value)) {
+        for (float f : {fValue, -1.0e9f, 1.0e9f, std::numeric_limits<float>::quiet_NaN(), 0.0f})
+            pSettable->Set(f);
+        (void)value.Evaluate();
+    }
+}
+
+void CheckValue(gcValue& value, cMemPool& pool, ValueWorld& world)
 {
     std::string const text = Render(value);
 
@@ -76,6 +93,7 @@ void CheckValue(gcValue& value, cMemPool& pool)
     gcEntity* const pFirstEntity = gcEntity::s_pFirstEntity;
     (void)value.Evaluate();
     FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "a value outside a frame made an entity");
+    EvaluateInFrame(value, world);
 
     FuzzCheckReadsBackAsNew(value, &pool);
 }
@@ -88,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     FuzzDisc::Put(kInputPath, pData, nSize);
     {
         FuzzPoolCheck check(pool);
+        ValueWorld world(pool);
         auto* const pList = new (&pool) FuzzValueList();
         FuzzCheck(pList != nullptr, "the list cannot be made");
         if (FuzzDisc::Read(kInputPath, *pList, &pool)) {
@@ -97,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
                     continue;
                 FuzzCheck(pValue->GetOwner() == pList, "a value has another owner");
                 if (IsFamilyValue(*pValue))
-                    CheckValue(*pValue, pool);
+                    CheckValue(*pValue, pool, world);
             }
             auto* const pBack = new (&pool) FuzzValueList();
             FuzzCheckReadsBack(FuzzDisc::Written(*pList), *pBack, &pool);
