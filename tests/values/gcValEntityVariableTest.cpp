@@ -7,6 +7,7 @@
 
 #include "entity/controllers/gcSimpleController.h"
 #include "platform/eSound.h"
+#include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/values/EntityValues.h"
 #include "tests/fixtures/values/ValueFamily.h"
 
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,34 @@ TEST_F(ValueFamilyTest, OlderSoundValuesReadAsTheSmoothedPitchMode)
         EXPECT_TRUE(pRead->m_bPitch);
         EXPECT_TRUE(pRead->m_bSmooth);
     }
+}
+
+// The stored form of a default sound value, spelled out: the settable
+// base blocks, the entity reference (its own layout, taken from the file
+// up to the end its header gives), the unset slot, the three flag bytes.
+TEST_F(ValueFamilyTest, ADefaultSoundValueAgainstItsBytes)
+{
+    Owned<gcValEntitySoundFrequency> const pValue(
+        static_cast<gcValEntitySoundFrequency*>(gcValEntitySoundFrequency::New(&m_pool, nullptr)));
+    std::vector<uint8_t> const bytes = Written(*pValue);
+    size_t const nReference = 68;
+    ASSERT_GT(bytes.size(), nReference + 12);
+    uint32_t const nReferenceEnd = BigEndianWordAt(bytes, nReference + 4);
+    uint32_t const nSlot = nReferenceEnd + 4;
+    uint32_t const nOuterEnd = nSlot + 12 + 4 + 4 + 4;
+    BigEndianBytes expected;
+    expected.FileHeader().BlockBegin(nOuterEnd, 3);
+    expected.BlockBegin(64, 1).BlockBegin(60, 1).BlockBegin(56, 1).BlockEnd().BlockEnd().BlockEnd();
+    ASSERT_EQ(expected.Size(), nReference);
+    std::vector<uint8_t> spelled = expected.Get();
+    EXPECT_EQ(BigEndianWordAt(bytes, nReference + 8), 3u) << "the entity reference's version";
+    spelled.insert(spelled.end(), bytes.begin() + nReference, bytes.begin() + nSlot);
+    BigEndianBytes rest;
+    // The unset slot; volume off, pitch and smoothing on.
+    rest.BlockBegin(nSlot + 16, 1).U32(0xFFFFFFFFu).BlockEnd().Bytes({0, 1, 1}).Pad4().BlockEnd();
+    spelled.insert(spelled.end(), rest.Get().begin(), rest.Get().end());
+    ASSERT_GE(bytes.size(), spelled.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(spelled.size())), spelled);
 }
 
 namespace {
