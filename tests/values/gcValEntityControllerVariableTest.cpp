@@ -13,9 +13,11 @@
 #include "entity/controllers/gcLookAtController.h"
 #include "entity/controllers/gcPartialBodyController.h"
 #include "entity/controllers/gcSimpleController.h"
+#include "entity/gcEntityAnimationConfig.h"
 #include "models/eDynamicModelLookAtTemplate.h"
 #include "models/eDynamicModelTemplate.h"
 #include "physics/dynamics/eRigidBodyState.h"
+#include "tests/fixtures/physics/TestBiped.h"
 #include "tests/fixtures/physics/TestSimulatedController.h"
 #include "tests/fixtures/values/EntityValues.h"
 #include "tests/fixtures/values/ValueFamily.h"
@@ -238,6 +240,56 @@ TEST_F(ControllerVariableTest, OnlyTheBipedAndRigidBodyWriteForAnotherMachine)
     // A simple controller is no biped.
     On(pEntity);
     EXPECT_EQ(Value<gcValBipedControllerVariable>(gcValBipedControllerVariable::AirTime)->Evaluate(), 0.0f);
+}
+
+TEST_F(ControllerVariableTest, TheBipedsCharacterControllerUnlessTheAnimationSaysOtherwise)
+{
+    using B = gcValBipedControllerVariable;
+    gcEntity* const pEntity = Controlled<gcNPCBipedControllerTemplate>(1);
+    auto* const pController = static_cast<gcBipedController*>(pEntity->GetCurrentController());
+    eDynamicModel& model = pEntity->GetModel();
+    auto* const pPhysics = new (&m_pool) TestBiped();
+    model.m_physicsControllers.SetSize(1);
+    model.m_physicsControllers.Set(0, pPhysics);
+    model.m_nCurrentController = 0;
+    ASSERT_EQ(pController->GetBipedPhysicsController(), pPhysics);
+    // Falling and sliding down a slide surface, in its third shape.
+    pPhysics->m_fFallSpeed = 2.0f;
+    pPhysics->m_bSlideSurface = true;
+    pPhysics->m_nCurrentState = 2;
+    struct Case {
+        int32_t nSelector;
+        float fRead;
+    };
+    for (Case const c : {Case{B::IsFalling, 1.0f}, Case{B::IsSliding, 1.0f}, Case{B::IsOnGround, 0.0f},
+                         Case{B::ShapeIndex, 2.0f}, Case{B::WallWalk, 0.0f}}) {
+        SCOPED_TRACE(c.nSelector);
+        EXPECT_EQ(Value<B>(c.nSelector)->Evaluate(), c.fRead);
+    }
+    Value<B>(B::WallWalk)->Set(-0.5f);
+    EXPECT_TRUE(pPhysics->m_bWallWalk);
+    EXPECT_EQ(Value<B>(B::WallWalk)->Evaluate(), 1.0f);
+    Value<B>(B::ShapeIndex)->Set(0.0f);
+    EXPECT_EQ(pPhysics->m_nCurrentState, 2);
+
+    // The configuration about to play decides, else the one playing: bit 0
+    // of its flags hides the fall and the slide.
+    Owned<gcEntityAnimationConfig> const pQuiet(
+        static_cast<gcEntityAnimationConfig*>(gcEntityAnimationConfig::New(&m_pool, nullptr)));
+    Owned<gcEntityAnimationConfig> const pPlain(
+        static_cast<gcEntityAnimationConfig*>(gcEntityAnimationConfig::New(&m_pool, nullptr)));
+    pQuiet->m_nAnimationFlags = 0x1;
+    pController->m_pAnimationConfig = pQuiet.get();
+    EXPECT_EQ(Value<B>(B::IsFalling)->Evaluate(), 0.0f);
+    EXPECT_EQ(Value<B>(B::IsSliding)->Evaluate(), 0.0f);
+    EXPECT_EQ(Value<B>(B::ShapeIndex)->Evaluate(), 2.0f) << "only the fall and the slide";
+    pController->m_pQueuedAnimationConfig = pPlain.get();
+    EXPECT_EQ(Value<B>(B::IsFalling)->Evaluate(), 1.0f);
+    pController->m_pAnimationConfig = pPlain.get();
+    pController->m_pQueuedAnimationConfig = pQuiet.get();
+    EXPECT_EQ(Value<B>(B::IsSliding)->Evaluate(), 0.0f);
+    pController->m_pAnimationConfig = nullptr;
+    pController->m_pQueuedAnimationConfig = nullptr;
 }
 
 TEST_F(ControllerVariableTest, TheFlyingValueIsReadForALocalEntityOnly)

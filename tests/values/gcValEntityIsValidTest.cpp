@@ -12,6 +12,9 @@
 #include "entity/gcEntityAnimationConfig.h"
 #include "entity/gcEntityAttack.h"
 #include "entity/gcEntityAttackState.h"
+#include "physics/dynamics/eDynamicFluid.h"
+#include "physics/dynamics/eDynamicFluidTemplate.h"
+#include "tests/fixtures/RoomWorld.h"
 #include "tests/fixtures/values/EntityValues.h"
 #include "tests/fixtures/values/ValueFamily.h"
 
@@ -336,12 +339,46 @@ TEST_F(EntityStateTest, PrimaryControllerIndexes)
     EXPECT_EQ(pValue->Evaluate(), -1.0f);
 }
 
-TEST_F(EntityStateTest, IsInFluidNeedsTheNodeAndAWorld)
+TEST_F(EntityStateTest, IsInFluidTestsTheModelsOriginInItsWorld)
 {
-    Subject();
+    gcEntity* const pEntity = Subject();
     Owned<gcValEntityIsInFluid> const pValue = Value<gcValEntityIsInFluid>();
-    // An entity in no world is in no fluid; a node the model lacks gives 0.
-    EXPECT_EQ(pValue->Evaluate(), 0.0f);
+    EXPECT_EQ(pValue->Evaluate(), 0.0f) << "in no world";
+
+    // A fluid box in room A, its 6-long x along the world's y.
+    ThreeRoomWorld rooms;
+    rooms.AddToWorld();
+    Owned<eDynamicFluidTemplate> const pTemplate(
+        static_cast<eDynamicFluidTemplate*>(eDynamicFluidTemplate::New(&rooms.m_pool, nullptr)));
+    pTemplate->m_fSizeX = 6.0f;
+    eGeom* pGeom = nullptr;
+    eGeomTemplate::CreateAndResetInstance(&rooms.m_pool, nullptr, pTemplate.get(), &pGeom);
+    Owned<eGeom> const pFluid(pGeom);
+    pFluid->m_pWorld = &rooms.m_world;
+    mOCS frame = mOCS::Identity();
+    frame.position.Set(5.0f, 5.0f, 5.0f);
+    frame.right.Set(0.0f, 1.0f, 0.0f);
+    frame.forward.Set(-1.0f, 0.0f, 0.0f);
+    pFluid->ApplyLocalToWorld(frame);
+    pFluid->SetGeomFlagsOnOff(eGeom::FLAG_IN_WORLD, 0);
+
+    eDynamicModel& model = pEntity->GetModel();
+    model.m_pWorld = &rooms.m_world;
+    model.m_pRoom = rooms.m_pA;
+    struct Case {
+        mVec3 position;
+        float fExpected;
+    };
+    for (Case const& c : {Case{{5.0f, 7.5f, 5.0f}, 1.0f}, Case{{7.5f, 5.0f, 5.0f}, 0.0f}}) {
+        mOCS at = mOCS::Identity();
+        at.position = c.position;
+        model.m_localToWorld = at;
+        EXPECT_EQ(pValue->Evaluate(), c.fExpected);
+    }
+    // A node the model lacks gives 0, wherever the model stands.
+    model.m_localToWorld.position.Set(5.0f, 7.5f, 5.0f);
     pValue->m_node.Set("Missing");
     EXPECT_EQ(pValue->Evaluate(), 0.0f);
+    model.m_pWorld = nullptr;
+    model.m_pRoom = nullptr;
 }
