@@ -17,6 +17,7 @@
 #include "models/eDynamicModelLookAtTemplate.h"
 #include "models/eDynamicModelTemplate.h"
 #include "physics/dynamics/eRigidBodyState.h"
+#include "physics/dynamics/eSimpleMotor.h"
 #include "tests/fixtures/physics/TestBiped.h"
 #include "tests/fixtures/physics/TestSimulatedController.h"
 #include "tests/fixtures/values/EntityValues.h"
@@ -409,6 +410,15 @@ TEST_F(ControllerVariableTest, TheSimulatedControllersSubBodies)
     wheel.m_angularVelocity.Set(0.0f, 0.0f, 2.0f);
     wheel.m_nFlags |= eRigidBodyState::FLAG_IN_FLUID;
     anchor.m_nFlags |= eRigidBodyState::FLAG_ASLEEP;
+    // One simple motor, "Spin", off as it starts.
+    Owned<TestSimulatedTemplate> const pTemplate(
+        static_cast<TestSimulatedTemplate*>(TestSimulatedTemplate::New(&m_pool, nullptr)));
+    auto* const pSpinConfig = static_cast<eSimpleMotorConfig*>(eSimpleMotorConfig::New(&m_pool, pTemplate.get()));
+    pSpinConfig->m_name.Set("Spin");
+    pTemplate->m_motorConfigs.Add(pSpinConfig);
+    pPhysics->m_pTemplate = pTemplate.get();
+    auto* const pSpin = static_cast<eSimpleMotor*>(eSimpleMotor::New(&m_pool, pPhysics));
+    pPhysics->m_motors.Add(pSpin);
     model.m_physicsControllers.SetSize(1);
     model.m_physicsControllers.Set(0, pPhysics);
     model.m_nCurrentController = 0;
@@ -435,7 +445,8 @@ TEST_F(ControllerVariableTest, TheSimulatedControllersSubBodies)
         {R::IsAwake, "", 1.0f}, // one sub-body still moves
         {R::IsInFluid, "", 1.0f},
         {R::GravityScale, "", 1.0f},
-        {R::MotorEnabled, "Wheel", 0.0f}, // no motors
+        {R::MotorEnabled, "Wheel", 0.0f}, // a sub-body, no motor
+        {R::MotorEnabled, "Spin", 0.0f},
         {R::SubObjectSpeed, "Wheel", 5.0f},
         {R::SubObjectAngularSpeed, "Wheel", 2.0f},
         {R::SubObjectSpeed, "Missing", 0.0f},
@@ -448,8 +459,16 @@ TEST_F(ControllerVariableTest, TheSimulatedControllersSubBodies)
     wheel.m_nFlags |= eRigidBodyState::FLAG_ASLEEP;
     EXPECT_EQ(value(R::IsAwake, "")->Evaluate(), 0.0f);
 
-    // The gravity scale clamps to [0, 10], whoever controls the entity.
+    // The gravity scale clamps to [0, 10] and the motor switches on above
+    // 0, whoever controls the entity.
     RemoteOwner const remote(*pEntity);
+    value(R::MotorEnabled, "Spin")->Set(0.5f);
+    EXPECT_TRUE(pSpin->m_bEnabled);
+    EXPECT_EQ(value(R::MotorEnabled, "Spin")->Evaluate(), 1.0f);
+    value(R::MotorEnabled, "Spin")->Set(-1.0f);
+    EXPECT_FALSE(pSpin->m_bEnabled);
+    value(R::MotorEnabled, "Wheel")->Set(1.0f);
+    EXPECT_FALSE(pSpin->m_bEnabled);
     for (auto const& [fSet, fStored] : {std::pair{12.0f, 10.0f}, std::pair{-1.0f, 0.0f}, std::pair{2.5f, 2.5f}}) {
         value(R::GravityScale, "")->Set(fSet);
         EXPECT_EQ(pPhysics->m_fGravityScale, fStored);
