@@ -172,6 +172,8 @@ float gcValEntityIsInFluid::Evaluate() const
         model.GetSubObjectToWorld(nNode, &node);
         point = node.position;
     }
+    // A frame still out of date is refreshed, so that the room asked first
+    // is the one the model stands in now.
     (void)model.GetLocalToWorld();
     eWorld const* const pWorld = model.m_pWorld;
     return pWorld ? Flag(pWorld->IsPointInFluidVolume(model.m_pRoom, point)) : 0.0f;
