@@ -67,3 +67,16 @@ constexpr gcValueClass gcValueClassOf(char const* pName)
                              gcWriteAction<V, Base>(static_cast<V const&>(value), file, nVersion);
                          }}};
 }
+
+// A retired value class V: still registered and read from old data at its
+// last version (it stores nothing of its own), it evaluates to 0.0 and
+// prints V::s_pRetiredName followed by "(Old)". A settable one's Set does
+// nothing (V declares it).
+template <class V, class Base = gcValue>
+class gcRetiredValueT : public gcValueT<V, Base> {
+public:
+    using gcValueT<V, Base>::gcValueT;
+
+    float Evaluate() const override { return 0.0f; }
+    void GetText(char* pBuffer) const override { gcExpression::AppendTextF(pBuffer, "%s(Old)", V::s_pRetiredName); }
+};

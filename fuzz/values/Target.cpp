@@ -5,17 +5,21 @@
 // Each family value is evaluated outside a script (nothing resolves there:
 // no entity may be made) under a game with profiles, save slots and capture
 // buffers (fuzz/values/ValueGame.h), a settable one also set to what it
-// read, and inside the frame of a fixed world of entities, a point and a
-// navigation mesh (fuzz/values/ValuesWorld.h); copied (the copy renders and
-// writes the same), walked (the walk reports it first), rendered (inside its
-// buffer) and written and read back into a new value as the same bytes; the
-// whole list too. Then each family value runs inside a frame over live
+// read; inside the frame of a fixed world of placed entities, a point and a
+// navigation mesh (fuzz/values/PlacedEntities.h); inside the running frame
+// of a scene of one entity with short variable sets, timers, controllers and
+// a sound slot (fuzz/values/EntityStateScene.h), a settable one set there to
+// its own result and to numbers out of every range; copied (the copy renders
+// and writes the same), walked (the walk reports it first), rendered (inside
+// its buffer) and written and read back into a new value as the same bytes;
+// the whole list too. Then each family value runs inside a frame over live
 // widgets (fuzz/values/WidgetScene.h): evaluated and set. Everything is
 // deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/values/EntityStateScene.h"
 #include "fuzz/values/ValueGame.h"
 #include "fuzz/values/Values.h"
-#include "fuzz/values/ValuesWorld.h"
+#include "fuzz/values/PlacedEntities.h"
 #include "fuzz/values/WidgetScene.h"
 
 #include "core/cMemPool.h"
@@ -23,6 +27,7 @@
 #include "values/gcValuePattern.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -65,7 +70,20 @@ void Visit(cBase* pFrom, cBase* pObject, void* pData)
     FuzzCheck(pObject != nullptr, "the walk reported nothing");
 }
 
-void CheckValue(gcValue& value, cMemPool& pool, ValuesWorld& world)
+// In the scene's frame: evaluated, a settable value set to its result and
+// to numbers outside any property's range, then evaluated again.
+void EvaluateInFrame(gcValue& value, EntityStateScene& scene)
+{
+    gcEvent::gcScope scope(nullptr, &scene.m_params, &scene.m_data);
+    float const fValue = value.Evaluate();
+    if (auto* const pSettable = dcast<gcLValue*>(&value)) {
+        for (float f : {fValue, -1.0e9f, 1.0e9f, std::numeric_limits<float>::quiet_NaN(), 0.0f})
+            pSettable->Set(f);
+        (void)value.Evaluate();
+    }
+}
+
+void CheckValue(gcValue& value, cMemPool& pool, PlacedEntities& world, EntityStateScene& scene)
 {
     std::string const text = Render(value);
 
@@ -88,6 +106,7 @@ void CheckValue(gcValue& value, cMemPool& pool, ValuesWorld& world)
     FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "a value outside a frame made an entity");
     (void)world.Evaluate(value);
     FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "a value in the world made an entity");
+    EvaluateInFrame(value, scene);
 
     FuzzCheckReadsBackAsNew(value, &pool);
 }
@@ -101,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     FuzzDisc::Put(kInputPath, pData, nSize);
     {
         FuzzPoolCheck check(pool);
-        ValuesWorld world(pool);
+        PlacedEntities world(pool);
+        EntityStateScene entityScene(pool);
         auto* const pList = new (&pool) FuzzValueList();
         FuzzCheck(pList != nullptr, "the list cannot be made");
         if (FuzzDisc::Read(kInputPath, *pList, &pool)) {
@@ -112,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
                     continue;
                 FuzzCheck(pValue->GetOwner() == pList, "a value has another owner");
                 if (IsFamilyValue(*pValue)) {
-                    CheckValue(*pValue, pool, world);
+                    CheckValue(*pValue, pool, world, entityScene);
                     scene.Run(*pValue);
                 }
             }

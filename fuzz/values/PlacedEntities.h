@@ -20,9 +20,9 @@
 #include "world/eNavMesh.h"
 #include "world/ePoint.h"
 
-class ValuesWorld {
+class PlacedEntities {
 public:
-    explicit ValuesWorld(cMemPool& pool) : m_world(pool)
+    explicit PlacedEntities(cMemPool& pool) : m_world(pool)
     {
         m_pMap = static_cast<gcMap*>(gcMap::New(&MapPool(), nullptr));
         FuzzCheck(m_pMap != nullptr, "the map cannot be made");
@@ -56,7 +56,7 @@ public:
         MakeStrip(*m_pMesh, 4, 2.0f, 0.0f, {0.0f, 0.0f, 0.0f});
         m_pMesh->Activate(true);
     }
-    ~ValuesWorld()
+    ~PlacedEntities()
     {
         m_world.m_data.m_pTempObjects[1] = nullptr;
         m_world.m_params.m_pLocation = nullptr;
@@ -68,8 +68,8 @@ public:
         delete m_pPoint;
         delete m_pMap;
     }
-    ValuesWorld(ValuesWorld const&) = delete;
-    ValuesWorld& operator=(ValuesWorld const&) = delete;
+    PlacedEntities(PlacedEntities const&) = delete;
+    PlacedEntities& operator=(PlacedEntities const&) = delete;
 
     // The value evaluated inside the world's running frame.
     float Evaluate(gcValue const& value)
