@@ -67,3 +67,15 @@ constexpr gcValueClass gcValueClassOf(char const* pName)
                              gcWriteAction<V, Base>(static_cast<V const&>(value), file, nVersion);
                          }}};
 }
+
+// Appends a text child's script text (its GetName) as plain text, "<none>"
+// without one.
+inline void gcAppendStringValueText(char* pBuffer, cBasePtrT<gcStringValue> const& text)
+{
+    if (gcStringValue const* const pText = text.Get()) {
+        char name[gcExpression::s_nTextCapacity] = "";
+        pText->GetName(name);
+        gcExpression::AppendText(pBuffer, name);
+    } else
+        gcExpression::AppendText(pBuffer, "<none>");
+}
