@@ -87,15 +87,6 @@ void AppendValueInBrackets(char* pBuffer, gcDesiredValue const& value)
     gcExpression::AppendText(pBuffer, "]");
 }
 
-// Appends "pPrefix[", the index, "].???".
-void AppendIndexedText(char* pBuffer, char const* pPrefix, gcDesiredValue const& index)
-{
-    gcExpression::AppendText(pBuffer, pPrefix);
-    gcExpression::AppendText(pBuffer, "[");
-    gcAppendValueText(pBuffer, index);
-    gcExpression::AppendTextF(pBuffer, "].%s", "???");
-}
-
 } // namespace
 
 gcActionForm<Mail> const gcValLobbyMailInfo::s_form{1, 1, 1, s_mailFields};
@@ -132,7 +123,7 @@ float gcValLobbyMailInfo::Evaluate() const
     return Truth(static_cast<uint32_t>(mail.GetInt(nwLobbyMailRecord::s_nFlags)) & kBits[m_nSelector]);
 }
 
-void gcValLobbyMailInfo::GetText(char* pBuffer) const { AppendIndexedText(pBuffer, "LobbyMailInfo", m_index); }
+void gcValLobbyMailInfo::GetText(char* pBuffer) const { gcAppendIndexedText(pBuffer, "LobbyMailInfo", m_index); }
 
 // ---------------------------------------------------------------------------
 // Users
@@ -166,7 +157,7 @@ float gcValLobbyUserInfo::Evaluate() const
     }
 }
 
-void gcValLobbyUserInfo::GetText(char* pBuffer) const { AppendIndexedText(pBuffer, "UserInfo", m_index); }
+void gcValLobbyUserInfo::GetText(char* pBuffer) const { gcAppendIndexedText(pBuffer, "UserInfo", m_index); }
 
 // ---------------------------------------------------------------------------
 // Friends
@@ -200,7 +191,7 @@ void gcValLobbyFriendInfo::GetText(char* pBuffer) const
     if (m_nSelector == FriendNumber)
         AppendTextF(pBuffer, "FriendInfo.%s", "???");
     else
-        AppendIndexedText(pBuffer, "FriendInfo", m_index);
+        gcAppendIndexedText(pBuffer, "FriendInfo", m_index);
 }
 
 // ---------------------------------------------------------------------------

@@ -79,3 +79,13 @@ inline void gcAppendStringValueText(char* pBuffer, cBasePtrT<gcStringValue> cons
     } else
         gcExpression::AppendText(pBuffer, "<none>");
 }
+
+// Appends "pPrefix[", the index's text ("0" when empty), then "].???": the
+// text of a value that names a record by an index.
+inline void gcAppendIndexedText(char* pBuffer, char const* pPrefix, gcDesiredValue const& index)
+{
+    gcExpression::AppendText(pBuffer, pPrefix);
+    gcExpression::AppendText(pBuffer, "[");
+    gcAppendValueText(pBuffer, index);
+    gcExpression::AppendTextF(pBuffer, "].%s", "???");
+}
