@@ -6,6 +6,7 @@
 
 #include "net/nwNetwork.h"
 #include "tests/fixtures/Owned.h"
+#include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/net/LobbyDouble.h"
 #include "tests/fixtures/values/ValueFamily.h"
 
@@ -92,6 +93,32 @@ TEST_F(ValueFamilyTest, LobbyAndNetworkTexts)
          },
          "???", 1},
     });
+}
+
+// The scoreboard text stores its board text straight in its block, after
+// the field and before the board source.
+TEST_F(ValueFamilyTest, AScoreboardTextAgainstItsBytes)
+{
+    Owned<gcLobbyScoreboardStrings> const pBoard(
+        static_cast<gcLobbyScoreboardStrings*>(gcLobbyScoreboardStrings::New(&m_pool, nullptr)));
+    pBoard->m_nField = 1;
+    pBoard->m_nBoardSource = 2;
+    BigEndianBytes expected;
+    expected.FileHeader().BlockBegin(88, 1);
+    // The text value's empty block, then the board and row slots, empty.
+    expected.BlockBegin(32, 1).BlockEnd();
+    expected.BlockBegin(52, 1).U32(0xFFFFFFFFu).BlockEnd();
+    expected.BlockBegin(72, 1).U32(0xFFFFFFFFu).BlockEnd();
+    // The field, no board text, the board source.
+    expected.U32(1).U32(0xFFFFFFFFu).U32(2).BlockEnd();
+    std::vector<uint8_t> const bytes = Written(*pBoard);
+    ASSERT_GE(bytes.size(), expected.Size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(expected.Size())), expected.Get());
+    Owned<gcLobbyScoreboardStrings> const pRead(
+        static_cast<gcLobbyScoreboardStrings*>(gcLobbyScoreboardStrings::New(&m_pool, nullptr)));
+    ASSERT_TRUE(ReadBytes(bytes, *pRead));
+    EXPECT_EQ(pRead->m_nField, 1);
+    EXPECT_EQ(pRead->m_nBoardSource, 2);
 }
 
 namespace {

@@ -92,6 +92,33 @@ TEST_F(ValueFamilyTest, LobbyRecordValues)
     });
 }
 
+// A version-2 game value holds no slot: reading one leaves the slot as it
+// was, and a new value then reads option 0.
+TEST_F(ValueFamilyTest, AVersion2GameValueKeepsItsSlot)
+{
+    gcValueClass const* const pEntry = FindValueClass("gcValLobbyGameInfo");
+    ASSERT_NE(pEntry, nullptr);
+    Owned<gcValLobbyGameInfo> const pSource(
+        static_cast<gcValLobbyGameInfo*>(gcValLobbyGameInfo::New(&m_pool, nullptr)));
+    pSource->m_nSelector = gcValLobbyGameInfo::GameChoiceOf5;
+    pSource->m_slot.Set(Literal(3.0f, *pSource));
+    std::vector<uint8_t> const bytes = WrittenAt(*pEntry, *pSource, 2);
+
+    Owned<gcValLobbyGameInfo> const pKept(static_cast<gcValLobbyGameInfo*>(gcValLobbyGameInfo::New(&m_pool, nullptr)));
+    gcValue* const pSlot = Literal(4.0f, *pKept);
+    pKept->m_slot.Set(pSlot);
+    ASSERT_TRUE(ReadBytes(bytes, *pKept));
+    EXPECT_EQ(pKept->m_nSelector, gcValLobbyGameInfo::GameChoiceOf5);
+    EXPECT_EQ(pKept->m_slot.Get(), pSlot);
+
+    LobbyDouble lobby;
+    lobby.m_currentGame.m_bytes[139] = 1;
+    Owned<gcValLobbyGameInfo> const pNew(static_cast<gcValLobbyGameInfo*>(gcValLobbyGameInfo::New(&m_pool, nullptr)));
+    ASSERT_TRUE(ReadBytes(bytes, *pNew));
+    EXPECT_EQ(pNew->m_slot.Get(), nullptr);
+    EXPECT_EQ(pNew->Evaluate(), 1.0f);
+}
+
 namespace {
 
 class LobbyRecordTest : public ScriptTest {
