@@ -69,10 +69,10 @@ public:
     virtual bool InfoQuery19() = 0;
     // Mail: a number of the lobby's, and the mail at nIndex.
     virtual int MailQuery9() = 0;
-    virtual void GetMail(int nIndex, nwLobbyMailRecord* pRecord) = 0;
+    virtual void GetMail(int nIndex, nwLobbyMail* pRecord) = 0;
     // The user at nIndex (the service's record, null for none) and what the
     // service says of a user id: truths (non-zero true) and a flag word.
-    virtual nwLobbyUserRecord* GetUser(int nIndex) = 0;
+    virtual nwLobbyUser* GetUser(int nIndex) = 0;
     virtual int UserQuery0(int nUserId) = 0;
     virtual int UserQuery1(int nUserId) = 0;
     virtual int UserQuery4(int nUserId) = 0;
@@ -88,8 +88,8 @@ public:
     virtual int FriendQuery16() = 0;
     // The current (or hosted) game and the listed game at nIndex: the
     // service's records, null for none.
-    virtual nwLobbyGameRecord* GetCurrentGame() = 0;
-    virtual nwLobbyGameRecord* GetGame(int nIndex) = 0;
+    virtual nwLobbyGame* GetCurrentGame() = 0;
+    virtual nwLobbyGame* GetGame(int nIndex) = 0;
     // Scoreboards: a number about board nBoard (negative ids passed on),
     // the board nBoard, the current board and row nRow of the current board.
     virtual int ScoreboardQuery5(int nBoard, int nArgument) = 0;

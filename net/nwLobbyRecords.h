@@ -62,7 +62,7 @@ struct nwLobbyAccountRecord : nwLobbyRecordT<24> {
 };
 
 // A mail (GetMail).
-struct nwLobbyMailRecord : nwLobbyRecordT<288> {
+struct nwLobbyMail : nwLobbyRecordT<288> {
     static constexpr int s_nFlags = 4;
     static constexpr int s_nFirstText = 8;
     static constexpr int s_nFirstTextRoom = 20;
@@ -80,19 +80,19 @@ struct nwLobbyFriendRecord : nwLobbyRecordT<72> {
 };
 
 // A user: the service's own record (GetUser), handed out by pointer.
-struct nwLobbyUserRecord : nwLobbyRecordT<40> {
+struct nwLobbyUser : nwLobbyRecordT<40> {
     static constexpr int s_nUserId = 0;
     static constexpr int s_nText = 4;
     static constexpr int s_nTextRoom = 24;
     static constexpr int s_nNumberA = 28;
-    // The user value.
-    static constexpr int s_nNumberB = 32;
+    // The user value that scripts set.
+    static constexpr int s_nUserValue = 32;
     static constexpr int s_nMark = 36;
 };
 
 // A game: the service's own record (GetCurrentGame, GetGame), handed out
 // by pointer; the configured game's fields.
-struct nwLobbyGameRecord : nwLobbyRecordT<180> {
+struct nwLobbyGame : nwLobbyRecordT<180> {
     static constexpr int s_nFirstText = 4;
     static constexpr int s_nFirstTextRoom = 64;
     static constexpr int s_nSecondText = 68;
@@ -111,15 +111,15 @@ struct nwLobbyGameRecord : nwLobbyRecordT<180> {
     static constexpr int s_nSwitch13 = 131;
     static constexpr int s_nSwitch14 = 132;
     // The first option list (6 truth bytes), then the second (5).
-    static constexpr int s_nOptionsOf6 = 133;
-    static constexpr int s_nOptionsOf6Count = 6;
-    static constexpr int s_nOptionsOf5 = 139;
-    static constexpr int s_nOptionsOf5Count = 5;
+    static constexpr int s_nFirstOptions = 133;
+    static constexpr int s_nNumFirstOptions = 6;
+    static constexpr int s_nSecondOptions = 139;
+    static constexpr int s_nNumSecondOptions = 5;
     static constexpr int s_nValueD = 144;
     static constexpr int s_nFlagD = 148;
     // ValueE to ValueK, one integer each.
     static constexpr int s_nValueE = 152;
-    static constexpr int s_nValueECount = 7;
+    static constexpr int s_nNumValuesEToK = 7;
 };
 
 // A scoreboard row (GetScoreboardRow, and each row of a scoreboard).

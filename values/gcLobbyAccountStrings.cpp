@@ -44,7 +44,7 @@ constexpr gcActionField<Board> s_boardFields[] = {gcField<&Board::m_board>(), gc
 constexpr gcActionField<Network> s_networkFields[] = {gcField<&Network::m_nSelector>(), gcField<&Network::m_index>()};
 
 // The largest room of a record text (the mail's second text).
-constexpr int kMaxRoom = nwLobbyMailRecord::s_nSecondTextRoom;
+constexpr int kMaxRoom = nwLobbyMail::s_nSecondTextRoom;
 // The narrow buffers of the texts handed to the lobby and the network
 // layer's texts: 254 and 255 characters and a terminator.
 constexpr int kConfigText = 255;
@@ -181,7 +181,7 @@ void gcLobbyMailStrings::Get(char16_t* pBuffer, int nCapacity) const
     nwLobby* const pLobby = nwNetwork::GetLobby();
     if (!pLobby)
         return;
-    nwLobbyMailRecord mail;
+    nwLobbyMail mail;
     pLobby->GetMail(gcValueToInt(m_index), &mail);
     PutField(pBuffer, nCapacity, mail, m_nField);
 }
@@ -193,9 +193,9 @@ void gcLobbyUserStrings::Get(char16_t* pBuffer, int nCapacity) const
     nwLobby* const pLobby = nwNetwork::GetLobby();
     if (!pLobby)
         return;
-    nwLobbyUserRecord const* const pUser = pLobby->GetUser(gcValueToInt(m_index));
+    nwLobbyUser const* const pUser = pLobby->GetUser(gcValueToInt(m_index));
     if (pUser && m_nField == 0)
-        Put(pBuffer, nCapacity, pUser->GetText(nwLobbyUserRecord::s_nText, nwLobbyUserRecord::s_nTextRoom));
+        Put(pBuffer, nCapacity, pUser->GetText(nwLobbyUser::s_nText, nwLobbyUser::s_nTextRoom));
 }
 
 void gcLobbyUserStrings::GetName(char* pBuffer) const { gcAppendIndexedText(pBuffer, "LobbyUser", m_index); }
@@ -208,7 +208,7 @@ void gcLobbyGameStrings::Get(char16_t* pBuffer, int nCapacity) const
     nwLobby* const pLobby = nwNetwork::GetLobby();
     if (!pLobby)
         return;
-    nwLobbyGameRecord const* pGame = nullptr;
+    nwLobbyGame const* pGame = nullptr;
     if (m_nGame == Current || m_nGame == Hosted)
         pGame = pLobby->GetCurrentGame();
     else if (m_nGame == ByIndex)
@@ -222,10 +222,10 @@ void gcLobbyGameStrings::Set(char16_t const* pText) const
     nwLobby* const pLobby = nwNetwork::GetLobby();
     if (!pLobby || m_nGame != Hosted)
         return;
-    nwLobbyGameRecord* const pGame = pLobby->GetCurrentGame();
+    nwLobbyGame* const pGame = pLobby->GetCurrentGame();
     if (!pGame)
         return;
-    using R = nwLobbyGameRecord;
+    using R = nwLobbyGame;
     char narrow[R::s_nFirstTextRoom];
     if (m_nField == 0) {
         cStrCopy(narrow, pText, R::s_nFirstTextRoom);

@@ -115,12 +115,12 @@ float gcValLobbyMailInfo::Evaluate() const
         return 0.0f;
     if (m_nSelector == MailNumber)
         return static_cast<float>(pLobby->MailQuery9());
-    nwLobbyMailRecord mail;
+    nwLobbyMail mail;
     pLobby->GetMail(gcValueToInt(m_index), &mail);
     static constexpr uint32_t kBits[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x10000, 0x20000};
     if (m_nSelector < MailFlag0 || m_nSelector > MailFlag17)
         return 0.0f;
-    return Truth(static_cast<uint32_t>(mail.GetInt(nwLobbyMailRecord::s_nFlags)) & kBits[m_nSelector]);
+    return Truth(static_cast<uint32_t>(mail.GetInt(nwLobbyMail::s_nFlags)) & kBits[m_nSelector]);
 }
 
 void gcValLobbyMailInfo::GetText(char* pBuffer) const { gcAppendIndexedText(pBuffer, "LobbyMailInfo", m_index); }
@@ -136,10 +136,10 @@ float gcValLobbyUserInfo::Evaluate() const
     int const nIndex = gcValueToInt(m_index);
     if (nIndex < 0 || m_nList != 0)
         return 0.0f;
-    nwLobbyUserRecord const* const pUser = pLobby->GetUser(nIndex);
+    nwLobbyUser const* const pUser = pLobby->GetUser(nIndex);
     if (!pUser)
         return 0.0f;
-    int const nUserId = pUser->GetInt(nwLobbyUserRecord::s_nUserId);
+    int const nUserId = pUser->GetInt(nwLobbyUser::s_nUserId);
     switch (m_nSelector) {
     case UserTest0: return Truth(pLobby->UserQuery0(nUserId) != 0);
     case UserTest1: return Truth(pLobby->UserQuery1(nUserId) != 0);
@@ -150,9 +150,9 @@ float gcValLobbyUserInfo::Evaluate() const
     case 6: return Truth(pLobby->UserQuery6(nUserId) != 0);
     case 7: return Truth(pLobby->UserQuery7(nUserId) != 0);
     case UserTest8: return Truth(pLobby->UserQuery8(nUserId) != 0);
-    case UserNumberA: return static_cast<float>(pUser->GetInt(nwLobbyUserRecord::s_nNumberA));
-    case UserMark: return Truth(pUser->GetTruth(nwLobbyUserRecord::s_nMark));
-    case UserNumberB: return static_cast<float>(pUser->GetInt(nwLobbyUserRecord::s_nNumberB));
+    case UserNumberA: return static_cast<float>(pUser->GetInt(nwLobbyUser::s_nNumberA));
+    case UserMark: return Truth(pUser->GetTruth(nwLobbyUser::s_nMark));
+    case UserNumberB: return static_cast<float>(pUser->GetInt(nwLobbyUser::s_nUserValue));
     default: return 0.0f;
     }
 }
@@ -202,14 +202,14 @@ float gcValLobbyGameInfo::Evaluate() const
     nwLobby* const pLobby = nwNetwork::GetLobby();
     if (!pLobby)
         return 0.0f;
-    nwLobbyGameRecord const* pGame = nullptr;
+    nwLobbyGame const* pGame = nullptr;
     if (m_nSource == Current || m_nSource == Hosted)
         pGame = pLobby->GetCurrentGame();
     else if (m_nSource == ByIndex)
         pGame = pLobby->GetGame(gcValueToInt(m_index));
     if (!pGame)
         return 0.0f;
-    using R = nwLobbyGameRecord;
+    using R = nwLobbyGame;
     auto const number = [pGame](int nOffset) { return static_cast<float>(pGame->GetInt(nOffset)); };
     auto const truth = [pGame](int nOffset) { return Truth(pGame->GetTruth(nOffset)); };
     // The option byte of the slot, below nCount; a slot past the list, below
@@ -230,15 +230,15 @@ float gcValLobbyGameInfo::Evaluate() const
     case 6: return number(R::s_nValueC);
     case 7: return truth(R::s_nFlagA);
     case 8: return truth(R::s_nSwitch8);
-    case GameChoiceOf5: return choice(R::s_nOptionsOf5, R::s_nOptionsOf5Count);
-    case GameChoiceOf6: return choice(R::s_nOptionsOf6, R::s_nOptionsOf6Count);
+    case GameChoiceOf5: return choice(R::s_nSecondOptions, R::s_nNumSecondOptions);
+    case GameChoiceOf6: return choice(R::s_nFirstOptions, R::s_nNumFirstOptions);
     case 11: return truth(R::s_nFlagD);
     case 12: return number(R::s_nValueD);
     case 13: return truth(R::s_nSwitch13);
     case 14: return truth(R::s_nSwitch14);
     case 15: return Truth(pGame->GetInt(R::s_nValueA) == pGame->GetInt(R::s_nNumber5));
     default:
-        if (m_nSelector >= 16 && m_nSelector < 16 + R::s_nValueECount)
+        if (m_nSelector >= 16 && m_nSelector < 16 + R::s_nNumValuesEToK)
             return number(R::s_nValueE + 4 * (m_nSelector - 16));
         return 0.0f;
     }

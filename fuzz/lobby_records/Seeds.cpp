@@ -78,20 +78,20 @@ void Select(FuzzLobbyValues& v, cMemPool* pPool, int32_t nCode, float fChild, ch
 void WellFormed(LobbyDouble& lobby)
 {
     lobby.m_account.SetText(nwLobbyAccountRecord::s_nText, nwLobbyAccountRecord::s_nTextRoom, "account");
-    lobby.m_mail.SetInt(nwLobbyMailRecord::s_nFlags, 0x20041);
-    lobby.m_mail.SetText(nwLobbyMailRecord::s_nFirstText, nwLobbyMailRecord::s_nFirstTextRoom, "subject");
-    lobby.m_mail.SetText(nwLobbyMailRecord::s_nSecondText, nwLobbyMailRecord::s_nSecondTextRoom, "body");
+    lobby.m_mail.SetInt(nwLobbyMail::s_nFlags, 0x20041);
+    lobby.m_mail.SetText(nwLobbyMail::s_nFirstText, nwLobbyMail::s_nFirstTextRoom, "subject");
+    lobby.m_mail.SetText(nwLobbyMail::s_nSecondText, nwLobbyMail::s_nSecondTextRoom, "body");
     lobby.m_friend.SetInt(nwLobbyFriendRecord::s_nFlags, 0x2A5);
     lobby.m_friend.SetText(nwLobbyFriendRecord::s_nFirstText, nwLobbyFriendRecord::s_nFirstTextRoom, "friend");
     lobby.m_friend.SetText(nwLobbyFriendRecord::s_nSecondText, nwLobbyFriendRecord::s_nSecondTextRoom, "status");
-    lobby.m_user.SetInt(nwLobbyUserRecord::s_nUserId, 7);
-    lobby.m_user.SetText(nwLobbyUserRecord::s_nText, nwLobbyUserRecord::s_nTextRoom, "user");
-    lobby.m_user.SetInt(nwLobbyUserRecord::s_nNumberB, 32);
-    for (nwLobbyGameRecord* pGame : {&lobby.m_currentGame, &lobby.m_listedGame}) {
-        pGame->SetText(nwLobbyGameRecord::s_nFirstText, nwLobbyGameRecord::s_nFirstTextRoom, "game");
-        pGame->SetText(nwLobbyGameRecord::s_nSecondText, nwLobbyGameRecord::s_nSecondTextRoom, "mode");
-        pGame->SetInt(nwLobbyGameRecord::s_nNumber5, 5);
-        pGame->m_bytes[nwLobbyGameRecord::s_nOptionsOf5 + 4] = 1;
+    lobby.m_user.SetInt(nwLobbyUser::s_nUserId, 7);
+    lobby.m_user.SetText(nwLobbyUser::s_nText, nwLobbyUser::s_nTextRoom, "user");
+    lobby.m_user.SetInt(nwLobbyUser::s_nUserValue, 32);
+    for (nwLobbyGame* pGame : {&lobby.m_currentGame, &lobby.m_listedGame}) {
+        pGame->SetText(nwLobbyGame::s_nFirstText, nwLobbyGame::s_nFirstTextRoom, "game");
+        pGame->SetText(nwLobbyGame::s_nSecondText, nwLobbyGame::s_nSecondTextRoom, "mode");
+        pGame->SetInt(nwLobbyGame::s_nNumber5, 5);
+        pGame->m_bytes[nwLobbyGame::s_nSecondOptions + 4] = 1;
     }
     lobby.m_row.SetText(nwLobbyScoreboardRowRecord::s_nText, nwLobbyScoreboardRowRecord::s_nTextRoom, "row");
     lobby.m_row.SetInt(nwLobbyScoreboardRowRecord::s_nColumnValues + 4, 41);

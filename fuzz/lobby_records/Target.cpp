@@ -31,9 +31,9 @@ class FuzzLobby : public LobbyDouble {
 public:
     void Seal()
     {
-        m_pUser = std::make_unique<nwLobbyUserRecord>(m_user);
-        m_pCurrentGame = std::make_unique<nwLobbyGameRecord>(m_currentGame);
-        m_pListedGame = std::make_unique<nwLobbyGameRecord>(m_listedGame);
+        m_pUser = std::make_unique<nwLobbyUser>(m_user);
+        m_pCurrentGame = std::make_unique<nwLobbyGame>(m_currentGame);
+        m_pListedGame = std::make_unique<nwLobbyGame>(m_listedGame);
         // One row's bytes over every row and the tail past the whole rows.
         nwLobbyScoreboardRecord& board = *m_pBoard;
         int const nRow = nwLobbyScoreboardRowRecord::s_nSize;
@@ -41,19 +41,13 @@ public:
             std::memcpy(board.m_bytes + nAt, board.m_bytes + nwLobbyScoreboardRecord::s_nRows,
                         static_cast<size_t>(std::min(nRow, nwLobbyScoreboardRecord::s_nSize - nAt)));
     }
-    nwLobbyUserRecord* GetUser(int nIndex) override { return LobbyDouble::GetUser(nIndex) ? m_pUser.get() : nullptr; }
-    nwLobbyGameRecord* GetCurrentGame() override
-    {
-        return LobbyDouble::GetCurrentGame() ? m_pCurrentGame.get() : nullptr;
-    }
-    nwLobbyGameRecord* GetGame(int nIndex) override
-    {
-        return LobbyDouble::GetGame(nIndex) ? m_pListedGame.get() : nullptr;
-    }
+    nwLobbyUser* GetUser(int nIndex) override { return LobbyDouble::GetUser(nIndex) ? m_pUser.get() : nullptr; }
+    nwLobbyGame* GetCurrentGame() override { return LobbyDouble::GetCurrentGame() ? m_pCurrentGame.get() : nullptr; }
+    nwLobbyGame* GetGame(int nIndex) override { return LobbyDouble::GetGame(nIndex) ? m_pListedGame.get() : nullptr; }
 
-    std::unique_ptr<nwLobbyUserRecord> m_pUser;
-    std::unique_ptr<nwLobbyGameRecord> m_pCurrentGame;
-    std::unique_ptr<nwLobbyGameRecord> m_pListedGame;
+    std::unique_ptr<nwLobbyUser> m_pUser;
+    std::unique_ptr<nwLobbyGame> m_pCurrentGame;
+    std::unique_ptr<nwLobbyGame> m_pListedGame;
 };
 
 void CheckNumber(gcValue& value, bool bLobby)
@@ -126,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
         values.m_pGameText->Set(values.m_gameSet.c_str());
         if (lobby.Called("GetCurrentGame") && lobby.m_bHasCurrentGame) {
             uint8_t const* const pGame = lobby.m_pCurrentGame->m_bytes;
-            FuzzCheck(pGame[nwLobbyGameRecord::s_nChanged] == 1, "a set hosted game is not marked changed");
+            FuzzCheck(pGame[nwLobbyGame::s_nChanged] == 1, "a set hosted game is not marked changed");
             int32_t const nField = values.m_pGameText->m_nField;
             if (nField == 0)
                 FuzzCheck(std::memchr(pGame + 4, 0, 64) != nullptr, "a set first game text ran past its room");

@@ -304,7 +304,7 @@ TEST_F(LobbyTextTest, TheHostedGamesTextsAndItsChangedFlag)
 {
     LobbyDouble lobby;
     uint8_t* const pBytes = lobby.m_currentGame.m_bytes;
-    std::memset(pBytes, 'z', nwLobbyGameRecord::s_nSize);
+    std::memset(pBytes, 'z', nwLobbyGame::s_nSize);
     Owned<gcLobbyGameStrings> const pGame = Value<gcLobbyGameStrings>();
     pGame->m_nGame = 0;
     pGame->m_nField = 1;

@@ -297,7 +297,7 @@ TEST_F(LobbyRecordTest, GameFieldsAtTheirOffsets)
     Owned<gcValLobbyGameInfo> const pGame(static_cast<gcValLobbyGameInfo*>(gcValLobbyGameInfo::New(&m_pool, nullptr)));
     for (Field const& f : kIntegers) {
         SCOPED_TRACE(f.nSelector);
-        std::memset(pBytes, 0, nwLobbyGameRecord::s_nSize);
+        std::memset(pBytes, 0, nwLobbyGame::s_nSize);
         PutInt(pBytes, f.nOffset, -1000 - f.nOffset);
         pGame->m_nSelector = f.nSelector;
         pGame->m_nSource = 0;
@@ -564,9 +564,9 @@ public:
     {
         LobbyDouble::GetScoreboardRow(nRow, &m_scratch);
     }
-    void GetMail(int nIndex, nwLobbyMailRecord*) override { LobbyDouble::GetMail(nIndex, &m_mailScratch); }
+    void GetMail(int nIndex, nwLobbyMail*) override { LobbyDouble::GetMail(nIndex, &m_mailScratch); }
     nwLobbyScoreboardRowRecord m_scratch;
-    nwLobbyMailRecord m_mailScratch;
+    nwLobbyMail m_mailScratch;
 };
 
 TEST_F(LobbyRecordTest, RecordsAreZeroedBeforeEachFill)
