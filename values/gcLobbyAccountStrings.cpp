@@ -300,7 +300,7 @@ void gcLobbyScoreboardStrings::GetName(char* pBuffer) const
     if (m_nBoardSource == BoardNumber)
         gcAppendValueText(pBuffer, m_board);
     else
-        gcAppendStringValueText(pBuffer, m_pBoardText);
+        gcAppendStringName(pBuffer, m_pBoardText, "<none>");
     gcExpression::AppendText(pBuffer, "][");
     gcAppendValueText(pBuffer, m_row);
     gcExpression::AppendTextF(pBuffer, "].%s", "???");

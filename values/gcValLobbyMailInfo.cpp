@@ -44,13 +44,8 @@ float Truth(bool b) { return b ? 1.0f : 0.0f; }
 // atoi does; 0 without a text.
 int TextId(cBasePtrT<gcStringValue> const& text)
 {
-    gcStringValue const* const pText = text.Get();
-    if (!pText)
-        return 0;
-    char16_t wide[gcStringValue::s_nSetCapacity] = {};
-    pText->Get(wide, gcStringValue::s_nSetCapacity);
     char narrow[20];
-    cStrCopy(narrow, wide, sizeof narrow);
+    gcNarrowText(text, narrow, sizeof narrow);
     return nwAtoiSaturated(narrow);
 }
 
@@ -76,7 +71,7 @@ void AppendIdText(char* pBuffer, int32_t nIdSource, gcDesiredValue const& number
     if (nIdSource == 0)
         gcAppendValueText(pBuffer, number);
     else
-        gcAppendStringValueText(pBuffer, text);
+        gcAppendStringName(pBuffer, text, "<none>");
     gcExpression::AppendText(pBuffer, "]");
 }
 
