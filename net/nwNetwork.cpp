@@ -12,6 +12,7 @@ nwNetwork::nwGameMode nwNetwork::s_gameMode = nwNetwork::nwGameMode_None;
 int32_t nwNetwork::s_lastError = 0;
 bool nwNetwork::s_bInterfaceStarted = false;
 bool nwNetwork::s_bInterfaceSecure = false;
+nwLobby* nwNetwork::s_pLobby = nullptr;
 
 namespace {
 

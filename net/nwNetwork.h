@@ -61,8 +61,9 @@ public:
     // Platform entry points.
     // The transport type of the game socket.
     static nwTransportType PlatformGetGameTransport() { return nwTransportType_Game; }
-    // The lobby service; this host has none.
-    static nwLobby* GetLobby() { return nullptr; }
+    // The lobby service: s_pLobby, which the program never sets (this host
+    // has none); tests install a stand-in there.
+    static nwLobby* GetLobby() { return s_pLobby; }
     // Whether the network may update this frame: always.
     static bool PlatformUpdate(cTimeValue) { return true; }
     static int GetLastPlatformError() { return 0; }
@@ -104,4 +105,5 @@ public:
     static int32_t s_lastError;
     static bool s_bInterfaceStarted;
     static bool s_bInterfaceSecure;
+    static nwLobby* s_pLobby;
 };

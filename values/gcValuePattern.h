@@ -16,6 +16,7 @@
 // - Each Part lists its classes (gcValueClass) for the tests and the fuzz
 //   target: gcValueClass::All gives every registered class.
 #include "actions/gcActionPattern.h"
+#include "core/cStr.h"
 #include "script/gcLValue.h"
 #include "script/values/gcValue.h"
 
@@ -80,3 +81,35 @@ public:
     float Evaluate() const override { return 0.0f; }
     void GetText(char* pBuffer) const override { gcExpression::AppendTextF(pBuffer, "%s(Old)", V::s_pRetiredName); }
 };
+
+// String-value arguments of the online actions and values: the text is
+// read into a wide buffer of gcStringValue::s_nSetCapacity characters (an
+// empty text without a value) and narrowed, each character to its low
+// byte, into pText: at most nSize - 1 characters and a terminator.
+inline void gcNarrowText(cBasePtrT<gcStringValue> const& value, char* pText, int nSize)
+{
+    char16_t wide[gcStringValue::s_nSetCapacity] = {};
+    if (gcStringValue const* const pValue = value.Get())
+        pValue->Get(wide, gcStringValue::s_nSetCapacity);
+    cStrCopy(pText, wide, nSize);
+}
+// Appends the string value's own text (its GetName), or pNone without one.
+inline void gcAppendStringName(char* pBuffer, cBasePtrT<gcStringValue> const& value, char const* pNone)
+{
+    if (gcStringValue const* const pValue = value.Get()) {
+        char name[gcExpression::s_nTextCapacity] = "";
+        pValue->GetName(name);
+        gcExpression::AppendText(pBuffer, name);
+    } else
+        gcExpression::AppendText(pBuffer, pNone);
+}
+
+// Appends "pPrefix[", the index's text ("0" when empty), then "].???": the
+// text of a value that names a record by an index.
+inline void gcAppendIndexedText(char* pBuffer, char const* pPrefix, gcDesiredValue const& index)
+{
+    gcExpression::AppendText(pBuffer, pPrefix);
+    gcExpression::AppendText(pBuffer, "[");
+    gcAppendValueText(pBuffer, index);
+    gcExpression::AppendTextF(pBuffer, "].%s", "???");
+}
