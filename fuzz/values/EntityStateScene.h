@@ -29,9 +29,9 @@ public:
     static constexpr unsigned int s_nEntityGroup = 141;
     static constexpr unsigned int s_nTemplateGroup = 143;
 
-    explicit EntityStateScene(cMemPool& pool) : m_pool(pool)
+    EntityStateScene()
     {
-        m_pFactory = TestFactory::Create(&pool, {s_nEnumerationGroup, s_nEntityGroup, s_nTemplateGroup});
+        m_pFactory = TestFactory::Create(&m_pool, {s_nEnumerationGroup, s_nEntityGroup, s_nTemplateGroup});
         FuzzCheck(m_pFactory != nullptr, "the factory cannot be made");
         m_pKeys = static_cast<gcEnumeration*>(Create(gcEnumeration::Type(), {0x56414C00, 1}));
         for (char const* pName : {"A", "B", "C"}) {
@@ -65,7 +65,7 @@ public:
 
         m_pEntity = static_cast<gcEntity*>(Create(gcEntity::Type(), {0x56414C00, 3}));
         m_pEntity->m_template = cHandleT<gcEntityTemplate>(m_pTemplate);
-        m_pEntity->Reset(&pool, false);
+        m_pEntity->Reset(&m_pool, false);
         m_pEntity->SetPrimaryController(0, true);
         m_pEntity->Activate(true);
         FuzzCheck(m_pEntity->m_sounds.Add(Make<eSound>(m_pEntity)), "a sound slot cannot be added");
@@ -110,6 +110,8 @@ private:
         return pObject;
     }
 
-    cMemPool& m_pool;
+    // A pool of its own: taking the scene down destroys every entity of its
+    // pool, and the target's fixed world keeps entities in the target's.
+    cDynamicMemPool m_pool{"Fuzz entity-state scene", 4 * 1024 * 1024, 0};
     TestFactory* m_pFactory = nullptr;
 };

@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     {
         FuzzPoolCheck check(pool);
         PlacedEntities world(pool);
-        EntityStateScene entityScene(pool);
+        EntityStateScene entityScene;
         auto* const pList = new (&pool) FuzzValueList();
         FuzzCheck(pList != nullptr, "the list cannot be made");
         if (FuzzDisc::Read(kInputPath, *pList, &pool)) {

@@ -1,25 +1,23 @@
 #pragma once
-// The game the values target evaluates under, made on first use and kept
-// for the run: its settings hold two loaded profiles (the second current),
+// The game the values target evaluates under (the UI targets' game, which
+// the widget scene needs too), set up on first use and kept for the run:
+// its settings hold two loaded profiles (the second current),
 // a profile list of three headers of which two are listed, three save
 // slots (one damaged, one of a listed map) and two capture buffers of
 // which the second holds a game; so that selectors, slot, profile and
 // buffer indexes, names and faders read from the input meet live records.
 #include "core/cEndian.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/FuzzUIGame.h"
 #include "game/gcGame.h"
 #include "game/gcGameSettings.h"
-#include "tests/fixtures/game/TestGame.h"
 
 #include <cstring>
 
 inline gcGame& FuzzValueGame()
 {
-    static TestGame s_game;
     static bool const s_bReady = [] {
-        gcGame* const pGame = s_game.Get();
-        if (!pGame)
-            return false;
+        gcGame* const pGame = &FuzzUIGame();
         pGame->m_maps.SetSize(2, cGUIDT<gcMap>());
         pGame->m_maps[0] = cGUIDT<gcMap>(0xF0A0, 1);
         pGame->m_maps[1] = cGUIDT<gcMap>(0xF0A1, 1);
@@ -47,5 +45,5 @@ inline gcGame& FuzzValueGame()
         return true;
     }();
     FuzzCheck(s_bReady, "the game cannot be made");
-    return *s_game.Get();
+    return FuzzUIGame();
 }
