@@ -318,7 +318,7 @@ struct gcActionClass {
     // Writes an action of the class at any version, accepted or not.
     void (*m_pWriteAt)(cBase const&, cFile&, unsigned int);
 
-    static constexpr int s_nMaxClasses = 64;
+    static constexpr int s_nMaxClasses = 128;
     using gcList = gcClassList<gcActionClass, s_nMaxClasses>;
     // Registers a Part's classes from a static initialiser of its source.
     struct gcRegistrar {

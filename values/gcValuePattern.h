@@ -16,6 +16,7 @@
 // - Each Part lists its classes (gcValueClass) for the tests and the fuzz
 //   target: gcValueClass::All gives every registered class.
 #include "actions/gcActionPattern.h"
+#include "core/cStr.h"
 #include "script/gcLValue.h"
 #include "script/values/gcValue.h"
 
@@ -66,4 +67,26 @@ constexpr gcValueClass gcValueClassOf(char const* pName)
                          [](cBase const& value, cFile& file, unsigned int nVersion) {
                              gcWriteAction<V, Base>(static_cast<V const&>(value), file, nVersion);
                          }}};
+}
+
+// String-value arguments of the online actions and values: the text is
+// read into a wide buffer of gcStringValue::s_nSetCapacity characters (an
+// empty text without a value) and narrowed, each character to its low
+// byte, into pText: at most nSize - 1 characters and a terminator.
+inline void gcNarrowText(cBasePtrT<gcStringValue> const& value, char* pText, int nSize)
+{
+    char16_t wide[gcStringValue::s_nSetCapacity] = {};
+    if (gcStringValue const* const pValue = value.Get())
+        pValue->Get(wide, gcStringValue::s_nSetCapacity);
+    cStrCopy(pText, wide, nSize);
+}
+// Appends the string value's own text (its GetName), or pNone without one.
+inline void gcAppendStringName(char* pBuffer, cBasePtrT<gcStringValue> const& value, char const* pNone)
+{
+    if (gcStringValue const* const pValue = value.Get()) {
+        char name[gcExpression::s_nTextCapacity] = "";
+        pValue->GetName(name);
+        gcExpression::AppendText(pBuffer, name);
+    } else
+        gcExpression::AppendText(pBuffer, pNone);
 }

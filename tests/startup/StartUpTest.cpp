@@ -82,7 +82,6 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcValLobbySessionStatus",
     "gcValEntityIsLocallyControlled",
     "gcValRigidBodyControllerVariable",
-    "gcDoNetworkOp",
     "gcValFlyingControllerVariable",
     "gcValGameSetting",
     "gcValSaveGame",
