@@ -14,14 +14,14 @@ public:
     virtual ~nwStatsTracking() = default;
 
     // The document of record nRecord (the scripts' document A), or null.
-    virtual cXML* GetRecord(int nRecord) = 0;
+    virtual cXML* GetRecord(int nRecord) const = 0;
     // The writable document of record nRecord (document A), or null.
     virtual cXML* GetWritableRecord(int nRecord) = 0;
     // The per-frame update by the frame step.
     virtual void Update(cTimeValue dt) = 0;
     // The document of record nRecord of the second kind (the scripts'
     // document B), or null.
-    virtual cXML* GetOtherRecord(int nRecord) = 0;
+    virtual cXML* GetOtherRecord(int nRecord) const = 0;
 
     // Lobby, Store and statistics operations
     // The service's commands by their script numbers; texts are narrow, 39
