@@ -14,11 +14,11 @@
 #include "net/nwSocket.h"
 #include "script/gcDesiredStringTable.h"
 #include "script/values/gcValRandomNumber.h"
-#include "sdk/udp.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/actions/ActionFamily.h"
 #include "tests/fixtures/game/TestGame.h"
 #include "tests/fixtures/net/LobbyDouble.h"
+#include "tests/fixtures/net/LoopbackHost.h"
 #include "tests/fixtures/script/StringFixture.h"
 
 #include <gtest/gtest.h>
@@ -311,68 +311,6 @@ TEST_F(LobbyOpTest, JoiningWithoutACurrentGameStartsNothing)
     EXPECT_EQ(gcNetGame::s_nFlags, 0u);
 }
 
-namespace {
-
-// A raw kit socket on 127.0.0.1 that a joining client reaches: the listed
-// game's host.
-class LoopbackHost {
-public:
-    LoopbackHost() : m_nSocket(UDPOpen(0)) {}
-    ~LoopbackHost()
-    {
-        if (m_nSocket >= 0)
-            UDPClose(m_nSocket);
-    }
-    LoopbackHost(LoopbackHost const&) = delete;
-    LoopbackHost& operator=(LoopbackHost const&) = delete;
-
-    // The host's address as the game transport knows it.
-    nwAddress Address() const
-    {
-        nwAddress address;
-        nwSocket* const pParser = nwSocket::GetSocket(nwNetwork::CreateGameSocket(0, 0));
-        EXPECT_NE(pParser, nullptr);
-        std::string const text = "127.0.0.1:" + std::to_string(UDPGetPort(m_nSocket));
-        EXPECT_TRUE(pParser->AddressFromString(text.c_str(), &address));
-        pParser->Destroy();
-        nwNetwork::s_hGameSocket = 0;
-        return address;
-    }
-    // The password of the next connect block the host receives (waiting a
-    // little for it); empty when none came.
-    std::string ReceivedPassword()
-    {
-        uint8_t buffer[UDP_MAX_DATAGRAM];
-        for (int nTries = 0; nTries < 500; ++nTries) {
-            int32_t const nBytes = UDPReceive(m_nSocket, nullptr, buffer, sizeof buffer);
-            if (nBytes >= 0) {
-                // Kind (4 bits), the random and check words, the length,
-                // then the characters.
-                cInStream in(buffer, nBytes);
-                unsigned nKind = 0, nWord = 0, nLength = 0;
-                in.Read(nKind, 4, false);
-                in.Read(nWord, 32, true);
-                in.Read(nWord, 32, true);
-                in.Read(nLength, 16, true);
-                std::string password;
-                for (unsigned i = 0; i < nLength && !in.m_bOverflow; ++i) {
-                    unsigned nChar = 0;
-                    in.Read(nChar, 8, false);
-                    password.push_back(static_cast<char>(nChar));
-                }
-                return password;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return {};
-    }
-
-private:
-    int32_t m_nSocket;
-};
-
-} // namespace
-
 TEST_F(LobbyOpTest, JoinGameReachesTheListedHostWithSevenCharactersOfTheJoinText)
 {
     LoopbackHost host;
@@ -383,7 +321,7 @@ TEST_F(LobbyOpTest, JoinGameReachesTheListedHostWithSevenCharactersOfTheJoinText
     EXPECT_EQ(m_lobby.m_calls, (Calls{"SelectGame(0)", "GetCurrentGame()", "FinishJoin()"}));
     EXPECT_EQ(gcNetGame::s_nFlags & (gcNetGame::s_nRunning | gcNetGame::s_nClient),
               gcNetGame::s_nRunning | gcNetGame::s_nClient);
-    EXPECT_EQ(host.ReceivedPassword(), "sesame1");
+    EXPECT_EQ(LoopbackHost::PasswordOf(host.Receive()), "sesame1");
 }
 
 TEST_F(LobbyOpTest, ConfigureGameSetsTheFieldAndMarksTheGame)

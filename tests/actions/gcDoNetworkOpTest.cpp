@@ -5,6 +5,8 @@
 // the mode set and the ops that do nothing.
 #include "actions/gcDoNetworkOp.h"
 
+#include "actions/gcDoLobbyOp.h"
+
 #include "core/cDateTime.h"
 #include "core/cRand.h"
 #include "net/gcNetGame.h"
@@ -14,11 +16,15 @@
 #include "tests/fixtures/actions/ActionFamily.h"
 #include "tests/fixtures/game/TwoPeers.h"
 #include "tests/fixtures/net/LobbyDouble.h"
+#include "tests/fixtures/net/LoopbackHost.h"
+#include "values/gcValNetworkState.h"
 #include "tests/fixtures/script/StringFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <string>
 
 namespace {
@@ -223,4 +229,107 @@ TEST_F(NetworkOpTest, UnknownOpsDoNothing)
     }
     EXPECT_TRUE(lobby.m_calls.empty());
     gcNetGame::s_nFlags = 0;
+}
+
+namespace {
+
+// The game as a client of a host on 127.0.0.1, joined through the lobby
+// double's current game.
+class LoopbackClientTest : public NetworkOpTest {
+protected:
+    void SetUp() override
+    {
+        NetworkOpTest::SetUp();
+        m_lobby.Install();
+        m_game.SetHostAddress(m_host.Address());
+        m_lobby.m_pGame = &m_game;
+    }
+    void TearDown() override
+    {
+        gcNetGame::Stop();
+        gcNetGame::s_hClientConnection = 0;
+        NetworkOpTest::TearDown();
+    }
+    // Joins the listed game; the host has the connect block.
+    void Join()
+    {
+        Owned<gcDoLobbyOp> const pJoin(static_cast<gcDoLobbyOp*>(gcDoLobbyOp::New(&m_pool, nullptr)));
+        pJoin->m_nOp = gcDoLobbyOp::JoinGame;
+        ASSERT_EQ(pJoin->Evaluate(), 1.0f);
+        ASSERT_FALSE(m_host.Receive().empty());
+    }
+    // Network frames until the client's connection is connected, or a
+    // bound.
+    static void UpdateUntilConnected()
+    {
+        for (int nFrames = 0; nFrames < 500 && State(gcValNetworkState::IsConnected) == 0.0f; ++nFrames) {
+            nwSocket::UpdateAll(cTimeValue{10});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    static float State(int32_t nSelector)
+    {
+        gcValNetworkState value(nullptr);
+        value.m_nSelector = nSelector;
+        return value.Evaluate();
+    }
+
+    LobbyDouble m_lobby;
+    nwLobbyGame m_game;
+    LoopbackHost m_host;
+};
+
+} // namespace
+
+TEST_F(LoopbackClientTest, AJoinedClientConnectsThenDisconnectLeavesTheHost)
+{
+    using S = gcValNetworkState;
+    Join();
+    // The handshake is under way: one connection, connecting.
+    EXPECT_EQ(State(S::IsConnecting), 1.0f);
+    EXPECT_EQ(State(S::IsConnected), 0.0f);
+    EXPECT_EQ(State(S::NumConnections), 1.0f);
+    EXPECT_EQ(State(S::IsHost), 0.0f);
+    EXPECT_EQ(State(S::IsClient), 1.0f);
+
+    m_host.Accept();
+    UpdateUntilConnected();
+    EXPECT_EQ(State(S::IsConnected), 1.0f);
+    EXPECT_EQ(State(S::IsConnecting), 0.0f);
+    EXPECT_EQ(State(S::ServerReady), 0.0f) << "joined only when the server says so";
+    nwConnection* const pConnection = nwSocket::GetConnection(gcNetGame::s_hClientConnection);
+    ASSERT_NE(pConnection, nullptr);
+    pConnection->m_nSendMask |= nwConnection::s_nSendMaskReady;
+    EXPECT_EQ(State(S::ServerReady), 1.0f);
+    // Loopback's round trip is near 0: set one.
+    pConnection->m_fSmoothedRoundTrip = 0.425f;
+    EXPECT_FLOAT_EQ(State(S::Ping), 255.0f * cTimeValue::SECONDS_PER_TICK);
+    EXPECT_FLOAT_EQ(State(S::Quality), 0.5f);
+
+    nwSocketHandle const hSocket = nwNetwork::GetGameSocket();
+    m_lobby.m_calls.clear();
+    EXPECT_EQ(Run(Op::Disconnect), 0.0f);
+    EXPECT_EQ(nwSocket::GetSocket(hSocket), nullptr);
+    EXPECT_EQ(gcNetGame::s_nFlags & ~gcNetGame::s_nStartState, 0u);
+    EXPECT_EQ(gcNetGame::s_nServerClientId, 0);
+    EXPECT_EQ(m_lobby.m_calls, (std::vector<std::string>{"LeaveGame()"}));
+    // The host is told.
+    EXPECT_FALSE(m_host.Receive().empty());
+    EXPECT_EQ(State(S::NumConnections), 0.0f);
+    EXPECT_EQ(State(S::Ping), 1.0f);
+    EXPECT_EQ(State(S::IsHost), 1.0f);
+}
+
+TEST_F(LoopbackClientTest, AModeChangeDropsTheLiveSocket)
+{
+    Join();
+    m_host.Accept();
+    UpdateUntilConnected();
+    ASSERT_EQ(State(gcValNetworkState::IsConnected), 1.0f);
+    nwSocketHandle const hSocket = nwNetwork::GetGameSocket();
+    Run(Op::SetLanMode);
+    EXPECT_EQ(nwSocket::GetSocket(hSocket), nullptr);
+    EXPECT_EQ(nwNetwork::GetGameMode(), nwNetwork::nwGameMode_LAN);
+    EXPECT_FALSE(m_host.Receive().empty()) << "the host is told";
+    EXPECT_EQ(State(gcValNetworkState::IsConnected), 0.0f);
 }
