@@ -158,46 +158,22 @@ protected:
 TEST_F(LobbyOpTest, WithoutALobbyNothingIsEvaluated)
 {
     nwNetwork::s_pLobby = nullptr;
-    auto const check = [&](gcAction const& action, gcTestLiteral const& literal) {
-        EXPECT_EQ(action.Evaluate(), 0.0f);
-        EXPECT_EQ(literal.m_nEvaluations, 0);
+    // An action of the op whose value slot holds a counting literal.
+    auto const check = [&]<class A>(int32_t nOp, gcDesiredValue A::*pSlot) {
+        SCOPED_TRACE(testing::Message() << A::Type()->GetTypeId() << " op " << nOp);
+        auto p = New<A>(nOp);
+        auto* pLiteral = Counted(*p);
+        ((*p).*pSlot).Set(pLiteral);
+        EXPECT_EQ(p->Evaluate(), 0.0f);
+        EXPECT_EQ(pLiteral->m_nEvaluations, 0);
     };
-    for (int32_t nOp : {5, 11, 35, 39}) {
-        auto p = New<gcDoLobbyOp>(nOp);
-        auto* pLiteral = Counted(*p);
-        p->m_first.Set(pLiteral);
-        check(*p, *pLiteral);
-    }
-    {
-        auto p = New<gcDoLobbyConfigureGame>(0);
-        auto* pLiteral = Counted(*p);
-        p->m_first.Set(pLiteral);
-        check(*p, *pLiteral);
-    }
-    {
-        auto p = New<gcDoLobbyFriendOp>(0);
-        auto* pLiteral = Counted(*p);
-        p->m_index.Set(pLiteral);
-        check(*p, *pLiteral);
-    }
-    {
-        auto p = New<gcDoLobbyMailOp>(0);
-        auto* pLiteral = Counted(*p);
-        p->m_index.Set(pLiteral);
-        check(*p, *pLiteral);
-    }
-    {
-        auto p = New<gcDoLobbyScoreboardOp>(4);
-        auto* pLiteral = Counted(*p);
-        p->m_a.Set(pLiteral);
-        check(*p, *pLiteral);
-    }
-    {
-        auto p = New<gcDoLobbyUserOp>(0);
-        auto* pLiteral = Counted(*p);
-        p->m_index.Set(pLiteral);
-        check(*p, *pLiteral);
-    }
+    for (int32_t nOp : {5, 11, 35, 39})
+        check(nOp, &gcDoLobbyOp::m_first);
+    check(0, &gcDoLobbyConfigureGame::m_first);
+    check(0, &gcDoLobbyFriendOp::m_index);
+    check(0, &gcDoLobbyMailOp::m_index);
+    check(4, &gcDoLobbyScoreboardOp::m_a);
+    check(0, &gcDoLobbyUserOp::m_index);
     EXPECT_TRUE(m_lobby.m_calls.empty());
 }
 
