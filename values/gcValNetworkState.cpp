@@ -54,6 +54,24 @@ float ReadNumber(char const* pText)
     return result.ec == std::errc() ? f : 0.0f;
 }
 
+// The client connection's count, 1 whatever its state; else the game
+// socket's connections that are not closed; 0 without either.
+int ConnectionCount()
+{
+    if (ClientConnection())
+        return 1;
+    nwSocket const* const pSocket = nwSocket::GetSocket(nwNetwork::GetGameSocket());
+    if (!pSocket)
+        return 0;
+    int nCount = 0;
+    for (int i = 0; i < pSocket->GetMaxConnections(); ++i) {
+        nwConnection const* const pConnection = nwSocket::GetConnection(pSocket->GetConnection(i));
+        if (pConnection && pConnection->m_nState != nwConnection::s_nClosed)
+            ++nCount;
+    }
+    return nCount;
+}
+
 } // namespace
 
 gcActionForm<gcValNetworkState> const gcValNetworkState::s_form{2, 2, 2, s_stateFields};
@@ -72,22 +90,6 @@ gcValueClass::gcRegistrar const s_registrar(s_classes);
 } // namespace
 
 gcValNetworkState::gcValNetworkState(cBase* pOwner) : gcValueT(pOwner), m_interfaceIndex(this) {}
-
-int gcValNetworkState::GetConnectionCount()
-{
-    if (ClientConnection())
-        return 1;
-    nwSocket const* const pSocket = nwSocket::GetSocket(nwNetwork::GetGameSocket());
-    if (!pSocket)
-        return 0;
-    int nCount = 0;
-    for (int i = 0; i < pSocket->GetMaxConnections(); ++i) {
-        nwConnection const* const pConnection = nwSocket::GetConnection(pSocket->GetConnection(i));
-        if (pConnection && pConnection->m_nState != nwConnection::s_nClosed)
-            ++nCount;
-    }
-    return nCount;
-}
 
 float gcValNetworkState::Evaluate() const
 {
@@ -111,7 +113,7 @@ float gcValNetworkState::Evaluate() const
     case SelectedInterface: return static_cast<float>(nwNetwork::GetSelectedInterface());
     case IsValidInterface: return Flag(nwNetwork::IsInterfaceValid(gcValueToInt(m_interfaceIndex)));
     case NumConnections:
-    case NumPeers: return static_cast<float>(GetConnectionCount());
+    case NumPeers: return static_cast<float>(ConnectionCount());
     case MaxConnections: return static_cast<float>(gcNetGame::s_nMaxConnections);
     case LastError: return static_cast<float>(nwNetwork::s_lastError);
     case LastPlatformError: return static_cast<float>(nwNetwork::GetLastPlatformError());

@@ -63,10 +63,6 @@ public:
     float Evaluate() const override;
     void GetText(char* pBuffer) const override;
 
-    // The client connection's count, 1 whatever its state; else the game
-    // socket's connections that are not closed; 0 without either.
-    static int GetConnectionCount();
-
     static gcActionForm<gcValNetworkState> const s_form;
 
     int32_t m_nSelector = IsNetworkMode;

@@ -326,10 +326,11 @@ TEST_F(LobbyOpTest, ConfigureGameSetsTheFieldAndMarksTheGame)
         auto p = New<gcDoLobbyConfigureGame>(c.nOp);
         p->m_first.Set(Number(c.fValue, p.get()));
         EXPECT_EQ(p->Evaluate(), 1.0f);
-        if (c.nByte < 0)
+        if (c.nByte < 0) {
             EXPECT_EQ(m_game.GetInt(c.nOffset), c.nInt);
-        else
+        } else {
             EXPECT_EQ(m_game.m_bytes[c.nOffset], c.nByte);
+        }
         EXPECT_EQ(m_game.m_bytes[130], 1) << "the changed flag";
     }
     // Code 2 and codes past 17 only mark the game; 0.0 as a truth clears.
@@ -383,9 +384,11 @@ TEST_F(LobbyOpTest, TogglesActOnlyWithinTheirLists)
         auto p = New<gcDoLobbyConfigureGame>(c.nOp);
         p->m_first.Set(Number(c.fIndex, p.get()));
         EXPECT_EQ(p->Evaluate(), 1.0f);
-        for (int i = 0; i < nwLobbyGame::s_nSize; ++i)
-            if (i != nwLobbyGame::s_nChanged)
+        for (int i = 0; i < nwLobbyGame::s_nSize; ++i) {
+            if (i != nwLobbyGame::s_nChanged) {
                 EXPECT_EQ(m_game.m_bytes[i], i == c.nByte ? 1 : 0) << "byte " << i;
+            }
+        }
         if (c.nByte >= 0) {
             p->Evaluate();
             EXPECT_EQ(m_game.m_bytes[c.nByte], 0) << "inverted back";
