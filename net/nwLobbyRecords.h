@@ -8,6 +8,7 @@
 // filled by the service, and live for one evaluation.
 //
 // Also the one decimal parser of the lobby's board and column texts.
+#include "core/cAssert.h"
 #include "net/nwAddress.h"
 
 #include <cstdint>
@@ -34,9 +35,11 @@ struct nwLobbyRecordT {
 private:
     // The offset itself; outside the record, 0 (an access there is a
     // programmer's error: offsets are this header's constants).
-    static constexpr int Checked(int nOffset, int nBytes)
+    static int Checked(int nOffset, int nBytes)
     {
-        return nOffset >= 0 && nOffset + nBytes <= nSize ? nOffset : 0;
+        bool const bInside = nOffset >= 0 && nOffset + nBytes <= nSize;
+        cAssert(bInside);
+        return bInside ? nOffset : 0;
     }
 };
 
