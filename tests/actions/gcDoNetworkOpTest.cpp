@@ -8,8 +8,11 @@
 #include "actions/gcDoLobbyOp.h"
 
 #include "core/cDateTime.h"
+#include "core/cInStream.h"
 #include "core/cRand.h"
+#include "core/nwMsgType.h"
 #include "net/gcNetGame.h"
+#include "net/nwMsgBuffer.h"
 #include "net/nwNetwork.h"
 #include "net/nwSocket.h"
 #include "tests/fixtures/Owned.h"
@@ -147,6 +150,25 @@ TEST_F(NetworkOpTest, TheServerSendsTheSeedToEveryPeer)
     // Reliably (method 2), message 34, to both peers.
     EXPECT_EQ(TwoPeers::Summaries(peers.A()), (std::vector<std::string>{"2:34"}));
     EXPECT_EQ(TwoPeers::Summaries(peers.B()), (std::vector<std::string>{"2:34"}));
+
+    // A client that receives it draws the server's sequence from here.
+    std::vector<TwoPeers::Queued> const queued = TwoPeers::QueuedOn(peers.A());
+    ASSERT_EQ(queued.size(), 1u);
+    std::vector<uint32_t> expected;
+    unsigned int nSeed = 0, nCounter = 0;
+    cGetRandomSeed(&nSeed, &nCounter);
+    for (int i = 0; i < 3; ++i)
+        expected.push_back(cRand());
+    cSetRandomSeed(nSeed + 1, 40);
+    gcNetGame::s_nFlags = gcNetGame::s_nRunning | gcNetGame::s_nClient;
+    nwMsgType const* const pType = nwMsgType::FindReceivable(34);
+    ASSERT_NE(pType, nullptr);
+    nwMsgBuffer buffer;
+    nwMsg* const pMessage = pType->GetNewFunc()(buffer);
+    cInStream in(queued[0].m_payload.data(), static_cast<int>(queued[0].m_payload.size()));
+    pMessage->Read(in, 0, nwAddress{}, peers.A().GetHandle());
+    for (uint32_t nExpected : expected)
+        EXPECT_EQ(cRand(), nExpected);
 }
 
 TEST_F(NetworkOpTest, TheBrowserGetsTheAddressCutToItsRoom)
