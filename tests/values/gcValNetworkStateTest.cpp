@@ -211,8 +211,11 @@ TEST_F(NetworkStateTest, PingIsWholeTicksAndQualityFallsFromAQuarterSecond)
         float fQuality;
     };
     Case const cases[] = {
-        {0.2505f, 150.0f / 600.0f, 1.0f - (0.2505f - 0.25f) / 0.35f},         {0.0999f, 59.0f * (1.0f / 600.0f), 1.0f}, {0.0f, 0.0f, 1.0f},
-        {0.425f, 255.0f * (1.0f / 600.0f), 0.5f}, {0.6f, 360.0f * (1.0f / 600.0f), 0.0f},
+        {0.2505f, 150.0f / 600.0f, 1.0f - (0.2505f - 0.25f) / 0.35f},
+        {0.0999f, 59.0f * (1.0f / 600.0f), 1.0f},
+        {0.0f, 0.0f, 1.0f},
+        {0.425f, 255.0f * (1.0f / 600.0f), 0.5f},
+        {0.6f, 360.0f * (1.0f / 600.0f), 0.0f},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.fRoundTrip);
