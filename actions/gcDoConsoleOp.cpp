@@ -8,6 +8,7 @@
 #include "platform/eVideo.h"
 #include "sdk/vi.h"
 #include "sdk/wpad.h"
+#include "values/gcValuePattern.h"
 
 C_TYPE_DEFINE(gcDoConsoleOp, gcAction, .m_nTypeId = 479);
 
@@ -21,17 +22,6 @@ constexpr gcActionField<A> s_fields[] = {
     gcField<&A::m_nOp>(),        gcField<&A::m_first>(2),      gcField<&A::m_nTextFlag>(5), gcField<&A::m_second>(5),
     gcField<&A::m_firstText>(5), gcField<&A::m_secondText>(5), gcField<&A::m_nReserved>(6),
 };
-
-// A text argument's name, "<none>" without one.
-void AppendTextArgument(char* pBuffer, cBasePtrT<gcStringValue> const& text)
-{
-    if (gcStringValue const* const pText = text.Get()) {
-        char name[gcExpression::s_nTextCapacity] = "";
-        pText->GetName(name);
-        gcExpression::AppendText(pBuffer, name);
-    } else
-        gcExpression::AppendText(pBuffer, "<none>");
-}
 
 } // namespace
 
@@ -87,12 +77,12 @@ void gcDoConsoleOp::GetText(char* pBuffer) const
         if (m_nTextFlag == 0)
             gcAppendValueText(pBuffer, m_first);
         else
-            AppendTextArgument(pBuffer, m_firstText);
+            gcAppendStringName(pBuffer, m_firstText, "<none>");
     }
     if (m_nOp == 25 || m_nOp == 26) {
         AppendText(pBuffer, ", ");
         if (m_nOp == 25 && m_nTextFlag != 0)
-            AppendTextArgument(pBuffer, m_secondText);
+            gcAppendStringName(pBuffer, m_secondText, "<none>");
         else
             gcAppendValueText(pBuffer, m_second);
     } else if (m_nOp == 33)

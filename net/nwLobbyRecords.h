@@ -7,6 +7,7 @@
 // a reader never looks past its room (the bytes up to the next field read,
 // or to the record's end), terminated or not.
 #include "core/cAssert.h"
+#include "net/nwAddress.h"
 
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,11 @@ struct nwLobbyRecordT {
     {
         cAssert(nOffset >= 0 && nOffset < nSize);
         return m_bytes[nOffset] != 0;
+    }
+    void SetTruth(int nOffset, bool bValue)
+    {
+        cAssert(nOffset >= 0 && nOffset < nSize);
+        m_bytes[nOffset] = bValue ? 1 : 0;
     }
     // The text at nOffset: up to its terminator, at most nRoom bytes.
     std::string_view GetText(int nOffset, int nRoom) const
@@ -93,34 +99,53 @@ struct nwLobbyUser : nwLobbyRecordT<40> {
 // A game: the service's own record (GetCurrentGame, GetGame), handed out
 // by pointer; the configured game's fields.
 struct nwLobbyGame : nwLobbyRecordT<180> {
+    // The game's two texts and their rooms, terminator included.
     static constexpr int s_nFirstText = 4;
     static constexpr int s_nFirstTextRoom = 64;
     static constexpr int s_nSecondText = 68;
     static constexpr int s_nSecondTextRoom = 8;
+    // Whether joining goes through the lobby (handed to the client start).
+    static constexpr int s_nJoinFlag = 76;
     static constexpr int s_nFlagA = 77;
     static constexpr int s_nSwitch8 = 78;
     static constexpr int s_nNumber1 = 80;
-    // Read unsigned.
+    // The host's address: nwAddress's five words.
+    static constexpr int s_nHostAddress = 84;
     static constexpr int s_nNumber2 = 108;
     static constexpr int s_nValueB = 112;
     static constexpr int s_nValueA = 116;
     static constexpr int s_nNumber5 = 120;
     static constexpr int s_nValueC = 124;
-    // Set when the game's settings change.
+    static constexpr int s_nFlagB = 128;
+    static constexpr int s_nFlagC = 129;
+    // Set by every change a script makes to the record.
     static constexpr int s_nChanged = 130;
     static constexpr int s_nSwitch13 = 131;
     static constexpr int s_nSwitch14 = 132;
-    // The first option list (6 truth bytes), then the second (5).
+    // The first option list (6 truths) and the second (5).
     static constexpr int s_nFirstOptions = 133;
     static constexpr int s_nNumFirstOptions = 6;
     static constexpr int s_nSecondOptions = 139;
     static constexpr int s_nNumSecondOptions = 5;
     static constexpr int s_nValueD = 144;
     static constexpr int s_nFlagD = 148;
-    // ValueE to ValueK, one integer each.
+    // ValueE to ValueK, 4 bytes apart.
     static constexpr int s_nValueE = 152;
     static constexpr int s_nNumValuesEToK = 7;
+
+    nwAddress GetHostAddress() const
+    {
+        nwAddress address;
+        std::memcpy(address.m_nWords, m_bytes + s_nHostAddress, sizeof address.m_nWords);
+        return address;
+    }
+    void SetHostAddress(nwAddress const& address)
+    {
+        std::memcpy(m_bytes + s_nHostAddress, address.m_nWords, sizeof address.m_nWords);
+    }
 };
+static_assert(nwLobbyGame::s_nHostAddress + sizeof(nwAddress::m_nWords) <= nwLobbyGame::s_nNumber2);
+static_assert(nwLobbyGame::s_nValueE + 4 * nwLobbyGame::s_nNumValuesEToK == nwLobbyGame::s_nSize);
 
 // A scoreboard row (GetScoreboardRow, and each row of a scoreboard).
 struct nwLobbyScoreboardRowRecord : nwLobbyRecordT<296> {

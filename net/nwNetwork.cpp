@@ -1,5 +1,6 @@
 #include "net/nwNetwork.h"
 
+#include "core/cStr.h"
 #include "net/nwConfigBase.h"
 #include "net/nwHeadset.h"
 #include "net/nwSocket.h"
@@ -13,6 +14,7 @@ int32_t nwNetwork::s_lastError = 0;
 bool nwNetwork::s_bInterfaceStarted = false;
 bool nwNetwork::s_bInterfaceSecure = false;
 nwLobby* nwNetwork::s_pLobby = nullptr;
+char nwNetwork::s_sWebAddress[nwNetwork::s_nWebAddressSize] = {};
 
 namespace {
 
@@ -101,4 +103,9 @@ void nwNetwork::CheckSecurity()
 {
     s_lastError = 0;
     s_bInterfaceSecure = true;
+}
+
+void nwNetwork::StartWebBrowser(char const* pAddress, cTimeValue)
+{
+    cStrCopy(s_sWebAddress, pAddress, s_nWebAddressSize);
 }

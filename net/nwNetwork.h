@@ -61,8 +61,8 @@ public:
     // Platform entry points.
     // The transport type of the game socket.
     static nwTransportType PlatformGetGameTransport() { return nwTransportType_Game; }
-    // The lobby service: s_pLobby, which the program never sets (this host
-    // has none); tests install a stand-in there.
+    // The lobby service; this host has none (s_pLobby stays null in the
+    // program; a test installs a double of its own there).
     static nwLobby* GetLobby() { return s_pLobby; }
     // Whether the network may update this frame: always.
     static bool PlatformUpdate(cTimeValue) { return true; }
@@ -93,7 +93,10 @@ public:
     static bool IsInterfaceSecure() { return s_bInterfaceSecure; }
     // Clears the last error; marks the interface secure.
     static void CheckSecurity();
-    static void StartWebBrowser(char const*, cTimeValue) {}
+    // Records the address (the last one asked for, cut to
+    // s_nWebAddressSize - 1 characters) in s_sWebAddress: this host opens
+    // no browser, and no text of a script reaches a shell.
+    static void StartWebBrowser(char const* pAddress, cTimeValue);
 
     // A network error, and an established connection: installed by the game
     // while its loop runs, null otherwise.
@@ -106,4 +109,6 @@ public:
     static bool s_bInterfaceStarted;
     static bool s_bInterfaceSecure;
     static nwLobby* s_pLobby;
+    static constexpr int s_nWebAddressSize = 2048;
+    static char s_sWebAddress[s_nWebAddressSize];
 };

@@ -1,3 +1,5 @@
 #include "net/nwStatsTracking.h"
 
-nwStatsTracking* nwStatsTracking::Get() { return nullptr; }
+nwStatsTracking* nwStatsTracking::s_pService = nullptr;
+
+nwStatsTracking* nwStatsTracking::Get() { return s_pService; }

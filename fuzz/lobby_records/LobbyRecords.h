@@ -10,7 +10,7 @@
 #include "fuzz/support/FuzzSupport.h"
 #include "script/gcLValue.h"
 #include "script/values/gcValue.h"
-#include "tests/fixtures/net/LobbyDouble.h"
+#include "tests/fixtures/net/LobbyRecordsDouble.h"
 #include "values/gcLobbyAccountStrings.h"
 #include "values/gcValLobbyMailInfo.h"
 #include "values/gcValLobbyStatus.h"

@@ -75,7 +75,7 @@ void Select(FuzzLobbyValues& v, cMemPool* pPool, int32_t nCode, float fChild, ch
 
 // Well-formed records: terminated texts, four columns (id 20 twice), three
 // rows.
-void WellFormed(LobbyDouble& lobby)
+void WellFormed(LobbyRecordsDouble& lobby)
 {
     lobby.m_account.SetText(nwLobbyAccountRecord::s_nText, nwLobbyAccountRecord::s_nTextRoom, "account");
     lobby.m_mail.SetInt(nwLobbyMail::s_nFlags, 0x20041);
@@ -108,7 +108,7 @@ void WellFormed(LobbyDouble& lobby)
 
 // Wild records: every text byte set (no terminator anywhere), counts past
 // what the records hold.
-void Wild(LobbyDouble& lobby, int32_t nRows, int32_t nColumns)
+void Wild(LobbyRecordsDouble& lobby, int32_t nRows, int32_t nColumns)
 {
     std::memset(lobby.m_account.m_bytes, 'a', sizeof lobby.m_account.m_bytes);
     std::memset(lobby.m_mail.m_bytes, 'm', sizeof lobby.m_mail.m_bytes);
@@ -124,10 +124,10 @@ void Wild(LobbyDouble& lobby, int32_t nRows, int32_t nColumns)
     lobby.m_config = std::string(400, 'c');
 }
 
-FuzzBytes Input(cMemPool& pool, bool bLobby, void (*records)(LobbyDouble&), int32_t nCode, float fChild,
+FuzzBytes Input(cMemPool& pool, bool bLobby, void (*records)(LobbyRecordsDouble&), int32_t nCode, float fChild,
                 char16_t const* pText, int32_t nCapacity)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     FuzzLobbyValues values(&pool);
     if (records)
         records(lobby);
@@ -150,15 +150,15 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
                   Input(pool, true, WellFormed, nCode, static_cast<float>(nCode % 5) - 0.5f, u"20", 64));
     seeds.Add("wild-200-rows",
               Input(
-                  pool, true, [](LobbyDouble& l) { Wild(l, 200, 1000); }, 4, 150.0f, u"12abc", 300));
+                  pool, true, [](LobbyRecordsDouble& l) { Wild(l, 200, 1000); }, 4, 150.0f, u"12abc", 300));
     seeds.Add("wild-negative",
               Input(
-                  pool, true, [](LobbyDouble& l) { Wild(l, -1, -5); }, 2, -1.0f, u"-12", 5));
+                  pool, true, [](LobbyRecordsDouble& l) { Wild(l, -1, -5); }, 2, -1.0f, u"-12", 5));
     seeds.Add("wild-nan",
               Input(
-                  pool, true, [](LobbyDouble& l) { Wild(l, 99, 64); }, 10, std::numeric_limits<float>::quiet_NaN(),
+                  pool, true, [](LobbyRecordsDouble& l) { Wild(l, 99, 64); }, 10, std::numeric_limits<float>::quiet_NaN(),
                   u"99999999999999999999", 1));
     seeds.Add("wild-huge",
               Input(
-                  pool, true, [](LobbyDouble& l) { Wild(l, INT32_MAX, INT32_MIN); }, 1, 3e9f, u" 7", 2));
+                  pool, true, [](LobbyRecordsDouble& l) { Wild(l, INT32_MAX, INT32_MIN); }, 1, 3e9f, u" 7", 2));
 }

@@ -27,7 +27,7 @@ cMemPool& Pool()
 
 // The double, handing out its user and game records as allocations of
 // their own size.
-class FuzzLobby : public LobbyDouble {
+class FuzzLobby : public LobbyRecordsDouble {
 public:
     void Seal()
     {
@@ -41,9 +41,9 @@ public:
             std::memcpy(board.m_bytes + nAt, board.m_bytes + nwLobbyScoreboardRecord::s_nRows,
                         static_cast<size_t>(std::min(nRow, nwLobbyScoreboardRecord::s_nSize - nAt)));
     }
-    nwLobbyUser* GetUser(int nIndex) override { return LobbyDouble::GetUser(nIndex) ? m_pUser.get() : nullptr; }
-    nwLobbyGame* GetCurrentGame() override { return LobbyDouble::GetCurrentGame() ? m_pCurrentGame.get() : nullptr; }
-    nwLobbyGame* GetGame(int nIndex) override { return LobbyDouble::GetGame(nIndex) ? m_pListedGame.get() : nullptr; }
+    nwLobbyUser* GetUser(int nIndex) override { return LobbyRecordsDouble::GetUser(nIndex) ? m_pUser.get() : nullptr; }
+    nwLobbyGame* GetCurrentGame() override { return LobbyRecordsDouble::GetCurrentGame() ? m_pCurrentGame.get() : nullptr; }
+    nwLobbyGame* GetGame(int nIndex) override { return LobbyRecordsDouble::GetGame(nIndex) ? m_pListedGame.get() : nullptr; }
 
     std::unique_ptr<nwLobbyUser> m_pUser;
     std::unique_ptr<nwLobbyGame> m_pCurrentGame;

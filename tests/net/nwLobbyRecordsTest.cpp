@@ -1,11 +1,13 @@
 // The lobby records' readers: atoi's syntax with a defined result past 32
 // bits, texts read within their room whether terminated or not, and the
-// scoreboard's counts held to what its record holds.
+// scoreboard's counts held to what its record holds; and the game record's
+// fields at their bytes.
 #include "net/nwLobbyRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -68,4 +70,23 @@ TEST(LobbyRecordsTest, ScoreboardCountsAreHeldToTheRecord)
     }
     EXPECT_EQ(pBoard->GetRowOffset(98, 296), nwLobbyScoreboardRecord::s_nSize - 288);
     delete pBoard;
+}
+
+TEST(LobbyRecordsTest, TheGameFieldsStandAtTheirBytes)
+{
+    nwLobbyGame game;
+    game.SetInt(nwLobbyGame::s_nValueA, 0x01020304);
+    game.SetTruth(nwLobbyGame::s_nChanged, true);
+    nwAddress address;
+    address.m_nWords[0] = 0x7F000001u;
+    address.m_nWords[4] = 9;
+    game.SetHostAddress(address);
+    int32_t nHostOrder = 0x01020304;
+    EXPECT_EQ(std::memcmp(game.m_bytes + 116, &nHostOrder, 4), 0);
+    EXPECT_EQ(game.m_bytes[130], 1);
+    EXPECT_EQ(game.GetHostAddress(), address);
+    uint32_t nWord = 0;
+    std::memcpy(&nWord, game.m_bytes + 84, 4);
+    EXPECT_EQ(nWord, 0x7F000001u);
+    EXPECT_EQ(game.GetInt(nwLobbyGame::s_nNumber2), 0) << "the address ends before byte 108";
 }

@@ -31,21 +31,8 @@ std::set<std::string_view> const s_notBuiltYet = {
     "gcAction",
     "gcValue",
     "gcLValue",
-    "gcDoStatsTrackingOp",
-    "gcValStatsTracking",
-    "gcDoLobbyScoreboardOp",
-    "gcValNetworkState",
     "gcStringValue",
     "gcStringLValue",
-    "gcDoLobbyOp",
-    "gcDoLobbyConfigureGame",
-    "gcDoNetworkOp",
-    "gcDoLobbyFriendOp",
-    "gcDoLobbyUserOp",
-    "gcDoLobbyMailOp",
-    "gcValHeadset",
-    "gcDoStoreOp",
-    "gcValStoreInfo",
 };
 
 TEST(StartUp, VideoStartValuesAndTheRingOfVideoServices)

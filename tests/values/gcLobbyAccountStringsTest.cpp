@@ -7,7 +7,7 @@
 #include "net/nwNetwork.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestDisc.h"
-#include "tests/fixtures/net/LobbyDouble.h"
+#include "tests/fixtures/net/LobbyRecordsDouble.h"
 #include "tests/fixtures/values/ValueFamily.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +188,7 @@ TEST_F(LobbyTextTest, WithoutALobbyNothingIsWrittenButTheNetworkTextsAre)
 
 TEST_F(LobbyTextTest, RecordTextsByField)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     Put(lobby.m_account, 4, "account");
     Put(lobby.m_friend, 4, "friend");
     Put(lobby.m_friend, 32, "second friend");
@@ -263,7 +263,7 @@ TEST_F(LobbyTextTest, RecordTextsByField)
 // next field, never into it; a caller's short buffer cuts them.
 TEST_F(LobbyTextTest, UnterminatedTextsStayInTheirRoom)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     std::memset(lobby.m_friend.m_bytes, 'f', sizeof lobby.m_friend.m_bytes);
     std::memset(lobby.m_mail.m_bytes, 'm', sizeof lobby.m_mail.m_bytes);
     std::memset(lobby.m_user.m_bytes, 'u', sizeof lobby.m_user.m_bytes);
@@ -302,7 +302,7 @@ TEST_F(LobbyTextTest, UnterminatedTextsStayInTheirRoom)
 
 TEST_F(LobbyTextTest, TheHostedGamesTextsAndItsChangedFlag)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     uint8_t* const pBytes = lobby.m_currentGame.m_bytes;
     std::memset(pBytes, 'z', nwLobbyGame::s_nSize);
     Owned<gcLobbyGameStrings> const pGame = Value<gcLobbyGameStrings>();
@@ -346,7 +346,7 @@ TEST_F(LobbyTextTest, TheHostedGamesTextsAndItsChangedFlag)
 
 TEST_F(LobbyTextTest, TheConfigurationText)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     lobby.m_config = "config";
     Owned<gcLobbyConfigStrings> const pConfig = Value<gcLobbyConfigStrings>();
     EXPECT_EQ(Got(*pConfig, u"kept"), u"config");
@@ -365,7 +365,7 @@ TEST_F(LobbyTextTest, TheConfigurationText)
 
 TEST_F(LobbyTextTest, ScoreboardRowsAndTheStrictBoardText)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     uint8_t* const pBytes = lobby.m_pBoard->m_bytes;
     int32_t const nRows = 200;
     std::memcpy(pBytes + 52748, &nRows, 4);

@@ -6,7 +6,7 @@
 
 #include "net/nwNetwork.h"
 #include "tests/fixtures/Owned.h"
-#include "tests/fixtures/net/LobbyDouble.h"
+#include "tests/fixtures/net/LobbyRecordsDouble.h"
 #include "tests/fixtures/values/ValueFamily.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +111,7 @@ TEST_F(ValueFamilyTest, AVersion2GameValueKeepsItsSlot)
     EXPECT_EQ(pKept->m_nSelector, gcValLobbyGameInfo::GameChoiceOf5);
     EXPECT_EQ(pKept->m_slot.Get(), pSlot);
 
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     lobby.m_currentGame.m_bytes[139] = 1;
     Owned<gcValLobbyGameInfo> const pNew(static_cast<gcValLobbyGameInfo*>(gcValLobbyGameInfo::New(&m_pool, nullptr)));
     ASSERT_TRUE(ReadBytes(bytes, *pNew));
@@ -175,7 +175,7 @@ TEST_F(LobbyRecordTest, WithoutALobbyNothingIsEvaluated)
 
 TEST_F(LobbyRecordTest, MailFlagsAndTheMailNumber)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     PutInt(lobby.m_mail.m_bytes, 4, 0x00020041);
     lobby.m_nMailQuery9 = -6;
     Owned<gcValLobbyMailInfo> const pMail = Value<gcValLobbyMailInfo>(9);
@@ -198,7 +198,7 @@ TEST_F(LobbyRecordTest, MailFlagsAndTheMailNumber)
 
 TEST_F(LobbyRecordTest, UserFactsAndTheIndexTruncated)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     PutInt(lobby.m_user.m_bytes, 0, 77);
     PutInt(lobby.m_user.m_bytes, 28, -28);
     PutInt(lobby.m_user.m_bytes, 32, 32000);
@@ -243,7 +243,7 @@ TEST_F(LobbyRecordTest, UserFactsAndTheIndexTruncated)
 
 TEST_F(LobbyRecordTest, FriendFlagsQueriesAndText)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     Owned<gcValLobbyFriendInfo> const pFriend = Value<gcValLobbyFriendInfo>(0);
     pFriend->m_index.Set(Number(-4.0f, pFriend.get()));
     // Each flag selector's bit, set alone at the friend's flag word (24).
@@ -286,7 +286,7 @@ TEST_F(LobbyRecordTest, FriendFlagsQueriesAndText)
 
 TEST_F(LobbyRecordTest, GameFieldsAtTheirOffsets)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     uint8_t* const pBytes = lobby.m_currentGame.m_bytes;
     struct Field {
         int32_t nSelector;
@@ -336,7 +336,7 @@ TEST_F(LobbyRecordTest, GameFieldsAtTheirOffsets)
 
 TEST_F(LobbyRecordTest, GameOptionListsBySlot)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     uint8_t* const pBytes = lobby.m_currentGame.m_bytes;
     for (int i = 133; i < 144; ++i)
         pBytes[i] = 1;
@@ -394,7 +394,7 @@ protected:
     }
     void Cell(int nRow, int nColumn, int32_t nValue) { PutInt(Bytes(), 52752 + 296 * nRow + 40 + 4 * nColumn, nValue); }
 
-    LobbyDouble m_lobby;
+    LobbyRecordsDouble m_lobby;
 };
 
 TEST_F(ScoreboardTest, CountsRowsAndCells)
@@ -558,13 +558,13 @@ TEST_F(ScoreboardTest, ARowRecordAndTheCurrentBoardsColumns)
 
 // Every fill starts from a zeroed record: a lobby that writes nothing
 // leaves nothing of an earlier evaluation.
-class SilentLobby : public LobbyDouble {
+class SilentLobby : public LobbyRecordsDouble {
 public:
     void GetScoreboardRow(int nRow, nwLobbyScoreboardRowRecord*) override
     {
-        LobbyDouble::GetScoreboardRow(nRow, &m_scratch);
+        LobbyRecordsDouble::GetScoreboardRow(nRow, &m_scratch);
     }
-    void GetMail(int nIndex, nwLobbyMail*) override { LobbyDouble::GetMail(nIndex, &m_mailScratch); }
+    void GetMail(int nIndex, nwLobbyMail*) override { LobbyRecordsDouble::GetMail(nIndex, &m_mailScratch); }
     nwLobbyScoreboardRowRecord m_scratch;
     nwLobbyMail m_mailScratch;
 };

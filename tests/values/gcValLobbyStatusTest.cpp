@@ -5,7 +5,7 @@
 
 #include "net/nwNetwork.h"
 #include "tests/fixtures/Owned.h"
-#include "tests/fixtures/net/LobbyDouble.h"
+#include "tests/fixtures/net/LobbyRecordsDouble.h"
 #include "tests/fixtures/values/ValueFamily.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ TEST_F(LobbyStatusTest, WithoutALobbyEveryValueGivesZeroAndSetAsksNothing)
 
 TEST_F(LobbyStatusTest, EachStatusQueryIsComparedWithTheCode)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     lobby.m_nStatus[0] = 5;
     lobby.m_nStatus[2] = 0;
     lobby.m_nStatus[3] = -1;
@@ -96,7 +96,7 @@ TEST_F(LobbyStatusTest, EachStatusQueryIsComparedWithTheCode)
 
 TEST_F(LobbyStatusTest, SessionAndConnectionStates)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     Owned<gcValLobbySessionStatus> const pSession = Value<gcValLobbySessionStatus>(4);
     lobby.m_nSessionState = 4;
     EXPECT_EQ(pSession->Evaluate(), 1.0f);
@@ -126,7 +126,7 @@ TEST_F(LobbyStatusTest, SessionAndConnectionStates)
 
 TEST_F(LobbyStatusTest, OptionsReadAndSetAsTruths)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     Owned<gcValLobbyOptions> const pOption = Value<gcValLobbyOptions>(1);
     lobby.m_bOption[1] = true;
     EXPECT_EQ(pOption->Evaluate(), 1.0f);
@@ -147,7 +147,7 @@ TEST_F(LobbyStatusTest, OptionsReadAndSetAsTruths)
 
 TEST_F(LobbyStatusTest, InfoAsksOneQueryPerSelector)
 {
-    LobbyDouble lobby;
+    LobbyRecordsDouble lobby;
     for (int i = 0; i < 20; ++i)
         lobby.m_nInfo[i] = -(i + 2);
     lobby.m_fInfo13 = 2.5f;
