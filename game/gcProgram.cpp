@@ -28,6 +28,8 @@ constexpr char kUsage[] = "Usage: game [OPTION]... [ARGUMENT]...\n"
                           "      --storage=DIR    the save storage's root folder, made when missing\n"
                           "                       (default: $ENGINE_NAND_ROOT, else ./nand)\n"
                           "      --input=FILE     scripted controller input\n"
+                          "      --record-input=FILE  write the input the window drives as a script\n"
+                          "                       that --input replays (not with --input)\n"
                           "      --sc-file=PATH, --sc-language=VALUE, --sc-aspect=VALUE,\n"
                           "      --sc-progressive=VALUE, --sc-sound=VALUE   console settings\n"
                           "      --vi-window      show the frames in a window, its keyboard and game\n"
@@ -53,6 +55,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--disc", &gcProgramOptions::m_sDisc},
     {"--storage", &gcProgramOptions::m_sStorage},
     {"--input", &gcProgramOptions::m_sInput},
+    {"--record-input", &gcProgramOptions::m_sRecordInput},
 };
 
 // The host kit's options, each read by its own loader (SCHostLoad,
@@ -160,6 +163,18 @@ bool gcProgram::ApplyHostOptions(gcProgramOptions const& options, std::string* p
             *pError = "cannot read the input script " + options.m_sInput;
             if (nLine > 0)
                 *pError += " (line " + std::to_string(nLine) + ")";
+            return false;
+        }
+    }
+    if (!options.m_sRecordInput.empty()) {
+        // A given script drives the remotes alone: the window's input, which
+        // the recording holds, would drive none.
+        if (!options.m_sInput.empty()) {
+            *pError = "--record-input records the window's input, which --input replaces";
+            return false;
+        }
+        if (!WPADHostRecordScript(options.m_sRecordInput.c_str())) {
+            *pError = "cannot write the input recording " + options.m_sRecordInput;
             return false;
         }
     }

@@ -8,6 +8,8 @@
 //   --storage DIR    the save-storage root, made when missing (else
 //                    ENGINE_NAND_ROOT, else "nand" in the current folder)
 //   --input FILE     a scripted controller file
+//   --record-input FILE  the input the window drives, recorded as a
+//                    scripted controller file (not with --input)
 //   --sc-*, --vi-*, --ax-*, --gx-*  the host kit's console settings, video
 //                    (frames saved; --vi-window a window, else headless;
 //                    --vi-frames the frame limit), audio and the threads
@@ -38,6 +40,7 @@ struct gcProgramOptions {
     std::string m_sDisc;
     std::string m_sStorage;
     std::string m_sInput;
+    std::string m_sRecordInput;
     // The host kit's options as given ("--vi-window", "--sc-language=french").
     std::vector<std::string> m_kitOptions;
     // The game's arguments: the program's file name, then the others.
