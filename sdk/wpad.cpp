@@ -476,8 +476,7 @@ bool WPADHostRecordScript(char const* pHostPath)
     if (!s_host.m_pRecording)
         return false;
     s_host.m_nRecordingStart = s_host.m_nFrame;
-    std::fputs("# The input of a session in the window, frame by frame: replay it with --input.\n",
-               s_host.m_pRecording);
+    std::fputs("# The remotes as the window drove them, frame by frame.\n", s_host.m_pRecording);
     std::fflush(s_host.m_pRecording);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "sdk/wpad.h"
 #include "sdk/wpad_script.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/WindowEvents.h"
 #include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/RunHash.h"
 #include "tests/fixtures/game/SampleGame.h"
@@ -29,10 +30,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#if defined(ENGINE_HAVE_SDL2)
-#include <SDL.h>
-#endif
 
 namespace {
 
@@ -68,16 +65,6 @@ struct Session {
 };
 Session s_session;
 
-void PushKey(SDL_Keycode key, bool bDown)
-{
-    SDL_Event event{};
-    event.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    SDL_PushEvent(&event);
-}
-
 int16_t Axis(float f) { return static_cast<int16_t>(std::lround(f * 32767.0f)); }
 
 // After each retrace, once a frame: the records the window must show at the
@@ -91,11 +78,8 @@ void PlaySession()
     if (nFrame == s_session.nLastFrame || !VIHostIsWindowOpen())
         return;
     s_session.nLastFrame = nFrame;
-    if (s_session.bNeedsController && !s_session.pController) {
-        int const nIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                     SDL_CONTROLLER_BUTTON_MAX, 0);
-        s_session.pController = nIndex >= 0 ? SDL_JoystickOpen(nIndex) : nullptr;
-    }
+    if (s_session.bNeedsController && !s_session.pController)
+        s_session.pController = AttachWindowController();
     for (; s_session.nNext < s_session.records.size(); ++s_session.nNext) {
         WPADScriptRecord const& record = s_session.records[s_session.nNext];
         if (record.m_nFrame > nFrame + 1)
@@ -104,7 +88,7 @@ void PlaySession()
             uint32_t const nHold = static_cast<uint32_t>(record.m_nValue);
             for (auto const& key : kKeys)
                 if ((nHold ^ s_session.nHeld) & key.nButton)
-                    PushKey(key.key, (nHold & key.nButton) != 0);
+                    PushWindowKey(key.key, (nHold & key.nButton) != 0);
             s_session.nHeld = nHold;
         } else if (record.m_command == WPADScriptCommand::Stick && s_session.pController) {
             // SDL's stick reads down as positive, the remote's up.

@@ -12,6 +12,7 @@
 #include "sdk/wpad.h"
 
 #include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/WindowEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#if defined(ENGINE_HAVE_SDL2)
-#include <SDL.h>
-#endif
 
 namespace {
 
@@ -119,35 +116,19 @@ protected:
     static bool Connected(int32_t nChannel) { return WPADHostGetPad(nChannel)->m_bConnected; }
 
 #if defined(ENGINE_HAVE_SDL2)
-    static void PushKey(SDL_Keycode key, bool bDown)
-    {
-        SDL_Event event{};
-        event.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
-        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
-    // Attaches a virtual game controller (every standard button and axis);
-    // it comes with the next frame.
+    static void PushKey(SDL_Keycode key, bool bDown) { ASSERT_TRUE(PushWindowKey(key, bDown)); }
+    // A virtual game controller; it comes with the next frame.
     SDL_Joystick* AttachController()
     {
-        int const nIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                     SDL_CONTROLLER_BUTTON_MAX, 0);
-        EXPECT_GE(nIndex, 0) << SDL_GetError();
-        SDL_Joystick* pJoystick = SDL_JoystickOpen(nIndex);
+        SDL_Joystick* pJoystick = AttachWindowController();
         EXPECT_NE(pJoystick, nullptr) << SDL_GetError();
         m_joysticks.push_back(pJoystick);
         return pJoystick;
     }
     void DetachController(SDL_Joystick* pJoystick)
     {
-        SDL_JoystickID const id = SDL_JoystickInstanceID(pJoystick);
-        SDL_JoystickClose(pJoystick);
         std::erase(m_joysticks, pJoystick);
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id)
-                SDL_JoystickDetachVirtual(i);
+        DetachWindowController(pJoystick);
     }
     std::vector<SDL_Joystick*> m_joysticks;
 #endif
