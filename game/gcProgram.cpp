@@ -212,6 +212,11 @@ int gcProgram::Main(int nArgs, char const* const* ppArgs)
         std::fprintf(stderr, "game: %s\n", error.c_str());
         return gcProgramStatus_Usage;
     }
+    return RunGame(options);
+}
+
+int gcProgram::RunGame(gcProgramOptions const& options)
+{
     std::vector<char const*> gameArgs;
     for (std::string const& arg : options.m_gameArgs)
         gameArgs.push_back(arg.c_str());

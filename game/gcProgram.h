@@ -57,8 +57,10 @@ public:
     // Applies the host options (disc, storage, input, the kit's); false with
     // the reason in *pError.
     static bool ApplyHostOptions(gcProgramOptions const& options, std::string* pError);
-    // The whole program: options, then start-up, the game and shutdown
-    // through gcGameCore::Run; the exit status (gcProgramStatus, or the
-    // kit's own ends of a run).
+    // The whole program: options, then RunGame; the exit status
+    // (gcProgramStatus, or the kit's own ends of a run).
     static int Main(int nArgs, char const* const* ppArgs);
+    // Start-up, the game and shutdown through gcGameCore::Run with the
+    // game's arguments, once the host options are applied; the exit status.
+    static int RunGame(gcProgramOptions const& options);
 };
