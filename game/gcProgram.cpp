@@ -28,6 +28,8 @@ constexpr char kUsage[] = "Usage: game [OPTION]... [ARGUMENT]...\n"
                           "      --storage=DIR    the save storage's root folder, made when missing\n"
                           "                       (default: $ENGINE_NAND_ROOT, else ./nand)\n"
                           "      --input=FILE     scripted controller input\n"
+                          "      --record-input=FILE  write the input the window drives as a script\n"
+                          "                       that --input replays (not with --input)\n"
                           "      --sc-file=PATH, --sc-language=VALUE, --sc-aspect=VALUE,\n"
                           "      --sc-progressive=VALUE, --sc-sound=VALUE   console settings\n"
                           "      --vi-window      show the frames in a window, its keyboard and game\n"
@@ -53,6 +55,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--disc", &gcProgramOptions::m_sDisc},
     {"--storage", &gcProgramOptions::m_sStorage},
     {"--input", &gcProgramOptions::m_sInput},
+    {"--record-input", &gcProgramOptions::m_sRecordInput},
 };
 
 // The host kit's options, each read by its own loader (SCHostLoad,
@@ -163,6 +166,18 @@ bool gcProgram::ApplyHostOptions(gcProgramOptions const& options, std::string* p
             return false;
         }
     }
+    if (!options.m_sRecordInput.empty()) {
+        // A given script drives the remotes alone: the window's input, which
+        // the recording holds, would drive none.
+        if (!options.m_sInput.empty()) {
+            *pError = "--record-input records the window's input, which --input replaces";
+            return false;
+        }
+        if (!WPADHostRecordScript(options.m_sRecordInput.c_str())) {
+            *pError = "cannot write the input recording " + options.m_sRecordInput;
+            return false;
+        }
+    }
     std::vector<char const*> const kitArgs = KitArguments(options);
     int const nKitArgs = static_cast<int>(kitArgs.size());
     if (!SCHostLoad(nKitArgs, kitArgs.data()) || !VIHostLoad(nKitArgs, kitArgs.data()) ||
@@ -197,6 +212,11 @@ int gcProgram::Main(int nArgs, char const* const* ppArgs)
         std::fprintf(stderr, "game: %s\n", error.c_str());
         return gcProgramStatus_Usage;
     }
+    return RunGame(options);
+}
+
+int gcProgram::RunGame(gcProgramOptions const& options)
+{
     std::vector<char const*> gameArgs;
     for (std::string const& arg : options.m_gameArgs)
         gameArgs.push_back(arg.c_str());

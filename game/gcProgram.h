@@ -8,6 +8,8 @@
 //   --storage DIR    the save-storage root, made when missing (else
 //                    ENGINE_NAND_ROOT, else "nand" in the current folder)
 //   --input FILE     a scripted controller file
+//   --record-input FILE  the input the window drives, recorded as a
+//                    scripted controller file (not with --input)
 //   --sc-*, --vi-*, --ax-*, --gx-*  the host kit's console settings, video
 //                    (frames saved; --vi-window a window, else headless;
 //                    --vi-frames the frame limit), audio and the threads
@@ -38,6 +40,7 @@ struct gcProgramOptions {
     std::string m_sDisc;
     std::string m_sStorage;
     std::string m_sInput;
+    std::string m_sRecordInput;
     // The host kit's options as given ("--vi-window", "--sc-language=french").
     std::vector<std::string> m_kitOptions;
     // The game's arguments: the program's file name, then the others.
@@ -54,8 +57,10 @@ public:
     // Applies the host options (disc, storage, input, the kit's); false with
     // the reason in *pError.
     static bool ApplyHostOptions(gcProgramOptions const& options, std::string* pError);
-    // The whole program: options, then start-up, the game and shutdown
-    // through gcGameCore::Run; the exit status (gcProgramStatus, or the
-    // kit's own ends of a run).
+    // The whole program: options, then RunGame; the exit status
+    // (gcProgramStatus, or the kit's own ends of a run).
     static int Main(int nArgs, char const* const* ppArgs);
+    // Start-up, the game and shutdown through gcGameCore::Run with the
+    // game's arguments, once the host options are applied; the exit status.
+    static int RunGame(gcProgramOptions const& options);
 };

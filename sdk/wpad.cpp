@@ -5,7 +5,9 @@
 #include "sdk/wpad_script.h"
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -43,6 +45,10 @@ struct Host {
     size_t m_nNextRecord = 0;
     // A script was given: it alone drives the controllers, the window never.
     bool m_bScriptGiven = false;
+    // The file the window's input is recorded into (null: none), and the
+    // input frame that is its frame 0.
+    std::FILE* m_pRecording = nullptr;
+    uint32_t m_nRecordingStart = 0;
     Pending m_pending[kMaxPending];
     int m_nPending = 0;
     WPADAllocFunc m_pAlloc = nullptr;
@@ -161,10 +167,80 @@ void Apply(WPADScriptRecord const& record)
     SetPad(channel, pad);
 }
 
+// The hold bits as the script names them: names joined by '+' when every bit
+// has one, else a hex number.
+void FormatButtons(uint32_t nHold, char* pText, size_t nSize)
+{
+    static constexpr struct {
+        char const* m_pName;
+        uint32_t m_nBit;
+    } kNames[] = {
+        {"left", WPAD_BUTTON_LEFT}, {"right", WPAD_BUTTON_RIGHT}, {"down", WPAD_BUTTON_DOWN}, {"up", WPAD_BUTTON_UP},
+        {"plus", WPAD_BUTTON_PLUS}, {"2", WPAD_BUTTON_2},         {"1", WPAD_BUTTON_1},       {"b", WPAD_BUTTON_B},
+        {"a", WPAD_BUTTON_A},       {"minus", WPAD_BUTTON_MINUS}, {"z", WPAD_BUTTON_Z},       {"c", WPAD_BUTTON_C},
+        {"home", WPAD_BUTTON_HOME},
+    };
+    if (nHold == 0) {
+        std::snprintf(pText, nSize, "none");
+        return;
+    }
+    std::string names;
+    uint32_t nNamed = 0;
+    for (auto const& name : kNames) {
+        if (nHold & name.m_nBit) {
+            names += names.empty() ? "" : "+";
+            names += name.m_pName;
+            nNamed |= name.m_nBit;
+        }
+    }
+    if (nNamed == nHold)
+        std::snprintf(pText, nSize, "%s", names.c_str());
+    else
+        std::snprintf(pText, nSize, "0x%04x", static_cast<unsigned>(nHold));
+}
+
+// The shortest decimal that reads back as the same float, in the script's
+// number form (no '+', no "nan" or "inf": the window's values are finite).
+std::string FormatFloat(float f)
+{
+    char text[32];
+    auto const [pEnd, error] = std::to_chars(text, text + sizeof text, f);
+    return error == std::errc() ? std::string(text, pEnd) : std::string("0");
+}
+
+bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Writes, as script records of the current input frame, what took the
+// channel's pad from before to after; what the window drives (connection,
+// device type, buttons, stick) is all a record can name.
+void RecordChange(int32_t nChannel, WPADHostPad const& before, WPADHostPad const& after)
+{
+    std::FILE* pFile = s_host.m_pRecording;
+    uint32_t const nFrame = s_host.m_nFrame - s_host.m_nRecordingStart;
+    if (after.m_bConnected && (!before.m_bConnected || before.m_nDeviceType != after.m_nDeviceType)) {
+        static constexpr char const* kTypes[] = {"core", "nunchuk", "classic"};
+        if (after.m_nDeviceType < std::size(kTypes))
+            std::fprintf(pFile, "%u %d connect %s\n", nFrame, nChannel, kTypes[after.m_nDeviceType]);
+        else
+            std::fprintf(pFile, "%u %d connect %u\n", nFrame, nChannel, after.m_nDeviceType);
+    } else if (!after.m_bConnected && before.m_bConnected)
+        std::fprintf(pFile, "%u %d disconnect\n", nFrame, nChannel);
+    if (after.m_nHold != before.m_nHold) {
+        char buttons[96];
+        FormatButtons(after.m_nHold, buttons, sizeof buttons);
+        std::fprintf(pFile, "%u %d hold %s\n", nFrame, nChannel, buttons);
+    }
+    if (!SameFloat(after.m_fStick[0], before.m_fStick[0]) || !SameFloat(after.m_fStick[1], before.m_fStick[1]))
+        std::fprintf(pFile, "%u %d stick %s %s\n", nFrame, nChannel, FormatFloat(after.m_fStick[0]).c_str(),
+                     FormatFloat(after.m_fStick[1]).c_str());
+}
+
 // With the window open and no script given, the window's keyboard drives
 // remote 0 (always connected, a remote alone) and its game controllers the
 // remotes they took (with a nunchuk, the controller's left stick its stick);
-// a remote without either is disconnected.
+// a remote without either is disconnected, keeping its device type until it
+// connects again, as a script's "disconnect" does. What changed is recorded
+// when a recording is on.
 void ApplyWindowInput()
 {
     VIHostWindowInput input;
@@ -173,14 +249,20 @@ void ApplyWindowInput()
     for (int32_t i = 0; i < WPAD_MAX_CONTROLLERS; ++i) {
         VIHostWindowInput::Controller const& controller = input.controllers[i];
         Channel& channel = s_host.m_channels[i];
-        WPADHostPad pad = channel.m_state.m_pad;
+        WPADHostPad const before = channel.m_state.m_pad;
+        WPADHostPad pad = before;
         pad.m_bConnected = i == 0 || controller.bConnected;
-        pad.m_nDeviceType = controller.bConnected ? WPAD_DEV_NUNCHUK : WPAD_DEV_CORE;
+        if (pad.m_bConnected)
+            pad.m_nDeviceType = controller.bConnected ? WPAD_DEV_NUNCHUK : WPAD_DEV_CORE;
         pad.m_nHold = (i == 0 ? input.nKeyHold : 0) | controller.nHold;
         pad.m_fStick[0] = controller.fStick[0];
         pad.m_fStick[1] = controller.fStick[1];
         SetPad(channel, pad);
+        if (s_host.m_pRecording)
+            RecordChange(i, before, pad);
     }
+    if (s_host.m_pRecording)
+        std::fflush(s_host.m_pRecording);
 }
 
 void FreeSpeakerBuffer(Channel& channel)
@@ -387,8 +469,28 @@ bool WPADHostLoadScriptFile(char const* pHostPath, uint32_t* pLine)
     return WPADHostLoadScriptText(text.data(), text.size(), pLine);
 }
 
+bool WPADHostRecordScript(char const* pHostPath)
+{
+    WPADHostStopRecording();
+    s_host.m_pRecording = std::fopen(pHostPath ? pHostPath : "", "w");
+    if (!s_host.m_pRecording)
+        return false;
+    s_host.m_nRecordingStart = s_host.m_nFrame;
+    std::fputs("# The remotes as the window drove them, frame by frame.\n", s_host.m_pRecording);
+    std::fflush(s_host.m_pRecording);
+    return true;
+}
+
+void WPADHostStopRecording()
+{
+    if (s_host.m_pRecording)
+        std::fclose(s_host.m_pRecording);
+    s_host.m_pRecording = nullptr;
+}
+
 void WPADHostReset()
 {
+    WPADHostStopRecording();
     for (Channel& channel : s_host.m_channels)
         FreeSpeakerBuffer(channel);
     for (Channel& channel : s_host.m_channels)

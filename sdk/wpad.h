@@ -11,7 +11,8 @@
 // instead, at each input frame: the keyboard remote 0, which is always
 // connected; each of up to four controllers, in the order they came, the
 // remote of its place (0 to 3, with a nunchuk; the first shares remote 0
-// with the keyboard); a remote neither drives is disconnected. The README
+// with the keyboard); a remote neither drives is disconnected (its device
+// type kept). That input can be recorded as a script (WPADHostRecordScript). The README
 // has the table of keys and buttons. The host has no background: one input frame
 // passes at each WPADHostBeginFrame, which the input service calls once per
 // engine frame before it reads the controllers. Extension and speaker
@@ -151,6 +152,19 @@ void WPADHostRunCallbacks();
 bool WPADHostLoadScriptText(char const* pText, size_t nSize, uint32_t* pLine = nullptr);
 // The same for a host file; false also when it cannot be read.
 bool WPADHostLoadScriptFile(char const* pHostPath, uint32_t* pLine = nullptr);
+
+// Records the input the window drives into a scripted input file at the
+// host path (replaced), its frame 0 the next input frame: at each input frame,
+// each remote's changes (connect with the device type, disconnect, hold,
+// stick; floats written so that they read back bit for bit), flushed as the
+// frame's are written. Loaded from the same point of a run
+// (WPADHostLoadScriptFile), the file gives the remotes the same states at
+// every input frame, and the same extension callbacks. A recording in
+// progress ends first; false when the file cannot be made. A given script
+// records nothing: the window drives no remote then.
+bool WPADHostRecordScript(char const* pHostPath);
+// Ends the recording, closing its file (also WPADHostReset).
+void WPADHostStopRecording();
 
 // ---------------------------------------------------------------------------
 // Test face

@@ -7,6 +7,7 @@
 #include "tests/fixtures/PngReader.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/ProgramRun.h"
+#include "tests/fixtures/game/RunHash.h"
 #include "tests/fixtures/game/SampleGame.h"
 #include "tests/fixtures/game/StartUpDisc.h"
 
@@ -31,32 +32,15 @@ constexpr int kFirstPageFrame = 30;
 constexpr int kFadeOutFrame = 66;
 // The frame without a press that still shows the first page.
 constexpr int kNoPressFrame = 100;
-// The mixer's rate and the WAV header's size.
+// The mixer's rate.
 constexpr uint64_t kSampleRate = 32000;
-constexpr size_t kWavHeader = 44;
 
 std::string Quoted(std::filesystem::path const& path) { return "'" + path.string() + "'"; }
 
 std::filesystem::path FramePath(std::filesystem::path const& folder, int nFrame)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%06d.png", nFrame);
-    return folder / name;
+    return SavedFramePath(folder, nFrame);
 }
-
-// FNV-1a, 64 bits.
-class Hash {
-public:
-    void Add(uint8_t const* p, size_t n)
-    {
-        for (size_t i = 0; i < n; ++i)
-            m_nHash = (m_nHash ^ p[i]) * 1099511628211ull;
-    }
-    uint64_t Get() const { return m_nHash; }
-
-private:
-    uint64_t m_nHash = 14695981039346656037ull;
-};
 
 // One run: its status, the folder of its frames and its WAV file.
 struct SampleRun {
@@ -107,28 +91,8 @@ protected:
     }
 
     // The hash of the frames 1 to nFrames as decoded pixels, then of the
-    // WAV file's samples; 0 when a frame is missing or the file is no WAV.
-    static uint64_t RunHash(SampleRun const& run, int nFrames)
-    {
-        Hash hash;
-        for (int nFrame = 1; nFrame <= nFrames; ++nFrame) {
-            TestPng const png = ReadTestPng(FramePath(run.frames, nFrame));
-            if (png.rgb.empty()) {
-                ADD_FAILURE() << "frame " << nFrame << " is missing";
-                return 0;
-            }
-            uint8_t const size[8] = {uint8_t(png.nWidth >> 8),  uint8_t(png.nWidth),  0, 0,
-                                     uint8_t(png.nHeight >> 8), uint8_t(png.nHeight), 0, 0};
-            hash.Add(size, sizeof size);
-            hash.Add(png.rgb.data(), png.rgb.size());
-        }
-        if (run.wav.size() < kWavHeader || run.wav.compare(36, 4, "data") != 0) {
-            ADD_FAILURE() << "the sound file is no WAV file";
-            return 0;
-        }
-        hash.Add(reinterpret_cast<uint8_t const*>(run.wav.data()) + kWavHeader, run.wav.size() - kWavHeader);
-        return hash.Get();
-    }
+    // WAV file's samples.
+    static uint64_t RunHash(SampleRun const& run, int nFrames) { return ::RunHash(run.frames, run.wav, nFrames); }
 
     // The decoded frame of the run against the golden picture pName.
     static testing::AssertionResult FrameMatches(SampleRun const& run, int nFrame, char const* pName)

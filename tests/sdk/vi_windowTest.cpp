@@ -11,18 +11,20 @@
 #include "sdk/vi.h"
 #include "sdk/wpad.h"
 
+#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/WindowEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
-
-#if defined(ENGINE_HAVE_SDL2)
-#include <SDL.h>
-#endif
 
 namespace {
 
@@ -114,35 +116,19 @@ protected:
     static bool Connected(int32_t nChannel) { return WPADHostGetPad(nChannel)->m_bConnected; }
 
 #if defined(ENGINE_HAVE_SDL2)
-    static void PushKey(SDL_Keycode key, bool bDown)
-    {
-        SDL_Event event{};
-        event.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
-        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
-    // Attaches a virtual game controller (every standard button and axis);
-    // it comes with the next frame.
+    static void PushKey(SDL_Keycode key, bool bDown) { ASSERT_TRUE(PushWindowKey(key, bDown)); }
+    // A virtual game controller; it comes with the next frame.
     SDL_Joystick* AttachController()
     {
-        int const nIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                     SDL_CONTROLLER_BUTTON_MAX, 0);
-        EXPECT_GE(nIndex, 0) << SDL_GetError();
-        SDL_Joystick* pJoystick = SDL_JoystickOpen(nIndex);
+        SDL_Joystick* pJoystick = AttachWindowController();
         EXPECT_NE(pJoystick, nullptr) << SDL_GetError();
         m_joysticks.push_back(pJoystick);
         return pJoystick;
     }
     void DetachController(SDL_Joystick* pJoystick)
     {
-        SDL_JoystickID const id = SDL_JoystickInstanceID(pJoystick);
-        SDL_JoystickClose(pJoystick);
         std::erase(m_joysticks, pJoystick);
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id)
-                SDL_JoystickDetachVirtual(i);
+        DetachWindowController(pJoystick);
     }
     std::vector<SDL_Joystick*> m_joysticks;
 #endif
@@ -377,6 +363,113 @@ TEST_F(VIWindowInputTest, AGivenInputScriptOverridesTheWindow)
     EXPECT_EQ(Hold(0), WPAD_BUTTON_B);
     EXPECT_EQ(WPADHostGetPad(0)->m_nDeviceType, WPAD_DEV_CORE);
     EXPECT_FALSE(Connected(1));
+}
+
+// A session in the window recorded as a script, then the script replayed
+// with no window: every remote has the same connection, device type,
+// buttons and stick (bit for bit) at every input frame, and the extension
+// callbacks come at the same frames with the same types.
+class VIWindowRecordingTest : public VIWindowInputTest {
+protected:
+    void SetUp() override
+    {
+        VIWindowInputTest::SetUp();
+        s_extensions.clear();
+    }
+
+    static void OnExtension(int32_t nChannel, int32_t nType) { s_extensions << " ext" << nChannel << "=" << nType; }
+    static void WatchExtensions()
+    {
+        for (int32_t i = 0; i < WPAD_MAX_CONTROLLERS; ++i)
+            WPADSetExtensionCallback(i, &OnExtension);
+    }
+    // The remotes as a frame left them, floats by their bits, and the
+    // extension callbacks of the frame.
+    static std::string Remotes()
+    {
+        std::ostringstream text;
+        for (int32_t i = 0; i < WPAD_MAX_CONTROLLERS; ++i) {
+            WPADHostPad const& pad = *WPADHostGetPad(i);
+            uint32_t nStick[2];
+            std::memcpy(nStick, pad.m_fStick, sizeof nStick);
+            text << i << ":" << pad.m_bConnected << "/" << pad.m_nDeviceType << "/" << std::hex << pad.m_nHold << "/"
+                 << nStick[0] << "," << nStick[1] << std::dec << " ";
+        }
+        text << s_extensions.str();
+        s_extensions.str("");
+        return text.str();
+    }
+
+    static inline std::ostringstream s_extensions;
+    TempDir m_temp;
+};
+
+TEST_F(VIWindowRecordingTest, ARecordedSessionReplaysTheSameRemotesFrameByFrame)
+{
+    ASSERT_TRUE(VIHostIsWindowOpen()) << m_windowErrors;
+    std::string const path = (m_temp.Path() / "session.txt").string();
+    // The run starts afresh with the recording, as the program starts it.
+    WPADHostReset();
+    ASSERT_TRUE(WPADHostRecordScript(path.c_str()));
+    WatchExtensions();
+
+    std::vector<std::string> window;
+    auto const frame = [&]() {
+        NextFrame();
+        window.push_back(Remotes());
+    };
+    frame(); // remote 0 connects, a remote alone
+    PushKey(SDLK_x, true);
+    frame();
+    PushKey(SDLK_LEFT, true);
+    frame();
+    PushKey(SDLK_x, false);
+    frame();
+    // A controller comes: remote 0 changes to a nunchuk (its callback) and
+    // its stick moves to values of no short decimal form.
+    SDL_Joystick* pFirst = AttachController();
+    frame();
+    SDL_JoystickSetVirtualAxis(pFirst, SDL_CONTROLLER_AXIS_LEFTX, 16384);
+    SDL_JoystickSetVirtualAxis(pFirst, SDL_CONTROLLER_AXIS_LEFTY, -12345);
+    SDL_JoystickSetVirtualButton(pFirst, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1); // no remote button
+    frame();
+    SDL_JoystickSetVirtualAxis(pFirst, SDL_CONTROLLER_AXIS_LEFTX, -1);
+    frame();
+    // A second one takes remote 1 and holds B; then it goes with B held.
+    SDL_Joystick* pSecond = AttachController();
+    frame();
+    SDL_JoystickSetVirtualButton(pSecond, SDL_CONTROLLER_BUTTON_B, 1);
+    SDL_JoystickSetVirtualAxis(pSecond, SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    frame();
+    DetachController(pSecond);
+    frame();
+    // The first goes: remote 0 is the keyboard's remote alone again.
+    DetachController(pFirst);
+    frame();
+    PushKey(SDLK_LEFT, false);
+    frame();
+    frame();
+    WPADHostStopRecording();
+    ASSERT_NE(window[4].find(" ext0=1"), std::string::npos) << "the session changed an extension: " << window[4];
+
+    // The replay, with no window: the script alone drives the remotes.
+    VIHostSetWindow(false);
+    WPADHostReset();
+    uint32_t nLine = 0;
+    ASSERT_TRUE(WPADHostLoadScriptFile(path.c_str(), &nLine)) << "line " << nLine;
+    WatchExtensions();
+    for (size_t i = 0; i < window.size(); ++i) {
+        WPADHostBeginFrame();
+        EXPECT_EQ(Remotes(), window[i]) << "input frame " << i;
+    }
+}
+
+TEST_F(VIWindowRecordingTest, ARecordingThatCannotBeMadeIsRefused)
+{
+    std::string const path = (m_temp.Path() / "no-such-folder" / "session.txt").string();
+    EXPECT_FALSE(WPADHostRecordScript(path.c_str()));
+    NextFrame();
+    EXPECT_TRUE(Connected(0)) << "the window still drives the remotes";
 }
 
 #else
