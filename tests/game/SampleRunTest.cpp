@@ -2,7 +2,7 @@
 // deterministic mode, with its input script and the frame limit: what it
 // shows and plays is pinned by a hash of the decoded frames and the WAV
 // file's samples (tests/game/golden/sample.hash, rewritten with
-// ENGINE_UPDATE_GOLDEN=1) and by two golden frames.
+// ENGINE_UPDATE_GOLDEN=1) and by golden frames.
 #include "tests/fixtures/GoldenFrame.h"
 #include "tests/fixtures/PngReader.h"
 #include "tests/fixtures/TempDir.h"
@@ -31,6 +31,8 @@ constexpr int kFirstPageFrame = 30;
 constexpr int kFadeOutFrame = 66;
 // The frame without a press that still shows the first page.
 constexpr int kNoPressFrame = 100;
+// A frame of the running map: viewport 0 looks into North at its floor.
+constexpr int kNorthFrame = 140;
 // The mixer's rate and the WAV header's size.
 constexpr uint64_t kSampleRate = 32000;
 constexpr size_t kWavHeader = 44;
@@ -187,6 +189,14 @@ TEST_F(SampleRunTest, TheSafetyScreenFadesOutOnThePressAndOnlyThen)
     SampleRun const unpressed = Run("no-press", "no-press.txt", kNoPressFrame);
     ASSERT_EQ(unpressed.program.nStatus, 0) << unpressed.program.err;
     EXPECT_TRUE(FrameMatches(unpressed, kNoPressFrame, "sample-first-page"));
+}
+
+// Once the map runs, viewport 0's camera, cut to the map's camera point
+// when the map starts, shows North's lit floor model through the world's
+// draw.
+TEST_F(SampleRunTest, TheMapsFramesShowNorthsFloorFromTheStartCamera)
+{
+    EXPECT_TRUE(FrameMatches(First(), kNorthFrame, "sample-north-floor"));
 }
 
 // The WAV file is whole, stereo 16-bit at 32,000 samples a second, and
