@@ -35,7 +35,7 @@ constexpr int kFirstPageFrame = 30;
 constexpr int kFadeOutFrame = 66;
 // The frame without a press that still shows the first page.
 constexpr int kNoPressFrame = 100;
-// A frame of the running map: viewport 0 looks into North at its floor.
+// A frame of the running map: viewport 0 looks into North at the character.
 constexpr int kNorthFrame = 140;
 // The mixer's rate and the WAV header's size.
 constexpr uint64_t kSampleRate = 32000;
@@ -212,12 +212,12 @@ TEST_F(SampleRunTest, TheSafetyScreenFadesOutOnThePressAndOnlyThen)
     EXPECT_TRUE(FrameMatches(unpressed, kNoPressFrame, "sample-first-page"));
 }
 
-// Once the map runs, viewport 0's camera, cut to the map's camera point
-// when the map starts, shows North's lit floor model through the world's
-// draw.
-TEST_F(SampleRunTest, TheMapsFramesShowNorthsFloorFromTheStartCamera)
+// Once the map runs, viewport 0's camera looks from the map's camera point
+// at the character: the world's draw shows North's lit floor model and the
+// character's model standing on it.
+TEST_F(SampleRunTest, TheMapsFramesShowTheCharacterOnNorthsFloor)
 {
-    EXPECT_TRUE(FrameMatches(First(), kNorthFrame, "sample-north-floor"));
+    EXPECT_TRUE(FrameMatches(First(), kNorthFrame, "sample-north"));
 }
 
 // South's timer plays the chime when it completes: each channel is silent, then holds the chime's decoded samples at
