@@ -5,6 +5,7 @@
 #include "core/cGroup.h"
 #include "core/cMemBlockAllocation.h"
 #include "core/cMemPool.h"
+#include "core/cOwnFileLoad.h"
 #include "core/cReadBlock.h"
 #include "core/cReferenceWalk.h"
 #include "core/cStr.h"
@@ -184,20 +185,18 @@ cObject* cFactory::LoadObject(cType const* pType, cGUID const& guid, unsigned in
         EndFailedBlock(block);
         return nullptr;
     }
-    bool bRead;
     if (!(pFile && pFile->IsPack()) && IsExternal(pType)) {
-        bRead = pObject->Load();
+        cLoadOwnFile(*pObject);
     } else if (!pFile) {
         // Only an inline record could give an object of this class its data.
         cAssert(pFile);
-        bRead = false;
+        pObject->SetLoadResult(false);
     } else {
         // A damaged record can fail the file after its reader has returned
         // (its blocks close later).
         uint32_t const nFailures = pFile->GetFailureCount();
-        bRead = pObject->Read(*pFile, pPool) && pFile->GetFailureCount() == nFailures;
+        pObject->SetLoadResult(pObject->Read(*pFile, pPool) && pFile->GetFailureCount() == nFailures);
     }
-    pObject->SetLoadResult(bRead);
     pObject->SetBlockSize(block->GetSize());
     return pObject;
 }

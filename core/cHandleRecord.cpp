@@ -29,11 +29,15 @@
 
 #include "core/cFactory.h"
 #include "core/cFile.h"
+#include "core/cMemBlockAllocation.h"
 #include "core/cMemPool.h"
 #include "core/cName.h"
+#include "core/cOwnFileLoad.h"
 #include "core/cReadBlock.h"
 #include "core/cType.h"
 #include "core/cWriteBlock.h"
+
+#include <optional>
 
 namespace {
 
@@ -144,9 +148,17 @@ void cHandle::Read(cReadBlock& block, cMemPool* pPool)
     cObject* pObject = pFactory ? pFactory->FindObject(pType, guid, true) : nullptr;
     bool bCreated = false;
     if (pObject) {
-        // Never read a second time: it keeps its name and data.
-        if (nEmbed == 1 && bLocal)
+        // Never read a second time: it keeps its name and data. An object
+        // whose own file could not be opened for want of a slot is loaded
+        // now, outside the block of the object being read.
+        if (nEmbed == 1 && bLocal) {
             SkipInlineRecord(file);
+        } else if (nEmbed == 1 && cIsOwnFileLoadWaiting(*pObject)) {
+            std::optional<cMemBlockSuspend> suspend;
+            if (cMemPool* pObjectPool = cMemPool::GetPoolFromPtr(pObject))
+                suspend.emplace(pObjectPool);
+            cLoadOwnFile(*pObject);
+        }
     } else if (nEmbed == 1) {
         if (pFactory && (!bPack || nBlockSize != 0))
             pObject = pFactory->LoadObject(pType, guid, nBlockSize, &file, false);

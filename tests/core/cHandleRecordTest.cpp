@@ -521,3 +521,57 @@ TEST_F(HandleRecordTest, TypeIdBeyondTheRegistryFailsTheEnclosingRecord)
 }
 
 } // namespace
+
+// An object whose own file is named from inside two open files finds both
+// file slots taken: the open is refused, and the next reference read while a
+// slot is free loads it. A file that was missing stays a failed load.
+TEST_F(HandleRecordTest, AnOwnFileRefusedForWantOfASlotLoadsAtTheNextReference)
+{
+    struct Case {
+        char const* pWhat;
+        bool bSlotsTaken;
+        uint16_t nFlagsAfterFirst;
+        uint32_t nValueAfterSecond;
+    };
+    Case const cases[] = {
+        {"both slots taken at the first reference", true, cObject::FLAG_NOT_LOADED, 23},
+        {"the file missing at the first reference", false, cObject::FLAG_LOADED | cObject::FLAG_NOT_LOADED, 0},
+    };
+    cFile::s_bWriteObjectList = true;
+    m_disc.PutFile("other.bin", FileOf(BigEndianBytes()));
+    uint32_t n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        TestTexture* pStored = Texture(m_pOtherFactory, cGUID(0xC10 + ++n, 2));
+        pStored->m_nValue = 23;
+        if (c.bSlotsTaken) {
+            ASSERT_TRUE(pStored->Save());
+        }
+        std::vector<uint8_t> bytes = Written([&](cWriteBlock& block) {
+            cHandle(pStored).Write(block, m_pOtherFactory);
+            cHandle(pStored).Write(block, m_pOtherFactory);
+        });
+        Read(bytes, [&](cFile& file, cReadBlock& block) {
+            cFile other;
+            if (c.bSlotsTaken) {
+                ASSERT_TRUE(other.Open("other.bin"));
+            }
+            cHandle first;
+            first.Read(block, &m_pool);
+            auto* pTexture = static_cast<TestTexture*>(first.Get());
+            ASSERT_NE(pTexture, nullptr);
+            EXPECT_EQ(pTexture->GetFlags() & (cObject::FLAG_LOADED | cObject::FLAG_NOT_LOADED), c.nFlagsAfterFirst);
+            other.Close(false);
+            if (!c.bSlotsTaken) {
+                ASSERT_TRUE(pStored->Save());
+            }
+            cHandle second;
+            second.Read(block, &m_pool);
+            EXPECT_EQ(second, first);
+            EXPECT_FALSE(file.HasFailed());
+            EXPECT_EQ(pTexture->m_nValue, c.nValueAfterSecond);
+            EXPECT_EQ((pTexture->GetFlags() & cObject::FLAG_NOT_LOADED) == 0, c.nValueAfterSecond != 0);
+        });
+        delete pStored;
+    }
+}

@@ -14,6 +14,7 @@
 #include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/SampleGame.h"
 #include "tests/fixtures/game/StartUpDisc.h"
+#include "world/ePortal.h"
 #include "world/eRoom.h"
 #include "world/eRoomSet.h"
 
@@ -132,6 +133,28 @@ TEST_F(SampleGameTest, TheStartSetFillsBothSlotsAndEachRegionCountsItsArrival)
     EXPECT_TRUE(Timer()->IsRunning());
     ASSERT_NE(Trigger(), nullptr);
     EXPECT_FALSE(Trigger()->IsEnabled());
+}
+
+// The portal is named from inside the rooms' files, which the map's file
+// names: it loads from its own file all the same, and both rooms lead
+// through it to each other.
+TEST_F(SampleGameTest, BothRoomsShareTheLoadedPortalBetweenThem)
+{
+    ASSERT_NE(m_pMap->m_roomSet.Get(), nullptr);
+    eRoomAABBTree const& rooms = m_pMap->m_roomSet.Get()->m_roomTree;
+    ASSERT_EQ(rooms.GetNumRooms(), 2);
+    eRoom const* pRooms[2] = {rooms.GetRoom(0).Get(), rooms.GetRoom(1).Get()};
+    ASSERT_TRUE(pRooms[0] && pRooms[1]);
+    for (eRoom const* pRoom : pRooms) {
+        SCOPED_TRACE(pRoom->GetName());
+        ASSERT_EQ(pRoom->m_portals.GetSize(), 1);
+        ePortal const* pPortal = pRoom->m_portals[0].Get();
+        ASSERT_NE(pPortal, nullptr);
+        EXPECT_EQ(pPortal->GetFlags() & cObject::FLAG_NOT_LOADED, 0);
+        EXPECT_EQ(pPortal, pRooms[0]->m_portals[0].Get());
+        std::pair<eRoom const*, eRoom const*> const sides{pPortal->m_side0Room.Get(), pPortal->m_side1Room.Get()};
+        EXPECT_TRUE(sides == std::pair(pRooms[0], pRooms[1]) || sides == std::pair(pRooms[1], pRooms[0]));
+    }
 }
 
 // 600 ticks reached do not complete the timer; the next update does, and

@@ -2,7 +2,8 @@
 // deterministic mode, with its input script and the frame limit: what it
 // shows and plays is pinned by a hash of the decoded frames and the WAV
 // file's samples (tests/game/golden/sample.hash, rewritten with
-// ENGINE_UPDATE_GOLDEN=1) and by two golden frames.
+// ENGINE_UPDATE_GOLDEN=1) and by golden frames.
+#include "tests/fixtures/AdpcmEncoder.h"
 #include "tests/fixtures/GoldenFrame.h"
 #include "tests/fixtures/PngReader.h"
 #include "tests/fixtures/TempDir.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +36,8 @@ constexpr int kFirstPageFrame = 30;
 constexpr int kFadeOutFrame = 66;
 // The frame without a press that still shows the first page.
 constexpr int kNoPressFrame = 100;
+// A frame of the running map: viewport 0 looks into North at the character.
+constexpr int kNorthFrame = 140;
 // The mixer's rate.
 constexpr uint64_t kSampleRate = 32000;
 
@@ -88,6 +94,23 @@ protected:
         if (!s_first)
             s_first = Run("first");
         return *s_first;
+    }
+    // The run without the press, to frame 100, made once.
+    static SampleRun const& Unpressed()
+    {
+        static std::optional<SampleRun> s_unpressed;
+        if (!s_unpressed)
+            s_unpressed = Run("no-press", "no-press.txt", kNoPressFrame);
+        return *s_unpressed;
+    }
+
+    // The WAV file's samples of one channel (0 left, 1 right).
+    static std::vector<int16_t> Channel(std::string const& wav, int nChannel)
+    {
+        std::vector<int16_t> samples;
+        for (size_t at = kWavHeader + 2 * nChannel; at + 2 <= wav.size(); at += 4)
+            samples.push_back(static_cast<int16_t>(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8));
+        return samples;
     }
 
     // The hash of the frames 1 to nFrames as decoded pixels, then of the
@@ -148,9 +171,72 @@ TEST_F(SampleRunTest, TheSafetyScreenFadesOutOnThePressAndOnlyThen)
     EXPECT_TRUE(FrameMatches(first, kFirstPageFrame, "sample-first-page"));
     EXPECT_TRUE(FrameMatches(first, kFadeOutFrame, "sample-fade-out"));
 
-    SampleRun const unpressed = Run("no-press", "no-press.txt", kNoPressFrame);
+    SampleRun const& unpressed = Unpressed();
     ASSERT_EQ(unpressed.program.nStatus, 0) << unpressed.program.err;
     EXPECT_TRUE(FrameMatches(unpressed, kNoPressFrame, "sample-first-page"));
+}
+
+// Once the map runs, viewport 0's camera looks from the map's camera point
+// at the character: the world's draw shows North's lit floor model and the
+// character's model standing on it.
+TEST_F(SampleRunTest, TheMapsFramesShowTheCharacterOnNorthsFloor)
+{
+    EXPECT_TRUE(FrameMatches(First(), kNorthFrame, "sample-north"));
+}
+
+// South's timer plays the chime when it completes: each channel is silent, then holds the chime's decoded samples at
+// the centre's gain (within the ADPCM decoder's and the mixer's rounding),
+// then is silent again; the chime starts while the map runs. Without the
+// press the map never loads and the sound stays silent.
+TEST_F(SampleRunTest, TheTimersChimeIsTheOnlySoundAndPlaysWhileTheMapRuns)
+{
+    SampleRun const& first = First();
+    ASSERT_EQ(first.program.nStatus, 0) << first.program.err;
+    AXPBADPCM const parameters = AdpcmTestParameters();
+    std::vector<int16_t> const chime = ChimeSamples();
+    std::vector<uint8_t> const frames = AdpcmEncode(parameters, chime.data(), chime.size());
+    std::vector<int16_t> decoded = AdpcmDecode(parameters, frames.data(), frames.size());
+    decoded.resize(chime.size());
+    size_t const nLead = static_cast<size_t>(
+        std::find_if(decoded.begin(), decoded.end(), [](int16_t n) { return n != 0; }) - decoded.begin());
+    ASSERT_LT(nLead, decoded.size());
+
+    for (int nChannel = 0; nChannel < 2; ++nChannel) {
+        SCOPED_TRACE(nChannel ? "right" : "left");
+        std::vector<int16_t> const samples = Channel(first.wav, nChannel);
+        auto const nonZero = [](int16_t n) { return n != 0; };
+        size_t const nFirst =
+            static_cast<size_t>(std::find_if(samples.begin(), samples.end(), nonZero) - samples.begin());
+        ASSERT_LT(nFirst, samples.size()) << "the sound is silent";
+        ASSERT_GE(nFirst, nLead);
+        size_t const nStart = nFirst - nLead;
+        ASSERT_LE(nStart + decoded.size(), samples.size()) << "the chime is cut off";
+        // Two retraces of 1/59.94 s a frame.
+        double const fStartFrame = static_cast<double>(nStart) * 59.94 / (2.0 * kSampleRate);
+        EXPECT_GT(fStartFrame, kFadeOutFrame);
+        EXPECT_LT(fStartFrame, kRunFrames);
+
+        double fCross = 0.0;
+        double fPower = 0.0;
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            fCross += double(samples[nStart + i]) * decoded[i];
+            fPower += double(decoded[i]) * decoded[i];
+        }
+        double const fGain = fCross / fPower;
+        EXPECT_NEAR(fGain, 0.7071, 0.02) << "a 2D sound plays at the centre";
+        double fError = 0.0;
+        for (size_t i = 0; i < decoded.size(); ++i)
+            fError = std::max(fError, std::abs(samples[nStart + i] - fGain * decoded[i]));
+        EXPECT_LT(fError, 8.0);
+        EXPECT_TRUE(std::none_of(samples.begin() + static_cast<std::ptrdiff_t>(nStart + decoded.size()), samples.end(),
+                                 nonZero))
+            << "nothing sounds after the chime";
+    }
+
+    SampleRun const& unpressed = Unpressed();
+    ASSERT_EQ(unpressed.program.nStatus, 0) << unpressed.program.err;
+    ASSERT_GT(unpressed.wav.size(), kWavHeader);
+    EXPECT_TRUE(std::all_of(unpressed.wav.begin() + kWavHeader, unpressed.wav.end(), [](char c) { return c == 0; }));
 }
 
 // The WAV file is whole, stereo 16-bit at 32,000 samples a second, and

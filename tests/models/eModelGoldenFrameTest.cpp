@@ -26,6 +26,7 @@
 #include "render/eModelMtl.h"
 #include "render/eTexture.h"
 #include "sdk/gx.h"
+#include "tests/fixtures/NearestNormal.h"
 #include "tests/fixtures/GoldenFrame.h"
 #include "tests/fixtures/HeightmapTerrain.h"
 #include "tests/fixtures/Owned.h"
@@ -156,22 +157,6 @@ protected:
             info.m_pGeom->Draw(info);
             eCameraBins::s_pLastDrawnGeom = info.m_pGeom;
         }
-    }
-
-    // The normal table's entry nearest to the direction.
-    static uint8_t NearestNormal(mVec3 const& direction)
-    {
-        int nBest = 0;
-        float fBest = -2.0f;
-        for (int i = 0; i < eNormalTable::s_nNumNormals; ++i) {
-            mVec4 const& n = eNormalTable::s_normalTable[i];
-            float const fDot = n.x * direction.x + n.y * direction.y + n.z * direction.z;
-            if (fDot > fBest) {
-                fBest = fDot;
-                nBest = i;
-            }
-        }
-        return static_cast<uint8_t>(nBest);
     }
 };
 
