@@ -2,10 +2,15 @@
 // game loads it, started, its timer driven and its region sets streamed on
 // the loader thread; and the program's run of it on the host's own clock,
 // its loader and mixer threads running beside the frames.
+#include "entity/controllers/gcBipedController.h"
+#include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
 #include "game/gcMap.h"
+#include "game/gcPlayer.h"
 #include "game/gcRegion.h"
 #include "game/gcStaticInstance.h"
+#include "physics/collision/eCapsuleShape.h"
+#include "physics/dynamics/eBipedController.h"
 #include "script/gcConstant.h"
 #include "script/gcTimer.h"
 #include "script/gcTrigger.h"
@@ -133,6 +138,29 @@ TEST_F(SampleGameTest, TheStartSetFillsBothSlotsAndEachRegionCountsItsArrival)
     EXPECT_TRUE(Timer()->IsRunning());
     ASSERT_NE(Trigger(), nullptr);
     EXPECT_FALSE(Trigger()->IsEnabled());
+}
+
+// North's arrival activates the character and gives it to player 0: its
+// current controller is the player's biped, which holds the model's
+// character controller, and the model's collider is the mesh's capsule.
+TEST_F(SampleGameTest, PlayerZeroIsGivenTheCharacterOnItsCapsule)
+{
+    gcRegion* const pNorth = m_pMap->FindLoadedRegion(kNorth);
+    ASSERT_NE(pNorth, nullptr);
+    auto* pCharacter = static_cast<gcEntity*>(pNorth->FindObject(gcEntity::Type(), kCharacter, false));
+    ASSERT_NE(pCharacter, nullptr);
+    EXPECT_EQ(gcPlayer::Get(0)->GetEntity().Get(), pCharacter);
+    auto* pController = dcast<gcPCBipedController*>(pCharacter->GetCurrentController());
+    ASSERT_NE(pController, nullptr);
+    eDynamicModel& model = pCharacter->GetModel();
+    ASSERT_NE(dcast<eBipedController*>(model.GetCurrentPhysicsController()), nullptr);
+    EXPECT_EQ(pController->GetBipedPhysicsController(), model.GetCurrentPhysicsController());
+    ASSERT_EQ(model.m_colliders.GetSize(), 1);
+    auto const* pCapsule = dcast<eCapsuleShape const*>(model.m_colliders[0].m_pShape);
+    ASSERT_NE(pCapsule, nullptr);
+    EXPECT_EQ(pCapsule->m_fCapsuleRadius, 0.3f);
+    EXPECT_EQ(pCapsule->m_fHalfLength, 0.6f);
+    EXPECT_NEAR(pCapsule->m_localFrame.position.z, 0.9f, 1e-6f) << "the capsule stands on the character's feet";
 }
 
 // The portal is named from inside the rooms' files, which the map's file
