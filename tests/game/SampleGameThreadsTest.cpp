@@ -2,6 +2,7 @@
 // game loads it, started, its timer driven and its region sets streamed on
 // the loader thread; and the program's run of it on the host's own clock,
 // its loader and mixer threads running beside the frames.
+#include "camera/gcViewport.h"
 #include "entity/controllers/gcBipedController.h"
 #include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
@@ -44,6 +45,8 @@ protected:
         // game of its own.
         ASSERT_TRUE(WriteStartUpDisc(m_disc.Path()));
         GameWithMaps::SetUp();
+        // The views, whose cameras North's events move.
+        ASSERT_TRUE(gcViewport::Initialize());
         m_pLoader->PreLoad();
         m_pMap = Game().LoadMap(kMap, true);
         ASSERT_NE(m_pMap, nullptr);
@@ -161,6 +164,28 @@ TEST_F(SampleGameTest, PlayerZeroIsGivenTheCharacterOnItsCapsule)
     EXPECT_EQ(pCapsule->m_fCapsuleRadius, 0.3f);
     EXPECT_EQ(pCapsule->m_fHalfLength, 0.6f);
     EXPECT_NEAR(pCapsule->m_localFrame.position.z, 0.9f, 1e-6f) << "the capsule stands on the character's feet";
+}
+
+// Viewport 0's camera looks at the character from the camera point when
+// North loads; the follow timer completes past its one frame of ticks, on
+// the timers' second update (the first may fall in the frame of the load,
+// before the camera took the look's orientation), and the camera follows
+// the character from then on, blending in from the look.
+TEST_F(SampleGameTest, TheCameraFollowsTheCharacterAFrameAfterTheLook)
+{
+    gcCamera& camera = gcViewport::Get(0)->m_camera;
+    gcRegion* const pNorth = m_pMap->FindLoadedRegion(kNorth);
+    ASSERT_NE(pNorth, nullptr);
+    gcEntity* const pCharacter = static_cast<gcEntity*>(pNorth->FindObject(gcEntity::Type(), kCharacter, false));
+    ASSERT_NE(pCharacter, nullptr);
+    EXPECT_EQ(camera.GetTopState().m_nMode, gcCamera::ModeLookFromPointAtEntity);
+    UpdateTimers(1);
+    EXPECT_EQ(camera.GetTopState().m_nMode, gcCamera::ModeLookFromPointAtEntity);
+    UpdateTimers(1);
+    gcCamera::gcState const& top = camera.GetTopState();
+    EXPECT_EQ(top.m_nMode, gcCamera::ModeFollow);
+    EXPECT_EQ(top.m_follow.m_entity.Get(), pCharacter);
+    EXPECT_GT(top.m_blendTime.m_nTicks, 0) << "the follow blends in from the look";
 }
 
 // The portal is named from inside the rooms' files, which the map's file
