@@ -2,10 +2,16 @@
 // game loads it, started, its timer driven and its region sets streamed on
 // the loader thread; and the program's run of it on the host's own clock,
 // its loader and mixer threads running beside the frames.
+#include "camera/gcViewport.h"
+#include "entity/controllers/gcBipedController.h"
+#include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
 #include "game/gcMap.h"
+#include "game/gcPlayer.h"
 #include "game/gcRegion.h"
 #include "game/gcStaticInstance.h"
+#include "physics/collision/eCapsuleShape.h"
+#include "physics/dynamics/eBipedController.h"
 #include "script/gcConstant.h"
 #include "script/gcTimer.h"
 #include "script/gcTrigger.h"
@@ -39,6 +45,8 @@ protected:
         // game of its own.
         ASSERT_TRUE(WriteStartUpDisc(m_disc.Path()));
         GameWithMaps::SetUp();
+        // The views, whose cameras North's events move.
+        ASSERT_TRUE(gcViewport::Initialize());
         m_pLoader->PreLoad();
         m_pMap = Game().LoadMap(kMap, true);
         ASSERT_NE(m_pMap, nullptr);
@@ -133,6 +141,51 @@ TEST_F(SampleGameTest, TheStartSetFillsBothSlotsAndEachRegionCountsItsArrival)
     EXPECT_TRUE(Timer()->IsRunning());
     ASSERT_NE(Trigger(), nullptr);
     EXPECT_FALSE(Trigger()->IsEnabled());
+}
+
+// North's arrival activates the character and gives it to player 0: its
+// current controller is the player's biped, which holds the model's
+// character controller, and the model's collider is the mesh's capsule.
+TEST_F(SampleGameTest, PlayerZeroIsGivenTheCharacterOnItsCapsule)
+{
+    gcRegion* const pNorth = m_pMap->FindLoadedRegion(kNorth);
+    ASSERT_NE(pNorth, nullptr);
+    auto* pCharacter = static_cast<gcEntity*>(pNorth->FindObject(gcEntity::Type(), kCharacter, false));
+    ASSERT_NE(pCharacter, nullptr);
+    EXPECT_EQ(gcPlayer::Get(0)->GetEntity().Get(), pCharacter);
+    auto* pController = dcast<gcPCBipedController*>(pCharacter->GetCurrentController());
+    ASSERT_NE(pController, nullptr);
+    eDynamicModel& model = pCharacter->GetModel();
+    ASSERT_NE(dcast<eBipedController*>(model.GetCurrentPhysicsController()), nullptr);
+    EXPECT_EQ(pController->GetBipedPhysicsController(), model.GetCurrentPhysicsController());
+    ASSERT_EQ(model.m_colliders.GetSize(), 1);
+    auto const* pCapsule = dcast<eCapsuleShape const*>(model.m_colliders[0].m_pShape);
+    ASSERT_NE(pCapsule, nullptr);
+    EXPECT_EQ(pCapsule->m_fCapsuleRadius, 0.3f);
+    EXPECT_EQ(pCapsule->m_fHalfLength, 0.6f);
+    EXPECT_NEAR(pCapsule->m_localFrame.position.z, 0.9f, 1e-6f) << "the capsule stands on the character's feet";
+}
+
+// Viewport 0's camera looks at the character from the camera point when
+// North loads; the follow timer completes past its one frame of ticks, on
+// the timers' second update (the first may fall in the frame of the load,
+// before the camera took the look's orientation), and the camera follows
+// the character from then on, blending in from the look.
+TEST_F(SampleGameTest, TheCameraFollowsTheCharacterAFrameAfterTheLook)
+{
+    gcCamera& camera = gcViewport::Get(0)->m_camera;
+    gcRegion* const pNorth = m_pMap->FindLoadedRegion(kNorth);
+    ASSERT_NE(pNorth, nullptr);
+    gcEntity* const pCharacter = static_cast<gcEntity*>(pNorth->FindObject(gcEntity::Type(), kCharacter, false));
+    ASSERT_NE(pCharacter, nullptr);
+    EXPECT_EQ(camera.GetTopState().m_nMode, gcCamera::ModeLookFromPointAtEntity);
+    UpdateTimers(1);
+    EXPECT_EQ(camera.GetTopState().m_nMode, gcCamera::ModeLookFromPointAtEntity);
+    UpdateTimers(1);
+    gcCamera::gcState const& top = camera.GetTopState();
+    EXPECT_EQ(top.m_nMode, gcCamera::ModeFollow);
+    EXPECT_EQ(top.m_follow.m_entity.Get(), pCharacter);
+    EXPECT_GT(top.m_blendTime.m_nTicks, 0) << "the follow blends in from the look";
 }
 
 // The portal is named from inside the rooms' files, which the map's file

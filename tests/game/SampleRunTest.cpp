@@ -36,7 +36,8 @@ constexpr int kFirstPageFrame = 30;
 constexpr int kFadeOutFrame = 66;
 // The frame without a press that still shows the first page.
 constexpr int kNoPressFrame = 100;
-// A frame of the running map: viewport 0 looks into North at the character.
+// A frame of the running map: viewport 0's camera follows the character in
+// North.
 constexpr int kNorthFrame = 140;
 // The mixer's rate.
 constexpr uint64_t kSampleRate = 32000;
@@ -177,8 +178,9 @@ TEST_F(SampleRunTest, TheSafetyScreenFadesOutOnThePressAndOnlyThen)
 }
 
 // Once the map runs, viewport 0's camera looks from the map's camera point
-// at the character: the world's draw shows North's lit floor model and the
-// character's model standing on it.
+// at the character, then follows it from behind and above: the world's draw
+// shows North's lit floor model and the character's model standing on it
+// (the character controller holds it on the floor's collision).
 TEST_F(SampleRunTest, TheMapsFramesShowTheCharacterOnNorthsFloor)
 {
     EXPECT_TRUE(FrameMatches(First(), kNorthFrame, "sample-north"));
