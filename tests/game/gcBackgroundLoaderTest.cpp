@@ -301,8 +301,9 @@ TEST_F(LoaderTest, TheFramesDrawnWhileAMapIsBuiltSeeNoMap)
         if (gcMap::GetBuilt())
             bSawTheMap.store(true);
     };
-    // Slow reads hold the build over many frames.
-    DVDHostSetReadDelay(20000);
+    // Slow reads hold the build over many frames, even on a busy machine
+    // where one pass of the loop takes tens of milliseconds.
+    DVDHostSetReadDelay(150000);
     m_pLoader->Load(guid, cGUIDT<gcLoadingScreen>());
     DVDHostSetReadDelay(0);
     m_frames.m_onFrame = nullptr;
