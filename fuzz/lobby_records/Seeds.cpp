@@ -156,8 +156,8 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
                   pool, true, [](LobbyRecordsDouble& l) { Wild(l, -1, -5); }, 2, -1.0f, u"-12", 5));
     seeds.Add("wild-nan",
               Input(
-                  pool, true, [](LobbyRecordsDouble& l) { Wild(l, 99, 64); }, 10, std::numeric_limits<float>::quiet_NaN(),
-                  u"99999999999999999999", 1));
+                  pool, true, [](LobbyRecordsDouble& l) { Wild(l, 99, 64); }, 10,
+                  std::numeric_limits<float>::quiet_NaN(), u"99999999999999999999", 1));
     seeds.Add("wild-huge",
               Input(
                   pool, true, [](LobbyRecordsDouble& l) { Wild(l, INT32_MAX, INT32_MIN); }, 1, 3e9f, u" 7", 2));

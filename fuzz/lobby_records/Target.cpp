@@ -42,8 +42,14 @@ public:
                         static_cast<size_t>(std::min(nRow, nwLobbyScoreboardRecord::s_nSize - nAt)));
     }
     nwLobbyUser* GetUser(int nIndex) override { return LobbyRecordsDouble::GetUser(nIndex) ? m_pUser.get() : nullptr; }
-    nwLobbyGame* GetCurrentGame() override { return LobbyRecordsDouble::GetCurrentGame() ? m_pCurrentGame.get() : nullptr; }
-    nwLobbyGame* GetGame(int nIndex) override { return LobbyRecordsDouble::GetGame(nIndex) ? m_pListedGame.get() : nullptr; }
+    nwLobbyGame* GetCurrentGame() override
+    {
+        return LobbyRecordsDouble::GetCurrentGame() ? m_pCurrentGame.get() : nullptr;
+    }
+    nwLobbyGame* GetGame(int nIndex) override
+    {
+        return LobbyRecordsDouble::GetGame(nIndex) ? m_pListedGame.get() : nullptr;
+    }
 
     std::unique_ptr<nwLobbyUser> m_pUser;
     std::unique_ptr<nwLobbyGame> m_pCurrentGame;

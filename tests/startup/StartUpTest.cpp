@@ -26,13 +26,7 @@ namespace {
 // when its code arrives: the test then wants its creation function, which a
 // registration dropped by the linker would not bring.
 std::set<std::string_view> const s_notBuiltYet = {
-    "eDynamicGeomTemplate",
-    "gcExpression",
-    "gcAction",
-    "gcValue",
-    "gcLValue",
-    "gcStringValue",
-    "gcStringLValue",
+    "eDynamicGeomTemplate", "gcExpression", "gcAction", "gcValue", "gcLValue", "gcStringValue", "gcStringLValue",
 };
 
 TEST(StartUp, VideoStartValuesAndTheRingOfVideoServices)
