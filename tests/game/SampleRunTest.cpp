@@ -10,6 +10,7 @@
 #include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/RunHash.h"
 #include "tests/fixtures/game/SampleGame.h"
+#include "tests/fixtures/game/SharedRun.h"
 #include "tests/fixtures/game/StartUpDisc.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,22 @@ protected:
     {
         std::filesystem::path const folder = Folder() / pName;
         std::filesystem::create_directories(folder);
+        return RunInto(folder, pScript, nFrames);
+    }
+    // The same run, made once for every test process of the build.
+    static SampleRun SharedRun(char const* pName, char const* pScript = "input.txt", int nFrames = kRunFrames)
+    {
+        std::string const key = ReadAll(Folder() / pScript) + "\n" + std::to_string(nFrames);
+        SampleRun run;
+        std::filesystem::path const folder = ::SharedRun(
+            pName, key, Disc(),
+            [&](std::filesystem::path const& into) { return RunInto(into, pScript, nFrames).program; }, &run.program);
+        run.frames = folder / "frames";
+        run.wav = ReadAll(folder / "run.wav");
+        return run;
+    }
+    static SampleRun RunInto(std::filesystem::path const& folder, char const* pScript, int nFrames)
+    {
         SampleRun run;
         run.frames = folder / "frames";
         std::filesystem::path const wav = folder / "run.wav";
@@ -88,12 +105,12 @@ protected:
         run.wav = ReadAll(wav);
         return run;
     }
-    // The run of the golden data, made once for the file's tests.
+    // The run of the golden data, made once for the build's test processes.
     static SampleRun const& First()
     {
         static std::optional<SampleRun> s_first;
         if (!s_first)
-            s_first = Run("first");
+            s_first = SharedRun("first");
         return *s_first;
     }
     // The run without the press, to frame 100, made once.
@@ -101,7 +118,7 @@ protected:
     {
         static std::optional<SampleRun> s_unpressed;
         if (!s_unpressed)
-            s_unpressed = Run("no-press", "no-press.txt", kNoPressFrame);
+            s_unpressed = SharedRun("no-press", "no-press.txt", kNoPressFrame);
         return *s_unpressed;
     }
 
