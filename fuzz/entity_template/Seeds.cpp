@@ -8,8 +8,9 @@
 // version 16), custom
 // animations (a configuration with sounds, events, a timed event and a
 // sound channel; one without a configuration) and custom attacks (helpers
-// and a hit window; one without an attack).
+// and a hit window; one without an attack); the sample game's character.
 #include "fuzz/entity_template/EntityTemplateFuzz.h"
+#include "fuzz/support/FuzzSampleDisc.h"
 
 #include "core/cEndian.h"
 #include "core/cMemPool.h"
@@ -184,6 +185,9 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     pFull->Reset(&pool, false);
     AddSeed(seeds, "template_no_defaults", kFuzzTemplateReader, *pFull);
     delete pFull;
+    // The sample game's character: a player's biped on a dynamic model.
+    seeds.Add("sample_character",
+              FuzzPrefixed(kFuzzTemplateReader, FuzzSampleFile("EntityTemplates/5A4D000000000907.et")));
 
     gcEntityCustomAnimation* pAnimation = FullCustomAnimation(pool);
     AddSeed(seeds, "custom_animation_full", kFuzzCustomAnimationReader, *pAnimation);
