@@ -476,7 +476,11 @@ void eAnimation::CalcNodeDelta(int nNode, cTimeValue t0, cTimeValue t1, float w,
     mQuat const r1 = rotationAt(a1, b1, fraction1);
     mVec3 dP;
     mQuat dR;
-    if (a1 >= a0) {
+    // A looping clip wrapped past its end when the later time stands at an
+    // earlier frame, or in the same frame interval but earlier in it (a
+    // clip of two frames, or a short wrap within one interval).
+    bool const bWrapped = a1 < a0 || (a1 == a0 && fraction1 < fraction0);
+    if (!bWrapped) {
         dP = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
         dR.Mult(r1, Conjugate(r0));
     } else {

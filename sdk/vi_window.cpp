@@ -12,6 +12,7 @@
 #include "sdk/wpad.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -28,8 +29,10 @@ struct VIWindow {
     // Game controllers by the remote they drive, in the order they came.
     SDL_GameController* pControllers[VI_HOST_WINDOW_CONTROLLERS] = {};
 #endif
-    // Remote buttons held on the keyboard.
+    // Remote buttons held on the keyboard, and its stick keys held (KeyStick
+    // bits).
     uint32_t nKeyHold = 0;
+    uint32_t nKeyStick = 0;
     bool bOpen = false;
     bool bFailed = false; // reported once
     uint32_t nShown = 0;
@@ -95,6 +98,19 @@ uint32_t KeyButton(SDL_Keycode key)
     }
 }
 
+// The keyboard's stick keys, each a bit of VIWindow::nKeyStick.
+constexpr uint32_t kStickUp = 1, kStickDown = 2, kStickLeft = 4, kStickRight = 8;
+uint32_t KeyStick(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_w: return kStickUp;
+    case SDLK_s: return kStickDown;
+    case SDLK_a: return kStickLeft;
+    case SDLK_d: return kStickRight;
+    default: return 0;
+    }
+}
+
 // A game controller's buttons as remote buttons.
 constexpr struct {
     SDL_GameControllerButton button;
@@ -154,10 +170,16 @@ void PollEvents(VIWindow& window)
                 OSHostPressPowerButton();
             // Keys let go while the window had no focus are never reported.
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                window.nKeyHold = 0;
+                window.nKeyHold = window.nKeyStick = 0;
             break;
-        case SDL_KEYDOWN: window.nKeyHold |= KeyButton(event.key.keysym.sym); break;
-        case SDL_KEYUP: window.nKeyHold &= ~KeyButton(event.key.keysym.sym); break;
+        case SDL_KEYDOWN:
+            window.nKeyHold |= KeyButton(event.key.keysym.sym);
+            window.nKeyStick |= KeyStick(event.key.keysym.sym);
+            break;
+        case SDL_KEYUP:
+            window.nKeyHold &= ~KeyButton(event.key.keysym.sym);
+            window.nKeyStick &= ~KeyStick(event.key.keysym.sym);
+            break;
         case SDL_CONTROLLERDEVICEADDED: AddController(window, event.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: RemoveController(window, event.cdevice.which); break;
         default: break;
@@ -232,6 +254,16 @@ bool VIHostGetWindowInput(VIHostWindowInput* pInput)
         return false;
     pInput->nKeyHold = window.nKeyHold;
 #if defined(ENGINE_HAVE_SDL2)
+    // Opposite keys cancel; a diagonal pushes the stick as far as a straight
+    // push does.
+    auto const axis = [&](uint32_t nPlus, uint32_t nMinus) {
+        return float((window.nKeyStick & nPlus) != 0) - float((window.nKeyStick & nMinus) != 0);
+    };
+    float const x = axis(kStickRight, kStickLeft);
+    float const y = axis(kStickUp, kStickDown);
+    float const fScale = x != 0.0f && y != 0.0f ? 1.0f / std::sqrt(2.0f) : 1.0f;
+    pInput->fKeyStick[0] = x * fScale;
+    pInput->fKeyStick[1] = y * fScale;
     for (int i = 0; i < VI_HOST_WINDOW_CONTROLLERS; ++i) {
         SDL_GameController* pController = window.pControllers[i];
         VIHostWindowInput::Controller& out = pInput->controllers[i];

@@ -13,11 +13,14 @@ void VIHostCloseWindow();
 
 // The input the window's events last left (they are read on the main thread
 // as each frame is shown): remote buttons (WPAD_BUTTON_...) held on the
-// keyboard, and up to four game controllers, by the remote each drives, with
-// their buttons as remote buttons and the left stick (-1 to 1, up positive).
+// keyboard, the stick its W, A, S and D keys push (each coordinate -1, 0 or
+// 1, a diagonal scaled to length 1), and up to four game controllers, by the
+// remote each drives, with their buttons as remote buttons and the left
+// stick (-1 to 1, up positive).
 constexpr int VI_HOST_WINDOW_CONTROLLERS = 4;
 struct VIHostWindowInput {
     uint32_t nKeyHold = 0;
+    float fKeyStick[2] = {0.0f, 0.0f};
     struct Controller {
         bool bConnected = false;
         uint32_t nHold = 0;

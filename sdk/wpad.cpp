@@ -4,6 +4,7 @@
 #include "sdk/wpad_host.h"
 #include "sdk/wpad_script.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -236,7 +237,8 @@ void RecordChange(int32_t nChannel, WPADHostPad const& before, WPADHostPad const
 }
 
 // With the window open and no script given, the window's keyboard drives
-// remote 0 (always connected, a remote alone) and its game controllers the
+// remote 0 (always connected, a remote alone, whose stick its stick keys
+// push) and its game controllers the
 // remotes they took (with a nunchuk, the controller's left stick its stick);
 // a remote without either is disconnected, keeping its device type until it
 // connects again, as a script's "disconnect" does. What changed is recorded
@@ -255,8 +257,11 @@ void ApplyWindowInput()
         if (pad.m_bConnected)
             pad.m_nDeviceType = controller.bConnected ? WPAD_DEV_NUNCHUK : WPAD_DEV_CORE;
         pad.m_nHold = (i == 0 ? input.nKeyHold : 0) | controller.nHold;
-        pad.m_fStick[0] = controller.fStick[0];
-        pad.m_fStick[1] = controller.fStick[1];
+        // Remote 0's stick adds the keyboard's stick keys to the
+        // controller's stick, each axis kept within -1 to 1.
+        for (int nAxis = 0; nAxis < 2; ++nAxis)
+            pad.m_fStick[nAxis] = i == 0 ? std::clamp(controller.fStick[nAxis] + input.fKeyStick[nAxis], -1.0f, 1.0f)
+                                         : controller.fStick[nAxis];
         SetPad(channel, pad);
         if (s_host.m_pRecording)
             RecordChange(i, before, pad);

@@ -48,11 +48,8 @@ protected:
         // The views, whose cameras North's events move.
         ASSERT_TRUE(gcViewport::Initialize());
         m_pLoader->PreLoad();
-        m_pMap = Game().LoadMap(kMap, true);
+        m_pMap = StartMap(kMap);
         ASSERT_NE(m_pMap, nullptr);
-        m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
-        m_pMap->SetStateBits(gcMap::STATE_RUNNING);
-        m_pMap->OnMapStarted();
     }
     void TearDown() override
     {

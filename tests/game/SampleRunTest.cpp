@@ -11,6 +11,7 @@
 #include "tests/fixtures/game/RunHash.h"
 #include "tests/fixtures/game/SampleGame.h"
 #include "tests/fixtures/game/SharedRun.h"
+#include "tests/fixtures/game/SampleWalk.h"
 #include "tests/fixtures/game/StartUpDisc.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,13 @@ TEST_F(SampleRunTest, TheSafetyScreenFadesOutOnThePressAndOnlyThen)
 TEST_F(SampleRunTest, TheMapsFramesShowTheCharacterOnNorthsFloor)
 {
     EXPECT_TRUE(FrameMatches(First(), kNorthFrame, "sample-north"));
+}
+
+// The script's stick walks the character: in the middle of its walk south
+// through North it is seen from behind, the camera following it.
+TEST_F(SampleRunTest, TheStickWalksTheCharacterThroughNorth)
+{
+    EXPECT_TRUE(FrameMatches(First(), kWalkFrame, "sample-walk"));
 }
 
 // South's timer plays the chime when it completes: each channel is silent, then holds the chime's decoded samples at

@@ -432,6 +432,35 @@ TEST_F(AnimationTest, NodeDelta)
     }
 }
 
+// A wrap that ends in the frame interval it started in (a looping clip of
+// two frames, node 0 moving along x from 0 to 4 over 20 ticks) is still a
+// wrap: from t 15 to 25 (clip 5) the node moves 1 to the end and 1 from the
+// start, never back across the clip.
+TEST_F(AnimationTest, NodeDeltaOverTheWrapOfATwoFrameLoop)
+{
+    ClipBlock c;
+    c.nFrames = 2;
+    c.nLength = 20;
+    c.bLooping = true;
+    c.fPositionScale = 1.0f;
+    c.flags = {eAnimation::s_nNoScale | eAnimation::s_nConstRotation};
+    c.rotations = {{0, 0, 0, 16384}};
+    c.positions = {{0, 0, 0}, {4, 0, 0}};
+    c.scales.clear();
+    eAnimation& clip = Load(c);
+    struct Case {
+        int t0, t1;
+        float x;
+    } const kCases[] = {{15, 25, 2.0f}, {0, 10, 2.0f}, {19, 21, 0.4f}, {10, 15, 1.0f}};
+    for (Case const& k : kCases) {
+        SCOPED_TRACE(testing::Message() << k.t0 << " to " << k.t1);
+        mVec3 move{9, 9, 9};
+        mQuat turn{1, 0, 0, 0};
+        clip.CalcNodeDelta(0, k.t0, k.t1, 1.0f, &move, &turn);
+        ExpectVec(move, k.x, 0, 0);
+    }
+}
+
 TEST_F(AnimationTest, CopyHoldsItsOwnArrays)
 {
     ClipBlock c;

@@ -18,12 +18,14 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -254,6 +256,55 @@ TEST_F(VIWindowInputTest, TheKeyboardDrivesRemoteZero)
     ASSERT_EQ(SDL_PushEvent(&focus), 1);
     NextFrame();
     EXPECT_EQ(Hold(0), 0u);
+}
+
+// The W, A, S and D keys push remote 0's stick (up, left, down, right): a
+// diagonal as far as a straight push, opposite keys cancelling, and added to
+// a controller's stick on the same remote within -1 to 1. They hold no
+// button, and losing the focus lets them go.
+TEST_F(VIWindowInputTest, TheStickKeysPushRemoteZerosStick)
+{
+    ASSERT_TRUE(VIHostIsWindowOpen()) << m_windowErrors;
+    float const d = 1.0f / std::sqrt(2.0f);
+    struct Case {
+        std::vector<SDL_Keycode> keys;
+        float x, y;
+    } const kCases[] = {
+        {{SDLK_w}, 0.0f, 1.0f},         {{SDLK_s}, 0.0f, -1.0f},
+        {{SDLK_a}, -1.0f, 0.0f},        {{SDLK_d}, 1.0f, 0.0f},
+        {{SDLK_w, SDLK_d}, d, d},       {{SDLK_s, SDLK_a}, -d, -d},
+        {{SDLK_w, SDLK_s}, 0.0f, 0.0f}, {{SDLK_w, SDLK_s, SDLK_d}, 1.0f, 0.0f},
+    };
+    auto const stick = [] { return std::pair(WPADHostGetPad(0)->m_fStick[0], WPADHostGetPad(0)->m_fStick[1]); };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "keys " << c.keys.size() << ": " << c.x << ", " << c.y);
+        for (SDL_Keycode key : c.keys)
+            PushKey(key, true);
+        NextFrame();
+        EXPECT_EQ(stick(), std::pair(c.x, c.y));
+        EXPECT_EQ(Hold(0), 0u);
+        EXPECT_EQ(WPADHostGetPad(0)->m_nDeviceType, WPAD_DEV_CORE) << "still a remote alone";
+        for (SDL_Keycode key : c.keys)
+            PushKey(key, false);
+        NextFrame();
+        EXPECT_EQ(stick(), std::pair(0.0f, 0.0f));
+    }
+    // With a controller's stick on remote 0 the keys add to it, clamped.
+    SDL_Joystick* pController = AttachController();
+    NextFrame();
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(pController, SDL_CONTROLLER_AXIS_LEFTX, 32767), 0);
+    PushKey(SDLK_d, true);
+    PushKey(SDLK_w, true);
+    NextFrame();
+    EXPECT_FLOAT_EQ(stick().first, 1.0f);
+    EXPECT_FLOAT_EQ(stick().second, d);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    ASSERT_EQ(SDL_PushEvent(&focus), 1);
+    NextFrame();
+    EXPECT_FLOAT_EQ(stick().first, 1.0f) << "the controller's push stays";
+    EXPECT_FLOAT_EQ(stick().second, 0.0f) << "the keys are let go";
 }
 
 // A controller's buttons and left stick reach the remote it took; the first
