@@ -476,7 +476,10 @@ void eAnimation::CalcNodeDelta(int nNode, cTimeValue t0, cTimeValue t1, float w,
     mQuat const r1 = rotationAt(a1, b1, fraction1);
     mVec3 dP;
     mQuat dR;
-    if (a1 >= a0) {
+    // A looping clip wrapped past its end when t1 lies before t0 in the
+    // clip: an earlier frame, or the same frame interval at an earlier
+    // fraction (in a clip of two frames every wrap stays in interval 0).
+    if (a1 > a0 || (a1 == a0 && fraction1 >= fraction0)) {
         dP = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
         dR.Mult(r1, Conjugate(r0));
     } else {

@@ -414,6 +414,20 @@ TEST_F(AnimationTest, NodeDelta)
     EXPECT_NEAR(turn.z, fifteen.z, 1e-3f);
     EXPECT_NEAR(turn.w, fifteen.w, 1e-3f);
 
+    // A step that wraps within one frame interval (a clip of two frames,
+    // x 0 then 2 over 20 ticks) is a wrap too: t 15 to 25 moves x 0.5 to
+    // the end and 0.5 from the start, never back.
+    ClipBlock two = c;
+    two.nFrames = 2;
+    two.nLength = 20;
+    two.rotations = {quantise(TurnZ(0)), quantise(TurnZ(0))};
+    two.positions = {{0, 0, 0}, {2, 0, 0}};
+    eAnimation& pair = Load(two);
+    pair.CalcNodeDelta(0, 15, 25, 1.0f, &move, &turn);
+    ExpectVec(move, 1, 0, 0);
+    pair.CalcNodeDelta(0, 5, 15, 1.0f, &move, &turn);
+    ExpectVec(move, 1, 0, 0);
+
     // Weight 0.5 blends into what is there.
     mVec3 blended{0, 0, 0};
     mQuat still{0, 0, 0, 1};
