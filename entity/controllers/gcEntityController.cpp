@@ -718,7 +718,10 @@ void gcEntityController::FollowPath(ePath const* pPath, float fStart, float fEnd
     if (bPathHeight)
         start.position.z += model.GetColliderHeight();
     if (bSnap) {
+        // A snap cancels the path followed: the one just started goes on
+        // from the start it placed the entity at.
         pEntity->SnapTo(start, true);
+        setFlag(cs::FLAG_FOLLOWING_PATH, true);
         return;
     }
     if ((pCommon->m_nFlags & cs::FLAG_NAV_CONSTRAINED) && bDestination) {

@@ -9,6 +9,7 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/RunHash.h"
+#include "tests/fixtures/game/SampleDoor.h"
 #include "tests/fixtures/game/SampleGame.h"
 #include "tests/fixtures/game/SharedRun.h"
 #include "tests/fixtures/game/SampleWalk.h"
@@ -211,11 +212,20 @@ TEST_F(SampleRunTest, TheStickWalksTheCharacterThroughNorth)
     EXPECT_TRUE(FrameMatches(First(), kWalkFrame, "sample-walk"));
 }
 
-// South's timer plays the chime when it completes: each channel is silent, then holds the chime's decoded samples at
-// the centre's gain (within the ADPCM decoder's and the mixer's rounding),
-// then is silent again; the chime starts while the map runs. Without the
-// press the map never loads and the sound stays silent.
-TEST_F(SampleRunTest, TheTimersChimeIsTheOnlySoundAndPlaysWhileTheMapRuns)
+// Once the walker has entered South's trigger the door is open: viewport
+// 0's camera looks from North through it at the walker, and South's floor
+// and the walker are drawn beyond the opening.
+TEST_F(SampleRunTest, TheOpenDoorShowsTheWalkerInSouth)
+{
+    EXPECT_TRUE(FrameMatches(First(), kDoorViewFrame, "sample-door"));
+}
+
+// The door plays the chime as it opens: each channel is silent, then holds
+// the chime's decoded samples at the centre's gain (within the ADPCM
+// decoder's and the mixer's rounding), then is silent again; the chime
+// starts in the frame the door opens. Without the press the map never
+// loads and the sound stays silent.
+TEST_F(SampleRunTest, TheDoorsChimeIsTheOnlySoundAndPlaysAsTheDoorOpens)
 {
     SampleRun const& first = First();
     ASSERT_EQ(first.program.nStatus, 0) << first.program.err;
@@ -240,8 +250,7 @@ TEST_F(SampleRunTest, TheTimersChimeIsTheOnlySoundAndPlaysWhileTheMapRuns)
         ASSERT_LE(nStart + decoded.size(), samples.size()) << "the chime is cut off";
         // Two retraces of 1/59.94 s a frame.
         double const fStartFrame = static_cast<double>(nStart) * 59.94 / (2.0 * kSampleRate);
-        EXPECT_GT(fStartFrame, kFadeOutFrame);
-        EXPECT_LT(fStartFrame, kRunFrames);
+        EXPECT_NEAR(fStartFrame, kDoorOpensFrame, 1.0) << "the chime plays as the door opens";
 
         double fCross = 0.0;
         double fPower = 0.0;

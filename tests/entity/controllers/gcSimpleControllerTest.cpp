@@ -148,6 +148,29 @@ TEST_F(SimpleControllerTest, APathsEndSendsTheMessageAndRunsTheEventOnceUnlessIt
     }
 }
 
+// Snapping to the path's start places the entity there, facing along the
+// path, and still follows the path: the snap's own cancel does not end the
+// path that put it there. Its progress then tracks the entity.
+TEST_F(SimpleControllerTest, APathStartedWithASnapIsFollowedFromItsStart)
+{
+    gcEntity* const pEntity = SelectedEntity<gcSimpleControllerTemplate>(1);
+    gcEntityController& controller = *pEntity->GetCurrentController();
+    cs& common = *pEntity->GetCommonControllerState();
+    PlaceAt(*pEntity, 3.0f, 4.0f, 0.0f, 90.0f);
+    controller.FollowPath(Path(1, 0.0f), 0.0f, 1.0f, false, true, false, false, false, nullptr);
+    mOCS const& frame = pEntity->GetModel().GetLocalToWorld();
+    EXPECT_LT(frame.position.Distance(mVec3(0.0f, 0.0f, 0.0f)), 1e-5f) << "snapped to the start";
+    EXPECT_NEAR(frame.forward.x, 1.0f, 1e-5f) << "facing along the path";
+    ASSERT_TRUE(common.m_nFlags & cs::FLAG_FOLLOWING_PATH);
+
+    PlaceAt(*pEntity, 2.0f, 0.0f, 0.0f);
+    common.m_velocity.Set(5.0f, 0.0f, 0.0f);
+    controller.HandleFollowPath(20);
+    EXPECT_TRUE(common.m_nFlags & cs::FLAG_FOLLOWING_PATH);
+    EXPECT_NEAR(common.m_pathFollower.m_fCurrent, 0.4f, 1e-4f);
+    EXPECT_EQ(PathEndMessages(), 0);
+}
+
 TEST_F(SimpleControllerTest, AnEndEventWithoutActionsIsNotKept)
 {
     gcEntity* const pEntity = SelectedEntity<gcSimpleControllerTemplate>(1);
