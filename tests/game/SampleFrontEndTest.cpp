@@ -1,16 +1,24 @@
 // The sample game's front end in process: the game read from the sample
 // disc, its "OnGameStarted" opening the front-end dialog, the dialog
 // updated frame by frame with the remote's buttons set as the input layer
-// leaves them; "Play" ending the front end. And the program's run that
-// stays on the front end.
+// leaves them; "Play" ending the front end, "Load" restoring a saved game
+// written by the save-game operations, and a damaged save file restoring
+// nothing.
 #include "camera/gcViewport.h"
+#include "core/cBuildInfo.h"
 #include "effects/eFont.h"
+#include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
 #include "game/gcGameGlobals.h"
+#include "game/gcGameSettings.h"
 #include "game/gcMap.h"
+#include "game/gcProfile.h"
 #include "game/gcRegion.h"
 #include "game/gcRenderLoop.h"
 #include "platform/eInputJoystick.h"
+#include "platform/eMemCard.h"
+#include "script/gcStringTable.h"
+#include "script/gcTimer.h"
 #include "tests/fixtures/GoldenFrame.h"
 #include "tests/fixtures/PngReader.h"
 #include "tests/fixtures/TempDir.h"
@@ -19,6 +27,7 @@
 #include "tests/fixtures/game/RunHash.h"
 #include "tests/fixtures/game/SampleFrontEnd.h"
 #include "tests/fixtures/game/SampleGame.h"
+#include "tests/fixtures/game/SaveStorage.h"
 #include "tests/fixtures/game/StartUpDisc.h"
 #include "ui/gcUI.h"
 #include "ui/gcUIButton.h"
@@ -27,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,6 +48,9 @@ using Buttons = std::vector<eInputJoystick::eButton>;
 
 // The engine's frame step in ticks.
 constexpr int kStep = 20;
+// Save buffer sizes that hold the sample's saved game.
+constexpr int32_t kSmallSaveData = 0x1000;
+constexpr int32_t kSmallRegionStates = 0x400;
 
 class SampleFrontEndTest : public GameWithMaps {
 protected:
@@ -118,9 +131,48 @@ protected:
         pMap->OnMapStarted();
         return pMap;
     }
+    gcEntity* Character() const
+    {
+        gcRegion* pNorth = gcMap::Get() ? gcMap::Get()->FindLoadedRegion(kNorth) : nullptr;
+        return pNorth ? static_cast<gcEntity*>(pNorth->FindObject(gcEntity::Type(), kCharacter, false)) : nullptr;
+    }
+    gcTimer* Timer() const
+    {
+        gcRegion* pSouth = gcMap::Get() ? gcMap::Get()->FindLoadedRegion(kSouth) : nullptr;
+        return pSouth ? static_cast<gcTimer*>(pSouth->FindObject(gcTimer::Type(), kSouthTimer, false)) : nullptr;
+    }
+    static int Remaining(gcTimer const& timer) { return timer.m_duration - timer.m_elapsed; }
+    gcGameSettings& Settings() { return Game().m_settings; }
+    // The saved game in the save file: the map played a while, the
+    // character moved to place, captured into the buffer and written to
+    // the file by the save-game operations.
+    void WriteSaveFile(mVec3 const& place, int nTimerUpdates)
+    {
+        ASSERT_NE(StartMap(), nullptr);
+        ASSERT_NE(Character(), nullptr);
+        ASSERT_NE(Timer(), nullptr);
+        mOCS frame = mOCS::Identity();
+        frame.position = place;
+        Character()->GetModel().PlaceAt(frame);
+        for (int i = 0; i < nTimerUpdates; ++i)
+            gcTimer::UpdateAll(kStep);
+        m_savedTicks = Remaining(*Timer());
+        Settings().SaveGameCapture(kSaveBuffer);
+        Settings().SaveGameCapture();
+        ASSERT_TRUE(Settings().m_bufferValid[kSaveBuffer]);
+        Settings().SaveGameSaveFile(kSaveSlot, kSaveBuffer, true);
+        ASSERT_EQ(eMemCard::s_status, eMemCard::eStatus_OK);
+        // A game started afresh: no map, no saved game in memory.
+        m_pLoader->cThread::WaitForFinish();
+        Game().DeleteMap();
+        Settings().m_bufferValid[kSaveBuffer] = false;
+    }
+
     cDynamicMemPool m_globalsPool{"SampleFrontEndTest globals", 0x10000, 0};
+    SaveStorage m_storage;
     gcBackgroundLoader* const m_pLoader = gcBackgroundLoader::Get();
     eInputJoystick::eInputState m_savedRemotes[eInputJoystick::s_nNumControllers];
+    int m_savedTicks = 0;
 };
 
 // The game's start opens the front end on the full-screen layer: the
@@ -197,12 +249,106 @@ TEST_F(SampleFrontEndTest, PlayEndsTheFrontEnd)
     Up();
     Confirm();
     EXPECT_FALSE(FrontEndRuns());
+    EXPECT_EQ(Settings().m_nRequestFlags, 0u);
     gcMap* pMap = StartMap();
     ASSERT_NE(pMap, nullptr);
     cGUIDT<gcRegion> regions[2];
     pMap->GetLoadedRegions(regions);
     EXPECT_EQ(regions[0], kNorth);
     EXPECT_EQ(regions[1], kSouth);
+}
+
+// Without a save file "Load" does nothing a player sees: the front end
+// stays with focus on "Load", and no restore is asked for.
+TEST_F(SampleFrontEndTest, LoadWithoutASaveFileLeavesTheFrontEnd)
+{
+    StartGame();
+    Down();
+    Confirm();
+    EXPECT_TRUE(FrontEndRuns());
+    EXPECT_EQ(Focused(), LoadButton(*Dialog()));
+    EXPECT_FALSE(Settings().m_bufferValid[kSaveBuffer]);
+    EXPECT_EQ(Settings().m_nRequestFlags, 0u);
+    EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_NoFile);
+}
+
+// "Load" reads the save file and ends the front end; the start map's
+// first update restores the saved game: the character where it was saved,
+// South's timer with the ticks it had left.
+TEST_F(SampleFrontEndTest, LoadRestoresTheSavedGame)
+{
+    mVec3 const place{4.25f, 2.5f, 0.0f};
+    WriteSaveFile(place, 12);
+    ASSERT_EQ(m_savedTicks, kTimerTicks - 12 * kStep);
+    StartGame();
+    Down();
+    Confirm();
+    EXPECT_FALSE(FrontEndRuns());
+    EXPECT_TRUE(Settings().m_bufferValid[kSaveBuffer]);
+    EXPECT_TRUE(Settings().m_nRequestFlags & gcGameSettings::s_nRestoreRequested);
+    gcMap* pMap = StartMap();
+    ASSERT_NE(pMap, nullptr);
+    ASSERT_NE(Character(), nullptr);
+    EXPECT_GT(std::abs(Character()->GetModel().GetLocalToWorld().position.x - place.x), 0.5f)
+        << "the map starts afresh";
+    pMap->Update(kStep);
+    EXPECT_EQ(Settings().m_nRequestFlags & (gcGameSettings::s_nRestoreRequested | gcGameSettings::s_nRestoreRunning),
+              0u);
+    ASSERT_NE(Character(), nullptr);
+    mVec3 const restored = Character()->GetModel().GetLocalToWorld().position;
+    EXPECT_NEAR(restored.x, place.x, 1e-3f);
+    EXPECT_NEAR(restored.y, place.y, 1e-3f);
+    EXPECT_NEAR(restored.z, place.z, 1e-3f);
+    ASSERT_NE(Timer(), nullptr);
+    EXPECT_EQ(Remaining(*Timer()), m_savedTicks);
+}
+
+// A save file damaged at any byte restores nothing: "Load" leaves the
+// front end running with focus on "Load", the buffer without a saved game
+// and no restore asked for; the file put back whole loads again.
+TEST_F(SampleFrontEndTest, ASaveFileDamagedAtAnyByteLoadsNothing)
+{
+    // Save buffers just large enough for the sample's saved game, so that
+    // the file is small and every byte of it can be tried.
+    m_config->m_nSaveGameDataSize = kSmallSaveData;
+    m_config->m_nRegionStateSize = kSmallRegionStates;
+    Settings().Reset(&gcGame::s_gamePool, false);
+    WriteSaveFile({4.25f, 2.5f, 0.0f}, 12);
+    gcProfile const* pProfile = Settings().GetCurrentProfile();
+    ASSERT_NE(pProfile, nullptr);
+    std::filesystem::path const path = m_storage.HostPath(pProfile->GetName(), "Save1.sav");
+    std::vector<uint8_t> const whole = m_storage.HostBytes(pProfile->GetName(), "Save1.sav");
+    ASSERT_FALSE(whole.empty());
+    StartGame();
+    Down();
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    ASSERT_TRUE(file.is_open());
+    int nLoaded = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        // The one byte changed in place, and back after the press.
+        file.seekp(static_cast<std::streamoff>(i));
+        file.put(static_cast<char>(whole[i] ^ 0x5A));
+        file.flush();
+        Confirm();
+        file.seekp(static_cast<std::streamoff>(i));
+        file.put(static_cast<char>(whole[i]));
+        file.flush();
+        if (!FrontEndRuns() || Settings().m_bufferValid[kSaveBuffer] || Settings().m_nRequestFlags != 0) {
+            ADD_FAILURE() << "the file damaged at byte " << i << " of " << whole.size() << " loaded";
+            if (++nLoaded == 5)
+                break;
+            Settings().m_bufferValid[kSaveBuffer] = false;
+            Settings().m_nRequestFlags = 0;
+            gcUI::s_fullscreenUI.CloseAllDialogs();
+            StartGame();
+            Down();
+        }
+    }
+    file.close();
+    EXPECT_EQ(Focused(), LoadButton(*Dialog()));
+    Confirm();
+    EXPECT_FALSE(FrontEndRuns()) << "the whole file loads";
+    EXPECT_TRUE(Settings().m_bufferValid[kSaveBuffer]);
 }
 
 // The program's run of the sample, headless in the deterministic mode: the
