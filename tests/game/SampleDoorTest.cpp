@@ -36,7 +36,7 @@ constexpr int kStep = 20;
 constexpr int kFramesPerSecond = 600 / kStep;
 // More frames than the walker needs to reach its path's end.
 constexpr int kEnoughFrames =
-    static_cast<int>((kWaitSeconds + 9.0f / kWalkSpeed) * kFramesPerSecond) + 2 * kFramesPerSecond;
+    static_cast<int>((kWaitSeconds + 9.0f / kWalkerSpeed) * kFramesPerSecond) + 2 * kFramesPerSecond;
 
 class SampleDoorTest : public GameWithMaps {
 protected:
@@ -150,7 +150,7 @@ TEST_F(SampleDoorTest, TheWalkerWalksItsPathIntoTheTriggerWhichOpensTheDoor)
     mVec3 const before = WalkerAt();
     Frames(kFramesPerSecond);
     mVec3 const after = WalkerAt();
-    EXPECT_NEAR(after.y - before.y, kWalkSpeed, 0.02f) << "a second of the walking clip's root motion";
+    EXPECT_NEAR(after.y - before.y, kWalkerSpeed, 0.02f) << "a second of the walking clip's root motion";
     EXPECT_NEAR(after.x, kPathStart.x, 1e-3f);
     EXPECT_NEAR(after.z, kPathStart.z, 1e-3f);
     EXPECT_FALSE(m_pDoor->IsActive());
