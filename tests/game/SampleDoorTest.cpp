@@ -36,7 +36,7 @@ constexpr int kStep = 20;
 constexpr int kFramesPerSecond = 600 / kStep;
 // More frames than the walker needs to reach its path's end.
 constexpr int kEnoughFrames =
-    static_cast<int>((kWaitSeconds + 9.0f / kWalkerSpeed) * kFramesPerSecond) + 2 * kFramesPerSecond;
+    static_cast<int>((kWaitSeconds + (kPathEnd.y - kPathStart.y) / kWalkerSpeed) * kFramesPerSecond) + 2 * kFramesPerSecond;
 
 class SampleDoorTest : public GameWithMaps {
 protected:
