@@ -19,6 +19,7 @@
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/SampleGame.h"
+#include "tests/fixtures/game/SampleMapStart.h"
 #include "tests/fixtures/game/StartUpDisc.h"
 #include "world/ePortal.h"
 #include "world/eRoom.h"
@@ -47,12 +48,8 @@ protected:
         GameWithMaps::SetUp();
         // The views, whose cameras North's events move.
         ASSERT_TRUE(gcViewport::Initialize());
-        m_pLoader->PreLoad();
-        m_pMap = Game().LoadMap(kMap, true);
+        m_pMap = StartSampleMap(Game());
         ASSERT_NE(m_pMap, nullptr);
-        m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
-        m_pMap->SetStateBits(gcMap::STATE_RUNNING);
-        m_pMap->OnMapStarted();
     }
     void TearDown() override
     {
