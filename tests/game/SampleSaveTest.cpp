@@ -238,7 +238,7 @@ TEST_F(SampleSaveTest, ARestoreBringsBackThePlaceTheDoorAndTheTimer)
         if (bFromFile) {
             gcGameSettings& settings = Game().m_settings;
             settings.m_bufferValid[kSaveBuffer] = false;
-            settings.SaveGameLoadFile(kSaveFile, kSaveBuffer);
+            settings.SaveGameLoadFile(kSaveSlot, kSaveBuffer);
             ASSERT_TRUE(settings.m_bufferValid[kSaveBuffer]);
         }
         Restore();
