@@ -19,7 +19,9 @@
 #include "script/gcTimer.h"
 #include "script/gcStateInfo.h"
 #include "sdk/wpad.h"
+#include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/SampleGame.h"
 #include "tests/fixtures/game/SampleMapStart.h"
 #include "tests/fixtures/game/SampleSave.h"
@@ -33,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -129,6 +133,11 @@ protected:
     {
         gcRegion* pSouth = m_pMap->FindLoadedRegion(kSouth);
         return pSouth ? static_cast<gcTimer*>(pSouth->FindObject(gcTimer::Type(), kSouthTimer, false)) : nullptr;
+    }
+    gcTimer* Watch() const
+    {
+        gcRegion* pNorth = m_pMap->FindLoadedRegion(kNorth);
+        return pNorth ? static_cast<gcTimer*>(pNorth->FindObject(gcTimer::Type(), kPauseWatch, false)) : nullptr;
     }
     int RemainingTicks() const { return Timer()->m_duration - Timer()->m_elapsed; }
     static gcUIDialog* Pausing() { return gcViewport::GetPausingDialog(); }
@@ -252,6 +261,78 @@ TEST_F(SampleSaveTest, ARestoreBringsBackThePlaceTheDoorAndTheTimer)
         ASSERT_NE(Timer(), nullptr);
         EXPECT_EQ(RemainingTicks(), nTicks);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The program's run of the sample to a little past the pause's save: the
+// front end's "Play", Plus, then A on "Save" (the input script's own
+// frames). Its storage's profile files are put into the test's storage.
+class SampleSaveRunTest : public SampleSaveTest {
+protected:
+    static constexpr int kFrames = kSaveFrame + 10;
+
+    void RunToTheSave()
+    {
+        TempDir temp;
+        std::filesystem::path const storage = temp.Path() / "storage";
+        std::ofstream(temp.Path() / "input.txt") << kInputScript;
+        ProgramRun const run = RunProgram(temp,
+                                          "--host-virtual-time --disc='" + m_disc.Path().string() + "' --storage='" +
+                                              storage.string() + "' --input='" + (temp.Path() / "input.txt").string() +
+                                              "' --vi-frames=" + std::to_string(kFrames));
+        ASSERT_EQ(run.nStatus, 0) << run.err;
+        std::filesystem::path const folder = storage / "title/00010000/00000001/data" / kSaveProfile;
+        for (char const* pFile : {kSaveProfile, kSaveFileName}) {
+            SCOPED_TRACE(pFile);
+            ASSERT_TRUE(std::filesystem::exists(folder / pFile));
+            std::filesystem::create_directories(m_storage.HostPath(kSaveProfile, pFile).parent_path());
+            std::filesystem::copy_file(folder / pFile, m_storage.HostPath(kSaveProfile, pFile),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        m_storage.SetUpAgain();
+    }
+};
+
+// The game the program saved restores in another process, this one, as
+// the front end's "Load" restores it (the save file read into the save
+// buffer, then the restore): the character stands where it stood (the
+// run does not walk it: its place of the start), the door is open and
+// South's timer is where it was, mid-run: as far from North's watch as
+// it is whenever both run (they start with the map's start set and stand
+// still together), whatever this process did to it before.
+TEST_F(SampleSaveRunTest, TheProgramsSaveRestoresInAnotherProcess)
+{
+    mVec3 const start = Place();
+    int const nApart = Watch()->m_elapsed - Timer()->m_elapsed;
+    RunToTheSave();
+    ASSERT_EQ(SavedMap(), cGUID(kMap));
+
+    MoveTo({8.0f, 8.0f, 0.0f});
+    SetDoor(false);
+    Frames(3);
+    Timer()->Update(5 * eConfigBase::s_updateTime);
+    ASSERT_NE(Watch()->m_elapsed - Timer()->m_elapsed, nApart);
+    gcGameSettings& settings = Game().m_settings;
+    settings.SaveGameLoadFile(kSaveSlot, kSaveBuffer);
+    ASSERT_TRUE(settings.m_bufferValid[kSaveBuffer]);
+    Restore();
+    settings.SaveGameRestore();
+    ASSERT_EQ(settings.m_nRequestFlags & (gcGameSettings::s_nRestoreRequested | gcGameSettings::s_nRestoreRunning), 0u);
+
+    ASSERT_NE(Character(), nullptr);
+    mVec3 const place = Place();
+    EXPECT_NEAR(place.x, start.x, 0.001f);
+    EXPECT_NEAR(place.y, start.y, 0.001f);
+    EXPECT_NEAR(place.z, start.z, 0.001f);
+    EXPECT_TRUE(Portal()->IsActive());
+    ASSERT_NE(Timer(), nullptr);
+    EXPECT_GT(RemainingTicks(), 0);
+    EXPECT_LT(RemainingTicks(), kTimerTicks);
+    ASSERT_NE(Watch(), nullptr);
+    EXPECT_EQ(Watch()->m_elapsed - Timer()->m_elapsed, nApart);
 }
 
 } // namespace
