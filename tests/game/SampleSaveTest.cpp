@@ -5,11 +5,11 @@
 #include "actions/gcDoPortalActivate.h"
 #include "actions/gcDoSaveGameOp.h"
 #include "camera/gcViewport.h"
+#include "core/cEndian.h"
 #include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
-#include "core/cEndian.h"
-#include "game/gcGameSettings.h"
 #include "game/gcGameGlobals.h"
+#include "game/gcGameSettings.h"
 #include "game/gcMap.h"
 #include "game/gcRegion.h"
 #include "platform/eConfigBase.h"
@@ -17,7 +17,6 @@
 #include "platform/eInputJoystick.h"
 #include "script/gcEvent.h"
 #include "script/gcTimer.h"
-#include "script/gcStateInfo.h"
 #include "sdk/wpad.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/GameWithMaps.h"
@@ -262,10 +261,6 @@ TEST_F(SampleSaveTest, ARestoreBringsBackThePlaceTheDoorAndTheTimer)
         EXPECT_EQ(RemainingTicks(), nTicks);
     }
 }
-
-} // namespace
-
-namespace {
 
 // The program's run of the sample to a little past the pause's save: the
 // front end's "Play", Plus, then A on "Save" (the input script's own
