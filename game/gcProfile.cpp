@@ -22,6 +22,8 @@
 #include "script/gcStringTable.h"
 #include "script/gcTableTemplate.h"
 #include "sdk/os.h"
+#include "sdk/vi.h"
+#include "sdk/virtual_time.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -141,12 +143,19 @@ auto FindKeyed(gcEnumerationKey const& key, cBaseArrayT<Set*> const& profileSets
     return &(*pValues)[nSet][nEntry];
 }
 
-// Yields until the time base shows fSeconds passed since nStart.
+// Yields until the time base shows fSeconds passed since nStart. The
+// deterministic run's clock moves only at a retrace: there the wait waits
+// for retraces, or it would never end.
 void WaitOutSince(OSTime nStart, float fSeconds)
 {
     OSTime const nTicks = static_cast<OSTime>(fSeconds * static_cast<double>(OSGetBusClock() / 4));
-    while (OSGetTime() - nStart < nTicks)
-        cThread::Yield();
+    bool const bVirtual = HostIsVirtualTime();
+    while (OSGetTime() - nStart < nTicks) {
+        if (bVirtual)
+            VIWaitForRetrace();
+        else
+            cThread::Yield();
+    }
 }
 
 } // namespace

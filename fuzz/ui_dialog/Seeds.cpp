@@ -5,7 +5,7 @@
 // cells without a source and over each source class that files hold, and
 // the sample with a fixed-size, scrolled, framed inner group, framed
 // widgets, a tiled frame of nine pieces and a background panel; and the
-// sample game's front-end dialog.
+// sample game's front-end and pause dialogs.
 #include "fuzz/ui_dialog/UIDialogFuzz.h"
 
 #include "fuzz/support/FuzzSampleDisc.h"
@@ -48,6 +48,7 @@ void AddList(gcUIDialog& dialog, cMemPool* pPool, cListSubscriber* pSource)
 void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
     seeds.Add("sample_front_end", FuzzSampleFile("Dialogs/5A46000000000101.dlg"));
+    seeds.Add("sample_pause", FuzzSampleFile("Dialogs/5A4D000000000A01.dlg"));
     cDynamicMemPool pool("Fuzz dialog seeds", 1u << 20, 0);
     cDynamicMemPool globalsPool("Fuzz dialog seed globals", 64 * 1024, 0);
     gcGameGlobals* const pGlobals = static_cast<gcGameGlobals*>(gcGameGlobals::New(&globalsPool, nullptr));

@@ -35,8 +35,9 @@ using namespace sample_game;
 constexpr int kStep = 20;
 constexpr int kFramesPerSecond = 600 / kStep;
 // More frames than the walker needs to reach its path's end.
-constexpr int kEnoughFrames =
-    static_cast<int>((kWaitSeconds + (kPathEnd.y - kPathStart.y) / kWalkerSpeed) * kFramesPerSecond) + 2 * kFramesPerSecond;
+int const kEnoughFrames =
+    static_cast<int>((kWaitSeconds + (kPathEnd.y - kPathStart.y) / kWalkerSpeed) * kFramesPerSecond) +
+    2 * kFramesPerSecond;
 
 class SampleDoorTest : public GameWithMaps {
 protected:
@@ -57,12 +58,8 @@ protected:
         ASSERT_TRUE(eAudio::Initialize(0));
         m_savedStep = gcConfig::s_updateTimeScaled;
         gcConfig::s_updateTimeScaled = kStep;
-        m_pLoader->PreLoad();
-        m_pMap = Game().LoadMap(kMap, true);
+        m_pMap = StartMap(kMap);
         ASSERT_NE(m_pMap, nullptr);
-        m_pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
-        m_pMap->SetStateBits(gcMap::STATE_RUNNING);
-        m_pMap->OnMapStarted();
         gcRegion* const pSouth = m_pMap->FindLoadedRegion(kSouth);
         ASSERT_NE(pSouth, nullptr);
         m_pWalker = static_cast<gcEntity*>(pSouth->FindObject(gcEntity::Type(), kWalker, false));

@@ -121,14 +121,8 @@ protected:
     // starts it.
     gcMap* StartMap()
     {
-        m_pLoader->PreLoad();
-        gcMap* pMap = Game().LoadMap(kMap, true);
+        gcMap* pMap = GameWithMaps::StartMap(kMap);
         EXPECT_NE(pMap, nullptr);
-        if (!pMap)
-            return nullptr;
-        pMap->ClearStateBits(gcMap::STATE_NOT_HANDED_OVER);
-        pMap->SetStateBits(gcMap::STATE_RUNNING);
-        pMap->OnMapStarted();
         return pMap;
     }
     gcEntity* Character() const

@@ -47,7 +47,6 @@ protected:
         GameWithMaps::SetUp();
         // The views, whose cameras North's events move.
         ASSERT_TRUE(gcViewport::Initialize());
-        m_pLoader->PreLoad();
         m_pMap = StartMap(kMap);
         ASSERT_NE(m_pMap, nullptr);
     }

@@ -71,7 +71,6 @@ protected:
     // character, standing at its start.
     void SetUpCharacter()
     {
-        m_pLoader->PreLoad();
         m_pMap = StartMap(kMap);
         ASSERT_NE(m_pMap, nullptr);
         gcRegion* const pNorth = m_pMap->FindLoadedRegion(kNorth);

@@ -17,6 +17,7 @@
 #include "platform/eMovie.h"
 #include "script/gcEnumeration.h"
 #include "script/gcNamedSet.h"
+#include "sdk/virtual_time.h"
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/TestFactory.h"
 #include "tests/fixtures/game/SaveStorage.h"
@@ -189,6 +190,27 @@ TEST_F(ProfileTest, SavingAndLoadingReportTheStorageOutcomeAndTakeAtLeastASecond
     SaveStorage::Store("Profile1", "Profile1", std::vector<uint8_t>(4096), cGetBuildId() + 1);
     profile.Load(-1);
     EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_Damaged);
+}
+
+// The deterministic run's clock moves only at a retrace: a save and a load
+// still take their second, waited out in retraces of that clock, and end.
+TEST_F(ProfileTest, InADeterministicRunSavingAndLoadingWaitOutTheirSecondInRetraces)
+{
+    gcProfile& profile = Profile();
+    HostSetVirtualTime(true);
+    uint64_t const nStart = HostGetVirtualRetraces();
+    profile.Save(true, false, false);
+    int32_t const nSaved = eMemCard::s_status;
+    uint64_t const nSaving = HostGetVirtualRetraces() - nStart;
+    profile.Load(-1);
+    int32_t const nLoaded = eMemCard::s_status;
+    uint64_t const nLoading = HostGetVirtualRetraces() - nStart - nSaving;
+    HostSetVirtualTime(false);
+    EXPECT_EQ(nSaved, eMemCard::eStatus_OK);
+    EXPECT_EQ(nLoaded, eMemCard::eStatus_OK);
+    // A second is 59.94 retraces.
+    EXPECT_EQ(nSaving, 60u);
+    EXPECT_EQ(nLoading, 60u);
 }
 
 TEST_F(ProfileTest, AFailedLoadChangesNothingNotEvenTheName)

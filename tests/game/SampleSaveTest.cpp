@@ -1,0 +1,332 @@
+// The sample game's pause dialog and its save, in process: the map loaded
+// from the sample disc and run frame by frame by its own update, the remote
+// driven through the host's controller records, the save written into a
+// save storage of the test's own.
+#include "actions/gcDoPortalActivate.h"
+#include "actions/gcDoSaveGameOp.h"
+#include "camera/gcViewport.h"
+#include "core/cEndian.h"
+#include "entity/gcEntity.h"
+#include "game/gcBackgroundLoader.h"
+#include "game/gcGameGlobals.h"
+#include "game/gcGameSettings.h"
+#include "game/gcMap.h"
+#include "game/gcRegion.h"
+#include "platform/eConfigBase.h"
+#include "platform/eInput.h"
+#include "platform/eInputJoystick.h"
+#include "script/gcEvent.h"
+#include "script/gcTimer.h"
+#include "sdk/wpad.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/game/GameWithMaps.h"
+#include "tests/fixtures/game/ProgramRun.h"
+#include "tests/fixtures/game/SampleGame.h"
+#include "tests/fixtures/game/SampleSave.h"
+#include "tests/fixtures/game/SaveStorage.h"
+#include "tests/fixtures/game/StartUpDisc.h"
+#include "tests/fixtures/script/AppendStatement.h"
+#include "ui/gcUIDialog.h"
+#include "world/ePortal.h"
+#include "world/eRoomSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using namespace sample_game;
+
+class SampleSaveTest : public GameWithMaps {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteStartUpDisc(m_disc.Path()));
+        // The system messages the dialog's handlers answer, as the
+        // program's configuration makes them, owning the game.
+        ASSERT_NE(gcGameGlobals::New(&m_globalsPool, nullptr), nullptr);
+        GameWithMaps::SetUp();
+        ASSERT_TRUE(m_pGame->Load()) << "the game's file, with its settings";
+        ASSERT_TRUE(gcViewport::Initialize());
+        WPADHostReset();
+        WPADHostPad pad;
+        pad.m_bConnected = true;
+        ASSERT_TRUE(WPADHostSetPad(0, pad));
+        ASSERT_TRUE(eInput::Initialize());
+        // The world's step, as the program's start-up sets it.
+        gcConfig::SetUpdateTimeScale(1.0f);
+        m_pMap = StartMap(kMap);
+        ASSERT_NE(m_pMap, nullptr);
+        Frames(2);
+    }
+    void TearDown() override
+    {
+        m_pLoader->cThread::WaitForFinish();
+        m_pLoader->PreLoad();
+        m_pLoader->m_bRegionRequest = false;
+        gcViewport::CloseAllDialogs();
+        GameWithMaps::TearDown();
+        delete gcGameGlobals::s_pInstance;
+        eInput::Uninitialize();
+        WPADHostReset();
+        gcConfig::s_fUpdateTimeScale = m_fSavedScale;
+        gcConfig::s_updateTimeScaled = m_savedStep;
+    }
+
+    // Frames of the map with remote 0 holding the buttons (WPAD bits); the
+    // buttons go up again afterwards, in a frame of their own.
+    void Press(uint32_t nHold)
+    {
+        Hold(nHold);
+        Frames(1);
+        Hold(0);
+        Frames(1);
+    }
+    void Frames(int nFrames)
+    {
+        for (int i = 0; i < nFrames; ++i)
+            m_pMap->Update(eConfigBase::s_updateTime);
+    }
+    static void Hold(uint32_t nHold)
+    {
+        WPADHostPad pad = *WPADHostGetPad(0);
+        pad.m_nHold = nHold;
+        ASSERT_TRUE(WPADHostSetPad(0, pad));
+    }
+
+    gcEntity* Character() const
+    {
+        gcRegion* pNorth = m_pMap->FindLoadedRegion(kNorth);
+        return pNorth ? static_cast<gcEntity*>(pNorth->FindObject(gcEntity::Type(), kCharacter, false)) : nullptr;
+    }
+    mVec3 Place() const { return Character()->GetModel().m_localToWorld.position; }
+    void MoveTo(mVec3 const& position) const
+    {
+        mOCS frame = Character()->GetModel().m_localToWorld;
+        frame.position = position;
+        Character()->GetModel().PlaceAt(frame);
+    }
+    ePortal* Portal() const { return m_pMap->m_roomSet.Get()->m_portals[0].Get(); }
+    // Opens or closes the door as the door's own script does: a statement
+    // of an event that runs.
+    void SetDoor(bool bOpen)
+    {
+        auto* pEvent = static_cast<gcEvent*>(gcEvent::New(&m_scriptPool, nullptr));
+        auto* pAction = new (&m_scriptPool) gcDoPortalActivate(pEvent);
+        ASSERT_NE(pAction, nullptr);
+        pAction->m_portal.m_handle = cHandleT<ePortal>(Portal());
+        pAction->m_bActivate = bOpen;
+        AppendStatement(pEvent->GetActions(), pAction);
+        gcEventParams params;
+        gcEventStackData frame;
+        pEvent->Run(&params, frame);
+        delete pEvent;
+        ASSERT_EQ(Portal()->IsActive(), bOpen);
+    }
+    gcTimer* Timer() const
+    {
+        gcRegion* pSouth = m_pMap->FindLoadedRegion(kSouth);
+        return pSouth ? static_cast<gcTimer*>(pSouth->FindObject(gcTimer::Type(), kSouthTimer, false)) : nullptr;
+    }
+    gcTimer* Watch() const
+    {
+        gcRegion* pNorth = m_pMap->FindLoadedRegion(kNorth);
+        return pNorth ? static_cast<gcTimer*>(pNorth->FindObject(gcTimer::Type(), kPauseWatch, false)) : nullptr;
+    }
+    int RemainingTicks() const { return Timer()->m_duration - Timer()->m_elapsed; }
+    static gcUIDialog* Pausing() { return gcViewport::GetPausingDialog(); }
+    // The map of the snapshot the save file holds: none for the empty
+    // snapshot a new profile's file holds, or without a file.
+    cGUID SavedMap()
+    {
+        std::vector<uint8_t> bytes(static_cast<size_t>(Game().m_settings.GetFirstBufferSize()));
+        gcSaveGameHeader header{};
+        if (bytes.size() < sizeof header ||
+            gcGameSettings::LoadStorageFile(kSaveProfile, kSaveFileName, bytes.data(),
+                                            static_cast<int32_t>(bytes.size())) != eMemCard::eStatus_OK)
+            return {};
+        std::memcpy(&header, bytes.data(), sizeof header);
+        return {cLoadBigEndian<uint32_t>(header.m_map), cLoadBigEndian<uint32_t>(header.m_map + 4)};
+    }
+    static void Restore()
+    {
+        gcDoSaveGameOp restore(nullptr);
+        restore.m_nOp = gcDoSaveGameOp::RestoreGame;
+        EXPECT_EQ(restore.Evaluate(), 1.0f);
+    }
+
+    float const m_fSavedScale = gcConfig::s_fUpdateTimeScale;
+    cTimeValue const m_savedStep = gcConfig::s_updateTimeScaled;
+    SaveStorage m_storage;
+    cDynamicMemPool m_scriptPool{"SampleSaveTest script", 64 * 1024, 0};
+    cDynamicMemPool m_globalsPool{"SampleSaveTest globals", 64 * 1024, 0};
+    gcBackgroundLoader* const m_pLoader = gcBackgroundLoader::Get();
+    gcMap* m_pMap = nullptr;
+};
+
+// Plus opens the pause dialog with focus on "Save"; while it is open the
+// map holds its world (South's timer stands still); each way of closing it
+// without saving gives the world back, and nothing is saved.
+TEST_F(SampleSaveTest, PlusPausesTheMapUntilTheDialogClosesWithoutASave)
+{
+    struct Case {
+        char const* pWay;
+        std::vector<uint32_t> presses;
+    };
+    Case const cases[] = {
+        {"Resume", {WPAD_BUTTON_DOWN, WPAD_BUTTON_A}},
+        {"B", {WPAD_BUTTON_B}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWay);
+        ASSERT_EQ(Pausing(), nullptr);
+        Press(WPAD_BUTTON_PLUS);
+        gcUIDialog* pDialog = Pausing();
+        ASSERT_NE(pDialog, nullptr);
+        EXPECT_EQ(cGUID(pDialog->GetGUID()), cGUID(kPauseDialog));
+        EXPECT_TRUE(m_pMap->GetState() & gcMap::STATE_PAUSED);
+        int const nTicks = RemainingTicks();
+        Frames(5);
+        EXPECT_EQ(RemainingTicks(), nTicks) << "the timer stands still while the dialog is open";
+        for (uint32_t nPress : c.presses)
+            Press(nPress);
+        EXPECT_EQ(Pausing(), nullptr);
+        EXPECT_FALSE(m_pMap->GetState() & gcMap::STATE_PAUSED);
+        Frames(1);
+        EXPECT_LT(RemainingTicks(), nTicks) << "the timer runs again";
+    }
+    EXPECT_EQ(SavedMap(), cGUID());
+}
+
+// "Save" closes the dialog; the map's next frame captures the game and
+// writes it as the profile's save file.
+TEST_F(SampleSaveTest, SaveClosesTheDialogAndWritesTheSaveFile)
+{
+    Press(WPAD_BUTTON_PLUS);
+    ASSERT_NE(Pausing(), nullptr);
+    Press(WPAD_BUTTON_A);
+    EXPECT_EQ(Pausing(), nullptr);
+    EXPECT_FALSE(m_pMap->GetState() & gcMap::STATE_PAUSED);
+    Frames(1);
+    EXPECT_TRUE(Game().m_settings.m_bufferValid[kSaveBuffer]);
+    EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_OK);
+    EXPECT_EQ(SavedMap(), cGUID(kMap));
+}
+
+// The saved game holds the character's place, the door's state and South
+// timer's remaining ticks: changed after the save, each comes back with
+// the restore, from the save buffer and from the save file alike.
+TEST_F(SampleSaveTest, ARestoreBringsBackThePlaceTheDoorAndTheTimer)
+{
+    for (bool bFromFile : {false, true}) {
+        SCOPED_TRACE(bFromFile ? "from the file" : "from the buffer");
+        bool const bDoor = !bFromFile;
+        SetDoor(bDoor);
+        MoveTo({4.0f + (bFromFile ? 1.5f : 0.0f), 3.25f, 0.0f});
+        Frames(7);
+        // The capture is taken at the start of the world's update in the
+        // second frame of the press, the restore at the start of the
+        // world's update in its frame: what either frame then does is the
+        // same.
+        Press(WPAD_BUTTON_PLUS);
+        Press(WPAD_BUTTON_A);
+        ASSERT_EQ(SavedMap(), cGUID(kMap));
+        mVec3 const saved = Place();
+        int const nTicks = RemainingTicks();
+
+        MoveTo({8.0f, 8.0f, 0.0f});
+        SetDoor(!bDoor);
+        Frames(11);
+        ASSERT_NE(RemainingTicks(), nTicks);
+        if (bFromFile) {
+            gcGameSettings& settings = Game().m_settings;
+            settings.m_bufferValid[kSaveBuffer] = false;
+            settings.SaveGameLoadFile(kSaveSlot, kSaveBuffer);
+            ASSERT_TRUE(settings.m_bufferValid[kSaveBuffer]);
+        }
+        Restore();
+        Frames(1);
+        ASSERT_NE(Character(), nullptr);
+        mVec3 const place = Place();
+        EXPECT_NEAR(place.x, saved.x, 0.001f);
+        EXPECT_NEAR(place.y, saved.y, 0.001f);
+        EXPECT_NEAR(place.z, saved.z, 0.001f);
+        EXPECT_EQ(Portal()->IsActive(), bDoor);
+        ASSERT_NE(Timer(), nullptr);
+        EXPECT_EQ(RemainingTicks(), nTicks);
+    }
+}
+
+// The program's run of the sample to a little past the pause's save: the
+// front end's "Play", Plus, then A on "Save" (the input script's own
+// frames). Its storage's profile files are put into the test's storage.
+class SampleSaveRunTest : public SampleSaveTest {
+protected:
+    static constexpr int kFrames = kSaveFrame + 10;
+
+    void RunToTheSave()
+    {
+        TempDir temp;
+        std::filesystem::path const storage = temp.Path() / "storage";
+        std::ofstream(temp.Path() / "input.txt") << kInputScript;
+        ProgramRun const run = RunProgram(temp,
+                                          "--host-virtual-time --disc='" + m_disc.Path().string() + "' --storage='" +
+                                              storage.string() + "' --input='" + (temp.Path() / "input.txt").string() +
+                                              "' --vi-frames=" + std::to_string(kFrames));
+        ASSERT_EQ(run.nStatus, 0) << run.err;
+        std::filesystem::path const folder = storage / "title/00010000/00000001/data" / kSaveProfile;
+        for (char const* pFile : {kSaveProfile, kSaveFileName}) {
+            SCOPED_TRACE(pFile);
+            ASSERT_TRUE(std::filesystem::exists(folder / pFile));
+            std::filesystem::create_directories(m_storage.HostPath(kSaveProfile, pFile).parent_path());
+            std::filesystem::copy_file(folder / pFile, m_storage.HostPath(kSaveProfile, pFile),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        m_storage.SetUpAgain();
+    }
+};
+
+// The game the program saved restores in another process, this one, as
+// the front end's "Load" restores it (the save file read into the save
+// buffer, then the restore): the character stands where it stood (the
+// run does not walk it: its place of the start), the door is open and
+// South's timer is where it was, mid-run: as far from North's watch as
+// it is whenever both run (they start with the map's start set and stand
+// still together), whatever this process did to it before.
+TEST_F(SampleSaveRunTest, TheProgramsSaveRestoresInAnotherProcess)
+{
+    mVec3 const start = Place();
+    int const nApart = Watch()->m_elapsed - Timer()->m_elapsed;
+    RunToTheSave();
+    ASSERT_EQ(SavedMap(), cGUID(kMap));
+
+    MoveTo({8.0f, 8.0f, 0.0f});
+    SetDoor(false);
+    Frames(3);
+    Timer()->Update(5 * eConfigBase::s_updateTime);
+    ASSERT_NE(Watch()->m_elapsed - Timer()->m_elapsed, nApart);
+    gcGameSettings& settings = Game().m_settings;
+    settings.SaveGameLoadFile(kSaveSlot, kSaveBuffer);
+    ASSERT_TRUE(settings.m_bufferValid[kSaveBuffer]);
+    Restore();
+    settings.SaveGameRestore();
+    ASSERT_EQ(settings.m_nRequestFlags & (gcGameSettings::s_nRestoreRequested | gcGameSettings::s_nRestoreRunning), 0u);
+
+    ASSERT_NE(Character(), nullptr);
+    mVec3 const place = Place();
+    EXPECT_NEAR(place.x, start.x, 0.001f);
+    EXPECT_NEAR(place.y, start.y, 0.001f);
+    EXPECT_NEAR(place.z, start.z, 0.001f);
+    EXPECT_TRUE(Portal()->IsActive());
+    ASSERT_NE(Timer(), nullptr);
+    EXPECT_GT(RemainingTicks(), 0);
+    EXPECT_LT(RemainingTicks(), kTimerTicks);
+    ASSERT_NE(Watch(), nullptr);
+    EXPECT_EQ(Watch()->m_elapsed - Timer()->m_elapsed, nApart);
+}
+
+} // namespace
