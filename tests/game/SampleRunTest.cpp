@@ -276,9 +276,9 @@ TEST_F(SampleRunTest, TheDoorsChimeIsTheOnlySoundAndPlaysAsTheDoorOpens)
 }
 
 // The WAV file is whole, stereo 16-bit at 32,000 samples a second, and
-// grows by 32,000 samples a second of the run's clock: the map's last 30
-// frames, each two retraces of the virtual clock, are one second of it
-// (within the mixer's frame of 160 samples).
+// grows by 32,000 samples a second of the run's clock: 30 frames of the
+// map after the save, each two retraces of the virtual clock, are one
+// second of it (within the mixer's frame of 160 samples).
 TEST_F(SampleRunTest, TheSoundHoldsTheRunsClockAtTheMixersRate)
 {
     SampleRun const& first = First();
@@ -291,10 +291,10 @@ TEST_F(SampleRunTest, TheSoundHoldsTheRunsClockAtTheMixersRate)
     EXPECT_EQ(Le32(first.wav, 40), first.wav.size() - kWavHeader);
 
     constexpr int kSecond = 30;
-    SampleRun const shorter = Run("shorter", "input.txt", kRunFrames - kSecond);
-    ASSERT_EQ(shorter.program.nStatus, 0) << shorter.program.err;
-    ASSERT_GE(shorter.wav.size(), kWavHeader);
-    int64_t const nSamples = static_cast<int64_t>(first.wav.size() - shorter.wav.size()) / 4;
+    SampleRun const longer = Run("longer", "input.txt", kRunFrames + kSecond);
+    ASSERT_EQ(longer.program.nStatus, 0) << longer.program.err;
+    ASSERT_GE(longer.wav.size(), first.wav.size());
+    int64_t const nSamples = static_cast<int64_t>(longer.wav.size() - first.wav.size()) / 4;
     // 2 x 30 retraces at 59.94 a second.
     EXPECT_NEAR(static_cast<double>(nSamples), 2.0 * kSecond * kSampleRate / 59.94, 160.0);
 }
