@@ -138,16 +138,16 @@ TEST_F(SampleDoorTest, TheWalkerWalksItsPathIntoTheTriggerWhichOpensTheDoor)
 
     Frames(static_cast<int>(kWaitSeconds * kFramesPerSecond) - 1);
     EXPECT_LT(WalkerAt().Distance(kPathStart), 1e-4f) << "the walker waits at the path's start";
-    EXPECT_TRUE(m_pTrigger->IsEnabled()) << "South's timer has enabled the trigger";
     Frames(2);
     EXPECT_EQ(WalkerState(), "Walking");
 
-    // One second of walking, well before the trigger.
-    Frames(kFramesPerSecond);
+    // Half a second of walking, well before the trigger.
+    Frames(kFramesPerSecond / 2);
     mVec3 const before = WalkerAt();
-    Frames(kFramesPerSecond);
+    Frames(kFramesPerSecond / 2);
     mVec3 const after = WalkerAt();
-    EXPECT_NEAR(after.y - before.y, kWalkerSpeed, 0.02f) << "a second of the walking clip's root motion";
+    EXPECT_TRUE(m_pTrigger->IsEnabled());
+    EXPECT_NEAR(after.y - before.y, kWalkerSpeed / 2, 0.01f) << "half a second of the walking clip's root motion";
     EXPECT_NEAR(after.x, kPathStart.x, 1e-3f);
     EXPECT_NEAR(after.z, kPathStart.z, 1e-3f);
     EXPECT_FALSE(m_pDoor->IsActive());

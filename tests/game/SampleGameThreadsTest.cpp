@@ -136,7 +136,7 @@ TEST_F(SampleGameTest, TheStartSetFillsBothSlotsAndEachRegionCountsItsArrival)
     ASSERT_NE(Timer(), nullptr);
     EXPECT_TRUE(Timer()->IsRunning());
     ASSERT_NE(Trigger(), nullptr);
-    EXPECT_FALSE(Trigger()->IsEnabled());
+    EXPECT_TRUE(Trigger()->IsEnabled());
 }
 
 // North's arrival activates the character and gives it to player 0: its
@@ -206,26 +206,24 @@ TEST_F(SampleGameTest, BothRoomsShareTheLoadedPortalBetweenThem)
     }
 }
 
-// 600 ticks reached do not complete the timer; the next update does, and
-// its event sets "TimerDone" and enables the trigger.
+// The timer's duration reached does not complete it; the next update does,
+// and its event sets "TimerDone".
 TEST_F(SampleGameTest, TheTimerCompletesOnlyPastItsDuration)
 {
-    static_assert(30 * kStep == kTimerTicks);
-    UpdateTimers(30);
+    static_assert(kTimerTicks % kStep == 0);
+    UpdateTimers(kTimerTicks / kStep);
     EXPECT_EQ(Variable(kTimerDone), 0.0f);
     EXPECT_TRUE(Timer()->IsRunning());
-    EXPECT_FALSE(Trigger()->IsEnabled());
     UpdateTimers(1);
     EXPECT_EQ(Variable(kTimerDone), 1.0f);
     EXPECT_FALSE(Timer()->IsRunning());
-    EXPECT_TRUE(Trigger()->IsEnabled());
 }
 
 // Set 1 takes South out, set 0 brings it back as it left: the trigger
 // still enabled and the timer not started again; North stays where it was.
 TEST_F(SampleGameTest, SouthLeavesAndComesBackAsItLeft)
 {
-    UpdateTimers(31);
+    UpdateTimers(kTimerTicks / kStep + 1);
     gcRegion* const pNorth = m_pMap->FindLoadedRegion(kNorth);
     ASSERT_NE(pNorth, nullptr);
 
@@ -246,7 +244,7 @@ TEST_F(SampleGameTest, SouthLeavesAndComesBackAsItLeft)
     EXPECT_TRUE(Trigger()->IsEnabled());
     ASSERT_NE(Timer(), nullptr);
     EXPECT_FALSE(Timer()->IsRunning());
-    UpdateTimers(31);
+    UpdateTimers(kTimerTicks / kStep + 1);
     EXPECT_FALSE(Timer()->IsRunning());
 }
 

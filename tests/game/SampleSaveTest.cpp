@@ -261,18 +261,34 @@ TEST_F(SampleSaveTest, ARestoreBringsBackThePlaceTheDoorAndTheTimer)
     }
 }
 
-// The program's run of the sample to a little past the pause's save: the
-// front end's "Play", Plus, then A on "Save" (the input script's own
-// frames). Its storage's profile files are put into the test's storage.
+// The program's run of the sample to a little past a save: the safety
+// screen's and the front end's presses as the sample's input script has
+// them, then Plus and A on "Save" once the walker has opened the door,
+// while South's timer runs and the character stands at its start. Its
+// storage's profile files are put into the test's storage.
 class SampleSaveRunTest : public SampleSaveTest {
 protected:
-    static constexpr int kFrames = kSaveFrame + 10;
+    static constexpr int kRunSaveFrame = 206;
+    // The map's updates in that run before Plus pauses it (South's timer
+    // starts with the map and steps once an update): the same on every
+    // deterministic run.
+    static constexpr int kUpdatesBeforeThePause = 108;
+    static constexpr int kFrames = kRunSaveFrame + 10;
+    static constexpr char kScript[] = "0 0 connect core\n"
+                                      "50 0 hold a\n"
+                                      "52 0 hold none\n"
+                                      "90 0 hold a\n"
+                                      "92 0 hold none\n"
+                                      "200 0 hold plus\n"
+                                      "201 0 hold none\n"
+                                      "206 0 hold a\n"
+                                      "207 0 hold none\n";
 
     void RunToTheSave()
     {
         TempDir temp;
         std::filesystem::path const storage = temp.Path() / "storage";
-        std::ofstream(temp.Path() / "input.txt") << kInputScript;
+        std::ofstream(temp.Path() / "input.txt") << kScript;
         ProgramRun const run = RunProgram(temp,
                                           "--host-virtual-time --disc='" + m_disc.Path().string() + "' --storage='" +
                                               storage.string() + "' --input='" + (temp.Path() / "input.txt").string() +
@@ -294,13 +310,11 @@ protected:
 // the front end's "Load" restores it (the save file read into the save
 // buffer, then the restore): the character stands where it stood (the
 // run does not walk it: its place of the start), the door is open and
-// South's timer is where it was, mid-run: as far from North's watch as
-// it is whenever both run (they start with the map's start set and stand
-// still together), whatever this process did to it before.
+// South's timer has the ticks it had left at the save, mid-run, whatever
+// this process did to them before.
 TEST_F(SampleSaveRunTest, TheProgramsSaveRestoresInAnotherProcess)
 {
     mVec3 const start = Place();
-    int const nApart = Watch()->m_elapsed - Timer()->m_elapsed;
     RunToTheSave();
     ASSERT_EQ(SavedMap(), cGUID(kMap));
 
@@ -308,7 +322,7 @@ TEST_F(SampleSaveRunTest, TheProgramsSaveRestoresInAnotherProcess)
     SetDoor(false);
     Frames(3);
     Timer()->Update(5 * eConfigBase::s_updateTime);
-    ASSERT_NE(Watch()->m_elapsed - Timer()->m_elapsed, nApart);
+    ASSERT_NE(RemainingTicks(), kTimerTicks - kUpdatesBeforeThePause * static_cast<int>(eConfigBase::s_updateTime));
     gcGameSettings& settings = Game().m_settings;
     settings.SaveGameLoadFile(kSaveSlot, kSaveBuffer);
     ASSERT_TRUE(settings.m_bufferValid[kSaveBuffer]);
@@ -323,10 +337,7 @@ TEST_F(SampleSaveRunTest, TheProgramsSaveRestoresInAnotherProcess)
     EXPECT_NEAR(place.z, start.z, 0.001f);
     EXPECT_TRUE(Portal()->IsActive());
     ASSERT_NE(Timer(), nullptr);
-    EXPECT_GT(RemainingTicks(), 0);
-    EXPECT_LT(RemainingTicks(), kTimerTicks);
-    ASSERT_NE(Watch(), nullptr);
-    EXPECT_EQ(Watch()->m_elapsed - Timer()->m_elapsed, nApart);
+    EXPECT_EQ(RemainingTicks(), kTimerTicks - kUpdatesBeforeThePause * static_cast<int>(eConfigBase::s_updateTime));
 }
 
 } // namespace
