@@ -267,7 +267,7 @@ TEST_F(SampleSaveTest, ARestoreBringsBackThePlaceTheDoorAndTheTimer)
 // frames). Its storage's profile files are put into the test's storage.
 class SampleSaveRunTest : public SampleSaveTest {
 protected:
-    static constexpr int kFrames = kSaveFrame + 10;
+    static constexpr int kFrames = kSaveFrame + 20;
 
     void RunToTheSave()
     {
