@@ -273,7 +273,7 @@ protected:
     // starts with the map and steps once an update): the same on every
     // deterministic run.
     static constexpr int kUpdatesBeforeThePause = 108;
-    static constexpr int kFrames = kRunSaveFrame + 10;
+    static constexpr int kFrames = kRunSaveFrame + 20;
     static constexpr char kScript[] = "0 0 connect core\n"
                                       "50 0 hold a\n"
                                       "52 0 hold none\n"
