@@ -162,6 +162,11 @@ function(engine_test_binary target label)
   if(label)
     list(APPEND properties LABELS ${label})
   endif()
+  # A binary whose tests run the program over long runs names a longer limit
+  # (<target>_TIMEOUT, in seconds) than the command line's.
+  if(DEFINED ${target}_TIMEOUT)
+    list(APPEND properties TIMEOUT ${${target}_TIMEOUT})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${properties})
