@@ -28,6 +28,12 @@ namespace {
 
 using namespace sample_game;
 
+// The frames of the recorded session: the safety screen, the front end's
+// "Play", the map's first frames and the walker opening the door (the
+// session under ThreadSanitizer is slow, and the whole run adds nothing to
+// what a replay must show).
+constexpr int kSessionFrames = 200;
+
 std::string Quoted(std::filesystem::path const& path) { return "'" + path.string() + "'"; }
 
 #if defined(ENGINE_HAVE_SDL2)
@@ -45,13 +51,13 @@ protected:
     {
         std::filesystem::path const folder = Folder() / pName;
         return "--host-virtual-time --disc=" + Quoted(Disc()) + " --storage=" + Quoted(folder / "storage") +
-            " --vi-frames=" + std::to_string(kRunFrames) + " --vi-save-frames=1-:" + Quoted(folder / "frames") +
+            " --vi-frames=" + std::to_string(kSessionFrames) + " --vi-save-frames=1-:" + Quoted(folder / "frames") +
             " --ax-wav=" + Quoted(folder / "run.wav");
     }
     uint64_t Hash(char const* pName) const
     {
         std::filesystem::path const folder = Folder() / pName;
-        return RunHash(folder / "frames", ReadAll(folder / "run.wav"), kRunFrames);
+        return RunHash(folder / "frames", ReadAll(folder / "run.wav"), kSessionFrames);
     }
 
     TempDir m_temp;

@@ -42,6 +42,8 @@ constexpr int kNoPressFrame = 100;
 // A frame of the running map: viewport 0's camera follows the character in
 // North.
 constexpr int kNorthFrame = 140;
+// The frames the longer run goes on past the limit: a second of the map.
+constexpr int kMoreFrames = 30;
 // The mixer's rate.
 constexpr uint64_t kSampleRate = 32000;
 
@@ -75,14 +77,8 @@ protected:
     static std::filesystem::path Disc() { return Folder() / "disc"; }
 
     // The sample run to nFrames frames in the deterministic mode with the
-    // script, every frame saved, its sound written, in a folder of its own.
-    static SampleRun Run(char const* pName, char const* pScript = "input.txt", int nFrames = kRunFrames)
-    {
-        std::filesystem::path const folder = Folder() / pName;
-        std::filesystem::create_directories(folder);
-        return RunInto(folder, pScript, nFrames);
-    }
-    // The same run, made once for every test process of the build.
+    // script, every frame saved, its sound written, made once for every
+    // test process of the build.
     static SampleRun SharedRun(char const* pName, char const* pScript = "input.txt", int nFrames = kRunFrames)
     {
         std::string const key = ReadAll(Folder() / pScript) + "\n" + std::to_string(nFrames);
@@ -114,6 +110,14 @@ protected:
         if (!s_first)
             s_first = SharedRun("first");
         return *s_first;
+    }
+    // The run of the same script 30 frames past the limit, made once.
+    static SampleRun const& Longer()
+    {
+        static std::optional<SampleRun> s_longer;
+        if (!s_longer)
+            s_longer = SharedRun("longer", "input.txt", kRunFrames + kMoreFrames);
+        return *s_longer;
     }
     // The run without the press, to frame 100, made once.
     static SampleRun const& Unpressed()
@@ -158,7 +162,8 @@ protected:
 std::unique_ptr<TempDir> SampleRunTest::s_pTemp;
 
 // The run ends at the frame limit with status 0, its frames and sound are
-// those of the golden hash, and a second run gives them again.
+// those of the golden hash, and a second run, which goes on past the
+// limit, gives them again up to it.
 TEST_F(SampleRunTest, TheRunMatchesTheGoldenHashAndASecondRunRepeatsIt)
 {
     SampleRun const& first = First();
@@ -178,9 +183,10 @@ TEST_F(SampleRunTest, TheRunMatchesTheGoldenHashAndASecondRunRepeatsIt)
                                          << " is rewritten by a run with ENGINE_UPDATE_GOLDEN=1";
     }
 
-    SampleRun const second = Run("second");
+    SampleRun const& second = Longer();
     ASSERT_EQ(second.program.nStatus, 0) << second.program.err;
-    EXPECT_EQ(RunHash(second, kRunFrames), nHash);
+    ASSERT_GE(second.wav.size(), first.wav.size());
+    EXPECT_EQ(::RunHash(second.frames, second.wav.substr(0, first.wav.size()), kRunFrames), nHash);
 }
 
 // The first page held, then the middle of its fade-out after the press;
@@ -290,13 +296,12 @@ TEST_F(SampleRunTest, TheSoundHoldsTheRunsClockAtTheMixersRate)
     EXPECT_EQ(Le32(first.wav, 34) & 0xFFFF, 16u) << "16-bit";
     EXPECT_EQ(Le32(first.wav, 40), first.wav.size() - kWavHeader);
 
-    constexpr int kSecond = 30;
-    SampleRun const longer = Run("longer", "input.txt", kRunFrames + kSecond);
+    SampleRun const& longer = Longer();
     ASSERT_EQ(longer.program.nStatus, 0) << longer.program.err;
     ASSERT_GE(longer.wav.size(), first.wav.size());
     int64_t const nSamples = static_cast<int64_t>(longer.wav.size() - first.wav.size()) / 4;
     // 2 x 30 retraces at 59.94 a second.
-    EXPECT_NEAR(static_cast<double>(nSamples), 2.0 * kSecond * kSampleRate / 59.94, 160.0);
+    EXPECT_NEAR(static_cast<double>(nSamples), 2.0 * kMoreFrames * kSampleRate / 59.94, 160.0);
 }
 
 } // namespace
