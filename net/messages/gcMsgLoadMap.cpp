@@ -35,14 +35,22 @@ void gcMsgLoadMap::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwC
     m_regions[1].Read(stream);
     if (stream.m_bOverflow)
         return;
+    // The server sends its load again until the client is ready. A repeat of
+    // the load already requested leaves the initial regions alone: the
+    // loader thread may be reading them for that load, or have taken them,
+    // and set again they would go to the next map the game loads.
+    bool bRepeat = false;
     if (gcGame* const pGame = gcGame::s_pGame) {
+        bRepeat = m_nLoadId != 0 && pGame->m_mapRequest.m_nStamp == m_nLoadId && pGame->m_mapRequest.m_map == m_map;
         pGame->m_mapRequest.m_map = m_map;
         pGame->m_mapRequest.m_loadingScreen = m_loadingScreen;
         // A load is never id 0.
         pGame->m_mapRequest.m_nStamp = m_nLoadId ? m_nLoadId : cIRand() | 1u;
     }
-    gcMap::s_initialRegionsToLoad[0] = m_regions[0];
-    gcMap::s_initialRegionsToLoad[1] = m_regions[1];
+    if (!bRepeat) {
+        gcMap::s_initialRegionsToLoad[0] = m_regions[0];
+        gcMap::s_initialRegionsToLoad[1] = m_regions[1];
+    }
     if (gcMsgReceive::IsGateOpenOutsideCinematics() && m_nLoadId != gcMap::Get()->GetLoadRequestId()) {
         // The game loop then loads the pending map.
         gcMap::Get()->SetStateBits(gcMap::STATE_END_REQUESTED);

@@ -127,6 +127,29 @@ TEST_F(LoadingMessagesTest, ALoadMapTakesThePendingRequestAndEndsTheMapOnlyForAn
     }
 }
 
+// The server repeats its load until the client is ready: once the load
+// has taken its initial regions, a repeat does not set them again (they
+// would go to the next map loaded, and the loader thread reads them while
+// it loads); another load sets them.
+TEST_F(LoadingMessagesTest, ARepeatedLoadMapLeavesTheInitialRegionsAlone)
+{
+    BeClient();
+    gcMsgLoadMap load;
+    load.m_map = cGUIDT<gcMap>(0x3B0, 2);
+    load.m_nLoadId = 0x4321;
+    load.m_regions[1] = kR1;
+    Receive<gcMsgLoadMap>(Write(load), A());
+    ASSERT_EQ(gcMap::s_initialRegionsToLoad[1], kR1);
+    // The loader's map load takes them.
+    gcMap::s_initialRegionsToLoad[1] = {};
+    Receive<gcMsgLoadMap>(Write(load), A());
+    EXPECT_TRUE(gcMap::s_initialRegionsToLoad[1].IsNull()) << "a repeat of the same load";
+    EXPECT_EQ(Game().m_mapRequest.m_nStamp, 0x4321u);
+    load.m_nLoadId = 0x4323;
+    Receive<gcMsgLoadMap>(Write(load), A());
+    EXPECT_EQ(gcMap::s_initialRegionsToLoad[1], kR1) << "another load";
+}
+
 TEST_F(LoadingMessagesTest, TheHostMarksAPeerOnItsMapReadyWithABitPerRegionItHolds)
 {
     BeServer();
