@@ -301,10 +301,11 @@ void gcBipedController::WriteMovement(cOutStream& stream, bool bFull) const
     stream.Write(static_cast<int>(pBiped->m_nCurrentState), 4, true);
     stream.Write(pBiped->GetCollisionMask(), 32, true);
     mVec3 const& g = pBiped->m_gravityDir;
-    float fHeading = std::atan2(-g.x, g.y) * kDegreesPerRadian;
-    if (fHeading <= -180.0f)
-        fHeading += 360.0f;
-    float const fPitch = std::asin(std::clamp(g.z, -1.0f, 1.0f)) * kDegreesPerRadian;
+    float const fPitch = gcSentAngle(std::asin(std::clamp(g.z, -1.0f, 1.0f)) * kDegreesPerRadian);
+    // Straight up or down the heading is read from float noise (the gravity
+    // rebuilt from a heading of 0 or 180 leans by 4e-8 either way): it is
+    // sent as 0 so that a gravity read back writes the same bits.
+    float const fHeading = std::fabs(fPitch) == 90.0f ? 0.0f : gcSentAngle(std::atan2(-g.x, g.y) * kDegreesPerRadian);
     gcWriteClampedFixed(stream, fHeading, 9, 2, true);
     gcWriteClampedFixed(stream, fPitch, 9, 2, true);
 }

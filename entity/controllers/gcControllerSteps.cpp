@@ -6,6 +6,7 @@
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/gcEntity.h"
 #include "entity/gcEntityAnimationConfig.h"
+#include "math/mMath.h"
 #include "models/eDynamicModel.h"
 #include "world/ePath.h"
 #include "script/gcStateInfo.h"
@@ -126,20 +127,34 @@ void gcReadPositionAndAngles(cInStream& stream, mVec3* pPosition, mVec3* pHPR)
     stream.Read(pHPR->z, 9, 2, true);
 }
 
-namespace {
+float gcSentAngle(float fDegrees)
+{
+    uint8_t scratch[8] = {};
+    cOutStream scratchStream(scratch, sizeof(scratch));
+    float const fSent = gcWriteClampedFixed(scratchStream, fDegrees, 9, 2, true);
+    // -180 and 180 turn alike, and a frame read back may give either: only
+    // 180 is sent.
+    return fSent <= -180.0f ? fSent + 360.0f : fSent;
+}
 
-constexpr float kDegreesPerRadian = 57.29578f;
-constexpr float kRadiansPerDegree = 0.017453292f;
-
-} // namespace
+mVec3 gcSentHPR(mBasis const& basis)
+{
+    mVec3 hpr;
+    basis.GetHPR(&hpr.x, &hpr.y, &hpr.z);
+    hpr.y = gcSentAngle(hpr.y);
+    if (std::fabs(hpr.y) == 90.0f) {
+        // Looking straight up or down, heading and roll turn about the same
+        // axis and the heading is read from float noise: the whole turn goes
+        // in the roll, found from the right axis.
+        float const fRight = mAtan2(basis.right.y, basis.right.x) * mRAD_TO_DEG;
+        return {0.0f, hpr.y, gcSentAngle(hpr.y > 0.0f ? fRight : -fRight)};
+    }
+    return {gcSentAngle(hpr.x), hpr.y, gcSentAngle(hpr.z)};
+}
 
 void gcWriteFrame(cOutStream& stream, mOCS const& frame)
 {
-    mVec3 hpr;
-    frame.GetHPR(&hpr.x, &hpr.y, &hpr.z);
-    // Kept as the landed record sends them (see the header).
-    hpr = mVec3{hpr.x * kDegreesPerRadian, hpr.y * kDegreesPerRadian, hpr.z * kDegreesPerRadian};
-    gcWritePositionAndAngles(stream, frame.position, hpr);
+    gcWritePositionAndAngles(stream, frame.position, gcSentHPR(frame));
 }
 
 mOCS gcReadFrame(cInStream& stream)
@@ -147,7 +162,7 @@ mOCS gcReadFrame(cInStream& stream)
     mOCS frame = mOCS::Identity();
     mVec3 hpr;
     gcReadPositionAndAngles(stream, &frame.position, &hpr);
-    frame.SetHPR(hpr.x * kRadiansPerDegree, hpr.y * kRadiansPerDegree, hpr.z * kRadiansPerDegree);
+    frame.SetHPR(hpr.x, hpr.y, hpr.z);
     return frame;
 }
 

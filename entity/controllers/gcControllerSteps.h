@@ -47,12 +47,17 @@ float gcWriteClampedFixed(cOutStream& stream, float fValue, int nIntBits, int nF
 void gcWritePositionAndAngles(cOutStream& stream, mVec3 const& position, mVec3 const& hpr);
 // Reads what gcWritePositionAndAngles wrote.
 void gcReadPositionAndAngles(cInStream& stream, mVec3* pPosition, mVec3* pHPR);
-// A frame in stream form: its position and its heading, pitch and roll as
-// gcWritePositionAndAngles writes them, each angle (mBasis::GetHPR's
-// degrees) scaled once more by 180/pi as the landed record does, which
-// clamps an angle beyond about 4.47 degrees; sending plain degrees makes
-// the quantised angles drift a step between hops and waits for a fix of
-// its own.
+// An angle in degrees as a reader gets it from the stream's fixed(9, 2):
+// the nearest quarter degree, with -180 given as 180.
+float gcSentAngle(float fDegrees);
+// The heading, pitch and roll in degrees of a basis (mBasis::GetHPR) as the
+// stream sends them, and as a basis rebuilt from them gives them again, so
+// that a frame passed on from reader to writer keeps its bits: -180 goes as
+// 180, and looking straight up or down the heading is 0 and the roll holds
+// the whole turn.
+mVec3 gcSentHPR(mBasis const& basis);
+// A frame in stream form: its position and gcSentHPR's angles, as
+// gcWritePositionAndAngles writes them.
 void gcWriteFrame(cOutStream& stream, mOCS const& frame);
 // Reads what gcWriteFrame wrote: the frame its angles and position make.
 mOCS gcReadFrame(cInStream& stream);

@@ -54,7 +54,7 @@ void gcCreatureController::WriteCreatureMovement(cOutStream& stream, bool bFull)
     gcEntityControllerCommonState const* const pCommon = GetCommonState();
     mVec3 hpr{0.0f, 0.0f, 0.0f};
     if (bFull)
-        frame.GetHPR(&hpr.x, &hpr.y, &hpr.z);
+        hpr = gcSentHPR(frame);
     else if (pCommon)
         hpr.Set(pCommon->m_desiredHPR[0], pCommon->m_desiredHPR[1], pCommon->m_desiredHPR[2]);
     gcWritePositionAndAngles(stream, frame.position, hpr);

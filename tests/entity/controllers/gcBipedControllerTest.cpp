@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <optional>
 
@@ -184,6 +186,30 @@ TEST_F(BipedTest, ThePhysicsSectionCarriesShapeMaskAndGravity)
     WriteRecord(*pSender, false);
     ReadRecord(*pReceiver, false);
     EXPECT_NEAR(received.m_gravityDir.z, -1.0f, 1e-6f);
+}
+
+// A gravity read back is sent again with the same bits: straight down (the
+// gravity every character starts with, whose heading is float noise once
+// rebuilt), straight up, slanted and nearly straight down.
+TEST_F(BipedTest, AGravityReadBackWritesTheSameRecordAgain)
+{
+    gcEntity* const pSender = Active<gcPCBipedControllerTemplate>(1);
+    gcEntity* const pReceiver = Active<gcPCBipedControllerTemplate>(2);
+    mVec3 const gravities[] = {{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f},        {0.0f, 0.6f, -0.8f},
+                               {-0.6f, 0.0f, 0.8f}, {0.001f, 0.0f, -0.99999f}, {0.0f, -0.0f, -1.0f}};
+    for (mVec3 const& gravity : gravities) {
+        SCOPED_TRACE(testing::Message() << gravity.x << ", " << gravity.y << ", " << gravity.z);
+        Biped(*pSender)->m_gravityDir = gravity;
+        int const nBits = WriteRecord(*pSender, true);
+        std::vector<uint8_t> const first(std::begin(m_buffer), std::end(m_buffer));
+        ReadRecord(*pReceiver, true);
+        // Twice: a heading that swaps each time would pass a single hop.
+        for (int nHop = 0; nHop < 2; ++nHop) {
+            EXPECT_EQ(WriteRecord(*pReceiver, true), nBits);
+            EXPECT_EQ(std::vector<uint8_t>(std::begin(m_buffer), std::end(m_buffer)), first) << "hop " << nHop;
+            ReadRecord(*pReceiver, true);
+        }
+    }
 }
 
 // Without the full-state flag: 1 unit off blends over three frames, landing

@@ -4,6 +4,7 @@
 
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
+#include "entity/controllers/gcControllerSteps.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/controllers/gcSimpleController.h"
 #include "entity/gcEntityAttack.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -206,10 +209,85 @@ TEST_F(MovementRecordTest, TheMovementRecordPlacesTheReceiverAndClampsFarPositio
     EXPECT_EQ(placed.position.z, 8192.0f - 2.0f / 2048.0f) << "near the range's top, not wrapped below zero";
     float h = 0.0f, p = 0.0f, r = 0.0f;
     placed.GetHPR(&h, &p, &r);
-    EXPECT_NEAR(h, 1.5707964f, 0.005f);
+    EXPECT_NEAR(h, 1.5707964f, 0.125f) << "degrees, to the record's quarter degree";
     mVec3 const& velocity = pReceiver->GetCommonControllerState()->m_velocity;
     EXPECT_EQ(velocity.x, 1.0f);
     EXPECT_EQ(velocity.z, -2.5f);
+}
+
+// A frame read back from its record and written again gives the same bits,
+// over the whole angle range: headings and rolls through +-180, pitches
+// through +-90 (where heading and roll turn about one axis), and the angles
+// between; the frame read back turns as the frame written, within the
+// record's quarter degree.
+TEST(FrameRecordTest, AFrameReadBackWritesTheSameBitsAndTurnsAsTheFrameWritten)
+{
+    std::vector<float> turns = {-180.0f, -179.9f, -179.875f, -90.0f, -0.1f, 0.0f,
+                                0.125f,  45.0f,   179.875f,  179.9f, 180.0f};
+    for (float f = -180.0f; f <= 180.0f; f += 13.7f)
+        turns.push_back(f);
+    std::vector<float> pitches = {-90.0f, -89.9f, -89.875f, -89.8f, 0.0f, 89.8f, 89.875f, 89.9f, 90.0f};
+    for (float f = -90.0f; f <= 90.0f; f += 11.3f)
+        pitches.push_back(f);
+    auto const bits = [](mOCS const& frame) {
+        uint8_t buffer[32] = {};
+        cOutStream out(buffer, sizeof(buffer));
+        gcWriteFrame(out, frame);
+        return std::vector<uint8_t>(buffer, buffer + (out.m_nBitPos + 7) / 8);
+    };
+    int nFailures = 0;
+    for (float const h : turns)
+        for (float const p : pitches)
+            for (float const r : turns) {
+                mOCS frame = mOCS::Identity();
+                frame.SetHPR(h, p, r);
+                frame.position.Set(1.5f, -2.25f, 3.0f);
+                std::vector<uint8_t> const first = bits(frame);
+                std::vector<uint8_t> buffer = first;
+                buffer.resize(32);
+                cInStream in(buffer.data(), static_cast<int>(buffer.size()));
+                mOCS const back = gcReadFrame(in);
+                bool const bSame = bits(back) == first;
+                float const fForward = back.forward.Dot(frame.forward);
+                float const fUp = back.up.Dot(frame.up);
+                // A quarter degree's step on each of three angles.
+                bool const bTurns = fForward > 0.9998f && fUp > 0.9998f;
+                if ((!bSame || !bTurns) && ++nFailures <= 10)
+                    ADD_FAILURE() << "h " << h << " p " << p << " r " << r << (bSame ? "" : ": other bits")
+                                  << (bTurns ? "" : ": turned elsewhere");
+            }
+    EXPECT_EQ(nFailures, 0);
+}
+
+// An entity moved by the base movement record faces, on the receiver (a
+// peer, or the game a save restores), where it faced on the sender.
+TEST_F(MovementRecordTest, TheReceiverFacesWhereTheSenderFaced)
+{
+    gcEntityTemplate* const pTemplate = Template(1);
+    Controller<gcSimpleControllerTemplate>(*pTemplate);
+    gcEntity* const pSender = Entity(1, *pTemplate);
+    gcEntity* const pReceiver = Entity(2, *pTemplate);
+    mVec3 const angles[] = {{90.0f, 0.0f, 0.0f},
+                            {-135.0f, 0.0f, 0.0f},
+                            {180.0f, 0.0f, 0.0f},
+                            {30.0f, 45.0f, -60.0f},
+                            {-10.0f, -80.0f, 170.0f}};
+    for (mVec3 const& hpr : angles) {
+        SCOPED_TRACE(testing::Message() << hpr.x << ", " << hpr.y << ", " << hpr.z);
+        mOCS frame = mOCS::Identity();
+        frame.SetHPR(hpr.x, hpr.y, hpr.z);
+        pSender->SnapTo(frame, true);
+        uint8_t buffer[64] = {};
+        cOutStream out(buffer, sizeof(buffer));
+        pSender->m_controllers[0]->WriteMovement(out, true);
+        cInStream in(buffer, sizeof(buffer));
+        pReceiver->m_controllers[0]->ReadMovement(in, true);
+        float h = 0.0f, p = 0.0f, r = 0.0f;
+        pReceiver->GetModel().GetLocalToWorld().GetHPR(&h, &p, &r);
+        EXPECT_NEAR(std::remainder(h - hpr.x, 360.0f), 0.0f, 0.13f);
+        EXPECT_NEAR(p, hpr.y, 0.13f);
+        EXPECT_NEAR(std::remainder(r - hpr.z, 360.0f), 0.0f, 0.13f);
+    }
 }
 
 TEST_F(ControllerGroupTest, TheGroupsBitsForTheCurrentAndANonCurrentController)
