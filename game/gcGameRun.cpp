@@ -132,6 +132,8 @@ void gcGame::Run()
             s_runEnd = RUN_END_GAME_NOT_LOADED;
             return;
         }
+        // Back on the main thread: the services the new profiles drive.
+        pGame->m_settings.ResetProfileServices();
         pGame->Loop();
         delete pGame;
         cRestartedApp(cIsAppRestarting());

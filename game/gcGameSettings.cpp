@@ -172,6 +172,13 @@ bool gcGameSettings::Read(cFile& file, cMemPool* pPool)
     return bRead;
 }
 
+void gcGameSettings::ResetProfileServices() const
+{
+    for (int i = 0; i < m_profiles.GetSize(); ++i)
+        if (gcProfile const* pProfile = m_profiles[i])
+            pProfile->ResetServices();
+}
+
 void gcGameSettings::Reset(cMemPool* pPool, bool)
 {
     // A configured size the scratch area cannot hold leaves the buffers
@@ -192,7 +199,10 @@ void gcGameSettings::Reset(cMemPool* pPool, bool)
         if (!pProfile)
             break;
         m_profiles.Set(i, pProfile);
-        pProfile->Reset(false);
+        // The game's file is read on the loader thread: the services the
+        // profile drives are reset on the main thread, by
+        // ResetProfileServices once the game has loaded.
+        pProfile->ResetValues(false);
         cName name;
         name.Set("Profile%i", i + 1);
         pProfile->SetName(name);

@@ -131,9 +131,12 @@ public:
     // region states; new bytes zero) and a valid flag each, makes the
     // profile list three headers long, resets the four set lists, creates
     // the profile of every empty slot in pPool ("Profile%i", reset without
-    // the event) and tells the save storage how many profile folders to
-    // expect.
+    // the event and without its services: ResetProfileServices sets those)
+    // and tells the save storage how many profile folders to expect.
     void Reset(cMemPool* pPool, bool bFlag) override;
+    // Sets what Reset leaves to the main thread for the profiles it made:
+    // each profile's ResetServices (the audio volumes, the rumble).
+    void ResetProfileServices() const;
     // Every field, deep-copied, from other settings.
     void AssignCopy(cBase const* pSource) override;
     // The visitor call, then the four set lists, the two table lists, the

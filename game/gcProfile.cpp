@@ -190,9 +190,19 @@ void gcProfile::AssignCopy(cBase const* pSource)
 
 void gcProfile::Reset(bool bFire)
 {
+    ResetServices();
+    ResetValues(bFire);
+}
+
+void gcProfile::ResetServices() const
+{
     SetVolumes({1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
     if (eInputJoystick::eInputState* pState = ControllerState(*this))
         pState->m_bRumbleEnabled = true;
+}
+
+void gcProfile::ResetValues(bool bFire)
+{
     gcPlayer::s_players[0].m_nPlayTime = 0;
     if (gcGameSettings const* pSettings = gcGameSettings::Get()) {
         ResetVariables(m_profileVariables, pSettings->m_profileVariableSets);

@@ -85,6 +85,13 @@ public:
     // profile clears the current map's saved region states and the game's
     // "OnProfileReset" event runs.
     void Reset(bool bFire);
+    // Reset's part in the services the profile drives: audio groups 0 to 3
+    // and the movie at volume 1.0, rumble allowed on the profile's
+    // controller. Those are the main thread's: a read on the loader thread
+    // leaves them to this call once the load is done.
+    void ResetServices() const;
+    // Reset but for ResetServices.
+    void ResetValues(bool bFire);
     // Sizes values to the sets, keeping existing inner arrays, and makes
     // values[i] a copy of set i's defaults.
     static void ResetVariables(cArray<cArray<float>>& values, cBaseArrayT<gcFloatSet*> const& sets);

@@ -7,8 +7,10 @@
 #include "core/cGroup.h"
 #include "camera/gcViewport.h"
 #include "core/cThread.h"
+#include "game/gcGameSettings.h"
 #include "game/gcLoadingScreen.h"
 #include "game/gcRenderLoop.h"
+#include "platform/eAudio.h"
 #include "platform/eUser.h"
 #include "script/gcStateMachine.h"
 #include "sdk/dvd.h"
@@ -47,6 +49,18 @@ public:
     // The frame at which the file finished loading; 0 until then. The main
     // thread's frame callback reads it while the loader runs.
     std::atomic<int> m_nFinishedAt{0};
+};
+
+// A game whose data file holds only its settings: reading them makes the
+// settings' profiles, as the game's file does, on the loader thread.
+class SettingsGame : public gcGame {
+public:
+    SettingsGame() : gcGame(nullptr) { m_settings.m_profiles.SetSize(2); }
+    bool Load() override
+    {
+        m_settings.Reset(&gcGame::s_gamePool, false);
+        return true;
+    }
 };
 
 struct TestDialog : gcUIDialog {
@@ -125,6 +139,24 @@ TEST_F(LoaderTest, TheGameLoadsOnTheLoaderThreadWhileTheLoadingScreenDraws)
         EXPECT_EQ(m_pLoader->m_pLoadingDialog, nullptr);
         EXPECT_EQ(gcLoadingScreen::s_pLoadingScreen, nullptr);
     }
+}
+
+// The profiles the game's file makes drive the audio volumes and the
+// rumble: the loader thread leaves those services alone while the loading
+// screen's frames update them, and the main thread sets them after the load.
+TEST_F(LoaderTest, TheProfilesMadeByTheGamesReadSetTheirServicesOnTheMainThread)
+{
+    delete m_pGame;
+    auto* pGame = new (&gcGame::s_gamePool) SettingsGame;
+    m_pGame = pGame;
+    eAudio::SetGroupVolume(eAudio::GROUP_SOUND, eAudioGroup::FADER_PROFILE, 0.25f, cTimeValue(0));
+    m_pLoader->LoadGame();
+    ASSERT_FALSE(m_pLoader->m_bFailed);
+    ASSERT_NE(pGame->m_settings.m_profiles[1], nullptr);
+    EXPECT_EQ(eAudio::GetGroupVolume(eAudio::GROUP_SOUND, eAudioGroup::FADER_PROFILE), 0.25f)
+        << "the loader thread set the volume";
+    pGame->m_settings.ResetProfileServices();
+    EXPECT_EQ(eAudio::GetGroupVolume(eAudio::GROUP_SOUND, eAudioGroup::FADER_PROFILE), 1.0f);
 }
 
 TEST_F(LoaderTest, TheGameIsNotUpdatedWhileItsFileIsRead)
