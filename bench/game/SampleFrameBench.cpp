@@ -27,8 +27,8 @@
 #include "platform/eVideo.h"
 #include "sdk/gx.h"
 #include "sdk/wpad.h"
-#include "tests/fixtures/game/SampleGame.h"
-#include "tests/fixtures/game/StartUpDisc.h"
+#include "sample/SampleGame.h"
+#include "sample/StartUpDisc.h"
 #include "world/eWeatherSystem.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "sdk/vi.h"
 #include "sdk/wpad.h"
 #include "tests/fixtures/WindowEvents.h"
-#include "tests/fixtures/game/SampleGame.h"
+#include "sample/SampleGame.h"
 
 #include <cstdlib>
 #include <filesystem>

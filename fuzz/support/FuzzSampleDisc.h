@@ -4,8 +4,8 @@
 // disc, and the bytes of one of its files.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "tests/fixtures/game/SampleGame.h"
-#include "tests/fixtures/game/StartUpDisc.h"
+#include "sample/SampleGame.h"
+#include "sample/StartUpDisc.h"
 
 #include <string>
 

@@ -17,9 +17,9 @@
 #include "script/gcStateMachine.h"
 #include "script/gcTrigger.h"
 #include "tests/fixtures/game/GameWithMaps.h"
-#include "tests/fixtures/game/SampleDoor.h"
-#include "tests/fixtures/game/SampleGame.h"
-#include "tests/fixtures/game/StartUpDisc.h"
+#include "sample/SampleDoor.h"
+#include "sample/SampleGame.h"
+#include "sample/StartUpDisc.h"
 #include "world/ePortal.h"
 
 #include <gtest/gtest.h>

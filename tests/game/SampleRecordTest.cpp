@@ -11,8 +11,8 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/RunHash.h"
-#include "tests/fixtures/game/SampleGame.h"
-#include "tests/fixtures/game/StartUpDisc.h"
+#include "sample/SampleGame.h"
+#include "sample/StartUpDisc.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/RunHash.h"
-#include "tests/fixtures/game/SampleDoor.h"
-#include "tests/fixtures/game/SampleGame.h"
+#include "sample/SampleDoor.h"
+#include "sample/SampleGame.h"
 #include "tests/fixtures/game/SharedRun.h"
-#include "tests/fixtures/game/SampleWalk.h"
-#include "tests/fixtures/game/StartUpDisc.h"
+#include "sample/SampleWalk.h"
+#include "sample/StartUpDisc.h"
 
 #include <gtest/gtest.h>
 

@@ -20,9 +20,9 @@
 #include "platform/eInputJoystick.h"
 #include "sdk/wpad.h"
 #include "tests/fixtures/game/GameWithMaps.h"
-#include "tests/fixtures/game/SampleGame.h"
-#include "tests/fixtures/game/SampleWalk.h"
-#include "tests/fixtures/game/StartUpDisc.h"
+#include "sample/SampleGame.h"
+#include "sample/SampleWalk.h"
+#include "sample/StartUpDisc.h"
 #include "world/eRoom.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "platform/eConfigBase.h"
 #include "tests/fixtures/TestDisc.h"
 #include "tests/fixtures/TestRecords.h"
-#include "tests/fixtures/game/StartUpDisc.h"
+#include "sample/StartUpDisc.h"
 
 #include <gtest/gtest.h>
 
