@@ -35,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 namespace {
@@ -200,6 +201,29 @@ TEST_F(SampleSaveTest, PlusPausesTheMapUntilTheDialogClosesWithoutASave)
         EXPECT_LT(RemainingTicks(), nTicks) << "the timer runs again";
     }
     EXPECT_EQ(SavedMap(), cGUID());
+}
+
+// Plus opens the pause dialog on whichever frame of the watch's period it
+// goes down, the frame that starts the watch over among them: presses
+// closed again by B, until a press has met every phase of the period.
+TEST_F(SampleSaveTest, PlusOnAnyFrameOfTheWatchsPeriodOpensThePauseDialog)
+{
+    int const nStep = eConfigBase::s_updateTime.m_nTicks;
+    // The updates from a start to the completion that starts it over.
+    size_t const nPhases = static_cast<size_t>(kPauseWatchTicks / nStep + 1);
+    std::set<int> phases;
+    for (size_t i = 0; phases.size() < nPhases && i < 4 * nPhases; ++i) {
+        ASSERT_NE(Watch(), nullptr);
+        int const nElapsed = Watch()->m_elapsed.m_nTicks;
+        Hold(WPAD_BUTTON_PLUS);
+        Frames(1);
+        Hold(0);
+        ASSERT_NE(Pausing(), nullptr) << "Plus with the watch at " << nElapsed << " ticks";
+        Press(WPAD_BUTTON_B);
+        ASSERT_EQ(Pausing(), nullptr);
+        phases.insert(nElapsed);
+    }
+    EXPECT_EQ(phases.size(), nPhases) << "the presses met every phase";
 }
 
 // "Save" closes the dialog; the map's next frame captures the game and
