@@ -218,6 +218,14 @@ TEST_F(SampleRunTest, TheStickWalksTheCharacterThroughNorth)
     EXPECT_TRUE(FrameMatches(First(), kWalkFrame, "sample-walk"));
 }
 
+// As the walker enters South's trigger the door sinks into the floor:
+// viewport 0's camera looks from North at the slab half down, the walker
+// in South beyond it.
+TEST_F(SampleRunTest, TheDoorSinksIntoTheFloorAsItOpens)
+{
+    EXPECT_TRUE(FrameMatches(First(), kDoorSinkingFrame, "sample-door-sinking"));
+}
+
 // Once the walker has entered South's trigger the door is open: viewport
 // 0's camera looks from North through it at the walker, and South's floor
 // and the walker are drawn beyond the opening.
