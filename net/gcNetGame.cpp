@@ -149,6 +149,7 @@ bool gcNetGame::AreClientsInSync()
 void gcNetGame::Update(cTimeValue step)
 {
     nwNetwork::Update(step);
+    gcEntity::DestroyMadeForLostPeers();
     nwLobby* const pLobby = nwNetwork::GetLobby();
     if (pLobby && pLobby->IsNotificationPending()) {
         gcEventStackData frame;

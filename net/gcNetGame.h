@@ -63,7 +63,8 @@ public:
     // socket cannot be made.
     static bool StartServer();
     // Every frame, before the map's entities: the network layer's update,
-    // then the game's event "OnLobbyNotification" when a lobby service
+    // the entities made for peers that have gone go with them, then the
+    // game's event "OnLobbyNotification" when a lobby service
     // reports a pending notification.
     static void Update(cTimeValue step);
     // Once per frame after everything that sends: flushes the game

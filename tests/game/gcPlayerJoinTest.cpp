@@ -690,6 +690,10 @@ TEST_F(PlayerGameTest, TheRequestAndAssignmentReceiversActOnlyOnTheLoadedMap)
     EXPECT_EQ(pReserved->m_nClientController, 1);
     for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i)
         gcPlayer::s_players[i].m_nController = i == pReserved->GetIndex() ? -1 : 0;
+    // The same controller again keeps its record; another finds none free.
+    deliver(request, received);
+    EXPECT_EQ(connection.m_nState, nwConnection::s_nConnected);
+    request.m_nControllerId = 2;
     deliver(request, received);
     EXPECT_EQ(connection.m_nState, nwConnection::s_nClosed);
 
