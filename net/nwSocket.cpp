@@ -24,9 +24,10 @@ uint32_t DrawTag() { return ((cIRand() & 0xFFFFu) | 1u) << 16; }
 cMemPool* nwNetwork::GetMemPool()
 {
     // Sized once, by the configuration current at the first call: room for
-    // one connection's two reliable buffers plus the socket, its table and
-    // the connection objects. The configured size is outside data: it is
-    // taken within 0 to 16 MiB so that the sum cannot overflow.
+    // the two reliable buffers and the object of every connection a game
+    // socket takes, plus 0x13000 bytes for the socket, its table and the
+    // blocks' headers. The configured size is outside data: it is taken
+    // within 0 to 16 MiB so that the sum cannot overflow.
     static cDynamicMemPool* s_pPool = nullptr;
     if (!s_pPool) {
         int64_t nBufferSize = nwConfigBase::s_pInstance ? nwConfigBase::s_pInstance->m_nReliableBufferSize : 0x4000;
@@ -35,7 +36,9 @@ cMemPool* nwNetwork::GetMemPool()
                                                        : nBufferSize;
         // Kept until the program ends, like the pools of the other layers.
         alignas(cDynamicMemPool) static unsigned char s_storage[sizeof(cDynamicMemPool)];
-        s_pPool = new (s_storage) cDynamicMemPool("nwNetwork", static_cast<unsigned>(2 * nBufferSize + 0x13000), 0);
+        int64_t const nSize =
+            nwNetwork::s_nMaxGameConnections * (2 * nBufferSize + static_cast<int64_t>(sizeof(nwConnection))) + 0x13000;
+        s_pPool = new (s_storage) cDynamicMemPool("nwNetwork", static_cast<unsigned>(nSize), 0);
     }
     return s_pPool;
 }

@@ -521,11 +521,28 @@ TEST(HostOverUdp, EachFrameReadsAndAnswersABoundedNumberAndGuessesWait)
     pSocket->Destroy();
 }
 
-TEST(NetworkPool, HoldsTwoReliableBuffersAndTheObjects)
+TEST(NetworkPool, HoldsTheReliableBuffersAndObjectsOfEveryConnectionAHostTakes)
 {
     cMemPool* const pPool = nwNetwork::GetMemPool();
     EXPECT_STREQ(pPool->GetName(), "nwNetwork");
-    EXPECT_EQ(pPool->GetAllocator()->GetNominalSize(), 110592u);
+    // The allocator keeps its size in whole 256-byte steps.
+    size_t const nAsked = nwNetwork::s_nMaxGameConnections * (2 * 0x4000u + sizeof(nwConnection)) + 0x13000u;
+    EXPECT_EQ(pPool->GetAllocator()->GetNominalSize(), nAsked & ~size_t{0xFF});
+
+    // A host of that many connections with the configured buffers accepts
+    // every peer it has a slot for: none is refused for memory.
+    auto pWire = std::make_shared<FakeWire>();
+    nwSocket* const pSocket = nwSocket::GetSocket(nwSocket::Create(
+        new FakeTransport(pWire), 101, nwNetwork::s_nMaxGameConnections, nwNetwork::GetConfiguredBufferSize()));
+    ASSERT_NE(pSocket, nullptr);
+    pSocket->SetHosting(true);
+    for (uint32_t nPeer = 1; nPeer <= static_cast<uint32_t>(nwNetwork::s_nMaxGameConnections); ++nPeer) {
+        pWire->Inject(FakeAddress(nPeer), ConnectBlock(101, ""));
+        pSocket->ReceivePackets();
+        EXPECT_NE(pSocket->GetConnection(static_cast<int>(nPeer) - 1), 0u) << nPeer;
+    }
+    EXPECT_TRUE(pWire->m_sent.empty()) << "no reject";
+    pSocket->Destroy();
 }
 
 } // namespace
