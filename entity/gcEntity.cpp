@@ -21,6 +21,7 @@
 #include "net/messages/gcMsgEntityDestroy.h"
 #include "net/gcNetGame.h"
 #include "net/gcReplicationVisitor.h"
+#include "net/nwSocket.h"
 #include "models/eGeomTemplate.h"
 #include "models/eSkin.h"
 #include "platform/eSound.h"
@@ -945,6 +946,27 @@ gcEntity* gcEntity::FindOrCreateDynamic(cHandle const& templateHandle, cObjectKe
         return pFound;
     auto* const pTemplate = dcast<gcEntityTemplate*>(templateHandle.Get());
     return pTemplate ? pTemplate->CreateDynamicInstance(cGUID(key.m_nKey, 0), -1, nNetClientId) : nullptr;
+}
+
+int gcEntity::CountMadeFor(nwConnectionHandle hConnection)
+{
+    int nCount = 0;
+    for (gcEntity const* pEntity = s_pFirstEntity; pEntity && hConnection; pEntity = pEntity->GetNextInRing())
+        nCount += pEntity->m_hMadeFor == hConnection;
+    return nCount;
+}
+
+void gcEntity::DestroyMadeForLostPeers()
+{
+    for (gcEntity* pEntity = s_pFirstEntity; pEntity;) {
+        gcEntity* const pNext = pEntity->GetNextInRing();
+        if (pEntity->m_hMadeFor && !nwSocket::GetConnection(pEntity->m_hMadeFor)) {
+            pEntity->m_hMadeFor = 0;
+            if (!(pEntity->m_nFlags & FLAG_DESTROYING))
+                pEntity->Destroy(0);
+        }
+        pEntity = pNext;
+    }
 }
 
 gcEntity* gcEntity::GetActiveEntity(int i) { return i >= 0 && i < s_nActiveEntities ? s_pActiveEntities[i] : nullptr; }

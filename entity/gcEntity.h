@@ -417,6 +417,15 @@ public:
     // handle resolves, a new dynamic instance of it with the GUID {key, 0}
     // for network client nNetClientId; else null.
     static gcEntity* FindOrCreateDynamic(cHandle const& templateHandle, cObjectKey const& key, int nNetClientId);
+    // The most entities this console makes for one peer's messages at a
+    // time; a peer's state for a further unknown entity makes none.
+    static constexpr int s_nMaxEntitiesPerPeer = 32;
+    // The entities of the ring made for the peer on hConnection (their
+    // m_hMadeFor), destroyed ones still in the ring included.
+    static int CountMadeFor(nwConnectionHandle hConnection);
+    // Destroys the entities made for peers whose connection has gone: they
+    // go with their peer.
+    static void DestroyMadeForLostPeers();
     // Captures or restores the entities spawned at run time.
     static void MemoryCardReplicateDynamic(gcReplicationVisitor& visitor);
     // Every entity of the ring forgets what it holds of the pool (or of the
@@ -498,6 +507,9 @@ public:
     int8_t m_nPlayerIndex = -1;
     int8_t m_nNetClientId = 0;
     int16_t m_nParentNode = -1;
+    // The connection of the peer whose message made this dynamic entity
+    // here; 0 for one this console's own data made.
+    nwConnectionHandle m_hMadeFor = 0;
     uint32_t m_nStoredWord = 0;
     cTimeValue m_age = 0;
     cTimeValue m_fadeLevel = 0;

@@ -79,6 +79,7 @@ void gcBackgroundLoader::PreLoad()
     m_nPollCount = 0;
     m_bLoadingGame = false;
     m_mapJob = {};
+    m_initialRegionsJob = {};
     m_loadingScreenJob = {};
     for (int i = 0; i < s_nNumRegionJobs; ++i) {
         m_regionJobs[i] = {};
@@ -142,6 +143,7 @@ void gcBackgroundLoader::Load(cGUIDT<gcMap> const& map, cGUIDT<gcLoadingScreen> 
     }
     PreLoad();
     m_mapJob = map;
+    m_initialRegionsJob = gcMap::TakeInitialRegions();
     Start();
     if (!chosen.IsNull())
         OpenLoadingDialog();
@@ -222,7 +224,7 @@ void gcBackgroundLoader::LoadLoadingScreen() { gcGame::s_pGame->LoadLoadingScree
 
 void gcBackgroundLoader::LoadMap()
 {
-    m_pLoadedMap = gcGame::s_pGame->LoadMap(m_mapJob, true);
+    m_pLoadedMap = gcGame::s_pGame->LoadMap(m_mapJob, &m_initialRegionsJob);
     if (!m_pLoadedMap)
         m_bFailed = true;
 }

@@ -96,6 +96,10 @@ public:
     int32_t m_nPollCount = 0;
     bool m_bLoadingGame = false;
     cGUIDT<gcMap> m_mapJob;
+    // The regions the map job starts its map with, taken from the map's
+    // statics on the main thread when the job is set: a load-map message
+    // read meanwhile names the next load's.
+    gcInitialRegions m_initialRegionsJob;
     cGUIDT<gcLoadingScreen> m_loadingScreenJob;
     cGUIDT<gcRegion> m_regionJobs[s_nNumRegionJobs];
     cGUIDT<gcStreamedCinematic> m_streamedCinematicJob;

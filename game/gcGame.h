@@ -43,6 +43,7 @@ class gcReplicationVisitor;
 class gcUIDialog;
 class gcUIWidget;
 
+struct gcInitialRegions;
 class gcGame : public cFactory {
 public:
     // Type id 100 under cFactory, "Games"/"gam", files of their own.
@@ -224,6 +225,8 @@ public:
     // (by exact class) become the current lights. Null for the zero GUID or
     // a map that does not load (no map is left).
     gcMap* LoadMap(cGUIDT<gcMap> const& guid, bool bRegions);
+    // The same with the initial regions a load carries (null: none).
+    gcMap* LoadMap(cGUIDT<gcMap> const& guid, gcInitialRegions const* pInitial);
     // Destroys the current map, if there is one.
     void DeleteMap();
     // Makes the loading screen with the GUID the current one: the current

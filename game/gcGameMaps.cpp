@@ -19,6 +19,14 @@ int32_t gcGame::GetMapIndex(cGUIDT<gcMap> const& guid) const
 
 gcMap* gcGame::LoadMap(cGUIDT<gcMap> const& guid, bool bRegions)
 {
+    if (!bRegions)
+        return LoadMap(guid, nullptr);
+    gcInitialRegions const initial = gcMap::TakeInitialRegions();
+    return LoadMap(guid, &initial);
+}
+
+gcMap* gcGame::LoadMap(cGUIDT<gcMap> const& guid, gcInitialRegions const* pInitial)
+{
     if (guid.IsNull())
         return nullptr;
     if (gcMap* pCurrent = gcMap::Get(); pCurrent && pCurrent->GetGUID() == guid)
@@ -37,7 +45,7 @@ gcMap* gcGame::LoadMap(cGUIDT<gcMap> const& guid, bool bRegions)
     if (!pMap)
         return nullptr;
     pMap->SetGUID(guid);
-    if (!pMap->Load(bRegions)) {
+    if (!pMap->Load(pInitial)) {
         delete pMap;
         return nullptr;
     }

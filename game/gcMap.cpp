@@ -165,7 +165,26 @@ gcMap* gcMap::LoadBackground(cGUIDT<gcMap> const& map, cGUIDT<gcLoadingScreen> c
     return pMap;
 }
 
+gcInitialRegions gcMap::TakeInitialRegions()
+{
+    gcInitialRegions const initial{
+        {s_initialRegionsToLoad[0], s_initialRegionsToLoad[1]}, s_nInitialRegionSetGroup, s_nInitialRegionSetIndex};
+    for (cGUIDT<gcRegion>& region : s_initialRegionsToLoad)
+        region = {};
+    s_nInitialRegionSetGroup = -1;
+    s_nInitialRegionSetIndex = -1;
+    return initial;
+}
+
 bool gcMap::Load(bool bRegions)
+{
+    if (!bRegions)
+        return Load(nullptr);
+    gcInitialRegions const initial = TakeInitialRegions();
+    return Load(&initial);
+}
+
+bool gcMap::Load(gcInitialRegions const* pInitial)
 {
     if (!cFactory::Load())
         return false;
@@ -174,21 +193,13 @@ bool gcMap::Load(bool bRegions)
     // with it; OnObjectsLoaded announces them when the map starts.
     if (s_nObjectsToLoad > 0)
         gcBackgroundLoader::LoadObjects(s_nObjectsToLoad, s_objectsToLoad);
-    if (bRegions) {
-        cGUIDT<gcRegion>* const pInitial = s_initialRegionsToLoad;
+    if (pInitial) {
         int nGroup = -1;
         int nSet = -1;
-        if (!pInitial[0].IsNull() || !pInitial[1].IsNull()) {
-            cGUIDT<gcRegion> const guids[s_nNumRegionSlots] = {pInitial[0], pInitial[1]};
-            pInitial[0] = {};
-            pInitial[1] = {};
-            LoadRegionSet(guids);
-        } else if (s_nInitialRegionSetGroup >= 0 && s_nInitialRegionSetIndex >= 0) {
-            nGroup = s_nInitialRegionSetGroup;
-            nSet = s_nInitialRegionSetIndex;
-            s_nInitialRegionSetGroup = -1;
-            s_nInitialRegionSetIndex = -1;
-            LoadRegionSet(nGroup, nSet);
+        if (!pInitial->m_regions[0].IsNull() || !pInitial->m_regions[1].IsNull()) {
+            LoadRegionSet(pInitial->m_regions);
+        } else if (pInitial->m_nSetGroup >= 0 && pInitial->m_nSetIndex >= 0) {
+            LoadRegionSet(pInitial->m_nSetGroup, pInitial->m_nSetIndex);
         } else if (m_nStartRegionSet != 0 && FindRegionSet(m_nStartRegionSet, &nGroup, &nSet)) {
             LoadRegionSet(nGroup, nSet);
         }

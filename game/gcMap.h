@@ -75,6 +75,8 @@ class gcReplicationVisitor;
 class gcStreamedCinematic;
 class gcStreamedCinematicConfig;
 
+struct gcInitialRegions;
+
 class gcMap : public gcRegionBase {
 public:
     // Type id 101 under gcRegionBase, "Maps"/"map", files of their own.
@@ -146,6 +148,9 @@ public:
     static cGUIDT<gcRegion> s_initialRegionsToLoad[s_nNumRegionSlots];
     static int32_t s_nInitialRegionSetGroup;
     static int32_t s_nInitialRegionSetIndex;
+    // Main thread: the initial regions, which are then cleared, so that
+    // they go to one load only.
+    static gcInitialRegions TakeInitialRegions();
 
     // Builds the map with its region preset: the events, state 0x100, the
     // region pools "Region 1" and "Region 2" (memory of their own only with
@@ -179,13 +184,16 @@ public:
     static gcMap* LoadBackground(cGUIDT<gcMap> const& map, cGUIDT<gcLoadingScreen> const& loadingScreen,
                                  uint32_t nRequestId);
 
-    // Loader thread: reads the map file with its groups and marks what the
-    // map reaches with its reference mark, loads the queued objects (the
-    // queue keeps them for OnObjectsLoaded); with bRegions also loads the
-    // initial regions (s_initialRegionsToLoad, which are then cleared; else
-    // the initial region set, whose indices then go back to -1; else the
-    // start region set). False when the file does not load.
+    // Reads the map file with its groups and marks what the map reaches
+    // with its reference mark, loads the queued objects (the queue keeps
+    // them for OnObjectsLoaded); with bRegions also loads the initial
+    // regions it takes (TakeInitialRegions). False when the file does not
+    // load. On the main thread.
     bool Load(bool bRegions);
+    // The same on the loader thread, with the initial regions its job
+    // carries (null: no regions): their two regions, else their region set,
+    // else the map's start region set.
+    bool Load(gcInitialRegions const* pInitial);
 
     // Runs the map from its start to its end (frame loop included).
     void Run();
@@ -511,4 +519,13 @@ public:
     gcReplicationGroup m_mapReplicationGroups[2];
     // At map start the physics world's gravity takes this vector's length.
     mVec3 m_gravity{0.0f, 0.0f, -9.8f};
+};
+
+// The regions a map load starts its map with, as the load takes them from
+// gcMap's statics: the two GUIDs (zero: none), else the region set at the
+// group and index (-1: none).
+struct gcInitialRegions {
+    cGUIDT<gcRegion> m_regions[gcMap::s_nNumRegionSlots];
+    int32_t m_nSetGroup = -1;
+    int32_t m_nSetIndex = -1;
 };

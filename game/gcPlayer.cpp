@@ -36,6 +36,8 @@
 
 C_TYPE_DEFINE(gcPlayer, cBase, .m_nTypeId = 190);
 
+static_assert(gcPlayer::s_nMaxPlayersPerConnection == eInputJoystick::s_nNumControllers);
+
 namespace {
 
 // The table comes after the type record's registration above.
@@ -370,6 +372,20 @@ void gcPlayer::ResetController(int nIndex)
 bool gcPlayer::AssignClientPlayerId(nwConnectionHandle hConnection, int nClientController, char const* pName,
                                     float fJoinParam)
 {
+    // A request is the client's claim: one record per controller of the
+    // connection, and no more records than a console has controllers, so
+    // that one peer cannot take the records every other console needs. A
+    // repeat keeps the record already held.
+    int nHeld = 0;
+    for (gcPlayer const& player : s_playerList) {
+        if (player.m_bLocal || player.m_hConnection != hConnection)
+            continue;
+        if (player.m_nClientController == nClientController)
+            return true;
+        ++nHeld;
+    }
+    if (nHeld >= s_nMaxPlayersPerConnection)
+        return false;
     int const nPlayer = FindAvailablePlayer();
     if (nPlayer < 0)
         return false;

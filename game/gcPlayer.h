@@ -39,6 +39,9 @@ public:
     static constexpr int s_nNumPlayers = 8;
     // The name's room, terminator included.
     static constexpr int s_nNameSize = 20;
+    // The most records one network client holds: one per controller of
+    // its console.
+    static constexpr int s_nMaxPlayersPerConnection = 4;
     // The replication group's resend interval, in update counts.
     static constexpr int s_nReplicateInterval = 30;
 
@@ -124,8 +127,10 @@ public:
     static void ResetController(int nIndex);
 
     // Network players.
-    // On the server: reserves a player for a client's controller; false
-    // when none is available.
+    // On the server: reserves a player for a client's controller; true
+    // without a second record when the connection holds one for that
+    // controller already; false when none is available or the connection
+    // holds s_nMaxPlayersPerConnection records.
     static bool AssignClientPlayerId(nwConnectionHandle hConnection, int nClientController, char const* pName,
                                      float fJoinParam);
     // On the server, each frame while an assignment is pending: completes

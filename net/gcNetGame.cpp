@@ -22,6 +22,8 @@
 #include "script/gcEnumeration.h"
 #include "script/gcEvent.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 uint32_t gcNetGame::s_nFlags = 0;
@@ -149,6 +151,7 @@ bool gcNetGame::AreClientsInSync()
 void gcNetGame::Update(cTimeValue step)
 {
     nwNetwork::Update(step);
+    gcEntity::DestroyMadeForLostPeers();
     nwLobby* const pLobby = nwNetwork::GetLobby();
     if (pLobby && pLobby->IsNotificationPending()) {
         gcEventStackData frame;
@@ -312,8 +315,14 @@ bool gcNetGame::StartServer()
     // configured one is taken: a host must be where its peers look.
     if (nwSocket* pOld = nwSocket::GetSocket(nwNetwork::GetGameSocket()))
         pOld->Destroy();
+    // The table takes what the network pool and the replication history
+    // hold room for, whatever "max_connections" asks.
+    int const nMaxConnections = std::clamp(s_nMaxConnections, 0, nwNetwork::s_nMaxGameConnections);
+    if (nMaxConnections != s_nMaxConnections)
+        std::fprintf(stderr, "max_connections=%i is outside what a host takes (0 to %i): it accepts %i connections.\n",
+                     static_cast<int>(s_nMaxConnections), nwNetwork::s_nMaxGameConnections, nMaxConnections);
     nwNetwork::s_hGameSocket = nwSocket::Create(nwTransportType_Host, nwNetwork::GetConfiguredPort(),
-                                                static_cast<unsigned>(nwNetwork::GetGameVersion()), s_nMaxConnections,
+                                                static_cast<unsigned>(nwNetwork::GetGameVersion()), nMaxConnections,
                                                 nwNetwork::GetConfiguredBufferSize());
     nwSocket* const pSocket = nwSocket::GetSocket(nwNetwork::s_hGameSocket);
     if (!pSocket) {

@@ -55,7 +55,9 @@ public:
     // bLobby is set). False, offline, when no socket or connection results.
     static bool StartClient(bool bLobby, nwAddress const& server, char const* pPassword);
     // Starts hosting: stops a running network game, sets flags 0x1 and
-    // 0x4, makes the game socket for s_nMaxConnections connections on the
+    // 0x4, makes the game socket for s_nMaxConnections connections (taken
+    // within 0 to nwNetwork::s_nMaxGameConnections, with a message on
+    // stderr when it was outside) on the
     // configured port (exactly that port: peers look for it there), and
     // makes it host with the password setting and its callbacks (a peer is
     // accepted while this console hosts; an accepted peer tells the game;
@@ -63,7 +65,8 @@ public:
     // socket cannot be made.
     static bool StartServer();
     // Every frame, before the map's entities: the network layer's update,
-    // then the game's event "OnLobbyNotification" when a lobby service
+    // the entities made for peers that have gone go with them, then the
+    // game's event "OnLobbyNotification" when a lobby service
     // reports a pending notification.
     static void Update(cTimeValue step);
     // Once per frame after everything that sends: flushes the game

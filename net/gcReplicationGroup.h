@@ -5,15 +5,16 @@
 // Replicated objects own their groups (all zero when the owner is built);
 // the group's data is the owner's, the history is the visitor's.
 //
-// Layout, six bytes: the connection the group was last written for in an
-// update, then per connection slot s a resend count at byte 1 + s, an
-// update stamp at byte 2 + s and, 16-bit aligned, the acknowledged CRC at
-// byte 4 + 2s. There is room for connection slot 0 only.
+// Layout: the connection the group was last written for in an update, then
+// per connection slot a resend count, then per slot an update stamp, then,
+// 16-bit aligned, per slot the acknowledged CRC. There is a slot for every
+// connection a game socket takes (nwNetwork::s_nMaxGameConnections), so
+// that each peer gets only what changed for it.
 #include <cstdint>
 
 class gcReplicationGroup {
 public:
-    static constexpr int s_nNumSlots = 1;
+    static constexpr int s_nNumSlots = 7;
 
     // The shared update count; only its low 8 bits are compared, modulo
     // 256, with the groups' stamps.
@@ -31,4 +32,4 @@ public:
     uint16_t m_nAckCRC[s_nNumSlots] = {};
 };
 
-static_assert(sizeof(gcReplicationGroup) == 6);
+static_assert(sizeof(gcReplicationGroup) == 30);

@@ -30,6 +30,11 @@ public:
     };
     // Asks CreateGameSocket for the configuration's port.
     static constexpr unsigned short s_nConfiguredPort = 0xFFFF;
+    // The most connections a game socket takes: one for each player record
+    // but one, the host's own. The network pool holds their reliable
+    // buffers, and every replication group their history
+    // (gcReplicationGroup::s_nNumSlots).
+    static constexpr int s_nMaxGameConnections = 7;
 
     // Destroys the game socket (changing modes always starts without
     // connections) and stores the mode; mode 0 tells the lobby, when there

@@ -24,9 +24,10 @@ uint32_t DrawTag() { return ((cIRand() & 0xFFFFu) | 1u) << 16; }
 cMemPool* nwNetwork::GetMemPool()
 {
     // Sized once, by the configuration current at the first call: room for
-    // one connection's two reliable buffers plus the socket, its table and
-    // the connection objects. The configured size is outside data: it is
-    // taken within 0 to 16 MiB so that the sum cannot overflow.
+    // the two reliable buffers and the object of every connection a game
+    // socket takes, plus 0x13000 bytes for the socket, its table and the
+    // blocks' headers. The configured size is outside data: it is taken
+    // within 0 to 16 MiB so that the sum cannot overflow.
     static cDynamicMemPool* s_pPool = nullptr;
     if (!s_pPool) {
         int64_t nBufferSize = nwConfigBase::s_pInstance ? nwConfigBase::s_pInstance->m_nReliableBufferSize : 0x4000;
@@ -35,7 +36,9 @@ cMemPool* nwNetwork::GetMemPool()
                                                        : nBufferSize;
         // Kept until the program ends, like the pools of the other layers.
         alignas(cDynamicMemPool) static unsigned char s_storage[sizeof(cDynamicMemPool)];
-        s_pPool = new (s_storage) cDynamicMemPool("nwNetwork", static_cast<unsigned>(2 * nBufferSize + 0x13000), 0);
+        int64_t const nSize =
+            nwNetwork::s_nMaxGameConnections * (2 * nBufferSize + static_cast<int64_t>(sizeof(nwConnection))) + 0x13000;
+        s_pPool = new (s_storage) cDynamicMemPool("nwNetwork", static_cast<unsigned>(nSize), 0);
     }
     return s_pPool;
 }
@@ -159,6 +162,7 @@ void nwSocket::UpdateAll(cTimeValue step)
     if (!pSocket)
         return;
     ++pSocket->m_nBusy;
+    pSocket->m_nNow += step.m_nTicks;
     pSocket->ReceivePackets();
     for (int i = 0; i < pSocket->m_nMaxConnections && !pSocket->m_bDestroyPending; ++i) {
         nwConnection* const pConnection = pSocket->m_ppConnections[i];
@@ -303,34 +307,83 @@ void nwSocket::ReceiveConnect(nwInPacket& packet, nwAddress const& address, nwCo
         if (i < sizeof sOffered - 1)
             sOffered[i] = static_cast<char>(nChar);
     }
-    // A cut request is no request: it gets no answer.
-    if (packet.m_bOverflow || !m_bHosting || GetConnection(hConnection))
+    // A cut request is no request: it gets no answer; nor does an address
+    // that waits after a failed join, whatever it offers now.
+    if (packet.m_bOverflow || !m_bHosting || GetConnection(hConnection) || IsWaitingAfterFailedJoin(address))
         return;
     if (!IsGenuine(nRandom, nCheck)) {
-        SendReject(address, nwConnection::nwConnectionError_BadCheckWord);
+        Refuse(address, nwConnection::nwConnectionError_BadCheckWord);
         return;
     }
-    if (std::strcmp(sOffered, m_sPassword) != 0) {
-        SendReject(address, nwConnection::nwConnectionError_BadPassword);
+    bool const bRightPassword = std::strcmp(sOffered, m_sPassword) == 0;
+    NoteJoin(address, !bRightPassword);
+    if (!bRightPassword) {
+        Refuse(address, nwConnection::nwConnectionError_BadPassword);
         return;
     }
     if (m_pAcceptCallback && !m_pAcceptCallback()) {
-        SendReject(address, nwConnection::nwConnectionError_Refused);
+        Refuse(address, nwConnection::nwConnectionError_Refused);
         return;
     }
     nwConnectionHandle const hNew = CreateConnection(address, m_pErrorCallback);
     nwConnection* const pConnection = GetConnection(hNew);
     if (!pConnection) {
-        SendReject(address, nwConnection::nwConnectionError_NoConnection);
+        Refuse(address, nwConnection::nwConnectionError_NoConnection);
         return;
     }
     if (!pConnection->Accept()) {
-        SendReject(address, nwConnection::nwConnectionError_NoBufferMemory);
+        Refuse(address, nwConnection::nwConnectionError_NoBufferMemory);
         DestroyConnection(hNew);
         return;
     }
     if (m_pConnectedCallback)
         m_pConnectedCallback(hNew);
+}
+
+void nwSocket::Refuse(nwAddress const& address, nwConnection::nwConnectionError nError)
+{
+    if (m_nRejectsLeft <= 0)
+        return;
+    --m_nRejectsLeft;
+    SendReject(address, nError);
+}
+
+bool nwSocket::IsWaitingAfterFailedJoin(nwAddress const& address) const
+{
+    for (FailedJoin const& failed : m_failedJoins)
+        if (failed.m_nFailures > 0 && failed.m_address == address)
+            return m_nNow < failed.m_nHeardFrom;
+    return false;
+}
+
+void nwSocket::NoteJoin(nwAddress const& address, bool bFailed)
+{
+    FailedJoin* pRecord = nullptr;
+    for (FailedJoin& failed : m_failedJoins)
+        if (failed.m_nFailures > 0 && failed.m_address == address)
+            pRecord = &failed;
+    if (!bFailed) {
+        if (pRecord)
+            *pRecord = FailedJoin{};
+        return;
+    }
+    if (!pRecord) {
+        // A free record, else the one heard from soonest (or longest ago).
+        pRecord = &m_failedJoins[0];
+        for (FailedJoin& failed : m_failedJoins) {
+            if (failed.m_nFailures == 0) {
+                pRecord = &failed;
+                break;
+            }
+            if (failed.m_nHeardFrom < pRecord->m_nHeardFrom)
+                pRecord = &failed;
+        }
+        *pRecord = FailedJoin{address, 0, 0};
+    }
+    int const nDoublings =
+        pRecord->m_nFailures < s_nMaxFailedJoinDoublings ? pRecord->m_nFailures : s_nMaxFailedJoinDoublings;
+    ++pRecord->m_nFailures;
+    pRecord->m_nHeardFrom = m_nNow + (nwConnection::s_resendDelay << nDoublings);
 }
 
 nwConnectionHandle nwSocket::FindConnection(nwAddress const& address) const
@@ -344,10 +397,13 @@ nwConnectionHandle nwSocket::FindConnection(nwAddress const& address) const
 void nwSocket::ReceivePackets()
 {
     ++m_nBusy;
+    m_nRejectsLeft = s_nMaxRejectsPerUpdate;
     nwInPacket packet;
     nwAddress address;
     int nLength = 0;
-    while (!m_bDestroyPending && m_pTransport->Receive(&packet, &address, &nLength))
+    for (int nPackets = 0;
+         nPackets < s_nMaxPacketsPerUpdate && !m_bDestroyPending && m_pTransport->Receive(&packet, &address, &nLength);
+         ++nPackets)
         ReadPacket(packet, address);
     if (--m_nBusy == 0 && m_bDestroyPending)
         delete this;

@@ -27,6 +27,21 @@ public:
     static constexpr int s_nMaxConnectionLimit = 256;
     // The largest reliable buffer size a socket takes, in bytes.
     static constexpr int s_nMaxBufferSize = 0x1000000;
+    // The most datagrams one update reads: a frame's work from the network
+    // is bounded whatever the peers send (at most 64 x 1,200 bytes, some 16
+    // times what a frame of a full game brings); the rest wait in the
+    // transport for the next frame.
+    static constexpr int s_nMaxPacketsPerUpdate = 64;
+    // The most rejects one update sends: peers without a connection are
+    // answered at a bounded rate. A refused peer repeats its connect every
+    // 0.4 s and is answered then.
+    static constexpr int s_nMaxRejectsPerUpdate = 8;
+    // Failed joins: an address whose connect carried a wrong password is
+    // not heard again for 0.4 s, doubling with each failure up to 256 x
+    // 0.4 s (about 100 s); a join with the right password forgets them. A
+    // peer that knows the password is never held: its first connect joins.
+    static constexpr int s_nNumFailedJoins = 32;
+    static constexpr int s_nMaxFailedJoinDoublings = 8;
 
     // A socket on the transport of nType at nPort with the game version,
     // room for nMaxConnections (0 to 256) connections and reliable buffers
@@ -51,8 +66,9 @@ public:
     // The connection the handle names, or null (handle 0, another socket
     // index, a slot past the table, a slot reused).
     static nwConnection* GetConnection(nwConnectionHandle hConnection);
-    // Per frame: ReceivePackets, then every connection's Update in slot
-    // order; a connection closed after its update is destroyed at once.
+    // Per frame: advances the socket's clock by step, ReceivePackets, then
+    // every connection's Update in slot order; a connection closed after
+    // its update is destroyed at once.
     static void UpdateAll(cTimeValue step);
 
     nwSocketHandle GetHandle() const { return m_hSocket; }
@@ -98,8 +114,11 @@ public:
     // Handles one connect block from address; hConnection is the
     // connection already known there, or 0.
     void ReceiveConnect(nwInPacket& packet, nwAddress const& address, nwConnectionHandle hConnection);
-    // Reads and routes every waiting packet.
+    // Reads and routes the waiting packets, at most s_nMaxPacketsPerUpdate,
+    // answering at most s_nMaxRejectsPerUpdate of them with a reject.
     void ReceivePackets();
+    // The socket's clock: the sum of its update steps, in ticks.
+    int32_t GetNow() const { return m_nNow; }
 
     // Whether the check word c is right for the random word r.
     bool IsGenuine(uint32_t nRandom, uint32_t nCheck) const;
@@ -116,6 +135,22 @@ private:
     nwConnectionHandle FindConnection(nwAddress const& address) const;
     // The blocks of one received packet.
     void ReadPacket(nwInPacket& packet, nwAddress const& address);
+    // A reject while this update's budget lasts; else none (see
+    // s_nMaxRejectsPerUpdate).
+    void Refuse(nwAddress const& address, nwConnection::nwConnectionError nError);
+    // Whether the address failed a join and waits still.
+    bool IsWaitingAfterFailedJoin(nwAddress const& address) const;
+    // Records a failed join of the address (its wait grows) or, with
+    // bFailed false, forgets the address's failures.
+    void NoteJoin(nwAddress const& address, bool bFailed);
+
+    // An address that failed to join: how often, and the clock time from
+    // which it is heard again.
+    struct FailedJoin {
+        nwAddress m_address;
+        int32_t m_nFailures = 0;
+        int32_t m_nHeardFrom = 0;
+    };
 
     nwTransport* m_pTransport;
     int32_t m_nBufferSize;
@@ -132,6 +167,10 @@ private:
     // and whether Destroy came while one ran.
     int32_t m_nBusy = 0;
     bool m_bDestroyPending = false;
+    int32_t m_nNow = 0;
+    // Rejects this update may still send.
+    int32_t m_nRejectsLeft = s_nMaxRejectsPerUpdate;
+    FailedJoin m_failedJoins[s_nNumFailedJoins];
 
     static nwSocket* s_pSocket;
 };

@@ -32,7 +32,7 @@ void gcMsgAckEntityState::Write(cOutStream& stream, nwSocketHandle, nwAddress co
 
 void gcMsgAckEntityState::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcMsgReceive::FromPeer(hConnection) || !gcMsgReceive::IsMapRunning()) {
+    if (!gcMsgReceive::FromServerOrClient(hConnection) || !gcMsgReceive::IsMapRunning()) {
         gcMsgReceive::Skip(stream);
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "entity/gcEntity.h"
+#include "net/gcNetGame.h"
 #include "net/messages/gcMsgReceive.h"
 
 GC_MSG_REGISTER(gcMsgAttachEntity, 0)
@@ -17,7 +18,7 @@ void gcMsgAttachEntity::Write(cOutStream& stream, nwSocketHandle, nwAddress cons
 
 void gcMsgAttachEntity::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcMsgReceive::FromPeer(hConnection) || !gcMsgReceive::IsMapRunning()) {
+    if (!gcMsgReceive::FromServerOrClient(hConnection) || !gcMsgReceive::IsMapRunning()) {
         gcMsgReceive::Skip(stream);
         return;
     }
@@ -33,6 +34,12 @@ void gcMsgAttachEntity::Read(cInStream& stream, nwSocketHandle, nwAddress const&
         return;
     gcEntity* const pChild = m_child.Get();
     gcEntity* const pParent = m_parent.Get();
-    if (pChild && pParent)
-        pChild->AttachToParent(pParent, m_nNode, m_bFlag);
+    // The message follows the hand-over of the child to the parent's
+    // owner: on the host side the child must be controlled here by then,
+    // and be no other console's player.
+    if (!pChild || !pParent || !gcMsgReceive::MayBeMovedBySender(*pChild, hConnection))
+        return;
+    if (gcNetGame::IsHostSide() && !pChild->IsLocallyControlled())
+        return;
+    pChild->AttachToParent(pParent, m_nNode, m_bFlag);
 }

@@ -14,7 +14,7 @@ void gcMsgEntityDestroy::Write(cOutStream& stream, nwSocketHandle, nwAddress con
 
 void gcMsgEntityDestroy::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcMsgReceive::FromPeer(hConnection) || !gcMsgReceive::IsMapRunning()) {
+    if (!gcMsgReceive::FromServerOrClient(hConnection) || !gcMsgReceive::IsMapRunning()) {
         gcMsgReceive::Skip(stream);
         return;
     }
@@ -23,7 +23,9 @@ void gcMsgEntityDestroy::Read(cInStream& stream, nwSocketHandle, nwAddress const
         return;
     gcEntity* const pEntity = gcMsgReceive::FindEntity(m_key);
     if (gcNetGame::IsHostSide()) {
-        if (pEntity && pEntity->GetPlayerIndex() >= 0)
+        // Nor is an entity the client does not own: only its owner ends
+        // it.
+        if (pEntity && (pEntity->GetPlayerIndex() >= 0 || !gcMsgReceive::IsOwnedBySender(*pEntity, hConnection)))
             return;
         gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable, *this, 1, hConnection);
     }

@@ -41,14 +41,14 @@ void gcMsgEntityMoveTo::Write(cOutStream& stream, nwSocketHandle, nwAddress cons
 
 void gcMsgEntityMoveTo::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcMsgReceive::FromPeer(hConnection) || !gcMsgReceive::IsGateOpenOutsideCinematics()) {
+    if (!gcMsgReceive::FromServerOrClient(hConnection) || !gcMsgReceive::IsGateOpenOutsideCinematics()) {
         gcMsgReceive::Skip(stream);
         return;
     }
     m_entity.Read(stream);
     stream.Read(m_nKind, 2, false);
     gcEntity* const pEntity = m_entity.Get();
-    if (!pEntity || stream.m_bOverflow) {
+    if (!pEntity || stream.m_bOverflow || !gcMsgReceive::MayBeMovedBySender(*pEntity, hConnection)) {
         gcMsgReceive::Skip(stream);
         return;
     }

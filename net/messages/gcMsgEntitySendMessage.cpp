@@ -22,7 +22,7 @@ void gcMsgEntitySendMessage::Write(cOutStream& stream, nwSocketHandle, nwAddress
 
 void gcMsgEntitySendMessage::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcMsgReceive::FromPeer(hConnection) || !gcMsgReceive::IsGateOpenOutsideCinematics()) {
+    if (!gcMsgReceive::FromServerOrClient(hConnection) || !gcMsgReceive::IsGateOpenOutsideCinematics()) {
         gcMsgReceive::Skip(stream);
         return;
     }

@@ -20,7 +20,8 @@ void gcMsgEntitySpawn::Write(cOutStream& stream, nwSocketHandle, nwAddress const
 
 void gcMsgEntitySpawn::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwConnectionHandle hConnection)
 {
-    if (!gcMsgReceive::FromPeer(hConnection) || !gcMsgReceive::IsMapRunning()) {
+    // Only a server spawns its entities on its clients.
+    if (!gcMsgReceive::FromServer(hConnection) || !gcMsgReceive::IsMapRunning()) {
         gcMsgReceive::Skip(stream);
         return;
     }
@@ -31,6 +32,5 @@ void gcMsgEntitySpawn::Read(cInStream& stream, nwSocketHandle, nwAddress const&,
     // An unknown template makes nothing, not even a lookup.
     if (stream.m_bOverflow || !templateHandle.Get())
         return;
-    m_entity = cHandleT<gcEntity>(
-        gcEntity::FindOrCreateDynamic(templateHandle, key, gcMsgReceive::CreatorClientId(hConnection)));
+    m_entity = cHandleT<gcEntity>(gcMsgReceive::CreateDynamic(templateHandle, key, hConnection));
 }

@@ -36,9 +36,9 @@ void gcMsgLoadMap::Read(cInStream& stream, nwSocketHandle, nwAddress const&, nwC
     if (stream.m_bOverflow)
         return;
     // The server sends its load again until the client is ready. A repeat of
-    // the load already requested leaves the initial regions alone: the
-    // loader thread may be reading them for that load, or have taken them,
-    // and set again they would go to the next map the game loads.
+    // the load already requested leaves the initial regions alone: that
+    // load has taken them with its job, or will, and set again they would
+    // go to the next map the game loads.
     bool bRepeat = false;
     if (gcGame* const pGame = gcGame::s_pGame) {
         bRepeat = m_nLoadId != 0 && pGame->m_mapRequest.m_nStamp == m_nLoadId && pGame->m_mapRequest.m_map == m_map;

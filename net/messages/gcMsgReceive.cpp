@@ -33,6 +33,21 @@ bool gcMsgReceive::FromClient(nwConnectionHandle hConnection)
     return gcNetGame::IsHostSide() && FromPeer(hConnection);
 }
 
+bool gcMsgReceive::FromServerOrClient(nwConnectionHandle hConnection)
+{
+    return FromServer(hConnection) || FromClient(hConnection);
+}
+
+bool gcMsgReceive::IsOwnedBySender(gcEntity const& entity, nwConnectionHandle hConnection)
+{
+    return !gcNetGame::IsHostSide() || entity.GetNetClientId() == Slot(hConnection) + 1;
+}
+
+bool gcMsgReceive::MayBeMovedBySender(gcEntity const& entity, nwConnectionHandle hConnection)
+{
+    return !gcNetGame::IsHostSide() || entity.GetPlayerIndex() < 0 || IsOwnedBySender(entity, hConnection);
+}
+
 bool gcMsgReceive::ReadBit(cInStream& stream)
 {
     unsigned int nBit = 0;
@@ -53,6 +68,20 @@ gcEntity* gcMsgReceive::FindEntity(cObjectKey const& key) { return dcast<gcEntit
 int gcMsgReceive::CreatorClientId(nwConnectionHandle hConnection)
 {
     return (gcNetGame::s_nFlags & gcNetGame::s_nClient) ? 0 : Slot(hConnection) + 1;
+}
+
+gcEntity* gcMsgReceive::CreateDynamic(cHandle const& templateHandle, cObjectKey const& key,
+                                      nwConnectionHandle hConnection)
+{
+    if (gcEntity* const pFound = FindEntity(key))
+        return pFound;
+    bool const bHost = gcNetGame::IsHostSide();
+    if (bHost && gcEntity::CountMadeFor(hConnection) >= gcEntity::s_nMaxEntitiesPerPeer)
+        return nullptr;
+    gcEntity* const pEntity = gcEntity::FindOrCreateDynamic(templateHandle, key, CreatorClientId(hConnection));
+    if (pEntity && bHost)
+        pEntity->m_hMadeFor = hConnection;
+    return pEntity;
 }
 
 bool gcMsgReceive::IsInWorld(gcEntity const& entity) { return entity.m_pNextEntity != nullptr; }

@@ -41,6 +41,17 @@ public:
     // This console is on the host side and the message came by a
     // connection that resolves.
     static bool FromClient(nwConnectionHandle hConnection);
+    // On a client, from its server; on the host side, from a client.
+    static bool FromServerOrClient(nwConnectionHandle hConnection);
+    // Whether the message's sender may speak for the entity: on the host
+    // side only the client that owns it (network client id = its slot +
+    // 1); on a client, the server, which has checked it.
+    static bool IsOwnedBySender(gcEntity const& entity, nwConnectionHandle hConnection);
+    // Whether a peer's word may move or attach the entity: on a client,
+    // the server's may; on the host side a client's, unless the entity is
+    // a player's that the client does not own: a player's entity moves
+    // only through its own console's messages.
+    static bool MayBeMovedBySender(gcEntity const& entity, nwConnectionHandle hConnection);
 
     // One bit, as a flag.
     static bool ReadBit(cInStream& stream);
@@ -92,6 +103,13 @@ public:
     // The owning network client id of an entity a peer makes this console
     // create: 0 (the server) on a client, else the sender's slot + 1.
     static int CreatorClientId(nwConnectionHandle hConnection);
+    // The entity with the key, or else a new dynamic instance of the
+    // template owned by the sender's side (CreatorClientId). On the host
+    // side the new entity is made for the sender's connection, counts
+    // against its gcEntity::s_nMaxEntitiesPerPeer and goes with it; past
+    // that count nothing is made. Null when nothing was found or made.
+    static gcEntity* CreateDynamic(cHandle const& templateHandle, cObjectKey const& key,
+                                   nwConnectionHandle hConnection);
 };
 
 // Defines Class::Type() (registration on the first call with the class's

@@ -30,7 +30,7 @@ void gcMsgUpdateEntityState::Read(cInStream& stream, nwSocketHandle, nwAddress c
 
 void gcMsgUpdateEntityState::ReadState(cInStream& stream, nwConnectionHandle hConnection)
 {
-    if (!gcMsgReceive::FromPeer(hConnection) || !gcMsgReceive::IsMapRunning()) {
+    if (!gcMsgReceive::FromServerOrClient(hConnection) || !gcMsgReceive::IsMapRunning()) {
         gcMsgReceive::Skip(stream);
         return;
     }
@@ -47,13 +47,16 @@ void gcMsgUpdateEntityState::ReadState(cInStream& stream, nwConnectionHandle hCo
     bool const bSkip = (pEntity && !gcMsgReceive::IsInWorld(*pEntity)) ||
         // This console owns the state of a network mode 0 entity it controls.
         (pEntity && (pEntity->m_nFlags & gcEntity::FLAG_NET_OWNED) && pEntity->IsLocallyControlled()) ||
-        (pEntity && bDynamic && !gcMsgReceive::IsOfTemplate(*pEntity, templateHandle));
+        (pEntity && bDynamic && !gcMsgReceive::IsOfTemplate(*pEntity, templateHandle)) ||
+        // A client's state is its word about an entity it owns; the host's
+        // own entities and those of other clients are not its to write.
+        (pEntity && !gcMsgReceive::IsOwnedBySender(*pEntity, hConnection));
     if (bSkip) {
         gcMsgReceive::Skip(stream);
         return;
     }
     if (!pEntity && bDynamic && templateHandle.Get())
-        pEntity = gcEntity::FindOrCreateDynamic(templateHandle, key, gcMsgReceive::CreatorClientId(hConnection));
+        pEntity = gcMsgReceive::CreateDynamic(templateHandle, key, hConnection);
     m_entity = cHandleT<gcEntity>(pEntity);
     // Creation fails at the entity limit or when the pool is full.
     if (!pEntity || !gcMsgReceive::IsInWorld(*pEntity)) {

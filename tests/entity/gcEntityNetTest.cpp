@@ -89,8 +89,10 @@ TEST_F(EntityNetTest, ANewMachineHearsOfSpawnedPlayerAndSimulatedEntities)
     // the reliable spawn and simulated state.
     EXPECT_EQ(SentToB(), (Summaries{"0:17", "0:17", "0:23", "2:6", "2:23"}));
 
-    // A client tells only of what it controls.
+    // A client tells only of what it controls. B's slot keeps what it was
+    // just sent: forgotten, so that the states go out again.
     ClearB();
+    gcEntity::ResetNetConnection(static_cast<int>(B() & 0xFFu));
     BeClient();
     gcNetGame::s_nServerClientId = 5;
     pSpawned->m_nFlags &= ~gcEntity::FLAG_DYNAMIC;

@@ -607,7 +607,7 @@ TEST_F(PlayerGameTest, NetReplicateAllReachesEveryOpenConnection)
         EXPECT_EQ(Queued(*pConnection, nwConnection::nwSendMethod_Reliable).size(), 8u);
 }
 
-TEST_F(PlayerGameTest, AConnectionPastTheHistorysRoomIsUpdatedWithoutHistory)
+TEST_F(PlayerGameTest, ASecondConnectionKeepsAHistoryOfItsOwn)
 {
     nwConnection& first = ServeOneClient(true);
     nwSocket* const pSocket = nwSocket::GetSocket(nwNetwork::s_hGameSocket);
@@ -618,12 +618,17 @@ TEST_F(PlayerGameTest, AConnectionPastTheHistorysRoomIsUpdatedWithoutHistory)
     pSecond->m_nSendMask = nwConnection::s_nSendMaskReady;
     gcReplicationGroup const before = gcPlayer::s_players[0].m_replicationGroup;
     nwConnectionHandle const hSecond = pSecond->GetHandle();
-    // Slot 1 keeps no history: every update sends the groups again and the
-    // record (room for slot 0) is left as it was.
+    // Slot 1 has a history of its own: the first update sends every
+    // player, the next ones within the interval nothing, and slot 0's
+    // history is left as it was.
     for (int nCall = 0; nCall < 3; ++nCall)
         gcPlayer::NetReplicate(1, &hSecond, false);
-    EXPECT_EQ(Queued(*pSecond, nwConnection::nwSendMethod_Reliable).size(), 24u);
-    EXPECT_EQ(std::memcmp(&before, &gcPlayer::s_players[0].m_replicationGroup, sizeof before), 0);
+    EXPECT_EQ(Queued(*pSecond, nwConnection::nwSendMethod_Reliable).size(), 8u);
+    gcReplicationGroup const& after = gcPlayer::s_players[0].m_replicationGroup;
+    EXPECT_EQ(after.m_nAckCRC[0], before.m_nAckCRC[0]);
+    EXPECT_EQ(after.m_nStamp[0], before.m_nStamp[0]);
+    EXPECT_EQ(after.m_nResendCount[0], before.m_nResendCount[0]);
+    EXPECT_NE(after.m_nAckCRC[1], 0);
     EXPECT_TRUE(Queued(first, nwConnection::nwSendMethod_Reliable).empty());
 }
 
@@ -690,6 +695,10 @@ TEST_F(PlayerGameTest, TheRequestAndAssignmentReceiversActOnlyOnTheLoadedMap)
     EXPECT_EQ(pReserved->m_nClientController, 1);
     for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i)
         gcPlayer::s_players[i].m_nController = i == pReserved->GetIndex() ? -1 : 0;
+    // The same controller again keeps its record; another finds none free.
+    deliver(request, received);
+    EXPECT_EQ(connection.m_nState, nwConnection::s_nConnected);
+    request.m_nControllerId = 2;
     deliver(request, received);
     EXPECT_EQ(connection.m_nState, nwConnection::s_nClosed);
 

@@ -6,6 +6,7 @@
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "net/gcReplicationGroup.h"
+#include "net/nwNetwork.h"
 #include "tests/fixtures/game/TwoPeers.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,12 @@ protected:
 
     // One unforced update visit towards slot 0 writing the group's 8-bit
     // value; true when the group's data was kept.
-    bool Update(uint8_t nValue, int nInterval = 1)
+    bool Update(uint8_t nValue, int nInterval = 1, int nSlot = 0)
     {
         Stream stream;
         V visitor(V::MODE_NET_UPDATE_WRITE);
         visitor.SetNetStream(&stream.m_out, 0, false, true);
-        visitor.SetNetConnection(0);
+        visitor.SetNetConnection(nSlot);
         if (cOutStream* pOut = visitor.BeginWrite(&m_group, nInterval)) {
             pOut->Write(unsigned{nValue}, 8, false);
             visitor.EndWrite();
@@ -92,6 +93,22 @@ TEST_F(ReplicationVisitorTest, AChangedGroupGoesOutOnThreeVisitsThenStaysOutUnti
     EXPECT_TRUE(kept[0] && kept[1] && kept[2]);
     EXPECT_FALSE(kept[3] || kept[4] || kept[5]);
     EXPECT_TRUE(Update(0x5B));
+}
+
+// Every connection a host takes has a history of its own: a peer in a
+// later slot gets what changed for it, not every group at every visit.
+TEST_F(ReplicationVisitorTest, EverySlotOfAHostKeepsItsOwnHistory)
+{
+    for (int nSlot = 0; nSlot < nwNetwork::s_nMaxGameConnections; ++nSlot) {
+        SCOPED_TRACE(nSlot);
+        bool kept[4];
+        for (bool& bKept : kept) {
+            bKept = Update(0x5A, 1, nSlot);
+            ++gcReplicationGroup::s_nUpdateCount;
+        }
+        EXPECT_TRUE(kept[0] && kept[1] && kept[2]);
+        EXPECT_FALSE(kept[3]);
+    }
 }
 
 TEST_F(ReplicationVisitorTest, AGroupWaitsItsIntervalBetweenTwoTransmissionsToASlot)
@@ -212,7 +229,7 @@ TEST_F(ReplicationVisitorTest, AVisitWithoutAKnownSlotWritesEveryGroupAndKeepsNo
 {
     // No connection resolves without a game socket; a slot past the
     // group's room is no better.
-    for (int nConnection : {-1, 1, 200}) {
+    for (int nConnection : {-1, nwNetwork::s_nMaxGameConnections, 200}) {
         SCOPED_TRACE(nConnection);
         gcReplicationGroup const before = m_group;
         for (int i = 0; i < 4; ++i) {

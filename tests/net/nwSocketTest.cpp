@@ -9,10 +9,14 @@
 #include "core/cMemAllocator.h"
 #include "core/cMemPool.h"
 #include "net/nwNetwork.h"
+#include "net/nwUdpTransport.h"
+#include "sdk/udp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -213,6 +217,7 @@ TEST_F(HostTest, ConnectRequestsAreAcceptedOrRejectedInOrder)
         bool m_bAccept;
         int m_nReject; // 0: accepted
     };
+    uint32_t nPeer = 6;
     for (Case const& c : {
              Case{"another version", ConnectBlock(102, "letmein"), true, 1},
              Case{"another handshake constant", ConnectBlock(101, "letmein", 0x1234), true, 1},
@@ -224,7 +229,10 @@ TEST_F(HostTest, ConnectRequestsAreAcceptedOrRejectedInOrder)
              Case{"8 characters, the first 7 right", ConnectBlock(101, "letmein!"), true, 0},
          }) {
         s_bAccept = c.m_bAccept;
-        Deliver(7, c.m_block);
+        // Each from an address of its own: a failed join holds its address
+        // back for a while.
+        ++nPeer;
+        Deliver(nPeer, c.m_block);
         if (c.m_nReject != 0) {
             EXPECT_EQ(RejectCode(), c.m_nReject) << c.m_pName;
             EXPECT_EQ(m_pSocket->GetConnection(0), 0u) << c.m_pName;
@@ -235,7 +243,7 @@ TEST_F(HostTest, ConnectRequestsAreAcceptedOrRejectedInOrder)
         nwConnection* const pConnection = nwSocket::GetConnection(m_pSocket->GetConnection(0));
         ASSERT_NE(pConnection, nullptr) << c.m_pName;
         EXPECT_EQ(pConnection->m_nState, nwConnection::s_nConnected);
-        EXPECT_EQ(pConnection->m_address, FakeAddress(7));
+        EXPECT_EQ(pConnection->m_address, FakeAddress(nPeer));
         EXPECT_EQ(s_connected, std::vector<nwConnectionHandle>{pConnection->GetHandle()});
     }
 }
@@ -403,11 +411,138 @@ TEST_F(SocketTest, TheSocketCanBeDestroyedFromInsideItsOwnReceiveAndUpdate)
     EXPECT_TRUE(m_pWire->m_bDestroyed);
 }
 
-TEST(NetworkPool, HoldsTwoReliableBuffersAndTheObjects)
+// The host's door: a frame reads a bounded number of datagrams and answers
+// a bounded number of peers without a connection, whatever they send.
+TEST_F(HostTest, OneUpdateReadsAndAnswersABoundedNumberOfPackets)
+{
+    int const nFlood = nwSocket::s_nMaxPacketsPerUpdate + 44;
+    for (int n = 0; n < nFlood; ++n)
+        m_pWire->Inject(FakeAddress(1000 + static_cast<uint32_t>(n)), ConnectBlock(102, "letmein"));
+    m_pSocket->ReceivePackets();
+    EXPECT_EQ(m_pWire->m_incoming.size(), 44u) << "the rest wait for the next frame";
+    EXPECT_EQ(m_pWire->TakeSent().size(), static_cast<size_t>(nwSocket::s_nMaxRejectsPerUpdate));
+    // A peer that knows the password joins behind the flood.
+    m_pWire->Inject(FakeAddress(7), ConnectBlock(101, "letmein"));
+    m_pSocket->ReceivePackets();
+    EXPECT_TRUE(m_pWire->m_incoming.empty());
+    EXPECT_EQ(m_pWire->TakeSent().size(), static_cast<size_t>(nwSocket::s_nMaxRejectsPerUpdate));
+    ASSERT_NE(nwSocket::GetConnection(m_pSocket->GetConnection(0)), nullptr);
+    EXPECT_EQ(nwSocket::GetConnection(m_pSocket->GetConnection(0))->m_address, FakeAddress(7));
+}
+
+TEST_F(HostTest, AWrongPasswordHoldsItsAddressBackLongerEachTimeButNoPeerThatKnowsIt)
+{
+    auto const answer = [&](uint32_t nPeer, char const* pPassword) {
+        Deliver(nPeer, ConnectBlock(101, pPassword));
+        return RejectCode();
+    };
+    auto const step = [](int nTicks) { nwSocket::UpdateAll(cTimeValue(nTicks)); };
+    constexpr int kNoAnswer = -100;
+    EXPECT_EQ(answer(1, "guess"), 2);
+    EXPECT_EQ(answer(1, "guess"), kNoAnswer);
+    EXPECT_EQ(answer(1, "letmein"), kNoAnswer) << "not heard while it waits, whatever it offers";
+    EXPECT_EQ(m_pSocket->GetConnection(0), 0u);
+    // Another address that knows the password joins at once.
+    EXPECT_EQ(answer(2, "letmein"), kNoAnswer);
+    EXPECT_NE(m_pSocket->GetConnection(0), 0u);
+    // Waits of 0.4 s, then 0.8 s, then 1.6 s.
+    int nWait = nwConnection::s_resendDelay;
+    for (int i = 0; i < 3; ++i, nWait *= 2) {
+        SCOPED_TRACE(nWait);
+        step(nWait - 1);
+        EXPECT_EQ(answer(1, "guess"), kNoAnswer);
+        step(1);
+        EXPECT_EQ(answer(1, "guess"), 2);
+    }
+    // Once its wait is over, the right password joins.
+    step(nWait);
+    EXPECT_EQ(answer(1, "letmein"), kNoAnswer);
+    ASSERT_NE(nwSocket::GetConnection(m_pSocket->GetConnection(1)), nullptr);
+    EXPECT_EQ(nwSocket::GetConnection(m_pSocket->GetConnection(1))->m_address, FakeAddress(1));
+}
+
+// The same over the kit's UDP on 127.0.0.1: raw datagrams from peers that
+// flood and guess, and the frames the host runs, each reading and answering
+// a bounded number.
+TEST(HostOverUdp, EachFrameReadsAndAnswersABoundedNumberAndGuessesWait)
+{
+    nwSocketHandle const hSocket = nwSocket::Create(nwUdpTransport::Open(nwTransportType_Game, 0), 101, 2, 0x400);
+    nwSocket* const pSocket = nwSocket::GetSocket(hSocket);
+    ASSERT_NE(pSocket, nullptr);
+    pSocket->SetHosting(true);
+    pSocket->SetPassword("letmein");
+    int32_t const nHostKit = static_cast<nwUdpTransport*>(pSocket->GetTransport())->GetKitSocket();
+    UDPAddress const host{UDP_HOST_LOOPBACK, UDPGetPort(nHostKit)};
+    int32_t const nFlooder = UDPOpen(0);
+    int32_t const nGuesser = UDPOpen(0);
+    int32_t const nPlayer = UDPOpen(0);
+    ASSERT_TRUE(nFlooder >= 0 && nGuesser >= 0 && nPlayer >= 0);
+    auto const send = [&](int32_t nFrom, Bytes const& bytes) {
+        EXPECT_TRUE(UDPSend(nFrom, host, bytes.data(), static_cast<int32_t>(bytes.size())));
+    };
+    // Frames until the host has read nTotal datagrams (at most 100): the
+    // most it read and sent in one.
+    auto const runUntilRead = [&](uint32_t nTotal) {
+        uint32_t nMostRead = 0, nMostSent = 0;
+        for (int nFrame = 0; nFrame < 100 && UDPHostGetCounts(nHostKit).m_nReceived < nTotal; ++nFrame) {
+            UDPHostCounts const before = UDPHostGetCounts(nHostKit);
+            nwSocket::UpdateAll(cTimeValue(0));
+            UDPHostCounts const after = UDPHostGetCounts(nHostKit);
+            nMostRead = std::max(nMostRead, after.m_nReceived - before.m_nReceived);
+            nMostSent = std::max(nMostSent, after.m_nSent - before.m_nSent);
+        }
+        EXPECT_EQ(UDPHostGetCounts(nHostKit).m_nReceived, nTotal);
+        return std::pair{nMostRead, nMostSent};
+    };
+
+    // Fewer than the host system's socket buffer holds, more than a frame
+    // reads.
+    int const nFlood = 150;
+    static_assert(nFlood > nwSocket::s_nMaxPacketsPerUpdate);
+    for (int n = 0; n < nFlood; ++n)
+        send(nFlooder, ConnectBlock(102, "letmein"));
+    auto const [nMostRead, nMostSent] = runUntilRead(nFlood);
+    EXPECT_LE(nMostRead, static_cast<uint32_t>(nwSocket::s_nMaxPacketsPerUpdate));
+    EXPECT_LE(nMostSent, static_cast<uint32_t>(nwSocket::s_nMaxRejectsPerUpdate));
+
+    // Twenty guesses in one frame's time: one answer, the rest unheard.
+    uint32_t const nSentBefore = UDPHostGetCounts(nHostKit).m_nSent;
+    for (int n = 0; n < 20; ++n)
+        send(nGuesser, ConnectBlock(101, "guess" + std::to_string(n)));
+    runUntilRead(nFlood + 20);
+    EXPECT_EQ(UDPHostGetCounts(nHostKit).m_nSent - nSentBefore, 1u);
+    // A peer that knows the password joins in the next frames.
+    send(nPlayer, ConnectBlock(101, "letmein"));
+    runUntilRead(nFlood + 21);
+    EXPECT_NE(pSocket->GetConnection(0), 0u);
+
+    for (int32_t nKit : {nFlooder, nGuesser, nPlayer})
+        UDPClose(nKit);
+    pSocket->Destroy();
+}
+
+TEST(NetworkPool, HoldsTheReliableBuffersAndObjectsOfEveryConnectionAHostTakes)
 {
     cMemPool* const pPool = nwNetwork::GetMemPool();
     EXPECT_STREQ(pPool->GetName(), "nwNetwork");
-    EXPECT_EQ(pPool->GetAllocator()->GetNominalSize(), 110592u);
+    // The allocator keeps its size in whole 256-byte steps.
+    size_t const nAsked = nwNetwork::s_nMaxGameConnections * (2 * 0x4000u + sizeof(nwConnection)) + 0x13000u;
+    EXPECT_EQ(pPool->GetAllocator()->GetNominalSize(), nAsked & ~size_t{0xFF});
+
+    // A host of that many connections with the configured buffers accepts
+    // every peer it has a slot for: none is refused for memory.
+    auto pWire = std::make_shared<FakeWire>();
+    nwSocket* const pSocket = nwSocket::GetSocket(nwSocket::Create(
+        new FakeTransport(pWire), 101, nwNetwork::s_nMaxGameConnections, nwNetwork::GetConfiguredBufferSize()));
+    ASSERT_NE(pSocket, nullptr);
+    pSocket->SetHosting(true);
+    for (uint32_t nPeer = 1; nPeer <= static_cast<uint32_t>(nwNetwork::s_nMaxGameConnections); ++nPeer) {
+        pWire->Inject(FakeAddress(nPeer), ConnectBlock(101, ""));
+        pSocket->ReceivePackets();
+        EXPECT_NE(pSocket->GetConnection(static_cast<int>(nPeer) - 1), 0u) << nPeer;
+    }
+    EXPECT_TRUE(pWire->m_sent.empty()) << "no reject";
+    pSocket->Destroy();
 }
 
 } // namespace

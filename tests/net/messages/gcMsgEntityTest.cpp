@@ -9,7 +9,10 @@
 #include "net/messages/gcMsgEntityMoveTo.h"
 #include "net/messages/gcMsgEntitySendMessage.h"
 #include "net/messages/gcMsgEntitySpawn.h"
+#include "net/messages/gcMsgReceive.h"
 #include "net/messages/gcMsgUpdateEntityState.h"
+#include "net/nwNetwork.h"
+#include "net/nwSocket.h"
 #include "tests/fixtures/net/GameMessages.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +87,8 @@ TEST_F(EntityMessagesTest, AKnownEntitysGroupsGoOutForcedOnceAndAreReadIntoItWit
     BeServer();
     GroupEntity entity(cGUID{0x40, 0x2}, m_pMap->GetWorld());
     entity.m_nValue = 7;
+    // A's entity (A is slot 0), whose state A may send.
+    entity.m_nNetClientId = 1;
     // Towards A, the client in slot 0, whose history the groups keep.
     gcMsgUpdateEntityState const forced(cHandleT<gcEntity>(&entity), true);
     std::vector<uint8_t> const payload = Write(forced, A());
@@ -112,14 +117,17 @@ TEST_F(EntityMessagesTest, AStateIsSkippedWholeForAnOwnedMismatchedOrMissingEnti
         bool bDynamic;
         uint32_t nMapStateOff;
         bool bFromConnection;
+        int nOwner; // the entity's network client id; B, the sender, is 2
     } const kCases[] = {
-        {"mode 0 and controlled here", gcEntity::FLAG_NET_OWNED, false, 0, true},
-        {"another template", 0, true, 0, true},
-        {"the map does not run", 0, false, gcMap::STATE_RUNNING, true},
-        {"no connection", 0, false, 0, false},
+        {"mode 0 and controlled here", gcEntity::FLAG_NET_OWNED, false, 0, true, 0},
+        {"another console's entity", 0, false, 0, true, 1},
+        {"another template", 0, true, 0, true, 2},
+        {"the map does not run", 0, false, gcMap::STATE_RUNNING, true, 2},
+        {"no connection", 0, false, 0, false, 2},
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.pWhat);
+        entity.m_nNetClientId = static_cast<int8_t>(c.nOwner);
         entity.m_nFlags |= c.nEntityFlags;
         m_pMap->ClearStateBits(c.nMapStateOff);
         entity.m_nValue = 3;
@@ -131,6 +139,7 @@ TEST_F(EntityMessagesTest, AStateIsSkippedWholeForAnOwnedMismatchedOrMissingEnti
         m_pMap->SetStateBits(c.nMapStateOff);
     }
     // None of the above: the group is read.
+    entity.m_nNetClientId = 2;
     Receive<gcMsgUpdateEntityState>(StatePayload(false, nKey, cHandle(), 9), B());
     EXPECT_EQ(entity.m_nValue, 9u);
 }
@@ -140,6 +149,8 @@ TEST_F(EntityMessagesTest, TheHostRelaysASimulatedStateForcedToAllButItsSender)
     BeServer();
     GroupEntity entity(cGUID{0x40, 0x2}, m_pMap->GetWorld());
     entity.m_nValue = 5;
+    // B's entity: B, the client in slot 1, announces it.
+    entity.m_nNetClientId = 2;
     gcMsgUpdateEntityStateSimulated const simulated{cHandleT<gcEntity>(&entity)};
     EXPECT_TRUE(simulated.m_bForced);
     EXPECT_EQ(simulated.GetType().GetId(), 23);
@@ -320,6 +331,120 @@ TEST_F(EntityMessagesTest, ControlComesOnlyFromTheServerAndAttachRidesTheChildOn
     EXPECT_EQ(child.m_pParent, &parent);
     EXPECT_EQ(child.m_nParentNode, -200);
     child.Detach(false, false);
+}
+
+// A peer is outside input: a client's entity message is a claim about an
+// entity, taken only where the client may speak for it.
+TEST_F(EntityMessagesTest, SpawnsActOnlyOnAClientAndFromItsServer)
+{
+    BeClient();
+    gcEntity* const pSource = m_pTemplate->CreateDynamicInstance(cGUID(0x73, 0), -1, 0);
+    ASSERT_NE(pSource, nullptr);
+    std::vector<uint8_t> const payload = Write(gcMsgEntitySpawn(cHandleT<gcEntity>(pSource)));
+    pSource->Destroy(0);
+    gcEntity::RemoveAllInactive();
+    struct Case {
+        char const* pWhat;
+        bool bClient;
+        bool bFromServer;
+        bool bMade;
+    } const kCases[] = {
+        {"a client's spawn at the host", false, false, false},
+        {"a client's spawn from another connection", true, false, false},
+        {"the server's spawn at its client", true, true, true},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.pWhat);
+        c.bClient ? BeClient() : BeServer();
+        Receive<gcMsgEntitySpawn>(payload, c.bFromServer ? A() : B());
+        EXPECT_EQ(gcMsgReceive::FindEntity(cObjectKey(cGUID(0x73, 0))) != nullptr, c.bMade);
+        if (!c.bMade) {
+            EXPECT_EQ(m_nBitsRead, static_cast<int>(payload.size()) * 8) << "skipped whole";
+        }
+    }
+}
+
+TEST_F(EntityMessagesTest, TheEntitiesAPeerMakesAreBoundedAndGoWithItsConnection)
+{
+    BeServer();
+    nwConnectionHandle const hB = B();
+    int nMade = 0;
+    for (uint32_t nKey = 0x9000; nKey < 0x9000 + 40; ++nKey)
+        nMade +=
+            Receive<gcMsgUpdateEntityState>(StatePayload(true, nKey, TemplateHandle()), hB).m_entity.Get() != nullptr;
+    EXPECT_EQ(nMade, gcEntity::s_nMaxEntitiesPerPeer);
+    EXPECT_EQ(gcEntity::CountMadeFor(hB), gcEntity::s_nMaxEntitiesPerPeer);
+    // Another peer's and the host's own entities are not held back.
+    gcEntity* const pForA =
+        Receive<gcMsgUpdateEntityState>(StatePayload(true, 0x9100, TemplateHandle()), A()).m_entity.Get();
+    ASSERT_NE(pForA, nullptr);
+    gcEntity* const pOwn = m_pTemplate->CreateDynamicInstance(cGUID(0x9200, 0), -1, 0);
+    ASSERT_NE(pOwn, nullptr);
+
+    // B leaves: what was made for it goes with it, at the network game's
+    // next update.
+    nwSocket::GetSocket(nwNetwork::GetGameSocket())->DestroyConnection(hB);
+    gcNetGame::Update(cTimeValue(0));
+    int nDestroyed = 0;
+    for (uint32_t nKey = 0x9000; nKey < 0x9000 + 40; ++nKey)
+        if (gcEntity const* pEntity = gcMsgReceive::FindEntity(cObjectKey(cGUID(nKey, 0))))
+            nDestroyed += (pEntity->m_nFlags & gcEntity::FLAG_DESTROYING) != 0;
+    EXPECT_EQ(nDestroyed, gcEntity::s_nMaxEntitiesPerPeer);
+    EXPECT_FALSE(pForA->m_nFlags & gcEntity::FLAG_DESTROYING);
+    EXPECT_FALSE(pOwn->m_nFlags & gcEntity::FLAG_DESTROYING);
+}
+
+TEST_F(EntityMessagesTest, APeerMovesAttachesOrEndsNoPlayersEntityButItsOwnNorAnotherClientsEntity)
+{
+    BeServer();
+    // The host's player (owner 0), A's player (owner 1: A is slot 0), a
+    // crate of the host's and one of A's.
+    GroupEntity hostPlayer(cGUID{0x81, 1}, m_pMap->GetWorld());
+    GroupEntity aPlayer(cGUID{0x82, 1}, m_pMap->GetWorld());
+    GroupEntity hostCrate(cGUID{0x83, 1}, m_pMap->GetWorld());
+    GroupEntity aCrate(cGUID{0x84, 1}, m_pMap->GetWorld());
+    hostPlayer.SetPlayerIndex(0);
+    aPlayer.SetPlayerIndex(1);
+    aPlayer.m_nNetClientId = aCrate.m_nNetClientId = 1;
+    auto const snap = [&](gcEntity& entity, nwConnectionHandle hFrom) {
+        entity.m_nFlags &= ~gcEntity::FLAG_SNAPPED;
+        TwoPeers::Clear(m_pPeers->A());
+        gcMsgEntityMoveTo move;
+        move.m_entity = cHandleT<gcEntity>(&entity);
+        Receive<gcMsgEntityMoveTo>(Write(move), hFrom);
+        return (entity.m_nFlags & gcEntity::FLAG_SNAPPED) != 0 || !TypesTo(m_pPeers->A()).empty();
+    };
+    EXPECT_FALSE(snap(hostPlayer, B())) << "the host's player";
+    EXPECT_FALSE(snap(aPlayer, B())) << "another client's player";
+    EXPECT_TRUE(snap(hostCrate, B())) << "a request to the crate's owner";
+    EXPECT_TRUE(snap(aCrate, B())) << "passed on to the crate's owner";
+
+    auto const attach = [&](GroupEntity& child, GroupEntity& parent, nwConnectionHandle hFrom) {
+        Receive<gcMsgAttachEntity>(
+            Write(gcMsgAttachEntity(cHandleT<gcEntity>(&child), cHandleT<gcEntity>(&parent), -1, false)), hFrom);
+        bool const bAttached = child.m_pParent == &parent;
+        child.Detach(false, false);
+        return bAttached;
+    };
+    EXPECT_FALSE(attach(hostPlayer, hostCrate, B()));
+    EXPECT_FALSE(attach(aCrate, aPlayer, B())) << "A's crate is A's to hand over";
+    // A hands its crate to the host's player: its state gives the crate to
+    // the host first, then the attachment follows.
+    aCrate.m_nNetClientId = 0;
+    EXPECT_TRUE(attach(aCrate, hostPlayer, A()));
+
+    aCrate.m_nNetClientId = 1;
+    TwoPeers::Clear(m_pPeers->A());
+    Receive<gcMsgEntityDestroy>(Write(gcMsgEntityDestroy(cObjectKey(aCrate.GetGUID()))), B());
+    EXPECT_FALSE(aCrate.m_nFlags & gcEntity::FLAG_DESTROYING) << "only its owner ends it";
+    EXPECT_TRUE(TypesTo(m_pPeers->A()).empty()) << "nor is it passed on";
+
+    // On a client the server's word goes: it moves the client's own player
+    // (a respawn, say).
+    BeClient();
+    gcNetGame::s_nServerClientId = 1;
+    EXPECT_TRUE(snap(aPlayer, A()));
+    EXPECT_FALSE(snap(aPlayer, B())) << "not the server's connection";
 }
 
 } // namespace

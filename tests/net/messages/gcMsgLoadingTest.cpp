@@ -294,6 +294,40 @@ TEST_F(LoadingMessagesTest, AControllerIdOutsideTheFourIsIgnored)
     EXPECT_NE(gcPlayer::GetPlayerForConnection(B()), nullptr);
 }
 
+// A client's requests are claims on records every console needs: one
+// record per controller of a connection, and at most the console's four.
+TEST_F(LoadingMessagesTest, AClientHoldsOneRecordPerControllerAndAtMostFour)
+{
+    BeServer();
+    gcPlayer::Reset();
+    auto const request = [&](int nController, nwConnectionHandle hFrom) {
+        gcMsgRequestPlayerId message;
+        message.m_nControllerId = nController;
+        message.m_nLoadId = m_pMap->GetLoadRequestId();
+        Receive<gcMsgRequestPlayerId>(Write(message), hFrom);
+    };
+    auto const held = [](nwConnectionHandle hConnection) {
+        int nHeld = 0;
+        for (int i = 0; i < gcPlayer::s_nNumPlayers; ++i)
+            nHeld += gcPlayer::s_players[i].m_hConnection == hConnection;
+        return nHeld;
+    };
+    // Eight requests from B: each of its four controllers twice.
+    for (int i = 0; i < 8; ++i)
+        request(i % 4, B());
+    EXPECT_EQ(held(B()), 4);
+    EXPECT_EQ(m_pPeers->B().m_nState, nwConnection::s_nConnected) << "a repeat is no fault";
+    request(0, A());
+    EXPECT_EQ(held(A()), 1);
+    EXPECT_GE(gcPlayer::FindAvailablePlayer(), 0) << "records are left for the host's own controllers";
+    // A fifth record for B is refused as when none is free: B is closed.
+    request(-1, B());
+    EXPECT_EQ(held(B()), 4);
+    EXPECT_EQ(m_pPeers->B().m_nState, nwConnection::s_nClosed);
+    BeOffline();
+    gcPlayer::Reset();
+}
+
 // Who may send what: a client's word at the host, a host's at a client and
 // a message without a connection change nothing.
 TEST_F(LoadingMessagesTest, MessagesFromTheWrongSideOrWithoutAConnectionDoNothing)
