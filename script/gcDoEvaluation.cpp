@@ -138,6 +138,8 @@ float gcDoWhile::Evaluate() const
     gcEvent::gcLoop loop;
     float fResult = 0.0f;
     for (int nPasses = 0; nPasses < s_nMaxPasses && pCondition->Evaluate() != 0.0f; ++nPasses) {
+        if (!gcEvent::SpendStatement())
+            break;
         pData->m_pIterator = nullptr;
         fResult = m_body.Evaluate();
         if (pData->m_nFlags & kStopBits)

@@ -175,10 +175,13 @@ float gcExpressionList::Evaluate() const
     for (gcExpression const* pStatement = m_pFirst; pStatement; pStatement = pStatement->GetNext()) {
         if (pData->m_nFlags & (gcEventStackData::s_nReturn | gcEventStackData::s_nBreak))
             break;
-        pItem->m_pCurrent = pStatement;
         // Every member of a list is a statement: Read and copying keep it so.
-        if (!static_cast<gcAction const*>(pStatement)->IsDisabled())
-            pStatement->Evaluate();
+        if (static_cast<gcAction const*>(pStatement)->IsDisabled())
+            continue;
+        if (!gcEvent::SpendStatement())
+            break;
+        pItem->m_pCurrent = pStatement;
+        pStatement->Evaluate();
     }
     pItem->m_pCurrent = pSaved;
     return pData->m_fResult;

@@ -351,6 +351,29 @@ TEST_F(StateInfoTest, DeliveriesNestOnlyBelowTheDepthBound)
     controller.m_info.m_nDepth = 0;
 }
 
+TEST_F(StateInfoTest, AHandlerSendingItsOwnEntityTwoMessagesStopsAtTheRunsStatementBudget)
+{
+    // Each delivery of message 0 starts three statements (a test statement,
+    // two sends of message 0): 2^100 deliveries within the depth bounds.
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    auto* pHandler = Handler(*pA, Message(0), H::KIND_ACTIONS);
+    Actions(*pHandler, 5);
+    AddAction(*pHandler, SendStatement(Message(0)));
+    AddAction(*pHandler, SendStatement(Message(0)));
+    TestController controller;
+    Start(controller, pMachine, pA);
+    gcTestStatement::s_ran.clear();
+    controller.Send(Message(0));
+    // Each test statement is followed by at most two sends within the
+    // budget: a third of it or a little more are test statements.
+    int const nDeliveries = static_cast<int>(gcTestStatement::s_ran.size());
+    EXPECT_GE(nDeliveries, gcEvent::s_nRunStatementBudget / 3);
+    EXPECT_LE(nDeliveries, gcEvent::s_nRunStatementBudget / 3 + gcEvent::s_nRunStatementBudget / 1000);
+    EXPECT_EQ(controller.m_info.m_nDepth, 0);
+    EXPECT_EQ(gcEvent::gcStack::s_nDepth, 0);
+}
+
 TEST_F(StateInfoTest, ARingOfEnterChangesEnds)
 {
     gcStateMachine* pMachine = Machine(1);
