@@ -113,16 +113,6 @@ gcEvent::gcScope::~gcScope()
         gcStack::s_nStatementsLeft = s_nRunStatementBudget;
 }
 
-gcEventStackData* gcEvent::GetCurStackData()
-{
-    return gcStack::s_pCurStackItem ? gcStack::s_pCurStackItem->m_pStackData : nullptr;
-}
-
-gcEventParams* gcEvent::GetCurParams()
-{
-    return gcStack::s_pCurStackItem ? gcStack::s_pCurStackItem->m_pParams : nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // gcEvent::gcLoop
 

@@ -186,8 +186,14 @@ public:
     }
 
     // The current item's stack data and parameters; null when no script runs.
-    static gcEventStackData* GetCurStackData();
-    static gcEventParams* GetCurParams();
+    static gcEventStackData* GetCurStackData()
+    {
+        return gcStack::s_pCurStackItem ? gcStack::s_pCurStackItem->m_pStackData : nullptr;
+    }
+    static gcEventParams* GetCurParams()
+    {
+        return gcStack::s_pCurStackItem ? gcStack::s_pCurStackItem->m_pParams : nullptr;
+    }
 
     gcExpressionList& GetActions() { return m_actions; }
     gcExpressionList const& GetActions() const { return m_actions; }
