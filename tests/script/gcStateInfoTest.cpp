@@ -72,6 +72,37 @@ TEST_F(StateInfoTest, ADeliveryOffersStateThenDefaultHandlersLevelByLevel)
     EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{1}));
 }
 
+TEST_F(StateInfoTest, EveryMachineOfALongOrRingedChainIsOfferedOnceInOrder)
+{
+    // Chains on both sides of the sixteen machines a walk remembers, and
+    // the same chains with the root's base leading back to the instance's
+    // machine: each machine's default handler records its level and passes.
+    uint32_t nId = 1;
+    for (int nLength : {1, 15, 16, 17, 20})
+        for (bool bRing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << nLength << (bRing ? " ring" : ""));
+            std::vector<gcStateMachine*> chain(nLength);
+            for (int nLevel = nLength - 1; nLevel >= 0; --nLevel) {
+                chain[nLevel] = Machine(nId++, nLevel + 1 < nLength ? chain[nLevel + 1] : nullptr);
+                Actions(*Default(*chain[nLevel], Message(0), H::KIND_ACTIONS), nLevel, true);
+            }
+            gcState* pRoot = State(*chain[nLength - 1], "Root");
+            if (bRing)
+                chain[nLength - 1]->m_base = cHandleT<gcStateMachine>(chain[0]);
+            gcStateInfo info;
+            info.m_pMachine = chain[0];
+            info.m_currentState = Pair(pRoot);
+            gcEventParams params;
+            gcEventStackData data;
+            gcTestStatement::s_ran.clear();
+            info.Send(Message(0), params, data);
+            std::vector<int> levels(nLength);
+            for (int i = 0; i < nLength; ++i)
+                levels[i] = i;
+            EXPECT_EQ(gcTestStatement::s_ran, levels);
+        }
+}
+
 TEST_F(StateInfoTest, AStateLeftWhenTheMachineChainEndsGetsNothing)
 {
     // The current state belongs to a machine outside the instance's chain
