@@ -145,6 +145,7 @@ void eFont::Write(cFile& file) const
 
 bool eFont::Read(cFile& file, cMemPool* pPool)
 {
+    ForgetDirectIndexes();
     uint32_t const nFailures = file.GetFailureCount();
     cReadBlock block(file, kVersion, true);
     unsigned int const nVersion = block.GetVersion();
@@ -233,6 +234,7 @@ void eFont::AssignCopy(cBase const* pSource)
     m_fLineHeight = pFont->m_fLineHeight;
     m_fBaselineOffset = pFont->m_fBaselineOffset;
     m_glyphs = pFont->m_glyphs;
+    ForgetDirectIndexes();
     m_pageInfos = pFont->m_pageInfos;
 }
 
@@ -245,6 +247,28 @@ void eFont::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(c
 }
 
 eFontCharKern const* eFont::FindGlyph(char16_t nCode) const
+{
+    if (nCode >= s_nDirectCodes)
+        return SearchGlyph(nCode);
+    int const nSize = m_glyphs.GetSize();
+    int const nHint = m_directIndex[nCode].load(std::memory_order_relaxed);
+    if (nHint >= 0 && nHint < nSize && m_glyphs[nHint].m_nCode == nCode &&
+        (nHint == 0 || m_glyphs[nHint - 1].m_nCode != nCode) &&
+        (nHint + 1 == nSize || m_glyphs[nHint + 1].m_nCode != nCode))
+        return &m_glyphs[nHint];
+    eFontCharKern const* pGlyph = SearchGlyph(nCode);
+    if (pGlyph && pGlyph - &m_glyphs[0] <= INT16_MAX)
+        m_directIndex[nCode].store(static_cast<int16_t>(pGlyph - &m_glyphs[0]), std::memory_order_relaxed);
+    return pGlyph;
+}
+
+void eFont::ForgetDirectIndexes()
+{
+    for (std::atomic<int16_t>& index : m_directIndex)
+        index.store(-1, std::memory_order_relaxed);
+}
+
+eFontCharKern const* eFont::SearchGlyph(char16_t nCode) const
 {
     int nLow = 0, nHigh = m_glyphs.GetSize() - 1;
     while (nLow <= nHigh) {
