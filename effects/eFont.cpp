@@ -246,22 +246,6 @@ void eFont::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(c
         cVisitReference(nMask, this, const_cast<eMaterial*>(m_pages[i].Get()), pVisitor, pData, nFlags);
 }
 
-eFontCharKern const* eFont::FindGlyph(char16_t nCode) const
-{
-    if (nCode >= s_nDirectCodes)
-        return SearchGlyph(nCode);
-    int const nSize = m_glyphs.GetSize();
-    int const nHint = m_directIndex[nCode].load(std::memory_order_relaxed);
-    if (nHint >= 0 && nHint < nSize && m_glyphs[nHint].m_nCode == nCode &&
-        (nHint == 0 || m_glyphs[nHint - 1].m_nCode != nCode) &&
-        (nHint + 1 == nSize || m_glyphs[nHint + 1].m_nCode != nCode))
-        return &m_glyphs[nHint];
-    eFontCharKern const* pGlyph = SearchGlyph(nCode);
-    if (pGlyph && pGlyph - &m_glyphs[0] <= INT16_MAX)
-        m_directIndex[nCode].store(static_cast<int16_t>(pGlyph - &m_glyphs[0]), std::memory_order_relaxed);
-    return pGlyph;
-}
-
 void eFont::ForgetDirectIndexes()
 {
     for (std::atomic<int16_t>& index : m_directIndex)
@@ -278,8 +262,11 @@ eFontCharKern const* eFont::SearchGlyph(char16_t nCode) const
             nHigh = nMid - 1;
         else if (glyph.m_nCode < nCode)
             nLow = nMid + 1;
-        else
+        else {
+            if (nCode < s_nDirectCodes && nMid <= INT16_MAX)
+                m_directIndex[nCode].store(static_cast<int16_t>(nMid), std::memory_order_relaxed);
             return &glyph;
+        }
     }
     return nullptr;
 }

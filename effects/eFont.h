@@ -106,7 +106,18 @@ public:
     // A code below s_nDirectCodes is looked up first at the index its last
     // search gave, which counts while the glyph there has that code and its
     // neighbours another (the one glyph any search finds).
-    eFontCharKern const* FindGlyph(char16_t nCode) const;
+    eFontCharKern const* FindGlyph(char16_t nCode) const
+    {
+        if (nCode < s_nDirectCodes) {
+            int const nSize = m_glyphs.GetSize();
+            int const nHint = m_directIndex[nCode].load(std::memory_order_relaxed);
+            if (nHint >= 0 && nHint < nSize && m_glyphs[nHint].m_nCode == nCode &&
+                (nHint == 0 || m_glyphs[nHint - 1].m_nCode != nCode) &&
+                (nHint + 1 == nSize || m_glyphs[nHint + 1].m_nCode != nCode))
+                return &m_glyphs[nHint];
+        }
+        return SearchGlyph(nCode);
+    }
     static constexpr int s_nDirectCodes = 256;
 
     // The old kerning-table reader of versions 5 to 7: it reads nothing.
@@ -124,6 +135,7 @@ public:
     cArray<ePageInfo> m_pageInfos;
 
 private:
+    // The binary search, which keeps its finding as a code's hint.
     eFontCharKern const* SearchGlyph(char16_t nCode) const;
     // Every code's index to -1, when the glyphs are replaced.
     void ForgetDirectIndexes();
