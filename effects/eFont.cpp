@@ -145,6 +145,7 @@ void eFont::Write(cFile& file) const
 
 bool eFont::Read(cFile& file, cMemPool* pPool)
 {
+    ForgetDirectIndexes();
     uint32_t const nFailures = file.GetFailureCount();
     cReadBlock block(file, kVersion, true);
     unsigned int const nVersion = block.GetVersion();
@@ -233,6 +234,7 @@ void eFont::AssignCopy(cBase const* pSource)
     m_fLineHeight = pFont->m_fLineHeight;
     m_fBaselineOffset = pFont->m_fBaselineOffset;
     m_glyphs = pFont->m_glyphs;
+    ForgetDirectIndexes();
     m_pageInfos = pFont->m_pageInfos;
 }
 
@@ -244,7 +246,13 @@ void eFont::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(c
         cVisitReference(nMask, this, const_cast<eMaterial*>(m_pages[i].Get()), pVisitor, pData, nFlags);
 }
 
-eFontCharKern const* eFont::FindGlyph(char16_t nCode) const
+void eFont::ForgetDirectIndexes()
+{
+    for (std::atomic<int16_t>& index : m_directIndex)
+        index.store(-1, std::memory_order_relaxed);
+}
+
+eFontCharKern const* eFont::SearchGlyph(char16_t nCode) const
 {
     int nLow = 0, nHigh = m_glyphs.GetSize() - 1;
     while (nLow <= nHigh) {
@@ -254,8 +262,11 @@ eFontCharKern const* eFont::FindGlyph(char16_t nCode) const
             nHigh = nMid - 1;
         else if (glyph.m_nCode < nCode)
             nLow = nMid + 1;
-        else
+        else {
+            if (nCode < s_nDirectCodes && nMid <= INT16_MAX)
+                m_directIndex[nCode].store(static_cast<int16_t>(nMid), std::memory_order_relaxed);
             return &glyph;
+        }
     }
     return nullptr;
 }

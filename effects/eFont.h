@@ -17,6 +17,7 @@
 #include "core/cTypedGroup.h"
 #include "platform/eColor.h"
 
+#include <atomic>
 #include <cstdint>
 
 class cReadBlock;
@@ -84,7 +85,7 @@ public:
         float m_fInvHeight = 0.0f;
     };
 
-    explicit eFont(cBase* pOwner) : cObject(pOwner) {}
+    explicit eFont(cBase* pOwner) : cObject(pOwner) { ForgetDirectIndexes(); }
     ~eFont() override;
 
     void Write(cFile& file) const override;
@@ -102,7 +103,22 @@ public:
                          unsigned int nFlags) override;
 
     // The glyph of the code (a binary search of the sorted table), or null.
-    eFontCharKern const* FindGlyph(char16_t nCode) const;
+    // A code below s_nDirectCodes is looked up first at the index its last
+    // search gave, which counts while the glyph there has that code and its
+    // neighbours another (the one glyph any search finds).
+    eFontCharKern const* FindGlyph(char16_t nCode) const
+    {
+        if (nCode < s_nDirectCodes) {
+            int const nSize = m_glyphs.GetSize();
+            int const nHint = m_directIndex[nCode].load(std::memory_order_relaxed);
+            if (nHint >= 0 && nHint < nSize && m_glyphs[nHint].m_nCode == nCode &&
+                (nHint == 0 || m_glyphs[nHint - 1].m_nCode != nCode) &&
+                (nHint + 1 == nSize || m_glyphs[nHint + 1].m_nCode != nCode))
+                return &m_glyphs[nHint];
+        }
+        return SearchGlyph(nCode);
+    }
+    static constexpr int s_nDirectCodes = 256;
 
     // The old kerning-table reader of versions 5 to 7: it reads nothing.
     static void ReadKerningTableOld(cReadBlock& block);
@@ -117,6 +133,17 @@ public:
     float m_fBaselineOffset = 0.0f;
     cArray<eFontCharKern> m_glyphs;
     cArray<ePageInfo> m_pageInfos;
+
+private:
+    // The binary search, which keeps its finding as a code's hint.
+    eFontCharKern const* SearchGlyph(char16_t nCode) const;
+    // Every code's index to -1, when the glyphs are replaced.
+    void ForgetDirectIndexes();
+
+    // Per code below s_nDirectCodes, the glyph index its last search of
+    // these glyphs found (-1 before one); a hint checked at every use, so
+    // that glyphs set in place cannot mislead it. Atomic: text may be measured on the loader thread too.
+    mutable std::atomic<int16_t> m_directIndex[s_nDirectCodes];
 };
 
 using eFontGroup = cTypedGroup<65>;

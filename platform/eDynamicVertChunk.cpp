@@ -17,21 +17,6 @@ constexpr int kDefaultVerts = 24576;
 
 int Clamp(int n, int nMax) { return n < 0 ? 0 : n > nMax ? nMax : n; }
 
-void PutU32(uint8_t* p, uint32_t n)
-{
-    p[0] = static_cast<uint8_t>(n >> 24);
-    p[1] = static_cast<uint8_t>(n >> 16);
-    p[2] = static_cast<uint8_t>(n >> 8);
-    p[3] = static_cast<uint8_t>(n);
-}
-
-void PutF32(uint8_t* p, float f)
-{
-    uint32_t n;
-    std::memcpy(&n, &f, sizeof n);
-    PutU32(p, n);
-}
-
 uint16_t CurrentFrame16() { return static_cast<uint16_t>(eVideo::s_nCurFrame & 0xFFFF); }
 
 } // namespace
@@ -144,24 +129,6 @@ bool eDynamicVertChunk::BeginFan(int n, float, mVec3 const&) { return BeginTimes
 bool eDynamicVertChunk::BeginTriList(int n, float, mVec3 const&) { return BeginTimes(GX_TRIANGLES, n, 3, 0); }
 bool eDynamicVertChunk::BeginPositionTriList(int n, float, mVec3 const&) { return BeginTimes(GX_TRIANGLES, n, 3, 0); }
 bool eDynamicVertChunk::BeginLineList(int n, float, mVec3 const&) { return BeginTimes(GX_LINES, n, 2, 0); }
-
-void eDynamicVertChunk::AddVertexRGBA(float x, float y, float z, uint32_t nRGBA, float s, float t)
-{
-    if (!m_pWrite || m_pWrite >= m_pVertexStart + static_cast<uint32_t>(m_nVertexCount) * eDisplayList::s_nVertexSize)
-        return;
-    PutF32(m_pWrite, x);
-    PutF32(m_pWrite + 4, y);
-    PutF32(m_pWrite + 8, z);
-    PutU32(m_pWrite + 12, nRGBA);
-    PutF32(m_pWrite + 16, s);
-    PutF32(m_pWrite + 20, t);
-    m_pWrite += eDisplayList::s_nVertexSize;
-}
-
-void eDynamicVertChunk::AddVertex(float x, float y, float z, eColor color, float s, float t)
-{
-    AddVertexRGBA(x, y, z, color.GetRGBA(), s, t);
-}
 
 void eDynamicVertChunk::End(eDynamicChunkHandle* pHandle)
 {

@@ -14,6 +14,7 @@
 // no-operations). A vertex is 24 bytes: position x, y, z as big-endian
 // floats, colour bytes red, green, blue, alpha, texture s, t as big-endian
 // floats.
+#include "core/cEndian.h"
 #include "core/cMemPool.h"
 #include "platform/eColor.h"
 #include "sdk/gx.h"
@@ -89,8 +90,24 @@ public:
 
     // Writes the next vertex; nothing past the reserved count or without a
     // write pointer. The colour as eColor or packed 0xRRGGBBAA.
-    void AddVertex(float x, float y, float z, eColor color, float s, float t);
-    void AddVertexRGBA(float x, float y, float z, uint32_t nRGBA, float s, float t);
+    void AddVertex(float x, float y, float z, eColor color, float s, float t)
+    {
+        AddVertexRGBA(x, y, z, color.GetRGBA(), s, t);
+    }
+    // Inline: text and particles write four of these per quad.
+    void AddVertexRGBA(float x, float y, float z, uint32_t nRGBA, float s, float t)
+    {
+        if (!m_pWrite ||
+            m_pWrite >= m_pVertexStart + static_cast<uint32_t>(m_nVertexCount) * eDisplayList::s_nVertexSize)
+            return;
+        cStoreBigEndian(m_pWrite, x);
+        cStoreBigEndian(m_pWrite + 4, y);
+        cStoreBigEndian(m_pWrite + 8, z);
+        cStoreBigEndian(m_pWrite + 12, nRGBA);
+        cStoreBigEndian(m_pWrite + 16, s);
+        cStoreBigEndian(m_pWrite + 20, t);
+        m_pWrite += eDisplayList::s_nVertexSize;
+    }
 
     // Closes the chunk and fills the handle when one is given.
     void End(eDynamicChunkHandle* pHandle);

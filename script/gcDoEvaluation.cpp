@@ -2,6 +2,7 @@
 
 #include "script/gcEvent.h"
 #include "script/gcStatementBlocks.h"
+#include "script/values/gcQuickEvaluate.h"
 
 C_TYPE_DEFINE(gcDoEvaluation, gcAction, .m_nTypeId = 118);
 C_TYPE_DEFINE(gcDoWhile, gcAction, .m_nTypeId = 465);
@@ -66,7 +67,7 @@ float gcDoEvaluation::Evaluate() const
     if (!pData)
         return 0.0f;
     if (gcExpression const* pCondition = m_condition.Get())
-        (pCondition->Evaluate() != 0.0f ? m_then : m_else).Evaluate();
+        (gcQuickEvaluateTop(*pCondition) != 0.0f ? m_then : m_else).Evaluate();
     return pData->m_fResult;
 }
 
@@ -137,7 +138,9 @@ float gcDoWhile::Evaluate() const
         return 0.0f;
     gcEvent::gcLoop loop;
     float fResult = 0.0f;
-    for (int nPasses = 0; nPasses < s_nMaxPasses && pCondition->Evaluate() != 0.0f; ++nPasses) {
+    for (int nPasses = 0; nPasses < s_nMaxPasses && gcQuickEvaluateTop(*pCondition) != 0.0f; ++nPasses) {
+        if (!gcEvent::SpendStatement())
+            break;
         pData->m_pIterator = nullptr;
         fResult = m_body.Evaluate();
         if (pData->m_nFlags & kStopBits)

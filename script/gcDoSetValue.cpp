@@ -2,6 +2,7 @@
 
 #include "script/gcLValue.h"
 #include "script/gcStatementBlocks.h"
+#include "script/values/gcQuickEvaluate.h"
 
 C_TYPE_DEFINE(gcDoSetValue, gcAction, .m_nTypeId = 120);
 C_TYPE_DEFINE(gcDoSetStringValue, gcAction, .m_nTypeId = 384);
@@ -57,16 +58,20 @@ float gcDoSetValue::Evaluate() const
     gcExpression const* pValue = m_value.Get();
     if (!pTarget || !pValue)
         return 0.0f;
-    float const t = m_nOp != OP_SET ? pTarget->Evaluate() : 0.0f;
-    float const v = pValue->Evaluate();
+    if (m_nOp == OP_SET) {
+        float const v = gcQuickEvaluateTop(*pValue);
+        gcQuickSet(*pTarget, v);
+        return v;
+    }
+    float const t = gcQuickEvaluate(*pTarget);
+    float const v = gcQuickEvaluate(*pValue);
     switch (m_nOp) {
-    case OP_SET: pTarget->Set(v); break;
-    case OP_ADD: pTarget->Set(t + v); break;
-    case OP_SUBTRACT: pTarget->Set(t - v); break;
-    case OP_MULTIPLY: pTarget->Set(t * v); break;
+    case OP_ADD: gcQuickSet(*pTarget, t + v); break;
+    case OP_SUBTRACT: gcQuickSet(*pTarget, t - v); break;
+    case OP_MULTIPLY: gcQuickSet(*pTarget, t * v); break;
     case OP_DIVIDE:
         if (v != 0.0f)
-            pTarget->Set(t / v);
+            gcQuickSet(*pTarget, t / v);
         break;
     default: break;
     }

@@ -12,6 +12,7 @@ C_TYPE_DEFINE(gcEvent, cBase, .m_nTypeId = 105);
 
 gcEvent::gcStack* gcEvent::gcStack::s_pCurStackItem = nullptr;
 int gcEvent::gcStack::s_nDepth = 0;
+int gcEvent::gcStack::s_nStatementsLeft = gcEvent::s_nRunStatementBudget;
 int gcEvent::s_nEnableEvents = 1;
 
 namespace {
@@ -92,10 +93,12 @@ float gcEvent::Run(gcEventParams* pParams, gcEventStackData& stackData) const
 
 gcEvent::gcScope::gcScope(gcEvent const* pEvent, gcEventParams* pParams, gcEventStackData* pStackData)
     : m_item{gcStack::s_pCurStackItem, nullptr, pEvent, pParams, pStackData},
-      m_bPushed(gcStack::s_nDepth < s_nMaxRunDepth)
+      m_bPushed(gcStack::s_nDepth == 0 || (gcStack::s_nDepth < s_nMaxRunDepth && gcStack::s_nStatementsLeft > 0))
 {
     if (!m_bPushed)
         return;
+    if (gcStack::s_nDepth == 0)
+        gcStack::s_nStatementsLeft = s_nRunStatementBudget;
     gcStack::s_pCurStackItem = &m_item;
     ++gcStack::s_nDepth;
 }
@@ -106,16 +109,8 @@ gcEvent::gcScope::~gcScope()
         return;
     --gcStack::s_nDepth;
     gcStack::s_pCurStackItem = m_item.m_pPrev;
-}
-
-gcEventStackData* gcEvent::GetCurStackData()
-{
-    return gcStack::s_pCurStackItem ? gcStack::s_pCurStackItem->m_pStackData : nullptr;
-}
-
-gcEventParams* gcEvent::GetCurParams()
-{
-    return gcStack::s_pCurStackItem ? gcStack::s_pCurStackItem->m_pParams : nullptr;
+    if (gcStack::s_nDepth == 0)
+        gcStack::s_nStatementsLeft = s_nRunStatementBudget;
 }
 
 // ---------------------------------------------------------------------------
@@ -138,7 +133,7 @@ gcEvent::gcLoop::~gcLoop()
 bool gcEvent::gcLoop::Update(cBase* pObject, gcExpressionList const& body)
 {
     // Outside a running frame there is nothing to iterate for.
-    if (!m_pStackData)
+    if (!m_pStackData || !SpendStatement())
         return false;
     m_pStackData->m_pIterator = pObject;
     body.Evaluate();

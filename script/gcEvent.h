@@ -89,12 +89,16 @@ public:
         static gcStack* s_pCurStackItem;
         // The number of items on the chain.
         static int s_nDepth;
+        // The statements the chain may still start (see
+        // s_nRunStatementBudget); full again whenever the chain is empty.
+        static int s_nStatementsLeft;
     };
 
     // Pushes an item for pEvent (may be null) with these parameters and
     // stack data for the object's life, when the chain is below
-    // s_nMaxRunDepth (IsPushed); for code that evaluates in a frame of its
-    // own, Run among them.
+    // s_nMaxRunDepth and its statement budget is not spent (IsPushed); for
+    // code that evaluates in a frame of its own, Run among them. The
+    // outermost item gives the chain a fresh budget.
     class gcScope {
     public:
         gcScope(gcEvent const* pEvent, gcEventParams* pParams, gcEventStackData* pStackData);
@@ -136,6 +140,16 @@ public:
     // The most runs nested at once (a function calling itself, messages sent
     // in a ring): a run beyond it does nothing, as with events off.
     static constexpr int s_nMaxRunDepth = 100;
+    // The most statements one outermost run starts, its nested runs
+    // included; every pass of a loop counts as one, so that an empty body
+    // spends it too. Once spent, no further statement or pass starts and
+    // no nested run is pushed: the runs unwind as from return, and the next
+    // outermost run starts afresh. A loop stops at its 10,000th pass, and a
+    // sound run holds a few such loops of short bodies, some 10^5
+    // statements; ten times that is about 20 ms of interpreting, where a
+    // function calling itself twice, loops nested in loops or a handler
+    // sending its own entity two messages would never end.
+    static constexpr int s_nRunStatementBudget = 1000000;
 
     // An empty event of pOwner named pName (a fixed text, never stored).
     gcEvent(cBase* pOwner, char const* pName = nullptr);
@@ -157,12 +171,29 @@ public:
 
     // Runs the actions in a new frame with these parameters (may be null)
     // and stack data: nothing when there are none, events are off or the
-    // chain is at s_nMaxRunDepth. stackData.m_fResult afterwards.
+    // chain is at s_nMaxRunDepth or has spent its statement budget.
+    // stackData.m_fResult afterwards.
     float Run(gcEventParams* pParams, gcEventStackData& stackData) const;
 
+    // Takes one statement (or loop pass) from the running chain's budget:
+    // false, taking nothing, once it is spent.
+    static bool SpendStatement()
+    {
+        if (gcStack::s_nStatementsLeft <= 0)
+            return false;
+        --gcStack::s_nStatementsLeft;
+        return true;
+    }
+
     // The current item's stack data and parameters; null when no script runs.
-    static gcEventStackData* GetCurStackData();
-    static gcEventParams* GetCurParams();
+    static gcEventStackData* GetCurStackData()
+    {
+        return gcStack::s_pCurStackItem ? gcStack::s_pCurStackItem->m_pStackData : nullptr;
+    }
+    static gcEventParams* GetCurParams()
+    {
+        return gcStack::s_pCurStackItem ? gcStack::s_pCurStackItem->m_pParams : nullptr;
+    }
 
     gcExpressionList& GetActions() { return m_actions; }
     gcExpressionList const& GetActions() const { return m_actions; }

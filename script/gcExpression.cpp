@@ -172,13 +172,17 @@ float gcExpressionList::Evaluate() const
         return 0.0f;
     gcEventStackData* pData = pItem->m_pStackData;
     gcExpression const* pSaved = pItem->m_pCurrent;
-    for (gcExpression const* pStatement = m_pFirst; pStatement; pStatement = pStatement->GetNext()) {
+    // Every member of a list is a statement: Read and copying keep it so.
+    for (auto const* pStatement = static_cast<gcAction const*>(m_pFirst); pStatement;
+         pStatement = static_cast<gcAction const*>(pStatement->GetNext())) {
         if (pData->m_nFlags & (gcEventStackData::s_nReturn | gcEventStackData::s_nBreak))
             break;
+        if (pStatement->IsDisabled())
+            continue;
+        if (!gcEvent::SpendStatement())
+            break;
         pItem->m_pCurrent = pStatement;
-        // Every member of a list is a statement: Read and copying keep it so.
-        if (!static_cast<gcAction const*>(pStatement)->IsDisabled())
-            pStatement->Evaluate();
+        pStatement->Evaluate();
     }
     pItem->m_pCurrent = pSaved;
     return pData->m_fResult;

@@ -33,6 +33,17 @@ public:
     static constexpr unsigned int s_nCallForm = 0x08;   // own text first, ", " between children
     static constexpr unsigned int s_nOpenBlank = 0x10;  // " " before the children (without 0x01)
 
+    // The values the interpreter evaluates without a virtual call
+    // (script/values/gcQuickEvaluate.h), each set by its class's
+    // constructor: a class deriving from one of them that evaluates
+    // otherwise sets QUICK_NONE again.
+    enum gcQuickKind : uint8_t {
+        QUICK_NONE,
+        QUICK_NUMBER,    // gcValNumber
+        QUICK_EVENT_VAR, // gcValEventVar
+        QUICK_BINARY_OP, // gcValBinaryOp
+    };
+
     explicit gcExpression(cBase* pOwner) : cBase(pOwner) {}
 
     // The expression block: version 1, no fields.
@@ -66,6 +77,7 @@ public:
     virtual void GetTextRecursive(char* pBuffer) const;
     // ARGB.
     virtual uint32_t GetTextColor() const { return 0xFF000000; }
+    gcQuickKind GetQuickKind() const { return m_eQuickKind; }
 
     // Appends pText to the terminated text in pBuffer (s_nTextCapacity
     // characters at most, terminator included).
@@ -79,6 +91,10 @@ protected:
     // SetChild on an owned slot: the held child is released, not deleted
     // (the caller takes it over), then pChild, when not null, is held.
     static void ReplaceChild(cBasePtr& slot, gcExpression* pChild);
+    void SetQuickKind(gcQuickKind eKind) { m_eQuickKind = eKind; }
+
+private:
+    gcQuickKind m_eQuickKind = QUICK_NONE;
 };
 
 class gcAction : public gcExpression {
@@ -108,12 +124,9 @@ public:
 
     // A statement's default result.
     float Evaluate() const override { return 1.0f; }
-    gcExpression* GetNext() const override { return reinterpret_cast<gcExpression*>(m_nNext & ~s_nFlagBits); }
+    gcExpression* GetNext() const final { return reinterpret_cast<gcExpression*>(m_nNext & ~s_nFlagBits); }
     // Links pNext, keeping the flag bits.
-    void SetNext(gcExpression* pNext) override
-    {
-        m_nNext = reinterpret_cast<uintptr_t>(pNext) | (m_nNext & s_nFlagBits);
-    }
+    void SetNext(gcExpression* pNext) final { m_nNext = reinterpret_cast<uintptr_t>(pNext) | (m_nNext & s_nFlagBits); }
     // Call form in parentheses.
     unsigned int GetExprFlags() const override { return s_nCallForm | s_nOpenParen | s_nCloseParen; }
     // "// " when disabled, then the gcExpression rendering.

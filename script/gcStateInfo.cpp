@@ -6,6 +6,8 @@
 #include "game/gcStateMessages.h"
 #include "script/gcStateHandler.h"
 
+#include <algorithm>
+
 gcStateInfo* gcStateInfo::s_pCurStateInfo = nullptr;
 gcState* gcStateInfo::s_pCurState = nullptr;
 gcEnumerationKey gcStateInfo::s_hCurMessage;
@@ -152,20 +154,39 @@ float gcStateInfo::Send(gcState* pState, gcEnumerationKey const& key, gcEventPar
     // The walk ends with the machine chain (a state left over then is
     // dropped: its machine is no ancestor of the instance's), and a chain
     // that comes back on itself ends before its repeat.
+    // The machines walked are remembered while they are few, so that a
+    // repeat is found without walking the chain twice; a longer chain is
+    // counted once it passes them.
+    constexpr int kRemembered = 16;
+    gcStateMachine const* walked[kRemembered];
+    int nLevels = -1;
     gcStateMachine* pMachine = m_pMachine;
-    int const nLevels = m_pMachine->GetChainLength();
-    for (int nLevel = 0; nLevel < nLevels && pMachine; ++nLevel, pMachine = pMachine->GetBase()) {
+    for (int nLevel = 0; pMachine; ++nLevel, pMachine = pMachine->GetBase()) {
+        if (nLevel < kRemembered) {
+            if (std::find(walked, walked + nLevel, pMachine) != walked + nLevel)
+                break;
+            walked[nLevel] = pMachine;
+        } else {
+            if (nLevels < 0)
+                nLevels = m_pMachine->GetChainLength();
+            if (nLevel >= nLevels)
+                break;
+        }
         s_pCurState = pState;
         bool bOffered = false;
+        // An offer to no handlers leaves the handled flag clear: it is not
+        // made.
         if (pState && pState->GetOwner() == pMachine) {
             bOffered = true;
-            bool const bHandled = pState->ProcessMessage(key, this, deliveryParams, deliveryData, &fResult, &bFound);
+            bool const bHandled = pState->m_handlers.GetSize() > 0 &&
+                pState->ProcessMessage(key, this, deliveryParams, deliveryData, &fResult, &bFound);
             deliveryParams.m_bHandled = bHandled;
             if (bHandled)
                 break;
         }
         if (!bStateOnly) {
-            bool const bHandled = pMachine->ProcessMessage(key, this, deliveryParams, deliveryData, &fResult, &bFound);
+            bool const bHandled = pMachine->m_defaultHandlers.GetSize() > 0 &&
+                pMachine->ProcessMessage(key, this, deliveryParams, deliveryData, &fResult, &bFound);
             deliveryParams.m_bHandled = bHandled;
             if (bHandled)
                 break;

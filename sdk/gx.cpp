@@ -544,6 +544,10 @@ void GXCallDisplayList(void const* pList, uint32_t nBytes)
 {
     Record("GXCallDisplayList", {double(nBytes)});
     GXHost& host = Host();
+    // The vertices go to the recorder and the rasteriser only: with both
+    // off, nothing needs them decoded, and a list changes no state.
+    if (!host.bRecording && !host.bRasterizing)
+        return;
     WalkList(host.state, static_cast<uint8_t const*>(pList), nBytes, host.listVertices,
              [&host](uint8_t nPrimitive, uint8_t nFmt, uint16_t nCount, std::vector<GXHostVertex> const& vertices) {
                  if (host.bRecording)

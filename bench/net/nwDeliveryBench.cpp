@@ -1,12 +1,15 @@
 // Reliable delivery process to process on 127.0.0.1: a client sends 600
 // reliable messages to a host in a child process, both losing 10% of what
-// they send (and reordering and duplicating 5%), until the host has them
-// all in order; wall time, and the datagrams and bytes both sides sent per
-// message. Baselines: the same link without faults, and (when the build
-// found it) ENet in the same layout, its messages of the same size sent
-// reliably at the same pace, its intercept callback dropping 10% of what
-// each side receives by the same seeded generator. ENet is linked into this
-// benchmark only.
+// they send (and, in one run, reordering and duplicating 5%), until the
+// host has them all in order. Timed: the CPU time both processes spend,
+// not the wall time, which the 300 us pause of every pass on both sides
+// fills; also the wall time, the passes and the datagrams and bytes both
+// sides sent per message. Baselines: the same link without faults, and
+// (when the build found it) ENet in the same layout, its messages of the
+// same size sent reliably at the same pace, its intercept callback
+// dropping 10% of what each side receives by the same seeded generator.
+// The intercept can only drop, so ENet's pair is the run with loss alone.
+// ENet is linked into this benchmark only.
 #include "bench/BenchHelpers.h"
 #include "tests/fixtures/net/LossyLink.h"
 
@@ -17,7 +20,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,13 +37,49 @@ struct Traffic {
     bool m_bComplete = false;
 };
 
+// What one delivery cost: the CPU time of both processes, the wall time and
+// the client's passes.
+struct Cost {
+    double m_fCpuSeconds = 0;
+    double m_fWallSeconds = 0;
+    int m_nPasses = 0;
+};
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Waits for the child and gives the CPU time it spent.
+double WaitCpuSeconds(pid_t pid)
+{
+    int nStatus = 0;
+    rusage usage{};
+    if (wait4(pid, &nStatus, 0, &usage) != pid)
+        return 0;
+    auto seconds = [](timeval const& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The faults of one side: loss, and reordering and duplication at half the
+// loss when bReorder.
+UDPHostFaults Faults(double fLoss, bool bReorder, uint64_t nSeed)
+{
+    double const fOther = bReorder ? fLoss / 2 : 0.0;
+    return {fLoss, fOther, fOther, nSeed};
+}
+
 // The host's side: serves until every message arrived in order, reports
 // its traffic, and serves a little longer so that its last
 // acknowledgements reach the client.
-[[noreturn]] void Host(nwUdpTransport* pTransport, double fLoss, int nReportFd)
+[[noreturn]] void Host(nwUdpTransport* pTransport, double fLoss, bool bReorder, int nReportFd)
 {
     LossySide host(pTransport, 2, 0, false);
-    UDPHostSetFaults(host.m_nKitSocket, {fLoss, fLoss / 2, fLoss / 2, 2});
+    UDPHostSetFaults(host.m_nKitSocket, Faults(fLoss, bReorder, 2));
     nwSocket* const pSocket = host.Socket();
     if (!pSocket)
         _exit(2);
@@ -58,7 +99,7 @@ struct Traffic {
 }
 
 // One delivery; false when it did not complete. Adds both sides' traffic.
-bool Deliver(double fLoss, Traffic* pTraffic, double* pfSeconds)
+bool Deliver(double fLoss, bool bReorder, Traffic* pTraffic, Cost* pCost)
 {
     NumberedMsg::Type();
     nwUdpTransport* const pHostTransport = nwUdpTransport::Open(nwTransportType_Host, 0);
@@ -70,54 +111,71 @@ bool Deliver(double fLoss, Traffic* pTraffic, double* pfSeconds)
         return false;
     fcntl(report[0], F_SETFL, O_NONBLOCK);
     auto const t0 = std::chrono::steady_clock::now();
+    double const fCpu0 = ProcessCpuSeconds();
     pid_t const pid = fork();
     if (pid == 0)
-        Host(pHostTransport, fLoss, report[1]);
+        Host(pHostTransport, fLoss, bReorder, report[1]);
     nwTransport::Destroy(pHostTransport);
 
     bool bDone = false;
     Traffic host;
     {
         LossySide client(nwUdpTransport::Open(nwTransportType_Game, 0), 1, kMessages, false);
-        UDPHostSetFaults(client.m_nKitSocket, {fLoss, fLoss / 2, fLoss / 2, 1});
+        UDPHostSetFaults(client.m_nKitSocket, Faults(fLoss, bReorder, 1));
         nwSocket* const pSocket = client.Socket();
         nwConnectionHandle const hServer =
             pSocket ? pSocket->Connect(nwAddress{{UDP_HOST_LOOPBACK, nHostPort, 0, 0, 0}}, "", false, nullptr) : 0;
-        for (int nPass = 0; hServer && nPass < kMaxPasses && !bDone; ++nPass) {
+        int nPass = 0;
+        for (; hServer && nPass < kMaxPasses && !bDone; ++nPass) {
             client.Pass(hServer);
             bDone = read(report[0], &host, sizeof host) == sizeof host;
         }
-        *pfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        pCost->m_fWallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        pCost->m_fCpuSeconds = ProcessCpuSeconds() - fCpu0;
+        pCost->m_nPasses = nPass;
         UDPHostCounts const counts = UDPHostGetCounts(client.m_nKitSocket);
         pTraffic->m_nDatagrams += counts.m_nSent + host.m_nDatagrams;
         pTraffic->m_nBytes += counts.m_nBytesSent + host.m_nBytes;
         if (pSocket)
             pSocket->Destroy();
     }
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
+    // The host serves 200 passes after its report: its CPU time includes
+    // them, as ENet's host's does.
+    pCost->m_fCpuSeconds += WaitCpuSeconds(pid);
     close(report[0]);
     close(report[1]);
     return bDone && host.m_bComplete;
 }
 
-void Run(benchmark::State& state, double fLoss)
+// Times the deliveries by their CPU time and reports the rest per message.
+template <class F>
+void Measure(benchmark::State& state, F&& deliver)
 {
     Traffic traffic;
+    Cost total;
     int nRuns = 0;
     for (auto _ : state) {
-        double fSeconds = 0;
-        if (!Deliver(fLoss, &traffic, &fSeconds)) {
+        Cost cost;
+        if (!deliver(&traffic, &cost)) {
             state.SkipWithError("the messages did not all arrive in order");
             return;
         }
-        state.SetIterationTime(fSeconds);
+        state.SetIterationTime(cost.m_fCpuSeconds);
+        total.m_fWallSeconds += cost.m_fWallSeconds;
+        total.m_nPasses += cost.m_nPasses;
         ++nRuns;
     }
     double const fMessages = double(nRuns) * kMessages;
     state.counters["datagrams_per_msg"] = traffic.m_nDatagrams / fMessages;
     state.counters["bytes_per_msg"] = traffic.m_nBytes / fMessages;
+    state.counters["passes_per_msg"] = total.m_nPasses / fMessages;
+    state.counters["wall_ms"] = total.m_fWallSeconds * 1000.0 / nRuns;
     state.SetItemsProcessed(static_cast<int64_t>(fMessages));
+}
+
+void Run(benchmark::State& state, double fLoss, bool bReorder)
+{
+    Measure(state, [&](Traffic* pTraffic, Cost* pCost) { return Deliver(fLoss, bReorder, pTraffic, pCost); });
 }
 
 // The fault model's generator (splitmix64), the same rule as the kit's.
@@ -183,13 +241,14 @@ void EnetPass(ENetHost* pHost, std::vector<unsigned>* pReceived)
     _exit(nWritten == sizeof traffic ? 0 : 3);
 }
 
-bool EnetDeliver(Traffic* pTraffic, double* pfSeconds)
+bool EnetDeliver(Traffic* pTraffic, Cost* pCost)
 {
     int port[2], report[2];
     if (pipe(port) != 0 || pipe(report) != 0)
         return false;
     fcntl(report[0], F_SETFL, O_NONBLOCK);
     auto const t0 = std::chrono::steady_clock::now();
+    double const fCpu0 = ProcessCpuSeconds();
     pid_t const pid = fork();
     if (pid == 0)
         EnetHost(port[1], report[1]);
@@ -203,7 +262,8 @@ bool EnetDeliver(Traffic* pTraffic, double* pfSeconds)
         pClient->intercept = EnetIntercept;
         ENetPeer* const pPeer = enet_host_connect(pClient, &server, 1, 0);
         int nSent = 0;
-        for (int nPass = 0; nPass < kMaxPasses && !bDone; ++nPass) {
+        int nPass = 0;
+        for (; nPass < kMaxPasses && !bDone; ++nPass) {
             for (int i = 0; i < 3 && nSent < kMessages && pPeer->state == ENET_PEER_STATE_CONNECTED; ++i, ++nSent) {
                 uint8_t bytes[5] = {2};
                 std::memcpy(bytes + 1, &nSent, 4);
@@ -212,13 +272,14 @@ bool EnetDeliver(Traffic* pTraffic, double* pfSeconds)
             EnetPass(pClient, nullptr);
             bDone = read(report[0], &host, sizeof host) == sizeof host;
         }
-        *pfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        pCost->m_fWallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        pCost->m_fCpuSeconds = ProcessCpuSeconds() - fCpu0;
+        pCost->m_nPasses = nPass;
         pTraffic->m_nDatagrams += pClient->totalSentPackets + host.m_nDatagrams;
         pTraffic->m_nBytes += pClient->totalSentData + host.m_nBytes;
         enet_host_destroy(pClient);
     }
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
+    pCost->m_fCpuSeconds += WaitCpuSeconds(pid);
     for (int fd : {port[0], port[1], report[0], report[1]})
         close(fd);
     return bDone && host.m_bComplete;
@@ -230,22 +291,8 @@ void BM_EnetReliableDeliveryAt10PercentLoss(benchmark::State& state)
         state.SkipWithError("ENet did not start");
         return;
     }
-    Traffic traffic;
-    int nRuns = 0;
-    for (auto _ : state) {
-        double fSeconds = 0;
-        if (!EnetDeliver(&traffic, &fSeconds)) {
-            state.SkipWithError("the messages did not all arrive in order");
-            break;
-        }
-        state.SetIterationTime(fSeconds);
-        ++nRuns;
-    }
+    Measure(state, EnetDeliver);
     enet_deinitialize();
-    double const fMessages = double(nRuns) * kMessages;
-    state.counters["datagrams_per_msg"] = traffic.m_nDatagrams / fMessages;
-    state.counters["bytes_per_msg"] = traffic.m_nBytes / fMessages;
-    state.SetItemsProcessed(static_cast<int64_t>(fMessages));
 }
 BENCHMARK(BM_EnetReliableDeliveryAt10PercentLoss)
     ->Apply(MinOfRuns)
@@ -254,14 +301,22 @@ BENCHMARK(BM_EnetReliableDeliveryAt10PercentLoss)
     ->Unit(benchmark::kMillisecond);
 #endif
 
-void BM_ReliableDeliveryAt10PercentLoss(benchmark::State& state) { Run(state, 0.10); }
+// ENet's pair: loss alone.
+void BM_ReliableDeliveryAt10PercentLoss(benchmark::State& state) { Run(state, 0.10, false); }
 BENCHMARK(BM_ReliableDeliveryAt10PercentLoss)
     ->Apply(MinOfRuns)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_ReliableDeliveryLossless(benchmark::State& state) { Run(state, 0.0); }
+void BM_ReliableDeliveryAt10PercentLossReorderedAndDuplicated(benchmark::State& state) { Run(state, 0.10, true); }
+BENCHMARK(BM_ReliableDeliveryAt10PercentLossReorderedAndDuplicated)
+    ->Apply(MinOfRuns)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReliableDeliveryLossless(benchmark::State& state) { Run(state, 0.0, false); }
 BENCHMARK(BM_ReliableDeliveryLossless)->Apply(MinOfRuns)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

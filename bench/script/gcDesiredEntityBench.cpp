@@ -53,6 +53,12 @@ public:
     }
     ~World()
     {
+        // The attachment was linked by hand; an entity is freed only out of
+        // the attach tree.
+        gcEntity& fixed = *m_pEntities[0];
+        fixed.m_pParent = nullptr;
+        fixed.m_pNextSibling = fixed.m_pPrevSibling = nullptr;
+        m_pEntities[1]->m_pFirstChild = nullptr;
         gcPlayer::s_players[0].m_entity = m_savedPlayer;
         m_pFactory->Clean(false);
         delete m_pFactory;

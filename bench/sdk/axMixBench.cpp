@@ -1,9 +1,11 @@
 // The kit's mixer over one second of audio (200 frames of 160 samples): 32
 // looping ADPCM voices, each at its own pitch through the linear converter
 // and its own level and pan through MIX. Reported: milliseconds of CPU per
-// second of audio (ms_per_audio_s), and the ratio to a naive reference timed
-// in the same run (x_naive): each voice decoded to floats, resampled in
-// floats and mixed sample by sample into a float stereo buffer.
+// second of audio (ms_per_audio_s), and the speed against a reference mixer
+// timed in the same run (x_reference, above 1 when the kit is faster): the
+// sound decoded to floats once, each voice resampled in floats and mixed
+// sample by sample into a float stereo buffer, nothing allocated per
+// second.
 #include "bench/BenchHelpers.h"
 #include "core/cPlatformMalloc.h"
 #include "sdk/ax.h"
@@ -80,45 +82,69 @@ void StartKitVoices(Scene const& s)
 
 void KitSecond() { AXHostMixFrames(kAudioFrames); }
 
-// The naive mixer: per voice, decode what one second needs to floats,
-// resample it to the output rate, and add it to the float mix.
-struct NaiveVoice {
-    double dPosition; // in source samples
-};
-
-std::vector<int16_t> NaiveSecond(Scene const& s, NaiveVoice* pVoices)
-{
-    size_t const nOut = AX_SAMPLE_RATE;
-    std::vector<float> left(nOut, 0.0f);
-    std::vector<float> right(nOut, 0.0f);
-    for (int v = 0; v < kVoices; ++v) {
+// The reference mixer, a fair floor: the sound decoded to floats once,
+// before timing, and buffers made once; per second and voice it resamples
+// the floats linearly and adds them at the voice's gains into a float
+// stereo mix, then rounds the mix to 16 bits. On the calling thread, as the
+// kit's mixer runs here.
+class ReferenceMixer {
+public:
+    explicit ReferenceMixer(Scene const& s) : m_scene(s), m_left(AX_SAMPLE_RATE), m_right(AX_SAMPLE_RATE)
+    {
         std::vector<int16_t> const decoded = AdpcmDecode(s.adpcm, s.data.data(), s.data.size());
-        std::vector<float> source(decoded.begin(), decoded.end());
-        for (float& f : source)
-            f /= 32768.0f;
-        float const fGain = std::pow(10.0f, s.level[v] / 200.0f);
-        float const fAngle = s.pan[v] * 1.5707964f / 127.0f;
-        float const fLeft = fGain * std::cos(fAngle);
-        float const fRight = fGain * std::sin(fAngle);
-        double dPosition = pVoices[v].dPosition;
-        for (size_t i = 0; i < nOut; ++i) {
-            size_t const n0 = static_cast<size_t>(dPosition) % source.size();
-            size_t const n1 = (n0 + 1) % source.size();
-            float const fFraction = static_cast<float>(dPosition - std::floor(dPosition));
-            float const fSample = source[n0] + (source[n1] - source[n0]) * fFraction;
-            left[i] += fSample * fLeft;
-            right[i] += fSample * fRight;
-            dPosition += s.pitch[v];
+        m_source.reserve(decoded.size());
+        for (int16_t n : decoded)
+            m_source.push_back(n / 32768.0f);
+        m_out.resize(2 * AX_SAMPLE_RATE);
+        for (int v = 0; v < kVoices; ++v) {
+            float const fGain = std::pow(10.0f, s.level[v] / 200.0f);
+            float const fAngle = s.pan[v] * 1.5707964f / 127.0f;
+            m_gains[v][0] = fGain * std::cos(fAngle);
+            m_gains[v][1] = fGain * std::sin(fAngle);
+            m_positions[v] = v * 97;
         }
-        pVoices[v].dPosition = std::fmod(dPosition, static_cast<double>(source.size()));
     }
-    std::vector<int16_t> out(2 * nOut);
-    for (size_t i = 0; i < nOut; ++i) {
-        out[2 * i] = static_cast<int16_t>(std::lround(std::clamp(left[i], -1.0f, 1.0f) * 32767.0f));
-        out[2 * i + 1] = static_cast<int16_t>(std::lround(std::clamp(right[i], -1.0f, 1.0f) * 32767.0f));
+
+    void Second()
+    {
+        std::fill(m_left.begin(), m_left.end(), 0.0f);
+        std::fill(m_right.begin(), m_right.end(), 0.0f);
+        size_t const nSource = m_source.size();
+        float const* pSource = m_source.data();
+        for (int v = 0; v < kVoices; ++v) {
+            float const fLeft = m_gains[v][0];
+            float const fRight = m_gains[v][1];
+            double dPosition = m_positions[v];
+            double const dStep = m_scene.pitch[v];
+            for (size_t i = 0; i < AX_SAMPLE_RATE; ++i) {
+                size_t const n0 = static_cast<size_t>(dPosition);
+                size_t const n1 = n0 + 1 == nSource ? 0 : n0 + 1;
+                float const fFraction = static_cast<float>(dPosition - static_cast<double>(n0));
+                float const fSample = pSource[n0] + (pSource[n1] - pSource[n0]) * fFraction;
+                m_left[i] += fSample * fLeft;
+                m_right[i] += fSample * fRight;
+                dPosition += dStep;
+                if (dPosition >= static_cast<double>(nSource))
+                    dPosition -= static_cast<double>(nSource);
+            }
+            m_positions[v] = dPosition;
+        }
+        for (size_t i = 0; i < AX_SAMPLE_RATE; ++i) {
+            m_out[2 * i] = static_cast<int16_t>(std::lround(std::clamp(m_left[i], -1.0f, 1.0f) * 32767.0f));
+            m_out[2 * i + 1] = static_cast<int16_t>(std::lround(std::clamp(m_right[i], -1.0f, 1.0f) * 32767.0f));
+        }
+        benchmark::DoNotOptimize(m_out.data());
     }
-    return out;
-}
+
+private:
+    Scene const& m_scene;
+    std::vector<float> m_source;
+    std::vector<float> m_left;
+    std::vector<float> m_right;
+    std::vector<int16_t> m_out;
+    float m_gains[kVoices][2] = {};
+    double m_positions[kVoices] = {};
+};
 
 void BM_AXMix32AdpcmVoices(benchmark::State& state)
 {
@@ -126,13 +152,11 @@ void BM_AXMix32AdpcmVoices(benchmark::State& state)
     StartKitVoices(s);
     for (auto _ : state)
         KitSecond();
-    NaiveVoice voices[kVoices] = {};
-    for (int v = 0; v < kVoices; ++v)
-        voices[v].dPosition = v * 97;
+    ReferenceMixer reference(s);
     double const dKit = BenchFastestSeconds(KitSecond);
     state.counters["ms_per_audio_s"] = dKit * 1000.0;
-    state.counters["x_naive"] = BenchSpeedVsReference(
-        KitSecond, [&] { benchmark::DoNotOptimize(NaiveSecond(s, voices)); }, kRatioPasses);
+    state.counters["x_reference"] = BenchSpeedVsReference(
+        KitSecond, [&] { reference.Second(); }, kRatioPasses);
     AXHostReset();
 }
 

@@ -156,8 +156,10 @@ void BM_WeatherDraw(benchmark::State& state)
 }
 
 // The part of a draw that is the host kit's, not the effect's: the list
-// call over the chunk one draw wrote (decoded by the kit's stand-in, not
-// rasterised). The effect's own share of BM_WeatherDraw is the difference.
+// call over the chunk one draw wrote, with recording and rasterising off as
+// in BM_WeatherDraw, where nothing takes the vertices and the kit's
+// stand-in does not decode them. The effect's own share of BM_WeatherDraw
+// is the difference.
 void BM_WeatherDrawKitListCall(benchmark::State& state)
 {
     Scene& scene = TheScene();

@@ -3,6 +3,7 @@
 #include "core/cSaturate.h"
 #include "script/gcDoEvaluation.h"
 #include "script/gcStatementBlocks.h"
+#include "script/values/gcQuickEvaluate.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ constexpr unsigned int kVersion = 1;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 
-float Value(gcExpression const* pOperand) { return pOperand ? pOperand->Evaluate() : 0.0f; }
+float Value(gcExpression const* pOperand) { return pOperand ? gcQuickEvaluate(*pOperand) : 0.0f; }
 
 float Truth(bool b) { return b ? 1.0f : 0.0f; }
 
@@ -163,36 +164,15 @@ void gcValBinaryOp::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVi
     m_operands.VisitReferences(nMask, this, pVisitor, pData, nFlags);
 }
 
-float gcValBinaryOp::Evaluate() const
+float gcValBinaryOp::Evaluate() const { return gcQuickBinaryOp(*this); }
+
+float gcValBinaryOp::ApplyRare(int nOperation, float a, float b)
 {
-    float const a = Value(m_operands.Get(0));
-    auto b = [&] { return Value(m_operands.Get(1)); };
-    switch (m_nOperation) {
-    case 0:
-        // Only exactly 0.0 is false; b is not evaluated when a decides.
-        return a == 0.0f ? 0.0f : Truth(b() != 0.0f);
-    case 1: return a != 0.0f ? 1.0f : Truth(b() != 0.0f);
-    default: break;
-    }
-    if (m_nOperation < 0 || m_nOperation > 16)
-        return 0.0f;
-    float const fb = b();
-    switch (m_nOperation) {
-    case 2: return Truth(a < fb);
-    case 3: return Truth(a <= fb);
-    case 4: return Truth(a == fb);
-    case 5: return Truth(a >= fb);
-    case 6: return Truth(a > fb);
-    case 7: return Truth(a != fb);
-    case 8: return a + fb;
-    case 9: return a - fb;
-    case 10: return a * fb;
-    case 11: return fb == 0.0f ? 0.0f : a / fb;
-    case 12: return a >= fb ? fb : a;
-    case 13: return a <= fb ? fb : a;
-    case 14: return static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(fb)));
-    case 15: return fb == 0.0f ? 0.0f : static_cast<float>(std::fmod(static_cast<double>(a), static_cast<double>(fb)));
-    default: return WrapOnce(fb - a);
+    switch (nOperation) {
+    case 14: return static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b)));
+    case 15: return b == 0.0f ? 0.0f : static_cast<float>(std::fmod(static_cast<double>(a), static_cast<double>(b)));
+    case 16: return WrapOnce(b - a);
+    default: return 0.0f;
     }
 }
 

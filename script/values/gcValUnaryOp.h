@@ -50,7 +50,10 @@ public:
     // 0 and, 1 or (both short-cut), 2 <, 3 <=, 4 ==, 5 >=, 6 >, 7 !=, 8 +,
     // 9 -, 10 *, 11 / (0.0 by 0.0), 12 min, 13 max, 14 pow, 15 remainder
     // (0.0 by 0.0), 16 angle difference.
-    explicit gcValBinaryOp(cBase* pOwner) : gcValue(pOwner), m_nOperation(0), m_operands(this) {}
+    explicit gcValBinaryOp(cBase* pOwner) : gcValue(pOwner), m_nOperation(0), m_operands(this)
+    {
+        SetQuickKind(QUICK_BINARY_OP);
+    }
 
     // Version 1: value block, operation, the two operands.
     void Write(cFile& file) const override;
@@ -68,8 +71,33 @@ public:
 
     int GetOperation() const { return m_nOperation; }
     void SetOperation(int nOperation) { m_nOperation = nOperation; }
+    // Operand 0 or 1, null when empty.
+    gcExpression const* GetOperand(int nIndex) const { return m_operands.Get(nIndex); }
+
+    // The result of operations 2 to 16 on evaluated operands.
+    static float Apply(int nOperation, float a, float b)
+    {
+        switch (nOperation) {
+        case 2: return a < b ? 1.0f : 0.0f;
+        case 3: return a <= b ? 1.0f : 0.0f;
+        case 4: return a == b ? 1.0f : 0.0f;
+        case 5: return a >= b ? 1.0f : 0.0f;
+        case 6: return a > b ? 1.0f : 0.0f;
+        case 7: return a != b ? 1.0f : 0.0f;
+        case 8: return a + b;
+        case 9: return a - b;
+        case 10: return a * b;
+        case 11: return b == 0.0f ? 0.0f : a / b;
+        case 12: return a >= b ? b : a;
+        case 13: return a <= b ? b : a;
+        default: return ApplyRare(nOperation, a, b);
+        }
+    }
 
 private:
+    // Operations 14 to 16.
+    static float ApplyRare(int nOperation, float a, float b);
+
     int m_nOperation;
     gcChildSlots<gcExpression, 2> m_operands;
 };

@@ -162,39 +162,6 @@ void gcValEventVar::AssignCopy(cBase const* pSource)
     m_nSlotIndex = p->m_nSlotIndex;
 }
 
-float* gcValEventVar::GetSlot() const
-{
-    gcEventStackData* pData = gcEvent::GetCurStackData();
-    if (!pData || m_nSlotIndex < 0)
-        return nullptr;
-    if (m_nSlotKind == SLOT_PARAM && m_nSlotIndex < 4)
-        return &pData->m_fParams[m_nSlotIndex];
-    if (m_nSlotKind == SLOT_TEMP && m_nSlotIndex < 5)
-        return &pData->m_fTemps[m_nSlotIndex];
-    return nullptr;
-}
-
-float gcValEventVar::Evaluate() const
-{
-    if (m_nSlotKind == SLOT_HANDLED) {
-        gcEventParams const* pParams = gcEvent::GetCurParams();
-        return pParams && pParams->m_bHandled ? 1.0f : 0.0f;
-    }
-    float const* pSlot = GetSlot();
-    return pSlot ? *pSlot : 0.0f;
-}
-
-void gcValEventVar::Set(float fValue)
-{
-    if (m_nSlotKind == SLOT_HANDLED) {
-        if (gcEventParams* pParams = gcEvent::GetCurParams())
-            pParams->m_bHandled = fValue != 0.0f;
-        return;
-    }
-    if (float* pSlot = GetSlot())
-        *pSlot = fValue;
-}
-
 void gcValEventVar::GetText(char* pBuffer) const
 {
     switch (m_nSlotKind) {

@@ -4,6 +4,7 @@
 // constant can be set.
 #include "core/cHandle.h"
 #include "script/gcConstant.h"
+#include "script/gcEvent.h"
 #include "script/gcLValue.h"
 
 class gcValVariable : public gcLValue {
@@ -77,15 +78,36 @@ public:
         SLOT_HANDLED = 2, // "[EventHandled]", the parameters' handled byte
     };
 
-    explicit gcValEventVar(cBase* pOwner) : gcLValue(pOwner), m_nSlotKind(SLOT_TEMP), m_nSlotIndex(0) {}
+    explicit gcValEventVar(cBase* pOwner) : gcLValue(pOwner), m_nSlotKind(SLOT_TEMP), m_nSlotIndex(0)
+    {
+        SetQuickKind(QUICK_EVENT_VAR);
+    }
     // Version 1: the settable-value block, kind, index.
     void Write(cFile& file) const override;
     bool Read(cFile& file, cMemPool* pPool) override;
     void AssignCopy(cBase const* pSource) override;
 
-    float Evaluate() const override;
+    // Both inline: the interpreter reads and writes frame slots most.
+    float Evaluate() const override
+    {
+        if (m_nSlotKind == SLOT_HANDLED) {
+            gcEventParams const* pParams = gcEvent::GetCurParams();
+            return pParams && pParams->m_bHandled ? 1.0f : 0.0f;
+        }
+        float const* pSlot = GetSlot();
+        return pSlot ? *pSlot : 0.0f;
+    }
     // Handled: 1 for a value other than 0.0, else 0.
-    void Set(float fValue) override;
+    void Set(float fValue) override
+    {
+        if (m_nSlotKind == SLOT_HANDLED) {
+            if (gcEventParams* pParams = gcEvent::GetCurParams())
+                pParams->m_bHandled = fValue != 0.0f;
+            return;
+        }
+        if (float* pSlot = GetSlot())
+            *pSlot = fValue;
+    }
     void GetText(char* pBuffer) const override;
 
     int m_nSlotKind;
@@ -94,5 +116,15 @@ public:
 private:
     // The float slot named, null for none (no frame, another kind, an index
     // outside the slots).
-    float* GetSlot() const;
+    float* GetSlot() const
+    {
+        gcEventStackData* pData = gcEvent::GetCurStackData();
+        if (!pData || m_nSlotIndex < 0)
+            return nullptr;
+        if (m_nSlotKind == SLOT_PARAM && m_nSlotIndex < 4)
+            return &pData->m_fParams[m_nSlotIndex];
+        if (m_nSlotKind == SLOT_TEMP && m_nSlotIndex < 5)
+            return &pData->m_fTemps[m_nSlotIndex];
+        return nullptr;
+    }
 };

@@ -24,7 +24,7 @@ class gcValNumber : public gcValue {
     C_TYPE(gcValNumber)
 
 public:
-    explicit gcValNumber(cBase* pOwner) : gcValue(pOwner), m_fValue(0.0f) {}
+    explicit gcValNumber(cBase* pOwner) : gcValue(pOwner), m_fValue(0.0f) { SetQuickKind(QUICK_NUMBER); }
 
     // Version 1: the value block, the number.
     void Write(cFile& file) const override;

@@ -349,3 +349,37 @@ TEST_F(FontTest, CopiesEverythingAndVisitsItsPages)
         [](cBase*, cBase* pTo, void* pData) { static_cast<std::vector<cBase*>*>(pData)->push_back(pTo); }, &visited, 0);
     EXPECT_NE(std::find(visited.begin(), visited.end(), m_pMaterial), visited.end());
 }
+
+TEST_F(FontTest, LookUpsByCodeGiveWhatAFreshSearchGivesAfterTheGlyphsChange)
+{
+    // The index of each code's glyph in a font that never looked it up (its
+    // first look-up is the search), -1 for none.
+    auto searched = [](std::vector<eFontCharKern> const& glyphs) {
+        eFont fresh(nullptr);
+        SetGlyphs(fresh, glyphs);
+        std::vector<int> indexes;
+        for (int c = 0; c < 0x180; ++c) {
+            eFontCharKern const* p = fresh.FindGlyph(static_cast<char16_t>(c));
+            indexes.push_back(p ? static_cast<int>(p - &fresh.m_glyphs[0]) : -1);
+        }
+        return indexes;
+    };
+    // Sorted, then changed in place: codes moved, a code doubled, unsorted.
+    std::vector<std::vector<eFontCharKern>> const tables = {
+        {Glyph(u' '), Glyph(u'A'), Glyph(u'B'), Glyph(u'z'), Glyph(0xE9), Glyph(0x141)},
+        {Glyph(u'A'), Glyph(u'B'), Glyph(u'C'), Glyph(u'z'), Glyph(0xE9), Glyph(0x141)},
+        {Glyph(u'A'), Glyph(u'B'), Glyph(u'B'), Glyph(u'B'), Glyph(0xE9), Glyph(0x141)},
+        {Glyph(u'z'), Glyph(u'B'), Glyph(u'A'), Glyph(u' '), Glyph(0xE9), Glyph(u'B')},
+    };
+    eFont font(nullptr);
+    for (size_t t = 0; t < tables.size(); ++t) {
+        SCOPED_TRACE(t);
+        SetGlyphs(font, tables[t]);
+        std::vector<int> const expected = searched(tables[t]);
+        for (int nPass = 0; nPass < 2; ++nPass)
+            for (int c = 0; c < 0x180; ++c) {
+                eFontCharKern const* p = font.FindGlyph(static_cast<char16_t>(c));
+                EXPECT_EQ(p ? static_cast<int>(p - &font.m_glyphs[0]) : -1, expected[c]) << c;
+            }
+    }
+}

@@ -52,6 +52,31 @@ TEST_F(ControlFlowTest, AWhileRunsAtMost10000PassesAndTheStatementsAfterIt)
     EXPECT_EQ(gcTestStatement::s_nEvaluations, 0);
 }
 
+TEST_F(ControlFlowTest, TwoNestedEndlessWhilesStopAtTheRunsStatementBudget)
+{
+    // while (1) { while (x) {} } then statement 2: 10^8 inner passes at the
+    // pass limits. Every pass counts against the budget, the empty one too.
+    auto pEvent = Own(Make<gcEvent>());
+    auto* pOuter = Make<gcDoWhile>(pEvent.get());
+    pOuter->SetChild(0, Number(1.0f, pOuter));
+    auto* pInner = Make<gcDoWhile>(pOuter);
+    auto* pCondition = Make<gcTestLiteral>(pInner);
+    pCondition->m_fValue = 1.0f;
+    pInner->SetChild(0, pCondition);
+    pOuter->GetBody().SetFirst(pInner);
+    pOuter->SetNext(Statement(2, pEvent.get()));
+    pEvent->GetActions().SetFirst(pOuter);
+    gcEventStackData data;
+    pEvent->Run(nullptr, data);
+    // The inner condition is read once per pass, and once more where a
+    // loop ends: at most once per statement of the budget and one per outer
+    // pass (two statements each).
+    EXPECT_LE(pCondition->m_nEvaluations, gcEvent::s_nRunStatementBudget);
+    EXPECT_GE(pCondition->m_nEvaluations, gcEvent::s_nRunStatementBudget - gcEvent::s_nRunStatementBudget / 1000);
+    // The statement after the loops never starts.
+    EXPECT_EQ(gcTestStatement::s_nEvaluations, 0);
+}
+
 TEST_F(ControlFlowTest, ASwitchRunsTheFirstMatchingCaseOnlyAndDefaultWhenNoneMatches)
 {
     struct Row {

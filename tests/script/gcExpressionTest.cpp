@@ -171,6 +171,30 @@ TEST_F(gcExpressionListTest, AnEventRunningItselfStopsAtTheBoundOfNestedRuns)
     EXPECT_EQ(gcEvent::gcStack::s_pCurStackItem, nullptr);
 }
 
+TEST_F(gcExpressionListTest, AnEventRunningItselfTwiceStopsAtTheRunsStatementBudget)
+{
+    // Each run starts two statements that each run the event again: 2^101
+    // statements within the nesting bound, where the budget ends the run.
+    auto pEvent = Own(Make<gcEvent>());
+    for (int n : {1, 2}) {
+        gcTestStatement* pStatement = Statement(n, pEvent.get());
+        pStatement->m_pRunEvent = pEvent.get();
+        AppendStatement(pEvent->GetActions(), pStatement);
+    }
+    // Every statement started is a test statement: the count is the budget,
+    // and a later run is given the whole budget again.
+    for (int nRun = 1; nRun <= 2; ++nRun) {
+        SCOPED_TRACE(nRun);
+        gcTestStatement::s_nEvaluations = 0;
+        gcTestStatement::s_ran.clear();
+        gcEventStackData data;
+        pEvent->Run(nullptr, data);
+        EXPECT_EQ(gcTestStatement::s_nEvaluations, gcEvent::s_nRunStatementBudget);
+        EXPECT_EQ(gcEvent::gcStack::s_nDepth, 0);
+        EXPECT_EQ(gcEvent::gcStack::s_pCurStackItem, nullptr);
+    }
+}
+
 TEST_F(gcActionTest, TheDisabledFlagRoundTripsAndRendersAsAComment)
 {
     auto pStatement = Own(Statement(5));

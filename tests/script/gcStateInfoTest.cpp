@@ -72,6 +72,37 @@ TEST_F(StateInfoTest, ADeliveryOffersStateThenDefaultHandlersLevelByLevel)
     EXPECT_EQ(gcTestStatement::s_ran, (std::vector<int>{1}));
 }
 
+TEST_F(StateInfoTest, EveryMachineOfALongOrRingedChainIsOfferedOnceInOrder)
+{
+    // Chains on both sides of the sixteen machines a walk remembers, and
+    // the same chains with the root's base leading back to the instance's
+    // machine: each machine's default handler records its level and passes.
+    uint32_t nId = 1;
+    for (int nLength : {1, 15, 16, 17, 20})
+        for (bool bRing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << nLength << (bRing ? " ring" : ""));
+            std::vector<gcStateMachine*> chain(nLength);
+            for (int nLevel = nLength - 1; nLevel >= 0; --nLevel) {
+                chain[nLevel] = Machine(nId++, nLevel + 1 < nLength ? chain[nLevel + 1] : nullptr);
+                Actions(*Default(*chain[nLevel], Message(0), H::KIND_ACTIONS), nLevel, true);
+            }
+            gcState* pRoot = State(*chain[nLength - 1], "Root");
+            if (bRing)
+                chain[nLength - 1]->m_base = cHandleT<gcStateMachine>(chain[0]);
+            gcStateInfo info;
+            info.m_pMachine = chain[0];
+            info.m_currentState = Pair(pRoot);
+            gcEventParams params;
+            gcEventStackData data;
+            gcTestStatement::s_ran.clear();
+            info.Send(Message(0), params, data);
+            std::vector<int> levels(nLength);
+            for (int i = 0; i < nLength; ++i)
+                levels[i] = i;
+            EXPECT_EQ(gcTestStatement::s_ran, levels);
+        }
+}
+
 TEST_F(StateInfoTest, AStateLeftWhenTheMachineChainEndsGetsNothing)
 {
     // The current state belongs to a machine outside the instance's chain
@@ -349,6 +380,29 @@ TEST_F(StateInfoTest, DeliveriesNestOnlyBelowTheDepthBound)
     EXPECT_EQ(controller.m_info.m_pendingState, gcStatePair());
     controller.m_info.m_pChangeContext = nullptr;
     controller.m_info.m_nDepth = 0;
+}
+
+TEST_F(StateInfoTest, AHandlerSendingItsOwnEntityTwoMessagesStopsAtTheRunsStatementBudget)
+{
+    // Each delivery of message 0 starts three statements (a test statement,
+    // two sends of message 0): 2^100 deliveries within the depth bounds.
+    gcStateMachine* pMachine = Machine(1);
+    gcState* pA = State(*pMachine, "A");
+    auto* pHandler = Handler(*pA, Message(0), H::KIND_ACTIONS);
+    Actions(*pHandler, 5);
+    AddAction(*pHandler, SendStatement(Message(0)));
+    AddAction(*pHandler, SendStatement(Message(0)));
+    TestController controller;
+    Start(controller, pMachine, pA);
+    gcTestStatement::s_ran.clear();
+    controller.Send(Message(0));
+    // Each test statement is followed by at most two sends within the
+    // budget: a third of it or a little more are test statements.
+    int const nDeliveries = static_cast<int>(gcTestStatement::s_ran.size());
+    EXPECT_GE(nDeliveries, gcEvent::s_nRunStatementBudget / 3);
+    EXPECT_LE(nDeliveries, gcEvent::s_nRunStatementBudget / 3 + gcEvent::s_nRunStatementBudget / 1000);
+    EXPECT_EQ(controller.m_info.m_nDepth, 0);
+    EXPECT_EQ(gcEvent::gcStack::s_nDepth, 0);
 }
 
 TEST_F(StateInfoTest, ARingOfEnterChangesEnds)

@@ -88,6 +88,50 @@ TEST_F(GXTest, DecodingStaysWithinTheListsLength)
     EXPECT_TRUE(draws.empty());
 }
 
+TEST_F(GXTest, AListNothingTakesIsCountedAndLeavesWhatTheDecodingPathLeaves)
+{
+    // Two triangles in format 2, then the same list cut short.
+    DirectFormat(GX_VTXFMT2);
+    std::vector<uint8_t> list = {GX_TRIANGLES | 2, 0x00, 0x06};
+    for (int i = 0; i < 6; ++i) {
+        for (float f : {float(i), float(i % 2), 0.5f})
+            PutF32(list, f);
+        for (uint8_t n : {uint8_t(0x10 * i), uint8_t(0x20), uint8_t(0x30), uint8_t(0xFF)})
+            list.push_back(n);
+        PutF32(list, 0.25f);
+        PutF32(list, 0.75f);
+    }
+    std::vector<uint8_t> const whole = list;
+    std::vector<uint8_t> const cut(list.begin(), list.end() - 5);
+    for (std::vector<uint8_t> const* pList : {&whole, &cut}) {
+        uint32_t const nBytes = static_cast<uint32_t>(pList->size());
+        // Recording and rasterising off: one call counted, nothing drawn or
+        // recorded.
+        GXHostSetRecording(false);
+        GXHostSetRasterizing(false);
+        uint64_t const nCalls = GXHostGetCallCount();
+        GXHostRasterCounts const before = GXHostGetRasterCounts();
+        GXCallDisplayList(pList->data(), nBytes);
+        EXPECT_EQ(GXHostGetCallCount(), nCalls + 1);
+        GXHostRasterCounts const after = GXHostGetRasterCounts();
+        EXPECT_EQ(after.nShaded, before.nShaded);
+        EXPECT_EQ(after.nFilled, before.nFilled);
+        EXPECT_TRUE(GXHostGetDraws().empty());
+        // Recording again, the same list records what decoding gives.
+        GXHostSetRasterizing(true);
+        GXHostSetRecording(true);
+        std::vector<GXHostDraw> decoded;
+        GXHostDecodeDisplayList(pList->data(), nBytes, &decoded);
+        GXCallDisplayList(pList->data(), nBytes);
+        ASSERT_EQ(GXHostGetDraws().size(), decoded.size());
+        for (size_t i = 0; i < decoded.size(); ++i)
+            EXPECT_EQ(GXHostGetDraws()[i].vertices.size(), decoded[i].vertices.size());
+        GXHostReset();
+        GXHostSetRecording(true);
+        DirectFormat(GX_VTXFMT2);
+    }
+}
+
 TEST_F(GXTest, IndexedAndFixedPointAttributesDecode)
 {
     GXClearVtxDesc();

@@ -1,0 +1,142 @@
+#include "script/values/gcQuickEvaluate.h"
+
+#include "tests/fixtures/Owned.h"
+#include "tests/fixtures/script/ScriptFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+using QuickEvaluateTest = ScriptTest;
+
+// The same bits from the interpreter's quick evaluations as from the
+// virtual Evaluate, in a frame whose slots all differ.
+void ExpectSameAsEvaluate(gcExpression const& value)
+{
+    gcExpression const& general = value;
+    uint32_t const nExpected = std::bit_cast<uint32_t>(general.Evaluate());
+    EXPECT_EQ(std::bit_cast<uint32_t>(gcQuickEvaluate(value)), nExpected);
+    EXPECT_EQ(std::bit_cast<uint32_t>(gcQuickEvaluateTop(value)), nExpected);
+}
+
+void FillSlots(TestFrame& frame)
+{
+    for (int i = 0; i < 4; ++i)
+        frame.m_data.m_fParams[i] = 10.0f + static_cast<float>(i);
+    for (int i = 0; i < 5; ++i)
+        frame.m_data.m_fTemps[i] = 20.0f + static_cast<float>(i);
+    frame.m_params.m_bHandled = true;
+}
+
+} // namespace
+
+TEST_F(QuickEvaluateTest, EveryKindOfValueGivesWhatItsEvaluateGives)
+{
+    TestFrame frame;
+    FillSlots(frame);
+    // Numbers, NaN among them.
+    for (float f : {0.0f, -0.0f, 1.5f, kNaN}) {
+        auto pNumber = Own(Number(f));
+        EXPECT_EQ(pNumber->GetQuickKind(), gcExpression::QUICK_NUMBER);
+        ExpectSameAsEvaluate(*pNumber);
+    }
+    // Frame slots of every kind (parameter, temporary, handled), indexes
+    // inside and outside them, and a kind that names none.
+    for (int nKind : {0, 1, 2, 7})
+        for (int nIndex = -1; nIndex <= 5; ++nIndex) {
+            SCOPED_TRACE(testing::Message() << nKind << " " << nIndex);
+            auto pSlot = Own(Make<gcValEventVar>());
+            pSlot->m_nSlotKind = nKind;
+            pSlot->m_nSlotIndex = nIndex;
+            EXPECT_EQ(pSlot->GetQuickKind(), gcExpression::QUICK_EVENT_VAR);
+            ExpectSameAsEvaluate(*pSlot);
+        }
+    // A value of another class goes through its own Evaluate.
+    auto pLiteral = Own(Make<gcTestLiteral>());
+    pLiteral->m_fValue = 4.0f;
+    EXPECT_EQ(pLiteral->GetQuickKind(), gcExpression::QUICK_NONE);
+    EXPECT_EQ(gcQuickEvaluate(*pLiteral), 4.0f);
+    EXPECT_EQ(gcQuickEvaluateTop(*pLiteral), 4.0f);
+    EXPECT_EQ(pLiteral->m_nEvaluations, 2);
+}
+
+TEST_F(QuickEvaluateTest, OperatorsGiveWhatTheirEvaluateGivesAndEvaluateTheSameOperands)
+{
+    TestFrame frame;
+    FillSlots(frame);
+    // Every operation and two outside them, on nested operands, a frame slot
+    // and an empty operand; a counting literal shows which operands ran.
+    for (int nOp = -1; nOp <= 17; ++nOp)
+        for (float a : {0.0f, 3.0f, kNaN})
+            for (int nShape = 0; nShape < 3; ++nShape) {
+                SCOPED_TRACE(testing::Message() << nOp << " " << a << " " << nShape);
+                auto pOp = Own(Make<gcValBinaryOp>());
+                pOp->SetOperation(nOp);
+                auto* pInner = Make<gcValBinaryOp>(pOp.get());
+                pInner->SetOperation(8);
+                pInner->SetChild(0, Number(a, pInner));
+                pInner->SetChild(1, Number(0.0f, pInner));
+                pOp->SetChild(0, pInner);
+                auto* pCounted = Make<gcTestLiteral>(pOp.get());
+                pCounted->m_fValue = 7.0f;
+                if (nShape == 0) {
+                    pOp->SetChild(1, pCounted);
+                } else if (nShape == 1) {
+                    auto* pSlot = Make<gcValEventVar>(pOp.get());
+                    pSlot->m_nSlotIndex = 2;
+                    pOp->SetChild(1, pSlot);
+                    delete pCounted;
+                    pCounted = nullptr;
+                } else {
+                    delete pCounted;
+                    pCounted = nullptr;
+                }
+                gcExpression const& general = *pOp;
+                float const fExpected = general.Evaluate();
+                int const nExpectedRuns = pCounted ? pCounted->m_nEvaluations : 0;
+                for (float fQuick : {gcQuickEvaluate(*pOp), gcQuickEvaluateTop(*pOp)}) {
+                    EXPECT_EQ(std::bit_cast<uint32_t>(fQuick), std::bit_cast<uint32_t>(fExpected));
+                }
+                if (pCounted) {
+                    EXPECT_EQ(pCounted->m_nEvaluations, 3 * nExpectedRuns);
+                }
+            }
+}
+
+TEST_F(QuickEvaluateTest, SettingASlotStoresWhatItsSetStores)
+{
+    for (int nKind : {gcValEventVar::SLOT_PARAM, gcValEventVar::SLOT_TEMP, gcValEventVar::SLOT_HANDLED})
+        for (int nIndex = -1; nIndex <= 5; ++nIndex)
+            for (float f : {0.0f, 2.5f}) {
+                SCOPED_TRACE(testing::Message() << nKind << " " << nIndex << " " << f);
+                auto pSlot = Own(Make<gcValEventVar>());
+                pSlot->m_nSlotKind = nKind;
+                pSlot->m_nSlotIndex = nIndex;
+                TestFrame general;
+                FillSlots(general);
+                static_cast<gcLValue&>(*pSlot).Set(f);
+                gcEventStackData const expected = general.m_data;
+                bool const bExpectedHandled = general.m_params.m_bHandled;
+                FillSlots(general);
+                gcQuickSet(*pSlot, f);
+                EXPECT_EQ(std::vector<float>(std::begin(general.m_data.m_fParams), std::end(general.m_data.m_fParams)),
+                          std::vector<float>(std::begin(expected.m_fParams), std::end(expected.m_fParams)));
+                EXPECT_EQ(std::vector<float>(std::begin(general.m_data.m_fTemps), std::end(general.m_data.m_fTemps)),
+                          std::vector<float>(std::begin(expected.m_fTemps), std::end(expected.m_fTemps)));
+                EXPECT_EQ(general.m_params.m_bHandled, bExpectedHandled);
+            }
+    // Another settable class through its own Set.
+    TestFrame frame;
+    auto pOther = Own(Make<gcTestLValue>());
+    gcQuickSet(*pOther, 3.0f);
+    EXPECT_EQ(pOther->m_fValue, 3.0f);
+    EXPECT_EQ(pOther->m_nWrites, 1);
+}
