@@ -79,7 +79,7 @@ bool Open(VIWindow& window, uint32_t nWidth, uint32_t nLines)
     return true;
 }
 
-// The keyboard's remote buttons (README, "Input in the window").
+// The keyboard's remote buttons (docs/input.md, "Input in the window").
 uint32_t KeyButton(SDL_Keycode key)
 {
     switch (key) {

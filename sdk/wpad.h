@@ -12,7 +12,7 @@
 // connected; each of up to four controllers, in the order they came, the
 // remote of its place (0 to 3, with a nunchuk; the first shares remote 0
 // with the keyboard); a remote neither drives is disconnected (its device
-// type kept). That input can be recorded as a script (WPADHostRecordScript). The README
+// type kept). That input can be recorded as a script (WPADHostRecordScript). docs/input.md
 // has the table of keys and buttons. The host has no background: one input frame
 // passes at each WPADHostBeginFrame, which the input service calls once per
 // engine frame before it reads the controllers. Extension and speaker

@@ -1,6 +1,6 @@
 #pragma once
 // The scripted input file: per-frame changes of the host's controllers, for
-// reproducible runs and tests (README, "Input").
+// reproducible runs and tests (docs/input.md).
 //
 // A text of lines, at most 512 bytes each; '#' starts a comment; blank lines
 // are skipped. Every other line is one record:
