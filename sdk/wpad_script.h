@@ -69,6 +69,7 @@ constexpr size_t WPAD_SCRIPT_MAX_RECORDS = 262144;
 
 // Reads a whole script into pRecords (replaced). False, with pRecords empty,
 // on the first bad record; *pLine (when given) is its line number from 1, or 0
-// on success.
-bool WPADScriptRead(char const* pText, size_t nSize, std::vector<WPADScriptRecord>* pRecords,
-                    uint32_t* pLine = nullptr);
+// on success, and *ppWhy (when given) says what is wrong with it (null on
+// success).
+bool WPADScriptRead(char const* pText, size_t nSize, std::vector<WPADScriptRecord>* pRecords, uint32_t* pLine = nullptr,
+                    char const** ppWhy = nullptr);
