@@ -37,6 +37,8 @@
 #include "values/gcValControllerState.h"
 #include "values/gcValUserStatus.h"
 
+#include <cinttypes>
+
 constinit gcGame::gcRunEnd gcGame::s_runEnd = gcGame::RUN_END_NONE;
 bool (*gcGame::s_pBeforeMapLoad)(gcMapRequest const&) = nullptr;
 
@@ -217,7 +219,8 @@ void gcGame::Loop()
             if (request.m_map == m_startMap) {
                 cStr path;
                 cObject::BuildFilename(gcMap::Type(), request.m_map, false, false, &path);
-                OSHostReport("the game stopped: its start map %s %s: write the disc again", path.Get(),
+                OSHostReport("the game stopped: its start map %08" PRIX32 "%08" PRIX32 " (%s) %s: write the disc again",
+                             request.m_map.m_nFirst, request.m_map.m_nSecond, path.Get(),
                              cFileSystem::Exists(path.Get()) ? "did not load (damaged, of another version, or "
                                                                "too large for the memory pools)"
                                                              : "is not on the disc");
