@@ -2,6 +2,7 @@
 
 #include "core/cAssert.h"
 #include "core/cFile.h"
+#include "core/cFileSystem.h"
 #include "core/cGroup.h"
 #include "core/cMemBlockAllocation.h"
 #include "core/cMemPool.h"
@@ -302,8 +303,10 @@ void cFactory::LoadLocalized()
 
 void cFactory::LoadLocalized(char const* pPath)
 {
+    // A factory may have no localized file: only one that is there is
+    // opened, since a file opened and missing is named as a damaged disc.
     cFile file;
-    if (!file.Open(pPath)) {
+    if (!cFileSystem::Exists(pPath) || !file.Open(pPath)) {
         file.Close(false);
         return;
     }

@@ -11,8 +11,7 @@
 #include "game/gcGameGlobals.h"
 #include "net/nwConfigBase.h"
 #include "platform/eConfigBase.h"
-
-#include <cstdio>
+#include "sdk/os.h"
 
 constinit gcConfiguration* gcConfiguration::s_pInstance = nullptr;
 
@@ -97,24 +96,23 @@ bool gcConfiguration::Initialize()
 {
     gcConfiguration* pContainer = Create();
     if (!pContainer) {
-        std::fprintf(stderr, "The configuration container does not fit the global pool.\n");
+        OSHostReport("the configuration container does not fit the global pool");
         return false;
     }
-    if (!pContainer->Load()) {
-        cStr name;
-        pContainer->GetFilename(&name);
-        std::fprintf(stderr, "The configuration file %s could not be read.\n", name.Get());
+    // The host program names the file and says what to do.
+    if (!pContainer->Load())
         return false;
-    }
     // Every sender of a system message and every game relies on the
     // globals: start-up fails without them.
     delete gcGameGlobals::s_pInstance;
     if (!gcGameGlobals::New(cMemPool::s_pGlobalPool, nullptr)) {
-        std::fprintf(stderr, "The game globals do not fit the global pool.\n");
+        OSHostReport("the game globals do not fit the global pool");
         return false;
     }
     return true;
 }
+
+void gcConfiguration::GetFileName(cStr* pName) { BuildFilename(Type(), kContainerGUID, false, false, pName); }
 
 bool gcConfiguration::LoadPlatform()
 {

@@ -29,10 +29,12 @@ public:
     static gcConfiguration* s_pInstance;
 
     // Start-up's configuration: Create, then the container's file; then the
-    // game globals made anew in the global pool. False (the failure named on
-    // stderr) when any of it fails: without the globals no system message
-    // has a key.
+    // game globals made anew in the global pool. False when any of it fails
+    // (a file that did not load is named by the host program): without the
+    // globals no system message has a key.
     static bool Initialize();
+    // The disc path of the container's file, "Configurations/0000000100000001.cfg".
+    static void GetFileName(cStr* pName);
     // Deletes the current container and makes a new one with default records
     // in the global pool; null when the pool has no room.
     static gcConfiguration* Create();

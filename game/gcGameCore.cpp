@@ -24,7 +24,6 @@
 #include "sdk/vi.h"
 #include "sdk/wpad.h"
 
-#include <cstdio>
 #include <string>
 
 constinit int32_t s_nLanguage = 0;
@@ -83,6 +82,8 @@ void DestroyGameGlobals() { delete gcGameGlobals::s_pInstance; }
 void DestroyConfiguration() { delete gcConfiguration::s_pInstance; }
 
 } // namespace
+
+char const* gcGameCore::s_pFailedService = nullptr;
 
 gcGameCore::gcService gcGameCore::s_services[s_nNumServices] = {
     {"eVideoPlatform::Preinitialize", eVideoPlatform::Preinitialize, nullptr},
@@ -159,15 +160,16 @@ bool gcGameCore::StartUp(int nArgs, char const* const* ppArgs)
     cSetResetNotify(ResetNotify);
     char const* pLine = JoinArguments(nArgs, ppArgs);
     s_nLanguage = LanguageFromConsole(SCGetLanguage());
+    s_pFailedService = nullptr;
     if (!cFileSystem::Initialize(pLine)) {
-        std::fprintf(stderr, "Start-up failed: cFileSystem::Initialize\n");
+        s_pFailedService = "cFileSystem::Initialize";
         return false;
     }
     cFileSystem::s_errorDisplay = DisplayFileError;
     cFileSystem::s_errorNotify = gcGame::FileSystemError;
     for (gcService const& service : s_services) {
         if (!service.m_pInitialize()) {
-            std::fprintf(stderr, "Start-up failed: %s\n", service.m_pName);
+            s_pFailedService = service.m_pName;
             return false;
         }
         if (service.m_pbStarted)

@@ -55,9 +55,12 @@ public:
     // nothing is shut down). How the game run ended is gcGame::s_runEnd.
     static int Run(int nArgs, char const* const* ppArgs);
     // Steps 1 to 7 with the program's arguments; false when a service failed
-    // to start. The joined line is kept for the
-    // whole run: the file system holds on to it.
+    // to start, named by s_pFailedService for the host program to report. The
+    // joined line is kept for the whole run: the file system holds on to it.
     static bool StartUp(int nArgs, char const* const* ppArgs);
+    // The service whose start failed in the last StartUp ("cFileSystem::
+    // Initialize" or a name of s_services); null after a complete start-up.
+    static char const* s_pFailedService;
     // The shutdown list, in its order.
     static void ShutDown();
 

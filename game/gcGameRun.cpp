@@ -7,6 +7,7 @@
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcViewport.h"
 #include "core/cCommandLine.h"
+#include "core/cFileSystem.h"
 #include "core/cRand.h"
 #include "core/cStr.h"
 #include "core/cThread.h"
@@ -37,7 +38,6 @@
 #include "values/gcValUserStatus.h"
 
 #include <cinttypes>
-#include <cstdio>
 
 constinit gcGame::gcRunEnd gcGame::s_runEnd = gcGame::RUN_END_NONE;
 bool (*gcGame::s_pBeforeMapLoad)(gcMapRequest const&) = nullptr;
@@ -118,7 +118,7 @@ void gcGame::Run()
         pAllocator->Reset();
         auto* pGame = new (&s_gamePool) gcGame(gcGameGlobals::s_pInstance);
         if (!pGame) {
-            std::fprintf(stderr, "Game failed: no memory for the game in \"Game\"\n");
+            OSHostReport("the game did not start: no memory for the game in the pool \"Game\"");
             s_runEnd = RUN_END_NO_GAME;
             return;
         }
@@ -127,7 +127,14 @@ void gcGame::Run()
         if (pLoader->m_bFailed) {
             cStr name;
             pGame->GetFilename(&name);
-            std::fprintf(stderr, "Game failed: the game file %s did not load\n", name.Get());
+            if (cFileSystem::Exists(name.Get()))
+                OSHostReport("the game did not start: its file %s on the disc is damaged or of another version: "
+                             "write the disc again",
+                             name.Get());
+            else
+                OSHostReport("the game did not start: the disc holds no game file %s: write the disc again or "
+                             "pass the disc's folder with --disc=DIR",
+                             name.Get());
             delete pGame;
             s_runEnd = RUN_END_GAME_NOT_LOADED;
             return;
@@ -212,8 +219,13 @@ void gcGame::Loop()
         gcMap* pMap = gcMap::LoadBackground(request.m_map, request.m_loadingScreen, request.m_nStamp);
         if (!pMap) {
             if (request.m_map == m_startMap) {
-                std::fprintf(stderr, "Game failed: the start map %08" PRIX32 "%08" PRIX32 " did not load\n",
-                             request.m_map.m_nFirst, request.m_map.m_nSecond);
+                cStr path;
+                cObject::BuildFilename(gcMap::Type(), request.m_map, false, false, &path);
+                OSHostReport("the game stopped: its start map %08" PRIX32 "%08" PRIX32 " (%s) %s: write the disc again",
+                             request.m_map.m_nFirst, request.m_map.m_nSecond, path.Get(),
+                             cFileSystem::Exists(path.Get()) ? "did not load (damaged, of another version, or "
+                                                               "too large for the memory pools)"
+                                                             : "is not on the disc");
                 s_runEnd = RUN_END_START_MAP_FAILED;
                 break;
             }

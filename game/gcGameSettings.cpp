@@ -481,8 +481,10 @@ void gcGameSettings::SaveGameSaveFile(int nFile, int nSlot, bool bOverwrite)
     params.m_pFile = file.Get();
     gcMemCardSaveScope const scope(params);
     if (eMemCard::GetRequiredFreeSpace(pProfile->GetName(), file.Get(), pConfig->m_nProfileDataSize,
-                                       m_saveHeaders.GetSize(), GetFirstBufferSize()) > 0)
+                                       m_saveHeaders.GetSize(), GetFirstBufferSize()) > 0) {
+        eMemCard::ReportFailure("cannot save", pProfile->GetName(), file.Get());
         return;
+    }
     if (!bOverwrite && eMemCard::FileExists(pProfile->GetName(), file.Get(), nullptr)) {
         eMemCard::s_status = eMemCard::eStatus_Exists;
         return;

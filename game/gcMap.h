@@ -32,15 +32,12 @@
 // in the saved-game forms the region-state store (used bytes, each offset
 // plus one, the used bytes of the buffer) in a group of no history; always
 // the map's variables, each as fixed point of 17 integer and 11 fraction
-// bits.
+// bits; in the saved-game forms the dynamic entities too, which replace the
+// live ones on a restore.
 //
-// Not built yet (they come with their classes): the viewports' part of
-// entering the world, the destruction of the spawned entities on leaving it
-// and on restoring a saved game, the entities' part of a saved game, the
-// entities' and viewports' part of OnMemPoolReset, the loaded-state report
-// of region streaming and the dynamic entities' part of DeleteRegion.
-// The frame (game/gcMapFrame.cpp) leaves out the steps whose services are
-// missing.
+// Entering the world takes the viewports along; leaving it and deleting a
+// region destroy the dynamic entities that went with them; OnMemPoolReset
+// also clears what entities, viewports and audio hold of the pool.
 #include "core/cArray.h"
 #include "core/cBaseArray.h"
 #include "core/cGUID.h"

@@ -1,17 +1,21 @@
 #include "game/gcProgram.h"
 
 #include "core/cRand.h"
+#include "core/cStr.h"
+#include "game/gcConfiguration.h"
 #include "game/gcGame.h"
 #include "game/gcGameCore.h"
 #include "sdk/ax.h"
 #include "sdk/dvd.h"
 #include "sdk/gx.h"
 #include "sdk/nand.h"
+#include "sdk/os.h"
 #include "sdk/sc.h"
 #include "sdk/vi.h"
 #include "sdk/virtual_time.h"
 #include "sdk/wpad.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -66,12 +70,66 @@ constexpr std::string_view kKitOptions[] = {
     "--vi-window", "--vi-frames",   "--ax-wav",    "--gx-threads",     "--host-virtual-time",
 };
 
-bool IsKitOption(std::string_view name)
+// The kit's options that take no value.
+constexpr std::string_view kKitFlags[] = {"--vi-window", "--host-virtual-time"};
+
+bool IsOneOf(std::string_view name, auto const& names)
 {
-    for (std::string_view option : kKitOptions)
+    for (std::string_view option : names)
         if (option == name)
             return true;
     return false;
+}
+
+// What each service of start-up is, in words, for the line that says which
+// one failed; the configuration and the storage have lines of their own.
+struct ServiceWords {
+    std::string_view m_name;
+    char const* m_pWords;
+};
+constexpr ServiceWords kServiceWords[] = {
+    {"cFileSystem::Initialize", "the file system over the disc"},
+    {"eVideoPlatform::Preinitialize", "the video"},
+    {"eAudioPlatform::Initialize", "the audio"},
+    {"cLanguage::Initialize", "the language's texts"},
+    {"eVideoPlatform::Initialize", "the video"},
+    {"eHomeButton::Initialize", "the home-button menu"},
+    {"eInput::Initialize", "the controllers"},
+    {"eSafetyScreen::Show", "the health-and-safety screen"},
+    {"eMovie::Initialize", "the movie player"},
+    {"ePhysics::Initialize", "the physics"},
+};
+
+// Says which service did not start, what it is and what to do.
+void ReportStartUpFailure(gcProgramOptions const& options)
+{
+    std::string_view const service = gcGameCore::s_pFailedService ? gcGameCore::s_pFailedService : "";
+    if (service == "gcConfiguration::Initialize") {
+        cStr name;
+        gcConfiguration::GetFileName(&name);
+        if (DVDConvertPathToEntrynum(name.Get()) >= 0) {
+            OSHostReport("start-up failed (gcConfiguration::Initialize): the configuration file %s on the disc %s is "
+                         "damaged or of another version: write the disc again",
+                         name.Get(), DVDHostGetRoot().c_str());
+            return;
+        }
+        // The pre-check in RunGame names a missing file; this is a file that
+        // went while the program started.
+        OSHostReport("start-up failed (gcConfiguration::Initialize): the disc %s holds no configuration file %s",
+                     DVDHostGetRoot().c_str(), name.Get());
+        return;
+    }
+    if (service == "eMemCard::Initialize") {
+        OSHostReport("start-up failed (eMemCard::Initialize): the save storage in %s did not start: make the folder "
+                     "writable or pass another with --storage=DIR",
+                     options.m_sStorage.empty() ? "$ENGINE_NAND_ROOT or ./nand" : options.m_sStorage.c_str());
+        return;
+    }
+    char const* pWords = "a service";
+    for (ServiceWords const& words : kServiceWords)
+        if (words.m_name == service)
+            pWords = words.m_pWords;
+    OSHostReport("start-up failed (%.*s): %s did not start", static_cast<int>(service.size()), service.data(), pWords);
 }
 
 // The program's file name without its folders.
@@ -115,7 +173,12 @@ bool gcProgram::ParseOptions(int nArgs, char const* const* ppArgs, gcProgramOpti
             continue;
         }
         std::string_view const name = arg.substr(0, arg.find('='));
-        if (IsKitOption(name)) {
+        bool const bValueGiven = name.size() < arg.size();
+        if (IsOneOf(name, kKitFlags)) {
+            if (bValueGiven) {
+                *pError = std::string(arg) + ": " + std::string(name) + " takes no value";
+                return false;
+            }
             pOptions->m_kitOptions.emplace_back(arg);
             continue;
         }
@@ -123,69 +186,79 @@ bool gcProgram::ParseOptions(int nArgs, char const* const* ppArgs, gcProgramOpti
         for (ValueOption const& option : kValueOptions)
             if (option.m_name == name)
                 pOption = &option;
-        if (!pOption) {
-            *pError = "unknown option " + std::string(arg);
+        bool const bKit = IsOneOf(name, kKitOptions);
+        if (!pOption && !bKit) {
+            *pError = std::string(arg) + ": no such option";
             return false;
         }
-        if (name.size() < arg.size()) {
-            pOptions->*pOption->m_pField = std::string(arg.substr(name.size() + 1));
-        } else if (i + 1 < nArgs) {
-            pOptions->*pOption->m_pField = ppArgs[++i];
-        } else {
-            *pError = "option " + std::string(name) + " needs a value";
+        std::string value;
+        if (bValueGiven)
+            value = arg.substr(name.size() + 1);
+        else if (i + 1 < nArgs)
+            value = ppArgs[++i];
+        if (value.empty()) {
+            *pError = std::string(name) + " needs a value: " + std::string(name) + "=VALUE";
             return false;
         }
-        if ((pOptions->*pOption->m_pField).empty()) {
-            *pError = "option " + std::string(name) + " needs a value";
-            return false;
-        }
+        // The kit's loaders read "--name=value" alone.
+        if (bKit)
+            pOptions->m_kitOptions.push_back(std::string(name) + "=" + value);
+        else
+            pOptions->*pOption->m_pField = value;
     }
     return true;
 }
 
 bool gcProgram::ApplyHostOptions(gcProgramOptions const& options, std::string* pError)
 {
+    pError->clear();
     if (!options.m_sDisc.empty() && !DVDHostSetRoot(options.m_sDisc.c_str())) {
-        *pError = "no disc folder " + options.m_sDisc;
+        *pError = "--disc=" + options.m_sDisc + ": no such folder: pass the folder that holds the disc's files";
         return false;
     }
     if (!options.m_sStorage.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.m_sStorage, error);
         if (!NANDHostSetRoot(options.m_sStorage.c_str())) {
-            *pError = "cannot make the storage folder " + options.m_sStorage;
+            *pError = "--storage=" + options.m_sStorage + ": cannot make the save storage folder (" +
+                (error ? error.message() : "not a folder") + "): pass a folder that can be written";
             return false;
         }
     }
+    // A given script drives the remotes alone: the window's input, which a
+    // recording holds, would drive none.
+    if (!options.m_sRecordInput.empty() && !options.m_sInput.empty()) {
+        *pError = "--record-input records the window's input, which --input replaces: give one of the two";
+        return false;
+    }
     if (!options.m_sInput.empty()) {
         uint32_t nLine = 0;
-        if (!WPADHostLoadScriptFile(options.m_sInput.c_str(), &nLine)) {
-            *pError = "cannot read the input script " + options.m_sInput;
-            if (nLine > 0)
-                *pError += " (line " + std::to_string(nLine) + ")";
+        char const* pWhy = nullptr;
+        if (!WPADHostLoadScriptFile(options.m_sInput.c_str(), &nLine, &pWhy)) {
+            // The kit words it; the line goes out here, so the caller prints
+            // nothing more.
+            WPADHostReportScriptError(("--input=" + options.m_sInput).c_str(), nLine, pWhy);
             return false;
         }
     }
     if (!options.m_sRecordInput.empty()) {
-        // A given script drives the remotes alone: the window's input, which
-        // the recording holds, would drive none.
-        if (!options.m_sInput.empty()) {
-            *pError = "--record-input records the window's input, which --input replaces";
-            return false;
-        }
         if (!WPADHostRecordScript(options.m_sRecordInput.c_str())) {
-            *pError = "cannot write the input recording " + options.m_sRecordInput;
+            *pError = "--record-input=" + options.m_sRecordInput + ": cannot write the recording (" +
+                std::strerror(errno) + "): name a file in a folder that exists and can be written";
             return false;
         }
     }
+    // Each loader names what it could not apply; all run, so that every bad
+    // option is named at once.
     std::vector<char const*> const kitArgs = KitArguments(options);
     int const nKitArgs = static_cast<int>(kitArgs.size());
-    if (!SCHostLoad(nKitArgs, kitArgs.data()) || !VIHostLoad(nKitArgs, kitArgs.data()) ||
-        !AXHostLoad(nKitArgs, kitArgs.data()) || !GXHostLoad(nKitArgs, kitArgs.data()) ||
-        !HostVirtualTimeLoad(nKitArgs, kitArgs.data())) {
-        *pError = "a host kit option could not be applied";
+    bool bKitOk = SCHostLoad(nKitArgs, kitArgs.data());
+    bKitOk = VIHostLoad(nKitArgs, kitArgs.data()) && bKitOk;
+    bKitOk = AXHostLoad(nKitArgs, kitArgs.data()) && bKitOk;
+    bKitOk = GXHostLoad(nKitArgs, kitArgs.data()) && bKitOk;
+    bKitOk = HostVirtualTimeLoad(nKitArgs, kitArgs.data()) && bKitOk;
+    if (!bKitOk)
         return false;
-    }
     // The random sources are seeded from the standard library's calendar,
     // which the virtual clock does not govern: a deterministic run seeds
     // them with the virtual clock's start instead.
@@ -201,7 +274,8 @@ int gcProgram::Main(int nArgs, char const* const* ppArgs)
     gcProgramOptions options;
     std::string error;
     if (!ParseOptions(nArgs, ppArgs, &options, &error)) {
-        std::fprintf(stderr, "game: %s\n%s", error.c_str(), kUsage);
+        OSHostReport("%s", error.c_str());
+        std::fputs(kUsage, stderr);
         return gcProgramStatus_Usage;
     }
     if (options.m_bHelp) {
@@ -209,7 +283,8 @@ int gcProgram::Main(int nArgs, char const* const* ppArgs)
         return gcProgramStatus_Complete;
     }
     if (!ApplyHostOptions(options, &error)) {
-        std::fprintf(stderr, "game: %s\n", error.c_str());
+        if (!error.empty())
+            OSHostReport("%s", error.c_str());
         return gcProgramStatus_Usage;
     }
     return RunGame(options);
@@ -220,8 +295,25 @@ int gcProgram::RunGame(gcProgramOptions const& options)
     std::vector<char const*> gameArgs;
     for (std::string const& arg : options.m_gameArgs)
         gameArgs.push_back(arg.c_str());
-    if (!gcGameCore::Run(static_cast<int>(gameArgs.size()), gameArgs.data()))
+    // A folder without the configuration file is no disc at all: said before
+    // anything starts.
+    cStr configuration;
+    gcConfiguration::GetFileName(&configuration);
+    if (DVDConvertPathToEntrynum(configuration.Get()) < 0) {
+        if (options.m_sDisc.empty())
+            OSHostReport("the current folder (%s) holds no disc: there is no configuration file %s in it; pass the "
+                         "disc's folder with --disc=DIR",
+                         DVDHostGetRoot().c_str(), configuration.Get());
+        else
+            OSHostReport("--disc=%s holds no disc: there is no configuration file %s in it; pass the disc's root "
+                         "folder",
+                         options.m_sDisc.c_str(), configuration.Get());
         return gcProgramStatus_StartUpFailed;
+    }
+    if (!gcGameCore::Run(static_cast<int>(gameArgs.size()), gameArgs.data())) {
+        ReportStartUpFailure(options);
+        return gcProgramStatus_StartUpFailed;
+    }
     switch (gcGame::s_runEnd) {
     case gcGame::RUN_END_NO_GAME:
     case gcGame::RUN_END_GAME_NOT_LOADED:

@@ -118,6 +118,10 @@ public:
     // then false, and the next call starts over. The folder argument and the
     // time are not used on this console.
     static bool FindNextSave(char const* pDirectory, cStr* pName, eFileTime* pTime);
+    // Names a save or load of the file in a profile folder that failed on
+    // stderr, with the cause s_status holds (nothing when it is OK); pWhat
+    // is "cannot save" or "cannot load".
+    static void ReportFailure(char const* pWhat, char const* pDirectory, char const* pFile);
 
     // Whether a save of a profile file of nProfileSize bytes and nSlots saves
     // of nSaveSize bytes fits in the profile's folder: 0 when it does; the

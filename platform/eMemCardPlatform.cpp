@@ -2,10 +2,12 @@
 
 #include "core/cCRC.h"
 #include "core/cEndian.h"
+#include "core/cFileSystem.h"
 #include "core/cStr.h"
 #include "core/cUpdateOS.h"
 #include "platform/eTPL.h"
 #include "sdk/nand.h"
+#include "sdk/os.h"
 
 #include <algorithm>
 #include <cstring>
@@ -109,13 +111,45 @@ bool WriteBeside(char const* pFolder, char const* pPath, tWrite const& write)
     return eMemCardPlatform::UpdateStatus(nResult) == eMemCard::eStatus_OK;
 }
 
+// The status a save or load ended with, in words for the person running
+// the program.
+char const* StatusText(int nStatus)
+{
+    switch (nStatus) {
+    case eMemCard::eStatus_Denied: return "the storage refused access (is its folder read-only?)";
+    case eMemCard::eStatus_Corrupt: return "the storage is damaged";
+    case eMemCard::eStatus_Busy: return "the storage is busy or out of memory";
+    case eMemCard::eStatus_NoSpace: return "the storage has not enough free space (or too many files are open)";
+    case eMemCard::eStatus_NoFile: return "there is no such file";
+    case eMemCard::eStatus_Damaged: return "the file is damaged or of another build (its size or check does not match)";
+    case eMemCard::eStatus_Exists: return "a file of that name is there and may not be replaced";
+    case eMemCard::eStatus_NoEntries: return "the storage has not enough free file entries";
+    case eMemCard::eStatus_NoFileEntry: return "the storage holds as many files as it may";
+    case eMemCard::eStatus_NoBlocks: return "the storage is full";
+    default: return "the storage failed";
+    }
+}
+
 } // namespace
+
+void eMemCard::ReportFailure(char const* pWhat, char const* pDirectory, char const* pFile)
+{
+    if (s_status == eStatus_OK)
+        return;
+    OSHostReport("%s %s/%s/%s (in the storage folder %s): %s", pWhat, eMemCardPlatform::s_sHomeDir, pDirectory, pFile,
+                 NANDHostGetRoot(), StatusText(s_status));
+}
 
 bool eMemCardPlatform::ReadTPL(char const* pName, char* pBuffer, int nWidth, int nHeight)
 {
     if (nWidth <= 0 || nHeight <= 0)
         return false;
     size_t const nSize = size_t{static_cast<uint32_t>(nWidth)} * static_cast<uint32_t>(nHeight) * 2;
+    // The icon and banner are optional: a disc without them saves blank ones.
+    if (!cFileSystem::Exists(pName)) {
+        std::memset(pBuffer, 0, nSize);
+        return false;
+    }
     return eTPL::ReadFile(pName, nWidth, nHeight, pBuffer, nSize);
 }
 
@@ -149,11 +183,17 @@ int eMemCardPlatform::UpdateStatus(long nResult)
 
 void eMemCardPlatform::Save(eMemCard::eSaveParams const& params)
 {
+    cStr const path("%s/%s/%s", s_sHomeDir, params.m_pDirectory, params.m_pFile);
+    WriteSave(params, path);
+    eMemCard::ReportFailure("cannot save", params.m_pDirectory, params.m_pFile);
+}
+
+void eMemCardPlatform::WriteSave(eMemCard::eSaveParams const& params, cStr const& path)
+{
     if (params.m_nSize < 0 || (params.m_nSize > 0 && !params.m_pData)) {
         UpdateStatus(NAND_RESULT_INVALID);
         return;
     }
-    cStr const path("%s/%s/%s", s_sHomeDir, params.m_pDirectory, params.m_pFile);
     cStr const folder("%s/%s", s_sHomeDir, params.m_pDirectory);
     NANDStatus status;
     int32_t nResult = NANDGetStatus(folder.Get(), &status);
@@ -194,6 +234,12 @@ void eMemCardPlatform::Save(eMemCard::eSaveParams const& params)
 void eMemCardPlatform::Load(eMemCard::eLoadParams const& params)
 {
     cStr const path("%s/%s/%s", s_sHomeDir, params.m_pDirectory, params.m_pFile);
+    ReadSave(params, path);
+    eMemCard::ReportFailure("cannot load", params.m_pDirectory, params.m_pFile);
+}
+
+void eMemCardPlatform::ReadSave(eMemCard::eLoadParams const& params, cStr const& path)
+{
     NANDFileInfo info;
     if (UpdateStatus(NANDOpen(path.Get(), &info, NAND_ACCESS_READ)) != eMemCard::eStatus_OK)
         return;

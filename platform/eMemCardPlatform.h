@@ -46,9 +46,17 @@ public:
     static int UpdateStatus(long nResult);
     // The next profile folder (eMemCard::FindNextSave).
     static bool FindNextFile(cStr* pName, eMemCard::eFileTime* pTime);
+    // A save or load of a file in a profile folder; one that fails is also
+    // named on stderr with its cause (OSHostReport).
     static void Save(eMemCard::eSaveParams const& params);
     static void Load(eMemCard::eLoadParams const& params);
     static void Delete(char const* pDirectory, char const* pFile);
     // Writes the banner when it is not there yet.
     static void CheckBanner();
+
+private:
+    // Save and Load at the storage path (the home directory's), setting
+    // s_status.
+    static void WriteSave(eMemCard::eSaveParams const& params, cStr const& path);
+    static void ReadSave(eMemCard::eLoadParams const& params, cStr const& path);
 };

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -682,10 +683,13 @@ bool AXHostLoad(int argc, char const* const* argv)
 {
     constexpr std::string_view kWavArg = "--ax-wav=";
     char const* pPath = std::getenv("ENGINE_AX_WAV");
+    char const* pSource = "ENGINE_AX_WAV=";
     for (int i = 1; i < argc; ++i) {
         std::string_view const arg(argv[i] ? argv[i] : "");
-        if (arg.substr(0, kWavArg.size()) == kWavArg)
+        if (arg.substr(0, kWavArg.size()) == kWavArg) {
             pPath = argv[i] + kWavArg.size();
+            pSource = "--ax-wav=";
+        }
         // A run without a device plays on: the window's sound is no option
         // that can fail.
         if (arg == "--vi-window")
@@ -693,7 +697,12 @@ bool AXHostLoad(int argc, char const* const* argv)
     }
     if (pPath == nullptr || *pPath == '\0')
         return true;
-    return AXHostOpenWav(pPath);
+    if (AXHostOpenWav(pPath))
+        return true;
+    OSHostReport("%s%s: cannot write the sound file there (%s): name a file in a folder that exists and can be "
+                 "written",
+                 pSource, pPath, std::strerror(errno));
+    return false;
 }
 
 bool AXHostOpenWav(char const* pHostPath)

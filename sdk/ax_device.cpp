@@ -4,6 +4,7 @@
 #include "sdk/ax_device.h"
 
 #include "sdk/ax.h"
+#include "sdk/os.h"
 
 #include <cstdio>
 
@@ -24,7 +25,7 @@ constexpr uint32_t kMaxQueuedBytes = AX_SAMPLE_RATE / 4 * 4;
 void Fail(char const* pWhy)
 {
     if (!s_bFailed)
-        std::fprintf(stderr, "ax: no sound device: %s\n", pWhy);
+        OSHostReport("no sound device (%s): the run goes on silent; --ax-wav=PATH keeps its sound", pWhy);
     s_bFailed = true;
 }
 

@@ -1,6 +1,7 @@
 #include "sdk/dvd.h"
 
 #include "sdk/host_path.h"
+#include "sdk/os.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -413,8 +414,10 @@ bool DVDOpen(char const* pPath, DVDFileInfo* pInfo)
     if (!pInfo || pInfo->hostFd >= 0)
         return false;
     fs::path p;
-    if (!ResolveExisting(pPath, p))
+    if (!ResolveExisting(pPath, p)) {
+        DVDHostReportMissing(pPath);
         return false;
+    }
     int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -547,6 +550,15 @@ bool DVDHostSetWritableRoot(char const* pHostFolder)
     std::lock_guard lock(d.mutex);
     d.writableRoot = p;
     return true;
+}
+
+void DVDHostReportMissing(char const* pPath)
+{
+    std::string const path = pPath ? pPath : "";
+    OSHostReportOnce(("disc " + path).c_str(),
+                     "the disc (%s) holds no file %s, which the game asks for: write the disc again or pass its "
+                     "folder with --disc=DIR",
+                     DVDHostGetRoot().c_str(), path.c_str());
 }
 
 std::string DVDHostGetRoot()

@@ -128,6 +128,10 @@ bool DVDHostCanWrite(char const* pPath);
 // The host folders the disc root and the writable root are; empty when none
 // is set.
 std::string DVDHostGetRoot();
+// Names on stderr, once a run, a disc file the game asked for and the disc
+// lacks (DVDOpen does for every file it cannot find; a reader that found out
+// another way calls it).
+void DVDHostReportMissing(char const* pPath);
 std::string DVDHostGetWritableRoot();
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -63,8 +64,12 @@ KPADStatus Sample(WPADHostPad const& before, WPADHostPad const& now, float t)
 void KPADInit()
 {
     KPADReset();
-    if (char const* pPath = std::getenv("ENGINE_INPUT_SCRIPT"); pPath && *pPath)
-        WPADHostLoadScriptFile(pPath);
+    if (char const* pPath = std::getenv("ENGINE_INPUT_SCRIPT"); pPath && *pPath) {
+        uint32_t nLine = 0;
+        char const* pWhy = nullptr;
+        if (!WPADHostLoadScriptFile(pPath, &nLine, &pWhy))
+            WPADHostReportScriptError((std::string("ENGINE_INPUT_SCRIPT=") + pPath).c_str(), nLine, pWhy);
+    }
 }
 
 void KPADReset()

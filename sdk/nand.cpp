@@ -1,6 +1,7 @@
 #include "sdk/nand.h"
 
 #include "sdk/host_path.h"
+#include "sdk/os.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -391,13 +392,22 @@ int32_t NANDInit()
         char const* pEnv = std::getenv("ENGINE_NAND_ROOT");
         fs::path const folder = pEnv && *pEnv ? fs::path(pEnv) : fs::path("nand");
         fs::create_directories(folder, ec);
-        if (!HostCanonicalFolder(folder.c_str(), s.root))
+        if (!HostCanonicalFolder(folder.c_str(), s.root)) {
+            OSHostReport("cannot make the save storage folder %s (%s): pass a folder that can be written with "
+                         "--storage=DIR or ENGINE_NAND_ROOT",
+                         folder.c_str(), ec ? ec.message().c_str() : "not a folder");
             return NAND_RESULT_FATAL_ERROR;
+        }
         s.rootText = s.root.native();
     }
     fs::create_directories(HomeFolder(s), ec);
     std::error_code isEc;
-    return fs::is_directory(HomeFolder(s), isEc) ? NAND_RESULT_OK : NAND_RESULT_FATAL_ERROR;
+    if (fs::is_directory(HomeFolder(s), isEc))
+        return NAND_RESULT_OK;
+    OSHostReport("cannot make the title's home directory %s in the save storage folder (%s): make the folder "
+                 "writable or pass another with --storage=DIR",
+                 HomeFolder(s).c_str(), ec ? ec.message().c_str() : "not a folder");
+    return NAND_RESULT_FATAL_ERROR;
 }
 
 int32_t NANDGetHomeDir(char* pPath)

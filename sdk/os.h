@@ -484,3 +484,17 @@ char const* OSGetFontTexture(char const* pString, void** ppImage, int32_t* pX, i
 // Test face: the font file drawn (null: DejaVu Sans), read at the next
 // OSInitFont; a file that cannot be read makes OSInitFont fail.
 void OSHostSetFontFile(char const* pHostPath);
+
+// ---------------------------------------------------------------------------
+// Host messages
+
+// Host only: a message of the host program to the person running it, one
+// line on stderr ("game: " and the text): what is wrong, which file, option
+// or folder, and what to do. Every message of the kit and of the program
+// goes through it; none is ever part of a frame, a sound or a result, and no
+// caller passes a secret (a key or a password) in it.
+void OSHostReport(char const* pFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// Host only: OSHostReport once a run for each key (a missing file that the
+// game asks for again and again is named once). Any thread.
+void OSHostReportOnce(char const* pKey, char const* pFormat, ...) __attribute__((format(printf, 2, 3)));

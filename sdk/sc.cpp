@@ -1,5 +1,7 @@
 #include "sdk/sc.h"
 
+#include "sdk/os.h"
+
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -93,6 +95,17 @@ Setting const* FindSetting(std::string_view key)
     return nullptr;
 }
 
+// Reports a value Apply refused: where it came from (an option, a variable or
+// a file's line, as the person wrote it) and the values the setting takes.
+void ReportBadValue(std::string const& source, Setting const& setting)
+{
+    std::string names;
+    for (uint8_t i = 0; i < setting.nCount; ++i)
+        names += std::string(i ? ", " : "") + setting.ppNames[i];
+    OSHostReport("%s: the %s is one of %s, or its number 0 to %u", source.c_str(), setting.pKey, names.c_str(),
+                 setting.nCount - 1u);
+}
+
 bool SetChecked(Setting const& setting, uint8_t n)
 {
     if (n >= setting.nCount)
@@ -110,20 +123,31 @@ uint8_t SCGetSoundMode() { return s_nSoundMode; }
 
 bool SCHostLoadFile(char const* pHostPath)
 {
-    std::ifstream in(pHostPath ? pHostPath : "");
-    if (!in)
+    std::string const path = pHostPath ? pHostPath : "";
+    std::ifstream in(path);
+    if (!in) {
+        OSHostReport("cannot read the console settings file %s: check the path given by --sc-file or ENGINE_SC_FILE",
+                     path.c_str());
         return false;
+    }
     bool bOk = true;
     std::string line;
-    while (std::getline(in, line)) {
+    for (unsigned int nLine = 1; std::getline(in, line); ++nLine) {
         std::string_view s(line);
         s = Trim(s.substr(0, s.find('#')));
         if (s.empty())
             continue;
+        std::string const source = path + " line " + std::to_string(nLine);
         size_t nEq = s.find('=');
         Setting const* pSetting = nEq == std::string_view::npos ? nullptr : FindSetting(Trim(s.substr(0, nEq)));
-        if (!pSetting || !Apply(*pSetting, s.substr(nEq + 1)))
+        if (!pSetting) {
+            OSHostReport("%s: \"%.*s\" is no setting: a line is language=, aspect=, progressive= or sound= and a value",
+                         source.c_str(), static_cast<int>(s.size()), s.data());
             bOk = false;
+        } else if (!Apply(*pSetting, s.substr(nEq + 1))) {
+            ReportBadValue(source, *pSetting);
+            bOk = false;
+        }
     }
     return bOk;
 }
@@ -145,19 +169,29 @@ bool SCHostLoad(int argc, char const* const* argv)
 
     for (Setting const& s : kSettings) {
         char const* pValue = std::getenv(s.pEnv);
-        if (pValue && !Apply(s, pValue))
+        if (pValue && !Apply(s, pValue)) {
+            ReportBadValue(std::string(s.pEnv) + "=" + pValue, s);
             bOk = false;
+        }
     }
 
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i] ? argv[i] : "");
         if (!arg.starts_with(kPrefix) || arg.starts_with(kFileArg))
             continue;
+        std::string const option(arg);
         arg.remove_prefix(kPrefix.size());
         size_t nEq = arg.find('=');
-        Setting const* pSetting = nEq == std::string_view::npos ? nullptr : FindSetting(arg.substr(0, nEq));
-        if (!pSetting || !Apply(*pSetting, arg.substr(nEq + 1)))
+        Setting const* pSetting = FindSetting(arg.substr(0, nEq));
+        if (!pSetting) {
+            OSHostReport("%s: no such console setting: the settings are --sc-language, --sc-aspect, "
+                         "--sc-progressive and --sc-sound",
+                         option.c_str());
             bOk = false;
+        } else if (nEq == std::string_view::npos || !Apply(*pSetting, arg.substr(nEq + 1))) {
+            ReportBadValue(option, *pSetting);
+            bOk = false;
+        }
     }
     return bOk;
 }

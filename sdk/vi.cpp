@@ -5,8 +5,11 @@
 #include "sdk/os.h"
 #include "sdk/vi_window.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,6 +41,19 @@ struct VIHost {
     // The frame after which the power button is pressed (0: none).
     uint32_t nFrameLimit = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    // The run's figures (VIHostLoad turns their report on): when the last
+    // frame was shown, the longest time between two frames, the frames that
+    // missed their retrace, and the retrace the last wait ended at.
+    bool bSummary = false;
+    bool bStarted = false; // VIInit ran
+    std::chrono::steady_clock::time_point lastShown;
+    int64_t nLongestNs = 0;
+    uint32_t nMissed = 0;
+    int64_t nLastRetrace = -1;
+    // Once a second at most: the last report of a run behind real time (the
+    // misses since) and the last title of the window.
+    std::chrono::steady_clock::time_point lastBehindReport, lastTitle;
+    uint32_t nMissedReported = 0;
 };
 
 VIHost& Host()
@@ -49,6 +65,65 @@ VIHost& Host()
 // One retrace at 59.94 a second, in nanoseconds.
 constexpr int64_t kRetraceNs = 16683350;
 
+// The run's figures in words: frames shown, run time, frames a second, the
+// longest frame and the frames that missed their retrace.
+std::string RunFigures(VIHost const& host)
+{
+    using namespace std::chrono;
+    double const fSeconds = duration<double>(steady_clock::now() - host.start).count();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%u frames shown in %.2f s, %.1f frames a second, the longest %.1f ms, %u missed their retrace%s",
+                  host.nFrames, fSeconds, fSeconds > 0.0 ? host.nFrames / fSeconds : 0.0, host.nLongestNs / 1e6,
+                  host.nMissed, host.bVirtual ? " (virtual time: the retrace waits for no frame)" : "");
+    return text;
+}
+
+void ReportRunSummary()
+{
+    static std::atomic<bool> s_bReported{false};
+    // A program that ended before the video started ran no frames to tell of.
+    if (Host().bStarted && !s_bReported.exchange(true))
+        OSHostReport("the run: %s", RunFigures(Host()).c_str());
+}
+
+// Times the frame just shown; once a second shows the figures in the
+// window's title.
+void TimeShownFrame(VIHost& host)
+{
+    auto const now = std::chrono::steady_clock::now();
+    if (host.nFrames > 1)
+        host.nLongestNs = std::max<int64_t>(host.nLongestNs, (now - host.lastShown).count());
+    host.lastShown = now;
+    if (host.bWindow && host.bSummary && now - host.lastTitle >= std::chrono::seconds(1)) {
+        host.lastTitle = now;
+        VIHostSetWindowTitle(RunFigures(host).c_str());
+    }
+}
+
+// Counts a frame whose wait for the retrace found one or more retraces gone
+// by since the last, and says once a second at most that the run is behind.
+void NoteRetrace(VIHost& host, int64_t nRetrace)
+{
+    bool const bMissed = host.nLastRetrace >= 0 && nRetrace > host.nLastRetrace + 1;
+    host.nLastRetrace = nRetrace;
+    if (!bMissed)
+        return;
+    ++host.nMissed;
+    auto const now = std::chrono::steady_clock::now();
+    if (!host.bSummary || now - host.lastBehindReport < std::chrono::seconds(1))
+        return;
+    if (host.nMissedReported == 0)
+        OSHostReport("behind real time at frame %u: %u frames missed their retrace so far (the host draws slower "
+                     "than the console's 59.94 frames a second)",
+                     host.nFrames, host.nMissed);
+    else
+        OSHostReport("behind real time at frame %u: %u more frames missed their retrace", host.nFrames,
+                     host.nMissed - host.nMissedReported);
+    host.lastBehindReport = now;
+    host.nMissedReported = host.nMissed;
+}
+
 // Writes the frame just presented when it is one of those asked for, and
 // shows it in the window when that is on.
 void HandShownFrame(VIHost& host)
@@ -57,7 +132,7 @@ void HandShownFrame(VIHost& host)
     if (!bSave && !host.bWindow)
         return;
     if (!host.pMode || host.pMode->fbWidth == 0 || host.pMode->xfbHeight == 0) {
-        std::fprintf(stderr, "vi: frame %u not saved or shown: no video mode\n", host.nFrames);
+        OSHostReport("frame %u not saved or shown: the game set no video mode", host.nFrames);
         return;
     }
     uint32_t const nWidth = host.pMode->fbWidth, nLines = host.pMode->xfbHeight;
@@ -82,7 +157,7 @@ void HandShownFrame(VIHost& host)
     if (VIHostSaveFrame(pBuffer, nWidth, nLines, path.c_str()))
         ++host.nSaved;
     else
-        std::fprintf(stderr, "vi: cannot write frame %s\n", path.c_str());
+        OSHostReport("cannot write frame %s: the run goes on; check the folder of --vi-save-frames", path.c_str());
 }
 
 bool ParseFrame(std::string_view text, uint32_t* pFrame)
@@ -97,6 +172,7 @@ void VIInit()
 {
     VIHost& host = Host();
     host.start = std::chrono::steady_clock::now();
+    host.bStarted = true;
     host.bBlack = host.bPendingBlack = true;
 }
 
@@ -111,6 +187,7 @@ void VIFlush()
     if (host.pNext != host.pShown) {
         host.pShown = host.pNext;
         ++host.nFrames;
+        TimeShownFrame(host);
         HandShownFrame(host);
         if (host.nFrames == host.nFrameLimit)
             OSHostPressPowerButton();
@@ -130,6 +207,7 @@ void VIWaitForRetrace()
     int64_t const nElapsed = duration_cast<nanoseconds>(steady_clock::now() - host.start).count();
     int64_t const nNext = (nElapsed / kRetraceNs + 1) * kRetraceNs;
     std::this_thread::sleep_until(host.start + nanoseconds(nNext));
+    NoteRetrace(host, nNext / kRetraceNs);
     ++host.nRetraces;
 }
 
@@ -176,20 +254,31 @@ bool VIHostLoad(int argc, char const* const* argv)
     constexpr std::string_view kOption = "--vi-save-frames=";
     constexpr std::string_view kFramesOption = "--vi-frames=";
     bool bOk = true;
+    // The program's run says how it went when it ends, however it ends (the
+    // ends of a run leave by quick_exit).
+    if (!Host().bSummary) {
+        Host().bSummary = true;
+        std::atexit(ReportRunSummary);
+        std::at_quick_exit(ReportRunSummary);
+    }
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i] ? argv[i] : "");
         if (arg == "--vi-window")
             VIHostSetWindow(true);
         if (arg.starts_with(kFramesOption)) {
             uint32_t nLimit = 0;
-            if (ParseFrame(arg.substr(kFramesOption.size()), &nLimit))
+            if (ParseFrame(arg.substr(kFramesOption.size()), &nLimit)) {
                 VIHostSetFrameLimit(nLimit);
-            else
+            } else {
+                OSHostReport("%.*s: the frame limit is a whole number of frames from 1 to 4294967295",
+                             static_cast<int>(arg.size()), arg.data());
                 bOk = false;
+            }
             continue;
         }
         if (!arg.starts_with(kOption))
             continue;
+        std::string const option(arg);
         arg.remove_prefix(kOption.size());
         size_t const nColon = arg.find(':');
         std::string_view const range = arg.substr(0, nColon);
@@ -201,7 +290,15 @@ bool VIHostLoad(int argc, char const* const* argv)
             nLast = nFirst;
         else if (nDash + 1 < range.size())
             bRange = bRange && ParseFrame(range.substr(nDash + 1), &nLast);
-        if (!bRange || nLast < nFirst || folder.empty()) {
+        char const* pWhy = nullptr;
+        if (!bRange)
+            pWhy = "the frames are FIRST-LAST, FIRST- or N, counted from 1";
+        else if (nLast < nFirst)
+            pWhy = "the last frame comes before the first";
+        else if (folder.empty())
+            pWhy = "the folder is missing: add \":FOLDER\" after the frames";
+        if (pWhy) {
+            OSHostReport("%s: %s (--vi-save-frames=FIRST-LAST:FOLDER)", option.c_str(), pWhy);
             bOk = false;
             continue;
         }

@@ -48,7 +48,7 @@ VIWindow& Window()
 void Fail(VIWindow& window, char const* pWhy)
 {
     if (!window.bFailed)
-        std::fprintf(stderr, "vi: no window: %s\n", pWhy);
+        OSHostReport("no window (%s): the run goes on headless; a window needs SDL2 and a display", pWhy);
     window.bFailed = true;
 }
 
@@ -67,7 +67,7 @@ bool Open(VIWindow& window, uint32_t nWidth, uint32_t nLines)
     // (a window of the offscreen driver never has it).
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        std::fprintf(stderr, "vi: no game controllers: %s\n", SDL_GetError());
+        OSHostReport("no game controllers (%s): the keyboard alone drives remote 0", SDL_GetError());
     window.pWindow =
         SDL_CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(nWidth), int(nLines), 0);
     if (!window.pWindow) {
@@ -79,7 +79,7 @@ bool Open(VIWindow& window, uint32_t nWidth, uint32_t nLines)
     return true;
 }
 
-// The keyboard's remote buttons (README, "Input in the window").
+// The keyboard's remote buttons (docs/input.md, "Input in the window").
 uint32_t KeyButton(SDL_Keycode key)
 {
     switch (key) {
@@ -242,6 +242,17 @@ void VIHostCloseWindow()
     }
 #endif
     window = VIWindow{};
+}
+
+void VIHostSetWindowTitle(char const* pText)
+{
+#if defined(ENGINE_HAVE_SDL2)
+    VIWindow const& window = Window();
+    if (window.bOpen)
+        SDL_SetWindowTitle(window.pWindow, pText ? pText : "");
+#else
+    (void)pText;
+#endif
 }
 
 bool VIHostIsWindowOpen() { return Window().bOpen; }

@@ -10,6 +10,8 @@
 bool VIHostShowInWindow(void const* pBuffer, uint32_t nWidth, uint32_t nLines);
 // Closes the window when it is open.
 void VIHostCloseWindow();
+// Shows the text in the window's title bar when the window is open.
+void VIHostSetWindowTitle(char const* pText);
 
 // The input the window's events last left (they are read on the main thread
 // as each frame is shown): remote buttons (WPAD_BUTTON_...) held on the

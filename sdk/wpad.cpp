@@ -1,5 +1,6 @@
 #include "sdk/wpad.h"
 
+#include "sdk/os.h"
 #include "sdk/vi_window.h"
 #include "sdk/wpad_host.h"
 #include "sdk/wpad_script.h"
@@ -448,10 +449,10 @@ void WPADHostRunCallbacks()
     s_host.m_nPending = 0;
 }
 
-bool WPADHostLoadScriptText(char const* pText, size_t nSize, uint32_t* pLine)
+bool WPADHostLoadScriptText(char const* pText, size_t nSize, uint32_t* pLine, char const** ppWhy)
 {
     std::vector<WPADScriptRecord> records;
-    if (!WPADScriptRead(pText, nSize, &records, pLine))
+    if (!WPADScriptRead(pText, nSize, &records, pLine, ppWhy))
         return false;
     s_host.m_script = std::move(records);
     s_host.m_nNextRecord = 0;
@@ -463,15 +464,26 @@ bool WPADHostLoadScriptText(char const* pText, size_t nSize, uint32_t* pLine)
     return true;
 }
 
-bool WPADHostLoadScriptFile(char const* pHostPath, uint32_t* pLine)
+bool WPADHostLoadScriptFile(char const* pHostPath, uint32_t* pLine, char const** ppWhy)
 {
     if (pLine)
         *pLine = 0;
     std::ifstream in(pHostPath ? pHostPath : "", std::ios::binary);
-    if (!in)
+    if (!in) {
+        if (ppWhy)
+            *ppWhy = "the file cannot be read";
         return false;
+    }
     std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return WPADHostLoadScriptText(text.data(), text.size(), pLine);
+    return WPADHostLoadScriptText(text.data(), text.size(), pLine, ppWhy);
+}
+
+void WPADHostReportScriptError(char const* pSource, uint32_t nLine, char const* pWhy)
+{
+    if (nLine == 0)
+        OSHostReport("%s: %s: name a readable input script", pSource, pWhy ? pWhy : "the script did not load");
+    else
+        OSHostReport("%s line %u: %s; the script is not used", pSource, nLine, pWhy ? pWhy : "a bad record");
 }
 
 bool WPADHostRecordScript(char const* pHostPath)

@@ -12,7 +12,7 @@
 // connected; each of up to four controllers, in the order they came, the
 // remote of its place (0 to 3, with a nunchuk; the first shares remote 0
 // with the keyboard); a remote neither drives is disconnected (its device
-// type kept). That input can be recorded as a script (WPADHostRecordScript). The README
+// type kept). That input can be recorded as a script (WPADHostRecordScript). docs/input.md
 // has the table of keys and buttons. The host has no background: one input frame
 // passes at each WPADHostBeginFrame, which the input service calls once per
 // engine frame before it reads the controllers. Extension and speaker
@@ -148,10 +148,14 @@ void WPADHostRunCallbacks();
 // Replaces the script by the records of a scripted input file; the script's
 // frame 0 is the next input frame. From then on until WPADHostReset the
 // window's input is never read. False, with the script unchanged, when the text holds a bad record
-// (sdk/wpad_script.h); pLine, when given, receives its line number.
-bool WPADHostLoadScriptText(char const* pText, size_t nSize, uint32_t* pLine = nullptr);
-// The same for a host file; false also when it cannot be read.
-bool WPADHostLoadScriptFile(char const* pHostPath, uint32_t* pLine = nullptr);
+// (sdk/wpad_script.h); pLine and ppWhy, when given, receive its line number
+// and what is wrong with it.
+bool WPADHostLoadScriptText(char const* pText, size_t nSize, uint32_t* pLine = nullptr, char const** ppWhy = nullptr);
+// The same for a host file; false also when it cannot be read (line 0).
+bool WPADHostLoadScriptFile(char const* pHostPath, uint32_t* pLine = nullptr, char const** ppWhy = nullptr);
+// Reports a script that did not load (OSHostReport): pSource names where it
+// was given ("--input=run.txt"), then the line and what is wrong with it.
+void WPADHostReportScriptError(char const* pSource, uint32_t nLine, char const* pWhy);
 
 // Records the input the window drives into a scripted input file at the
 // host path (replaced), its frame 0 the next input frame: at each input frame,

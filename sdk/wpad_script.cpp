@@ -218,18 +218,52 @@ bool ParseCommand(std::string_view const* pArgs, int nArgs, WPADScriptRecord* pR
     return false;
 }
 
+// What a command's values are, for a record whose values its form refused.
+char const* CommandUsage(std::string_view name)
+{
+    struct Usage {
+        char const* m_pName;
+        char const* m_pText;
+    };
+    static constexpr Usage kUsages[] = {
+        {"connect", "connect takes core, nunchuk, classic or a device type 0 to 255"},
+        {"disconnect", "disconnect takes no value"},
+        {"hold",
+         "hold takes button names joined by + (left right down up plus 2 1 b a minus z c home), none, or "
+         "bits 0 to 0xFFFF"},
+        {"stick", "stick takes x y, each -1 to 1"},
+        {"acc", "acc takes x y z, each -8 to 8"},
+        {"nacc", "nacc takes x y z, each -8 to 8"},
+        {"pointer", "pointer takes x y, each -1 to 1, or off"},
+        {"dist", "dist takes metres, 0 to 10"},
+        {"error", "error takes -4 to 0"},
+        {"busy", "busy takes 0 or 1"},
+        {"battery", "battery takes low or ok"},
+        {"samples", "samples takes 1 to 16"},
+        {"speaker", "speaker takes -4 to 0"},
+    };
+    for (Usage const& usage : kUsages)
+        if (name == usage.m_pName)
+            return usage.m_pText;
+    return "the command is none of connect, disconnect, hold, stick, acc, nacc, pointer, dist, error, busy, "
+           "battery, samples, speaker";
+}
+
 } // namespace
 
-bool WPADScriptRead(char const* pText, size_t nSize, std::vector<WPADScriptRecord>* pRecords, uint32_t* pLine)
+bool WPADScriptRead(char const* pText, size_t nSize, std::vector<WPADScriptRecord>* pRecords, uint32_t* pLine,
+                    char const** ppWhy)
 {
     pRecords->clear();
     std::string_view const text(pText ? pText : "", pText ? nSize : 0);
     uint32_t nLine = 0;
     uint32_t nLastFrame = 0;
-    auto const fail = [&]() {
+    auto const fail = [&](char const* pWhy) {
         pRecords->clear();
         if (pLine)
             *pLine = nLine;
+        if (ppWhy)
+            *ppWhy = pWhy;
         return false;
     };
 
@@ -239,29 +273,40 @@ bool WPADScriptRead(char const* pText, size_t nSize, std::vector<WPADScriptRecor
         size_t const end = std::min(text.find('\n', pos), text.size());
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (line.size() > WPAD_SCRIPT_MAX_LINE || line.find('\0') != std::string_view::npos)
-            return fail();
+        if (line.size() > WPAD_SCRIPT_MAX_LINE)
+            return fail("the line is longer than 512 bytes");
+        if (line.find('\0') != std::string_view::npos)
+            return fail("the line holds a NUL byte");
         line = line.substr(0, std::min(line.find('#'), line.size()));
 
         std::string_view tokens[kMaxTokens];
         int nTokens = 0;
         if (!Split(line, tokens, &nTokens))
-            return fail();
+            return fail("a record has at most six words: <frame> <channel> <command> [values]");
         if (nTokens == 0)
             continue;
-        if (nTokens < 3 || pRecords->size() == WPAD_SCRIPT_MAX_RECORDS)
-            return fail();
+        if (nTokens < 3)
+            return fail("a record is <frame> <channel> <command> [values]");
+        if (pRecords->size() == WPAD_SCRIPT_MAX_RECORDS)
+            return fail("a script holds at most 262,144 records");
 
         WPADScriptRecord record{};
         uint32_t nChannel = 0;
-        if (!ParseUnsigned(tokens[0], kMaxFrame, &record.m_nFrame) || record.m_nFrame < nLastFrame ||
-            !ParseUnsigned(tokens[1], 3, &nChannel) || !ParseCommand(tokens + 2, nTokens - 2, &record))
-            return fail();
+        if (!ParseUnsigned(tokens[0], kMaxFrame, &record.m_nFrame))
+            return fail("the frame is not a whole number from 0 to 2147483647");
+        if (record.m_nFrame < nLastFrame)
+            return fail("the frame comes before the previous record's: frames never go back");
+        if (!ParseUnsigned(tokens[1], 3, &nChannel))
+            return fail("the channel is not 0 to 3");
+        if (!ParseCommand(tokens + 2, nTokens - 2, &record))
+            return fail(CommandUsage(tokens[2]));
         record.m_nChannel = static_cast<uint8_t>(nChannel);
         nLastFrame = record.m_nFrame;
         pRecords->push_back(record);
     }
     if (pLine)
         *pLine = 0;
+    if (ppWhy)
+        *ppWhy = nullptr;
     return true;
 }

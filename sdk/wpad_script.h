@@ -1,6 +1,6 @@
 #pragma once
 // The scripted input file: per-frame changes of the host's controllers, for
-// reproducible runs and tests (README, "Input").
+// reproducible runs and tests (docs/input.md).
 //
 // A text of lines, at most 512 bytes each; '#' starts a comment; blank lines
 // are skipped. Every other line is one record:
@@ -69,6 +69,7 @@ constexpr size_t WPAD_SCRIPT_MAX_RECORDS = 262144;
 
 // Reads a whole script into pRecords (replaced). False, with pRecords empty,
 // on the first bad record; *pLine (when given) is its line number from 1, or 0
-// on success.
-bool WPADScriptRead(char const* pText, size_t nSize, std::vector<WPADScriptRecord>* pRecords,
-                    uint32_t* pLine = nullptr);
+// on success, and *ppWhy (when given) says what is wrong with it (null on
+// success).
+bool WPADScriptRead(char const* pText, size_t nSize, std::vector<WPADScriptRecord>* pRecords, uint32_t* pLine = nullptr,
+                    char const** ppWhy = nullptr);

@@ -1,6 +1,7 @@
 #include "sdk/gx/TilePool.h"
 
 #include "sdk/gx.h"
+#include "sdk/os.h"
 
 #include <algorithm>
 #include <charconv>
@@ -186,9 +187,10 @@ bool GXHostLoad(int argc, char const* const* argv)
         if (!arg.starts_with(kOption))
             continue;
         uint32_t const n = gx::ParseThreads(arg.substr(kOption.size()));
-        if (n == 0)
+        if (n == 0) {
+            OSHostReport("%.*s: the threads that draw are 1 to 64", static_cast<int>(arg.size()), arg.data());
             bOk = false;
-        else
+        } else
             GXHostSetRasterThreads(n);
     }
     return bOk;

@@ -456,7 +456,13 @@ TEST_F(GameLoopTest, AFailingMapIsTriedAgainUnlessItIsTheStartMap)
         EXPECT_EQ(r.m_request.m_nStamp, s_requests[0].m_request.m_nStamp);
     }
     EXPECT_EQ(gcGame::s_runEnd, gcGame::RUN_END_STOPPED);
-    EXPECT_TRUE(err.empty()) << err;
+    // The map's missing file is named once, however often it is tried; the
+    // game itself says nothing of a map other than the start map.
+    std::string const missing = "holds no file /Maps/0000001000000003.map";
+    size_t const nAt = err.find(missing);
+    EXPECT_NE(nAt, std::string::npos) << err;
+    EXPECT_EQ(err.find(missing, nAt + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find("the game stopped"), std::string::npos) << err;
 
     s_requests.clear();
     s_nGoOn = 1;

@@ -227,8 +227,8 @@ TEST_F(ProgramTest, AnEmptyDiscEndsAtTheConfigurationBeforeTheSafetyScreen)
     ProgramRun const run = RunProgram(m_temp, "--disc='" + (m_temp.Path() / "empty").string() + "'" + Storage());
     EXPECT_EQ(run.nStatus, gcProgramStatus_StartUpFailed);
     EXPECT_NE(run.err.find(kStartUpConfigurationPath), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("gcConfiguration::Initialize"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("eSafetyScreen"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("holds no disc"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("eSafetyScreen::"), std::string::npos) << run.err;
 }
 
 TEST_F(ProgramTest, UsageStatuses)

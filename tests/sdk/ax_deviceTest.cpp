@@ -69,8 +69,9 @@ TEST_F(AXDeviceTest, ADeviceThatCannotOpenLeavesTheMixGoing)
     AXHostSetSoundDevice(true);
     AXHostSetSoundDevice(true);
     std::string const err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.find("ax: no sound device"), 0u) << err;
-    EXPECT_EQ(err.find("ax: no sound device", 1), std::string::npos) << "said once";
+    size_t const nAt = err.find(": no sound device (");
+    EXPECT_NE(nAt, std::string::npos) << err;
+    EXPECT_EQ(err.find(": no sound device (", nAt + 1), std::string::npos) << "said once";
     AXInit();
     EXPECT_EQ(AXHostMixFrames(3), 3u);
     EXPECT_EQ(AXHostGetDeviceFrames(), 0u);

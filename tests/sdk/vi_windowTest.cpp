@@ -209,8 +209,9 @@ TEST_F(VIWindowTest, AWindowThatCannotOpenLeavesTheRunGoing)
     std::string const err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(VIHostIsWindowOpen());
     EXPECT_EQ(VIHostGetFrameCount(), 2u) << "frames are still presented";
-    EXPECT_EQ(err.find("vi: no window"), 0u) << err;
-    EXPECT_EQ(err.find("vi: no window", 1), std::string::npos) << "said once";
+    size_t const nAt = err.find(": no window (");
+    EXPECT_NE(nAt, std::string::npos) << err;
+    EXPECT_EQ(err.find(": no window (", nAt + 1), std::string::npos) << "said once";
 }
 
 // Each key of the table holds its button on remote 0 while it is down; the

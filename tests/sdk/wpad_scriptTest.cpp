@@ -73,44 +73,50 @@ TEST(WPADScriptTest, ReadsEveryCommandWithItsValues)
 
 TEST(WPADScriptTest, ABadRecordFailsTheWholeTextAtItsLine)
 {
+    // The line, what is wrong with it, and the start of what the reader
+    // says is wrong (for the person who wrote the script).
     struct Case {
         char const* m_pLine;
         char const* m_pWhy;
+        char const* m_pSaid;
     };
     Case const cases[] = {
-        {"1 0 stick nan 0", "NaN"},
-        {"1 0 stick inf 0", "infinity"},
-        {"1 0 stick 1.5 0", "out of range"},
-        {"1 0 acc 0 0 8.01", "acceleration out of range"},
-        {"1 0 dist -0.1", "negative distance"},
-        {"1 4 connect core", "channel 4"},
-        {"1 -1 connect core", "negative channel"},
-        {"1 0 connect 256", "device type"},
-        {"1 0 connect", "missing value"},
-        {"1 0 disconnect now", "extra value"},
-        {"1 0 stick 0", "one value of two"},
-        {"1 0 hold a+", "trailing plus"},
-        {"1 0 hold 0x10000", "more than 16 bits"},
-        {"1 0 hold q", "unknown button"},
-        {"1 0 error 1", "positive error"},
-        {"1 0 samples 17", "too many samples"},
-        {"1 0 samples 0", "no samples"},
-        {"1 0 battery half", "battery word"},
-        {"1 0 jump", "unknown command"},
-        {"0 0 connect core", "frame lower than before"},
-        {"2147483648 0 connect core", "frame too large"},
-        {"1 0", "no command"},
-        {"1 0 stick 0x1 0", "hex float"},
-        {"1 0 stick +1 0", "plus sign"},
-        {"1 0 acc 0 0 0 0 0", "too many tokens"},
+        {"1 0 stick nan 0", "NaN", "stick takes x y, each -1 to 1"},
+        {"1 0 stick inf 0", "infinity", "stick takes"},
+        {"1 0 stick 1.5 0", "out of range", "stick takes"},
+        {"1 0 acc 0 0 8.01", "acceleration out of range", "acc takes x y z, each -8 to 8"},
+        {"1 0 dist -0.1", "negative distance", "dist takes metres, 0 to 10"},
+        {"1 4 connect core", "channel 4", "the channel is not 0 to 3"},
+        {"1 -1 connect core", "negative channel", "the channel is not 0 to 3"},
+        {"1 0 connect 256", "device type", "connect takes core, nunchuk, classic or a device type 0 to 255"},
+        {"1 0 connect", "missing value", "connect takes"},
+        {"1 0 disconnect now", "extra value", "disconnect takes no value"},
+        {"1 0 stick 0", "one value of two", "stick takes"},
+        {"1 0 hold a+", "trailing plus", "hold takes button names joined by +"},
+        {"1 0 hold 0x10000", "more than 16 bits", "hold takes"},
+        {"1 0 hold q", "unknown button", "hold takes"},
+        {"1 0 error 1", "positive error", "error takes -4 to 0"},
+        {"1 0 samples 17", "too many samples", "samples takes 1 to 16"},
+        {"1 0 samples 0", "no samples", "samples takes 1 to 16"},
+        {"1 0 battery half", "battery word", "battery takes low or ok"},
+        {"1 0 jump", "unknown command", "the command is none of connect, disconnect, hold"},
+        {"0 0 connect core", "frame lower than before", "the frame comes before the previous record's"},
+        {"2147483648 0 connect core", "frame too large", "the frame is not a whole number from 0 to 2147483647"},
+        {"1 0", "no command", "a record is <frame> <channel> <command> [values]"},
+        {"1 0 stick 0x1 0", "hex float", "stick takes"},
+        {"1 0 stick +1 0", "plus sign", "stick takes"},
+        {"1 0 acc 0 0 0 0 0", "too many tokens", "a record has at most six words"},
     };
     for (Case const& c : cases) {
-        bool bOk = true;
+        std::string const text = std::string("1 0 connect core\n") + c.m_pLine + "\n2 0 disconnect\n";
+        std::vector<WPADScriptRecord> r;
         uint32_t nLine = 0;
-        auto const r = Read(std::string("1 0 connect core\n") + c.m_pLine + "\n2 0 disconnect\n", &bOk, &nLine);
-        EXPECT_FALSE(bOk) << c.m_pWhy;
+        char const* pSaid = nullptr;
+        EXPECT_FALSE(WPADScriptRead(text.data(), text.size(), &r, &nLine, &pSaid)) << c.m_pWhy;
         EXPECT_TRUE(r.empty()) << c.m_pWhy;
         EXPECT_EQ(nLine, 2u) << c.m_pWhy;
+        ASSERT_NE(pSaid, nullptr) << c.m_pWhy;
+        EXPECT_EQ(std::string(pSaid).rfind(c.m_pSaid, 0), 0u) << c.m_pWhy << ": " << pSaid;
     }
 }
 
