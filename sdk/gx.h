@@ -737,8 +737,8 @@ bool GXHostDecodeDisplayList(void const* pList, uint32_t nBytes, std::vector<GXH
 // for measuring it); GXHostReset turns it back on.
 void GXHostSetRasterizing(bool bRasterize);
 
-// The threads that rasterise (the calling thread counts as one): the host's
-// cores unless ENGINE_GX_THREADS=N or --gx-threads=N on the command line
+// The threads that rasterise (the calling thread counts as one): the cores
+// the process may run on (its affinity mask) unless ENGINE_GX_THREADS=N or --gx-threads=N on the command line
 // (GXHostLoad) names 1 to 64; GXHostSetRasterThreads(0) goes back to that
 // default. Draws are queued and shaded when the pixels are needed (a copy,
 // a clear, a pixel-format change, GXDrawDone or a draw-done token, any read

@@ -1158,10 +1158,10 @@ void RasterTile(void* pContext, uint32_t nTile)
 void DrawQueue::Flush()
 {
     if (nJobs > 0) {
-        TilePool& pool = GetTilePool();
-        if (pool.GetThreadCount() > 1 && nPixels >= kMinThreadedPixels) {
-            pool.Run(kTiles, RasterTile, this,
-                     static_cast<uint32_t>(std::min<int64_t>(nPixels / kPixelsPerThread + 1, kTiles)));
+        // One thread shades on the calling thread, past no pool.
+        if (GXHostGetRasterThreads() > 1 && nPixels >= kMinThreadedPixels) {
+            GetTilePool().Run(kTiles, RasterTile, this,
+                              static_cast<uint32_t>(std::min<int64_t>(nPixels / kPixelsPerThread + 1, kTiles)));
         } else {
             for (size_t n = 0; n < nBatches; ++n) {
                 Batch const& batch = *batches[n];
