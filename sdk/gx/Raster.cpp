@@ -400,7 +400,10 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
                 float const qt = pCoord[2] != 0.0f ? pCoord[2] : 1.0f;
                 s = pCoord[0] / qt;
                 tt = pCoord[1] / qt;
-                fLod = t.bConstantLod ? t.stageLod[n] : PixelLod(t, st.nTexCoord, obj, w, pCoord);
+                if (t.bConstantLod)
+                    fLod = t.stageLod[n];
+                else if (d.pSampler[st.nTexMap]->LodSelects())
+                    fLod = PixelLod(t, st.nTexCoord, obj, w, pCoord);
             }
             GXColor const c = d.pSampler[st.nTexMap]->Sample(s, tt, fLod);
             int const texel[4] = {c.r, c.g, c.b, c.a};

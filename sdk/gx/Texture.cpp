@@ -460,6 +460,9 @@ GXHostTexSampler::GXHostTexSampler(GXTexObj const& obj)
         h = std::max<uint32_t>(h / 2, 1);
     }
     m_nLevels = nLevels;
+    bool const bMipmapFilter = m_nMinFilter == GX_NEAR_MIP_NEAR || m_nMinFilter == GX_LIN_MIP_NEAR ||
+        m_nMinFilter == GX_NEAR_MIP_LIN || m_nMinFilter == GX_LIN_MIP_LIN;
+    m_bLodSelects = (bMipmapFilter && nLevels > 1) || IsLinear(m_nMinFilter) != IsLinear(m_nMagFilter);
 }
 
 GXColor GXHostTexSampler::Filter(uint32_t nLevel, float s, float t, bool bLinear) const

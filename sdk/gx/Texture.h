@@ -135,6 +135,11 @@ public:
     GXColor Sample(float s, float t, float lod) const;
 
     bool IsValid() const { return m_nLevels > 0; }
+    // Whether the level of detail can change a sample: a mipmap filter with
+    // more than one level, or magnifying and minifying filters that differ
+    // in blending. When not, Sample gives the same texel at every lod, and a
+    // caller need not find it.
+    bool LodSelects() const { return m_bLodSelects; }
     uint32_t GetLevelCount() const { return m_nLevels; }
     // Level 0's decoded texels, row by row (the object's width a row); null
     // when not valid.
@@ -159,6 +164,7 @@ private:
     uint32_t m_nLevels = 0;
     uint8_t m_nWrapS = 0, m_nWrapT = 0;
     uint8_t m_nMinFilter = 0, m_nMagFilter = 0;
+    bool m_bLodSelects = false;
     float m_fMinLod = 0.0f, m_fMaxLod = 0.0f, m_fLodBias = 0.0f;
 };
 
