@@ -621,11 +621,13 @@ TEST_F(GXTextureMips, ALodThatSelectsNothingGivesOneSampleAtEveryLod)
             for (float const lod : lods) {
                 GXColor const a = sampler.Sample(s, 0.4f, lod), b = sampler.Sample(s, 0.4f, -32.0f);
                 bDiffers = bDiffers || Rgba(a) != Rgba(b);
-                if (!c.bSelects)
+                if (!c.bSelects) {
                     EXPECT_COLOR(a, b) << "s " << s << " lod " << lod;
+                }
             }
-        if (c.bSelects)
+        if (c.bSelects) {
             EXPECT_TRUE(bDiffers);
+        }
     }
 }
 
