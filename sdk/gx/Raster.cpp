@@ -352,6 +352,7 @@ struct PixelWrites {
 // state has them as constants (Fixed). The arithmetic is the same source
 // either way, so the two give the same pixels.
 struct AnyState {
+    static constexpr bool kModulate = false;
     static bool Perspective(TriangleSetup const& t) { return t.bPerspective; }
     static int Stages(DrawState const& d) { return d.nStages; }
     static uint8_t BlendMode(DrawState const& d) { return d.nBlendMode; }
@@ -360,8 +361,10 @@ struct AnyState {
     static bool TexLod(GXHostTexSampler const& sampler) { return sampler.LodSelects(); }
 };
 
-template <bool kPerspective, int kStages, uint8_t kBlendMode, bool kFog, PixelKind kKind>
+// kModulateStage: the one stage modulates (ModulatingStage).
+template <bool kPerspective, int kStages, uint8_t kBlendMode, bool kFog, PixelKind kKind, bool kModulateStage>
 struct FixedState {
+    static constexpr bool kModulate = kModulateStage;
     static constexpr bool Perspective(TriangleSetup const&) { return kPerspective; }
     static constexpr int Stages(DrawState const&) { return kStages; }
     static constexpr uint8_t BlendMode(DrawState const&) { return kBlendMode; }
@@ -406,65 +409,85 @@ template <class State = AnyState>
             for (int i = 0; i < 4; ++i)
                 ras[c][i] = RasterColor(value((c == 0 ? kAttrColor0 : kAttrColor1) + i));
 
-    int reg[kSlotCount][4];
-    std::memcpy(reg, d.slotStart, sizeof reg);
+    // Stage n's texel (its map read through its coordinate, or at 0, 0
+    // without one).
+    auto const stageTexel = [&](int n, TevStageState const& st) {
+        GXTexObj const& obj = *d.pTexMap[st.nTexMap];
+        GXHostTexSampler const& sampler = *d.pSampler[st.nTexMap];
+        float coord[3];
+        float const* pCoord = nullptr;
+        if (st.nTexCoord >= 0) {
+            int const nFirst = kAttrTex + 3 * st.nTexCoord;
+            coord[0] = value(nFirst);
+            coord[1] = value(nFirst + 1);
+            coord[2] = d.texGen[st.nTexCoord].b3x4 ? value(nFirst + 2) : 1.0f;
+            pCoord = coord;
+        }
+        float s = 0.0f, tt = 0.0f, fLod = 0.0f;
+        bool const bLod = State::TexLod(sampler);
+        if (pCoord) {
+            float const qt = pCoord[2] != 0.0f ? pCoord[2] : 1.0f;
+            s = pCoord[0] / qt;
+            tt = pCoord[1] / qt;
+            if (bLod)
+                fLod = t.bConstantLod ? t.stageLod[n] : PixelLod(t, st.nTexCoord, obj, w, pCoord);
+        }
+        return bLod ? sampler.Sample(s, tt, fLod) : sampler.SampleAnyLod(s, tt);
+    };
+
+    int src[4];
     // The last stage's texel as a 24-bit depth, for z-texturing.
     uint32_t nZTexel = 0;
-    int const* pReg = &reg[0][0];
     int const nStages = State::Stages(d);
-    for (int n = 0; n < nStages; ++n) {
-        TevStageState const& st = d.stage[n];
-        if (st.nTexMap >= 0) {
-            GXTexObj const& obj = *d.pTexMap[st.nTexMap];
-            GXHostTexSampler const& sampler = *d.pSampler[st.nTexMap];
-            float coord[3];
-            float const* pCoord = nullptr;
-            if (st.nTexCoord >= 0) {
-                int const nFirst = kAttrTex + 3 * st.nTexCoord;
-                coord[0] = value(nFirst);
-                coord[1] = value(nFirst + 1);
-                coord[2] = d.texGen[st.nTexCoord].b3x4 ? value(nFirst + 2) : 1.0f;
-                pCoord = coord;
+    if constexpr (State::kModulate) {
+        // One stage, its colour and alpha each the texel times the
+        // rasterised channel (the product form with d zero): the stage's
+        // formula with its inputs known.
+        TevStageState const& st = d.stage[0];
+        GXColor const c = stageTexel(0, st);
+        nZTexel = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+        int const texel[4] = {c.r, c.g, c.b, c.a};
+        int const* pRas = ras[st.nChannel];
+        for (int i = 0; i < 4; ++i)
+            src[i] = (texel[i] * Widen(pRas[i]) + 128) >> 8;
+    } else {
+        int reg[kSlotCount][4];
+        std::memcpy(reg, d.slotStart, sizeof reg);
+        int const* pReg = &reg[0][0];
+        for (int n = 0; n < nStages; ++n) {
+            TevStageState const& st = d.stage[n];
+            if (st.nTexMap >= 0) {
+                GXColor const c = stageTexel(n, st);
+                int const texel[4] = {c.r, c.g, c.b, c.a};
+                for (int i = 0; i < 4; ++i)
+                    reg[kSlotTex][i] = texel[st.texSwap[i]];
+                nZTexel = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+            } else {
+                for (int i = 0; i < 4; ++i)
+                    reg[kSlotTex][i] = 0;
+                nZTexel = 0;
             }
-            float s = 0.0f, tt = 0.0f, fLod = 0.0f;
-            bool const bLod = State::TexLod(sampler);
-            if (pCoord) {
-                float const qt = pCoord[2] != 0.0f ? pCoord[2] : 1.0f;
-                s = pCoord[0] / qt;
-                tt = pCoord[1] / qt;
-                if (bLod)
-                    fLod = t.bConstantLod ? t.stageLod[n] : PixelLod(t, st.nTexCoord, obj, w, pCoord);
+            for (int i = 0; i < 4; ++i) {
+                reg[kSlotRas][i] = st.nChannel >= 0 ? ras[st.nChannel][st.rasSwap[i]] : 0;
+                reg[kSlotKonst][i] = st.konst[i];
             }
-            GXColor const c = bLod ? sampler.Sample(s, tt, fLod) : sampler.SampleAnyLod(s, tt);
-            int const texel[4] = {c.r, c.g, c.b, c.a};
-            for (int i = 0; i < 4; ++i)
-                reg[kSlotTex][i] = texel[st.texSwap[i]];
-            nZTexel = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
-        } else {
-            for (int i = 0; i < 4; ++i)
-                reg[kSlotTex][i] = 0;
-            nZTexel = 0;
+            int out[4];
+            for (int i = 0; i < 3; ++i) {
+                uint8_t const* pIn = st.colorIndex[i];
+                out[i] =
+                    Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.colorOp, d.bRegistersInRange);
+            }
+            uint8_t const* pIn = st.alphaIndex;
+            out[3] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.alphaOp, d.bRegistersInRange);
+            for (int i = 0; i < 3; ++i)
+                reg[st.colorOp.nOut][i] = out[i];
+            reg[st.alphaOp.nOut][3] = out[3];
         }
-        for (int i = 0; i < 4; ++i) {
-            reg[kSlotRas][i] = st.nChannel >= 0 ? ras[st.nChannel][st.rasSwap[i]] : 0;
-            reg[kSlotKonst][i] = st.konst[i];
-        }
-        int out[4];
-        for (int i = 0; i < 3; ++i) {
-            uint8_t const* pIn = st.colorIndex[i];
-            out[i] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.colorOp, d.bRegistersInRange);
-        }
-        uint8_t const* pIn = st.alphaIndex;
-        out[3] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.alphaOp, d.bRegistersInRange);
+        TevStageState const& last = d.stage[nStages - 1];
         for (int i = 0; i < 3; ++i)
-            reg[st.colorOp.nOut][i] = out[i];
-        reg[st.alphaOp.nOut][3] = out[3];
+            src[i] = Clamp8(reg[last.colorOp.nOut][i]);
+        src[3] = Clamp8(reg[last.alphaOp.nOut][3]);
     }
-    TevStageState const& last = d.stage[nStages - 1];
-    int src[4];
-    for (int i = 0; i < 3; ++i)
-        src[i] = Clamp8(reg[last.colorOp.nOut][i]);
-    src[3] = Clamp8(reg[last.alphaOp.nOut][3]);
 
     if (!AlphaPasses(d, src[3]))
         return;
@@ -536,20 +559,39 @@ void ShadeSpan(DrawState const& d, TriangleSetup const& t, RowStart const& row, 
 using SpanFn = void (*)(DrawState const& d, TriangleSetup const& t, RowStart const& row, int xFirst, int xLast, int y,
                         FrameBuffer& fb);
 
-// The fixed states' span loops, by index: perspective (16), two stages (8),
-// blend (4), fog (2), RGBA6 (1).
+// The fixed states' span loops, by index: a modulating stage (32),
+// perspective (16), two stages (8), blend (4), fog (2), RGBA6 (1).
 template <int kIndex>
 constexpr SpanFn FixedSpanOf()
 {
     return ShadeSpan<FixedState<(kIndex & 16) != 0, (kIndex & 8) ? 2 : 1, (kIndex & 4) ? GX_BM_BLEND : GX_BM_NONE,
-                                (kIndex & 2) != 0, (kIndex & 1) ? kPixelRGBA6 : kPixelRGBA8>>;
+                                (kIndex & 2) != 0, (kIndex & 1) ? kPixelRGBA6 : kPixelRGBA8, (kIndex & 32) != 0>>;
 }
 template <int... kIndex>
 constexpr std::array<SpanFn, sizeof...(kIndex)> FixedSpanTable(std::integer_sequence<int, kIndex...>)
 {
     return {FixedSpanOf<kIndex>()...};
 }
-constexpr std::array<SpanFn, 32> kFixedSpans = FixedSpanTable(std::make_integer_sequence<int, 32>{});
+constexpr std::array<SpanFn, 64> kFixedSpans = FixedSpanTable(std::make_integer_sequence<int, 64>{});
+
+// Whether the state's one stage takes colour and alpha each as its texel
+// (unswapped) times the rasterised channel (unswapped), with nothing added,
+// into the previous register: the product form b x c with a and d zero.
+bool ModulatingStage(DrawState const& d)
+{
+    if (d.nStages != 1)
+        return false;
+    TevStageState const& st = d.stage[0];
+    auto const isProduct = [](TevOpState const& op, uint8_t const(&slots)[4]) {
+        return op.nForm == kFormProduct && !op.bSubtract && op.nOut == kSlotPrev && slots[0] == kSlotZero &&
+            slots[1] == kSlotTex && slots[2] == kSlotRas && slots[3] == kSlotZero;
+    };
+    for (int i = 0; i < 4; ++i)
+        if (st.texSwap[i] != i || st.rasSwap[i] != i || st.colorAlpha[i])
+            return false;
+    return st.nTexMap >= 0 && st.nChannel >= 0 && isProduct(st.colorOp, st.colorSlot) &&
+        isProduct(st.alphaOp, st.alphaSlot) && d.slotStart[kSlotZero][0] == 0 && d.slotStart[kSlotZero][3] == 0;
+}
 
 // The span loop of a state with its stage count, blend mode, fog and pixel
 // kind fixed, for the common states: one or two stages whose textures'
@@ -565,8 +607,8 @@ SpanFn FixedSpan(DrawState const& d, TriangleSetup const& t)
     if ((d.nStages != 1 && d.nStages != 2) || (d.nBlendMode != GX_BM_NONE && d.nBlendMode != GX_BM_BLEND) ||
         (d.nPixelKind != kPixelRGBA6 && d.nPixelKind != kPixelRGBA8))
         return nullptr;
-    int const nIndex = (t.bPerspective ? 16 : 0) | (d.nStages == 2 ? 8 : 0) | (d.nBlendMode == GX_BM_BLEND ? 4 : 0) |
-        (bFog ? 2 : 0) | (d.nPixelKind == kPixelRGBA6 ? 1 : 0);
+    int const nIndex = (ModulatingStage(d) ? 32 : 0) | (t.bPerspective ? 16 : 0) | (d.nStages == 2 ? 8 : 0) |
+        (d.nBlendMode == GX_BM_BLEND ? 4 : 0) | (bFog ? 2 : 0) | (d.nPixelKind == kPixelRGBA6 ? 1 : 0);
     return kFixedSpans[nIndex];
 }
 

@@ -149,7 +149,7 @@ TEST_F(GXThreadTest, FramesAreTheSameAtEveryThreadCount)
 {
     // Taken with the pipeline before it had threads; any count gives them.
     constexpr uint64_t kGolden = 0x85c277a179c7af25ull, kCopiesGolden = 0x94e99f5b7626e709ull;
-    for (uint32_t nThreads : {1u, 2u, 3u, 16u}) {
+    for (uint32_t nThreads : {1u, 2u, 3u, 4u, 16u}) {
         GXHostSetRasterThreads(nThreads);
         DrawScene();
         EXPECT_EQ(FrameHash(), kGolden) << nThreads << " threads";
