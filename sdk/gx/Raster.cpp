@@ -450,6 +450,8 @@ template <class State = AnyState>
         int const* pRas = ras[st.nChannel];
         for (int i = 0; i < 4; ++i)
             src[i] = (texel[i] * Widen(pRas[i]) + 128) >> 8;
+        if (st.alphaOp.nForm == kFormPass)
+            src[3] = st.alphaSlot[3] == kSlotRas ? pRas[3] : texel[3];
     } else {
         int reg[kSlotCount][4];
         std::memcpy(reg, d.slotStart, sizeof reg);
@@ -576,7 +578,8 @@ constexpr std::array<SpanFn, 64> kFixedSpans = FixedSpanTable(std::make_integer_
 
 // Whether the state's one stage takes colour and alpha each as its texel
 // (unswapped) times the rasterised channel (unswapped), with nothing added,
-// into the previous register: the product form b x c with a and d zero.
+// into the previous register: the product form b x c with a and d zero;
+// its alpha may pass the rasterised or the texel's alpha on instead.
 bool ModulatingStage(DrawState const& d)
 {
     if (d.nStages != 1)
@@ -589,8 +592,12 @@ bool ModulatingStage(DrawState const& d)
     for (int i = 0; i < 4; ++i)
         if (st.texSwap[i] != i || st.rasSwap[i] != i || st.colorAlpha[i])
             return false;
+    // Alpha may instead pass the rasterised alpha or the texel's on (d alone).
+    bool const bAlphaPassed = st.alphaOp.nForm == kFormPass && st.alphaOp.nOut == kSlotPrev &&
+        (st.alphaSlot[3] == kSlotRas || st.alphaSlot[3] == kSlotTex);
     return st.nTexMap >= 0 && st.nChannel >= 0 && isProduct(st.colorOp, st.colorSlot) &&
-        isProduct(st.alphaOp, st.alphaSlot) && d.slotStart[kSlotZero][0] == 0 && d.slotStart[kSlotZero][3] == 0;
+        (bAlphaPassed || isProduct(st.alphaOp, st.alphaSlot)) && d.slotStart[kSlotZero][0] == 0 &&
+        d.slotStart[kSlotZero][3] == 0;
 }
 
 // The span loop of a state with its stage count, blend mode, fog and pixel

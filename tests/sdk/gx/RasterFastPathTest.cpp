@@ -310,6 +310,23 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
              GXSetFog(GX_FOG_PERSP_LIN, 2.0f, 9.0f, 1.0f, 10.0f, GXColor{40, 60, 200, 255});
              PerspectiveFloor();
          }},
+        {"perspective floor, its alpha the vertex alpha, blended", Path::kSpan,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR, GX_REPEAT);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+             PerspectiveFloor();
+         }},
+        {"perspective floor, its alpha the texel's, into RGBA6", Path::kSpan,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR, GX_REPEAT);
+             GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+             PerspectiveFloor();
+         }},
         {"perspective floor, two stages", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_NEAR, GX_REPEAT);
