@@ -102,6 +102,17 @@ void PerspectiveFloor()
     GXEnd();
 }
 
+// The floor with its texture's colour modulated, its alpha the one input
+// `alpha` passed on, blended by that alpha.
+void BlendedFloorWithAlpha(GXTexObj& obj, GXTexFilter filter, GXTevAlphaArg alpha)
+{
+    TextureStage(obj, filter, GX_REPEAT);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, alpha);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    PerspectiveFloor();
+}
+
 struct Frame {
     std::vector<GXColor> color;
     std::vector<uint32_t> depth;
@@ -311,21 +322,11 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
              PerspectiveFloor();
          }},
         {"perspective floor, its alpha the vertex alpha, blended", Path::kSpan,
-         [&](GXTexObj& o, GXTexObj&) {
-             TextureStage(o, GX_LINEAR, GX_REPEAT);
-             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-             PerspectiveFloor();
-         }},
+         [&](GXTexObj& o, GXTexObj&) { BlendedFloorWithAlpha(o, GX_LINEAR, GX_CA_RASA); }},
         {"perspective floor, its alpha the texel's, into RGBA6", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
-             TextureStage(o, GX_NEAR, GX_REPEAT);
              GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
-             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
-             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-             PerspectiveFloor();
+             BlendedFloorWithAlpha(o, GX_NEAR, GX_CA_TEXA);
          }},
         {"perspective floor, two stages", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
