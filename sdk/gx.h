@@ -737,8 +737,8 @@ bool GXHostDecodeDisplayList(void const* pList, uint32_t nBytes, std::vector<GXH
 // for measuring it); GXHostReset turns it back on.
 void GXHostSetRasterizing(bool bRasterize);
 
-// The threads that rasterise (the calling thread counts as one): the host's
-// cores unless ENGINE_GX_THREADS=N or --gx-threads=N on the command line
+// The threads that rasterise (the calling thread counts as one): the cores
+// the process may run on (its affinity mask) unless ENGINE_GX_THREADS=N or --gx-threads=N on the command line
 // (GXHostLoad) names 1 to 64; GXHostSetRasterThreads(0) goes back to that
 // default. Draws are queued and shaded when the pixels are needed (a copy,
 // a clear, a pixel-format change, GXDrawDone or a draw-done token, any read
@@ -751,12 +751,16 @@ bool GXHostLoad(int argc, char const* const* argv);
 
 // The rasteriser's fast paths: a triangle whose every pixel takes one texel
 // whole, with nothing past the texture stages changing it, is a copy of
-// texels; one whose pixels all take the same value is a fill. Each gives
-// the general per-pixel path's result exactly. On until turned off (to
+// texels; one whose pixels all take the same value is a fill; one of a
+// common state (one or two stages, no blend or a blend, fog or none, RGBA6
+// or RGBA8, no texture whose level of detail selects a level) runs a span
+// loop made for that state. Each gives the general per-pixel path's result
+// exactly. On until turned off (to
 // compare the two; GXHostReset turns them back on); the counts are of
 // triangles rasterised by each path since GXHostReset.
 struct GXHostRasterCounts {
     uint64_t nShaded, nCopied, nFilled;
+    uint64_t nSpanned; // shaded by a span loop of a common state, fixed for it
 };
 void GXHostSetRasterFastPaths(bool bEnable);
 GXHostRasterCounts GXHostGetRasterCounts();

@@ -103,6 +103,9 @@ private:
         Setting()
         {
             BenchPrepareVideo();
+            // The views and their cameras, as the game's run makes them
+            // before its first map: without them the map draws nothing.
+            gcViewport::Initialize();
             WPADHostReset();
             WPADHostLoadScriptText(sample_game::kInputScript, std::strlen(sample_game::kInputScript));
             gcConfig::s_updateTimeScaled = eConfigBase::s_updateTime;
@@ -110,6 +113,7 @@ private:
         ~Setting()
         {
             gcConfig::s_updateTimeScaled = m_savedScaled;
+            gcViewport::ResetAll();
             WPADHostReset();
         }
         cTimeValue m_savedScaled = gcConfig::s_updateTimeScaled;
@@ -221,18 +225,24 @@ void BM_SampleEngineUpdateAlone(benchmark::State& state)
 }
 BENCHMARK(BM_SampleEngineUpdateAlone)->Apply(Timing);
 
+// The draw at the benchmark's argument's thread count (GXHostSetRasterThreads),
+// the count the program's --gx-threads sets.
 void BM_SampleMapDraw(benchmark::State& state)
 {
+    GXHostSetRasterThreads(static_cast<uint32_t>(state.range(0)));
     TimeTheBusiestStretch(state, [](SamplePlay& play) {
         benchmark::DoNotOptimize(play.Update());
         return Seconds([&] { play.Draw(); });
     });
+    GXHostSetRasterThreads(0);
 }
-BENCHMARK(BM_SampleMapDraw)->Apply(Timing);
+BENCHMARK(BM_SampleMapDraw)->Apply(Timing)->Arg(1)->Arg(4);
 
-// A frame that draws nothing through the same pipeline: its clear and copy.
+// A frame that draws nothing through the same pipeline, at the same thread
+// counts: its clear and copy.
 void BM_SampleEmptyFrameDraw(benchmark::State& state)
 {
+    GXHostSetRasterThreads(static_cast<uint32_t>(state.range(0)));
     TimeTheBusiestStretch(state, [](SamplePlay& play) {
         benchmark::DoNotOptimize(play.Update());
         double const fSeconds = Seconds([] {
@@ -246,7 +256,8 @@ void BM_SampleEmptyFrameDraw(benchmark::State& state)
         play.Draw();
         return fSeconds;
     });
+    GXHostSetRasterThreads(0);
 }
-BENCHMARK(BM_SampleEmptyFrameDraw)->Apply(Timing);
+BENCHMARK(BM_SampleEmptyFrameDraw)->Apply(Timing)->Arg(1)->Arg(4);
 
 } // namespace

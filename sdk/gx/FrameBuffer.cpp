@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx {
 
 void FrameBuffer::Clear(uint32_t nLeft, uint32_t nTop, uint32_t nWidth, uint32_t nHeight, GXColor c, uint32_t nDepth,
@@ -72,6 +76,7 @@ CopySourceRow::CopySourceRow(GXHostState const& s, FrameBuffer const& fb, CopyRo
         int64_t const nRow = std::clamp<int64_t>(int64_t{y} + k - 3, rows.nTop, int64_t{rows.nBottom} - 1);
         m_pRows[m_nTaps] = &fb.color[static_cast<size_t>(nRow) * kEfbWidth * 4];
         m_weights[m_nTaps++] = s.copyVFilter[k];
+        m_nWeightSum += s.copyVFilter[k];
     }
 }
 
@@ -79,9 +84,37 @@ uint8_t const* CopySourceRow::Read(uint32_t x, uint32_t nCount, uint8_t* pScratc
 {
     if (!m_bFilter)
         return m_pRows[0] + size_t{x} * 4;
-    // Channel by channel over the row's bytes, a coefficient at a time, so
-    // that the sums vectorise.
+    // Channel by channel over the row's bytes: in 16-bit vector lanes when
+    // no sum can pass them (as with the usual coefficients, summing to 64),
+    // else a coefficient at a time in 32 bits.
     size_t const nBytes = size_t{nCount} * 4;
+#if defined(__SSE2__)
+    if (32 + 255 * m_nWeightSum <= UINT16_MAX) {
+        // Eight channels a step in 16-bit lanes, then the rest as below.
+        size_t i = 0;
+        __m128i const zero = _mm_setzero_si128();
+        for (; i + 8 <= nBytes; i += 8) {
+            __m128i sum = _mm_set1_epi16(32);
+            for (uint32_t k = 0; k < m_nTaps; ++k) {
+                __m128i const bytes = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(m_pRows[k] + size_t{x} * 4 + i));
+                sum = _mm_add_epi16(sum,
+                                    _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero),
+                                                    _mm_set1_epi16(static_cast<int16_t>(m_weights[k]))));
+            }
+            // The sums' top bits are clear: shifted down they pack unsigned,
+            // saturating at 255.
+            __m128i const out = _mm_packus_epi16(_mm_srli_epi16(sum, 6), zero);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pScratch + i), out);
+        }
+        for (; i < nBytes; ++i) {
+            uint32_t sum = 32;
+            for (uint32_t k = 0; k < m_nTaps; ++k)
+                sum += m_weights[k] * m_pRows[k][size_t{x} * 4 + i];
+            pScratch[i] = static_cast<uint8_t>(std::min<uint32_t>(sum >> 6, 255));
+        }
+        return pScratch;
+    }
+#endif
     uint32_t sum[kEfbWidth * 4];
     std::fill(sum, sum + nBytes, 32u);
     for (uint32_t k = 0; k < m_nTaps; ++k) {

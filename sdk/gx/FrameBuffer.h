@@ -54,7 +54,7 @@ inline uint8_t Keep5(uint32_t v) { return static_cast<uint8_t>((v & 0xF8) | v >>
 
 // Narrows R, G, B, A (each 0..255) to what the kind holds; nDither is the
 // pixel's threshold (0..15), 0 without dither.
-inline void Narrow(PixelKind kind, uint8_t (&c)[4], uint32_t nDither)
+[[gnu::always_inline]] inline void Narrow(PixelKind kind, uint8_t (&c)[4], uint32_t nDither)
 {
     switch (kind) {
     case kPixelRGB8: c[3] = 255; break;
@@ -150,6 +150,7 @@ private:
     uint32_t m_nTaps = 0;
     uint8_t const* m_pRows[7] = {};
     uint32_t m_weights[7] = {};
+    uint32_t m_nWeightSum = 0;
 };
 
 // GXSetPixelFmt's conversion: narrows every pixel the buffer holds to the

@@ -50,6 +50,7 @@
 #include "sdk/gx/TilePool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -314,7 +315,8 @@ float PixelLod(TriangleSetup const& t, int nCoord, GXTexObj const& obj, float w,
 // kind is the state's pixel kind (a constant where the caller's loop has
 // fixed it). d is the draw's state, or a PixelWrites copied from it.
 template <class State>
-inline void WritePixel(State const& d, PixelKind kind, uint8_t (&result)[4], int x, int y, uint8_t* pDst)
+[[gnu::always_inline]] inline void WritePixel(State const& d, PixelKind kind, uint8_t (&result)[4], int x, int y,
+                                              uint8_t* __restrict pDst)
 {
     if (d.bDstAlpha)
         result[3] = d.nDstAlpha;
@@ -344,10 +346,40 @@ struct PixelWrites {
     }
 };
 
+// What a pixel loop fixes of the state for the pixels it shades, so that
+// the compiler drops the stages and branches the state leaves out: the
+// general loop reads each from the state (Any), a span loop of a common
+// state has them as constants (Fixed). The arithmetic is the same source
+// either way, so the two give the same pixels.
+struct AnyState {
+    static constexpr bool kModulate = false;
+    static bool Perspective(TriangleSetup const& t) { return t.bPerspective; }
+    static int Stages(DrawState const& d) { return d.nStages; }
+    static uint8_t BlendMode(DrawState const& d) { return d.nBlendMode; }
+    static uint8_t FogType(DrawState const& d) { return d.nFogType; }
+    static PixelKind Kind(DrawState const& d) { return static_cast<PixelKind>(d.nPixelKind); }
+    static bool TexLod(GXHostTexSampler const& sampler) { return sampler.LodSelects(); }
+};
+
+// kModulateStage: the one stage modulates (ModulatingStage).
+template <bool kPerspective, int kStages, uint8_t kBlendMode, bool kFog, PixelKind kKind, bool kModulateStage>
+struct FixedState {
+    static constexpr bool kModulate = kModulateStage;
+    static constexpr bool Perspective(TriangleSetup const&) { return kPerspective; }
+    static constexpr int Stages(DrawState const&) { return kStages; }
+    static constexpr uint8_t BlendMode(DrawState const&) { return kBlendMode; }
+    // Fog on: the state's own type (perspective or orthographic); off: none.
+    static uint8_t FogType(DrawState const& d) { return kFog ? d.nFogType : uint8_t{GX_FOG_NONE}; }
+    static constexpr PixelKind Kind(DrawState const&) { return kKind; }
+    // The span loops run only where no stage's lod selects a level.
+    static constexpr bool TexLod(GXHostTexSampler const&) { return false; }
+};
+
 // Shades the pixel (x, y) of the triangle: pDst is its colour (R, G, B, A)
-// and nStored its depth.
-void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int x, int y, uint8_t* pDst,
-                uint32_t& nStored)
+// and nStored its depth. State says what the caller's loop fixes.
+template <class State = AnyState>
+[[gnu::always_inline]] inline void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int x,
+                                              int y, uint8_t* __restrict pDst, uint32_t& __restrict nStored)
 {
     float const fx = static_cast<float>(x) + 0.5f;
     float const fZ = row.z + t.z.dx * fx;
@@ -369,7 +401,7 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
 
     // Attribute values straight from the row start and the x slope: each
     // read once where it is used (no per-pixel array of them).
-    float const w = t.bPerspective ? 1.0f / (row.q + t.q.dx * fx) : 1.0f;
+    float const w = State::Perspective(t) ? 1.0f / (row.q + t.q.dx * fx) : 1.0f;
     auto value = [&](int i) { return (row.attr[i] + t.attr[i].dx * fx) * w; };
     int ras[2][4] = {};
     for (int c = 0; c < 2; ++c)
@@ -377,61 +409,87 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             for (int i = 0; i < 4; ++i)
                 ras[c][i] = RasterColor(value((c == 0 ? kAttrColor0 : kAttrColor1) + i));
 
-    int reg[kSlotCount][4];
-    std::memcpy(reg, d.slotStart, sizeof reg);
+    // Stage n's texel (its map read through its coordinate, or at 0, 0
+    // without one).
+    auto const stageTexel = [&](int n, TevStageState const& st) {
+        GXTexObj const& obj = *d.pTexMap[st.nTexMap];
+        GXHostTexSampler const& sampler = *d.pSampler[st.nTexMap];
+        float coord[3];
+        float const* pCoord = nullptr;
+        if (st.nTexCoord >= 0) {
+            int const nFirst = kAttrTex + 3 * st.nTexCoord;
+            coord[0] = value(nFirst);
+            coord[1] = value(nFirst + 1);
+            coord[2] = d.texGen[st.nTexCoord].b3x4 ? value(nFirst + 2) : 1.0f;
+            pCoord = coord;
+        }
+        float s = 0.0f, tt = 0.0f, fLod = 0.0f;
+        bool const bLod = State::TexLod(sampler);
+        if (pCoord) {
+            float const qt = pCoord[2] != 0.0f ? pCoord[2] : 1.0f;
+            s = pCoord[0] / qt;
+            tt = pCoord[1] / qt;
+            if (bLod)
+                fLod = t.bConstantLod ? t.stageLod[n] : PixelLod(t, st.nTexCoord, obj, w, pCoord);
+        }
+        return bLod ? sampler.Sample(s, tt, fLod) : sampler.SampleAnyLod(s, tt);
+    };
+
+    int src[4];
     // The last stage's texel as a 24-bit depth, for z-texturing.
     uint32_t nZTexel = 0;
-    int const* pReg = &reg[0][0];
-    for (int n = 0; n < d.nStages; ++n) {
-        TevStageState const& st = d.stage[n];
-        if (st.nTexMap >= 0) {
-            GXTexObj const& obj = *d.pTexMap[st.nTexMap];
-            float coord[3];
-            float const* pCoord = nullptr;
-            if (st.nTexCoord >= 0) {
-                int const nFirst = kAttrTex + 3 * st.nTexCoord;
-                coord[0] = value(nFirst);
-                coord[1] = value(nFirst + 1);
-                coord[2] = d.texGen[st.nTexCoord].b3x4 ? value(nFirst + 2) : 1.0f;
-                pCoord = coord;
+    int const nStages = State::Stages(d);
+    if constexpr (State::kModulate) {
+        // One stage, its colour and alpha each the texel times the
+        // rasterised channel (the product form with d zero): the stage's
+        // formula with its inputs known.
+        TevStageState const& st = d.stage[0];
+        GXColor const c = stageTexel(0, st);
+        nZTexel = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+        int const texel[4] = {c.r, c.g, c.b, c.a};
+        int const* pRas = ras[st.nChannel];
+        for (int i = 0; i < 4; ++i)
+            src[i] = (texel[i] * Widen(pRas[i]) + 128) >> 8;
+        if (st.alphaOp.nForm == kFormPass)
+            src[3] = st.alphaSlot[3] == kSlotRas ? pRas[3] : texel[3];
+    } else {
+        int reg[kSlotCount][4];
+        std::memcpy(reg, d.slotStart, sizeof reg);
+        int const* pReg = &reg[0][0];
+        for (int n = 0; n < nStages; ++n) {
+            TevStageState const& st = d.stage[n];
+            if (st.nTexMap >= 0) {
+                GXColor const c = stageTexel(n, st);
+                int const texel[4] = {c.r, c.g, c.b, c.a};
+                for (int i = 0; i < 4; ++i)
+                    reg[kSlotTex][i] = texel[st.texSwap[i]];
+                nZTexel = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+            } else {
+                for (int i = 0; i < 4; ++i)
+                    reg[kSlotTex][i] = 0;
+                nZTexel = 0;
             }
-            float s = 0.0f, tt = 0.0f, fLod = 0.0f;
-            if (pCoord) {
-                float const qt = pCoord[2] != 0.0f ? pCoord[2] : 1.0f;
-                s = pCoord[0] / qt;
-                tt = pCoord[1] / qt;
-                fLod = t.bConstantLod ? t.stageLod[n] : PixelLod(t, st.nTexCoord, obj, w, pCoord);
+            for (int i = 0; i < 4; ++i) {
+                reg[kSlotRas][i] = st.nChannel >= 0 ? ras[st.nChannel][st.rasSwap[i]] : 0;
+                reg[kSlotKonst][i] = st.konst[i];
             }
-            GXColor const c = d.pSampler[st.nTexMap]->Sample(s, tt, fLod);
-            int const texel[4] = {c.r, c.g, c.b, c.a};
-            for (int i = 0; i < 4; ++i)
-                reg[kSlotTex][i] = texel[st.texSwap[i]];
-            nZTexel = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
-        } else {
-            for (int i = 0; i < 4; ++i)
-                reg[kSlotTex][i] = 0;
-            nZTexel = 0;
+            int out[4];
+            for (int i = 0; i < 3; ++i) {
+                uint8_t const* pIn = st.colorIndex[i];
+                out[i] =
+                    Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.colorOp, d.bRegistersInRange);
+            }
+            uint8_t const* pIn = st.alphaIndex;
+            out[3] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.alphaOp, d.bRegistersInRange);
+            for (int i = 0; i < 3; ++i)
+                reg[st.colorOp.nOut][i] = out[i];
+            reg[st.alphaOp.nOut][3] = out[3];
         }
-        for (int i = 0; i < 4; ++i) {
-            reg[kSlotRas][i] = st.nChannel >= 0 ? ras[st.nChannel][st.rasSwap[i]] : 0;
-            reg[kSlotKonst][i] = st.konst[i];
-        }
-        int out[4];
-        for (int i = 0; i < 3; ++i) {
-            uint8_t const* pIn = st.colorIndex[i];
-            out[i] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.colorOp, d.bRegistersInRange);
-        }
-        uint8_t const* pIn = st.alphaIndex;
-        out[3] = Combine(pReg[pIn[0]], pReg[pIn[1]], pReg[pIn[2]], pReg[pIn[3]], st.alphaOp, d.bRegistersInRange);
+        TevStageState const& last = d.stage[nStages - 1];
         for (int i = 0; i < 3; ++i)
-            reg[st.colorOp.nOut][i] = out[i];
-        reg[st.alphaOp.nOut][3] = out[3];
+            src[i] = Clamp8(reg[last.colorOp.nOut][i]);
+        src[3] = Clamp8(reg[last.alphaOp.nOut][3]);
     }
-    TevStageState const& last = d.stage[d.nStages - 1];
-    int src[4];
-    for (int i = 0; i < 3; ++i)
-        src[i] = Clamp8(reg[last.colorOp.nOut][i]);
-    src[3] = Clamp8(reg[last.alphaOp.nOut][3]);
 
     if (!AlphaPasses(d, src[3]))
         return;
@@ -446,10 +504,11 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             nStored = nDepth;
     }
 
-    if (d.nFogType == GX_FOG_PERSP_LIN || d.nFogType == GX_FOG_ORTHO_LIN) {
+    uint8_t const nFogType = State::FogType(d);
+    if (nFogType == GX_FOG_PERSP_LIN || nFogType == GX_FOG_ORTHO_LIN) {
         float const fNear = d.fog[2], fFar = d.fog[3];
         float fEye;
-        if (d.nFogType == GX_FOG_PERSP_LIN) {
+        if (nFogType == GX_FOG_PERSP_LIN) {
             float const fDen = fFar - fz * (fFar - fNear);
             fEye = fDen != 0.0f ? fNear * fFar / fDen : fFar;
         } else {
@@ -464,7 +523,7 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
     }
 
     uint8_t result[4];
-    switch (d.nBlendMode) {
+    switch (State::BlendMode(d)) {
     case GX_BM_BLEND: {
         int sf[4], df[4];
         BlendFactors(d.nSrcFactor, true, src, pDst, sf);
@@ -486,7 +545,78 @@ void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row,
             result[i] = static_cast<uint8_t>(src[i]);
         break;
     }
-    WritePixel(d, static_cast<PixelKind>(d.nPixelKind), result, x, y, pDst);
+    WritePixel(d, State::Kind(d), result, x, y, pDst);
+}
+
+// Shades the pixels xFirst .. xLast of row y of the triangle, State fixed
+// for the whole span.
+template <class State>
+void ShadeSpan(DrawState const& d, TriangleSetup const& t, RowStart const& row, int xFirst, int xLast, int y,
+               FrameBuffer& fb)
+{
+    size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
+    for (int x = xFirst; x <= xLast; ++x)
+        ShadePixel<State>(d, t, row, x, y, &fb.color[(nRow + x) * 4], fb.depth[nRow + x]);
+}
+using SpanFn = void (*)(DrawState const& d, TriangleSetup const& t, RowStart const& row, int xFirst, int xLast, int y,
+                        FrameBuffer& fb);
+
+// The fixed states' span loops, by index: a modulating stage (32),
+// perspective (16), two stages (8), blend (4), fog (2), RGBA6 (1).
+template <int kIndex>
+constexpr SpanFn FixedSpanOf()
+{
+    return ShadeSpan<FixedState<(kIndex & 16) != 0, (kIndex & 8) ? 2 : 1, (kIndex & 4) ? GX_BM_BLEND : GX_BM_NONE,
+                                (kIndex & 2) != 0, (kIndex & 1) ? kPixelRGBA6 : kPixelRGBA8, (kIndex & 32) != 0>>;
+}
+template <int... kIndex>
+constexpr std::array<SpanFn, sizeof...(kIndex)> FixedSpanTable(std::integer_sequence<int, kIndex...>)
+{
+    return {FixedSpanOf<kIndex>()...};
+}
+constexpr std::array<SpanFn, 64> kFixedSpans = FixedSpanTable(std::make_integer_sequence<int, 64>{});
+
+// Whether the state's one stage takes colour and alpha each as its texel
+// (unswapped) times the rasterised channel (unswapped), with nothing added,
+// into the previous register: the product form b x c with a and d zero;
+// its alpha may pass the rasterised or the texel's alpha on instead.
+bool ModulatingStage(DrawState const& d)
+{
+    if (d.nStages != 1)
+        return false;
+    TevStageState const& st = d.stage[0];
+    auto const isProduct = [](TevOpState const& op, uint8_t const(&slots)[4]) {
+        return op.nForm == kFormProduct && !op.bSubtract && op.nOut == kSlotPrev && slots[0] == kSlotZero &&
+            slots[1] == kSlotTex && slots[2] == kSlotRas && slots[3] == kSlotZero;
+    };
+    for (int i = 0; i < 4; ++i)
+        if (st.texSwap[i] != i || st.rasSwap[i] != i || st.colorAlpha[i])
+            return false;
+    // Alpha may instead pass the rasterised alpha or the texel's on (d alone).
+    bool const bAlphaPassed = st.alphaOp.nForm == kFormPass && st.alphaOp.nOut == kSlotPrev &&
+        (st.alphaSlot[3] == kSlotRas || st.alphaSlot[3] == kSlotTex);
+    return st.nTexMap >= 0 && st.nChannel >= 0 && isProduct(st.colorOp, st.colorSlot) &&
+        (bAlphaPassed || isProduct(st.alphaOp, st.alphaSlot)) && d.slotStart[kSlotZero][0] == 0 &&
+        d.slotStart[kSlotZero][3] == 0;
+}
+
+// The span loop of a state with its stage count, blend mode, fog and pixel
+// kind fixed, for the common states: one or two stages whose textures'
+// level of detail selects nothing, no blend or a blend, fog or none, and
+// the RGBA6 or RGBA8 pixel kinds. Null for any other state (the general
+// loop shades it).
+SpanFn FixedSpan(DrawState const& d, TriangleSetup const& t)
+{
+    for (int n = 0; n < d.nStages; ++n)
+        if (d.stage[n].nTexMap >= 0 && d.pSampler[d.stage[n].nTexMap]->LodSelects())
+            return nullptr;
+    bool const bFog = d.nFogType == GX_FOG_PERSP_LIN || d.nFogType == GX_FOG_ORTHO_LIN;
+    if ((d.nStages != 1 && d.nStages != 2) || (d.nBlendMode != GX_BM_NONE && d.nBlendMode != GX_BM_BLEND) ||
+        (d.nPixelKind != kPixelRGBA6 && d.nPixelKind != kPixelRGBA8))
+        return nullptr;
+    int const nIndex = (ModulatingStage(d) ? 32 : 0) | (t.bPerspective ? 16 : 0) | (d.nStages == 2 ? 8 : 0) |
+        (d.nBlendMode == GX_BM_BLEND ? 4 : 0) | (bFog ? 2 : 0) | (d.nPixelKind == kPixelRGBA6 ? 1 : 0);
+    return kFixedSpans[nIndex];
 }
 
 // One triangle set up for the pixel loop: its planes, its edge functions
@@ -508,6 +638,8 @@ enum RasterPath : uint8_t { kPathShade, kPathCopy, kPathFill };
 
 struct RasterJob {
     TriangleSetup t;
+    // Shade: the span loop, the general one or a fixed state's.
+    SpanFn pShade;
     int64_t edgeRow[3], edgeDx[3], edgeDy[3];
     int x0, x1, y0, y1;
     uint8_t nPath;
@@ -904,8 +1036,13 @@ void ChoosePath(Batch& batch, RasterJob& job)
     } else if (paths.bEnabled && ChooseFill(batch, job)) {
         job.nPath = kPathFill;
         ++paths.counts.nFilled;
+    } else if (SpanFn const pSpan = paths.bEnabled ? FixedSpan(batch.state, job.t) : nullptr) {
+        job.nPath = kPathShade;
+        job.pShade = pSpan;
+        ++paths.counts.nSpanned;
     } else {
         job.nPath = kPathShade;
+        job.pShade = ShadeSpan<AnyState>;
         ++paths.counts.nShaded;
     }
 }
@@ -1119,8 +1256,7 @@ void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
                         p[i] = job.fill[i];
             }
         } else {
-            for (int x = xFirst; x <= xEnd; ++x)
-                ShadePixel(d, t, row, x, y, &fb.color[(nRow + x) * 4], fb.depth[nRow + x]);
+            job.pShade(d, t, row, xFirst, xEnd, y, fb);
         }
     }
 }
@@ -1158,10 +1294,10 @@ void RasterTile(void* pContext, uint32_t nTile)
 void DrawQueue::Flush()
 {
     if (nJobs > 0) {
-        TilePool& pool = GetTilePool();
-        if (pool.GetThreadCount() > 1 && nPixels >= kMinThreadedPixels) {
-            pool.Run(kTiles, RasterTile, this,
-                     static_cast<uint32_t>(std::min<int64_t>(nPixels / kPixelsPerThread + 1, kTiles)));
+        // One thread shades on the calling thread, past no pool.
+        if (GXHostGetRasterThreads() > 1 && nPixels >= kMinThreadedPixels) {
+            GetTilePool().Run(kTiles, RasterTile, this,
+                              static_cast<uint32_t>(std::min<int64_t>(nPixels / kPixelsPerThread + 1, kTiles)));
         } else {
             for (size_t n = 0; n < nBatches; ++n) {
                 Batch const& batch = *batches[n];

@@ -67,26 +67,6 @@ GXColor DecodeCmpr(uint8_t const* pBlock, uint32_t x, uint32_t y)
     return GXColor{0, 0, 0, 0};
 }
 
-// A float position to fixed point with 8 fraction bits, rounded down;
-// saturated far beyond any texture, NaN giving 0.
-int64_t ToFixed8(float f)
-{
-    // f x 256 is exact in a float (a power of two; an overflow to infinity
-    // saturates as the finite value would). Below 2^40 the truncation is
-    // exact, and so is the comparison that steps down where it rounded up:
-    // from 2^23 on the value is whole already, below it n is a float.
-    float const g = f * 256.0f;
-    if (!(g == g))
-        return 0;
-    constexpr float kLimit = 1099511627776.0f; // 2^40
-    if (g >= kLimit)
-        return int64_t{1} << 40;
-    if (g <= -kLimit)
-        return -(int64_t{1} << 40);
-    int64_t const n = static_cast<int64_t>(g);
-    return n - (static_cast<float>(n) > g ? 1 : 0);
-}
-
 // The tile layout of each decoded format as constants, so that a texel's
 // address is shifts and masks: texels across and down, as powers of two, and
 // bytes a tile.
@@ -128,32 +108,6 @@ GXColor Fetch(uint8_t const* pLevel, uint32_t nTilesAcross, uint32_t x, uint32_t
     } else {
         return DecodeCmpr(pTile + ((ty >> 2) * 2 + (tx >> 2)) * 8, tx & 3, ty & 3);
     }
-}
-
-// Folds texel index i into a side of n texels by the wrap mode. A power of
-// two folds by the index's low bits (negative indices included), any other
-// size by the general modulo.
-inline uint32_t Wrap(int64_t i, uint32_t n, uint8_t nMode)
-{
-    bool const bPow2 = (n & (n - 1)) == 0;
-    int64_t const nSide = n;
-    switch (nMode) {
-    case GX_REPEAT:
-        if (bPow2)
-            return static_cast<uint32_t>(i) & (n - 1);
-        return static_cast<uint32_t>(((i % nSide) + nSide) % nSide);
-    case GX_MIRROR: {
-        uint32_t const m = bPow2 ? static_cast<uint32_t>(i) & (2 * n - 1)
-                                 : static_cast<uint32_t>(((i % (2 * nSide)) + 2 * nSide) % (2 * nSide));
-        return m < n ? m : 2 * n - 1 - m;
-    }
-    default: return static_cast<uint32_t>(std::clamp<int64_t>(i, 0, nSide - 1));
-    }
-}
-
-bool IsLinear(uint8_t nFilter)
-{
-    return nFilter == GX_LINEAR || nFilter == GX_LIN_MIP_NEAR || nFilter == GX_LIN_MIP_LIN;
 }
 
 } // namespace
@@ -460,28 +414,10 @@ GXHostTexSampler::GXHostTexSampler(GXTexObj const& obj)
         h = std::max<uint32_t>(h / 2, 1);
     }
     m_nLevels = nLevels;
-}
-
-GXColor GXHostTexSampler::Filter(uint32_t nLevel, float s, float t, bool bLinear) const
-{
-    Level const& level = m_levels[std::min(nLevel, m_nLevels - 1)];
-    GXColor const* pTexels = level.pTexels;
-    if (!bLinear)
-        return pTexels[Wrap(ToFixed8(t * level.fHeight) >> 8, level.nHeight, m_nWrapT) * level.nWidth +
-                       Wrap(ToFixed8(s * level.fWidth) >> 8, level.nWidth, m_nWrapS)];
-    int64_t const u = ToFixed8(s * level.fWidth - 0.5f), v = ToFixed8(t * level.fHeight - 0.5f);
-    int64_t const x = u >> 8, y = v >> 8;
-    uint32_t const fu = static_cast<uint32_t>(u & 255), fv = static_cast<uint32_t>(v & 255);
-    uint32_t const x0 = Wrap(x, level.nWidth, m_nWrapS), x1 = Wrap(x + 1, level.nWidth, m_nWrapS);
-    GXColor const* pRow0 = pTexels + Wrap(y, level.nHeight, m_nWrapT) * level.nWidth;
-    GXColor const* pRow1 = pTexels + Wrap(y + 1, level.nHeight, m_nWrapT) * level.nWidth;
-    GXColor const c0 = pRow0[x0], c1 = pRow0[x1], c2 = pRow1[x0], c3 = pRow1[x1];
-    uint32_t const w0 = (256 - fu) * (256 - fv), w1 = fu * (256 - fv), w2 = (256 - fu) * fv, w3 = fu * fv;
-    auto channel = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-        return static_cast<uint8_t>((a * w0 + b * w1 + c * w2 + d * w3 + (1u << 15)) >> 16);
-    };
-    return GXColor{channel(c0.r, c1.r, c2.r, c3.r), channel(c0.g, c1.g, c2.g, c3.g), channel(c0.b, c1.b, c2.b, c3.b),
-                   channel(c0.a, c1.a, c2.a, c3.a)};
+    bool const bMipmapFilter = m_nMinFilter == GX_NEAR_MIP_NEAR || m_nMinFilter == GX_LIN_MIP_NEAR ||
+        m_nMinFilter == GX_NEAR_MIP_LIN || m_nMinFilter == GX_LIN_MIP_LIN;
+    m_bLodSelects =
+        (bMipmapFilter && nLevels > 1) || GXHostIsLinearFilter(m_nMinFilter) != GXHostIsLinearFilter(m_nMagFilter);
 }
 
 GXColor GXHostTexSampler::Sample(float s, float t, float lod) const
@@ -491,8 +427,8 @@ GXColor GXHostTexSampler::Sample(float s, float t, float lod) const
     float fLod = (lod == lod ? lod : 0.0f) + m_fLodBias;
     fLod = std::max(std::min(fLod, m_fMaxLod), m_fMinLod);
     if (!(fLod > 0.0f))
-        return Filter(0, s, t, IsLinear(m_nMagFilter));
-    bool const bLinear = IsLinear(m_nMinFilter);
+        return Filter(0, s, t, GXHostIsLinearFilter(m_nMagFilter));
+    bool const bLinear = GXHostIsLinearFilter(m_nMinFilter);
     switch (m_nMinFilter) {
     case GX_NEAR_MIP_NEAR:
     case GX_LIN_MIP_NEAR: return Filter(static_cast<uint32_t>(std::min(fLod + 0.5f, 16.0f)), s, t, bLinear);
@@ -500,7 +436,7 @@ GXColor GXHostTexSampler::Sample(float s, float t, float lod) const
     case GX_LIN_MIP_LIN: {
         float const fBase = std::floor(std::min(fLod, 16.0f));
         uint32_t const nBase = static_cast<uint32_t>(fBase);
-        uint32_t const f = static_cast<uint32_t>(ToFixed8(std::min(fLod, 16.0f) - fBase));
+        uint32_t const f = static_cast<uint32_t>(gx::TexFixed8(std::min(fLod, 16.0f) - fBase));
         GXColor const a = Filter(nBase, s, t, bLinear);
         if (f == 0 || nBase + 1 >= m_nLevels)
             return a;

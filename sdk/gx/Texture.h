@@ -36,6 +36,7 @@
 // Internal to the graphics stand-in; the public face stays sdk/gx.h.
 #include "sdk/gx.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -99,6 +100,57 @@ uint32_t GXHostGetTexCacheEntries();
 
 struct GXHostDecodedTexture;
 
+// Whether a filter blends texels (GX_LINEAR and the linear mipmap filters).
+inline bool GXHostIsLinearFilter(uint8_t nFilter)
+{
+    return nFilter == GX_LINEAR || nFilter == GX_LIN_MIP_NEAR || nFilter == GX_LIN_MIP_LIN;
+}
+
+namespace gx {
+
+// A float position to fixed point with 8 fraction bits, rounded down;
+// saturated far beyond any texture, NaN giving 0.
+[[gnu::always_inline]] inline int64_t TexFixed8(float f)
+{
+    // f x 256 is exact in a float (a power of two; an overflow to infinity
+    // saturates as the finite value would). Below 2^40 the truncation is
+    // exact, and so is the comparison that steps down where it rounded up:
+    // from 2^23 on the value is whole already, below it n is a float.
+    float const g = f * 256.0f;
+    if (!(g == g))
+        return 0;
+    constexpr float kLimit = 1099511627776.0f; // 2^40
+    if (g >= kLimit)
+        return int64_t{1} << 40;
+    if (g <= -kLimit)
+        return -(int64_t{1} << 40);
+    int64_t const n = static_cast<int64_t>(g);
+    return n - (static_cast<float>(n) > g ? 1 : 0);
+}
+
+// Folds texel index i into a side of n texels by the wrap mode. A power of
+// two folds by the index's low bits (negative indices included), any other
+// size by the general modulo.
+[[gnu::always_inline]] inline uint32_t TexWrap(int64_t i, uint32_t n, uint8_t nMode)
+{
+    bool const bPow2 = (n & (n - 1)) == 0;
+    int64_t const nSide = n;
+    switch (nMode) {
+    case GX_REPEAT:
+        if (bPow2)
+            return static_cast<uint32_t>(i) & (n - 1);
+        return static_cast<uint32_t>(((i % nSide) + nSide) % nSide);
+    case GX_MIRROR: {
+        uint32_t const m = bPow2 ? static_cast<uint32_t>(i) & (2 * n - 1)
+                                 : static_cast<uint32_t>(((i % (2 * nSide)) + 2 * nSide) % (2 * nSide));
+        return m < n ? m : 2 * n - 1 - m;
+    }
+    default: return static_cast<uint32_t>(std::clamp<int64_t>(i, 0, nSide - 1));
+    }
+}
+
+} // namespace gx
+
 // Samples one texture object; built once per object and draw, it takes the
 // object's decoded levels from the cache (decoding them there when the
 // image's bytes are new or changed) so that each sample only filters. It
@@ -133,8 +185,21 @@ public:
     explicit GXHostTexSampler(GXTexObj const& obj);
 
     GXColor Sample(float s, float t, float lod) const;
+    // Sample at any lod, for a sampler whose lod selects nothing
+    // (LodSelects false): inline, for the pixel loop.
+    [[gnu::always_inline]] GXColor SampleAnyLod(float s, float t) const
+    {
+        if (m_nLevels == 0)
+            return GXColor{0, 0, 0, 255};
+        return Filter(0, s, t, GXHostIsLinearFilter(m_nMagFilter));
+    }
 
     bool IsValid() const { return m_nLevels > 0; }
+    // Whether the level of detail can change a sample: a mipmap filter with
+    // more than one level, or magnifying and minifying filters that differ
+    // in blending. When not, Sample gives the same texel at every lod, and a
+    // caller need not find it.
+    bool LodSelects() const { return m_bLodSelects; }
     uint32_t GetLevelCount() const { return m_nLevels; }
     // Level 0's decoded texels, row by row (the object's width a row); null
     // when not valid.
@@ -159,6 +224,7 @@ private:
     uint32_t m_nLevels = 0;
     uint8_t m_nWrapS = 0, m_nWrapT = 0;
     uint8_t m_nMinFilter = 0, m_nMagFilter = 0;
+    bool m_bLodSelects = false;
     float m_fMinLod = 0.0f, m_fMaxLod = 0.0f, m_fLodBias = 0.0f;
 };
 
@@ -166,3 +232,25 @@ private:
 // detail `lod`, as GXHostTexSampler does (which the pipeline should build once
 // per draw instead).
 GXColor GXHostSampleTexture(GXTexObj const& obj, float s, float t, float lod);
+
+[[gnu::always_inline]] inline GXColor GXHostTexSampler::Filter(uint32_t nLevel, float s, float t, bool bLinear) const
+{
+    Level const& level = m_levels[std::min(nLevel, m_nLevels - 1)];
+    GXColor const* pTexels = level.pTexels;
+    if (!bLinear)
+        return pTexels[gx::TexWrap(gx::TexFixed8(t * level.fHeight) >> 8, level.nHeight, m_nWrapT) * level.nWidth +
+                       gx::TexWrap(gx::TexFixed8(s * level.fWidth) >> 8, level.nWidth, m_nWrapS)];
+    int64_t const u = gx::TexFixed8(s * level.fWidth - 0.5f), v = gx::TexFixed8(t * level.fHeight - 0.5f);
+    int64_t const x = u >> 8, y = v >> 8;
+    uint32_t const fu = static_cast<uint32_t>(u & 255), fv = static_cast<uint32_t>(v & 255);
+    uint32_t const x0 = gx::TexWrap(x, level.nWidth, m_nWrapS), x1 = gx::TexWrap(x + 1, level.nWidth, m_nWrapS);
+    GXColor const* pRow0 = pTexels + gx::TexWrap(y, level.nHeight, m_nWrapT) * level.nWidth;
+    GXColor const* pRow1 = pTexels + gx::TexWrap(y + 1, level.nHeight, m_nWrapT) * level.nWidth;
+    GXColor const c0 = pRow0[x0], c1 = pRow0[x1], c2 = pRow1[x0], c3 = pRow1[x1];
+    uint32_t const w0 = (256 - fu) * (256 - fv), w1 = fu * (256 - fv), w2 = (256 - fu) * fv, w3 = fu * fv;
+    auto channel = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        return static_cast<uint8_t>((a * w0 + b * w1 + c * w2 + d * w3 + (1u << 15)) >> 16);
+    };
+    return GXColor{channel(c0.r, c1.r, c2.r, c3.r), channel(c0.g, c1.g, c2.g, c3.g), channel(c0.b, c1.b, c2.b, c3.b),
+                   channel(c0.a, c1.a, c2.a, c3.a)};
+}

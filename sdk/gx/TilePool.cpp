@@ -9,25 +9,9 @@
 #include <memory>
 #include <string_view>
 
+#include <sched.h>
+
 namespace gx {
-
-namespace {
-
-// Some tens of microseconds of looking before a thread blocks: long enough
-// to bridge the set-up between two draws, short enough not to take a loaded
-// host's cores from threads with work.
-constexpr int kSpins = 1000;
-
-void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-} // namespace
 
 TilePool::TilePool(uint32_t nThreads) : m_wake(std::max(nThreads, 1u) - 1)
 {
@@ -71,12 +55,8 @@ void TilePool::Work(uint32_t nIndex)
 {
     uint32_t nSeen = 0;
     for (;;) {
-        // A frame's draws follow each other closely: a worker looks for the
-        // next task a while before it sleeps, so that a draw need not wake
-        // it.
-        for (int i = 0; i < kSpins && static_cast<uint32_t>(m_claim.load(std::memory_order_relaxed) >> 32) == nSeen;
-             ++i)
-            Pause();
+        // Between tasks a worker sleeps on its own condition: it takes no
+        // core from the host's other threads while the frame is set up.
         Task task;
         {
             std::unique_lock lock(m_mutex);
@@ -112,8 +92,6 @@ void TilePool::Run(uint32_t nTiles, TileFn fn, void* pContext, uint32_t nMaxThre
     for (uint32_t i = 0; i < nWorkers; ++i)
         m_wake[i].notify_one();
     RunTiles(task);
-    for (int i = 0; i < kSpins && m_nDone.load(std::memory_order_acquire) != nTiles; ++i)
-        Pause();
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [&] { return m_nDone.load(std::memory_order_acquire) == nTiles; });
 }
@@ -132,12 +110,24 @@ uint32_t ParseThreads(std::string_view text)
     return n;
 }
 
+// The cores the process may run on (its affinity mask, which a container
+// or taskset narrows), else the host's.
+uint32_t AllowedCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        if (int const n = CPU_COUNT(&set); n > 0)
+            return static_cast<uint32_t>(n);
+    return std::thread::hardware_concurrency();
+}
+
 uint32_t DefaultThreads()
 {
     if (char const* pEnv = std::getenv("ENGINE_GX_THREADS"))
         if (uint32_t const n = ParseThreads(pEnv))
             return n;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    return std::clamp(AllowedCores(), 1u, kMaxThreads);
 }
 
 struct PoolHost {

@@ -10,6 +10,8 @@
 //
 // Internal to the graphics stand-in; the public face (the thread count) is
 // GXHostSetRasterThreads in sdk/gx.h.
+#include "sdk/gx.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -71,11 +73,17 @@ TilePool& GetTilePool();
 
 // Runs fn(nFirst, nEnd) on the pool for the rows nFirst .. nEnd - 1 of each
 // band of kBandRows of the rows 0 .. nRows - 1: for passes over the buffer
-// whose rows are independent (copies, clears, conversions).
+// whose rows are independent (copies, clears, conversions). With one thread
+// the rows run in one call on the calling thread, past no pool.
 template <class Fn>
 void ForEachRowBand(uint32_t nRows, Fn const& fn)
 {
     constexpr uint32_t kBandRows = 16;
+    if (GXHostGetRasterThreads() == 1) {
+        if (nRows > 0)
+            fn(0u, nRows);
+        return;
+    }
     struct Context {
         Fn const* pFn;
         uint32_t nRows;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+
 namespace {
 
 constexpr uint32_t kWidth = 640, kHeight = 456;
@@ -147,7 +149,7 @@ TEST_F(GXThreadTest, FramesAreTheSameAtEveryThreadCount)
 {
     // Taken with the pipeline before it had threads; any count gives them.
     constexpr uint64_t kGolden = 0x85c277a179c7af25ull, kCopiesGolden = 0x94e99f5b7626e709ull;
-    for (uint32_t nThreads : {1u, 2u, 3u, 16u}) {
+    for (uint32_t nThreads : {1u, 2u, 3u, 4u, 16u}) {
         GXHostSetRasterThreads(nThreads);
         DrawScene();
         EXPECT_EQ(FrameHash(), kGolden) << nThreads << " threads";
@@ -178,9 +180,19 @@ TEST_F(GXThreadTest, ThreadCountFromTheOptionAndTheEnvironment)
     setenv("ENGINE_GX_THREADS", "7", 1);
     GXHostSetRasterThreads(0);
     EXPECT_EQ(GXHostGetRasterThreads(), 7u);
+    // Without a count the default is the cores the process may run on: here
+    // two of them, the test's thread narrowed to its first two allowed CPUs.
     setenv("ENGINE_GX_THREADS", "many", 1);
+    cpu_set_t saved_set, two;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved_set, &saved_set), 0);
+    CPU_ZERO(&two);
+    for (int nCpu = 0; nCpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++nCpu)
+        if (CPU_ISSET(nCpu, &saved_set))
+            CPU_SET(nCpu, &two);
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
     GXHostSetRasterThreads(0);
-    EXPECT_GE(GXHostGetRasterThreads(), 1u); // the host's cores
+    EXPECT_EQ(GXHostGetRasterThreads(), static_cast<uint32_t>(CPU_COUNT(&two)));
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved_set, &saved_set), 0);
     if (pSaved)
         setenv("ENGINE_GX_THREADS", saved.c_str(), 1);
     else

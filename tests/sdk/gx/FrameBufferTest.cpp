@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 static bool operator==(GXColor a, GXColor b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
@@ -142,6 +143,44 @@ TEST_F(GXPixelFormat, DitherAddsTheOrderedThresholdToColourOnly)
     GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
     Rect(0, 0, 8, 4, flat);
     EXPECT_EQ(GXHostGetFrameBufferPixel(0, 1), (GXColor{0x41, 0x41, 0x41, 0xFF}));
+}
+
+} // namespace
+
+namespace {
+
+// The copy filter's vertical pass over whole rows, against its formula
+// worked here for every byte: with coefficients summing to 64 (the sums in
+// 16-bit lanes), and with larger ones (past 16 bits, in 32), from pixels
+// that differ byte by byte and a start that is not a multiple of the lanes.
+TEST(GXCopySourceRow, FilteredRowsFollowTheFormulaAtEveryByte)
+{
+    GXHostReset();
+    gx::FrameBuffer& fb = gx::GetFrameBuffer();
+    for (uint32_t i = 0; i < gx::kEfbWidth * 16 * 4; ++i)
+        fb.color[i] = static_cast<uint8_t>(i * 37 + (i >> 9) * 11);
+    uint8_t const usual[7] = {0, 8, 16, 16, 16, 8, 0}, strong[7] = {63, 0, 63, 63, 63, 0, 63};
+    for (uint8_t const* pWeights : {usual, strong}) {
+        GXSetCopyFilter(GX_FALSE, nullptr, GX_TRUE, pWeights);
+        GXHostState const& s = GXHostGetState();
+        gx::CopyRows const rows{0, 16};
+        for (uint32_t y : {0u, 5u, 15u}) {
+            uint8_t scratch[gx::kEfbWidth * 4];
+            uint32_t const x = 3, nCount = gx::kEfbWidth - 5;
+            uint8_t const* p = gx::CopySourceRow(s, fb, rows, y).Read(x, nCount, scratch);
+            int nWrong = 0;
+            for (uint32_t i = 0; i < nCount * 4; ++i) {
+                uint32_t sum = 32;
+                for (int k = 0; k < 7; ++k) {
+                    uint32_t const row = static_cast<uint32_t>(std::clamp<int>(int(y) + k - 3, 0, 15));
+                    sum += pWeights[k] * fb.color[(row * gx::kEfbWidth + x) * 4 + i];
+                }
+                nWrong += p[i] != std::min<uint32_t>(sum >> 6, 255);
+            }
+            EXPECT_EQ(nWrong, 0) << "row " << y << " first weight " << int(pWeights[0]);
+        }
+    }
+    GXHostReset();
 }
 
 } // namespace

@@ -76,6 +76,43 @@ void TextureStage(GXTexObj& obj, GXTexFilter filter, GXTexWrapMode wrap = GX_CLA
     GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
 }
 
+// A 32 x 32 mipmapped RGBA8 image, its levels in colours of their own.
+std::vector<uint8_t>& MipImage()
+{
+    static std::vector<uint8_t> s_image =
+        texture_encoder::Encode(GX_TF_RGBA8, 32, 32, 6, [](uint32_t n, uint32_t x, uint32_t y) {
+            return GXColor{uint8_t(n * 40 + x), uint8_t(y * 7), uint8_t(200 - n * 30), uint8_t(100 + x + y)};
+        });
+    return s_image;
+}
+
+// A floor seen in perspective: a quad from 1 to 10 units in front of the
+// eye, its texture repeated over it and its vertex colours apart, so that
+// depth, 1/w, colours and coordinates all vary across the screen.
+void PerspectiveFloor()
+{
+    Mtx44 proj;
+    C_MTXFrustum(proj, 0.5f, -0.5f, -0.7f, 0.7f, 1.0f, 10.0f);
+    GXSetProjection(proj, GX_PERSPECTIVE);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    Vertex(-4.0f, -1.0f, -1.2f, GXColor{255, 240, 200, 255}, 0, 0);
+    Vertex(4.0f, -1.0f, -1.2f, GXColor{180, 255, 90, 200}, 5, 0);
+    Vertex(4.0f, -1.0f, -10.5f, GXColor{30, 60, 250, 120}, 5, 9);
+    Vertex(-4.0f, -1.0f, -10.5f, GXColor{250, 20, 100, 40}, 0, 9);
+    GXEnd();
+}
+
+// The floor with its texture's colour modulated, its alpha the one input
+// `alpha` passed on, blended by that alpha.
+void BlendedFloorWithAlpha(GXTexObj& obj, GXTexFilter filter, GXTevAlphaArg alpha)
+{
+    TextureStage(obj, filter, GX_REPEAT);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, alpha);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    PerspectiveFloor();
+}
+
 struct Frame {
     std::vector<GXColor> color;
     std::vector<uint32_t> depth;
@@ -92,7 +129,8 @@ Frame Capture()
     return f;
 }
 
-enum class Path { kCopy, kFill, kShade };
+// kSpan: a span loop made for the state; kShade: the general per-pixel loop.
+enum class Path { kCopy, kFill, kSpan, kShade };
 
 struct Case {
     char const* pName;
@@ -112,7 +150,8 @@ Frame Draw(Case const& c, bool bFast, GXHostRasterCounts& counts)
     GXTexObj obj{}, depthObj{};
     c.draw(obj, depthObj);
     GXHostRasterCounts const after = GXHostGetRasterCounts();
-    counts = {after.nShaded - before.nShaded, after.nCopied - before.nCopied, after.nFilled - before.nFilled};
+    counts = {after.nShaded - before.nShaded, after.nCopied - before.nCopied, after.nFilled - before.nFilled,
+              after.nSpanned - before.nSpanned};
     return Capture();
 }
 
@@ -128,7 +167,7 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
         // The interpolated coordinates fall a hair short of some texel
         // centres: the filter blends 1/256 of a neighbour there, which a
         // copy would not.
-        {"1:1, linear", Path::kShade,
+        {"1:1, linear", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_LINEAR);
              Quad(100, 56, kTexW, kTexH, 0, 0, s1, t1);
@@ -170,19 +209,19 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
              GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
              Quad(33, 301, kTexW, kTexH, 0, 0, s1, t1);
          }},
-        {"blending", Path::kShade,
+        {"blending", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_NEAR);
              GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
              Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
          }},
-        {"fog", Path::kShade,
+        {"fog", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_NEAR);
              GXSetFog(GX_FOG_ORTHO_LIN, 0.0f, 1.0f, 0.0f, 1.0f, GXColor{255, 0, 0, 255});
              Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
          }},
-        {"alpha compare", Path::kShade,
+        {"alpha compare", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_NEAR);
              GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
@@ -194,18 +233,18 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
              GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
              Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
          }},
-        {"modulated by the vertex colour", Path::kShade,
+        {"modulated by the vertex colour", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_NEAR);
              GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
              Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1, GXColor{200, 100, 50, 255});
          }},
-        {"one texel off 1:1, linear", Path::kShade,
+        {"one texel off 1:1, linear", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_LINEAR);
              Quad(101, 57, kTexW + 1, kTexH, 0, 0, s1, t1);
          }},
-        {"half a texel off, linear", Path::kShade,
+        {"half a texel off, linear", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_LINEAR);
              Quad(101, 57, kTexW, kTexH, 0.5f / kTexW, 0, s1 + 0.5f / kTexW, t1);
@@ -225,30 +264,93 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
              GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
              Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78});
          }},
-        {"flat quad, depth tested", Path::kShade,
+        {"flat quad, depth tested", Path::kSpan,
          [&](GXTexObj&, GXTexObj&) {
              GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
              Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78}, -0.5f);
          }},
-        {"flat quad, dithered", Path::kShade,
+        {"flat quad, dithered", Path::kSpan,
          [&](GXTexObj&, GXTexObj&) {
              GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
              GXSetDither(GX_TRUE);
              Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78});
          }},
-        {"flat quad, blended", Path::kShade,
+        {"flat quad, blended", Path::kSpan,
          [&](GXTexObj&, GXTexObj&) {
              GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
              Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78});
+         }},
+        // The states past the span loops: the general loop shades them.
+        {"subtracted", Path::kShade,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR, GX_REPEAT);
+             GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+             Quad(101, 57, 90, 70, 0.1f, 0.2f, 2.3f, 1.7f);
+         }},
+        {"into RGB565", Path::kShade,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR, GX_REPEAT);
+             GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+             Quad(101, 57, 90, 70, 0.1f, 0.2f, 2.3f, 1.7f, GXColor{200, 100, 50, 255});
+         }},
+        {"minified with a mipmap filter", Path::kShade,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR, GX_REPEAT);
+             GXInitTexObj(&o, MipImage().data(), 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_TRUE);
+             GXInitTexObjLOD(&o, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+             GXLoadTexObj(&o, GX_TEXMAP0);
+             Quad(101, 57, 90, 70, 0.1f, 0.2f, 6.3f, 4.7f);
+         }},
+        // The sample's floors: perspective, a texture modulated by the vertex
+        // colour, depth tested and written, into RGBA6; then with a blend and
+        // fog, and with a second stage.
+        {"perspective floor", Path::kSpan,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR, GX_REPEAT);
+             GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+             PerspectiveFloor();
+         }},
+        {"perspective floor, blended and fogged", Path::kSpan,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR, GX_MIRROR);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+             GXSetFog(GX_FOG_PERSP_LIN, 2.0f, 9.0f, 1.0f, 10.0f, GXColor{40, 60, 200, 255});
+             PerspectiveFloor();
+         }},
+        {"perspective floor, its alpha the vertex alpha, blended", Path::kSpan,
+         [&](GXTexObj& o, GXTexObj&) { BlendedFloorWithAlpha(o, GX_LINEAR, GX_CA_RASA); }},
+        {"perspective floor, its alpha the texel's, into RGBA6", Path::kSpan,
+         [&](GXTexObj& o, GXTexObj&) {
+             GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+             BlendedFloorWithAlpha(o, GX_NEAR, GX_CA_TEXA);
+         }},
+        {"perspective floor, two stages", Path::kSpan,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR, GX_REPEAT);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetNumTevStages(2);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_CPREV, GX_CC_TEXC, GX_CC_RASA, GX_CC_ZERO);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+             PerspectiveFloor();
          }},
     };
     for (Case const& c : cases) {
         GXHostRasterCounts fast{}, general{};
         Frame const a = Draw(c, true, fast), b = Draw(c, false, general);
-        EXPECT_EQ(general.nCopied + general.nFilled, 0u) << c.pName;
+        EXPECT_GT(general.nShaded, 0u) << c.pName;
+        EXPECT_EQ(general.nCopied + general.nFilled + general.nSpanned, 0u) << c.pName;
         switch (c.expected) {
         case Path::kCopy: EXPECT_EQ(fast.nCopied, general.nShaded) << c.pName; break;
         case Path::kFill: EXPECT_EQ(fast.nFilled, general.nShaded) << c.pName; break;
+        case Path::kSpan: EXPECT_EQ(fast.nSpanned, general.nShaded) << c.pName; break;
         case Path::kShade: EXPECT_EQ(fast.nShaded, general.nShaded) << c.pName; break;
         }
         size_t nColor = 0, nDepth = 0;

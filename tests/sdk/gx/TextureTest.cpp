@@ -583,6 +583,54 @@ TEST_F(GXTextureMips, TheKitsDefaultsBlendLevelsAndATextureWithoutMipsKeepsLevel
     EXPECT_EQ(GXHostGetTexObjBufferSize(flat.obj), 256u);
 }
 
+// The pixel loop skips the level of detail of a sampler whose LodSelects is
+// false: such a sampler must give one result at every lod, and one that
+// says the lod selects must have lods that differ.
+TEST_F(GXTextureMips, ALodThatSelectsNothingGivesOneSampleAtEveryLod)
+{
+    struct Case {
+        bool bMipmap;
+        GXTexFilter minFilter, magFilter;
+        bool bSelects;
+    } const cases[] = {
+        {false, GX_LINEAR, GX_LINEAR, false},      {false, GX_NEAR, GX_NEAR, false},
+        {false, GX_LIN_MIP_LIN, GX_LINEAR, false}, {false, GX_NEAR_MIP_NEAR, GX_NEAR, false},
+        {true, GX_LINEAR, GX_LINEAR, false},       {true, GX_NEAR, GX_NEAR, false},
+        {false, GX_LINEAR, GX_NEAR, true},         {false, GX_NEAR_MIP_LIN, GX_LINEAR, true},
+        {true, GX_LIN_MIP_LIN, GX_LINEAR, true},   {true, GX_NEAR_MIP_NEAR, GX_NEAR, true},
+        {true, GX_LIN_MIP_NEAR, GX_LINEAR, true},
+    };
+    float const lods[] = {-32.0f, -1.0f, 0.0f, 0.3f, 0.5f,
+                          1.0f,   1.7f,  2.5f, 9.0f, std::numeric_limits<float>::quiet_NaN()};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mipmap " << c.bMipmap << " filters " << c.minFilter << " " << c.magFilter);
+        // Each level's colour, its texels varying across, so that the near
+        // and linear filters differ too.
+        Texture t(texture_encoder::Encode(GX_TF_RGBA8, 8, 8, 4,
+                                          [](uint32_t n, uint32_t x, uint32_t y) {
+                                              GXColor c = kLevels[n];
+                                              c.a = static_cast<uint8_t>(x * 37 + y * 11);
+                                              return c;
+                                          }),
+                  8, 8, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, c.bMipmap);
+        t.Lod(c.minFilter, c.magFilter, 0.0f, 3.0f);
+        GXHostTexSampler const sampler(t.obj);
+        EXPECT_EQ(sampler.LodSelects(), c.bSelects);
+        bool bDiffers = false;
+        for (float const s : {0.1f, 0.33f, 0.71f})
+            for (float const lod : lods) {
+                GXColor const a = sampler.Sample(s, 0.4f, lod), b = sampler.Sample(s, 0.4f, -32.0f);
+                bDiffers = bDiffers || Rgba(a) != Rgba(b);
+                if (!c.bSelects) {
+                    EXPECT_COLOR(a, b) << "s " << s << " lod " << lod;
+                }
+            }
+        if (c.bSelects) {
+            EXPECT_TRUE(bDiffers);
+        }
+    }
+}
+
 TEST(GXTexture, LodIsTheLongerFootprintInTexels)
 {
     Texture tex({}, 64, 32, GX_TF_RGB565);
