@@ -12,6 +12,9 @@
 #include "game/gcPlayer.h"
 #include "game/gcRegion.h"
 #include "net/gcReplicationVisitor.h"
+#include "net/gcReplicationGroup.h"
+#include "net/messages/gcMsgLoadedState.h"
+#include "net/messages/gcMsgUpdateEntityState.h"
 #include "net/nwConfigBase.h"
 #include "net/nwHeadset.h"
 #include "net/nwNetwork.h"
@@ -22,6 +25,8 @@
 #include "script/gcEnumeration.h"
 #include "script/gcEvent.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
 uint32_t gcNetGame::s_nFlags = 0;
@@ -30,6 +35,25 @@ int32_t gcNetGame::s_nServerClientId = 0;
 nwConnectionHandle gcNetGame::s_hClientConnection = 0;
 
 namespace {
+
+// The server as the command line named it ("host:port"), for the messages
+// below; empty for a client the lobby started.
+char s_sServerText[64] = "";
+// The client connection already told as connected: the join starts once
+// per connection.
+nwConnectionHandle s_hJoinedConnection = 0;
+
+// The program's one line on stderr about the network game: what happened
+// and, where it helps, what to do. Never given the password.
+[[gnu::format(printf, 1, 2)]] void TellNetwork(char const* pFormat, ...)
+{
+    char sLine[256];
+    va_list arguments;
+    va_start(arguments, pFormat);
+    std::vsnprintf(sLine, sizeof sLine, pFormat, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "net: %s\n", sLine);
+}
 
 // Ends the network game whatever its flags say: what Stop does once it has
 // seen flag 0x1, and what the loss of the server does.
@@ -55,6 +79,57 @@ void RunGameEvent(int nEvent, gcEventStackData& frame)
     gcEventParams params;
     params.m_bHandled = true;
     pGame->m_events[nEvent].Run(&params, frame);
+}
+
+// The server for the lines below.
+char const* ServerText() { return s_sServerText[0] ? s_sServerText : "the lobby's host"; }
+
+// What an error code means to a person, with what to do where that helps;
+// the client's line names its server, the host's the peer's slot.
+char const* ErrorText(nwConnection::nwConnectionError nError)
+{
+    switch (nError) {
+    case nwConnection::nwConnectionError_BadCheckWord: return "refused: the host runs another game version";
+    case nwConnection::nwConnectionError_BadPassword:
+        return "refused: wrong password (ENGINE_NET_PASSWORD must be the host's)";
+    case nwConnection::nwConnectionError_NoBufferMemory: return "refused: no memory for the connection's buffers";
+    case nwConnection::nwConnectionError_NoConnection:
+        return "refused: the game is full (the host takes /max_connections peers)";
+    case nwConnection::nwConnectionError_Refused: return "refused: the host takes no peers now";
+    case nwConnection::nwConnectionError_Disconnected:
+        return "disconnected: the connection was closed, or the peer cannot be reached";
+    case nwConnection::nwConnectionError_Timeout: return "timed out: nothing heard for 10 seconds";
+    case nwConnection::nwConnectionError_MessageTooLarge: return "disconnected: a message too large to send";
+    case nwConnection::nwConnectionError_ResendBufferFull:
+        return "disconnected: too much traffic waiting for acknowledgement";
+    default: return "disconnected";
+    }
+}
+
+void TellConnectionError(nwConnectionHandle hConnection, nwConnection::nwConnectionError nError, bool bServerLost)
+{
+    // A client that never heard its host may have the wrong host or port.
+    char const* const pHint =
+        nError == nwConnection::nwConnectionError_Timeout ? " (is the host running, on that port?)" : "";
+    if (bServerLost)
+        TellNetwork("%s: %s%s", ServerText(), ErrorText(nError), pHint);
+    else
+        TellNetwork("peer %u: %s", unsigned{hConnection & 0xFF}, ErrorText(nError));
+}
+
+// The client's connection was accepted: the program says so, the game's
+// connection callback runs, and the client tells the server what it holds,
+// as a map start does: the server answers a client on another map load (or
+// on none, as a client that joins a running game is) with the map to load,
+// and one on its own map with its state. Without it a client that joins
+// after the server's map started would wait for a map forever.
+void JoinServer()
+{
+    s_hJoinedConnection = gcNetGame::s_hClientConnection;
+    TellNetwork("connected to %s", ServerText());
+    if (nwNetwork::s_networkConnEst)
+        nwNetwork::s_networkConnEst();
+    gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, gcMsgLoadedState::CurrentState(true), 0);
 }
 
 void SetSendMaskOnOff(nwConnection* pConnection, uint32_t nOn, uint32_t nOff)
@@ -149,6 +224,10 @@ bool gcNetGame::AreClientsInSync()
 void gcNetGame::Update(cTimeValue step)
 {
     nwNetwork::Update(step);
+    nwConnection const* const pServer = nwSocket::GetConnection(s_hClientConnection);
+    if ((s_nFlags & s_nClient) && pServer && pServer->m_nState == nwConnection::s_nConnected &&
+        s_hJoinedConnection != s_hClientConnection)
+        JoinServer();
     nwLobby* const pLobby = nwNetwork::GetLobby();
     if (pLobby && pLobby->IsNotificationPending()) {
         gcEventStackData frame;
@@ -156,10 +235,48 @@ void gcNetGame::Update(cTimeValue step)
     }
 }
 
+namespace {
+
+// Whether this console sends the entity's state: an entity of one owner
+// (network mode 0) in the game's world, active, that this console
+// controls. Simulated and local entities are left to their own rules.
+bool SendsState(gcEntity const& entity)
+{
+    uint32_t constexpr nModes = gcEntity::FLAG_NET_OWNED | gcEntity::FLAG_NET_SIMULATED | gcEntity::FLAG_NET_LOCAL;
+    return (entity.m_nFlags & nModes) == gcEntity::FLAG_NET_OWNED && entity.IsActive() && entity.GetModel().m_pWorld &&
+        entity.IsLocallyControlled();
+}
+
+// The state pass of a frame: each joined peer gets the state of every
+// entity this console controls, group by group by the replication's delta
+// rules (a group the peer holds unchanged stays out, a message with no
+// group is not sent), unreliably: a lost state is superseded by a later
+// one, and a changed group goes again for its resend count. Only while the
+// map runs: the peers' own map starts decide when states apply.
+void ReplicateToPeers(nwSocket const& socket)
+{
+    gcMap const* const pMap = gcMap::GetBuilt();
+    if (!gcNetGame::IsMapReady() || !(pMap->GetState() & gcMap::STATE_RUNNING))
+        return;
+    ++gcReplicationGroup::s_nUpdateCount;
+    for (int nSlot = 0; nSlot < socket.GetMaxConnections(); ++nSlot) {
+        nwConnection* const pConnection = nwSocket::GetConnection(socket.GetConnection(nSlot));
+        for (gcEntity* pEntity = gcEntity::s_pFirstEntity; pEntity && pConnection && pConnection->IsReady();
+             pEntity = pEntity->GetNextInRing())
+            if (SendsState(*pEntity))
+                pConnection->Send(nwConnection::nwSendMethod_Unreliable,
+                                  gcMsgUpdateEntityState(cHandleT<gcEntity>(pEntity), false), 1, nullptr);
+    }
+}
+
+} // namespace
+
 void gcNetGame::SendAllBufferedMessages()
 {
-    if (nwSocket* pSocket = nwSocket::GetSocket(nwNetwork::GetGameSocket()))
+    if (nwSocket* pSocket = nwSocket::GetSocket(nwNetwork::GetGameSocket())) {
+        ReplicateToPeers(*pSocket);
         pSocket->FlushAll();
+    }
 }
 
 void gcNetGame::OnConnectionError(nwConnectionHandle hConnection, nwConnection::nwConnectionError nError)
@@ -167,7 +284,9 @@ void gcNetGame::OnConnectionError(nwConnectionHandle hConnection, nwConnection::
     // The player bound to the connection, before the socket (and with it
     // the connection) may go.
     gcPlayer const* const pPlayer = gcPlayer::GetPlayerForConnection(hConnection);
-    if (hConnection == s_hClientConnection && (s_nFlags & s_nRunning))
+    bool const bServerLost = hConnection == s_hClientConnection && (s_nFlags & s_nRunning);
+    TellConnectionError(hConnection, nError, bServerLost);
+    if (bServerLost)
         EndNetworkGame();
     gcEventStackData frame;
     frame.m_fParams[0] = pPlayer ? static_cast<float>(pPlayer->GetIndex() + 1) : -1.0f;
@@ -231,7 +350,11 @@ void gcNetGame::HandleCommandLine()
     }
     if (cGetCommandLineValue("host", nullptr)) {
         StartInterface(nMode);
-        StartServer();
+        unsigned const nPort = nwNetwork::GetConfiguredPort();
+        if (StartServer())
+            TellNetwork("hosting on port %u for %d peers", nPort, int{s_nMaxConnections});
+        else
+            TellNetwork("cannot host on port %u: another program holds it, or it cannot be opened", nPort);
         return;
     }
     cStr host;
@@ -250,8 +373,10 @@ void gcNetGame::HandleCommandLine()
     StartInterface(nMode);
     // A socket of no connections on any port, only to parse the address.
     nwSocket* const pParser = nwSocket::GetSocket(nwNetwork::CreateGameSocket(0, 0));
-    if (!pParser)
+    if (!pParser) {
+        TellNetwork("cannot join %s: no network socket could be opened", host.Get());
         return;
+    }
     cStr const address("%s:%i", host.Get(), int{nwNetwork::GetConfiguredPort()});
     nwAddress server;
     bool const bParsed = pParser->AddressFromString(address.Get(), &server);
@@ -259,11 +384,18 @@ void gcNetGame::HandleCommandLine()
     // connections is left as the game socket.
     pParser->Destroy();
     nwNetwork::s_hGameSocket = 0;
-    if (!bParsed)
+    if (!bParsed) {
+        TellNetwork("cannot join %s: not a host name or address (give /connect=HOST, such as 127.0.0.1)",
+                    address.Get());
         return;
+    }
     char sPassword[s_nPasswordSize];
     GetPasswordSetting(sPassword);
-    StartClient(false, server, sPassword);
+    if (StartClient(false, server, sPassword)) {
+        cStrCopy(s_sServerText, address.Get(), static_cast<int>(sizeof s_sServerText));
+        TellNetwork("connecting to %s", ServerText());
+    } else
+        TellNetwork("cannot join %s: no network socket could be opened", address.Get());
 }
 
 namespace {
@@ -272,8 +404,9 @@ namespace {
 bool AcceptPeer() { return (gcNetGame::s_nFlags & gcNetGame::s_nServer) != 0; }
 
 // An accepted peer: the game's own notice of an established connection.
-void PeerConnected(nwConnectionHandle)
+void PeerConnected(nwConnectionHandle hConnection)
 {
+    TellNetwork("peer %u: connected", unsigned{hConnection & 0xFF});
     if (nwNetwork::s_networkConnEst)
         nwNetwork::s_networkConnEst();
 }
@@ -283,6 +416,7 @@ void PeerConnected(nwConnectionHandle)
 bool gcNetGame::StartClient(bool bLobby, nwAddress const& server, char const* pPassword)
 {
     Stop();
+    s_sServerText[0] = '\0';
     s_nFlags |= s_nRunning | s_nClient;
     nwConfigBase const* const pConfig = nwConfigBase::s_pInstance;
     if (pConfig && pConfig->m_bStartState)
