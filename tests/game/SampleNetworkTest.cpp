@@ -123,10 +123,9 @@ struct NetworkDisc {
 std::vector<std::string> ProgramArguments(TempDir const& temp, NetworkDisc const& disc, std::string const& name,
                                           int nFrames, std::string const& key)
 {
-    std::vector<std::string> arguments{"--disc=" + disc.disc.string(),
-                                       "--storage=" + (temp.Path() / (name + "-storage")).string(),
-                                       "--input=" + (temp.Path() / (name + "-input.txt")).string(),
-                                       "--vi-frames=" + std::to_string(nFrames), key};
+    std::vector<std::string> arguments{
+        "--disc=" + disc.disc.string(), "--storage=" + (temp.Path() / (name + "-storage")).string(),
+        "--input=" + (temp.Path() / (name + "-input.txt")).string(), "--vi-frames=" + std::to_string(nFrames), key};
     if (name == "client")
         arguments.insert(arguments.end() - 1, "--vi-save-frames=1-:" + (temp.Path() / "frames").string());
     return arguments;
@@ -168,6 +167,9 @@ int StopHost(Host const& host)
 struct ClientFrames {
     // Frames with anything drawn (more than 1% of the pixels not black).
     int nDrawn = 0;
+    // Frames that show a room: its floor across the view (more than a third
+    // of the pixels not black).
+    int nRoom = 0;
     // Distinct frames among them.
     int nDistinct = 0;
 };
@@ -184,6 +186,7 @@ ClientFrames ReadClientFrames(fs::path const& folder, int nFrames)
         if (png.rgb.empty() || nLit * 100 <= png.rgb.size() / 3)
             continue;
         ++frames.nDrawn;
+        frames.nRoom += nLit * 3 > png.rgb.size() / 3;
         distinct.insert(png.rgb);
     }
     frames.nDistinct = static_cast<int>(distinct.size());
@@ -241,6 +244,7 @@ TEST(SampleNetwork, AClientJoinsTheHostsMapAndSeesItMove)
     // The client draws the host's map, and what it shows moves: the host's
     // entities, whose states it receives, walk.
     EXPECT_GT(run.frames.nDrawn, (kJoinFrames - kAfterPlay) / 2);
+    EXPECT_GT(run.frames.nRoom, (kJoinFrames - kAfterPlay) / 2);
     EXPECT_GT(run.frames.nDistinct, 20);
 }
 
