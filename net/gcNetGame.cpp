@@ -37,7 +37,7 @@ nwConnectionHandle gcNetGame::s_hClientConnection = 0;
 namespace {
 
 // The server as the command line named it ("host:port"), for the messages
-// below; empty for a client the lobby started.
+// below; empty for a client started otherwise (the lobby's).
 char s_sServerText[64] = "";
 // The client connection already told as connected: the join starts once
 // per connection.
@@ -82,7 +82,7 @@ void RunGameEvent(int nEvent, gcEventStackData& frame)
 }
 
 // The server for the lines below.
-char const* ServerText() { return s_sServerText[0] ? s_sServerText : "the lobby's host"; }
+char const* ServerText() { return s_sServerText[0] ? s_sServerText : "the host"; }
 
 // What an error code means to a person, with what to do where that helps;
 // the client's line names its server, the host's the peer's slot.
@@ -118,18 +118,19 @@ void TellConnectionError(nwConnectionHandle hConnection, nwConnection::nwConnect
 }
 
 // The client's connection was accepted: the program says so, the game's
-// connection callback runs, and the client tells the server what it holds,
-// as a map start does: the server answers a client on another map load (or
-// on none, as a client that joins a running game is) with the map to load,
-// and one on its own map with its state. Without it a client that joins
-// after the server's map started would wait for a map forever.
+// connection callback runs, and a client without a map tells the server
+// so, as a map start tells it what it holds: the server answers a client on
+// no map load (or another) with the map to load. Without it a client that
+// joins after the server's map started would wait for a map forever.
 void JoinServer()
 {
     s_hJoinedConnection = gcNetGame::s_hClientConnection;
     TellNetwork("connected to %s", ServerText());
     if (nwNetwork::s_networkConnEst)
         nwNetwork::s_networkConnEst();
-    gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, gcMsgLoadedState::CurrentState(true), 0);
+    // A loaded map's start tells the server itself.
+    if (!gcNetGame::IsMapReady())
+        gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, gcMsgLoadedState::CurrentState(true), 0);
 }
 
 void SetSendMaskOnOff(nwConnection* pConnection, uint32_t nOn, uint32_t nOff)
