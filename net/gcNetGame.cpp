@@ -12,6 +12,9 @@
 #include "game/gcPlayer.h"
 #include "game/gcRegion.h"
 #include "net/gcReplicationVisitor.h"
+#include "net/gcReplicationGroup.h"
+#include "net/messages/gcMsgLoadedState.h"
+#include "net/messages/gcMsgUpdateEntityState.h"
 #include "net/nwConfigBase.h"
 #include "net/nwHeadset.h"
 #include "net/nwNetwork.h"
@@ -20,9 +23,11 @@
 #include "platform/eConfigBase.h"
 #include "platform/eInputJoystick.h"
 #include "script/gcEnumeration.h"
+#include "sdk/os.h"
 #include "script/gcEvent.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +37,25 @@ int32_t gcNetGame::s_nServerClientId = 0;
 nwConnectionHandle gcNetGame::s_hClientConnection = 0;
 
 namespace {
+
+// The server as the command line named it ("host:port"), for the messages
+// below; empty for a client started otherwise (the lobby's).
+char s_sServerText[64] = "";
+// The client connection already told as connected: the join starts once
+// per connection.
+nwConnectionHandle s_hJoinedConnection = 0;
+
+// The program's one line on stderr about the network game: what happened
+// and, where it helps, what to do. Never given the password.
+[[gnu::format(printf, 1, 2)]] void TellNetwork(char const* pFormat, ...)
+{
+    char sLine[256];
+    va_list arguments;
+    va_start(arguments, pFormat);
+    std::vsnprintf(sLine, sizeof sLine, pFormat, arguments);
+    va_end(arguments);
+    OSHostReport("net: %s", sLine);
+}
 
 // Ends the network game whatever its flags say: what Stop does once it has
 // seen flag 0x1, and what the loss of the server does.
@@ -57,6 +81,58 @@ void RunGameEvent(int nEvent, gcEventStackData& frame)
     gcEventParams params;
     params.m_bHandled = true;
     pGame->m_events[nEvent].Run(&params, frame);
+}
+
+// The server for the lines below.
+char const* ServerText() { return s_sServerText[0] ? s_sServerText : "the host"; }
+
+// What an error code means to a person, with what to do where that helps;
+// the client's line names its server, the host's the peer's slot.
+char const* ErrorText(nwConnection::nwConnectionError nError)
+{
+    switch (nError) {
+    case nwConnection::nwConnectionError_BadCheckWord: return "refused: the host runs another game version";
+    case nwConnection::nwConnectionError_BadPassword:
+        return "refused: wrong password (ENGINE_NET_PASSWORD must be the host's)";
+    case nwConnection::nwConnectionError_NoBufferMemory: return "refused: no memory for the connection's buffers";
+    case nwConnection::nwConnectionError_NoConnection:
+        return "refused: the game is full (the host takes /max_connections peers)";
+    case nwConnection::nwConnectionError_Refused: return "refused: the host takes no peers now";
+    case nwConnection::nwConnectionError_Disconnected:
+        return "disconnected: the connection was closed, or the peer cannot be reached";
+    case nwConnection::nwConnectionError_Timeout: return "timed out: nothing heard for 10 seconds";
+    case nwConnection::nwConnectionError_MessageTooLarge: return "disconnected: a message too large to send";
+    case nwConnection::nwConnectionError_ResendBufferFull:
+        return "disconnected: too much traffic waiting for acknowledgement";
+    default: return "disconnected";
+    }
+}
+
+void TellConnectionError(nwConnectionHandle hConnection, nwConnection::nwConnectionError nError, bool bServerLost)
+{
+    // A client that never heard its host may have the wrong host or port.
+    char const* const pHint =
+        nError == nwConnection::nwConnectionError_Timeout ? " (is the host running, on that port?)" : "";
+    if (bServerLost)
+        TellNetwork("%s: %s%s", ServerText(), ErrorText(nError), pHint);
+    else
+        TellNetwork("peer %u: %s", unsigned{hConnection & 0xFF}, ErrorText(nError));
+}
+
+// The client's connection was accepted: the program says so, the game's
+// connection callback runs, and a client without a map tells the server
+// so, as a map start tells it what it holds: the server answers a client on
+// no map load (or another) with the map to load. Without it a client that
+// joins after the server's map started would wait for a map forever.
+void JoinServer()
+{
+    s_hJoinedConnection = gcNetGame::s_hClientConnection;
+    TellNetwork("connected to %s", ServerText());
+    if (nwNetwork::s_networkConnEst)
+        nwNetwork::s_networkConnEst();
+    // A loaded map's start tells the server itself.
+    if (!gcNetGame::IsMapReady())
+        gcNetGame::SendToServer(nwConnection::nwSendMethod_Reliable, gcMsgLoadedState::CurrentState(true), 0);
 }
 
 void SetSendMaskOnOff(nwConnection* pConnection, uint32_t nOn, uint32_t nOff)
@@ -152,6 +228,10 @@ void gcNetGame::Update(cTimeValue step)
 {
     nwNetwork::Update(step);
     gcEntity::DestroyMadeForLostPeers();
+    nwConnection const* const pServer = nwSocket::GetConnection(s_hClientConnection);
+    if ((s_nFlags & s_nClient) && pServer && pServer->m_nState == nwConnection::s_nConnected &&
+        s_hJoinedConnection != s_hClientConnection)
+        JoinServer();
     nwLobby* const pLobby = nwNetwork::GetLobby();
     if (pLobby && pLobby->IsNotificationPending()) {
         gcEventStackData frame;
@@ -159,10 +239,48 @@ void gcNetGame::Update(cTimeValue step)
     }
 }
 
+namespace {
+
+// Whether this console sends the entity's state: an entity of one owner
+// (network mode 0) in the game's world, active, that this console
+// controls. Simulated and local entities are left to their own rules.
+bool SendsState(gcEntity const& entity)
+{
+    uint32_t constexpr nModes = gcEntity::FLAG_NET_OWNED | gcEntity::FLAG_NET_SIMULATED | gcEntity::FLAG_NET_LOCAL;
+    return (entity.m_nFlags & nModes) == gcEntity::FLAG_NET_OWNED && entity.IsActive() && entity.GetModel().m_pWorld &&
+        entity.IsLocallyControlled();
+}
+
+// The state pass of a frame: each joined peer gets the state of every
+// entity this console controls, group by group by the replication's delta
+// rules (a group the peer holds unchanged stays out, a message with no
+// group is not sent), unreliably: a lost state is superseded by a later
+// one, and a changed group goes again for its resend count. Only while the
+// map runs: the peers' own map starts decide when states apply.
+void ReplicateToPeers(nwSocket const& socket)
+{
+    gcMap const* const pMap = gcMap::GetBuilt();
+    if (!gcNetGame::IsMapReady() || !(pMap->GetState() & gcMap::STATE_RUNNING))
+        return;
+    ++gcReplicationGroup::s_nUpdateCount;
+    for (int nSlot = 0; nSlot < socket.GetMaxConnections(); ++nSlot) {
+        nwConnection* const pConnection = nwSocket::GetConnection(socket.GetConnection(nSlot));
+        for (gcEntity* pEntity = gcEntity::s_pFirstEntity; pEntity && pConnection && pConnection->IsReady();
+             pEntity = pEntity->GetNextInRing())
+            if (SendsState(*pEntity))
+                pConnection->Send(nwConnection::nwSendMethod_Unreliable,
+                                  gcMsgUpdateEntityState(cHandleT<gcEntity>(pEntity), false), 1, nullptr);
+    }
+}
+
+} // namespace
+
 void gcNetGame::SendAllBufferedMessages()
 {
-    if (nwSocket* pSocket = nwSocket::GetSocket(nwNetwork::GetGameSocket()))
+    if (nwSocket* pSocket = nwSocket::GetSocket(nwNetwork::GetGameSocket())) {
+        ReplicateToPeers(*pSocket);
         pSocket->FlushAll();
+    }
 }
 
 void gcNetGame::OnConnectionError(nwConnectionHandle hConnection, nwConnection::nwConnectionError nError)
@@ -170,7 +288,9 @@ void gcNetGame::OnConnectionError(nwConnectionHandle hConnection, nwConnection::
     // The player bound to the connection, before the socket (and with it
     // the connection) may go.
     gcPlayer const* const pPlayer = gcPlayer::GetPlayerForConnection(hConnection);
-    if (hConnection == s_hClientConnection && (s_nFlags & s_nRunning))
+    bool const bServerLost = hConnection == s_hClientConnection && (s_nFlags & s_nRunning);
+    TellConnectionError(hConnection, nError, bServerLost);
+    if (bServerLost)
         EndNetworkGame();
     gcEventStackData frame;
     frame.m_fParams[0] = pPlayer ? static_cast<float>(pPlayer->GetIndex() + 1) : -1.0f;
@@ -234,7 +354,11 @@ void gcNetGame::HandleCommandLine()
     }
     if (cGetCommandLineValue("host", nullptr)) {
         StartInterface(nMode);
-        StartServer();
+        unsigned const nPort = nwNetwork::GetConfiguredPort();
+        if (StartServer())
+            TellNetwork("hosting on port %u for %d peers", nPort, int{s_nMaxConnections});
+        else
+            TellNetwork("cannot host on port %u: another program holds it, or it cannot be opened", nPort);
         return;
     }
     cStr host;
@@ -253,8 +377,10 @@ void gcNetGame::HandleCommandLine()
     StartInterface(nMode);
     // A socket of no connections on any port, only to parse the address.
     nwSocket* const pParser = nwSocket::GetSocket(nwNetwork::CreateGameSocket(0, 0));
-    if (!pParser)
+    if (!pParser) {
+        TellNetwork("cannot join %s: no network socket could be opened", host.Get());
         return;
+    }
     cStr const address("%s:%i", host.Get(), int{nwNetwork::GetConfiguredPort()});
     nwAddress server;
     bool const bParsed = pParser->AddressFromString(address.Get(), &server);
@@ -262,11 +388,18 @@ void gcNetGame::HandleCommandLine()
     // connections is left as the game socket.
     pParser->Destroy();
     nwNetwork::s_hGameSocket = 0;
-    if (!bParsed)
+    if (!bParsed) {
+        TellNetwork("cannot join %s: not a host name or address (give /connect=HOST, such as 127.0.0.1)",
+                    address.Get());
         return;
+    }
     char sPassword[s_nPasswordSize];
     GetPasswordSetting(sPassword);
-    StartClient(false, server, sPassword);
+    if (StartClient(false, server, sPassword)) {
+        cStrCopy(s_sServerText, address.Get(), static_cast<int>(sizeof s_sServerText));
+        TellNetwork("connecting to %s", ServerText());
+    } else
+        TellNetwork("cannot join %s: no network socket could be opened", address.Get());
 }
 
 namespace {
@@ -275,8 +408,9 @@ namespace {
 bool AcceptPeer() { return (gcNetGame::s_nFlags & gcNetGame::s_nServer) != 0; }
 
 // An accepted peer: the game's own notice of an established connection.
-void PeerConnected(nwConnectionHandle)
+void PeerConnected(nwConnectionHandle hConnection)
 {
+    TellNetwork("peer %u: connected", unsigned{hConnection & 0xFF});
     if (nwNetwork::s_networkConnEst)
         nwNetwork::s_networkConnEst();
 }
@@ -286,6 +420,7 @@ void PeerConnected(nwConnectionHandle)
 bool gcNetGame::StartClient(bool bLobby, nwAddress const& server, char const* pPassword)
 {
     Stop();
+    s_sServerText[0] = '\0';
     s_nFlags |= s_nRunning | s_nClient;
     nwConfigBase const* const pConfig = nwConfigBase::s_pInstance;
     if (pConfig && pConfig->m_bStartState)
@@ -319,8 +454,8 @@ bool gcNetGame::StartServer()
     // hold room for, whatever "max_connections" asks.
     int const nMaxConnections = std::clamp(s_nMaxConnections, 0, nwNetwork::s_nMaxGameConnections);
     if (nMaxConnections != s_nMaxConnections)
-        std::fprintf(stderr, "max_connections=%i is outside what a host takes (0 to %i): it accepts %i connections.\n",
-                     static_cast<int>(s_nMaxConnections), nwNetwork::s_nMaxGameConnections, nMaxConnections);
+        TellNetwork("/max_connections=%i is outside what a host takes (0 to %i): it accepts %i connections",
+                    static_cast<int>(s_nMaxConnections), nwNetwork::s_nMaxGameConnections, nMaxConnections);
     nwNetwork::s_hGameSocket = nwSocket::Create(nwTransportType_Host, nwNetwork::GetConfiguredPort(),
                                                 static_cast<unsigned>(nwNetwork::GetGameVersion()), nMaxConnections,
                                                 nwNetwork::GetConfiguredBufferSize());

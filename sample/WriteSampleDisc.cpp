@@ -1,21 +1,40 @@
 // sample_disc: writes the sample game's disc (the start-up disc) into the
 // folder named on the command line, and the input script of its run to the
-// file named after it (tools/build-and-run runs the program on both).
+// file named after it (tools/build-and-run runs the program on both), with
+// the network game's host and client scripts beside it.
 #include "sample/SampleGame.h"
+#include "sample/SampleNetwork.h"
 #include "sample/StartUpDisc.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
+
+// The host's and the client's input scripts of the network game, beside the
+// run's: "sample-input.txt" gives "sample-host-input.txt" and
+// "sample-client-input.txt".
+bool WriteNetworkScripts(std::filesystem::path const& runScript)
+{
+    std::filesystem::path const folder = runScript.parent_path();
+    std::string const stem = runScript.stem().string();
+    std::string const base = stem.ends_with("-input") ? stem.substr(0, stem.size() - 6) : stem;
+    std::string const extension = runScript.extension().string();
+    return (std::ofstream(folder / (base + "-host-input" + extension)) << sample_game::HostInputScript()) &&
+        (std::ofstream(folder / (base + "-client-input" + extension)) << sample_game::ClientInputScript());
+}
 
 void PrintUsage(std::FILE* pOut, char const* pProgram)
 {
     std::fprintf(pOut,
                  "usage: %s FOLDER [INPUT-SCRIPT]\n"
                  "Writes the sample game's disc into FOLDER (made when missing) with the system's own\n"
-                 "writers, and the input script of its run to INPUT-SCRIPT. Then run it with\n"
+                 "writers, and the input script of its run to INPUT-SCRIPT, with the network game's\n"
+                 "host and client scripts beside it (NAME-host-input.txt, NAME-client-input.txt).\n"
+                 "Then run it with\n"
                  "  game --disc=FOLDER --input=INPUT-SCRIPT --vi-frames=%d\n"
                  "  -h, --help   prints this text and writes nothing\n",
                  pProgram, sample_game::kRunFrames);
@@ -50,6 +69,11 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && !(std::ofstream(argv[2]) << sample_game::kInputScript)) {
         std::fprintf(stderr, "%s: the input script could not be written to %s: check that its folder exists\n", argv[0],
+                     argv[2]);
+        return 1;
+    }
+    if (argc == 3 && !WriteNetworkScripts(argv[2])) {
+        std::fprintf(stderr, "%s: the network game's input scripts could not be written beside %s\n", argv[0],
                      argv[2]);
         return 1;
     }

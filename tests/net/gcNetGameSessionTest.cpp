@@ -8,6 +8,7 @@
 
 #include "core/cCommandLine.h"
 #include "core/cInStream.h"
+#include "core/cOutStream.h"
 #include "core/cMemPool.h"
 #include "game/gcGameGlobals.h"
 #include "game/gcMap.h"
@@ -26,10 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -184,6 +187,113 @@ TEST_F(NetGameSessionTest, ConnectReachesTheHostWithThePasswordSetting)
     EXPECT_FALSE(gcNetGame::IsServerReady()) << "joined only when the server says so";
     Client()->m_nSendMask |= nwConnection::s_nSendMaskReady;
     EXPECT_TRUE(gcNetGame::IsServerReady());
+}
+
+// The reliable messages' type ids in one packet's data blocks of method 2,
+// each with its payload's first bit; the other blocks are read past.
+std::vector<std::pair<unsigned, unsigned>> ReliableMessages(std::vector<uint8_t> const& packet)
+{
+    std::vector<std::pair<unsigned, unsigned>> messages;
+    cInStream in(packet.data(), static_cast<int>(packet.size()));
+    while (!in.m_bOverflow && (in.m_nBitPos + 7) / 8 < static_cast<int>(packet.size())) {
+        unsigned nKind = 0, nValue = 0;
+        in.Read(nKind, 4, false);
+        if (nKind == 3 || nKind == 4) {
+            in.Read(nValue, 12, false);
+        } else if (nKind == 6) {
+            in.Read(nValue, 10, false);
+        } else if (nKind >= 7 && nKind <= 9) {
+            unsigned nLength = 0;
+            in.Read(nValue, 10, false);
+            in.Read(nLength, 10, false);
+            int const nStart = (in.m_nBitPos + 7) / 8;
+            for (int nAt = nStart; nKind == 9 && nAt + 2 <= nStart + static_cast<int>(nLength);) {
+                unsigned const nId = packet[nAt] & 0x3Fu;
+                int const nPayload = (packet[nAt] >> 6) | (packet[nAt + 1] << 2);
+                unsigned const nFirstBit = nPayload > 0 ? packet[nAt + 2] & 1u : 0u;
+                messages.emplace_back(nId, nFirstBit);
+                nAt += 2 + nPayload;
+            }
+            in.m_nBitPos = (nStart + static_cast<int>(nLength)) * 8;
+        } else {
+            break;
+        }
+    }
+    return messages;
+}
+
+int s_nConnectionsEstablished = 0;
+
+TEST_F(NetGameSessionTest, AnAcceptedClientSaysSoRunsTheConnectionCallbackOnceAndAsksTheHostForItsMap)
+{
+    s_nConnectionsEstablished = 0;
+    nwNetwork::s_networkConnEst = [] { ++s_nConnectionsEstablished; };
+    testing::internal::CaptureStderr();
+    Connect();
+    HostSend({0x19, 0x80, 0x00, 0x01, 0x00});
+    UpdateUntil([] { return Client() && Client()->m_nState == nwConnection::s_nConnected; });
+    for (int i = 0; i < 5; ++i)
+        gcNetGame::Update(kStep);
+    gcNetGame::SendAllBufferedMessages();
+    std::string const err = testing::internal::GetCapturedStderr();
+    nwNetwork::s_networkConnEst = nullptr;
+
+    EXPECT_EQ(s_nConnectionsEstablished, 1);
+    std::string const server = "127.0.0.1:" + std::to_string(m_config.m_nPort);
+    EXPECT_NE(err.find("net: connecting to " + server + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("net: connected to " + server + "\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("openses"), std::string::npos) << "the password is never printed";
+    // With no map, the client's loaded state (id 13) asks for a reply: the
+    // host answers it with the map to load.
+    std::vector<std::pair<unsigned, unsigned>> sent;
+    for (std::vector<uint8_t> packet = HostReceive(); !packet.empty(); packet = HostReceive())
+        for (auto const& message : ReliableMessages(packet))
+            sent.push_back(message);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::pair<unsigned, unsigned>{13, 1}), 1);
+}
+
+TEST_F(NetGameSessionTest, EachWayOfLosingTheHostIsOneLineThatSaysWhy)
+{
+    struct Case {
+        int nRejectCode; // -1: no answer at all
+        char const* pSays;
+    };
+    Case const cases[] = {
+        {nwConnection::nwConnectionError_BadCheckWord, "refused: the host runs another game version"},
+        {nwConnection::nwConnectionError_BadPassword, "refused: wrong password (ENGINE_NET_PASSWORD"},
+        {nwConnection::nwConnectionError_NoConnection, "refused: the game is full"},
+        {nwConnection::nwConnectionError_Refused, "refused: the host takes no peers now"},
+        {-1, "timed out: nothing heard for 10 seconds"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pSays);
+        gcTestConnectionErrorProbe::s_runs.clear();
+        testing::internal::CaptureStderr();
+        Connect();
+        if (c.nRejectCode >= 0) {
+            // A reject block: kind 1, the code (signed 32 bits, compact).
+            uint8_t bytes[8] = {};
+            cOutStream reject(bytes, sizeof bytes);
+            reject.Write(1u, 4, false);
+            reject.Write(c.nRejectCode, 32, true);
+            HostSend(std::vector<uint8_t>(bytes, bytes + (reject.m_nBitPos + 7) / 8));
+            UpdateUntil([] { return !gcTestConnectionErrorProbe::s_runs.empty(); });
+        } else {
+            // More than 10 s of the connection's clock without a word.
+            for (int i = 0; i < 700 && gcTestConnectionErrorProbe::s_runs.empty(); ++i)
+                gcNetGame::Update(kStep);
+        }
+        std::string const err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(gcTestConnectionErrorProbe::s_runs.size(), 1u);
+        int const nCode = c.nRejectCode >= 0 ? c.nRejectCode : nwConnection::nwConnectionError_Timeout;
+        EXPECT_EQ(gcTestConnectionErrorProbe::s_runs[0].m_key, m_pGlobals->m_connectionErrors.Get()->Get(nCode));
+        std::string const line = "net: 127.0.0.1:" + std::to_string(m_config.m_nPort) + ": " + c.pSays;
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find("net: connected"), std::string::npos) << err;
+        EXPECT_EQ(err.find("openses"), std::string::npos) << "the password is never printed";
+        EXPECT_EQ(gcNetGame::s_nFlags, 0u);
+        ResetNetwork();
+    }
 }
 
 TEST_F(NetGameSessionTest, ALostServerEndsTheGameAndRunsTheEventWithThePlayerAndTheCode)

@@ -15,9 +15,11 @@
 #include "tests/fixtures/game/RecordingEntity.h"
 #include "tests/fixtures/game/TestGame.h"
 #include "tests/fixtures/game/TwoPeers.h"
+#include "tests/fixtures/net/GameMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -225,3 +227,63 @@ TEST_F(NetGameMapTest, AMapsEndForgetsWhatTheGameAndTheMapReplicatedToSlotZero)
 }
 
 } // namespace
+
+// The state pass of each frame's flush (gcNetGame::SendAllBufferedMessages)
+// on a server with a running map and two peers, A joined and B not.
+class NetGameStatePassTest : public GameMessages {
+protected:
+    // The entity in the map's world, made one of one owner (network mode 0)
+    // with that owner, active or not.
+    static void MakeOwned(GroupEntity& entity, int nClientId, bool bActive = true)
+    {
+        entity.m_nFlags |= gcEntity::FLAG_NET_OWNED | (bActive ? gcEntity::FLAG_ACTIVE : 0u);
+        entity.SetNetClientId(nClientId, 0);
+    }
+    // The entity states (id 17) sent unreliably to the connection so far.
+    static int StatesOn(nwConnection const& connection)
+    {
+        std::vector<std::string> const sent = TwoPeers::Summaries(connection);
+        return static_cast<int>(std::count(sent.begin(), sent.end(), "0:17"));
+    }
+};
+
+TEST_F(NetGameStatePassTest, AJoinedPeerGetsTheStateOfWhatThisConsoleControlsWhileItChanges)
+{
+    BeServer();
+    m_pPeers->B().m_nSendMask = 0;
+    GroupEntity mine(cGUID{0x51, 1}, m_pMap->GetWorld()), clients(cGUID{0x52, 1}, m_pMap->GetWorld()),
+        resting(cGUID{0x53, 1}, m_pMap->GetWorld());
+    MakeOwned(mine, 0);
+    MakeOwned(clients, 1);
+    MakeOwned(resting, 0, false);
+    // Frames until the changed group has gone its resend count of times.
+    auto const framesUntilQuiet = [this] {
+        int nSent = StatesOn(m_pPeers->A());
+        for (int nFrame = 0; nFrame < 20; ++nFrame) {
+            gcNetGame::SendAllBufferedMessages();
+            int const nNow = StatesOn(m_pPeers->A());
+            if (nNow == nSent && nFrame > 0)
+                return nSent;
+            nSent = nNow;
+        }
+        return -1;
+    };
+    mine.m_nValue = 1;
+    int const nFirst = framesUntilQuiet();
+    EXPECT_GE(nFirst, 1) << "the server's own active entity";
+    EXPECT_LT(nFirst, 20) << "and quiet once the peer has it";
+    EXPECT_EQ(StatesOn(m_pPeers->B()), 0) << "a peer that has not joined";
+    // Only the server's entity went: one state a frame at most.
+    gcNetGame::SendAllBufferedMessages();
+    EXPECT_EQ(StatesOn(m_pPeers->A()), nFirst);
+    mine.m_nValue = 2;
+    EXPECT_GT(framesUntilQuiet(), nFirst) << "a change goes again";
+    // A map that does not run sends none.
+    int const nBefore = StatesOn(m_pPeers->A());
+    m_pMap->ClearStateBits(gcMap::STATE_RUNNING);
+    mine.m_nValue = 3;
+    gcNetGame::SendAllBufferedMessages();
+    EXPECT_EQ(StatesOn(m_pPeers->A()), nBefore);
+    for (GroupEntity* pEntity : {&mine, &clients, &resting})
+        pEntity->m_nFlags &= ~(gcEntity::FLAG_NET_OWNED | gcEntity::FLAG_ACTIVE);
+}
