@@ -47,11 +47,6 @@ constexpr uint32_t kQueueBits = gcMap::STATE_CINEMATIC_LOADING | gcMap::STATE_CI
     gcMap::STATE_CINEMATIC_NOT_STARTED | gcMap::STATE_CINEMATIC_ACTIVE | gcMap::STATE_CINEMATIC_LOAD_STARTED |
     gcMap::STATE_CINEMATIC_FULLSCREEN | gcMap::STATE_CINEMATIC_ENDING | gcMap::STATE_FULLSCREEN_CINEMATIC_QUEUED;
 
-gcStreamedCinematic* CurrentPackage()
-{
-    return gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
-}
-
 gcStreamedCinematic* OtherPackage()
 {
     return gcStreamedCinematic::s_pStreamedCinematics[1 - gcStreamedCinematic::s_nStreamedCinematic];
@@ -101,7 +96,7 @@ cMemPool* PoolOf(gcStreamedCinematic const* pPackage) { return cMemPool::GetPool
 
 void gcMap::QueueStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid)
 {
-    gcStreamedCinematic const* const pCurrent = CurrentPackage();
+    gcStreamedCinematic const* const pCurrent = gcStreamedCinematic::GetCurrent();
     if (guid == m_queuedStreamedCinematic ||
         (m_pStreamedCinematicConfig && m_pStreamedCinematicConfig->m_cinematic == guid) ||
         (pCurrent && pCurrent->GetGUID() == guid))
@@ -136,7 +131,8 @@ void gcMap::QueueStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid)
 
 void gcMap::HandleStreamedCinematicLoading()
 {
-    if (gcStreamedCinematic* const pCurrent = CurrentPackage(); pCurrent && pCurrent->GetNeedsDelete()) {
+    if (gcStreamedCinematic* const pCurrent = gcStreamedCinematic::GetCurrent();
+        pCurrent && pCurrent->GetNeedsDelete()) {
         OnMemPoolReset(PoolOf(pCurrent), 0);
         gcStreamedCinematic::Delete(nullptr);
         if (m_pStreamedCinematicConfig) {
@@ -216,7 +212,7 @@ void gcMap::HandleStreamedCinematicLoading()
         m_queuedStreamedCinematic = cGUID();
         m_pStreamedCinematicConfig = nullptr;
         QueueStreamedCinematic(taken);
-    } else if (!CurrentPackage()) {
+    } else if (!gcStreamedCinematic::GetCurrent()) {
         HandleStreamedCinematicStart();
     }
     pLoader->m_pLoadedStreamedCinematic = nullptr;
@@ -235,7 +231,7 @@ void gcMap::HandleNextStreamedCinematic()
         m_nState &= ~STATE_FULLSCREEN_CINEMATIC_QUEUED;
         return;
     }
-    if (gcStreamedCinematic const* const pCurrent = CurrentPackage()) {
+    if (gcStreamedCinematic const* const pCurrent = gcStreamedCinematic::GetCurrent()) {
         bool const bFullscreen = (m_nState & STATE_CINEMATIC_FULLSCREEN) != 0;
         if (!pCurrent->IsChainable() || !pConfig->m_bChainable || pConfig->m_bFullscreen != bFullscreen)
             return;
@@ -298,7 +294,7 @@ void gcMap::CancelCurrentCinematic()
             m_pStreamedCinematicConfig = nullptr;
         }
     }
-    gcStreamedCinematic* const pCurrent = CurrentPackage();
+    gcStreamedCinematic* const pCurrent = gcStreamedCinematic::GetCurrent();
     if (!pCurrent || !pCurrent->IsInterruptible())
         return;
     if (gcCinematicInstance* const pInstance = pCurrent->GetInstance()) {
@@ -349,7 +345,7 @@ void gcMap::MemCardReplicateStreamedCinematicLoad(gcReplicationVisitor& visitor)
 {
     if (visitor.GetMode() & gcReplicationVisitor::MODE_READ) {
         WaitForBackgroundLoad();
-        if (gcStreamedCinematic* const pCurrent = CurrentPackage()) {
+        if (gcStreamedCinematic* const pCurrent = gcStreamedCinematic::GetCurrent()) {
             pCurrent->RemoveFromWorld();
             OnMemPoolReset(PoolOf(pCurrent), 0);
             gcStreamedCinematic::Delete(nullptr);
