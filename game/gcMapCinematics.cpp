@@ -8,15 +8,15 @@
 // Everything here runs on the main thread. The loader is started only when
 // idle and its results are read only once it is no longer running.
 //
-// Not built yet (they come with the entities): adding the package's
-// entities to the world when it starts; the package's RemoveFromWorld
-// stands for destroying the entities of its pool.
+// A package's entities enter the map's world when it starts and leave it
+// with the package: its RemoveFromWorld destroys the entities of its pool.
 #include "camera/gcCinematic.h"
 #include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcStreamedCinematicConfig.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
+#include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
@@ -251,6 +251,8 @@ void gcMap::HandleNextStreamedCinematic()
 void gcMap::HandleStreamedCinematicStart()
 {
     gcStreamedCinematic* const pPackage = OtherPackage();
+    if (pPackage)
+        ForEachMember<gcEntity>(*pPackage, [this](gcEntity& entity) { entity.AddToWorld(m_pWorld); });
     gcGame* const pGame = gcGame::s_pGame;
     // Nothing to start when the package did not come (a restore whose
     // package did not reload).
