@@ -405,6 +405,7 @@ void gcGameSettings::SaveGameRestore()
     // after that map for ever: it is refused before anything changes.
     if (bOtherMap && pGame->GetMapIndex(map) < 0) {
         m_nRequestFlags &= ~s_nRestoreRequested;
+        eMemCard::s_status = eMemCard::eStatus_Failed;
         return;
     }
     m_nRequestFlags = (m_nRequestFlags | s_nRestoreRunning) & ~s_nRestoreRequested;

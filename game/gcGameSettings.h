@@ -157,7 +157,8 @@ public:
     // Performs a requested restore; the map update calls it once per frame
     // while the world is not held. A snapshot of another map asks the game
     // for that map (the restore goes on at its start, bit 0x4); one of a
-    // map the game does not list is dropped before anything changes.
+    // map the game does not list is dropped before anything changes but the
+    // status (14).
     void SaveGameRestore();
 
     // Writes save buffer nSlot (valid) to the save file "Save%i.sav" of
