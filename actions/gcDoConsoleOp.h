@@ -55,8 +55,9 @@ public:
     int32_t m_nReserved = 0;
     gcDesiredValue m_first;
     gcDesiredValue m_second;
-    // Owned string values, shown by their text in the script text only. A
-    // stored member of another class is skipped and leaves it empty.
-    cBasePtrT<gcStringValue> m_firstText;
-    cBasePtrT<gcStringValue> m_secondText;
+    // Owned objects of any class (string values as a rule), shown by their
+    // name in the script text only; read and written back whatever their
+    // class.
+    cBasePtrT<cBase> m_firstText;
+    cBasePtrT<cBase> m_secondText;
 };

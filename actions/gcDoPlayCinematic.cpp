@@ -242,10 +242,7 @@ float gcDoPlayCinematic::Evaluate() const
             pMap->QueueStreamedCinematic(cGUIDT<gcStreamedCinematic>(m_streamedCinematic));
         break;
     case StopStreamed: {
-        int const nSlot = gcStreamedCinematic::s_nStreamedCinematic.load();
-        if (nSlot < 0 || nSlot >= gcStreamedCinematic::s_nNumSlots)
-            break;
-        gcStreamedCinematic* const pCurrent = gcStreamedCinematic::s_pStreamedCinematics[nSlot].load();
+        gcStreamedCinematic* const pCurrent = gcStreamedCinematic::GetCurrent();
         if (pCurrent && pCurrent->GetInstance())
             pCurrent->GetInstance()->Stop(true);
         break;

@@ -100,10 +100,14 @@ float gcDoSaveGameOp::Evaluate() const
     int const nBuffer = gcIsOneOf(m_nOp, kBufferOps) ? gcValueToInt(m_buffer) : 0;
     gcMap* const pMap = gcMap::Get();
 
+    // The script reads what a capture, restore, save or load did from the
+    // storage status alone: one that cannot start says so there.
     switch (m_nOp) {
     case CaptureGame:
         if (pSettings)
             pSettings->SaveGameCapture(nBuffer);
+        else
+            eMemCard::s_status = eMemCard::eStatus_Failed;
         break;
     case RestoreGame:
         if (pSettings && nBuffer >= 0 && nBuffer < pSettings->m_bufferValid.GetSize() &&
@@ -111,6 +115,10 @@ float gcDoSaveGameOp::Evaluate() const
             gcViewport::CloseAllDialogs();
             pSettings->m_nSlot = nBuffer;
             pSettings->m_nRequestFlags |= gcGameSettings::s_nRestoreRequested;
+        } else if (eMemCard::s_status == eMemCard::eStatus_OK) {
+            // No success stands for a refused restore; an earlier failure
+            // stays, as it tells why (the load that did not fill the buffer).
+            eMemCard::s_status = eMemCard::eStatus_Failed;
         }
         break;
     case SaveProfile: pProfile->Save(true, false, false); break;
@@ -119,10 +127,14 @@ float gcDoSaveGameOp::Evaluate() const
     case SaveGameOverwrite:
         if (pSettings)
             pSettings->SaveGameSaveFile(nSlot, nBuffer, m_nOp == SaveGameOverwrite);
+        else
+            eMemCard::s_status = eMemCard::eStatus_Failed;
         break;
     case LoadGame:
         if (pSettings)
             pSettings->SaveGameLoadFile(nSlot, nBuffer);
+        else
+            eMemCard::s_status = eMemCard::eStatus_Failed;
         break;
     case DeleteProfile:
     case DeleteProfileFlagged:

@@ -37,6 +37,13 @@ public:
     // loader; the map decides when the main thread may use a slot.
     static std::atomic<gcStreamedCinematic*> s_pStreamedCinematics[s_nNumSlots];
     static std::atomic<int> s_nStreamedCinematic;
+    // The current package: the one in the slot s_nStreamedCinematic names;
+    // null when that slot is empty (or the index names none).
+    static gcStreamedCinematic* GetCurrent()
+    {
+        int const nSlot = s_nStreamedCinematic;
+        return nSlot >= 0 && nSlot < s_nNumSlots ? s_pStreamedCinematics[nSlot].load() : nullptr;
+    }
 
     // Owned by pOwner (the map or region that offers it), with the
     // configuration's chainable flag; takes the slot that is not current,

@@ -186,6 +186,10 @@ public:
     eDynamicModel& GetModel() { return m_model; }
     eDynamicModel const& GetModel() const { return m_model; }
     gcEntityControllerCommonState* GetCommonControllerState() const { return m_pCommonState; }
+    // dt scaled by the common state's time scale (dt itself without one),
+    // truncated toward zero and saturated: a step or scale from a save or a
+    // peer may put it past what ticks can hold.
+    cTimeValue ScaledStep(cTimeValue dt) const;
     // The current primary controller, or null.
     gcEntityController* GetCurrentController() const;
     bool IsActive() const { return (m_nFlags & FLAG_ACTIVE) != 0; }
@@ -567,8 +571,6 @@ private:
     // True while UpdateAll runs its passes: controller switches wait for
     // the entity's next update.
     static bool s_bInUpdateAll;
-    // dt scaled by the common state's time scale, truncated.
-    cTimeValue ScaledStep(cTimeValue dt) const;
     // The network owner's part of Update.
     void UpdateOwnership();
     // pStep (dt) on every active child, at most s_nMaxChildren.

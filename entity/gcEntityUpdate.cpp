@@ -5,6 +5,7 @@
 #include "entity/gcEntity.h"
 
 #include "camera/gcCamera.h"
+#include "core/cSaturate.h"
 #include "entity/controllers/gcEntityController.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/controllers/gcEntityGeomConfig.h"
@@ -78,7 +79,7 @@ cTimeValue gcEntity::ScaledStep(cTimeValue dt) const
 {
     if (!m_pCommonState)
         return dt;
-    return static_cast<int>(static_cast<float>(dt.m_nTicks) * m_pCommonState->m_fTimeScale);
+    return cFloatToInt(static_cast<float>(dt.m_nTicks) * m_pCommonState->m_fTimeScale);
 }
 
 void gcEntity::Update(cTimeValue dt)

@@ -313,8 +313,10 @@ int gcGame::PlayMovie(char const* pName, bool bSkippable, gcCinematic* pCinemati
         return 0;
     }
     int const nController = gcPlayer::s_nDefaultController;
-    if (bStreamed)
-        pCinematic = nullptr; // a streamed cinematic carries no cinematic of its own yet
+    if (bStreamed) {
+        gcStreamedCinematic* const pCurrent = gcStreamedCinematic::GetCurrent();
+        pCinematic = pCurrent ? pCurrent->GetCinematic() : nullptr;
+    }
     gcCinematicInstance* pInstance = nullptr;
     if (pCinematic && gcMap::Get())
         pInstance = gcMap::Get()->PlayCinematic(pCinematic, initiator, fParam, false);

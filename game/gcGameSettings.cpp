@@ -337,6 +337,8 @@ void gcGameSettings::SaveGameCapture(int nSlot)
     if (gcGame::s_pGame && gcMap::Get() && nSlot >= 0 && nSlot < m_saveBuffers.GetSize() && GetCurrentProfile()) {
         m_nSlot = nSlot;
         m_nRequestFlags |= s_nCaptureRequested;
+    } else {
+        eMemCard::s_status = eMemCard::eStatus_Failed;
     }
 }
 
@@ -353,6 +355,10 @@ void gcGameSettings::SaveGameCapture()
     if (m_nSlot < 0 || m_nSlot >= m_saveBuffers.GetSize() || !pProfile)
         return;
     m_nRequestFlags &= ~s_nCaptureRequested;
+    // From here a capture is done or dropped, and the status says which: a
+    // script learns of a veto or of a snapshot too big for its buffer only
+    // from it.
+    eMemCard::s_status = eMemCard::eStatus_Failed;
     gcEvent const& canSave = pGame->m_events[gcGame::EVENT_GAME_CAN_SAVE];
     if (canSave.GetActions().GetFirst() && RunGameEvent(*pGame, gcGame::EVENT_GAME_CAN_SAVE) == 0.0f)
         return;
@@ -388,6 +394,7 @@ void gcGameSettings::SaveGameCapture()
         return;
     std::copy_n(scratch.data(), buffer.GetSize(), &buffer[0]);
     m_bufferValid[m_nSlot] = true;
+    eMemCard::s_status = eMemCard::eStatus_OK;
     RunGameEvent(*pGame, gcGame::EVENT_GAME_SAVED);
 }
 
@@ -408,6 +415,7 @@ void gcGameSettings::SaveGameRestore()
     // after that map for ever: it is refused before anything changes.
     if (bOtherMap && pGame->GetMapIndex(map) < 0) {
         m_nRequestFlags &= ~s_nRestoreRequested;
+        eMemCard::s_status = eMemCard::eStatus_Failed;
         return;
     }
     m_nRequestFlags = (m_nRequestFlags | s_nRestoreRunning) & ~s_nRestoreRequested;
@@ -464,8 +472,10 @@ void gcGameSettings::SaveGameSaveFile(int nFile, int nSlot, bool bOverwrite)
 {
     gcProfile* pProfile = GetCurrentProfile();
     if (nSlot < 0 || nSlot >= m_saveBuffers.GetSize() || !m_bufferValid[nSlot] || nFile < 0 ||
-        nFile >= m_saveHeaders.GetSize() || !pProfile)
+        nFile >= m_saveHeaders.GetSize() || !pProfile) {
+        eMemCard::s_status = eMemCard::eStatus_Failed;
         return;
+    }
     cArray<unsigned char>& buffer = m_saveBuffers[nSlot];
     gcConfig const* pConfig = gcConfig::s_pInstance;
     // The profile's name becomes a folder; a buffer without room for its
@@ -505,8 +515,10 @@ void gcGameSettings::SaveGameSaveFile(int nFile, int nSlot, bool bOverwrite)
 void gcGameSettings::SaveGameLoadFile(int nFile, int nSlot)
 {
     gcProfile const* pProfile = GetCurrentProfile();
-    if (nFile < 0 || nFile >= m_saveHeaders.GetSize() || nSlot < 0 || nSlot >= m_saveBuffers.GetSize() || !pProfile)
+    if (nFile < 0 || nFile >= m_saveHeaders.GetSize() || nSlot < 0 || nSlot >= m_saveBuffers.GetSize() || !pProfile) {
+        eMemCard::s_status = eMemCard::eStatus_Failed;
         return;
+    }
     if (!gcProfile::IsFolderName(pProfile->GetName())) {
         eMemCard::s_status = eMemCard::eStatus_Corrupt;
         return;

@@ -144,29 +144,38 @@ public:
     void VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,
                          unsigned int nFlags) override;
 
+    // A script's only report of what a save-game operation did is
+    // eMemCard::s_status: each operation below that does nothing sets it to
+    // 14 (failed), so that an earlier success does not stand for it.
+    //
     // Requests a capture into save buffer nSlot: with a game, a map, a slot
     // within the buffer list and a current profile, stores the slot and sets
-    // request bit 0x1; otherwise does nothing.
+    // request bit 0x1; otherwise status 14.
     void SaveGameCapture(int nSlot);
     // Performs a requested capture; the map update calls it once per frame
-    // while the world is not held.
+    // while the world is not held. Status 0 when the buffer took the
+    // snapshot, 14 when "OnGameCanSave" vetoed it or it did not fit; a
+    // capture that waits for its chance leaves the status.
     void SaveGameCapture();
     // Performs a requested restore; the map update calls it once per frame
     // while the world is not held. A snapshot of another map asks the game
     // for that map (the restore goes on at its start, bit 0x4); one of a
-    // map the game does not list is dropped before anything changes.
+    // map the game does not list is dropped before anything changes but the
+    // status (14).
     void SaveGameRestore();
 
     // Writes save buffer nSlot (valid) to the save file "Save%i.sav" of
     // save-header entry nFile (+ 1) in the current profile's folder, with
     // player 0's play time of now in its header; the entry then shows that
     // play time and the current map, and the profile is saved too. Nothing
-    // without a current profile or with a slot or entry out of range; the
-    // outcome of the storage in eMemCard::s_status (15 for an existing file
-    // without bOverwrite).
+    // but status 14 without a current profile, with a buffer never filled
+    // or with a slot or entry out of range; else the outcome of the storage
+    // in eMemCard::s_status (15 for an existing file without bOverwrite).
     void SaveGameSaveFile(int nFile, int nSlot, bool bOverwrite);
     // Reads save file nFile into save buffer nSlot, which becomes valid; a
-    // file that does not load leaves the buffer as it was.
+    // file that does not load leaves the buffer as it was. Nothing but
+    // status 14 without a current profile or with a slot or entry out of
+    // range; else the outcome of the storage in eMemCard::s_status.
     void SaveGameLoadFile(int nFile, int nSlot);
     // Makes the profile's save files that are missing (all of them with
     // bOverwriteAll), each an empty snapshot; the first failure stops.

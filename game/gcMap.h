@@ -221,8 +221,9 @@ public:
     void HandleStreamedCinematicLoading();
     // Selects the queued cinematic to load next (chained) or queues it anew.
     void HandleNextStreamedCinematic();
-    // Puts the loaded package (in the buffer that is not current) into play
-    // and makes its buffer current.
+    // Puts the loaded package (in the buffer that is not current) into play:
+    // its entities enter the map's world, its cinematic plays (not during a
+    // saved-game restore), and its buffer becomes current.
     void HandleStreamedCinematicStart();
     // Whether the selected (else the queued) cinematic goes on in the
     // current full-screen mode; false before the selected one starts.

@@ -8,15 +8,15 @@
 // Everything here runs on the main thread. The loader is started only when
 // idle and its results are read only once it is no longer running.
 //
-// Not built yet (they come with the entities): adding the package's
-// entities to the world when it starts; the package's RemoveFromWorld
-// stands for destroying the entities of its pool.
+// A package's entities enter the map's world when it starts and leave it
+// with the package: its RemoveFromWorld destroys the entities of its pool.
 #include "camera/gcCinematic.h"
 #include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcStreamedCinematicConfig.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
+#include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
 #include "game/gcGame.h"
 #include "game/gcMap.h"
@@ -46,11 +46,6 @@ constexpr uint32_t kSavedBits[] = {
 constexpr uint32_t kQueueBits = gcMap::STATE_CINEMATIC_LOADING | gcMap::STATE_CINEMATIC_SELECTED |
     gcMap::STATE_CINEMATIC_NOT_STARTED | gcMap::STATE_CINEMATIC_ACTIVE | gcMap::STATE_CINEMATIC_LOAD_STARTED |
     gcMap::STATE_CINEMATIC_FULLSCREEN | gcMap::STATE_CINEMATIC_ENDING | gcMap::STATE_FULLSCREEN_CINEMATIC_QUEUED;
-
-gcStreamedCinematic* CurrentPackage()
-{
-    return gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
-}
 
 gcStreamedCinematic* OtherPackage()
 {
@@ -101,7 +96,7 @@ cMemPool* PoolOf(gcStreamedCinematic const* pPackage) { return cMemPool::GetPool
 
 void gcMap::QueueStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid)
 {
-    gcStreamedCinematic const* const pCurrent = CurrentPackage();
+    gcStreamedCinematic const* const pCurrent = gcStreamedCinematic::GetCurrent();
     if (guid == m_queuedStreamedCinematic ||
         (m_pStreamedCinematicConfig && m_pStreamedCinematicConfig->m_cinematic == guid) ||
         (pCurrent && pCurrent->GetGUID() == guid))
@@ -136,7 +131,8 @@ void gcMap::QueueStreamedCinematic(cGUIDT<gcStreamedCinematic> const& guid)
 
 void gcMap::HandleStreamedCinematicLoading()
 {
-    if (gcStreamedCinematic* const pCurrent = CurrentPackage(); pCurrent && pCurrent->GetNeedsDelete()) {
+    if (gcStreamedCinematic* const pCurrent = gcStreamedCinematic::GetCurrent();
+        pCurrent && pCurrent->GetNeedsDelete()) {
         OnMemPoolReset(PoolOf(pCurrent), 0);
         gcStreamedCinematic::Delete(nullptr);
         if (m_pStreamedCinematicConfig) {
@@ -216,7 +212,7 @@ void gcMap::HandleStreamedCinematicLoading()
         m_queuedStreamedCinematic = cGUID();
         m_pStreamedCinematicConfig = nullptr;
         QueueStreamedCinematic(taken);
-    } else if (!CurrentPackage()) {
+    } else if (!gcStreamedCinematic::GetCurrent()) {
         HandleStreamedCinematicStart();
     }
     pLoader->m_pLoadedStreamedCinematic = nullptr;
@@ -235,7 +231,7 @@ void gcMap::HandleNextStreamedCinematic()
         m_nState &= ~STATE_FULLSCREEN_CINEMATIC_QUEUED;
         return;
     }
-    if (gcStreamedCinematic const* const pCurrent = CurrentPackage()) {
+    if (gcStreamedCinematic const* const pCurrent = gcStreamedCinematic::GetCurrent()) {
         bool const bFullscreen = (m_nState & STATE_CINEMATIC_FULLSCREEN) != 0;
         if (!pCurrent->IsChainable() || !pConfig->m_bChainable || pConfig->m_bFullscreen != bFullscreen)
             return;
@@ -255,6 +251,8 @@ void gcMap::HandleNextStreamedCinematic()
 void gcMap::HandleStreamedCinematicStart()
 {
     gcStreamedCinematic* const pPackage = OtherPackage();
+    if (pPackage)
+        ForEachMember<gcEntity>(*pPackage, [this](gcEntity& entity) { entity.AddToWorld(m_pWorld); });
     gcGame* const pGame = gcGame::s_pGame;
     // Nothing to start when the package did not come (a restore whose
     // package did not reload).
@@ -298,7 +296,7 @@ void gcMap::CancelCurrentCinematic()
             m_pStreamedCinematicConfig = nullptr;
         }
     }
-    gcStreamedCinematic* const pCurrent = CurrentPackage();
+    gcStreamedCinematic* const pCurrent = gcStreamedCinematic::GetCurrent();
     if (!pCurrent || !pCurrent->IsInterruptible())
         return;
     if (gcCinematicInstance* const pInstance = pCurrent->GetInstance()) {
@@ -349,7 +347,7 @@ void gcMap::MemCardReplicateStreamedCinematicLoad(gcReplicationVisitor& visitor)
 {
     if (visitor.GetMode() & gcReplicationVisitor::MODE_READ) {
         WaitForBackgroundLoad();
-        if (gcStreamedCinematic* const pCurrent = CurrentPackage()) {
+        if (gcStreamedCinematic* const pCurrent = gcStreamedCinematic::GetCurrent()) {
             pCurrent->RemoveFromWorld();
             OnMemPoolReset(PoolOf(pCurrent), 0);
             gcStreamedCinematic::Delete(nullptr);

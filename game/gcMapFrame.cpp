@@ -62,15 +62,10 @@ constexpr int kSkipBudgetWithoutInstance = 4;
 // The render flags set at the start of a map outside a network game.
 constexpr uint32_t kOfflineRenderFlags = 0x08 | 0x10 | 0x20;
 
-gcStreamedCinematic* CurrentStreamedCinematic()
-{
-    return gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
-}
-
 // The instance playing the current streamed cinematic, or null.
 gcCinematicInstance* CurrentStreamedInstance()
 {
-    gcStreamedCinematic* const pCurrent = CurrentStreamedCinematic();
+    gcStreamedCinematic* const pCurrent = gcStreamedCinematic::GetCurrent();
     return pCurrent ? pCurrent->GetInstance() : nullptr;
 }
 
@@ -106,7 +101,7 @@ void gcMap::Run()
         gcNetGame::Stop();
     m_nState &= ~(STATE_RUNNING | STATE_NETWORK_LOADED_STATE);
     gcBackgroundLoader::Get()->OnExit();
-    if (gcStreamedCinematic* pCurrent = CurrentStreamedCinematic()) {
+    if (gcStreamedCinematic* pCurrent = gcStreamedCinematic::GetCurrent()) {
         pCurrent->RemoveFromWorld();
         gcStreamedCinematic::Delete(nullptr);
     }

@@ -125,8 +125,7 @@ gcStreamedCinematic* gcRegionBase::LoadStreamedCinematic(cGUIDT<gcStreamedCinema
 {
     if (guid.IsNull())
         return nullptr;
-    gcStreamedCinematic* const pCurrent =
-        gcStreamedCinematic::s_pStreamedCinematics[gcStreamedCinematic::s_nStreamedCinematic];
+    gcStreamedCinematic* const pCurrent = gcStreamedCinematic::GetCurrent();
     if (pCurrent && pCurrent->GetGUID() == guid)
         return pCurrent;
     gcRegionBase* const pOwner = FindStreamedCinematicOwner(guid);

@@ -11,6 +11,7 @@
 #include "render/eTextureKit.h"
 #include "sdk/os.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -71,36 +72,45 @@ void eRenderTarget::Write(cFile& file) const
 
 bool eRenderTarget::Read(cFile& file, cMemPool* pPool)
 {
-    {
-        cReadBlock block(file, kRenderTargetVersion, true);
-        unsigned int const nVersion = block.GetVersion();
-        if (nVersion < 1 || nVersion > kRenderTargetVersion || !eTexture::Read(file, pPool)) {
-            block.Skip();
-            return false;
-        }
-        block.Read(m_bExtraFlag);
-        if (nVersion >= 2)
-            block.Read(m_bStencilTarget);
-        if (nVersion >= 3)
-            block.Read(m_bCameraTarget);
-    }
-    PlatformRead(file, pPool);
+    uint32_t const nFailures = file.GetFailureCount();
+    bool const bRead =
+        cReadVersionedBlock(file, 1, kRenderTargetVersion, [&](cReadBlock& block, unsigned int nVersion) {
+            if (!eTexture::Read(file, pPool))
+                return false;
+            block.Read(m_bExtraFlag);
+            if (nVersion >= 2)
+                block.Read(m_bStencilTarget);
+            if (nVersion >= 3)
+                block.Read(m_bCameraTarget);
+            return true;
+        });
+    if (!bRead)
+        return false;
+    bool const bData = PlatformRead(file, pPool);
     CreateData();
-    return true;
+    // A target without its platform data could never be drawn into or
+    // applied: it fails as the damaged block that left it so.
+    return bData && file.GetFailureCount() == nFailures;
 }
 
-void eRenderTarget::PlatformRead(cFile& file, cMemPool* pPool)
+bool eRenderTarget::PlatformRead(cFile& file, cMemPool* pPool)
 {
+    // Lowered whatever follows, so that no target keeps a size past the
+    // corner it borrows.
+    if (!m_bStencilTarget) {
+        m_nWidth = std::min(m_nWidth, kMaxSize);
+        m_nHeight = std::min(m_nHeight, kMaxSize);
+    }
     // The platform data is no part of the pool's block bookkeeping.
     std::optional<cMemBlockSuspend> suspend;
     if (pPool && pPool->GetAllocator())
         suspend.emplace(pPool);
     cReadBlock block(file, kPlatformBlockVersion, true);
     // A stored size of 0 or less would make a negative pixel size: such a
-    // target gets no platform data and draws nothing.
+    // target gets no platform data.
     if (block.GetVersion() < kPlatformBlockVersion || m_nWidth <= 0 || m_nHeight <= 0) {
         block.Skip();
-        return;
+        return false;
     }
     void* pValue = nullptr;
     cMemPool* pVideoPool =
@@ -110,15 +120,11 @@ void eRenderTarget::PlatformRead(cFile& file, cMemPool* pPool)
         pAllocator ? pAllocator->Malloc(sizeof(eRenderTargetData), kPixelAlignment, __FILE__, __LINE__) : nullptr;
     if (!pBlock) {
         block.Skip();
-        return;
+        return false;
     }
     PlatformFree();
     m_pData = ::new (pBlock) eRenderTargetData{};
     if (!m_bStencilTarget) {
-        if (m_nWidth > kMaxSize)
-            m_nWidth = kMaxSize;
-        if (m_nHeight > kMaxSize)
-            m_nHeight = kMaxSize;
         m_pData->m_nWidth = m_nWidth;
         m_pData->m_nHeight = m_nHeight;
         uint32_t const nPixelBytes = AreaBytes(m_nWidth, m_nHeight);
@@ -127,7 +133,7 @@ void eRenderTarget::PlatformRead(cFile& file, cMemPool* pPool)
         if (!m_pData->m_pPixels) {
             PlatformFree();
             block.Skip();
-            return;
+            return false;
         }
         // The pool hands back what its last user left: a filter sampling the
         // target before its camera draws would put that into the frame.
@@ -141,6 +147,7 @@ void eRenderTarget::PlatformRead(cFile& file, cMemPool* pPool)
         GXInitTexObjLOD(&m_pData->m_texture, filter, filter, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
     }
     block.Skip();
+    return true;
 }
 
 void eRenderTarget::PlatformFree()

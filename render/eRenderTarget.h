@@ -61,7 +61,8 @@ public:
     // (version 3), then the platform block.
     void Write(cFile& file) const override;
     // Versions 1 to 3 (the stencil flag from 2 on, the camera-target flag
-    // from 3 on); another version is skipped and fails.
+    // from 3 on); another version is skipped and fails, and so does a
+    // damaged block or a target left without its platform data.
     bool Read(cFile& file, cMemPool* pPool) override;
     void AssignCopy(cBase const* pSource) override;
     // The platform block after the object's block (version 1 or more, else
@@ -69,8 +70,9 @@ public:
     // size limited to 256 x 256 unless this is the stencil target, and the
     // pixels, cleared to 0, with their RGBA8 descriptor (the texture's wrap,
     // no mipmaps, linear for filter byte 1, else nearest). A stored width or
-    // height of 0 or less gives no platform data.
-    void PlatformRead(cFile& file, cMemPool* pPool);
+    // height of 0 or less gives no platform data. Whether the platform data
+    // was made.
+    bool PlatformRead(cFile& file, cMemPool* pPool);
     // Releases the pixels and the platform data.
     void PlatformFree();
     // Nothing: the pixels come with PlatformRead.

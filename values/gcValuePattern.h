@@ -93,10 +93,11 @@ inline void gcNarrowText(cBasePtrT<gcStringValue> const& value, char* pText, int
         pValue->Get(wide, gcStringValue::s_nSetCapacity);
     cStrCopy(pText, wide, nSize);
 }
-// Appends the string value's own text (its GetName), or pNone without one.
-inline void gcAppendStringName(char* pBuffer, cBasePtrT<gcStringValue> const& value, char const* pNone)
+// Appends the held object's own text (its GetName: a string value's text),
+// or pNone without one.
+inline void gcAppendStringName(char* pBuffer, cBasePtr const& value, char const* pNone)
 {
-    if (gcStringValue const* const pValue = value.Get()) {
+    if (cBase const* const pValue = value) {
         char name[gcExpression::s_nTextCapacity] = "";
         pValue->GetName(name);
         gcExpression::AppendText(pBuffer, name);

@@ -223,7 +223,7 @@ void gcBipedController::UpdateLocalToWorld(cTimeValue s, mOCS* pFrame, mVec3* pO
     eDynamicModel& model = pEntity->GetModel();
     *pFrame = UpToDateFrame(model);
     gcEntityControllerCommonState* const pCommon = pEntity->GetCommonControllerState();
-    cTimeValue const t = static_cast<int>((pCommon ? pCommon->m_fTimeScale : 1.0f) * static_cast<float>(s.m_nTicks));
+    cTimeValue const t = pEntity->ScaledStep(s);
     mVec3 d{0.0f, 0.0f, 0.0f};
     mQuat q{0.0f, 0.0f, 0.0f, 1.0f};
     model.CalcNodeDelta(t, 0, &d, &q);

@@ -520,8 +520,7 @@ void gcEntityController::HandleNextAnimation(cTimeValue s)
     eDynamicModel& model = pEntity->GetModel();
     if (eModelAnimationState const* const pState = model.GetAnimationState(); pState && !pState->m_clip.Get())
         m_pAnimationConfig = nullptr;
-    gcEntityControllerCommonState const* const pCommon = pEntity->GetCommonControllerState();
-    cTimeValue const t = static_cast<int>((pCommon ? pCommon->m_fTimeScale : 1.0f) * static_cast<float>(s.m_nTicks));
+    cTimeValue const t = pEntity->ScaledStep(s);
     bool const bKeep = pEntity->UpdateAnimationState(t, m_pAnimationConfig, m_pQueuedAnimationConfig,
                                                      model.GetAnimationState(), m_pAttackState, m_stateInfos, 2);
     UpdateAttackHelpers();
@@ -568,7 +567,7 @@ void gcEntityController::UpdateLocalToWorld(cTimeValue s, mOCS* pFrame, mVec3* p
     eDynamicModel& model = pEntity->GetModel();
     *pFrame = model.GetLocalToWorld();
     gcEntityControllerCommonState* const pCommon = pEntity->GetCommonControllerState();
-    cTimeValue const t = static_cast<int>((pCommon ? pCommon->m_fTimeScale : 1.0f) * static_cast<float>(s.m_nTicks));
+    cTimeValue const t = pEntity->ScaledStep(s);
     mVec3 d{0.0f, 0.0f, 0.0f};
     mQuat q{0.0f, 0.0f, 0.0f, 1.0f};
     model.CalcNodeDelta(t, 0, &d, &q);

@@ -7,8 +7,9 @@
 // pixels only with sizes that hold the texture's levels, in the video pool
 // and 32-byte aligned; the external file names; a copy; for a render
 // target, a size of 1 to 256 unless it is the stencil target, and a Select
-// and Unselect that give the stencil area back. Everything is deleted: the
-// pools must be as they were.
+// and Unselect that give the stencil area back; an object that read written
+// and read back as the same bytes. Everything is deleted: the pools must be
+// as they were.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "core/cFile.h"
@@ -21,7 +22,6 @@
 #include "sdk/vi.h"
 
 #include <cstring>
-#include <type_traits>
 
 namespace {
 
@@ -96,7 +96,7 @@ void Exercise(eRenderTarget& target, Pools& pools)
 }
 
 // The input read as one object of class T in the loading pool, exercised;
-// a texture map that read written, read back and written again as the same
+// an object that read written, read back and written again as the same
 // bytes; deleted.
 template <class T>
 void ReadAndExercise(Pools& pools)
@@ -109,16 +109,11 @@ void ReadAndExercise(Pools& pools)
     bool const bRead = pObject->Read(file, &pools.m_loading);
     file.Close(false);
     Exercise(*pObject, pools);
-    // A render target keeps a stored size over 256 when a damaged file
-    // denies it its platform data, which a sound read then clamps: only the
-    // texture map is held to writing back what it read.
-    if constexpr (std::is_same_v<T, eTextureMap>) {
-        if (bRead) {
-            T* pBack = new (&pools.m_loading) T(nullptr);
-            FuzzCheck(pBack != nullptr, "the object cannot be made");
-            FuzzCheckReadsBack(FuzzDisc::Written(*pObject), *pBack, &pools.m_loading);
-            delete pBack;
-        }
+    if (bRead) {
+        T* pBack = new (&pools.m_loading) T(nullptr);
+        FuzzCheck(pBack != nullptr, "the object cannot be made");
+        FuzzCheckReadsBack(FuzzDisc::Written(*pObject), *pBack, &pools.m_loading);
+        delete pBack;
     }
     delete pObject;
 }

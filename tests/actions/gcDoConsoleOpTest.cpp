@@ -20,6 +20,8 @@
 
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -184,18 +186,29 @@ TEST_F(ConsoleOpTest, TheConsoleSettings)
         EXPECT_EQ(Run(nOp, 1.0f), 0.0f);
 }
 
-// The text arguments are string values: a stored member of another class
-// is skipped, the argument left empty, and the fields after it read.
-TEST_F(ActionFamilyTest, ATextArgumentOfAnotherClassIsSkipped)
+// The text arguments are owned objects of any class: a numeric value is
+// kept beside a string value, shown by its name, and both are written back
+// as they were read; the fields after them read too.
+TEST_F(ActionFamilyTest, ATextArgumentOfAnyClassIsKeptAndWrittenBack)
 {
     Owned<Op> const pSource(static_cast<Op*>(Op::New(&m_pool, nullptr)));
+    pSource->m_nOp = 25;
+    pSource->m_nTextFlag = 1;
     pSource->m_firstText.Set(Literal(3.0f, *pSource));
     pSource->m_secondText.Set(gcEventString::New(&m_pool, pSource.get()));
     pSource->m_nReserved = 9;
+    std::vector<uint8_t> const written = Written(*pSource);
     Owned<Op> const pRead(static_cast<Op*>(Op::New(&m_pool, nullptr)));
-    ASSERT_TRUE(ReadBytes(Written(*pSource), *pRead));
-    EXPECT_EQ(pRead->m_firstText.Get(), nullptr);
+    ASSERT_TRUE(ReadBytes(written, *pRead));
+    ASSERT_NE(pRead->m_firstText.Get(), nullptr);
+    EXPECT_EQ(pRead->m_firstText.Get()->GetType(), pSource->m_firstText.Get()->GetType());
+    EXPECT_EQ(pRead->m_firstText.Get()->GetOwner(), pRead.get());
     ASSERT_NE(pRead->m_secondText.Get(), nullptr);
     EXPECT_EQ(pRead->m_secondText.Get()->GetType(), gcEventString::Type());
     EXPECT_EQ(pRead->m_nReserved, 9);
+    EXPECT_EQ(Written(*pRead), written);
+    EXPECT_EQ(Text(*pRead), Text(*pSource));
+    char name[gcExpression::s_nTextCapacity] = "";
+    pSource->m_firstText.Get()->GetName(name);
+    EXPECT_EQ(Text(*pRead), "Console.?\?\?( " + std::string(name) + ", EventString )");
 }

@@ -10,6 +10,7 @@
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/actions/ActionFamily.h"
 #include "tests/fixtures/actions/ActionMap.h"
+#include "tests/fixtures/game/GameEventProbe.h"
 #include "tests/fixtures/game/SaveStorage.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +157,91 @@ TEST_F(SaveOpTest, AProfileIsSavedListedLoadedAndDeleted)
     }
     EXPECT_EQ(Run(Op::DeleteProfile, std::nullopt, 0.0f), 1.0f);
     EXPECT_FALSE(eMemCard::FileExists(name.c_str(), name.c_str(), nullptr));
+}
+
+// Saves, loads, captures and restores that do nothing tell the script so:
+// a buffer never captured, a file or buffer outside the lists, no current
+// profile, a capture vetoed or too big for its buffer. What works still
+// reports success.
+TEST_F(SaveOpTest, AnOpThatDoesNothingReportsAFailureInTheStatus)
+{
+    gcGameSettings& settings = Settings();
+    Owned<Op> const pAction = New<Op>();
+    constexpr int32_t kFailed = eMemCard::eStatus_Failed;
+    // The op with its slot and buffer values; the status it leaves, each
+    // time after an earlier success.
+    auto statusAfter = [&](int32_t nOp, float fSlot, float fBuffer) {
+        pAction->m_nOp = nOp;
+        pAction->m_slot.Set(Literal(*pAction, fSlot));
+        pAction->m_buffer.Set(Literal(*pAction, fBuffer));
+        eMemCard::s_status = eMemCard::eStatus_OK;
+        EXPECT_EQ(pAction->Evaluate(), 1.0f);
+        return eMemCard::s_status;
+    };
+    struct Case {
+        char const* pName;
+        int32_t nOp;
+        float fSlot, fBuffer;
+    };
+    auto expectFailures = [&](std::initializer_list<Case> cases) {
+        for (Case const& c : cases)
+            EXPECT_EQ(statusAfter(c.nOp, c.fSlot, c.fBuffer), kFailed) << c.pName;
+    };
+    expectFailures({
+        {"a save of a buffer never captured", Op::SaveGame, 0.0f, 0.0f},
+        {"an overwriting save of a buffer never captured", Op::SaveGameOverwrite, 0.0f, 0.0f},
+        {"a restore of a buffer never captured", Op::RestoreGame, 0.0f, 0.0f},
+        {"a capture into a buffer past the list", Op::CaptureGame, 0.0f, 1.0f},
+        {"a load of a file past the list", Op::LoadGame, 1.0f, 0.0f},
+        {"a load into a buffer past the list", Op::LoadGame, 0.0f, 1.0f},
+        {"a load of file -1", Op::LoadGame, -1.0f, 0.0f},
+    });
+
+    // "OnGameCanSave" with statements that give no value vetoes.
+    ProbeGameEvents(Game());
+    EXPECT_EQ(statusAfter(Op::CaptureGame, 0.0f, 0.0f), eMemCard::eStatus_OK) << "the request";
+    settings.SaveGameCapture();
+    EXPECT_EQ(eMemCard::s_status, kFailed) << "a vetoed capture";
+    EXPECT_FALSE(settings.m_bufferValid[0]);
+    Game().m_events[gcGame::EVENT_GAME_CAN_SAVE].GetActions().SetFirst(nullptr);
+
+    // A capture that fits; then one too big for a shortened buffer, which
+    // keeps the snapshot before it.
+    eMemCard::s_status = kFailed;
+    statusAfter(Op::CaptureGame, 0.0f, 0.0f);
+    settings.SaveGameCapture();
+    EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_OK) << "a capture";
+    ASSERT_TRUE(settings.m_bufferValid[0]);
+    int const nSize = settings.m_saveBuffers[0].GetSize();
+    ASSERT_TRUE(settings.m_saveBuffers[0].SetSize(40, 0));
+    statusAfter(Op::CaptureGame, 0.0f, 0.0f);
+    settings.SaveGameCapture();
+    EXPECT_EQ(eMemCard::s_status, kFailed) << "a capture too big";
+    ASSERT_TRUE(settings.m_saveBuffers[0].SetSize(nSize, 0));
+
+    // The captured buffer saves and loads; outside the lists it does not.
+    EXPECT_EQ(statusAfter(Op::SaveGame, 0.0f, 0.0f), eMemCard::eStatus_OK);
+    EXPECT_EQ(statusAfter(Op::LoadGame, 0.0f, 0.0f), eMemCard::eStatus_OK);
+    expectFailures({
+        {"a save to a file past the list", Op::SaveGameOverwrite, 1.0f, 0.0f},
+        {"a save of a buffer past the list", Op::SaveGameOverwrite, 0.0f, 1.0f},
+    });
+
+    // Without a current profile nothing runs.
+    settings.m_nCurrentProfile = 5;
+    expectFailures({
+        {"a save without a profile", Op::SaveGameOverwrite, 0.0f, 0.0f},
+        {"a load without a profile", Op::LoadGame, 0.0f, 0.0f},
+        {"a capture without a profile", Op::CaptureGame, 0.0f, 0.0f},
+        {"a restore without a profile", Op::RestoreGame, 0.0f, 0.0f},
+    });
+    EXPECT_EQ(settings.m_nRequestFlags, 0u);
+
+    // A refused restore after a failed load keeps the load's reason.
+    settings.m_nCurrentProfile = 0;
+    eMemCard::s_status = eMemCard::eStatus_NoFile;
+    pAction->m_nOp = Op::RestoreGame;
+    pAction->m_buffer.Set(Literal(*pAction, 1.0f));
+    EXPECT_EQ(pAction->Evaluate(), 1.0f);
+    EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_NoFile);
 }

@@ -5,6 +5,7 @@
 #include "camera/gcCamera.h"
 #include "camera/gcViewport.h"
 #include "entity/controllers/gcEntityController.h"
+#include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/controllers/gcSimpleController.h"
 #include "entity/gcEntitySoundConfig.h"
 #include "game/gcPlayer.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -288,4 +290,42 @@ TEST_F(EntityUpdateTest, AClientGivesAnOwnedRootBackToTheServerUnlessTheTemplate
     }
     gcNetGame::s_nFlags = nSavedFlags;
     gcNetGame::s_nServerClientId = nSavedId;
+}
+
+// The entity's step scaled by its controller state's time scale truncates
+// toward zero and saturates: a step capped at the tick limit, or a scale
+// from a save or a peer, must not overflow the conversion back to ticks.
+TEST_F(EntityUpdateTest, TheScaledStepTruncatesTowardZeroAndSaturatesAtTheTickLimits)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int nStep;
+        float fScale;
+        int nScaled;
+    } const cases[] = {
+        {20, 1.0f, 20},
+        {20, 0.5f, 10},
+        {3, 0.5f, 1},
+        {-3, 0.5f, -1},
+        {kMax, 1.0f, kMax},
+        {kMax, 2.0f, kMax},
+        {20, 1.69e26f, kMax},
+        {kMax, 1.69e26f, kMax},
+        {kMin, 2.0f, kMin},
+        {20, -1.69e26f, kMin},
+        {20, std::numeric_limits<float>::infinity(), kMax},
+        {20, std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    gcEntity* const pEntity = Logged(1, "scaled", false);
+    gcEntityControllerCommonState* const pCommon = pEntity->GetCommonControllerState();
+    ASSERT_NE(pCommon, nullptr);
+    for (Case const& c : cases) {
+        pCommon->m_fTimeScale = c.fScale;
+        EXPECT_EQ(pEntity->ScaledStep(c.nStep).m_nTicks, c.nScaled) << c.nStep << " x " << c.fScale;
+    }
+    // Without a controller state the step is left as it is.
+    gcEntity* const pPlain = Entity(2, *Template(2));
+    ASSERT_EQ(pPlain->GetCommonControllerState(), nullptr);
+    EXPECT_EQ(pPlain->ScaledStep(kMax).m_nTicks, kMax);
 }

@@ -4,6 +4,9 @@
 // run with start-up and shutdown.
 #include "game/gcGame.h"
 
+#include "camera/gcCinematic.h"
+#include "camera/gcCinematicInstance.h"
+#include "camera/gcStreamedCinematic.h"
 #include "core/cFileSystem.h"
 #include "game/gcConfig.h"
 #include "game/gcGameCore.h"
@@ -220,6 +223,46 @@ TEST_F(ScreenTest, AMovieThatDoesNotOpenGivesZeroWithTheSoundsResumed)
     EXPECT_EQ(m_pGame->PlayMovie("missing", true, nullptr, cHandle(), 0.0f), 0);
     EXPECT_EQ(eAudio::s_nAllPausedCount, nPaused);
     EXPECT_EQ(int(eInputJoystick::GetIdleTime(0)), 0);
+}
+
+// A movie played for the current streamed cinematic (the all-ones marker)
+// plays that package's cinematic beside it: the events whose time comes
+// during the movie fire, the later one does not, and the package goes when
+// the movie stops its cinematic.
+TEST_F(ScreenTest, AMovieForTheStreamedCinematicPlaysItsCinematicBesideIt)
+{
+    m_disc.PutFile("Movies/intro.thp", THPHostWriteMovie(MakeTestMovie(32, 16, 18)));
+    Script("0 0 connect core\n");
+    gcConfig::gcMapRegionPreset const nPreset = gcConfig::gcMapRegionPreset_Regions;
+    m_pGame->m_mapPool.GetAllocator()->AllocPoolMemory(m_config->m_nMapPoolSize[nPreset], nullptr);
+    gcMap* const pMap = cNewAligned<gcMap>(&m_pGame->m_mapPool, m_pGame, nPreset);
+    ASSERT_NE(pMap, nullptr);
+    auto* pPackage = new (&m_pGame->m_loadingPool) gcStreamedCinematic(pMap, false);
+    ASSERT_NE(pPackage, nullptr);
+    gcStreamedCinematic::s_nStreamedCinematic = pPackage->GetSlot();
+    // Events at 0.05 s, 0.5 s and 10 s; the movie lasts under 2 s.
+    gcCinematic* const pCinematic = pPackage->GetCinematic();
+    for (int nTicks : {30, 300, 6000}) {
+        auto* pEvent = new (&m_pGame->m_loadingPool) gcCinematicEvent(pCinematic);
+        ASSERT_NE(pEvent, nullptr);
+        pEvent->m_time = nTicks;
+        AppendStatement(pEvent->m_onCinematicEvent.GetActions(),
+                        new (&m_pGame->m_loadingPool) gcTestEventProbe(&pEvent->m_onCinematicEvent));
+        ASSERT_TRUE(pCinematic->m_events.Add(pEvent));
+    }
+    std::string const eventName = pCinematic->GetEvent(0)->m_onCinematicEvent.GetEventName();
+    gcTestEventProbe::s_fired.clear();
+
+    auto* const pStreamed = reinterpret_cast<gcCinematic*>(UINTPTR_MAX);
+    EXPECT_EQ(m_pGame->PlayMovie("intro", false, pStreamed, cHandle(), 0.0f), 1);
+    std::vector<std::string> const fired = FiredNames();
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), eventName), 2);
+    EXPECT_EQ(gcCinematicInstance::s_pFirstActive, nullptr);
+    EXPECT_EQ(gcStreamedCinematic::GetCurrent(), nullptr);
+
+    m_pGame->ResetLoadingCinematicPools();
+    gcStreamedCinematic::s_nStreamedCinematic = 0;
+    m_pGame->DeleteMap();
 }
 
 // The drive-error screen without the game's dialog: the file system's error

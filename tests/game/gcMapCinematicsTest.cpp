@@ -4,11 +4,14 @@
 // game (layout, round trip while one plays, damaged or unloadable records).
 // The loader thread builds the packages, so these tests run under the
 // thread checker too.
+#include "camera/gcCinematic.h"
+#include "camera/gcCinematicInstance.h"
 #include "camera/gcStreamedCinematic.h"
 #include "camera/gcStreamedCinematicConfig.h"
 #include "core/cInStream.h"
 #include "core/cOutStream.h"
 #include "core/cThread.h"
+#include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
 #include "net/messages/gcMsgPlayCinematic.h"
 #include "net/gcReplicationVisitor.h"
@@ -241,6 +244,60 @@ TEST_F(MapCinematicsTest, ALoadedPackageIsHeldThirtyPollsUnlessARegionSetRequest
         Map().ClearStateBits(kQueueBits);
         TwoPeers::Clear(m_peers->B());
     }
+}
+
+// Whether the entity is in the ring of entities added to a world; compares
+// addresses only, so the entity may be gone.
+bool InWorldRing(gcEntity const* pEntity)
+{
+    for (gcEntity const* p = gcEntity::s_pFirstEntity; p; p = p->GetNextInRing())
+        if (p == pEntity)
+            return true;
+    return false;
+}
+
+// A started package's entities enter the map's world and stay there while
+// its cinematic plays; when the cinematic ends they leave with the package.
+TEST_F(MapCinematicsTest, APackagesEntityIsInTheWorldWhileItPlaysAndLeavesWithIt)
+{
+    auto* pPackage = new (&Game().m_loadingPool) gcStreamedCinematic(&Map(), false);
+    ASSERT_NE(pPackage, nullptr);
+    pPackage->SetGUID(kA);
+    auto* pEntity = static_cast<gcEntity*>(pPackage->CreateObject(gcEntity::Type(), cGUID{0xE0, 1}, false, 0, true));
+    ASSERT_NE(pEntity, nullptr);
+    // One event a second in: the cinematic plays that long.
+    auto* pEvent = new (&Game().m_loadingPool) gcCinematicEvent(pPackage->GetCinematic());
+    ASSERT_NE(pEvent, nullptr);
+    pEvent->m_time = cTimeValue::TICKS_PER_SECOND;
+    ASSERT_TRUE(pPackage->GetCinematic()->m_events.Add(pEvent));
+    int const nSlot = pPackage->GetSlot();
+    Map().m_pStreamedCinematicConfig = Config(kA);
+    Map().SetStateBits(gcMap::STATE_CINEMATIC_ACTIVE | gcMap::STATE_CINEMATIC_NOT_STARTED);
+    EXPECT_FALSE(InWorldRing(pEntity));
+
+    Map().HandleStreamedCinematicStart();
+    ASSERT_EQ(gcStreamedCinematic::s_nStreamedCinematic, nSlot);
+    gcCinematicInstance* const pInstance = pPackage->GetInstance();
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_TRUE(InWorldRing(pEntity));
+    EXPECT_EQ(pEntity->GetModel().m_pWorld, Map().GetWorld());
+    // Half a second in: it plays on, and a frame keeps the package.
+    ASSERT_TRUE(pInstance->Update(cTimeValue::TICKS_PER_SECOND / 2));
+    Map().HandleStreamedCinematicLoading();
+    EXPECT_EQ(Buffer(nSlot), pPackage);
+    EXPECT_TRUE(InWorldRing(pEntity));
+
+    // Past its last event it ends, which destroys the entity; the next frame
+    // deletes the package, and the entity leaves the world with it.
+    bool bPlaying = true;
+    for (int i = 0; i < 10 && bPlaying; ++i)
+        bPlaying = pInstance->Update(cTimeValue::TICKS_PER_SECOND / 2);
+    ASSERT_FALSE(bPlaying);
+    EXPECT_TRUE(pEntity->m_nFlags & gcEntity::FLAG_DESTROYING);
+    Map().HandleStreamedCinematicLoading();
+    EXPECT_EQ(Buffer(nSlot), nullptr);
+    EXPECT_FALSE(InWorldRing(pEntity));
+    Map().ClearStateBits(kQueueBits);
 }
 
 // Frames go on while the loader builds the package (no wait between them),

@@ -276,7 +276,10 @@ TEST_F(SavedGameTest, ASnapshotOfAMapTheGameDoesNotListIsRefusedBeforeAnythingCh
     gcGame::gcMapRequest const before = Game().m_mapRequest;
     gcPlayer::s_players[0].m_nPlayTime = 5;
     RequestRestore(0);
+    eMemCard::s_status = eMemCard::eStatus_OK;
     Settings().SaveGameRestore();
+    // The script learns of it from the status alone.
+    EXPECT_EQ(eMemCard::s_status, eMemCard::eStatus_Failed);
     EXPECT_EQ(Game().m_mapRequest.m_nStamp, before.m_nStamp);
     EXPECT_EQ(cGUID(Game().m_mapRequest.m_map), cGUID(before.m_map));
     EXPECT_FALSE(map.GetState() & gcMap::STATE_END_REQUESTED);

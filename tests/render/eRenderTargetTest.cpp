@@ -43,6 +43,9 @@ TEST_F(RenderTargetTest, WriterSpellsTheBlockOut)
     EXPECT_EQ(m_disc.Written(target), expected);
 }
 
+// A read that leaves the target without platform data fails, as a damaged
+// block does; no target keeps a size past 256 unless it is the stencil
+// target, and the file goes on after the target's blocks.
 TEST_F(RenderTargetTest, VersionsSizesAndPlatformBlocks)
 {
     struct Case {
@@ -59,9 +62,21 @@ TEST_F(RenderTargetTest, VersionsSizesAndPlatformBlocks)
         {"version 3: the camera flag", 3, 64, 64, {0, 0, 1}, 1, true, true, false, true, 64, 64},
         {"512 x 128 is lowered to 256 x 128", 3, 512, 128, {0, 0, 1}, 1, true, true, false, true, 256, 128},
         {"the stencil target keeps its size", 3, 640, 456, {0, 1, 0}, 1, true, true, true, false, 640, 456},
-        {"platform block version 0 is skipped", 3, 64, 64, {0, 0, 0}, 0, true, false, false, false, 64, 64},
-        {"width 0 gets no data", 3, 0, 64, {0, 0, 0}, 1, true, false, false, false, 0, 64},
-        {"negative height gets no data", 3, 64, -8, {0, 0, 0}, 1, true, false, false, false, 64, -8},
+        {"platform block version 0 is skipped and fails", 3, 64, 64, {0, 0, 0}, 0, false, false, false, false, 64, 64},
+        {"512 x 512 without platform data is lowered and fails",
+         3,
+         512,
+         512,
+         {0, 0, 0},
+         0,
+         false,
+         false,
+         false,
+         false,
+         256,
+         256},
+        {"width 0 gets no data and fails", 3, 0, 64, {0, 0, 0}, 1, false, false, false, false, 0, 64},
+        {"negative height gets no data and fails", 3, 64, -8, {0, 0, 0}, 1, false, false, false, false, 64, -8},
         {"version 4 fails", 4, 64, 64, {0, 0, 0}, 1, false, false, false, false, 0, 0},
     };
     for (Case const& c : cases) {
@@ -71,13 +86,17 @@ TEST_F(RenderTargetTest, VersionsSizesAndPlatformBlocks)
         bool const bRead = Read(
             target, TargetFile(c.nVersion, TextureBlock(c.nWidth, c.nHeight), c.flags, c.nPlatformVersion), &bSentinel);
         EXPECT_EQ(bRead, c.bRead);
-        if (c.bRead) {
+        // A refused version leaves the platform block unread, before the
+        // sentinel.
+        if (c.nVersion <= 3) {
             EXPECT_TRUE(bSentinel) << "the reader left the file elsewhere";
+        }
+        EXPECT_EQ(target.m_nWidth, c.nReadWidth);
+        EXPECT_EQ(target.m_nHeight, c.nReadHeight);
+        if (c.bRead) {
             EXPECT_EQ(target.m_bExtraFlag, c.flags[0] != 0);
             EXPECT_EQ(target.m_bStencilTarget, c.bStencil);
             EXPECT_EQ(target.m_bCameraTarget, c.bCamera);
-            EXPECT_EQ(target.m_nWidth, c.nReadWidth);
-            EXPECT_EQ(target.m_nHeight, c.nReadHeight);
         }
         ASSERT_EQ(target.m_pData != nullptr, c.bData);
         if (!c.bData) {
@@ -98,6 +117,29 @@ TEST_F(RenderTargetTest, VersionsSizesAndPlatformBlocks)
         EXPECT_EQ(t.nHeight, uint16_t(c.nReadHeight));
         EXPECT_EQ(t.nFormat, uint32_t(GX_TF_RGBA8));
     }
+}
+
+// Damaged blocks: the platform block's marker, the target block's flags
+// running past its end. Both fail the read.
+TEST_F(RenderTargetTest, ADamagedBlockFailsTheRead)
+{
+    std::vector<uint8_t> const sound = TargetFile(3, TextureBlock(64, 64), {0, 0, 0});
+    // The target block ends at its end marker's offset plus 4; the platform
+    // block's marker follows.
+    size_t const nPlatform = BE32(sound, 8 + 4) + 4;
+    std::vector<uint8_t> badMarker = sound;
+    badMarker[nPlatform] = 0;
+    // Version 3 asks for three flags; the block ends after the texture's.
+    std::vector<uint8_t> const shortFlags = TargetFile(3, TextureBlock(64, 64), {});
+    for (auto const& [pName, bytes] : {std::pair{"platform marker", badMarker}, std::pair{"flags", shortFlags}}) {
+        SCOPED_TRACE(pName);
+        eRenderTarget target(nullptr);
+        bool bSentinel = false;
+        EXPECT_FALSE(Read(target, bytes, &bSentinel));
+    }
+    eRenderTarget target(nullptr);
+    bool bSentinel = false;
+    EXPECT_TRUE(Read(target, sound, &bSentinel));
 }
 
 TEST_F(RenderTargetTest, DescriptorTakesTheWrapAndFilterBytes)

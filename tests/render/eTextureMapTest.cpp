@@ -355,7 +355,9 @@ TEST(RenderTargetBlock, FlagsByVersionAndThePlatformBlockSteppedOver)
     eRenderTarget target(nullptr);
     cFile file;
     ASSERT_TRUE(file.Open("rt.txr"));
-    EXPECT_TRUE(target.Read(file, nullptr));
+    // No height and no video pool: the flags are read, but a target without
+    // platform data fails.
+    EXPECT_FALSE(target.Read(file, nullptr));
     EXPECT_TRUE(target.m_bStencilTarget);
     EXPECT_TRUE(target.m_bCameraTarget);
     EXPECT_EQ(target.m_nWidth, 128);

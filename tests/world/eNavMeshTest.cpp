@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -323,6 +325,43 @@ TEST_F(NavMeshTest, APointOffTheMeshMovesOntoTheNearestWall)
     pos.m_position = {1.5f, 0.5f, -3.0f};
     EXPECT_FALSE(m_pA->ClampPoint(&pos, false, &bInside));
     ExpectVec(pos.m_position, 1.5f, 0.5f, -3.0f, 0.0f);
+}
+
+// Points across the diagonal of A's first cell (triangles 0 and 1) and
+// around its corners, placed with and without a triangle to start from: a
+// point beyond a triangle's inner diagonal is in its neighbour; a point
+// beyond the cell's walls or corners goes onto the wall the nearer crossing
+// names, 0.02 in from a wall's end.
+TEST_F(NavMeshTest, PointsAcrossTheDiagonalAndAroundTheCornersOfACell)
+{
+    struct Case {
+        char const* pName;
+        mVec3 point;
+        int nStart;
+        bool bInside;
+        int nTriangle;
+        mVec3 placed;
+    } const cases[] = {
+        {"in the lower triangle", {1.5f, 0.5f, 0.0f}, 255, true, 0, {1.5f, 0.5f, 0.0f}},
+        {"beyond the lower's diagonal", {0.5f, 1.5f, 0.0f}, 255, true, 1, {0.5f, 1.5f, 0.0f}},
+        {"beyond the lower's diagonal, from the lower", {0.5f, 1.5f, 0.0f}, 0, true, 1, {0.5f, 1.5f, 0.0f}},
+        {"beyond the upper's diagonal, from the upper", {1.5f, 0.5f, 0.0f}, 1, true, 0, {1.5f, 0.5f, 0.0f}},
+        {"below the bottom wall", {1.0f, -1.0f, 0.0f}, 255, false, 0, {1.0f, 0.0f, 0.0f}},
+        {"above the top wall", {1.0f, 3.0f, 0.0f}, 255, false, 1, {1.0f, 2.0f, 0.0f}},
+        {"beyond the start wall", {-1.0f, 1.0f, 0.0f}, 255, false, 1, {0.0f, 1.0f, 0.0f}},
+        {"beyond the start wall, from the lower", {-1.0f, 1.0f, 0.0f}, 0, false, 1, {0.0f, 1.0f, 0.0f}},
+        {"beyond the bottom corner", {-1.0f, -0.3f, 0.0f}, 255, false, 1, {0.0f, 0.02f, 0.0f}},
+        {"beyond the top corner", {-1.0f, 3.5f, 0.0f}, 255, false, 1, {0.02f, 2.0f, 0.0f}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pName);
+        eNavMeshPos pos = At(nullptr, c.point, c.nStart);
+        bool bInside = !c.bInside;
+        ASSERT_TRUE(m_pA->ClampPoint(&pos, false, &bInside));
+        EXPECT_EQ(bInside, c.bInside);
+        EXPECT_EQ(pos.m_nTriangle, c.nTriangle);
+        ExpectVec(pos.m_position, c.placed.x, c.placed.y, c.placed.z, 1e-4f);
+    }
 }
 
 // A position from outside naming a triangle past A's 8, below every
@@ -699,6 +738,73 @@ TEST_F(NavMeshFileTest, TheStripsReadBackAsWritten)
     EXPECT_EQ(pBack->m_portals[0].m_mesh.Get(), m_pB);
     WriteMarkedFile("b.nav", [&](cFile& file) { pBack->Write(file); });
     EXPECT_EQ(m_disc.GetFile("a.nav"), m_disc.GetFile("b.nav"));
+}
+
+} // namespace
+
+namespace {
+
+// Placing points around one triangle (0, 0), (4, 0), (0, 4) at height 0:
+// edge 1 along y = 0, edge 2 the diagonal x + y = 4, edge 3 along x = 0, all
+// walls; the mesh's origin away from the world's. An inside point stays
+// (dropped onto the surface with projection); a point outside, or on an
+// edge, goes to the closest point of the wall its centroid segment crosses,
+// 0.02 in from the wall's ends.
+TEST(NavMeshPlacing, PointsAroundATriangleAndItsCornersGoToTheWallTheyLieBeyond)
+{
+    mVec3 const origin{10.0f, -20.0f, 5.0f};
+    eNavMesh mesh(nullptr);
+    MakeMesh(mesh, {{0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, {0.0f, 4.0f, 0.0f}}, {{0, 1, 2}}, {});
+    mesh.m_origin = origin;
+    float const fInset = 0.02f / std::sqrt(2.0f);
+    struct Case {
+        char const* pName;
+        mVec3 point;
+        bool bInside;
+        mVec3 placed;
+        mVec3 projected;
+    } const cases[] = {
+        {"inside", {1.0f, 1.0f, 0.5f}, true, {1.0f, 1.0f, 0.5f}, {1.0f, 1.0f, 0.0f}},
+        {"on the diagonal", {2.0f, 2.0f, 0.0f}, false, {2.0f, 2.0f, 0.0f}, {2.0f, 2.0f, 0.0f}},
+        {"beyond edge 1", {2.0f, -1.0f, 0.0f}, false, {2.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}},
+        {"beyond edge 3", {-1.0f, 2.0f, 0.0f}, false, {0.0f, 2.0f, 0.0f}, {0.0f, 2.0f, 0.0f}},
+        {"beyond the diagonal's middle", {3.0f, 3.0f, 0.0f}, false, {2.0f, 2.0f, 0.0f}, {2.0f, 2.0f, 0.0f}},
+        {"beyond the diagonal, off its middle", {4.0f, 2.0f, 0.0f}, false, {3.0f, 1.0f, 0.0f}, {3.0f, 1.0f, 0.0f}},
+        {"beyond the diagonal, far out", {5.0f, 3.0f, 0.0f}, false, {3.0f, 1.0f, 0.0f}, {3.0f, 1.0f, 0.0f}},
+        {"beyond the diagonal near corner 1",
+         {5.0f, 1.0f, 0.0f},
+         false,
+         {4.0f - fInset, fInset, 0.0f},
+         {4.0f - fInset, fInset, 0.0f}},
+        {"beyond the diagonal near corner 2",
+         {1.0f, 5.0f, 0.0f},
+         false,
+         {fInset, 4.0f - fInset, 0.0f},
+         {fInset, 4.0f - fInset, 0.0f}},
+        {"beyond the diagonal past corner 1",
+         {7.0f, -1.0f, 0.0f},
+         false,
+         {4.0f - fInset, fInset, 0.0f},
+         {4.0f - fInset, fInset, 0.0f}},
+        {"beyond corner 0", {-1.0f, -0.5f, 0.0f}, false, {0.0f, 0.02f, 0.0f}, {0.0f, 0.02f, 0.0f}},
+        {"beyond corner 1 along edge 1", {5.0f, -1.0f, 0.0f}, false, {3.98f, 0.0f, 0.0f}, {3.98f, 0.0f, 0.0f}},
+        {"beyond corner 2 along edge 3", {-1.0f, 5.0f, 0.0f}, false, {0.0f, 3.98f, 0.0f}, {0.0f, 3.98f, 0.0f}},
+        {"above and beyond the diagonal", {3.0f, 3.0f, 2.0f}, false, {2.0f, 2.0f, 0.0f}, {2.0f, 2.0f, 0.0f}},
+    };
+    for (bool bProject : {false, true}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.pName) + (bProject ? ", projected" : ""));
+            eNavMeshPos pos;
+            pos.m_position.AddScaled(c.point, origin, 1.0f);
+            bool bInside = !c.bInside;
+            ASSERT_TRUE(mesh.ClampPoint(&pos, bProject, &bInside));
+            EXPECT_EQ(bInside, c.bInside);
+            EXPECT_EQ(pos.m_nTriangle, 0);
+            mVec3 expected;
+            expected.AddScaled(bProject ? c.projected : c.placed, origin, 1.0f);
+            ExpectVec(pos.m_position, expected.x, expected.y, expected.z, 1e-4f);
+        }
+    }
 }
 
 } // namespace
