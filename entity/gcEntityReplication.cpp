@@ -332,11 +332,14 @@ void gcEntityReplication::ReadAll()
             pRumble->m_listener = cHandleT<gcEntity>(nRestricted ? ReadTyped<gcEntity>(s) : nullptr);
         });
     Read(gcEntity::GroupSounds, [&](cInStream& s) { ReadSounds(s); });
-    if (gcEntityControllerCommonState* const pCommon = entity.m_pCommonState; pCommon && bFull)
+    gcEntityControllerCommonState* const pCommon = entity.m_pCommonState;
+    bool bFollowingPath = false;
+    if (pCommon && bFull)
         Read(gcEntity::GroupCommonState, [&](cInStream& s) {
             unsigned int nFlags = 0;
             s.Read(nFlags, 10, true);
             pCommon->m_nFlags = nFlags;
+            bFollowingPath = (nFlags & gcEntityControllerCommonState::FLAG_FOLLOWING_PATH) != 0;
             pCommon->m_pathFollower.Read(s);
             pCommon->m_navPosition.Read(s);
             pCommon->m_navDestination.Read(s);
@@ -344,6 +347,12 @@ void gcEntityReplication::ReadAll()
             s.Read(pCommon->m_fPathSpeedScale, 3, 10, true);
         });
     Read(gcEntity::GroupTransform, [&](cInStream& s) { ReadTransform(s); });
+    // Placing the entity cancels the path or lerp it was on, as every snap
+    // does. The full state carries the path follower, so an entity that was
+    // following its path goes on along it; a lerp's target does not travel,
+    // so a lerp stays cancelled.
+    if (bFollowingPath)
+        pCommon->m_nFlags |= gcEntityControllerCommonState::FLAG_FOLLOWING_PATH;
 }
 
 void gcEntityReplication::ReadState(cInStream& s)

@@ -237,7 +237,10 @@ bool gcMap::CaptureRegionState(gcRegionBase* pRegion)
     if (nIndex < 0 || nIndex >= m_regionStateOffsets.GetSize())
         return false;
 
-    unsigned char scratch[s_nRegionStateScratchSize];
+    // A write changes only the bits it covers: the bits a state leaves
+    // unwritten (the last byte's tail, the gaps before byte-aligned data)
+    // are kept 0, so that the same state gives the same bytes.
+    unsigned char scratch[s_nRegionStateScratchSize] = {};
     cOutStream out(scratch, sizeof scratch);
     gcReplicationVisitor visitor(gcReplicationVisitor::MODE_SAVE_WRITE);
     visitor.SetMemCardStream(&out);

@@ -1,7 +1,8 @@
 // An entity's replication: the groups' bits against spelled-out streams,
-// a saved-game capture restored on a fresh entity, the parent link, the
-// sounds a peer reports, what a connection reset forgets, the ownership
-// rule and the restore of the spawned entities.
+// a saved-game capture restored on a fresh entity (its path kept, a lerp
+// not), the parent link, the sounds a peer reports, what a connection
+// reset forgets, the ownership rule and the restore of the spawned
+// entities.
 #include "entity/gcEntity.h"
 
 #include "core/cInStream.h"
@@ -15,6 +16,7 @@
 #include "platform/eSoundData.h"
 #include "script/gcNamedSet.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
+#include "world/ePath.h"
 #include "world/eWorld.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +239,65 @@ TEST_F(EntityReplicationTest, ACaptureRestoredOnAFreshEntityGivesBackItsState)
     // A capture taken again from the restored entity is the same stream.
     Bytes const again = Write(*pTarget, gcReplicationVisitor::MODE_SAVE_WRITE);
     EXPECT_EQ(again, bytes);
+}
+
+// Placing a restored entity cancels what it was moving along, as any snap
+// does: the full state brings back the path it followed (its follower
+// travels with it), while a lerp, whose target does not travel, stays
+// cancelled rather than heading for a target the entity never had.
+TEST_F(EntityReplicationTest, ARestoredEntityGoesOnAlongItsPathButNotAlongALerp)
+{
+    using cs = gcEntityControllerCommonState;
+    auto* const pPath =
+        static_cast<ePath*>(m_pFactory->CreateObject(ePath::Type(), cGUID(0x50540001u, 24), false, 0, true));
+    pPath->SetLoadResult(true);
+    pPath->m_points.SetSize(2, ePathPoint{});
+    pPath->m_points[1].m_position.Set(10.0f, 0.0f, 0.0f);
+    pPath->m_points[1].m_fDistance = 10.0f;
+    pPath->m_fTotalLength = 10.0f;
+    struct Case {
+        char const* pWhat;
+        bool bPath;
+        uint32_t nRestoredFlags;
+    } const cases[] = {
+        {"following a path", true, cs::FLAG_FOLLOWING_PATH},
+        {"lerping to a frame", false, 0},
+    };
+    uint32_t nId = 1;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        gcEntityTemplate* const pTemplate = FullTemplate(nId);
+        gcEntity* const pSource = Entity(nId * 10, *pTemplate);
+        gcEntity* const pTarget = Entity(nId * 10 + 1, *pTemplate);
+        ++nId;
+        pSource->SetPrimaryController(0, true);
+        pSource->Activate(true);
+        mOCS frame = mOCS::Identity();
+        frame.position.Set(4.0f, 0.0f, 0.0f);
+        pSource->SnapTo(frame, true);
+        cs& common = *pSource->GetCommonControllerState();
+        if (c.bPath) {
+            pSource->GetCurrentController()->FollowPath(pPath, 0.0f, 1.0f, false, false, false, false, false, nullptr);
+            common.m_pathFollower.m_fCurrent = 0.375f;
+        } else {
+            common.m_nFlags |= cs::FLAG_LERP_TO_FRAME;
+            common.m_lerpPosition.Set(9.0f, 9.0f, 9.0f);
+            common.m_nLerpTimeLeft = 100;
+        }
+        ASSERT_NE(common.m_nFlags & cs::LERP_CANCEL_MASK, 0u);
+
+        Bytes const bytes = Write(*pSource, gcReplicationVisitor::MODE_SAVE_WRITE);
+        ASSERT_TRUE(Read(*pTarget, bytes, gcReplicationVisitor::MODE_SAVE_READ));
+        cs const& restored = *pTarget->GetCommonControllerState();
+        EXPECT_EQ(restored.m_nFlags & cs::LERP_CANCEL_MASK, c.nRestoredFlags);
+        EXPECT_EQ(pTarget->GetModel().GetLocalToWorld().position.x, 4.0f);
+        if (c.bPath) {
+            EXPECT_EQ(restored.m_pathFollower.m_path.Get(), pPath);
+            EXPECT_EQ(restored.m_pathFollower.m_fCurrent, 0.375f);
+            // The restored entity captured again is the same stream.
+            EXPECT_EQ(Write(*pTarget, gcReplicationVisitor::MODE_SAVE_WRITE), bytes);
+        }
+    }
 }
 
 TEST_F(EntityReplicationTest, TheParentLinkChangesOnlyForAnotherParentOrNode)

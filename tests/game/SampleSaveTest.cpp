@@ -6,6 +6,7 @@
 #include "actions/gcDoSaveGameOp.h"
 #include "camera/gcViewport.h"
 #include "core/cEndian.h"
+#include "entity/controllers/gcSimpleController.h"
 #include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
 #include "game/gcGameGlobals.h"
@@ -16,11 +17,13 @@
 #include "platform/eInput.h"
 #include "platform/eInputJoystick.h"
 #include "script/gcEvent.h"
+#include "script/gcStateMachine.h"
 #include "script/gcTimer.h"
 #include "sdk/wpad.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/ProgramRun.h"
+#include "sample/SampleDoor.h"
 #include "sample/SampleGame.h"
 #include "sample/SampleSave.h"
 #include "tests/fixtures/game/SaveStorage.h"
@@ -36,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -282,6 +286,52 @@ TEST_F(SampleSaveTest, ARestoreBringsBackThePlaceTheDoorAndTheTimer)
         EXPECT_EQ(Portal()->IsActive(), bDoor);
         ASSERT_NE(Timer(), nullptr);
         EXPECT_EQ(RemainingTicks(), nTicks);
+    }
+}
+
+// A snapshot restored into the running map and captured again is the same
+// bytes, at each step of the walker's errand (waiting, walking, the door
+// open, arrived at its path's end), the map running on from each restore:
+// the character (the player's biped, its gravity straight down, its frame),
+// the walker and its path, the door, the trigger, the timers, each region's
+// stored state.
+TEST_F(SampleSaveTest, ASnapshotRestoredAndCapturedAgainIsTheSameBytes)
+{
+    gcGameSettings& settings = Game().m_settings;
+    cArray<unsigned char> const& buffer = settings.m_saveBuffers[kSaveBuffer];
+    auto const capture = [&] {
+        settings.SaveGameCapture(kSaveBuffer);
+        settings.SaveGameCapture();
+        EXPECT_TRUE(settings.m_bufferValid[kSaveBuffer]);
+        return std::vector<uint8_t>(&buffer[0], &buffer[0] + buffer.GetSize());
+    };
+    gcRegion* const pSouth = m_pMap->FindLoadedRegion(kSouth);
+    ASSERT_NE(pSouth, nullptr);
+    auto* const pWalker = static_cast<gcEntity*>(pSouth->FindObject(gcEntity::Type(), kWalker, false));
+    ASSERT_NE(pWalker, nullptr);
+    auto const walkerState = [pWalker]() -> std::string {
+        auto const* pController = dcast<gcSimpleController const*>(pWalker->GetCurrentController());
+        gcState const* pState = pController ? pController->m_stateInfos[0].m_currentState.GetSubObject(0) : nullptr;
+        return pState ? pState->GetName() : "";
+    };
+    struct Moment {
+        char const* pState;
+        bool bDoorOpen;
+    } const moments[] = {{"Waiting", false}, {"Walking", false}, {"Walking", true}, {"Arrived", true}};
+    for (Moment const& moment : moments) {
+        SCOPED_TRACE(testing::Message() << moment.pState << (moment.bDoorOpen ? ", the door open" : ""));
+        for (int nFrames = 0;
+             nFrames < 600 && (walkerState() != moment.pState || Portal()->IsActive() != moment.bDoorOpen); ++nFrames)
+            Frames(1);
+        ASSERT_EQ(walkerState(), moment.pState);
+        ASSERT_EQ(Portal()->IsActive(), moment.bDoorOpen);
+        // Some frames into the moment, not on its first.
+        Frames(10);
+        std::vector<uint8_t> const first = capture();
+        settings.SaveGameRestore();
+        EXPECT_EQ(capture(), first);
+        EXPECT_EQ(walkerState(), moment.pState);
+        EXPECT_EQ(Portal()->IsActive(), moment.bDoorOpen);
     }
 }
 
