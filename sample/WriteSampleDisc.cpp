@@ -73,8 +73,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (argc == 3 && !WriteNetworkScripts(argv[2])) {
-        std::fprintf(stderr, "%s: the network game's input scripts could not be written beside %s\n", argv[0],
-                     argv[2]);
+        std::fprintf(stderr, "%s: the network game's input scripts could not be written beside %s\n", argv[0], argv[2]);
         return 1;
     }
     return 0;

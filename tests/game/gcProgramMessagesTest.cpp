@@ -7,9 +7,9 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/GameFile.h"
 #include "tests/fixtures/game/ProgramRun.h"
-#include "tests/fixtures/game/SampleGame.h"
-#include "tests/fixtures/game/SampleSave.h"
-#include "tests/fixtures/game/StartUpDisc.h"
+#include "sample/SampleGame.h"
+#include "sample/SampleSave.h"
+#include "sample/StartUpDisc.h"
 
 #include <gtest/gtest.h>
 
