@@ -120,7 +120,7 @@ private:
     };
 
     Setting m_setting;
-    BenchMap m_scene{WriteStartUpDisc, sample_game::kMap};
+    BenchMap m_scene{[](std::filesystem::path const& disc) { return WriteStartUpDisc(disc); }, sample_game::kMap};
     int m_nFrame = 0;
 };
 
