@@ -14,14 +14,35 @@ target_compile_options(engine_options INTERFACE
   # an add unless the code says so with std::fma.
   -ffp-contract=off
   -fno-strict-aliasing)
+# How much debug information the build carries, whatever its type's flags
+# say: "full" (the build type's), "lines" (line tables only: enough for the
+# sanitizers' reports and a backtrace) or "none" (a build nobody debugs, such
+# as CI's plain one). Debug information costs a third of the compile time
+# and most of the link time.
+set(ENGINE_DEBUG_INFO full CACHE STRING "Debug information: full, lines or none")
+set_property(CACHE ENGINE_DEBUG_INFO PROPERTY STRINGS full lines none)
+if(ENGINE_DEBUG_INFO STREQUAL "lines")
+  target_compile_options(engine_options INTERFACE -g1)
+elseif(ENGINE_DEBUG_INFO STREQUAL "none")
+  target_compile_options(engine_options INTERFACE -g0)
+elseif(NOT ENGINE_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "ENGINE_DEBUG_INFO is full, lines or none, not ${ENGINE_DEBUG_INFO}")
+endif()
 # Debug sections are compressed, in objects and executables: every executable
 # links whole libraries, so debug information is most of its size.
-target_compile_options(engine_options INTERFACE -gz)
-target_link_options(engine_options INTERFACE -gz)
+if(NOT ENGINE_DEBUG_INFO STREQUAL "none")
+  target_compile_options(engine_options INTERFACE -gz)
+  target_link_options(engine_options INTERFACE -gz)
+endif()
 target_include_directories(engine_options INTERFACE ${PROJECT_SOURCE_DIR})
 # Asserts and the whole-structure validators are on in every build we test.
 target_compile_definitions(engine_options INTERFACE ENGINE_DEBUG=1)
 target_link_libraries(engine_options INTERFACE Threads::Threads)
+# The fuzz build is a sanitizer build: its libraries serve the tests under
+# the sanitizers and the fuzz targets alike.
+if(ENGINE_FUZZ)
+  set(ENGINE_SANITIZE ON)
+endif()
 if(ENGINE_SANITIZE)
   # Lightly optimised whatever the build type: unoptimised, the program runs
   # its whole-run tests (hundreds of software-drawn frames) too slowly.
@@ -40,21 +61,34 @@ if(ENGINE_TSAN)
   target_compile_definitions(engine_options INTERFACE ENGINE_TSAN=1)
 endif()
 # The fuzz build: every library carries libFuzzer's coverage instrumentation
-# and the address and undefined-behaviour checks; only the fuzz targets link
-# libFuzzer itself (fuzz/CMakeLists.txt).
+# besides the address and undefined-behaviour checks; only the fuzz targets
+# link libFuzzer itself (fuzz/CMakeLists.txt). The test binaries of the same
+# build link the same libraries without it (the sanitizers' runtime answers
+# the coverage hooks).
 if(ENGINE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "ENGINE_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
   endif()
-  if(ENGINE_SANITIZE)
-    message(FATAL_ERROR "ENGINE_FUZZ brings its own sanitizers: leave ENGINE_SANITIZE off")
-  endif()
-  target_compile_options(engine_options INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-    -fno-omit-frame-pointer)
-  target_link_options(engine_options INTERFACE -fsanitize=address,undefined)
-  target_compile_definitions(engine_options INTERFACE ENGINE_SANITIZE=1 ENGINE_FUZZ=1)
+  target_compile_options(engine_options INTERFACE -fsanitize=fuzzer-no-link)
+  target_compile_definitions(engine_options INTERFACE ENGINE_FUZZ=1)
 endif()
+
+# The optimisation of the tests' own code (the test files, their fixtures,
+# the fuzz targets' reproducers), whatever the build type and the sanitizers
+# say: a build that only runs the tests may compile them unoptimised
+# ("-O0"), which halves their compile time, while the libraries they test
+# keep the build's optimisation. Empty: the build's.
+set(ENGINE_TEST_OPTIMIZATION "" CACHE STRING "Optimisation flag of the tests' own code, e.g. -O0; empty: the build's")
+if(ENGINE_TEST_OPTIMIZATION)
+  # Last of the options, so that it wins over the build's.
+  target_compile_options(engine_options INTERFACE
+    $<$<BOOL:$<TARGET_PROPERTY:ENGINE_TEST_CODE>>:${ENGINE_TEST_OPTIMIZATION}>)
+endif()
+
+# engine_test_code(<target>): the target is the tests' own code.
+function(engine_test_code target)
+  set_target_properties(${target} PROPERTIES ENGINE_TEST_CODE ON)
+endfunction()
 
 # engine_library(<name> [FOLDERS <folders>...] [DEPENDS <libraries>...] [SYSTEM <host libraries>...]
 #                [EXCLUDE <files>...])
@@ -150,6 +184,7 @@ endfunction()
 function(engine_test_binary target label)
   cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  engine_test_code(${target})
   target_link_libraries(${target} PRIVATE engine_options engine_test_support
     GTest::gtest_main GTest::gmock)
   engine_link(${target} ${ARG_LIBRARIES})

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,7 +31,8 @@ namespace {
 constexpr cTimeValue kStep{10};
 constexpr int kClients = 3;
 constexpr int kDraws = 3;
-// Frames either side runs at most, each waiting a millisecond.
+// Frames the host runs at most for a client's leave: past the connection's
+// timeout, counted on the host's own clock.
 constexpr int kMaxFrames = 5000;
 // The host's words to a client: join now (the host holds its port, which
 // a client would otherwise take first), and leave now.
@@ -48,17 +50,24 @@ void Frame()
 // A client's process: joins the host at nPort when kJoin arrives on
 // nWordFd, and once the host's seed has replaced its own (0, 0), reports
 // its next draws on nReportFd; leaves (the host told) when kLeave arrives.
+// It waits for the host's words however long the host takes, and ends
+// early when its game stops before the seed came or the host has gone (the
+// words' pipe closed).
 [[noreturn]] void RunClient(unsigned short nPort, int nReportFd, int nWordFd)
 {
     cSetRandomSeed(0, 0);
+    pollfd word{nWordFd, POLLIN, 0};
     char c = 0;
-    for (int nTries = 0; nTries < kMaxFrames && !(read(nWordFd, &c, 1) == 1 && c == kJoin); ++nTries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (c != kJoin || !gcNetGame::StartClient(false, nwAddress{{UDP_HOST_LOOPBACK, nPort, 0, 0, 0}}, ""))
+    if (poll(&word, 1, -1) != 1 || read(nWordFd, &c, 1) != 1 || c != kJoin ||
+        !gcNetGame::StartClient(false, nwAddress{{UDP_HOST_LOOPBACK, nPort, 0, 0, 0}}, ""))
         _exit(2);
     bool bReported = false;
-    for (int nFrame = 0; nFrame < kMaxFrames; ++nFrame) {
+    for (;;) {
         Frame();
+        // A game that stopped before the seed came never will see it (the
+        // host's Disconnect stops it later, as meant).
+        if (!bReported && !(gcNetGame::s_nFlags & gcNetGame::s_nRunning))
+            _exit(5);
         unsigned int nSeed = 0, nCounter = 0;
         cGetRandomSeed(&nSeed, &nCounter);
         if (!bReported && nSeed != 0) {
@@ -67,12 +76,14 @@ void Frame()
                 n = cRand();
             bReported = write(nReportFd, draws, sizeof draws) == static_cast<ssize_t>(sizeof draws);
         }
-        if (read(nWordFd, &c, 1) == 1 && c == kLeave) {
+        ssize_t const nRead = read(nWordFd, &c, 1);
+        if (nRead == 0)
+            _exit(4);
+        if (nRead == 1 && c == kLeave) {
             gcNetGame::Stop();
             _exit(bReported ? 0 : 3);
         }
     }
-    _exit(4);
 }
 
 float State(int32_t nSelector)
@@ -100,6 +111,17 @@ struct Client {
     // The host's words.
     int m_nLeave = -1;
 };
+
+// Whether a client's process has ended (it stays to be waited for).
+bool AnyEnded(Client const* pClients)
+{
+    for (int i = 0; i < kClients; ++i) {
+        siginfo_t info{};
+        if (waitid(P_PID, pClients[i].m_pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -139,7 +161,9 @@ TEST(NetworkOpHost, ThreeClientsTheSharedSeedOneGoneAndDisconnect)
     for (Client& client : clients)
         EXPECT_EQ(write(client.m_nLeave, bHosting ? &kJoin : &kLeave, 1), 1);
     ASSERT_TRUE(bHosting);
-    for (int nFrame = 0; nFrame < kMaxFrames && Connected() < kClients; ++nFrame)
+    // The clients take what time they take: the host waits for them, or
+    // for one to end.
+    while (Connected() < kClients && !AnyEnded(clients))
         Frame();
     EXPECT_EQ(Connected(), kClients);
     EXPECT_EQ(State(gcValNetworkState::NumConnections), 3.0f);
@@ -161,7 +185,7 @@ TEST(NetworkOpHost, ThreeClientsTheSharedSeedOneGoneAndDisconnect)
     cSetRandomSeed(nSeed, nCounter);
 
     std::vector<std::vector<uint32_t>> drawn(kClients);
-    for (int nFrame = 0; nFrame < kMaxFrames; ++nFrame) {
+    while (!AnyEnded(clients)) {
         bool bAll = true;
         for (int i = 0; i < kClients; ++i) {
             uint32_t draws[kDraws];
@@ -195,7 +219,8 @@ TEST(NetworkOpHost, ThreeClientsTheSharedSeedOneGoneAndDisconnect)
         int nStatus = -1;
         waitpid(client.m_pid, &nStatus, 0);
         EXPECT_TRUE(WIFEXITED(nStatus));
-        EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "a client that saw no seed exits 3, one never told to leave 4";
+        EXPECT_EQ(WEXITSTATUS(nStatus), 0)
+            << "a client that saw no seed exits 3, one whose host went 4, one whose game stopped first 5";
         close(client.m_nReport);
         close(client.m_nLeave);
     }

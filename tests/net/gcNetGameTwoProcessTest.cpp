@@ -49,12 +49,11 @@ constexpr uint32_t kSecondLoad = 0x2003;
 constexpr cGUID kPlayerEntity{0x4D01, 7};
 constexpr cGUID kMovedEntity{0x40, 2};
 constexpr cGUID kDynamicEntity{0x61, 0};
-// Frames either side runs at most: far more than a run on a loaded machine
-// needs (each frame waits a millisecond), well inside the test's time.
-constexpr int kMaxFrames = 8000;
-
 // What the host tells the client's process and back, one byte each, through
-// pipes: the test's own sequencing, not the game's traffic.
+// pipes: the test's own sequencing, not the game's traffic. Each side waits
+// for the other however long it takes: the host until the client's pipe
+// closes (its process ended), the client until its game stops (the host
+// gone: its connection times out on the client's own clock).
 constexpr char kSawFirstState = 'f';
 constexpr char kSawMovedState = 'm';
 constexpr char kOnSecondMap = 's';
@@ -155,10 +154,13 @@ public:
     std::optional<nwConfigBase> m_network;
 };
 
-bool ReadSignal(int nFd, char cExpected)
+// The client's next signal: the byte, 0 when none is waiting, -1 once the
+// client's process has ended.
+int ReadSignal(int nFd)
 {
     char c = 0;
-    return read(nFd, &c, 1) == 1 && c == cExpected;
+    ssize_t const nRead = read(nFd, &c, 1);
+    return nRead == 1 ? c : nRead == 0 ? -1 : 0;
 }
 
 // The host, in the child: hosts on a free port (told through nPortFd),
@@ -198,9 +200,10 @@ bool ReadSignal(int nFd, char cExpected)
     if (write(nPortFd, &nPort, sizeof nPort) != sizeof nPort)
         _exit(13);
 
-    int nStage = 0;
-    for (int nFrame = 0; nFrame < kMaxFrames && nStage < 4; ++nFrame) {
+    int nStage = 0, nSignal = 0;
+    while (nStage < 4 && nSignal >= 0) {
         Console::Frame();
+        nSignal = ReadSignal(nSignalFd);
         gcPlayer const& player = gcPlayer::s_players[0];
         if (nStage == 0 && nwSocket::GetConnection(player.m_hConnection) && !player.m_bAssignmentPending &&
             !player.m_bLocal) {
@@ -208,13 +211,13 @@ bool ReadSignal(int nFd, char cExpected)
             gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable,
                                  gcMsgUpdateEntityState(cHandleT<gcEntity>(&*console.m_pMoved), true), 1, 0);
             nStage = 1;
-        } else if (nStage == 1 && ReadSignal(nSignalFd, kSawFirstState)) {
+        } else if (nStage == 1 && nSignal == kSawFirstState) {
             // The entity moves: only its changed group goes.
             console.m_pMoved->m_nValue = 2;
             gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable,
                                  gcMsgUpdateEntityState(cHandleT<gcEntity>(&*console.m_pMoved), false), 1, 0);
             nStage = 2;
-        } else if (nStage == 2 && ReadSignal(nSignalFd, kSawMovedState)) {
+        } else if (nStage == 2 && nSignal == kSawMovedState) {
             // The next map: the clients are told as the map ends, and asked
             // what they hold once it starts.
             console.Game().m_mapRequest = {kSecondLoad, kSecondMap, {}};
@@ -222,7 +225,7 @@ bool ReadSignal(int nFd, char cExpected)
             startMap();
             gcNetGame::SendToAll(nwConnection::nwSendMethod_Reliable, gcMsgRequestLoadedState(), 0, 0);
             nStage = 3;
-        } else if (nStage == 3 && ReadSignal(nSignalFd, kOnSecondMap)) {
+        } else if (nStage == 3 && nSignal == kOnSecondMap) {
             // The client holds the new map: its connection is ready here.
             nwConnection const* const pClient =
                 nwSocket::GetConnection(nwSocket::GetSocket(nwNetwork::GetGameSocket())->GetConnection(0));
@@ -268,7 +271,7 @@ struct ClientRun {
         Console::SetFaults(bLossy, 1);
     bool bAskedForMap = false, bRequestedPlayer = false;
     int nStage = 0;
-    for (int nFrame = 0; nFrame < kMaxFrames && nStage < 4 && (gcNetGame::s_nFlags & gcNetGame::s_nRunning); ++nFrame) {
+    while (nStage < 4 && (gcNetGame::s_nFlags & gcNetGame::s_nRunning)) {
         Console::Frame();
         nwConnection const* const pServer = nwSocket::GetConnection(gcNetGame::s_hClientConnection);
         if (!pServer || pServer->m_nState != nwConnection::s_nConnected)
@@ -351,22 +354,29 @@ TEST(GameTwoProcesses, AClientJoinsLoadsTheHostsMapSeesItsEntitiesAndFollowsItsM
         fcntl(signal[0], F_SETFL, O_NONBLOCK);
         pid_t const pid = fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0)
+        if (pid == 0) {
+            // The signals' pipe closes once the client's process ends: only
+            // the client holds its writing end.
+            close(signal[1]);
             RunHost(bLossy, port[1], signal[0]);
+        }
 
         unsigned short nPort = 0;
         ASSERT_EQ(read(port[0], &nPort, sizeof nPort), static_cast<ssize_t>(sizeof nPort)) << "the host never hosted";
         pid_t const client = fork();
         ASSERT_GE(client, 0);
-        if (client == 0)
+        if (client == 0) {
+            close(signal[0]);
             RunClient(bLossy, nPort, signal[1], port[1]);
+        }
+        for (int fd : {port[1], signal[0], signal[1]})
+            close(fd);
         ClientRun run;
         bool const bReported = read(port[0], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
         int nStatus = -1, nClientStatus = -1;
         waitpid(client, &nClientStatus, 0);
         waitpid(pid, &nStatus, 0);
-        for (int fd : {port[0], port[1], signal[0], signal[1]})
-            close(fd);
+        close(port[0]);
 
         ASSERT_TRUE(bReported) << "client status " << nClientStatus;
         EXPECT_TRUE(run.m_bJoined);

@@ -8,11 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -52,9 +50,28 @@ Report Observe(int32_t nKitSocket)
     return report;
 }
 
+// The two processes run their frames in step over a stream socket pair:
+// after each frame a side sends one byte and waits for the other's, so
+// neither runs ahead of the other by more than a frame however the machine
+// schedules them, and the client's clock cannot outrun a host that is merely
+// slow. The client's byte says whether it has everything; the host's last
+// byte is kFinished, followed by its report.
+constexpr char kPassed = 'p';
+constexpr char kClientDone = 'd';
+constexpr char kFinished = 'f';
+
+bool SendByte(int nFd, char c) { return send(nFd, &c, 1, MSG_NOSIGNAL) == 1; }
+
+// The next byte from the other process; 0 when it has gone.
+char ReceiveByte(int nFd)
+{
+    char c = 0;
+    return recv(nFd, &c, 1, MSG_WAITALL) == 1 ? c : 0;
+}
+
 // The host's side, in the child: serves until the client says it has
 // everything and it has everything itself, reports, and falls silent.
-[[noreturn]] void RunHost(nwUdpTransport* pTransport, int nDoneFd, int nReportFd)
+[[noreturn]] void RunHost(nwUdpTransport* pTransport, int nFd)
 {
     LossySide host(pTransport, 2, kReliable, true);
     nwSocket* const pSocket = host.Socket();
@@ -62,15 +79,21 @@ Report Observe(int32_t nKitSocket)
         _exit(2);
     pSocket->SetHosting(true);
     bool bClientDone = false;
-    for (int nPass = 0; nPass < kMaxPasses && !(bClientDone && host.Received(kReliable)); ++nPass) {
+    for (int nPass = 1;; ++nPass) {
         host.Pass(pSocket->GetConnection(0));
-        char c;
-        bClientDone |= read(nDoneFd, &c, 1) == 1;
+        if ((bClientDone && host.Received(kReliable)) || nPass == kMaxPasses)
+            break;
+        if (!SendByte(nFd, kPassed))
+            _exit(3);
+        char const c = ReceiveByte(nFd);
+        if (!c)
+            _exit(4);
+        bClientDone |= c == kClientDone;
     }
     Report const report = Observe(host.m_nKitSocket);
-    ssize_t const nWritten = write(nReportFd, &report, sizeof report);
+    bool const bSent = SendByte(nFd, kFinished) && send(nFd, &report, sizeof report, MSG_NOSIGNAL) == sizeof report;
     // Silent from here: no disconnect block, the process simply stops.
-    _exit(nWritten == sizeof report ? 0 : 3);
+    _exit(bSent ? 0 : 5);
 }
 
 TEST(TwoProcesses, ReliableMessagesArriveOnceInOrderThroughLossAndASilentHostTimesOut)
@@ -79,15 +102,15 @@ TEST(TwoProcesses, ReliableMessagesArriveOnceInOrderThroughLossAndASilentHostTim
     nwUdpTransport* const pHostTransport = nwUdpTransport::Open(nwTransportType_Host, 0);
     ASSERT_NE(pHostTransport, nullptr);
     unsigned short const nHostPort = pHostTransport->GetPort();
-    int done[2], report[2];
-    ASSERT_EQ(pipe(done), 0);
-    ASSERT_EQ(pipe(report), 0);
-    fcntl(done[0], F_SETFL, O_NONBLOCK);
-    fcntl(report[0], F_SETFL, O_NONBLOCK);
+    int link[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, link), 0);
     pid_t const pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0)
-        RunHost(pHostTransport, done[0], report[1]);
+    if (pid == 0) {
+        close(link[0]);
+        RunHost(pHostTransport, link[1]);
+    }
+    close(link[1]);
     nwTransport::Destroy(pHostTransport);
 
     static int s_nError = 0;
@@ -100,30 +123,49 @@ TEST(TwoProcesses, ReliableMessagesArriveOnceInOrderThroughLossAndASilentHostTim
                          [](nwConnectionHandle, nwConnection::nwConnectionError nError) { s_nError = nError; });
     ASSERT_NE(hServer, 0u);
 
-    Report host;
-    bool bReported = false, bToldDone = false;
-    int nPass = 0;
-    for (; nPass < kMaxPasses && !bReported && !s_nError; ++nPass) {
+    // The client's frames, each noting whether a datagram arrived in it: the
+    // silence is counted from the frame that took the host's last one.
+    int nPass = 0, nLastReceivePass = 0;
+    uint32_t nReceived = 0;
+    auto const clientPass = [&] {
         client.Pass(hServer);
-        if (client.Received(kReliable) && !bToldDone)
-            bToldDone = write(done[1], "d", 1) == 1;
-        bReported = read(report[0], &host, sizeof host) == sizeof host;
+        ++nPass;
+        uint32_t const nNow = UDPHostGetCounts(client.m_nKitSocket).m_nReceived;
+        if (nNow != nReceived)
+            nLastReceivePass = nPass;
+        nReceived = nNow;
+    };
+
+    Report host;
+    bool bReported = false;
+    char cHost = kPassed;
+    while (cHost == kPassed && !s_nError) {
+        clientPass();
+        // A host that has finished has gone: its last byte is waiting.
+        SendByte(link[0], client.Received(kReliable) ? kClientDone : kPassed);
+        cHost = ReceiveByte(link[0]);
     }
-    ASSERT_TRUE(bReported) << "the host never finished; client error " << s_nError;
+    if (cHost == kFinished)
+        bReported = recv(link[0], &host, sizeof host, MSG_WAITALL) == sizeof host;
+    close(link[0]);
+    int nStatus = -1;
+    if (!bReported)
+        waitpid(pid, &nStatus, 0);
+    ASSERT_TRUE(bReported) << "the host never finished; client error " << s_nError << ", host status " << nStatus;
     Report mine = Observe(client.m_nKitSocket);
 
-    // The host is silent now: the client times out after 6,000 ticks.
-    int nSilentPasses = 0;
-    for (; nSilentPasses < 1000 && !s_nError; ++nSilentPasses)
-        client.Pass(hServer);
+    // The host is silent now: the client times out 6,000 ticks after the
+    // last datagram it took, within a frame.
+    int const nFinishedPass = nPass;
+    while (nPass < nFinishedPass + 1000 && !s_nError)
+        clientPass();
     EXPECT_EQ(s_nError, nwConnection::nwConnectionError_Timeout);
-    EXPECT_GE(nSilentPasses * 10, 6000 - 300) << "not before the peer was silent for the timeout";
-    int nStatus = -1;
+    int const nSilentTicks = (nPass - nLastReceivePass) * LossySide::s_step.m_nTicks;
+    EXPECT_GE(nSilentTicks, 6000) << "not before the peer was silent for the timeout";
+    EXPECT_LE(nSilentTicks, 6000 + 2 * LossySide::s_step.m_nTicks) << "late after the peer fell silent";
     waitpid(pid, &nStatus, 0);
     EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
     pSocket->Destroy();
-    for (int fd : {done[0], done[1], report[0], report[1]})
-        close(fd);
 
     for (Report const* pReport : {&mine, &host}) {
         SCOPED_TRACE(pReport == &mine ? "received by the client" : "received by the host");

@@ -2,6 +2,7 @@
 
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/TestDisc.h"
+#include "tests/fixtures/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -309,9 +310,8 @@ TEST_F(DVDTest, HigherPriorityReadsGoFirst)
     DVDHostSetDriveStatus(DVD_STATE_END);
     for (Read& r : reads)
         ASSERT_TRUE(WaitEnd(r.info.cb));
-    // The callback runs after the state turns END: give the last one time.
-    for (int i = 0; i < 1000 && order().size() < 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The callback runs after the state turns END: wait for the last one.
+    EXPECT_TRUE(WaitFor([&] { return order().size() >= 3; }));
     EXPECT_EQ(order(), (std::vector<int>{1, 2, 0}));
     for (Read& r : reads)
         DVDClose(&r.info);

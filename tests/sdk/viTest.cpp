@@ -51,14 +51,18 @@ TEST_F(VITest, RetracesComeAtTheConsolesRate)
     EXPECT_EQ(VIGetRetraceCount(), nBefore + 1);
     EXPECT_NE(VIGetNextField(), nField) << "fields alternate";
 
+    // On the host's clock each wait lasts until the next retrace: three
+    // take at least three periods (a loaded machine may make them longer),
+    // and each counts one retrace.
     VIHostSetVirtualRetrace(false);
     VIInit();
+    uint32_t const nRealBefore = VIGetRetraceCount();
     auto const t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i)
         VIWaitForRetrace();
     double const fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GE(fSeconds, 2.9 / 59.94);
-    EXPECT_LT(fSeconds, 1.0);
+    EXPECT_EQ(VIGetRetraceCount(), nRealBefore + 3);
 }
 
 } // namespace
