@@ -211,10 +211,12 @@ void gcEntity::UpdateFinal(cTimeValue dt)
         pSound->m_position[2] = node.position.z;
         pSound->Update(dt);
     }
+    // The age wraps as a 32-bit count (it comes from saves and peers too).
+    cTimeValue ageAfterStep = m_age;
+    ageAfterStep += dt;
     for (int i = 0; i < pTemplate->m_rumbleConfigs.GetSize(); ++i) {
         gcEntityRumbleConfig const* const pRumble = pTemplate->m_rumbleConfigs[i];
-        if (!pRumble || pRumble->m_nRumbleStart > m_age.m_nTicks ||
-            pRumble->m_nRumbleStart >= m_age.m_nTicks + dt.m_nTicks)
+        if (!pRumble || pRumble->m_nRumbleStart > m_age.m_nTicks || pRumble->m_nRumbleStart >= ageAfterStep.m_nTicks)
             continue;
         for (int nPlayer = 0; nPlayer < gcPlayer::s_nNumPlayers; ++nPlayer)
             if (gcPlayer::s_players[nPlayer].GetEntity().Get())

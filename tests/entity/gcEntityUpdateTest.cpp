@@ -258,6 +258,13 @@ TEST_F(EntityUpdateTest, TheFinalUpdateRumblesFromTheStartAgeAndCapsTheShakeButN
     eInputJoystick::s_state[0].m_fRumble = 0.0f;
     gcEntity::UpdateAll(20);
     EXPECT_EQ(eInputJoystick::s_state[0].m_fRumble, 0.0f);
+
+    // An age at the top of its range, as a save or a peer may hand one over,
+    // wraps as the age's own count does: past the start, nothing rumbles.
+    pSource->m_age = INT32_MAX - 10;
+    eInputJoystick::s_state[0].m_fRumble = 0.0f;
+    gcEntity::UpdateAll(20);
+    EXPECT_EQ(eInputJoystick::s_state[0].m_fRumble, 0.0f);
 }
 
 TEST_F(EntityUpdateTest, AClientGivesAnOwnedRootBackToTheServerUnlessTheTemplateKeepsItsOwner)
