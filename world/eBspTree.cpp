@@ -245,6 +245,20 @@ void eBspTree::Contains(int nNode, eShape const* pShape, mOCS const& frame, bool
 void eBspTree::Intersect(int nNode, mVec3 const& origin, mVec3 const& a, mVec3 const& b, int nPlaneA, int nPlaneB,
                          bool* pbHit, float* pfBest, mPlane* pPlane) const
 {
+    // A tree enters each node once at most; a file whose nodes share their
+    // children (the read allows it) would cut the segment again on every
+    // path to a shared node, as many as 2^(nodes): the walk stops after
+    // the square of the node count, which a tree never reaches.
+    int nVisitsLeft = m_nodes.GetSize() * m_nodes.GetSize();
+    Intersect(nNode, origin, a, b, nPlaneA, nPlaneB, pbHit, pfBest, pPlane, &nVisitsLeft);
+}
+
+void eBspTree::Intersect(int nNode, mVec3 const& origin, mVec3 const& a, mVec3 const& b, int nPlaneA, int nPlaneB,
+                         bool* pbHit, float* pfBest, mPlane* pPlane, int* pnVisitsLeft) const
+{
+    if (*pnVisitsLeft <= 0)
+        return;
+    --*pnVisitsLeft;
     ++s_nNodeVisits;
     eBspNode const& node = m_nodes[nNode];
     mPlane const& plane = m_planes[node.m_nPlane];
@@ -262,12 +276,12 @@ void eBspTree::Intersect(int nNode, mVec3 const& origin, mVec3 const& a, mVec3 c
     };
     if (da >= 0.0f && db >= 0.0f) {
         if (node.m_nFront != s_nInside)
-            Intersect(node.m_nFront, origin, a, b, nPlaneA, nPlaneB, pbHit, pfBest, pPlane);
+            Intersect(node.m_nFront, origin, a, b, nPlaneA, nPlaneB, pbHit, pfBest, pPlane, pnVisitsLeft);
         return;
     }
     if (da <= 0.0f && db <= 0.0f) {
         if (node.m_nBack != s_nOutside) {
-            Intersect(node.m_nBack, origin, a, b, nPlaneA, nPlaneB, pbHit, pfBest, pPlane);
+            Intersect(node.m_nBack, origin, a, b, nPlaneA, nPlaneB, pbHit, pfBest, pPlane, pnVisitsLeft);
             return;
         }
         if (nPlaneA != -1)
@@ -283,15 +297,15 @@ void eBspTree::Intersect(int nNode, mVec3 const& origin, mVec3 const& a, mVec3 c
     int const nThis = node.m_nPlane;
     if (node.m_nFront != s_nInside) {
         if (da > 0.0f)
-            Intersect(node.m_nFront, origin, a, m, nPlaneA, nThis, pbHit, pfBest, pPlane);
+            Intersect(node.m_nFront, origin, a, m, nPlaneA, nThis, pbHit, pfBest, pPlane, pnVisitsLeft);
         else
-            Intersect(node.m_nFront, origin, m, b, nThis, nPlaneB, pbHit, pfBest, pPlane);
+            Intersect(node.m_nFront, origin, m, b, nThis, nPlaneB, pbHit, pfBest, pPlane, pnVisitsLeft);
     }
     if (node.m_nBack != s_nOutside) {
         if (da > 0.0f)
-            Intersect(node.m_nBack, origin, m, b, nThis, nPlaneB, pbHit, pfBest, pPlane);
+            Intersect(node.m_nBack, origin, m, b, nThis, nPlaneB, pbHit, pfBest, pPlane, pnVisitsLeft);
         else
-            Intersect(node.m_nBack, origin, a, m, nPlaneA, nThis, pbHit, pfBest, pPlane);
+            Intersect(node.m_nBack, origin, a, m, nPlaneA, nThis, pbHit, pfBest, pPlane, pnVisitsLeft);
         return;
     }
     consider(m, nThis);

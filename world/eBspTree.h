@@ -101,6 +101,9 @@ public:
     // hit than *pfBest sets *pbHit, *pfBest and *pPlane.
     void Intersect(int nNode, mVec3 const& origin, mVec3 const& a, mVec3 const& b, int nPlaneA, int nPlaneB,
                    bool* pbHit, float* pfBest, mPlane* pPlane) const;
+    // Intersect with at most *pnVisitsLeft node visits left.
+    void Intersect(int nNode, mVec3 const& origin, mVec3 const& a, mVec3 const& b, int nPlaneA, int nPlaneB,
+                   bool* pbHit, float* pfBest, mPlane* pPlane, int* pnVisitsLeft) const;
 
     // The platform half: the block after the planes is skipped whole (this
     // console keeps no hull), nothing is freed, an offered hull is dropped,
