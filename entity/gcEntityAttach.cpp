@@ -179,5 +179,10 @@ void gcEntity::AttachSubGeom(int nIndex)
         pGeom->SetGeomFlagsOnOff(0x10, 0);
     else
         pGeom->SetGeomFlagsOnOff(0, 0x10);
+    // The sub-geometry lives in the entity's world: the in-world flag that
+    // the attachment passes down places it among the world's rooms, where
+    // the world's cull finds it and where an effect (a shadow, a light)
+    // finds what it falls on.
+    pGeom->m_pWorld = m_model.m_pWorld;
     m_model.AddChild(pGeom, m_model.GetSubObjectIndex(pConfig->m_node, 0));
 }

@@ -6,6 +6,8 @@
 #include "core/cName.h"
 #include "entity/controllers/gcEntityGeomConfig.h"
 #include "entity/controllers/gcSimpleController.h"
+#include "models/eDynamicModel.h"
+#include "world/eWorld.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +141,35 @@ TEST_F(EntityAttachTest, ASubGeometryIsPlacedInTheFrameWhoseStepStartsAtItsStart
     EXPECT_EQ(pEntity->m_subGeoms[1]->GetParent(), nullptr) << "start 20 waits for [20, 40)";
     pEntity->Update(20);
     EXPECT_EQ(pEntity->m_subGeoms[1]->GetParent(), &pEntity->GetModel());
+}
+
+// A sub-geometry attached to an entity in a world is in that world: once
+// the entity is in play the in-world flag it takes from the model places
+// it in the world's geometry, where the world's cull and an effect's
+// receiver cull find it. Before, it had no world and was never placed.
+TEST_F(EntityAttachTest, ASubGeometryOfAnEntityInAWorldIsPlacedInThatWorld)
+{
+    gcEntityTemplate* const pTemplate = Template(1);
+    Controller<gcSimpleControllerTemplate>(*pTemplate);
+    pTemplate->m_geomConfigs.Add(static_cast<gcEntityGeomConfig*>(gcEntityGeomConfig::New(&m_pool, pTemplate)));
+    gcEntity* const pEntity = Entity(1, *pTemplate);
+    ASSERT_EQ(pEntity->m_subGeoms.GetSize(), 1);
+    auto* const pGeom = new (&m_pool) eDynamicModel(pEntity);
+    pGeom->m_fRadius = 1.0f;
+    pEntity->m_subGeoms.Set(0, pGeom);
+    eWorld world;
+    pEntity->AddToWorld(&world);
+    pEntity->Activate(true);
+    pEntity->Update(20);
+    ASSERT_EQ(pGeom->GetParent(), &pEntity->GetModel());
+    EXPECT_EQ(pGeom->m_pWorld, &world);
+    EXPECT_TRUE(pGeom->GetGeomFlags() & eGeom::FLAG_IN_WORLD);
+    bool bInRing = false;
+    for (eGeom* p = world.GetGeomRing(); p && !bInRing; p = p->m_pNext == world.GetGeomRing() ? nullptr : p->m_pNext)
+        bInRing = p == pGeom;
+    EXPECT_TRUE(bInRing) << "the world holds the sub-geometry";
+    // The world goes before the fixture's pool: nothing may point at it.
+    pGeom->SetGeomFlagsOnOff(0, eGeom::FLAG_IN_WORLD);
+    pGeom->m_pWorld = nullptr;
+    pEntity->GetModel().m_pWorld = nullptr;
 }
