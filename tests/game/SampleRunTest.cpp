@@ -11,6 +11,8 @@
 #include "tests/fixtures/game/RunHash.h"
 #include "sample/SampleDoor.h"
 #include "sample/SampleGame.h"
+#include "sample/SampleShadow.h"
+#include "sample/SampleSound.h"
 #include "tests/fixtures/game/SharedRun.h"
 #include "sample/SampleWalk.h"
 #include "sample/StartUpDisc.h"
@@ -211,6 +213,13 @@ TEST_F(SampleRunTest, TheMapsFramesShowTheCharacterOnNorthsFloor)
     EXPECT_TRUE(FrameMatches(First(), kNorthFrame, "sample-north"));
 }
 
+// The character casts its shadow: a soft dark disc on North's floor under
+// its feet, projected straight down from over them.
+TEST_F(SampleRunTest, TheCharacterCastsItsShadowOnTheFloor)
+{
+    EXPECT_TRUE(FrameMatches(First(), kShadowFrame, "sample-shadow"));
+}
+
 // The script's stick walks the character: in the middle of its walk south
 // through North it is seen from behind, the camera following it.
 TEST_F(SampleRunTest, TheStickWalksTheCharacterThroughNorth)
@@ -234,12 +243,31 @@ TEST_F(SampleRunTest, TheOpenDoorShowsTheWalkerInSouth)
     EXPECT_TRUE(FrameMatches(First(), kDoorViewFrame, "sample-door"));
 }
 
-// The door plays the chime as it opens: each channel is silent, then holds
-// the chime's decoded samples at the centre's gain (within the ADPCM
-// decoder's and the mixer's rounding), then is silent again; the chime
-// starts in the frame the door opens. Without the press the map never
-// loads and the sound stays silent.
-TEST_F(SampleRunTest, TheDoorsChimeIsTheOnlySoundAndPlaysAsTheDoorOpens)
+// Where the walker's steps sound in a channel: from the first sound of the run on, kStepCount thuds
+// kStepSeconds apart, each kStepThudSeconds long (and the decoder's and
+// mixer's slack around it).
+struct StepWindows {
+    size_t nFirst = 0;
+    bool Holds(size_t nSample) const
+    {
+        size_t const nStep = static_cast<size_t>(std::lround(kStepSeconds * kSampleRate));
+        size_t const nThud = static_cast<size_t>(std::lround(kStepThudSeconds * kSampleRate));
+        constexpr size_t kSlack = 160;
+        for (int k = 0; k < kStepCount; ++k) {
+            size_t const nAt = nFirst + static_cast<size_t>(k) * nStep;
+            if (nSample + kSlack >= nAt && nSample < nAt + nThud + kSlack)
+                return true;
+        }
+        return false;
+    }
+};
+
+// The door plays the chime as it opens: each channel holds the chime's
+// decoded samples at the centre's gain (within the ADPCM decoder's and the
+// mixer's rounding) where the walker's steps are silent, starting in the
+// frame the door opens; after the chime and the steps the sound is silent.
+// Without the press the map never loads and the sound stays silent.
+TEST_F(SampleRunTest, TheDoorsChimePlaysAtTheCentreAsTheDoorOpens)
 {
     SampleRun const& first = First();
     ASSERT_EQ(first.program.nStatus, 0) << first.program.err;
@@ -248,45 +276,100 @@ TEST_F(SampleRunTest, TheDoorsChimeIsTheOnlySoundAndPlaysAsTheDoorOpens)
     std::vector<uint8_t> const frames = AdpcmEncode(parameters, chime.data(), chime.size());
     std::vector<int16_t> decoded = AdpcmDecode(parameters, frames.data(), frames.size());
     decoded.resize(chime.size());
-    size_t const nLead = static_cast<size_t>(
-        std::find_if(decoded.begin(), decoded.end(), [](int16_t n) { return n != 0; }) - decoded.begin());
-    ASSERT_LT(nLead, decoded.size());
+    double fPower = 0.0;
+    for (int16_t n : decoded)
+        fPower += double(n) * n;
+    // Two retraces of 1/59.94 s a frame.
+    double const fSamplesPerFrame = 2.0 * kSampleRate / 59.94;
 
     for (int nChannel = 0; nChannel < 2; ++nChannel) {
         SCOPED_TRACE(nChannel ? "right" : "left");
         std::vector<int16_t> const samples = Channel(first.wav, nChannel);
         auto const nonZero = [](int16_t n) { return n != 0; };
-        size_t const nFirst =
-            static_cast<size_t>(std::find_if(samples.begin(), samples.end(), nonZero) - samples.begin());
-        ASSERT_LT(nFirst, samples.size()) << "the sound is silent";
-        ASSERT_GE(nFirst, nLead);
-        size_t const nStart = nFirst - nLead;
-        ASSERT_LE(nStart + decoded.size(), samples.size()) << "the chime is cut off";
-        // Two retraces of 1/59.94 s a frame.
-        double const fStartFrame = static_cast<double>(nStart) * 59.94 / (2.0 * kSampleRate);
-        EXPECT_NEAR(fStartFrame, kDoorOpensFrame, 1.0) << "the chime plays as the door opens";
-
-        double fCross = 0.0;
-        double fPower = 0.0;
-        for (size_t i = 0; i < decoded.size(); ++i) {
-            fCross += double(samples[nStart + i]) * decoded[i];
-            fPower += double(decoded[i]) * decoded[i];
+        StepWindows steps;
+        steps.nFirst = static_cast<size_t>(std::find_if(samples.begin(), samples.end(), nonZero) - samples.begin());
+        ASSERT_LT(steps.nFirst, samples.size()) << "the sound is silent";
+        // The chime's start: where it matches best, within a frame and a
+        // half of the door's opening.
+        auto const nExpected = static_cast<size_t>(kDoorOpensFrame * fSamplesPerFrame);
+        auto const nReach = static_cast<size_t>(1.5 * fSamplesPerFrame);
+        ASSERT_LE(nExpected + nReach + decoded.size(), samples.size()) << "the chime is cut off";
+        size_t nStart = 0;
+        double fBest = 0.0;
+        for (size_t at = nExpected - nReach; at <= nExpected + nReach; ++at) {
+            double fCross = 0.0;
+            for (size_t i = 0; i < decoded.size(); ++i)
+                fCross += double(samples[at + i]) * decoded[i];
+            if (fCross > fBest) {
+                fBest = fCross;
+                nStart = at;
+            }
         }
-        double const fGain = fCross / fPower;
+        double const fGain = fBest / fPower;
         EXPECT_NEAR(fGain, 0.7071, 0.02) << "a 2D sound plays at the centre";
         double fError = 0.0;
-        for (size_t i = 0; i < decoded.size(); ++i)
+        size_t nCompared = 0;
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            if (steps.Holds(nStart + i))
+                continue;
             fError = std::max(fError, std::abs(samples[nStart + i] - fGain * decoded[i]));
+            ++nCompared;
+        }
+        EXPECT_GT(nCompared, decoded.size() / 2);
         EXPECT_LT(fError, 8.0);
-        EXPECT_TRUE(std::none_of(samples.begin() + static_cast<std::ptrdiff_t>(nStart + decoded.size()), samples.end(),
-                                 nonZero))
-            << "nothing sounds after the chime";
+        size_t const nEnd = std::max(nStart + decoded.size(),
+                                     steps.nFirst + static_cast<size_t>(kStepCount * kStepSeconds * kSampleRate));
+        EXPECT_TRUE(std::none_of(samples.begin() + static_cast<std::ptrdiff_t>(nEnd), samples.end(), nonZero))
+            << "nothing sounds after the chime and the steps";
     }
 
     SampleRun const& unpressed = Unpressed();
     ASSERT_EQ(unpressed.program.nStatus, 0) << unpressed.program.err;
     ASSERT_GT(unpressed.wav.size(), kWavHeader);
     EXPECT_TRUE(std::all_of(unpressed.wav.begin() + kWavHeader, unpressed.wav.end(), [](char c) { return c == 0; }));
+}
+
+// The walker's steps are placed in the world and heard from the listener's
+// side: they start as it starts walking, a thud every half second, and are
+// louder on the side of viewport 0's camera the walker is on. Before the
+// door opens the camera follows the character from behind, looking north,
+// and the walker (east of it, x 6.2 against 5) is on its right; from the
+// door's opening the camera looks south from "DoorView" and the walker is
+// on its left. A 2D sound would be even on both.
+TEST_F(SampleRunTest, TheWalkersStepsAreHeardFromTheSideItWalksOn)
+{
+    SampleRun const& first = First();
+    ASSERT_EQ(first.program.nStatus, 0) << first.program.err;
+    std::vector<int16_t> const left = Channel(first.wav, 0);
+    std::vector<int16_t> const right = Channel(first.wav, 1);
+    double const fSamplesPerFrame = 2.0 * kSampleRate / 59.94;
+    auto const nonZero = [](int16_t n) { return n != 0; };
+    auto const nFirst = static_cast<size_t>(std::find_if(left.begin(), left.end(), nonZero) - left.begin());
+    ASSERT_LT(nFirst, left.size()) << "the sound is silent";
+    EXPECT_LT(static_cast<double>(nFirst), kDoorOpensFrame * fSamplesPerFrame) << "the steps come first";
+    // The energy of each channel over the thuds of steps k0 to k1 - 1.
+    auto const energy = [&](std::vector<int16_t> const& samples, int k0, int k1) {
+        StepWindows steps{nFirst};
+        double f = 0.0;
+        for (size_t i = nFirst; i < samples.size(); ++i)
+            if (steps.Holds(i) && i >= nFirst + static_cast<size_t>(k0 * kStepSeconds * kSampleRate) &&
+                i < nFirst + static_cast<size_t>(k1 * kStepSeconds * kSampleRate))
+                f += double(samples[i]) * samples[i];
+        return f;
+    };
+    // The steps before the door's opening, then the last one after the
+    // chime: the door opens between the fourth and the fifth.
+    auto const nOpens = static_cast<size_t>(kDoorOpensFrame * fSamplesPerFrame);
+    int const nBefore = static_cast<int>((nOpens - nFirst) / (kStepSeconds * kSampleRate));
+    ASSERT_GE(nBefore, 2);
+    ASSERT_LE(nBefore, kStepCount - 2);
+    double const fRightBefore = energy(right, 0, nBefore), fLeftBefore = energy(left, 0, nBefore);
+    double const fRightAfter = energy(right, kStepCount - 1, kStepCount),
+                 fLeftAfter = energy(left, kStepCount - 1, kStepCount);
+    ASSERT_GT(fLeftBefore, 0.0);
+    ASSERT_GT(fRightAfter, 0.0);
+    EXPECT_GT(fRightBefore / fLeftBefore, 1.01) << "the walker is on the following camera's right";
+    EXPECT_GT(fLeftAfter / fRightAfter, 1.01) << "the walker is on the left of the door's view";
 }
 
 // The WAV file is whole, stereo 16-bit at 32,000 samples a second, and
