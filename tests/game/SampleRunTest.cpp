@@ -13,6 +13,7 @@
 #include "sample/SampleGame.h"
 #include "sample/SampleShadow.h"
 #include "sample/SampleSound.h"
+#include "sample/SampleSplitScreen.h"
 #include "tests/fixtures/game/SharedRun.h"
 #include "sample/SampleWalk.h"
 #include "sample/StartUpDisc.h"
@@ -218,6 +219,23 @@ TEST_F(SampleRunTest, TheMapsFramesShowTheCharacterOnNorthsFloor)
 TEST_F(SampleRunTest, TheCharacterCastsItsShadowOnTheFloor)
 {
     EXPECT_TRUE(FrameMatches(First(), kShadowFrame, "sample-shadow"));
+}
+
+// Remote 1 joins after the save: the screen splits top and bottom, viewport
+// 0 above following the character in South beside the walker, viewport 1
+// below looking at the visitor, remote 1's character, in North. Once
+// remote 1 has gone the one view is back as it was before it came.
+TEST_F(SampleRunTest, ASecondRemoteSplitsTheScreenUntilItGoes)
+{
+    EXPECT_TRUE(FrameMatches(First(), kSplitFrame, "sample-split"));
+    TestPng const before = ReadTestPng(FramePath(First().frames, kDoorViewFrame));
+    TestPng const after = ReadTestPng(FramePath(First().frames, kOneViewFrame));
+    ASSERT_FALSE(before.rgb.empty());
+    ASSERT_EQ(after.rgb.size(), before.rgb.size());
+    int nLargest = 0;
+    for (size_t i = 0; i < before.rgb.size(); ++i)
+        nLargest = std::max(nLargest, std::abs(int(after.rgb[i]) - int(before.rgb[i])));
+    EXPECT_LE(nLargest, kGoldenFrameTolerance) << "the one view as before remote 1 came";
 }
 
 // The script's stick walks the character: in the middle of its walk south

@@ -21,6 +21,8 @@
 #include "sdk/wpad.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "sample/SampleGame.h"
+#include "sample/SampleNetwork.h"
+#include "sample/SampleSplitScreen.h"
 #include "sample/SampleWalk.h"
 #include "sample/StartUpDisc.h"
 #include "world/eRoom.h"
@@ -235,6 +237,78 @@ TEST_F(SampleWalkTest, WalkedThroughTheOpeningTheCharacterIsInSouth)
     gcCamera::gcState const& top = gcViewport::Get(0)->m_camera.GetTopState();
     EXPECT_EQ(top.m_nMode, gcCamera::ModeFollow);
     EXPECT_EQ(top.m_follow.m_entity.Get(), m_pCharacter);
+}
+
+// A second remote joins in a split screen and leaves it again: remote 1
+// connects and presses A, and player 1 gets a character of its own, the
+// visitor at "VisitorStart"; the views split top and bottom, viewport 1's
+// camera following the visitor. Remote 1's stick walks the visitor and not
+// the character, remote 0's the character and not the visitor. Remote 1
+// going away takes the visitor and its player's remote with it and gives
+// the one view back.
+TEST_F(SampleWalkTest, ASecondRemoteJoinsWithItsOwnCharacterInASplitScreenAndLeavesIt)
+{
+    m_engine->m_nMaxRemotes = kMaxRemotes;
+    SetUpCharacter();
+    Hold(0.0f, 0.0f, 2);
+    ASSERT_EQ(gcViewport::s_curConfig, gcViewport::ConfigFull);
+    ASSERT_EQ(gcPlayer::s_players[kSecondPlayer].GetEntity().Get(), nullptr);
+
+    WPADHostPad second;
+    second.m_bConnected = true;
+    second.m_nDeviceType = WPAD_DEV_NUNCHUK;
+    auto const setSecond = [&](uint32_t nHold, float x, int nFrames) {
+        second.m_nHold = nHold;
+        second.m_fStick[0] = x;
+        ASSERT_TRUE(WPADHostSetPad(kSecondRemote, second));
+        Hold(0.0f, 0.0f, nFrames);
+    };
+    setSecond(0, 0.0f, 3);
+    EXPECT_EQ(gcViewport::s_curConfig, gcViewport::ConfigFull) << "connecting alone joins nobody";
+    setSecond(WPAD_BUTTON_A, 0.0f, 1);
+    setSecond(0, 0.0f, 2);
+    gcEntity* const pVisitor = gcPlayer::s_players[kSecondPlayer].GetEntity().Get();
+    ASSERT_NE(pVisitor, nullptr);
+    EXPECT_NE(pVisitor, m_pCharacter);
+    EXPECT_EQ(gcPlayer::s_players[0].GetEntity().Get(), m_pCharacter);
+    EXPECT_EQ(gcPlayer::s_nLocalControllerId[kSecondPlayer], kSecondRemote);
+    mVec3 const start = pVisitor->GetModel().GetLocalToWorld().position;
+    EXPECT_NEAR(start.x, kVisitorPoint.x, 0.01f);
+    EXPECT_NEAR(start.y, kVisitorPoint.y, 0.01f);
+    EXPECT_EQ(gcViewport::s_curConfig, gcViewport::ConfigTopBottom);
+    EXPECT_TRUE(gcViewport::Get(0)->m_bActive);
+    EXPECT_TRUE(gcViewport::Get(1)->m_bActive);
+    // The follow starts a moment after the join.
+    Hold(0.0f, 0.0f, 5);
+    gcCamera::gcState const& top = gcViewport::Get(1)->m_camera.GetTopState();
+    EXPECT_EQ(top.m_nMode, gcCamera::ModeFollow);
+    EXPECT_EQ(top.m_follow.m_entity.Get(), pVisitor);
+
+    // Remote 1's stick east for a second: the visitor walks east, the
+    // character stands.
+    mVec3 const characterAt = Position();
+    setSecond(0, 1.0f, kFramesPerSecond);
+    mVec3 const walked = pVisitor->GetModel().GetLocalToWorld().position;
+    EXPECT_GT(walked.x - start.x, 1.0f) << "the visitor walks east";
+    EXPECT_NEAR(walked.y, start.y, 0.05f);
+    EXPECT_LT(Position().Distance(characterAt), 1e-4f) << "the character stands";
+    // Remote 0's stick south: the character walks, the visitor stands.
+    setSecond(0, 0.0f, 2 * kBlendFrames);
+    mVec3 const visitorAt = pVisitor->GetModel().GetLocalToWorld().position;
+    Hold(0.0f, -1.0f, kFramesPerSecond / 2);
+    EXPECT_GT(characterAt.y - Position().y, 0.5f) << "the character walks south";
+    EXPECT_LT(pVisitor->GetModel().GetLocalToWorld().position.Distance(visitorAt), 1e-4f) << "the visitor stands";
+
+    // Remote 1 goes away.
+    second.m_bConnected = false;
+    ASSERT_TRUE(WPADHostSetPad(kSecondRemote, second));
+    Hold(0.0f, 0.0f, 3);
+    EXPECT_EQ(gcViewport::s_curConfig, gcViewport::ConfigFull);
+    EXPECT_TRUE(gcViewport::Get(0)->m_bActive);
+    EXPECT_FALSE(gcViewport::Get(1)->m_bActive);
+    EXPECT_EQ(gcPlayer::s_players[kSecondPlayer].GetEntity().Get(), nullptr) << "the visitor is gone";
+    EXPECT_EQ(gcPlayer::s_nLocalControllerId[kSecondPlayer], -1);
+    EXPECT_EQ(gcPlayer::s_players[0].GetEntity().Get(), m_pCharacter);
 }
 
 } // namespace
