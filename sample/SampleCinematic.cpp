@@ -95,8 +95,7 @@ bool AppendCameraMove(gcEvent& event, ePoint& point, cMemPool& pool)
 
 // The cinematic statement of op (play or stop) on the door's cinematic,
 // appended to actions.
-bool AppendCinematicOp(gcExpressionList& actions, cBase* pOwner, int32_t nOp, gcCinematic& cinematic,
-                       cMemPool& pool)
+bool AppendCinematicOp(gcExpressionList& actions, cBase* pOwner, int32_t nOp, gcCinematic& cinematic, cMemPool& pool)
 {
     auto* pOp = new (&pool) gcDoPlayCinematic(pOwner);
     if (!pOp)
@@ -159,8 +158,9 @@ bool AddCinematicToSouth(gcRegion& south, gcTrigger& trigger, gcMap& map, cMemPo
 {
     auto* pCinematic = static_cast<gcCinematic*>(map.FindObject(gcCinematic::Type(), kDoorCinematic, false));
     auto* pWatch = pCinematic ? Create<gcTimer>(south, kSkipWatch, "SkipWatch") : nullptr;
-    if (!pWatch || !AppendCinematicOp(trigger.m_onEnter.GetActions(), &trigger.m_onEnter, gcDoPlayCinematic::Play,
-                                      *pCinematic, pool))
+    if (!pWatch ||
+        !AppendCinematicOp(trigger.m_onEnter.GetActions(), &trigger.m_onEnter, gcDoPlayCinematic::Play, *pCinematic,
+                           pool))
         return false;
     pWatch->m_nFlags = gcTimer::FLAG_START_WITH_REGION | gcTimer::FLAG_REPEAT;
     pWatch->m_duration = kSkipWatchTicks;

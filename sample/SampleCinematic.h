@@ -56,11 +56,12 @@ inline constexpr float kCameraMoveSeconds = 1.0f;
 inline mVec3 const kDoorCloseEye{5.0f, 2.6f, 1.9f};
 
 // Frames of the program's headless run (SampleGame.h's input script): the
-// line and its subtitle start kLineSeconds after the door opens (two
-// retraces a map frame) and last a second; a frame halfway through.
-inline constexpr int kLineStartFrame = 179;
-inline constexpr int kLineEndFrame = 209;
-inline constexpr int kSubtitleFrame = 190;
+// first and the last frame that show the subtitle (the line starts
+// kLineSeconds after the door opens and lasts its second, two retraces a
+// map frame), and a frame halfway through.
+inline constexpr int kLineStartFrame = 186;
+inline constexpr int kLineEndFrame = 216;
+inline constexpr int kSubtitleFrame = 195;
 
 // The voice-over's samples as written, before their ADPCM encoding.
 std::vector<int16_t> VoiceSamples();

@@ -43,7 +43,7 @@ enum OptionsString : int {
     kBlank,
 };
 constexpr char16_t const* kTexts[] = {u"Options", kSubtitlesOn, kSubtitlesOff, u"Slot 1",
-                                      u"Slot 2",  u"Back",      u"Options",     u" "};
+                                      u"Slot 2",  u"Back",      u"Options",    u" "};
 // The options dialog's rows, and the front end's row of its button.
 constexpr int kTitleRow = 0;
 constexpr int kBoxRow = 1;
@@ -59,7 +59,6 @@ mVec2 const kSpacerSize{600.0f, 300.0f};
 mVec2 const kSubtitleSize{600.0f, 40.0f};
 constexpr uint32_t kTitleColour = 0xFF90C8FFu;
 constexpr uint32_t kTextColour = 0xFFFFFFFFu;
-constexpr uint32_t kSubtitleColour = 0xFFFFF0A0u;
 
 gcStringTable* WriteStrings(gcGame& game)
 {
@@ -135,12 +134,12 @@ gcUICheckBox* AddSubtitlesBox(gcUIDialog& dialog, gcUIDialog& subtitles, cMemPoo
                               eFont& font)
 {
     auto* pBox = AddText<gcUICheckBox>(dialog, pool, kBoxRow, strings, kOff, font, kRowSize, kTextColour);
-    gcEvent* pConfirm = pBox ? AddMessageHandler(*pBox, pBox->m_messageHandlers,
-                                                 gcStateMessages::gcSystemMessage_UIConfirm, pool)
-                             : nullptr;
-    gcEvent* pChanged = pConfirm ? AddMessageHandler(*pBox, pBox->m_messageHandlers,
-                                                     gcStateMessages::gcSystemMessage_UICheckBoxChanged, pool)
-                                 : nullptr;
+    gcEvent* pConfirm = pBox
+        ? AddMessageHandler(*pBox, pBox->m_messageHandlers, gcStateMessages::gcSystemMessage_UIConfirm, pool)
+        : nullptr;
+    gcEvent* pChanged = pConfirm
+        ? AddMessageHandler(*pBox, pBox->m_messageHandlers, gcStateMessages::gcSystemMessage_UICheckBoxChanged, pool)
+        : nullptr;
     auto* pTurn = pChanged ? new (&pool) gcDoSetValue(pConfirm) : nullptr;
     auto* pTarget = pTurn ? new (&pool) gcValUIChecked(pTurn) : nullptr;
     auto* pNot = pTarget ? new (&pool) gcValUnaryOp(pTurn) : nullptr;
@@ -179,8 +178,8 @@ gcUIWidgetList* AddSlotList(gcUIDialog& dialog, cMemPool& pool, gcStringTable& s
     pList->m_nListFlags = gcUIWidgetList::s_nNavigable;
     pList->m_nFlags |= gcUIWidget::s_nFocusable;
     for (int i = 0; i < kSlotRows; ++i) {
-        auto* pCell = AddTextIn<gcUITextControl>(dialog, *pList, pool, i, strings, kSlot1 + i, font, kRowSize,
-                                                 kTextColour);
+        auto* pCell =
+            AddTextIn<gcUITextControl>(dialog, *pList, pool, i, strings, kSlot1 + i, font, kRowSize, kTextColour);
         if (!pCell)
             return nullptr;
         pCell->m_nFlags |= gcUIWidget::s_nFocusable;
@@ -193,9 +192,9 @@ bool AddClosing(gcUIDialog& dialog, cMemPool& pool, gcStringTable& strings, eFon
 {
     auto* pBack = AddText<gcUIButton>(dialog, pool, kBackRow, strings, kBack, font, kButtonSize, kTextColour);
     gcEvent* pConfirm = pBack ? OnConfirm(*pBack, pool) : nullptr;
-    gcEvent* pB = pConfirm ? AddMessageHandler(dialog, dialog.GetMessageHandlers(),
-                                               gcStateMessages::gcSystemMessage_UIBack, pool)
-                           : nullptr;
+    gcEvent* pB = pConfirm
+        ? AddMessageHandler(dialog, dialog.GetMessageHandlers(), gcStateMessages::gcSystemMessage_UIBack, pool)
+        : nullptr;
     if (!pB)
         return false;
     pBack->m_nFlags |= gcUIWidget::s_nFocusable;
@@ -214,6 +213,8 @@ gcUIDialog* BuildOptions(gcGame& game, cMemPool& pool, gcStringTable& strings, e
     auto* pDialog = Create<gcUIDialog>(game, kOptionsDialog, "Options");
     if (!pDialog)
         return nullptr;
+    // It hides the front end below it.
+    pDialog->SetFlags(gcUIDialog::s_nDefaultFlags | gcUIDialog::s_nCoversBelow);
     pDialog->GetRootGroup().SetDimensions(4, 1);
     auto* pTitle =
         AddText<gcUITextControl>(*pDialog, pool, kTitleRow, strings, kOptionsTitle, font, kTitleSize, kTitleColour);
@@ -234,9 +235,9 @@ gcUIDialog* BuildOptions(gcGame& game, cMemPool& pool, gcStringTable& strings, e
 bool AddOptionsButton(gcUIDialog& frontEnd, gcUIDialog& options, cMemPool& pool, gcStringTable& strings, eFont& font)
 {
     gcUIButton* pLoad = LoadButton(frontEnd);
-    auto* pButton = pLoad ? AddText<gcUIButton>(frontEnd, pool, kFrontEndRow, strings, kOptionsButtonText, font,
-                                                kButtonSize, kTextColour)
-                          : nullptr;
+    auto* pButton = pLoad
+        ? AddText<gcUIButton>(frontEnd, pool, kFrontEndRow, strings, kOptionsButtonText, font, kButtonSize, kTextColour)
+        : nullptr;
     gcEvent* pConfirm = pButton ? OnConfirm(*pButton, pool) : nullptr;
     auto* pShow = pConfirm ? new (&pool) gcDoUIShowDialog(pConfirm) : nullptr;
     if (!pShow)

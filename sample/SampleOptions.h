@@ -35,6 +35,9 @@ inline constexpr cGUIDT<gcUIDialog> kSubtitlesDialog{0x5A460000, 0xE02};
 inline constexpr char16_t kSubtitlesOn[] = u"Subtitles: on";
 inline constexpr char16_t kSubtitlesOff[] = u"Subtitles: off";
 inline constexpr int kSlotRows = 2;
+// The subtitle's colour (0xAARRGGBB): a pale yellow that no wall or floor
+// of the rooms holds.
+inline constexpr uint32_t kSubtitleColour = 0xFFFFF0A0u;
 
 // Adds the options and the subtitle dialog to a game being written, with
 // the front end's dialog (its fourth row the "Options" button, saved

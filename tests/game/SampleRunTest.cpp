@@ -9,6 +9,7 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/RunHash.h"
+#include "sample/SampleCinematic.h"
 #include "sample/SampleDoor.h"
 #include "sample/SampleGame.h"
 #include "tests/fixtures/game/SharedRun.h"
@@ -219,8 +220,9 @@ TEST_F(SampleRunTest, TheStickWalksTheCharacterThroughNorth)
 }
 
 // As the walker enters South's trigger the door sinks into the floor:
-// viewport 0's camera looks from North at the slab half down, the walker
-// in South beyond it.
+// viewport 0's camera, moving toward the door in the door's cinematic,
+// looks from North at the slab most of the way down, the walker in South
+// beyond it and the cinematic's subtitle under them.
 TEST_F(SampleRunTest, TheDoorSinksIntoTheFloorAsItOpens)
 {
     EXPECT_TRUE(FrameMatches(First(), kDoorSinkingFrame, "sample-door-sinking"));
@@ -236,10 +238,10 @@ TEST_F(SampleRunTest, TheOpenDoorShowsTheWalkerInSouth)
 
 // The door plays the chime as it opens: each channel is silent, then holds
 // the chime's decoded samples at the centre's gain (within the ADPCM
-// decoder's and the mixer's rounding), then is silent again; the chime
-// starts in the frame the door opens. Without the press the map never
+// decoder's and the mixer's rounding), then is silent again until the
+// door's cinematic speaks; the chime starts in the frame the door opens. Without the press the map never
 // loads and the sound stays silent.
-TEST_F(SampleRunTest, TheDoorsChimeIsTheOnlySoundAndPlaysAsTheDoorOpens)
+TEST_F(SampleRunTest, TheDoorsChimePlaysAsTheDoorOpensAloneTillTheVoiceOver)
 {
     SampleRun const& first = First();
     ASSERT_EQ(first.program.nStatus, 0) << first.program.err;
@@ -278,9 +280,12 @@ TEST_F(SampleRunTest, TheDoorsChimeIsTheOnlySoundAndPlaysAsTheDoorOpens)
         for (size_t i = 0; i < decoded.size(); ++i)
             fError = std::max(fError, std::abs(samples[nStart + i] - fGain * decoded[i]));
         EXPECT_LT(fError, 8.0);
-        EXPECT_TRUE(std::none_of(samples.begin() + static_cast<std::ptrdiff_t>(nStart + decoded.size()), samples.end(),
-                                 nonZero))
-            << "nothing sounds after the chime";
+        // The cinematic's voice-over follows (SampleCinematicTest).
+        auto const nVoice = nStart + static_cast<size_t>((kLineSeconds - 0.02) * kSampleRate);
+        ASSERT_LT(nStart + decoded.size(), nVoice);
+        EXPECT_TRUE(std::none_of(samples.begin() + static_cast<std::ptrdiff_t>(nStart + decoded.size()),
+                                 samples.begin() + static_cast<std::ptrdiff_t>(nVoice), nonZero))
+            << "nothing sounds after the chime until the voice-over";
     }
 
     SampleRun const& unpressed = Unpressed();
