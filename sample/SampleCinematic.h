@@ -59,9 +59,9 @@ inline mVec3 const kDoorCloseEye{5.0f, 2.6f, 1.9f};
 // first and the last frame that show the subtitle (the line starts
 // kLineSeconds after the door opens and lasts its second, two retraces a
 // map frame), and a frame halfway through.
-inline constexpr int kLineStartFrame = 186;
-inline constexpr int kLineEndFrame = 216;
-inline constexpr int kSubtitleFrame = 195;
+inline constexpr int kLineStartFrame = 189;
+inline constexpr int kLineEndFrame = 219;
+inline constexpr int kSubtitleFrame = 198;
 
 // The voice-over's samples as written, before their ADPCM encoding.
 std::vector<int16_t> VoiceSamples();

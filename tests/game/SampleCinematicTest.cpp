@@ -10,7 +10,9 @@
 #include "tests/fixtures/game/SharedRun.h"
 #include "sample/SampleCinematic.h"
 #include "sample/SampleDoor.h"
+#include "sample/SampleFrontEnd.h"
 #include "sample/SampleGame.h"
+#include "sample/SampleMovie.h"
 #include "sample/SampleOptions.h"
 #include "sample/StartUpDisc.h"
 
@@ -29,31 +31,32 @@ using namespace sample_game;
 
 // The run with a visit to the options dialog before "Play": down twice to
 // "Options", A opens it, A turns the check box off, B closes it, up twice
-// to "Play", A. The map starts 50 frames later than in the sample's run.
+// to "Play", A. The map starts about two seconds later than in the
+// sample's run.
 constexpr char kOptionsScript[] = "0 0 connect core\n"
-                                  "50 0 hold a\n52 0 hold none\n"
-                                  "80 0 hold down\n82 0 hold none\n"
-                                  "88 0 hold down\n90 0 hold none\n"
-                                  "96 0 hold a\n98 0 hold none\n"
-                                  "106 0 hold a\n108 0 hold none\n"
-                                  "118 0 hold b\n120 0 hold none\n"
-                                  "124 0 hold up\n126 0 hold none\n"
-                                  "132 0 hold up\n134 0 hold none\n"
-                                  "140 0 hold a\n142 0 hold none\n"
-                                  "150 0 connect nunchuk\n";
-constexpr int kOptionsRunFrames = 300;
+                                  "46 0 hold a\n48 0 hold none\n"
+                                  "89 0 hold down\n91 0 hold none\n"
+                                  "97 0 hold down\n99 0 hold none\n"
+                                  "105 0 hold a\n107 0 hold none\n"
+                                  "115 0 hold a\n117 0 hold none\n"
+                                  "127 0 hold b\n129 0 hold none\n"
+                                  "133 0 hold up\n135 0 hold none\n"
+                                  "141 0 hold up\n143 0 hold none\n"
+                                  "149 0 hold a\n151 0 hold none\n"
+                                  "159 0 connect nunchuk\n";
+constexpr int kOptionsRunFrames = 310;
 // The frame of the options dialog with the box turned off.
-constexpr int kOptionsFrame = 116;
+constexpr int kOptionsFrame = 130;
 // A frame by which the cinematic of the run with the options' visit is
 // over.
-constexpr int kOptionsLineOver = kLineEndFrame + 60;
+constexpr int kOptionsLineOver = kLineEndFrame + 75;
 // The frame of the skipping run's A, halfway through the line, the frame
 // by which the voice has stopped and the one by which the subtitle's
 // dialog has closed (the press reaches the map's timers some frames later,
 // and the dialog takes a few more to close).
 constexpr int kSkipFrame = kSubtitleFrame;
 constexpr int kVoiceStoppedFrame = kSkipFrame + 6;
-constexpr int kSubtitleGoneFrame = kSkipFrame + 10;
+constexpr int kSubtitleGoneFrame = kSkipFrame + 12;
 // The frames the runs here look at.
 constexpr int kFrames = kLineEndFrame + 20;
 // The rows of the screen the subtitle lies in, and the fewest of its
@@ -62,6 +65,14 @@ constexpr uint32_t kSubtitleTop = 340;
 constexpr uint32_t kSubtitleBottom = 400;
 constexpr int kSubtitlePixels = 100;
 constexpr uint64_t kSampleRate = 32000;
+// A frame of the movie in the sample's run, the bar halfway across.
+constexpr int kMovieFrame = 80;
+// The movie of the skipping runs: four seconds long. A press of A before
+// a second and a half of it does nothing; one after it skips the rest.
+constexpr uint32_t kLongMovieFrames = 120;
+constexpr int kEarlyPressFrame = 95;
+constexpr int kSkipMovieFrame = 130;
+constexpr int kSkipRunFrames = 150;
 
 // The sample's script with A held for two frames from nFrame on, among its
 // records in frame order.
@@ -97,25 +108,37 @@ protected:
         std::ofstream(Folder() / "input.txt") << kInputScript;
         std::ofstream(Folder() / "options.txt") << kOptionsScript;
         std::ofstream(Folder() / "skip.txt") << WithPressOfA(kSkipFrame);
+        // The disc with the long movie, the script that presses A during it
+        // and the one that lets it play.
+        ASSERT_TRUE(WriteStartUpDisc(LongDisc()));
+        ASSERT_TRUE(WriteIntroMovie(LongDisc(), kLongMovieFrames));
+        std::ofstream(Folder() / "movie-skip.txt") << "0 0 connect core\n46 0 hold a\n48 0 hold none\n"
+                                                   << kEarlyPressFrame << " 0 hold a\n"
+                                                   << kEarlyPressFrame + 2 << " 0 hold none\n"
+                                                   << kSkipMovieFrame << " 0 hold a\n"
+                                                   << kSkipMovieFrame + 2 << " 0 hold none\n";
+        std::ofstream(Folder() / "movie-play.txt") << "0 0 connect core\n46 0 hold a\n48 0 hold none\n";
     }
     static void TearDownTestSuite() { s_pTemp.reset(); }
     static std::filesystem::path const& Folder() { return s_pTemp->Path(); }
     static std::filesystem::path Disc() { return Folder() / "disc"; }
+    static std::filesystem::path LongDisc() { return Folder() / "long-disc"; }
 
     // The deterministic run of the script to nFrames, every frame saved,
     // made once for the build's test processes.
-    static CinematicRun Shared(char const* pName, char const* pScript, int nFrames)
+    static CinematicRun Shared(char const* pName, char const* pScript, int nFrames,
+                               std::filesystem::path const& disc = Disc())
     {
         std::string const key = ReadAll(Folder() / pScript) + "\n" + std::to_string(nFrames);
         CinematicRun run;
         std::filesystem::path const folder = ::SharedRun(
-            pName, key, Disc(),
+            pName, key, disc,
             [&](std::filesystem::path const& into) {
-                return RunProgram(*s_pTemp, "--host-virtual-time --disc=" + Quoted(Disc()) +
-                                                " --storage=" + Quoted(into / "storage") + " --input=" +
-                                                Quoted(Folder() / pScript) + " --vi-frames=" + std::to_string(nFrames) +
-                                                " --vi-save-frames=1-:" + Quoted(into / "frames") +
-                                                " --ax-wav=" + Quoted(into / "run.wav"));
+                return RunProgram(
+                    *s_pTemp,
+                    "--host-virtual-time --disc=" + Quoted(disc) + " --storage=" + Quoted(into / "storage") +
+                        " --input=" + Quoted(Folder() / pScript) + " --vi-frames=" + std::to_string(nFrames) +
+                        " --vi-save-frames=1-:" + Quoted(into / "frames") + " --ax-wav=" + Quoted(into / "run.wav"));
             },
             &run.program);
         run.frames = folder / "frames";
@@ -137,7 +160,10 @@ protected:
             }
         return nPixels;
     }
-    static bool ShowsSubtitle(CinematicRun const& run, int nFrame) { return SubtitlePixels(run, nFrame) >= kSubtitlePixels; }
+    static bool ShowsSubtitle(CinematicRun const& run, int nFrame)
+    {
+        return SubtitlePixels(run, nFrame) >= kSubtitlePixels;
+    }
 
     // The loudest left sample of the WAV file between two frames (two
     // retraces of 1/59.94 s a frame).
@@ -171,8 +197,8 @@ TEST_F(SampleCinematicTest, TheSubtitleShowsForTheLinesSecondWithItsVoice)
     EXPECT_GT(Loudest(run, kLineStartFrame + 2, kLineEndFrame - 2), 1000) << "the voice sounds with its line";
     EXPECT_EQ(Loudest(run, kLineEndFrame + 4, kLineEndFrame + 20), 0) << "the voice ends with its line";
     TestPng const png = ReadTestPng(SavedFramePath(run.frames, kSubtitleFrame));
-    EXPECT_TRUE(GoldenImageMatches(__FILE__, "sample-cinematic", png.rgb, png.nWidth, png.nHeight,
-                                   kGoldenFrameTolerance));
+    EXPECT_TRUE(
+        GoldenImageMatches(__FILE__, "sample-cinematic", png.rgb, png.nWidth, png.nHeight, kGoldenFrameTolerance));
 }
 
 // The options dialog's check box turned off before "Play" keeps the
@@ -204,6 +230,41 @@ TEST_F(SampleCinematicTest, ABeforeTheLineEndsStopsTheCinematic)
     for (int nFrame = kSubtitleGoneFrame; nFrame <= kLineEndFrame; ++nFrame)
         EXPECT_FALSE(ShowsSubtitle(run, nFrame)) << "frame " << nFrame;
     EXPECT_EQ(Loudest(run, kVoiceStoppedFrame, kLineEndFrame), 0) << "the voice stops with the cinematic";
+}
+
+// Before the front end the movie plays: its frames show the bar sweeping
+// across (the golden frame halfway); the front end follows it, silent.
+TEST_F(SampleCinematicTest, TheMoviePlaysWithItsSoundBeforeTheFrontEnd)
+{
+    CinematicRun const run = Shared("first", "input.txt", kRunFrames);
+    ASSERT_EQ(run.program.nStatus, 0) << run.program.err;
+    TestPng const png = ReadTestPng(SavedFramePath(run.frames, kMovieFrame));
+    EXPECT_TRUE(GoldenImageMatches(__FILE__, "sample-movie", png.rgb, png.nWidth, png.nHeight, kGoldenFrameTolerance));
+    EXPECT_EQ(Loudest(run, kFrontEndFrame, kDoorOpensFrame - 2), 0) << "the front end and the map are silent";
+    TestPng const frontEnd = ReadTestPng(SavedFramePath(run.frames, kFrontEndFrame));
+    EXPECT_TRUE(GoldenImageMatches(__FILE__, "sample-front-end", frontEnd.rgb, frontEnd.nWidth, frontEnd.nHeight,
+                                   kGoldenFrameTolerance));
+}
+
+// A long movie: A pressed before a second and a half of it has played does
+// nothing, A after that skips the rest: the front end is up soon after the
+// press, where the run that lets the movie play still shows the movie.
+TEST_F(SampleCinematicTest, AAfterASecondAndAHalfSkipsTheMovie)
+{
+    CinematicRun const skipped = Shared("movie-skip", "movie-skip.txt", kSkipRunFrames, LongDisc());
+    CinematicRun const played = Shared("movie-play", "movie-play.txt", kSkipRunFrames, LongDisc());
+    ASSERT_EQ(skipped.program.nStatus, 0) << skipped.program.err;
+    ASSERT_EQ(played.program.nStatus, 0) << played.program.err;
+    auto const frame = [](CinematicRun const& run, int nFrame) {
+        return ReadTestPng(SavedFramePath(run.frames, nFrame)).rgb;
+    };
+    EXPECT_EQ(frame(skipped, kSkipMovieFrame - 1), frame(played, kSkipMovieFrame - 1))
+        << "the early press changed nothing";
+    TestPng const last = ReadTestPng(SavedFramePath(skipped.frames, kSkipRunFrames));
+    EXPECT_TRUE(
+        GoldenImageMatches(__FILE__, "sample-front-end", last.rgb, last.nWidth, last.nHeight, kGoldenFrameTolerance))
+        << "the front end follows the skipped movie";
+    EXPECT_NE(frame(played, kSkipRunFrames), last.rgb) << "unskipped, the movie still plays";
 }
 
 } // namespace

@@ -377,9 +377,12 @@ TEST(SampleFrontEndRun, WithoutPlayTheRunStaysOnTheFrontEnd)
                                    kGoldenFrameTolerance));
     TestPng const last = ReadTestPng(SavedFramePath(frames, kFrontEndOnlyFrames));
     EXPECT_EQ(last.rgb, shown.rgb) << "the front end stays";
+    // After the movie before it, nothing sounds.
     std::string const wav = ReadAll(temp.Path() / "run.wav");
-    ASSERT_GT(wav.size(), kWavHeader);
-    EXPECT_TRUE(std::all_of(wav.begin() + kWavHeader, wav.end(), [](char c) { return c == 0; }));
+    auto const nFrontEnd = kWavHeader + 4 * static_cast<size_t>(kFrontEndFrame * 2.0 * 32000 / 59.94);
+    ASSERT_GT(wav.size(), nFrontEnd);
+    EXPECT_TRUE(
+        std::all_of(wav.begin() + static_cast<std::ptrdiff_t>(nFrontEnd), wav.end(), [](char c) { return c == 0; }));
 }
 
 } // namespace

@@ -37,7 +37,7 @@ using namespace sample_game;
 // The frames of the golden pictures: the first page held, and the middle of
 // its fade-out after the press.
 constexpr int kFirstPageFrame = 30;
-constexpr int kFadeOutFrame = 66;
+constexpr int kFadeOutFrame = 62;
 // The frame without a press that still shows the first page.
 constexpr int kNoPressFrame = 100;
 // A frame of the running map: viewport 0's camera follows the character in
