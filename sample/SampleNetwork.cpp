@@ -31,8 +31,8 @@ constexpr int kClientViewTicks = 10;
 // The start of both scripts: remote 0 connects, A ends the safety screen
 // and A on "Play" leaves the front end, as in the run's script.
 constexpr char kScriptStart[] = "0 0 connect core\n"
-                                "50 0 hold a\n"
-                                "52 0 hold none\n"
+                                "46 0 hold a\n"
+                                "48 0 hold none\n"
                                 "# \"Play\": the host hosts, the client joins the host.\n"
                                 "90 0 hold a\n"
                                 "92 0 hold none\n";

@@ -26,6 +26,7 @@
 #include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/RunHash.h"
 #include "sample/SampleFrontEnd.h"
+#include "sample/SampleOptions.h"
 #include "sample/SampleGame.h"
 #include "tests/fixtures/game/SaveStorage.h"
 #include "sample/StartUpDisc.h"
@@ -211,23 +212,25 @@ TEST_F(SampleFrontEndTest, TheFrontEndOpensOnPlayAndStaysWithoutAPress)
     EXPECT_EQ(gcMap::Get(), nullptr);
 }
 
-// Up and down move focus between the buttons and stop at either end.
+// Up and down move focus between the buttons "Play", "Load" and "Options"
+// and stop at either end.
 TEST_F(SampleFrontEndTest, UpAndDownMoveFocusBetweenTheButtons)
 {
+    enum Button { kPlay, kLoad, kOptions };
     struct Case {
         char const* pMoves;
-        bool bOnLoad;
+        Button focused;
     };
-    Case const kCases[] = {{"d", true}, {"dd", true}, {"du", false}, {"u", false}, {"dudd", true}};
+    Case const kCases[] = {{"d", kLoad}, {"dd", kOptions},   {"ddd", kOptions}, {"du", kPlay},
+                           {"u", kPlay}, {"dudd", kOptions}, {"ddu", kLoad}};
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.pMoves);
         StartGame();
         for (char const* p = c.pMoves; *p; ++p)
             *p == 'd' ? Down() : Up();
         gcUIDialog const* pDialog = Dialog();
-        EXPECT_EQ(Focused(),
-                  c.bOnLoad ? static_cast<gcUIWidget*>(LoadButton(*pDialog))
-                            : static_cast<gcUIWidget*>(PlayButton(*pDialog)));
+        gcUIButton const* const buttons[] = {PlayButton(*pDialog), LoadButton(*pDialog), OptionsButton(*pDialog)};
+        EXPECT_EQ(Focused(), buttons[c.focused]);
         EXPECT_TRUE(FrontEndRuns());
         gcUI::s_fullscreenUI.CloseAllDialogs();
         gcUI::s_fullscreenUI.Update(0);
@@ -374,9 +377,12 @@ TEST(SampleFrontEndRun, WithoutPlayTheRunStaysOnTheFrontEnd)
                                    kGoldenFrameTolerance));
     TestPng const last = ReadTestPng(SavedFramePath(frames, kFrontEndOnlyFrames));
     EXPECT_EQ(last.rgb, shown.rgb) << "the front end stays";
+    // After the movie before it, nothing sounds.
     std::string const wav = ReadAll(temp.Path() / "run.wav");
-    ASSERT_GT(wav.size(), kWavHeader);
-    EXPECT_TRUE(std::all_of(wav.begin() + kWavHeader, wav.end(), [](char c) { return c == 0; }));
+    auto const nFrontEnd = kWavHeader + 4 * static_cast<size_t>(kFrontEndFrame * 2.0 * 32000 / 59.94);
+    ASSERT_GT(wav.size(), nFrontEnd);
+    EXPECT_TRUE(
+        std::all_of(wav.begin() + static_cast<std::ptrdiff_t>(nFrontEnd), wav.end(), [](char c) { return c == 0; }));
 }
 
 } // namespace

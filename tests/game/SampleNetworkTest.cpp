@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 
 constexpr char kPassword[] = "sample7";
 // The client presses "Play" at frame 90: its frames from here on are the
-// join's.
-constexpr int kAfterPlay = 100;
+// join's (the front end closes a few frames after the press).
+constexpr int kAfterPlay = 105;
 // The client's runs: the join long enough to see the host's character walk
 // (each of its walks takes 1.5 s), a refusal, and the wait for no host,
 // which ends after 10 s of the client's own clock (600 frames) without an

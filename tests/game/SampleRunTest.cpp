@@ -9,7 +9,9 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/RunHash.h"
+#include "sample/SampleCinematic.h"
 #include "sample/SampleDoor.h"
+#include "sample/SampleFrontEnd.h"
 #include "sample/SampleGame.h"
 #include "sample/SampleShadow.h"
 #include "sample/SampleSound.h"
@@ -39,7 +41,7 @@ using namespace sample_game;
 // The frames of the golden pictures: the first page held, and the middle of
 // its fade-out after the press.
 constexpr int kFirstPageFrame = 30;
-constexpr int kFadeOutFrame = 66;
+constexpr int kFadeOutFrame = 62;
 // The frame without a press that still shows the first page.
 constexpr int kNoPressFrame = 100;
 // A frame of the running map: viewport 0's camera follows the character in
@@ -246,8 +248,9 @@ TEST_F(SampleRunTest, TheStickWalksTheCharacterThroughNorth)
 }
 
 // As the walker enters South's trigger the door sinks into the floor:
-// viewport 0's camera looks from North at the slab half down, the walker
-// in South beyond it.
+// viewport 0's camera, moving toward the door in the door's cinematic,
+// looks from North at the slab most of the way down, the walker in South
+// beyond it and the cinematic's subtitle under them.
 TEST_F(SampleRunTest, TheDoorSinksIntoTheFloorAsItOpens)
 {
     EXPECT_TRUE(FrameMatches(First(), kDoorSinkingFrame, "sample-door-sinking"));
@@ -283,7 +286,8 @@ struct StepWindows {
 // The door plays the chime as it opens: each channel holds the chime's
 // decoded samples at the centre's gain (within the ADPCM decoder's and the
 // mixer's rounding) where the walker's steps are silent, starting in the
-// frame the door opens; after the chime and the steps the sound is silent.
+// frame the door opens; after the chime, the steps and the door
+// cinematic's voice-over the sound is silent.
 // Without the press the map never loads and the sound stays silent.
 TEST_F(SampleRunTest, TheDoorsChimePlaysAtTheCentreAsTheDoorOpens)
 {
@@ -304,9 +308,12 @@ TEST_F(SampleRunTest, TheDoorsChimePlaysAtTheCentreAsTheDoorOpens)
         SCOPED_TRACE(nChannel ? "right" : "left");
         std::vector<int16_t> const samples = Channel(first.wav, nChannel);
         auto const nonZero = [](int16_t n) { return n != 0; };
+        // The map's first sound is the walker's first step (the movie's
+        // sound ends before the front end opens).
+        auto const frontEnd = samples.begin() + static_cast<std::ptrdiff_t>(kFrontEndFrame * fSamplesPerFrame);
         StepWindows steps;
-        steps.nFirst = static_cast<size_t>(std::find_if(samples.begin(), samples.end(), nonZero) - samples.begin());
-        ASSERT_LT(steps.nFirst, samples.size()) << "the sound is silent";
+        steps.nFirst = static_cast<size_t>(std::find_if(frontEnd, samples.end(), nonZero) - samples.begin());
+        ASSERT_LT(steps.nFirst, samples.size()) << "the map is silent";
         // The chime's start: where it matches best, within a frame and a
         // half of the door's opening.
         auto const nExpected = static_cast<size_t>(kDoorOpensFrame * fSamplesPerFrame);
@@ -335,10 +342,14 @@ TEST_F(SampleRunTest, TheDoorsChimePlaysAtTheCentreAsTheDoorOpens)
         }
         EXPECT_GT(nCompared, decoded.size() / 2);
         EXPECT_LT(fError, 8.0);
-        size_t const nEnd = std::max(nStart + decoded.size(),
-                                     steps.nFirst + static_cast<size_t>(kStepCount * kStepSeconds * kSampleRate));
+        // The cinematic's voice-over (SampleCinematicTest) speaks after the
+        // chime, a second long, with the mixer's slack.
+        auto const nVoiceEnd = nStart + static_cast<size_t>((kLineSeconds + 1.1) * kSampleRate);
+        ASSERT_LT(nStart + decoded.size(), nVoiceEnd);
+        size_t const nEnd = std::max({nStart + decoded.size(), nVoiceEnd,
+                                      steps.nFirst + static_cast<size_t>(kStepCount * kStepSeconds * kSampleRate)});
         EXPECT_TRUE(std::none_of(samples.begin() + static_cast<std::ptrdiff_t>(nEnd), samples.end(), nonZero))
-            << "nothing sounds after the chime and the steps";
+            << "nothing sounds after the chime, the steps and the voice-over";
     }
 
     SampleRun const& unpressed = Unpressed();
