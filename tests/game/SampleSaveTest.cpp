@@ -334,8 +334,9 @@ TEST_F(SampleSaveTest, ASnapshotRestoredAndCapturedAgainIsTheSameBytes)
         // A restored cinematic speaks its line again, ending a line's
         // length after the restore: while the door's cinematic plays only
         // a second restore gives the same bytes again.
-        if (!gcCinematicInstance::s_pFirstActive)
+        if (!gcCinematicInstance::s_pFirstActive) {
             EXPECT_EQ(second, first);
+        }
         settings.SaveGameRestore();
         EXPECT_EQ(capture(), second);
         EXPECT_EQ(walkerState(), moment.pState);
