@@ -11,6 +11,7 @@
 #include "tests/fixtures/game/RunHash.h"
 #include "sample/SampleCinematic.h"
 #include "sample/SampleDoor.h"
+#include "sample/SampleFrontEnd.h"
 #include "sample/SampleGame.h"
 #include "tests/fixtures/game/SharedRun.h"
 #include "sample/SampleWalk.h"
@@ -236,7 +237,8 @@ TEST_F(SampleRunTest, TheOpenDoorShowsTheWalkerInSouth)
     EXPECT_TRUE(FrameMatches(First(), kDoorViewFrame, "sample-door"));
 }
 
-// The door plays the chime as it opens: each channel is silent, then holds
+// The door plays the chime as it opens: after the movie's sound, each
+// channel is silent from the front end on, then holds
 // the chime's decoded samples at the centre's gain (within the ADPCM
 // decoder's and the mixer's rounding), then is silent again until the
 // door's cinematic speaks; the chime starts in the frame the door opens. Without the press the map never
@@ -258,8 +260,10 @@ TEST_F(SampleRunTest, TheDoorsChimePlaysAsTheDoorOpensAloneTillTheVoiceOver)
         SCOPED_TRACE(nChannel ? "right" : "left");
         std::vector<int16_t> const samples = Channel(first.wav, nChannel);
         auto const nonZero = [](int16_t n) { return n != 0; };
+        auto const nFrontEnd = static_cast<std::ptrdiff_t>(kFrontEndFrame * 2.0 * kSampleRate / 59.94);
+        ASSERT_LT(nFrontEnd, std::ssize(samples));
         size_t const nFirst =
-            static_cast<size_t>(std::find_if(samples.begin(), samples.end(), nonZero) - samples.begin());
+            static_cast<size_t>(std::find_if(samples.begin() + nFrontEnd, samples.end(), nonZero) - samples.begin());
         ASSERT_LT(nFirst, samples.size()) << "the sound is silent";
         ASSERT_GE(nFirst, nLead);
         size_t const nStart = nFirst - nLead;
