@@ -70,6 +70,10 @@ constexpr int kMovieFrame = 80;
 // The frame the input script presses "Play" on: the front end is silent
 // until then (the map's walker steps as soon as it runs).
 constexpr int kPlayFrame = 90;
+// The frame the movie's sound starts in: its frames' samples run for as
+// many of the game's frames (both at 29.97 a second), a tenth of a second
+// ahead of its pictures.
+constexpr int kMovieSoundFrame = 68;
 // The movie of the skipping runs: four seconds long. A press of A before
 // a second and a half of it does nothing; one after it skips the rest.
 constexpr uint32_t kLongMovieFrames = 120;
@@ -181,6 +185,22 @@ protected:
         return nLoudest;
     }
 
+    // The pitch in hertz of the left channel between two frames, from the
+    // times its sign changes (two a period).
+    static double Pitch(CinematicRun const& run, double fFrom, double fTo)
+    {
+        auto const at = [](double fFrame) { return static_cast<size_t>(fFrame * 2.0 * kSampleRate / 59.94); };
+        auto const sample = [&](size_t i) {
+            size_t const n = kWavHeader + 4 * i;
+            return int16_t(uint8_t(run.wav[n]) | uint8_t(run.wav[n + 1]) << 8);
+        };
+        int nChanges = 0;
+        size_t const nFrom = at(fFrom), nTo = at(fTo);
+        for (size_t i = nFrom + 1; i < nTo && kWavHeader + 4 * i + 2 <= run.wav.size(); ++i)
+            nChanges += (sample(i - 1) < 0) != (sample(i) < 0);
+        return nChanges / 2.0 / (static_cast<double>(nTo - nFrom) / kSampleRate);
+    }
+
     static std::unique_ptr<TempDir> s_pTemp;
 };
 
@@ -236,13 +256,25 @@ TEST_F(SampleCinematicTest, ABeforeTheLineEndsStopsTheCinematic)
 }
 
 // Before the front end the movie plays: its frames show the bar sweeping
-// across (the golden frame halfway); the front end follows it, silent.
+// across (the golden frame halfway) and its rising tone is heard with them
+// (the movie player takes its voice from the game's sound service, which
+// holds every voice at the lowest priority); the front end follows it,
+// silent.
 TEST_F(SampleCinematicTest, TheMoviePlaysWithItsSoundBeforeTheFrontEnd)
 {
     CinematicRun const run = Shared("first", "input.txt", kRunFrames);
     ASSERT_EQ(run.program.nStatus, 0) << run.program.err;
     TestPng const png = ReadTestPng(SavedFramePath(run.frames, kMovieFrame));
     EXPECT_TRUE(GoldenImageMatches(__FILE__, "sample-movie", png.rgb, png.nWidth, png.nHeight, kGoldenFrameTolerance));
+    double const fHalf = kMovieSoundFrame + 1 + kIntroFrames / 2.0;
+    double const fEnd = kMovieSoundFrame + 1 + kIntroFrames;
+    EXPECT_EQ(Loudest(run, 0, kMovieSoundFrame), 0) << "nothing sounds before the movie";
+    EXPECT_GT(Loudest(run, kMovieSoundFrame + 1, fEnd), 4000) << "the movie's tone sounds with it";
+    double const fFirstPitch = Pitch(run, kMovieSoundFrame + 1, fHalf);
+    double const fSecondPitch = Pitch(run, fHalf, fEnd);
+    EXPECT_GT(fFirstPitch, kIntroFirstHertz * 0.9);
+    EXPECT_GT(fSecondPitch, fFirstPitch + 100.0) << "the tone rises";
+    EXPECT_LT(fSecondPitch, kIntroLastHertz * 1.1);
     EXPECT_EQ(Loudest(run, kFrontEndFrame, kPlayFrame), 0) << "the front end is silent";
     TestPng const frontEnd = ReadTestPng(SavedFramePath(run.frames, kFrontEndFrame));
     EXPECT_TRUE(GoldenImageMatches(__FILE__, "sample-front-end", frontEnd.rgb, frontEnd.nWidth, frontEnd.nHeight,
@@ -268,6 +300,8 @@ TEST_F(SampleCinematicTest, AAfterASecondAndAHalfSkipsTheMovie)
         GoldenImageMatches(__FILE__, "sample-front-end", last.rgb, last.nWidth, last.nHeight, kGoldenFrameTolerance))
         << "the front end follows the skipped movie";
     EXPECT_NE(frame(played, kSkipRunFrames), last.rgb) << "unskipped, the movie still plays";
+    EXPECT_GT(Loudest(played, kSkipMovieFrame + 6, kSkipRunFrames), 1000) << "unskipped, its tone sounds on";
+    EXPECT_EQ(Loudest(skipped, kSkipMovieFrame + 6, kSkipRunFrames), 0) << "skipped, its tone stops";
 }
 
 } // namespace

@@ -373,8 +373,11 @@ TEST_F(SampleRunTest, TheWalkersStepsAreHeardFromTheSideItWalksOn)
     std::vector<int16_t> const right = Channel(first.wav, 1);
     double const fSamplesPerFrame = 2.0 * kSampleRate / 59.94;
     auto const nonZero = [](int16_t n) { return n != 0; };
-    auto const nFirst = static_cast<size_t>(std::find_if(left.begin(), left.end(), nonZero) - left.begin());
-    ASSERT_LT(nFirst, left.size()) << "the sound is silent";
+    // The map's first sound is the walker's first step (the movie's sound
+    // ends before the front end opens).
+    auto const frontEnd = left.begin() + static_cast<std::ptrdiff_t>(kFrontEndFrame * fSamplesPerFrame);
+    auto const nFirst = static_cast<size_t>(std::find_if(frontEnd, left.end(), nonZero) - left.begin());
+    ASSERT_LT(nFirst, left.size()) << "the map is silent";
     EXPECT_LT(static_cast<double>(nFirst), kDoorOpensFrame * fSamplesPerFrame) << "the steps come first";
     // The energy of each channel over the thuds of steps k0 to k1 - 1.
     auto const energy = [&](std::vector<int16_t> const& samples, int k0, int k1) {
