@@ -38,6 +38,15 @@ void InitSilentChannel(AXVPB* pVoice)
     MIXInitChannel(pVoice, 0, kSilent, kSilent, kSilent, kSilent, kCentrePan, kFrontSpan, 0);
 }
 
+// Gives record nIndex a voice of priority 1, silent, if the kit has one free.
+void AcquireVoice(int nIndex)
+{
+    eAudioPlatform::eAudioPlatformChannel& record = eAudioPlatform::s_channels[nIndex];
+    record.m_pVoice = AXAcquireVoice(AX_PRIORITY_LOWEST, eAudioPlatform::VoiceTaken, static_cast<uint32_t>(nIndex));
+    if (record.m_pVoice)
+        InitSilentChannel(record.m_pVoice);
+}
+
 // The stream buffers, 32-byte aligned inside their heap blocks.
 void* s_pBufferBlocks[2];
 
@@ -95,11 +104,9 @@ bool eAudioPlatform::Initialize()
     AXInit();
     MIXInit();
     eAudio::SetOutputMode(SCGetSoundMode() == SC_SOUND_MODE_MONO ? eAudio::OUTPUT_MONO : eAudio::OUTPUT_STEREO);
-    for (eAudioPlatformChannel& channel : s_channels) {
-        channel.m_pVoice = AXAcquireVoice(1, nullptr, 0);
-        channel.m_nFlags = 0;
-        if (channel.m_pVoice)
-            InitSilentChannel(channel.m_pVoice);
+    for (int i = 0; i < s_nNumVoices; ++i) {
+        s_channels[i].m_nFlags = 0;
+        AcquireVoice(i);
     }
     if (!s_pZeroBuffer)
         s_pZeroBuffer = static_cast<uint8_t*>(cPlatformMalloc(s_nZeroBufferSize, true));
@@ -145,6 +152,20 @@ void eAudioPlatform::Uninitialize()
             AXFreeVoice(channel.m_pVoice);
         channel = {};
     }
+}
+
+void eAudioPlatform::VoiceTaken(void* pVoice)
+{
+    auto* const pTaken = static_cast<AXVPB*>(pVoice);
+    if (pTaken->userContext >= static_cast<uint32_t>(s_nNumVoices))
+        return;
+    eAudioPlatformChannel& record = s_channels[pTaken->userContext];
+    if (record.m_pVoice != pTaken)
+        return;
+    // The mixer channel stops writing the voice's mix, which is the new
+    // owner's now; a channel playing on the record goes on silently.
+    MIXReleaseChannel(pTaken);
+    record.m_pVoice = nullptr;
 }
 
 void eAudio::SetOutputMode(eOutputMode mode)
@@ -263,7 +284,11 @@ int eAudio::PlayChannel(eAudioChannel const* pChannel, float fVolume, float fPit
     while (nIndex < eAudioPlatform::s_nNumVoices &&
            (eAudioPlatform::s_channels[nIndex].m_nFlags & eAudioPlatform::eAudioPlatformChannel::FLAG_IN_USE))
         ++nIndex;
-    if (nIndex == eAudioPlatform::s_nNumVoices || !eAudioPlatform::s_channels[nIndex].m_pVoice)
+    if (nIndex == eAudioPlatform::s_nNumVoices)
+        return 0;
+    if (!eAudioPlatform::s_channels[nIndex].m_pVoice)
+        AcquireVoice(nIndex);
+    if (!eAudioPlatform::s_channels[nIndex].m_pVoice)
         return 0;
     eAudioPlatform::eAudioPlatformChannel& record = eAudioPlatform::s_channels[nIndex];
     AXVPB* pVoice = record.m_pVoice;

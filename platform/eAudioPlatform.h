@@ -31,7 +31,9 @@ public:
 
     struct eAudioPlatformChannel {
         enum : uint32_t { FLAG_IN_USE = 0x1, FLAG_STREAMED = 0x2 };
-        // Acquired once at start-up, priority 1, no callback.
+        // Acquired at start-up, priority 1; null while a request of higher
+        // priority (a movie's sound) has taken it: the record is then silent
+        // and acquires a voice again when it is next started.
         AXVPB* m_pVoice;
         uint32_t m_nFlags;
     };
@@ -70,6 +72,10 @@ public:
     // a volume.
     static int GetLevel(float const weights[4], float fVolume);
     static int GetPan(float const weights[4]);
+
+    // The kit's callback for a voice taken from record pVoice->userContext:
+    // the record lets go of the voice and its mixer channel.
+    static void VoiceTaken(void* pVoice);
 
     static eAudioPlatformChannel s_channels[s_nNumVoices];
     // 256 zero bytes; one-shot voices loop here.

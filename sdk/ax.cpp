@@ -473,6 +473,24 @@ uint32_t AXGetMode()
     return s_mixer.nMode;
 }
 
+namespace {
+
+// The voice a request at nPriority gets: a free one, else the busy voice of
+// the lowest priority below nPriority (of equals, the last), else none.
+AXVPB* VoiceFor(uint32_t nPriority)
+{
+    AXVPB* pLowest = nullptr;
+    for (AXVPB& vpb : s_voices) {
+        if (vpb.priority == 0)
+            return &vpb;
+        if (vpb.priority < nPriority && (pLowest == nullptr || vpb.priority <= pLowest->priority))
+            pLowest = &vpb;
+    }
+    return pLowest;
+}
+
+} // namespace
+
 AXVPB* AXAcquireVoice(uint32_t nPriority, AXVoiceCallback pCallback, uint32_t nUserContext)
 {
     if (nPriority < AX_PRIORITY_LOWEST || nPriority > AX_PRIORITY_HIGHEST)
@@ -480,17 +498,23 @@ AXVPB* AXAcquireVoice(uint32_t nPriority, AXVoiceCallback pCallback, uint32_t nU
     OSHostInterruptGuard guard;
     if (!s_mixer.bInit)
         return nullptr;
-    for (AXVPB& vpb : s_voices) {
-        if (vpb.priority != 0)
-            continue;
-        vpb.priority = nPriority;
-        vpb.callback = pCallback;
-        vpb.userContext = nUserContext;
-        ResetBlock(vpb.pb);
-        Record(&vpb, AX_HOST_ACQUIRE, nPriority);
-        return &vpb;
+    AXVPB* const pVoice = VoiceFor(nPriority);
+    if (pVoice == nullptr)
+        return nullptr;
+    if (pVoice->priority != 0) {
+        // Taken from its owner: it stops, and the owner is told while the
+        // record still carries its callback and context.
+        Record(pVoice, AX_HOST_DROP, pVoice->priority);
+        pVoice->pb.state = AX_PB_STATE_STOP;
+        if (pVoice->callback != nullptr)
+            pVoice->callback(pVoice);
     }
-    return nullptr;
+    pVoice->priority = nPriority;
+    pVoice->callback = pCallback;
+    pVoice->userContext = nUserContext;
+    ResetBlock(pVoice->pb);
+    Record(pVoice, AX_HOST_ACQUIRE, nPriority);
+    return pVoice;
 }
 
 void AXFreeVoice(AXVPB* pVoice)

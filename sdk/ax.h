@@ -179,8 +179,10 @@ struct AXPB {
     AXPBRMTMIX rmtMix;
 };
 
-// Called (in the mixer, interrupt lock held) when a voice is taken from its
-// owner; this host never takes a voice back, so it is recorded only.
+// Called (interrupt lock held, on the thread of the request that takes it)
+// when a voice is taken from its owner by a request of higher priority; the
+// voice is stopped and still carries its owner's context. The owner must
+// stop using the voice: it belongs to the new owner.
 using AXVoiceCallback = void (*)(void* pVoice);
 // The per-audio-frame callback (AXRegisterCallback).
 using AXUserCallback = void (*)();
@@ -212,10 +214,12 @@ AXUserCallback AXRegisterCallback(AXUserCallback pCallback);
 void AXSetMode(uint32_t nMode);
 uint32_t AXGetMode();
 
-// A free voice at a priority 1..31 with its callback and context, reset to a
+// A voice at a priority 1..31 with its callback and context, reset to a
 // stopped ADPCM voice at unity volume with a silent mix and the converter at
-// ratio 1.0; null when every voice is taken or the priority is outside
-// 1..31.
+// ratio 1.0. A free voice if there is one; else the busy voice of the lowest
+// priority below the one asked (of equals, the last), whose owner's callback
+// is called first; null when every voice is busy at the priority asked or
+// higher, or the priority is outside 1..31.
 AXVPB* AXAcquireVoice(uint32_t nPriority, AXVoiceCallback pCallback, uint32_t nUserContext);
 // Stops the voice and gives it back.
 void AXFreeVoice(AXVPB* pVoice);
@@ -324,6 +328,7 @@ enum AXHostCommandKind : uint16_t {
     AX_HOST_RMT_ON,       // nValue: switch
     AX_HOST_RMT_MIX,      // nValue: bit r set when remote r's main gain is not 0
     AX_HOST_PRIORITY,     // nValue: priority
+    AX_HOST_DROP,         // nValue: the priority the voice was taken from
 };
 struct AXHostCommand {
     AXHostCommandKind kind;

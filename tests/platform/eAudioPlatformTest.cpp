@@ -210,6 +210,67 @@ TEST_F(AudioTest, DataWithoutSamplesGetsNoVoice)
     EXPECT_EQ(Channel(n).m_nVoice, 0);
 }
 
+TEST_F(AudioTest, AVoiceTakenByAHigherPriorityIsLetGoAndAcquiredAgainLater)
+{
+    eSoundDataMap* pSound = MakeSound(6000, true);
+    int const nPlaying = Play(pSound);
+    Frame();
+    int const nRecord = Channel(nPlaying).m_nVoice - 1;
+    ASSERT_GE(nRecord, 0);
+    AXVPB* const pVoice = eAudioPlatform::s_channels[nRecord].m_pVoice;
+
+    // A movie's sound takes every voice, the playing one among them, and
+    // plays on it with a mix of its own.
+    std::vector<AXVPB*> taken;
+    for (int i = 0; i < eAudioPlatform::s_nNumVoices; ++i) {
+        taken.push_back(AXAcquireVoice(AX_PRIORITY_HIGHEST, nullptr, 0));
+        ASSERT_NE(taken.back(), nullptr);
+    }
+    for (eAudioPlatform::eAudioPlatformChannel const& record : eAudioPlatform::s_channels)
+        EXPECT_EQ(record.m_pVoice, nullptr);
+    AXPBMIX mix = {};
+    mix.vL = mix.vR = AX_GAIN_UNITY;
+    AXSetVoiceMix(pVoice, &mix);
+    AXSetVoiceState(pVoice, AX_PB_STATE_RUN);
+    MIXHostChannel channel;
+    ASSERT_TRUE(MIXHostGetChannel(pVoice, &channel));
+    EXPECT_FALSE(channel.bInitialized);
+
+    // The service no longer touches it: its channel goes on silently, a new
+    // sound gets no voice, and stopping leaves the new owner's voice playing.
+    eAudio::SetGroupVolume(eAudio::GROUP_SOUND, eAudioGroup::FADER_GAME1, 0.5f, 0);
+    eAudio::SetSoundFrequencyOffset(nPlaying, 0.5f, false);
+    Frame();
+    EXPECT_TRUE(eAudio::IsPlayingSound(nPlaying));
+    int const nSilent = Play(pSound);
+    Frame();
+    EXPECT_TRUE(eAudio::IsPlayingSound(nSilent));
+    EXPECT_EQ(Channel(nSilent).m_nVoice, 0);
+    eAudio::StopSound(nPlaying, 0);
+    eAudio::StopSound(nSilent, 0);
+    Frame();
+    eAudioAXCallback();
+    AXPB pb{};
+    ASSERT_TRUE(AXHostGetVoice(pVoice->index, &pb));
+    EXPECT_EQ(pb.state, AX_PB_STATE_RUN);
+    EXPECT_EQ(pb.mix.vL, AX_GAIN_UNITY);
+    EXPECT_EQ(pb.src.ratioHi, 1);
+    EXPECT_EQ(pb.src.ratioLo, 0);
+
+    // Once the movie gives its voices back, the next sound acquires one.
+    for (AXVPB* p : taken)
+        AXFreeVoice(p);
+    int const nAgain = Play(pSound);
+    Frame();
+    ASSERT_NE(Channel(nAgain).m_nVoice, 0);
+    AXVPB* const pAgain = eAudioPlatform::s_channels[Channel(nAgain).m_nVoice - 1].m_pVoice;
+    ASSERT_NE(pAgain, nullptr);
+    EXPECT_EQ(AXGetVoiceState(pAgain), AX_PB_STATE_RUN);
+    ASSERT_TRUE(MIXHostGetChannel(pAgain, &channel));
+    EXPECT_TRUE(channel.bInitialized);
+    EXPECT_EQ(channel.nInput, -66);
+}
+
 // A remote's speaker: connected, switched on and playing.
 class RemoteSpeakerTest : public AudioTest {
 protected:

@@ -615,7 +615,7 @@ TEST_F(AXTest, ThirtyTwoVoicesAndNoMore)
         ASSERT_NE(voices.back(), nullptr);
         EXPECT_EQ(voices.back()->index, i);
     }
-    EXPECT_EQ(AXAcquireVoice(31, nullptr, 0), nullptr);
+    EXPECT_EQ(AXAcquireVoice(1, nullptr, 0), nullptr);
     AXFreeVoice(voices[7]);
     AXVPB* pAgain = AXAcquireVoice(1, nullptr, 0);
     EXPECT_EQ(pAgain, voices[7]);
@@ -627,6 +627,103 @@ TEST_F(AXTest, ThirtyTwoVoicesAndNoMore)
     EXPECT_EQ(pb.ve.currentVolume, AX_GAIN_UNITY);
     EXPECT_EQ(pb.mix.vL, 0);
     EXPECT_EQ(pb.src.ratioHi, 1);
+}
+
+// The owner told of a voice taken from it, with the context it acquired
+// the voice with.
+struct Dropped {
+    std::vector<uint32_t> contexts;
+    std::vector<uint16_t> states;
+};
+Dropped s_dropped;
+
+void RecordDropped(void* p)
+{
+    auto const* pVoice = static_cast<AXVPB*>(p);
+    s_dropped.contexts.push_back(pVoice->userContext);
+    s_dropped.states.push_back(pVoice->pb.state);
+}
+
+TEST_F(AXTest, AHigherPriorityTakesTheLowestBusyVoiceAndTellsItsOwner)
+{
+    struct Case {
+        char const* name;
+        uint32_t nBusyPriority; // every voice busy at this priority but voice 5
+        uint32_t nVoice5;       // voice 5's priority
+        bool bOneFree;          // voice 9 left free
+        uint32_t nAsk;
+        int nExpectedVoice; // -1: refused
+        bool bExpectDropped;
+    };
+    Case const cases[] = {
+        {"a free voice comes first", 1, 1, true, AX_PRIORITY_HIGHEST, 9, false},
+        {"all busy lower: the last of the lowest", 2, 2, false, AX_PRIORITY_HIGHEST, 31, true},
+        {"all busy lower: the one lowest of all", 3, 2, false, 4, 5, true},
+        {"all busy at the priority asked", 7, 7, false, 7, -1, false},
+        {"all busy higher", 20, 20, false, 19, -1, false},
+        {"only the lowest is below the priority asked", 9, 1, false, 2, 5, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<AXVPB*> voices;
+        for (uint32_t i = 0; i < AX_MAX_VOICES; ++i) {
+            voices.push_back(AXAcquireVoice(i == 5 ? c.nVoice5 : c.nBusyPriority, RecordDropped, 100 + i));
+            ASSERT_NE(voices.back(), nullptr);
+        }
+        AXSetVoiceState(voices[31], AX_PB_STATE_RUN);
+        AXSetVoiceState(voices[5], AX_PB_STATE_RUN);
+        if (c.bOneFree) {
+            AXFreeVoice(voices[9]);
+            voices[9] = nullptr;
+        }
+        s_dropped = {};
+        AXVPB* const pTaken = AXAcquireVoice(c.nAsk, nullptr, 7);
+        if (c.nExpectedVoice < 0) {
+            EXPECT_EQ(pTaken, nullptr);
+        } else {
+            ASSERT_NE(pTaken, nullptr);
+            EXPECT_EQ(pTaken->index, static_cast<uint32_t>(c.nExpectedVoice));
+            EXPECT_EQ(pTaken->priority, c.nAsk);
+            EXPECT_EQ(pTaken->userContext, 7u);
+            EXPECT_EQ(pTaken->callback, nullptr);
+            EXPECT_EQ(pTaken->pb.state, AX_PB_STATE_STOP);
+        }
+        if (c.bExpectDropped) {
+            // Told once, with its own context, after the voice was stopped.
+            ASSERT_EQ(s_dropped.contexts.size(), 1u);
+            EXPECT_EQ(s_dropped.contexts[0], 100u + static_cast<uint32_t>(c.nExpectedVoice));
+            EXPECT_EQ(s_dropped.states[0], AX_PB_STATE_STOP);
+        } else {
+            EXPECT_TRUE(s_dropped.contexts.empty());
+        }
+        for (AXVPB* pVoice : voices)
+            if (pVoice != nullptr && pVoice != pTaken)
+                AXFreeVoice(pVoice);
+        AXFreeVoice(pTaken);
+    }
+}
+
+TEST_F(AXTest, ATakenVoiceIsRecordedAndPlaysForItsNewOwner)
+{
+    std::vector<AXVPB*> voices;
+    for (uint32_t i = 0; i < AX_MAX_VOICES; ++i)
+        voices.push_back(AXAcquireVoice(1, nullptr, i));
+    AXHostClearCommands();
+    AXVPB* const pTaken = AXAcquireVoice(AX_PRIORITY_HIGHEST, nullptr, 0);
+    ASSERT_EQ(pTaken, voices[31]);
+    AXHostCommand command{};
+    ASSERT_TRUE(AXHostGetCommand(1, &command));
+    EXPECT_EQ(command.kind, AX_HOST_DROP);
+    EXPECT_EQ(command.nValue, 1u);
+    EXPECT_EQ(command.nVoice, 31);
+    ASSERT_TRUE(AXHostGetCommand(0, &command));
+    EXPECT_EQ(command.kind, AX_HOST_ACQUIRE);
+    EXPECT_EQ(command.nValue, AX_PRIORITY_HIGHEST);
+    // Freed by its new owner, the voice is free for anyone again.
+    AXFreeVoice(pTaken);
+    EXPECT_EQ(AXAcquireVoice(1, nullptr, 0), voices[31]);
+    for (AXVPB* pVoice : voices)
+        AXFreeVoice(pVoice);
 }
 
 TEST_F(AXTest, VoiceCommandsAreRecordedInOrder)

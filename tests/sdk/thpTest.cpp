@@ -457,7 +457,8 @@ TEST_F(THPSoundTest, AMovieWithoutSoundOrWithoutFreeVoicesPlaysSilent)
     cPlatformFree(m_pBlock, false);
     m_pBlock = nullptr;
     std::vector<AXVPB*> taken;
-    while (AXVPB* p = AXAcquireVoice(1, nullptr, 0))
+    // Every voice busy at the highest priority: none can be taken.
+    while (AXVPB* p = AXAcquireVoice(AX_PRIORITY_HIGHEST, nullptr, 0))
         taken.push_back(p);
     Prepare(THPHostWriteMovie(MakeTestMovie(32, 16, 2, 32000, 1)));
     EXPECT_FALSE(THPSimpleAudioStart());
