@@ -151,14 +151,19 @@ struct Plane {
     float At(float x, float y) const { return base + dx * x + dy * y; }
 };
 
-// What the vector loop of a modulating stage reads of the state (see
-// VectorModulatedState), found when the triangle is set up.
-struct VectorModulation {
+// What an input of the vector loop's stage is: the texel times the
+// rasterised channel, the texel, or the rasterised channel.
+enum VectorInput : uint8_t { kInputProduct, kInputTexel, kInputRaster };
+
+// What the vector loop of a one-stage state reads of it (see
+// VectorStageState), found when the triangle is set up.
+struct VectorStage {
+    uint8_t nColorInput, nAlphaInput; // VectorInput
+    bool bTexture;                    // an input reads the texel
     GXHostTexSampler::AnyLodLevel tex;
-    int nCoord; // the attribute of s (t and q follow)
-    bool b3x4;  // q is interpolated too
-    int nColor; // the attribute of the rasterised channel's red, or -1 (zero)
-    bool bPassedAlpha, bPassedRasAlpha;
+    int nCoord;          // the attribute of s (t and q follow)
+    bool b3x4;           // q is interpolated too
+    int nColor;          // the attribute of the rasterised channel's red, or -1 (zero)
     uint32_t nWriteMask; // the bytes of a pixel written (colour, alpha)
     bool bDstAlpha;
     int32_t nDstAlpha;
@@ -176,7 +181,7 @@ struct TriangleSetup {
     // The vector path its span loop runs on (scalar for none), and what
     // that reads.
     GXHostRasterVector nVector;
-    VectorModulation vector;
+    VectorStage vector;
 };
 
 // The planes' values at the start of a row (x = 0), so that a pixel adds
@@ -371,7 +376,7 @@ struct PixelWrites {
 // either way, so the two give the same pixels.
 struct AnyState {
     static constexpr bool kModulate = false;
-    static constexpr bool kVectorModulated = false;
+    static constexpr bool kVectorStage = false;
     static bool Perspective(TriangleSetup const& t) { return t.bPerspective; }
     static int Stages(DrawState const& d) { return d.nStages; }
     static uint8_t BlendMode(DrawState const& d) { return d.nBlendMode; }
@@ -384,12 +389,12 @@ struct AnyState {
 template <bool kPerspective, int kStages, uint8_t kBlendMode, bool kFog, PixelKind kKind, bool kModulateStage>
 struct FixedState {
     static constexpr bool kModulate = kModulateStage;
-    // The states the vector loop shades (VectorModulatedState): one
-    // modulating stage, written as it is (no blend, no fog) into RGBA8 or
-    // RGBA6.
-    static constexpr bool kVectorModulated = kModulateStage && kStages == 1 && kBlendMode == GX_BM_NONE && !kFog &&
-        (kKind == kPixelRGBA8 || kKind == kPixelRGBA6);
+    // The states the vector loop shades where their stage is simple enough
+    // (VectorStageState): one stage, blended or not, without fog, into
+    // RGBA8 or RGBA6.
+    static constexpr bool kVectorStage = kStages == 1 && !kFog && (kKind == kPixelRGBA8 || kKind == kPixelRGBA6);
     static constexpr bool kPerspectiveFixed = kPerspective;
+    static constexpr bool kBlendFixed = kBlendMode == GX_BM_BLEND;
     static constexpr PixelKind kKindFixed = kKind;
     static constexpr bool Perspective(TriangleSetup const&) { return kPerspective; }
     static constexpr int Stages(DrawState const&) { return kStages; }
@@ -577,8 +582,9 @@ template <class State = AnyState>
 // ---------------------------------------------------------------------------
 // Vector span loops
 //
-// A span of a modulating stage (the sample's floors and walls) shaded
-// kLanes pixels at a time: the same operations as ShadePixel in the same
+// A span of one simple stage (the sample's floors and walls: a texel times
+// the vertex colour; its full-screen passes and fades: a texel or a colour
+// passed on), blended or not, shaded kLanes pixels at a time: the same operations as ShadePixel in the same
 // order, each on a vector of lanes (IEEE float and double lanes round as
 // the scalar operations do, and the build contracts no multiply and add),
 // the integer arithmetic exact either way. A group whose texture position
@@ -663,25 +669,57 @@ template <int kLanes>
     return __builtin_convertvector(g, I);
 }
 
-// Whether the vector loop shades the state's spans, and with what: alpha
-// that always passes, no z-texturing, a coordinate and a valid texture whose
-// wraps fold by bits or clamp.
-bool VectorModulatedState(DrawState const& d, VectorModulation& m)
+// The input a result of the one stage (colour or alpha) takes whole: the
+// product form b x c of the texel and the rasterised channel with a and d
+// zero, or d alone, either of them, into the previous register. False for
+// any other.
+bool StageInput(TevOpState const& op, uint8_t const (&slots)[4], uint8_t& nInput)
+{
+    if (op.nOut != kSlotPrev)
+        return false;
+    if (op.nForm == kFormProduct && !op.bSubtract && slots[0] == kSlotZero && slots[1] == kSlotTex &&
+        slots[2] == kSlotRas && slots[3] == kSlotZero) {
+        nInput = kInputProduct;
+        return true;
+    }
+    if (op.nForm == kFormPass && (slots[3] == kSlotTex || slots[3] == kSlotRas)) {
+        nInput = slots[3] == kSlotTex ? kInputTexel : kInputRaster;
+        return true;
+    }
+    return false;
+}
+
+// Whether the vector loop shades the state's spans, and with what: one
+// stage whose colour and alpha each take the texel times the rasterised
+// channel, or either alone (unswapped; a result within 0..255 as it
+// stands), alpha that always passes, no z-texturing, and a texture, where
+// one is read, through a coordinate, valid, with wraps that fold by bits or
+// clamp.
+bool VectorStageState(DrawState const& d, VectorStage& m)
 {
     TevStageState const& st = d.stage[0];
-    if (!d.bAlwaysPassAlpha || d.nZTexOp != 0 || st.nTexCoord < 0 || !d.pSampler[st.nTexMap]->IsValid())
+    if (d.nStages != 1 || !d.bAlwaysPassAlpha || d.nZTexOp != 0 || d.slotStart[kSlotZero][0] != 0 ||
+        d.slotStart[kSlotZero][3] != 0)
         return false;
-    m.tex = d.pSampler[st.nTexMap]->GetAnyLodLevel();
-    auto const bitsOrClamp = [](uint32_t n, uint8_t nMode) {
-        return (nMode != GX_REPEAT && nMode != GX_MIRROR) || (n & (n - 1)) == 0;
-    };
-    if (!bitsOrClamp(m.tex.nWidth, m.tex.nWrapS) || !bitsOrClamp(m.tex.nHeight, m.tex.nWrapT))
+    for (int i = 0; i < 4; ++i)
+        if (st.texSwap[i] != i || st.rasSwap[i] != i || st.colorAlpha[i])
+            return false;
+    if (!StageInput(st.colorOp, st.colorSlot, m.nColorInput) || !StageInput(st.alphaOp, st.alphaSlot, m.nAlphaInput))
         return false;
-    m.nCoord = kAttrTex + 3 * st.nTexCoord;
-    m.b3x4 = d.texGen[st.nTexCoord].b3x4;
-    m.nColor = d.bColor[st.nChannel] ? (st.nChannel == 0 ? kAttrColor0 : kAttrColor1) : -1;
-    m.bPassedAlpha = st.alphaOp.nForm == kFormPass;
-    m.bPassedRasAlpha = st.alphaSlot[3] == kSlotRas;
+    m.bTexture = m.nColorInput != kInputRaster || m.nAlphaInput != kInputRaster;
+    if (m.bTexture) {
+        if (st.nTexMap < 0 || st.nTexCoord < 0 || !d.pSampler[st.nTexMap]->IsValid())
+            return false;
+        m.tex = d.pSampler[st.nTexMap]->GetAnyLodLevel();
+        auto const bitsOrClamp = [](uint32_t n, uint8_t nMode) {
+            return (nMode != GX_REPEAT && nMode != GX_MIRROR) || (n & (n - 1)) == 0;
+        };
+        if (!bitsOrClamp(m.tex.nWidth, m.tex.nWrapS) || !bitsOrClamp(m.tex.nHeight, m.tex.nWrapT))
+            return false;
+        m.nCoord = kAttrTex + 3 * st.nTexCoord;
+        m.b3x4 = d.texGen[st.nTexCoord].b3x4;
+    }
+    m.nColor = st.nChannel >= 0 && d.bColor[st.nChannel] ? (st.nChannel == 0 ? kAttrColor0 : kAttrColor1) : -1;
     m.nWriteMask = (d.bColorUpdate ? 0x00FFFFFFu : 0u) | (d.bAlphaUpdate ? 0xFF000000u : 0u);
     m.bDstAlpha = d.bDstAlpha;
     m.nDstAlpha = d.nDstAlpha;
@@ -691,28 +729,42 @@ bool VectorModulatedState(DrawState const& d, VectorModulation& m)
     return true;
 }
 
-// Shades the kLanes pixels from x of row y (pColor, pDepth the first's);
-// false, writing nothing, when a lane's texture position is beyond the
-// vector arithmetic. pDither holds each lane's dither >> 2.
-template <int kLanes, bool kPerspective, PixelKind kKind>
-[[gnu::always_inline]] inline bool ShadeModulatedLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
-                                                       VectorModulation const& m, int32_t const* pDither, int x,
-                                                       uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
+// BlendFactors of every lane.
+template <class I>
+[[gnu::always_inline]] inline void BlendFactorLanes(uint8_t nFactor, bool bSource, I const (&src)[4], I const (&dst)[4],
+                                                    I (&out)[4])
+{
+    auto const widen = [](I x) __attribute__((always_inline)) { return x + (x >> 7); };
+    I n;
+    switch (nFactor) {
+    case GX_BL_ZERO: n = I{} + 0; break;
+    case GX_BL_ONE: n = I{} + 256; break;
+    case GX_BL_SRCCLR:
+    case GX_BL_INVSRCCLR:
+        for (int i = 0; i < 4; ++i) {
+            I const w = widen(bSource ? dst[i] : src[i]);
+            out[i] = nFactor == GX_BL_SRCCLR ? w : 256 - w;
+        }
+        return;
+    case GX_BL_SRCALPHA: n = widen(src[3]); break;
+    case GX_BL_INVSRCALPHA: n = 256 - widen(src[3]); break;
+    case GX_BL_DSTALPHA: n = widen(dst[3]); break;
+    default: n = 256 - widen(dst[3]); break;
+    }
+    out[0] = out[1] = out[2] = out[3] = n;
+}
+
+// The texel of every lane (its channels), sampled as SampleAnyLod does at
+// the stage's coordinate (value gives an attribute's lanes); false when a
+// lane's position lies beyond the vector arithmetic.
+template <int kLanes, class Value>
+[[gnu::always_inline]] inline bool TexelLanes(VectorStage const& m, Value const& value, typename Lanes<kLanes>::I& texR,
+                                              typename Lanes<kLanes>::I& texG, typename Lanes<kLanes>::I& texB,
+                                              typename Lanes<kLanes>::I& texA)
 {
     using F = typename Lanes<kLanes>::F;
-    using D = typename Lanes<kLanes>::D;
     using I = typename Lanes<kLanes>::I;
     using U = typename Lanes<kLanes>::U;
-    I lane;
-    for (int k = 0; k < kLanes; ++k)
-        lane[k] = k;
-    F const fx = __builtin_convertvector(x + lane, F) + 0.5f;
-    F w = F{} + 1.0f;
-    if constexpr (kPerspective)
-        w = 1.0f / (row.q + t.q.dx * fx);
-    auto const value = [&](int i) __attribute__((always_inline)) { return (row.attr[i] + t.attr[i].dx * fx) * w; };
-
-    // The texel: positions first, so that a group beyond them writes nothing.
     GXHostTexSampler::AnyLodLevel const& tex = m.tex;
     F s = value(m.nCoord), tt = value(m.nCoord + 1);
     if (m.b3x4) {
@@ -734,7 +786,6 @@ template <int kLanes, bool kPerspective, PixelKind kKind>
         }
         return c;
     };
-    I texR, texG, texB, texA;
     if (tex.bLinear) {
         I const u = TexFixed8Lanes<kLanes>(s * tex.fWidth - 0.5f, bOutside);
         I const v = TexFixed8Lanes<kLanes>(tt * tex.fHeight - 0.5f, bOutside);
@@ -771,6 +822,35 @@ template <int kLanes, bool kPerspective, PixelKind kKind>
         texA = (I)(c >> 24u);
     }
 
+    return true;
+}
+
+// Shades the kLanes pixels from x of row y (pColor, pDepth the first's);
+// false, writing nothing, when a lane's texture position is beyond the
+// vector arithmetic. pDither holds each lane's dither >> 2.
+template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
+[[gnu::always_inline]] inline bool ShadeStageLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
+                                                   VectorStage const& m, int32_t const* pDither, int x,
+                                                   uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
+{
+    using F = typename Lanes<kLanes>::F;
+    using D = typename Lanes<kLanes>::D;
+    using I = typename Lanes<kLanes>::I;
+    using U = typename Lanes<kLanes>::U;
+    I lane;
+    for (int k = 0; k < kLanes; ++k)
+        lane[k] = k;
+    F const fx = __builtin_convertvector(x + lane, F) + 0.5f;
+    F w = F{} + 1.0f;
+    if constexpr (kPerspective)
+        w = 1.0f / (row.q + t.q.dx * fx);
+    auto const value = [&](int i) __attribute__((always_inline)) { return (row.attr[i] + t.attr[i].dx * fx) * w; };
+
+    // The texel: positions first, so that a group beyond them writes nothing.
+    I texR = I{} + 0, texG = I{} + 0, texB = I{} + 0, texA = I{} + 0;
+    if (m.bTexture && !TexelLanes<kLanes>(m, value, texR, texG, texB, texA))
+        return false;
+
     // Depth, as ShadePixel finds and compares it.
     F const fZ = row.z + t.z.dx * fx;
     F const fz = SelectLanes(fZ > 0.0f, SelectLanes(fZ > 1.0f, F{} + 1.0f, fZ), F{} + 0.0f);
@@ -799,14 +879,39 @@ template <int kLanes, bool kPerspective, PixelKind kKind>
         std::memcpy(pDepth, &written, sizeof written);
     }
 
-    // The rasterised channel, and the stage: texel times it.
+    // The rasterised channel, and the stage's inputs.
     I ras[4] = {I{} + 0, I{} + 0, I{} + 0, I{} + 0};
-    if (m.nColor >= 0)
+    if (m.nColor >= 0 && (m.nColorInput != kInputTexel || m.nAlphaInput != kInputTexel))
         for (int i = 0; i < 4; ++i)
             ras[i] = RasterColorLanes<kLanes>(value(m.nColor + i));
-    auto const modulate = [&](I c, I r) __attribute__((always_inline)) { return (c * (r + (r >> 7)) + 128) >> 8; };
-    I r = modulate(texR, ras[0]), g = modulate(texG, ras[1]), b = modulate(texB, ras[2]);
-    I a = m.bPassedAlpha ? (m.bPassedRasAlpha ? ras[3] : texA) : modulate(texA, ras[3]);
+    auto const input = [&](uint8_t nInput, I c, I r) __attribute__((always_inline))
+    {
+        switch (nInput) {
+        case kInputProduct: return (c * (r + (r >> 7)) + 128) >> 8;
+        case kInputTexel: return c;
+        default: return r;
+        }
+    };
+    I r = input(m.nColorInput, texR, ras[0]), g = input(m.nColorInput, texG, ras[1]);
+    I b = input(m.nColorInput, texB, ras[2]), a = input(m.nAlphaInput, texA, ras[3]);
+
+    U old;
+    std::memcpy(&old, pColor, sizeof old);
+    if constexpr (kBlend) {
+        I const src[4] = {r, g, b, a};
+        I const dst[4] = {(I)(old & 255u), (I)((old >> 8u) & 255u), (I)((old >> 16u) & 255u), (I)(old >> 24u)};
+        I sf[4], df[4], out[4];
+        BlendFactorLanes(d.nSrcFactor, true, src, dst, sf);
+        BlendFactorLanes(d.nDstFactor, false, src, dst, df);
+        for (int i = 0; i < 4; ++i) {
+            I const sum = (src[i] * sf[i] + dst[i] * df[i] + 128) >> 8;
+            out[i] = SelectLanes(sum > 255, I{} + 255, sum);
+        }
+        r = out[0];
+        g = out[1];
+        b = out[2];
+        a = out[3];
+    }
 
     // WritePixel.
     if (m.bDstAlpha)
@@ -827,19 +932,16 @@ template <int kLanes, bool kPerspective, PixelKind kKind>
     }
     U const packed = (U)r | (U)g << 8u | (U)b << 16u | (U)a << 24u;
     U const mask = (U)bPass & m.nWriteMask;
-    U old;
-    std::memcpy(&old, pColor, sizeof old);
     U const written = (old & ~mask) | (packed & mask);
     std::memcpy(pColor, &written, sizeof written);
     return true;
 }
 
-// A modulating span shaded kLanes pixels at a time, the rest (and any group
+// A span of a VectorStageState shaded kLanes pixels at a time, the rest (and any group
 // the vector arithmetic cannot hold) by ShadePixel.
 template <int kLanes, class State>
-[[gnu::always_inline]] inline void VectorModulatedSpanLanes(DrawState const& d, TriangleSetup const& t,
-                                                            RowStart const& row, VectorModulation const& m, int xFirst,
-                                                            int xLast, int y, FrameBuffer& fb)
+[[gnu::always_inline]] inline void VectorSpanLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
+                                                   VectorStage const& m, int xFirst, int xLast, int y, FrameBuffer& fb)
 {
     static_assert(kLanes % 4 == 0, "a group starts at the same dither column as the span");
     int32_t nDither[kLanes];
@@ -848,7 +950,7 @@ template <int kLanes, class State>
     size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
     int x = xFirst;
     for (; x + kLanes - 1 <= xLast; x += kLanes) {
-        if (!ShadeModulatedLanes<kLanes, State::kPerspectiveFixed, State::kKindFixed>(
+        if (!ShadeStageLanes<kLanes, State::kPerspectiveFixed, State::kBlendFixed, State::kKindFixed>(
                 d, t, row, m, nDither, x, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
             for (int k = x; k < x + kLanes; ++k)
                 ShadePixel<State>(d, t, row, k, y, &fb.color[(nRow + k) * 4], fb.depth[nRow + k]);
@@ -858,18 +960,17 @@ template <int kLanes, class State>
 }
 
 template <class State>
-void VectorModulatedSpanSse2(DrawState const& d, TriangleSetup const& t, RowStart const& row, VectorModulation const& m,
-                             int xFirst, int xLast, int y, FrameBuffer& fb)
+void VectorSpanSse2(DrawState const& d, TriangleSetup const& t, RowStart const& row, VectorStage const& m, int xFirst,
+                    int xLast, int y, FrameBuffer& fb)
 {
-    VectorModulatedSpanLanes<4, State>(d, t, row, m, xFirst, xLast, y, fb);
+    VectorSpanLanes<4, State>(d, t, row, m, xFirst, xLast, y, fb);
 }
 
 template <class State>
-[[gnu::target("avx2")]] void VectorModulatedSpanAvx2(DrawState const& d, TriangleSetup const& t, RowStart const& row,
-                                                     VectorModulation const& m, int xFirst, int xLast, int y,
-                                                     FrameBuffer& fb)
+[[gnu::target("avx2")]] void VectorSpanAvx2(DrawState const& d, TriangleSetup const& t, RowStart const& row,
+                                            VectorStage const& m, int xFirst, int xLast, int y, FrameBuffer& fb)
 {
-    VectorModulatedSpanLanes<8, State>(d, t, row, m, xFirst, xLast, y, fb);
+    VectorSpanLanes<8, State>(d, t, row, m, xFirst, xLast, y, fb);
 }
 
 // The best vector path of this CPU.
@@ -893,11 +994,11 @@ template <class State>
 void ShadeSpan(DrawState const& d, TriangleSetup const& t, RowStart const& row, int xFirst, int xLast, int y,
                FrameBuffer& fb)
 {
-    if constexpr (State::kVectorModulated) {
+    if constexpr (State::kVectorStage) {
         if (t.nVector == GX_HOST_VECTOR_AVX2)
-            return VectorModulatedSpanAvx2<State>(d, t, row, t.vector, xFirst, xLast, y, fb);
+            return VectorSpanAvx2<State>(d, t, row, t.vector, xFirst, xLast, y, fb);
         if (t.nVector == GX_HOST_VECTOR_SSE2)
-            return VectorModulatedSpanSse2<State>(d, t, row, t.vector, xFirst, xLast, y, fb);
+            return VectorSpanSse2<State>(d, t, row, t.vector, xFirst, xLast, y, fb);
     }
     size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
     for (int x = xFirst; x <= xLast; ++x)
@@ -927,7 +1028,7 @@ constexpr std::array<bool, sizeof...(kIndex)> FixedSpanVectorTable(std::integer_
 {
     return {FixedState < (kIndex & 16) != 0,          (kIndex & 8) ? 2 : 1,
             (kIndex & 4) ? GX_BM_BLEND : GX_BM_NONE,  (kIndex & 2) != 0,
-            (kIndex & 1) ? kPixelRGBA6 : kPixelRGBA8, (kIndex & 32) != 0 > ::kVectorModulated...};
+            (kIndex & 1) ? kPixelRGBA6 : kPixelRGBA8, (kIndex & 32) != 0 > ::kVectorStage...};
 }
 constexpr std::array<bool, 64> kFixedSpanVectors = FixedSpanVectorTable(std::make_integer_sequence<int, 64>{});
 
@@ -1385,7 +1486,7 @@ void ChoosePath(Batch& batch, RasterJob& job)
         job.pShade = kFixedSpans[static_cast<size_t>(nSpan)];
         ++paths.counts.nSpanned;
         if (kFixedSpanVectors[static_cast<size_t>(nSpan)] && paths.nVector != GX_HOST_VECTOR_SCALAR &&
-            VectorModulatedState(batch.state, job.t.vector)) {
+            VectorStageState(batch.state, job.t.vector)) {
             job.t.nVector = paths.nVector;
             ++paths.counts.nVectored;
         }

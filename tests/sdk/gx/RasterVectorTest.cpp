@@ -75,14 +75,30 @@ bool DrawCase(uint32_t nSeed, GXTexObj& obj)
     TextureSize const size = kSizes[nSize];
     GXTexWrapMode const wrapS = static_cast<GXTexWrapMode>(rng() % 3), wrapT = static_cast<GXTexWrapMode>(rng() % 3);
     GXTexFilter const filter = rng() % 2 ? GX_LINEAR : GX_NEAR;
-    GXScreenSpaceSetUpTextured(obj, const_cast<uint8_t*>(Image(nSize).data()), size.nWidth, size.nHeight, wrapS,
-                               wrapT, filter);
-    // The stage modulates; its alpha is the product, the vertex alpha or the
-    // texel's.
-    switch (rng() % 3) {
-    case 0: break;
-    case 1: GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA); break;
-    default: GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA); break;
+    GXScreenSpaceSetUpTextured(obj, const_cast<uint8_t*>(Image(nSize).data()), size.nWidth, size.nHeight, wrapS, wrapT,
+                               filter);
+    // The stage: its colour and its alpha each the texel times the vertex
+    // colour, the texel or the vertex colour; without a texture when neither
+    // reads it; now and then a decal, which the vector loop leaves to the
+    // scalar one.
+    bool bGeneral = false;
+    uint32_t const nColorIn = rng() % 3, nAlphaIn = rng() % 3;
+    if (nColorIn == 0)
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+    else
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, nColorIn == 1 ? GX_CC_TEXC : GX_CC_RASC);
+    if (nAlphaIn == 0)
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+    else
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, nAlphaIn == 1 ? GX_CA_TEXA : GX_CA_RASA);
+    GXBool const bClamp = rng() % 2 ? GX_TRUE : GX_FALSE;
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, bClamp, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, bClamp, GX_TEVPREV);
+    if (nColorIn == 2 && nAlphaIn == 2 && rng() % 2)
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    if (rng() % 8 == 0) {
+        GXSetTevOp(GX_TEVSTAGE0, GX_DECAL);
+        bGeneral = true;
     }
     // RGBA6, or the RGBA8 a reset leaves.
     if (rng() % 2)
@@ -93,6 +109,21 @@ bool DrawCase(uint32_t nSeed, GXTexObj& obj)
     GXSetColorUpdate(rng() % 4 ? GX_TRUE : GX_FALSE);
     GXSetAlphaUpdate(rng() % 4 ? GX_TRUE : GX_FALSE);
     GXSetDstAlpha(rng() % 4 ? GX_FALSE : GX_TRUE, Byte(rng));
+    // Blended by any factors now and then; subtracted (the general loop)
+    // rarely.
+    switch (rng() % 8) {
+    case 0:
+    case 1:
+    case 2:
+        GXSetBlendMode(GX_BM_BLEND, static_cast<GXBlendFactor>(rng() % 8), static_cast<GXBlendFactor>(rng() % 8),
+                       GX_LO_CLEAR);
+        break;
+    case 3:
+        GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+        bGeneral = true;
+        break;
+    default: break;
+    }
     // A projected coordinate now and then: q from a matrix of its own.
     bool const bProjected = rng() % 4 == 0;
     if (bProjected) {
@@ -125,7 +156,8 @@ bool DrawCase(uint32_t nSeed, GXTexObj& obj)
     }
     GXEnd();
     auto const foldsByBits = [](uint16_t n, GXTexWrapMode mode) { return mode == GX_CLAMP || (n & (n - 1)) == 0; };
-    return foldsByBits(size.nWidth, wrapS) && foldsByBits(size.nHeight, wrapT);
+    bool const bTexture = nColorIn != 2 || nAlphaIn != 2;
+    return !bGeneral && (!bTexture || (foldsByBits(size.nWidth, wrapS) && foldsByBits(size.nHeight, wrapT)));
 }
 
 struct Frame {
@@ -167,7 +199,7 @@ std::vector<GXHostRasterVector> VectorPaths()
 
 TEST(RasterVectorTest, EveryVectorPathGivesTheScalarLoopsFrameBitForBit)
 {
-    constexpr uint32_t kCases = 96;
+    constexpr uint32_t kCases = 128;
     std::vector<GXHostRasterVector> const paths = VectorPaths();
     uint64_t nVectored = 0;
     for (uint32_t nSeed = 1; nSeed <= kCases; ++nSeed) {
@@ -176,7 +208,8 @@ TEST(RasterVectorTest, EveryVectorPathGivesTheScalarLoopsFrameBitForBit)
         Frame const scalar = Draw(nSeed, GX_HOST_VECTOR_SCALAR, scalarCounts, bVector);
         EXPECT_EQ(scalarCounts.nVectored, 0u) << "seed " << nSeed;
         for (GXHostRasterVector nPath : paths) {
-            std::string const name = "seed " + std::to_string(nSeed) + (nPath == GX_HOST_VECTOR_AVX2 ? " AVX2" : " SSE2");
+            std::string const name =
+                "seed " + std::to_string(nSeed) + (nPath == GX_HOST_VECTOR_AVX2 ? " AVX2" : " SSE2");
             GXHostRasterCounts counts{};
             Frame const vector = Draw(nSeed, nPath, counts, bVector);
             // The paths differ in how they shade, not in what: every
