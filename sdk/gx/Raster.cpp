@@ -257,21 +257,24 @@ inline bool AlphaPasses(DrawState const& d, int nAlpha)
     }
 }
 
-inline int Widen(int x) { return x + (x >> 7); }
+// x + (x >> 7), of an int or of vector lanes (a byte widens to an int).
+[[gnu::always_inline]] inline auto Widen(auto x) { return x + (x >> 7); }
 
 // A blend factor as 0..256 for each channel; bSource: the factor of the
 // source colour, whose slot 2/3 means the destination colour (and the other
-// way round).
-inline void BlendFactors(uint8_t nFactor, bool bSource, int const* src, uint8_t const* dst, int (&out)[4])
+// way round). Of ints, or of the vector loops' lanes.
+template <class V, class Src, class Dst>
+[[gnu::always_inline]] inline void BlendFactors(uint8_t nFactor, bool bSource, Src const* src, Dst const* dst,
+                                                V (&out)[4])
 {
-    int n;
+    V n;
     switch (nFactor) {
-    case GX_BL_ZERO: n = 0; break;
-    case GX_BL_ONE: n = 256; break;
+    case GX_BL_ZERO: n = V{} + 0; break;
+    case GX_BL_ONE: n = V{} + 256; break;
     case GX_BL_SRCCLR:
     case GX_BL_INVSRCCLR:
         for (int i = 0; i < 4; ++i) {
-            int const w = Widen(bSource ? dst[i] : src[i]);
+            V const w = Widen(bSource ? dst[i] : src[i]);
             out[i] = nFactor == GX_BL_SRCCLR ? w : 256 - w;
         }
         return;
@@ -589,7 +592,7 @@ template <class State = AnyState>
 // the scalar operations do, and the build contracts no multiply and add),
 // the integer arithmetic exact either way. A group whose texture position
 // lies beyond 32-bit fixed point in some lane (or is NaN) is shaded by the
-// scalar loop instead, as are the last pixels of a span short of a group.
+// scalar loop instead.
 
 // Every function and lambda taking or giving a vector here is inlined into
 // the span loop of its instruction set (always_inline fails the build
@@ -729,31 +732,6 @@ bool VectorStageState(DrawState const& d, VectorStage& m)
     return true;
 }
 
-// BlendFactors of every lane.
-template <class I>
-[[gnu::always_inline]] inline void BlendFactorLanes(uint8_t nFactor, bool bSource, I const (&src)[4], I const (&dst)[4],
-                                                    I (&out)[4])
-{
-    auto const widen = [](I x) __attribute__((always_inline)) { return x + (x >> 7); };
-    I n;
-    switch (nFactor) {
-    case GX_BL_ZERO: n = I{} + 0; break;
-    case GX_BL_ONE: n = I{} + 256; break;
-    case GX_BL_SRCCLR:
-    case GX_BL_INVSRCCLR:
-        for (int i = 0; i < 4; ++i) {
-            I const w = widen(bSource ? dst[i] : src[i]);
-            out[i] = nFactor == GX_BL_SRCCLR ? w : 256 - w;
-        }
-        return;
-    case GX_BL_SRCALPHA: n = widen(src[3]); break;
-    case GX_BL_INVSRCALPHA: n = 256 - widen(src[3]); break;
-    case GX_BL_DSTALPHA: n = widen(dst[3]); break;
-    default: n = 256 - widen(dst[3]); break;
-    }
-    out[0] = out[1] = out[2] = out[3] = n;
-}
-
 // The texel of every lane (its channels), sampled as SampleAnyLod does at
 // the stage's coordinate (value gives an attribute's lanes); false when a
 // lane's position lies beyond the vector arithmetic.
@@ -825,12 +803,13 @@ template <int kLanes, class Value>
     return true;
 }
 
-// Shades the kLanes pixels from x of row y (pColor, pDepth the first's);
-// false, writing nothing, when a lane's texture position is beyond the
-// vector arithmetic. pDither holds each lane's dither >> 2.
+// Shades the nCount (1 to kLanes) pixels from x of row y (pColor, pDepth
+// the first's), reading and writing no other; false, writing nothing, when
+// a lane's texture position is beyond the vector arithmetic. pDither holds
+// each lane's dither >> 2.
 template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
 [[gnu::always_inline]] inline bool ShadeStageLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
-                                                   VectorStage const& m, int32_t const* pDither, int x,
+                                                   VectorStage const& m, int32_t const* pDither, int x, int nCount,
                                                    uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
 {
     using F = typename Lanes<kLanes>::F;
@@ -855,20 +834,21 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
     F const fZ = row.z + t.z.dx * fx;
     F const fz = SelectLanes(fZ > 0.0f, SelectLanes(fZ > 1.0f, F{} + 1.0f, fZ), F{} + 0.0f);
     U nDepth = U{} + 0u;
-    U stored;
-    std::memcpy(&stored, pDepth, sizeof stored);
-    I bPass = I{} - 1;
+    size_t const nBytes = static_cast<size_t>(nCount) * 4;
+    U stored = U{} + 0u;
+    std::memcpy(&stored, pDepth, nBytes);
+    I bPass = lane < nCount;
     if (d.bZCompare) {
         D const dz = __builtin_convertvector(fz, D) * static_cast<double>(kEfbMaxDepth) + 0.5;
         nDepth = (U) __builtin_convertvector(dz, I);
         switch (d.nZFunc) {
         case GX_NEVER: bPass = I{} + 0; break;
-        case GX_LESS: bPass = nDepth < stored; break;
-        case GX_EQUAL: bPass = nDepth == stored; break;
-        case GX_LEQUAL: bPass = nDepth <= stored; break;
-        case GX_GREATER: bPass = nDepth > stored; break;
-        case GX_NEQUAL: bPass = nDepth != stored; break;
-        case GX_GEQUAL: bPass = nDepth >= stored; break;
+        case GX_LESS: bPass &= nDepth < stored; break;
+        case GX_EQUAL: bPass &= nDepth == stored; break;
+        case GX_LEQUAL: bPass &= nDepth <= stored; break;
+        case GX_GREATER: bPass &= nDepth > stored; break;
+        case GX_NEQUAL: bPass &= nDepth != stored; break;
+        case GX_GEQUAL: bPass &= nDepth >= stored; break;
         default: break;
         }
     }
@@ -876,7 +856,7 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
         return true;
     if (m.bDepthWrite) {
         U const written = SelectLanes(bPass, nDepth, stored);
-        std::memcpy(pDepth, &written, sizeof written);
+        std::memcpy(pDepth, &written, nBytes);
     }
 
     // The rasterised channel, and the stage's inputs.
@@ -895,14 +875,14 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
     I r = input(m.nColorInput, texR, ras[0]), g = input(m.nColorInput, texG, ras[1]);
     I b = input(m.nColorInput, texB, ras[2]), a = input(m.nAlphaInput, texA, ras[3]);
 
-    U old;
-    std::memcpy(&old, pColor, sizeof old);
+    U old = U{} + 0u;
+    std::memcpy(&old, pColor, nBytes);
     if constexpr (kBlend) {
         I const src[4] = {r, g, b, a};
         I const dst[4] = {(I)(old & 255u), (I)((old >> 8u) & 255u), (I)((old >> 16u) & 255u), (I)(old >> 24u)};
         I sf[4], df[4], out[4];
-        BlendFactorLanes(d.nSrcFactor, true, src, dst, sf);
-        BlendFactorLanes(d.nDstFactor, false, src, dst, df);
+        BlendFactors(d.nSrcFactor, true, src, dst, sf);
+        BlendFactors(d.nDstFactor, false, src, dst, df);
         for (int i = 0; i < 4; ++i) {
             I const sum = (src[i] * sf[i] + dst[i] * df[i] + 128) >> 8;
             out[i] = SelectLanes(sum > 255, I{} + 255, sum);
@@ -933,7 +913,7 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
     U const packed = (U)r | (U)g << 8u | (U)b << 16u | (U)a << 24u;
     U const mask = (U)bPass & m.nWriteMask;
     U const written = (old & ~mask) | (packed & mask);
-    std::memcpy(pColor, &written, sizeof written);
+    std::memcpy(pColor, &written, nBytes);
     return true;
 }
 
@@ -948,15 +928,13 @@ template <int kLanes, class State>
     for (int k = 0; k < kLanes; ++k)
         nDither[k] = d.bDither ? kDither[y & 3][(xFirst + k) & 3] >> 2 : 0;
     size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
-    int x = xFirst;
-    for (; x + kLanes - 1 <= xLast; x += kLanes) {
+    for (int x = xFirst; x <= xLast; x += kLanes) {
+        int const nCount = std::min(kLanes, xLast - x + 1);
         if (!ShadeStageLanes<kLanes, State::kPerspectiveFixed, State::kBlendFixed, State::kKindFixed>(
-                d, t, row, m, nDither, x, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
-            for (int k = x; k < x + kLanes; ++k)
+                d, t, row, m, nDither, x, nCount, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
+            for (int k = x; k < x + nCount; ++k)
                 ShadePixel<State>(d, t, row, k, y, &fb.color[(nRow + k) * 4], fb.depth[nRow + k]);
     }
-    for (; x <= xLast; ++x)
-        ShadePixel<State>(d, t, row, x, y, &fb.color[(nRow + x) * 4], fb.depth[nRow + x]);
 }
 
 template <class State>
