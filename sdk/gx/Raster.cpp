@@ -596,7 +596,7 @@ template <class State = AnyState>
 
 // Every function and lambda taking or giving a vector here is inlined into
 // the span loop of its instruction set (always_inline fails the build
-// otherwise), so no vector crosses a call (sdk/CMakeLists.txt turns GCC's
+// otherwise), so no vector crosses a call (sdk/CMakeLists.txt turns the
 // note on the AVX calling convention off for this file).
 template <int kLanes>
 struct Lanes {
