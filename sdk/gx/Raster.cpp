@@ -928,13 +928,20 @@ template <int kLanes, class State>
     for (int k = 0; k < kLanes; ++k)
         nDither[k] = d.bDither ? kDither[y & 3][(xFirst + k) & 3] >> 2 : 0;
     size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
-    for (int x = xFirst; x <= xLast; x += kLanes) {
-        int const nCount = std::min(kLanes, xLast - x + 1);
+    auto const group = [&](int x, int nCount) __attribute__((always_inline))
+    {
         if (!ShadeStageLanes<kLanes, State::kPerspectiveFixed, State::kBlendFixed, State::kKindFixed>(
                 d, t, row, m, nDither, x, nCount, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
             for (int k = x; k < x + nCount; ++k)
                 ShadePixel<State>(d, t, row, k, y, &fb.color[(nRow + k) * 4], fb.depth[nRow + k]);
-    }
+    };
+    // Whole groups with their count a constant (their loads and stores
+    // whole vectors), then the rest.
+    int x = xFirst;
+    for (; x + kLanes - 1 <= xLast; x += kLanes)
+        group(x, kLanes);
+    if (x <= xLast)
+        group(x, xLast - x + 1);
 }
 
 template <class State>
