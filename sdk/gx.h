@@ -760,10 +760,20 @@ bool GXHostLoad(int argc, char const* const* argv);
 // triangles rasterised by each path since GXHostReset.
 struct GXHostRasterCounts {
     uint64_t nShaded, nCopied, nFilled;
-    uint64_t nSpanned; // shaded by a span loop of a common state, fixed for it
+    uint64_t nSpanned;  // shaded by a span loop of a common state, fixed for it
+    uint64_t nVectored; // of those, on a vector path (GXHostSetRasterVector)
 };
 void GXHostSetRasterFastPaths(bool bEnable);
 GXHostRasterCounts GXHostGetRasterCounts();
+
+// The instruction set the span loops' vector paths run on: SSE2, which every
+// x86-64 host has, or AVX2 where the CPU has it (the best one by default, and
+// again after GXHostReset); scalar runs none. Every path gives the scalar
+// loop's pixels bit for bit. The test face forces one: a path the CPU lacks
+// is refused (false, the path in effect unchanged).
+enum GXHostRasterVector : uint8_t { GX_HOST_VECTOR_SCALAR, GX_HOST_VECTOR_SSE2, GX_HOST_VECTOR_AVX2 };
+bool GXHostSetRasterVector(GXHostRasterVector nPath);
+GXHostRasterVector GXHostGetRasterVector();
 
 // The embedded frame buffer (640 x 456): the colour (R, G, B, A) and the
 // 24-bit depth at pixel (x, y), x to the right and y down from the top left;

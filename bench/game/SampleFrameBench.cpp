@@ -12,7 +12,9 @@
 // decals), so that the framework's own share shows; the draw against an
 // empty frame through the same pipeline (begin, clear, end). Each reports
 // its time as a share of the console's 1/30 s frame ("frame_percent") and
-// the stretch's first frame ("stretch_frame").
+// the stretch's first frame ("stretch_frame"). Beside them, the heaviest
+// frame of the map's play over the run's length at one drawing thread
+// (BM_SampleHeaviestFrame), named by its number.
 #include "bench/BenchHelpers.h"
 #include "bench/BenchVideo.h"
 #include "bench/game/BenchMap.h"
@@ -32,6 +34,8 @@
 #include "world/eWeatherSystem.h"
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -259,5 +263,65 @@ void BM_SampleEmptyFrameDraw(benchmark::State& state)
     GXHostSetRasterThreads(0);
 }
 BENCHMARK(BM_SampleEmptyFrameDraw)->Apply(Timing)->Arg(1)->Arg(4);
+
+// The CPU time of the calling thread: at one drawing thread the frame's
+// update and draw run on it alone.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Every frame of the map's play from its start over the sample run's length
+// (sample_game::kRunFrames frames, or until the map ends), its update and
+// draw at --gx-threads=1, in the CPU time of the thread; each frame's cost
+// is its least over the iterations, each of which plays the frames again.
+// The time reported is the heaviest frame's; "heaviest_frame" names it (the
+// map's frames count from 1), "heaviest_ms" and "mean_ms" give it and the
+// mean of all, "frame_percent" the heaviest as a share of the console's
+// 1/30 s frame, "frames" the count measured. Its baselines are the empty
+// frame above, at the same thread count, and the same frames on the span
+// loops' scalar path (argument vector:0; vector:1 is the CPU's best path,
+// as the program runs).
+void BM_SampleHeaviestFrame(benchmark::State& state)
+{
+    GXHostSetRasterThreads(1);
+    GXHostRasterVector const nBest = GXHostGetRasterVector();
+    GXHostSetRasterVector(state.range(0) ? nBest : GX_HOST_VECTOR_SCALAR);
+    std::vector<double> costs(sample_game::kRunFrames, 1e9);
+    size_t nFrames = costs.size();
+    size_t nHeaviest = 0;
+    for (auto _ : state) {
+        SamplePlay play;
+        for (size_t i = 0; i < nFrames; ++i) {
+            double const fStart = ThreadCpuSeconds();
+            bool const bGoesOn = play.Update();
+            play.Draw();
+            costs[i] = std::min(costs[i], ThreadCpuSeconds() - fStart);
+            if (!bGoesOn)
+                nFrames = i + 1;
+        }
+        nHeaviest = static_cast<size_t>(std::max_element(costs.begin(), costs.begin() + nFrames) - costs.begin());
+        state.SetIterationTime(costs[nHeaviest]);
+    }
+    double fSum = 0.0;
+    for (size_t i = 0; i < nFrames; ++i)
+        fSum += costs[i];
+    state.counters["heaviest_frame"] = static_cast<double>(nHeaviest + 1);
+    state.counters["heaviest_ms"] = costs[nHeaviest] * 1000.0;
+    state.counters["mean_ms"] = fSum / static_cast<double>(nFrames) * 1000.0;
+    state.counters["frame_percent"] = 100.0 * 30.0 * costs[nHeaviest];
+    state.counters["frames"] = static_cast<double>(nFrames);
+    GXHostSetRasterVector(nBest);
+    GXHostSetRasterThreads(0);
+}
+BENCHMARK(BM_SampleHeaviestFrame)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("vector")
+    ->Arg(0)
+    ->Arg(1);
 
 } // namespace

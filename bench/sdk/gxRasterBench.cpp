@@ -79,6 +79,9 @@ struct GXScene {
         GXHostReset();
         GXScreenSpaceSetUpTextured(obj, image.data(), kTexSize, kTexSize, GX_REPEAT, GX_REPEAT);
         GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        // Every pixel passes, as Mesa's do (the state a reset leaves rejects
+        // them all).
+        GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
         GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
         GXSetCullMode(GX_CULL_NONE);
         GXSetDispCopySrc(0, 0, kWidth, kHeight);
@@ -183,9 +186,13 @@ MesaScene& Mesa()
     return s_scene;
 }
 
+// Argument vector:1 shades on the CPU's best vector path, as the program
+// does; vector:0 on the scalar span loops (what the vector paths buy).
 void BM_RasterFrame(benchmark::State& state)
 {
     GXScene& scene = Ours();
+    GXHostRasterVector const nBest = GXHostGetRasterVector();
+    GXHostSetRasterVector(state.range(0) ? nBest : GX_HOST_VECTOR_SCALAR);
     for (auto _ : state)
         scene.Frame();
     MesaScene& mesa = Mesa();
@@ -200,8 +207,9 @@ void BM_RasterFrame(benchmark::State& state)
     GXHostSetRecording(false);
     GXHostSetRasterizing(true);
     state.counters["x_recorder"] = BenchFastestSeconds([&] { scene.Frame(); }) / fRecorder;
+    GXHostSetRasterVector(nBest);
 }
-BENCHMARK(BM_RasterFrame)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterFrame)->Apply(MinOfRuns)->Unit(benchmark::kMillisecond)->ArgName("vector")->Arg(0)->Arg(1);
 
 // The same frame without the texture (vertex colours blended): the
 // pipeline's own share of the frame, the texture unit's left out.

@@ -4,6 +4,7 @@
 #include "sdk/gx/TilePool.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +21,37 @@ void GXHostRgbToYuv422(GXColor left, GXColor right, uint8_t* pOut)
     pOut[1] = static_cast<uint8_t>(128 + ((-38 * r - 74 * g + 112 * b + 256) >> 9));
     pOut[2] = Luma(right);
     pOut[3] = static_cast<uint8_t>(128 + ((112 * r - 94 * g - 18 * b + 256) >> 9));
+}
+
+void GXHostRgbRowToYuv422(uint8_t const* pPixels, uint32_t nPixels, uint8_t* pOut)
+{
+    typedef int32_t I __attribute__((vector_size(16)));
+    constexpr uint32_t kPairs = 4;
+    uint32_t x = 0;
+    for (; x + 2 * kPairs <= nPixels; x += 2 * kPairs) {
+        uint32_t pixels[2 * kPairs];
+        std::memcpy(pixels, pPixels + size_t{x} * 4, sizeof pixels);
+        I left, right;
+        for (uint32_t k = 0; k < kPairs; ++k) {
+            left[k] = static_cast<int32_t>(pixels[2 * k]);
+            right[k] = static_cast<int32_t>(pixels[2 * k + 1]);
+        }
+        I const r0 = left & 255, g0 = (left >> 8) & 255, b0 = (left >> 16) & 255;
+        I const r1 = right & 255, g1 = (right >> 8) & 255, b1 = (right >> 16) & 255;
+        I const r = r0 + r1, g = g0 + g1, b = b0 + b1;
+        I const y0 = 16 + ((66 * r0 + 129 * g0 + 25 * b0 + 128) >> 8);
+        I const y1 = 16 + ((66 * r1 + 129 * g1 + 25 * b1 + 128) >> 8);
+        I const u = 128 + ((-38 * r - 74 * g + 112 * b + 256) >> 9);
+        I const v = 128 + ((112 * r - 94 * g - 18 * b + 256) >> 9);
+        I const out = (y0 & 255) | (u & 255) << 8 | (y1 & 255) << 16 | (v & 255) << 24;
+        std::memcpy(pOut + size_t{x} * 2, &out, sizeof out);
+    }
+    auto const pixel = [pPixels](uint32_t n) {
+        uint8_t const* q = pPixels + size_t{n} * 4;
+        return GXColor{q[0], q[1], q[2], q[3]};
+    };
+    for (; x < nPixels; x += 2)
+        GXHostRgbToYuv422(pixel(x), x + 1 < nPixels ? pixel(x + 1) : pixel(x), pOut + size_t{x} * 2);
 }
 
 void GXHostYuv422ToRgb(uint8_t const* pIn, GXColor* pLeft, GXColor* pRight)
@@ -61,16 +93,8 @@ void GXHostCopyDisplay(void* pDest)
             uint32_t const nRow = nTop + static_cast<uint32_t>(fRow);
             uint8_t* pOut = static_cast<uint8_t*>(pDest) + size_t{nLine} * nStride;
             uint8_t scratch[gx::kEfbWidth * 4];
-            uint8_t const* const pPixels = gx::CopySourceRow(state, efb, rows, nRow).Read(nLeft, nPixels, scratch);
-            auto const pixel = [pPixels](uint32_t x) {
-                uint8_t const* q = pPixels + size_t{x} * 4;
-                return GXColor{q[0], q[1], q[2], q[3]};
-            };
-            for (uint32_t x = 0; x < nPixels; x += 2) {
-                GXColor const left = pixel(x);
-                GXColor const right = x + 1 < nPixels ? pixel(x + 1) : left;
-                GXHostRgbToYuv422(left, right, pOut + 2 * x);
-            }
+            GXHostRgbRowToYuv422(gx::CopySourceRow(state, efb, rows, nRow).Read(nLeft, nPixels, scratch), nPixels,
+                                 pOut);
         }
     });
 }

@@ -24,6 +24,10 @@
 
 // Two neighbouring pixels to their 4 bytes Y0, U, Y1, V.
 void GXHostRgbToYuv422(GXColor left, GXColor right, uint8_t* pOut);
+// A row of nPixels pixels (R, G, B, A bytes) to its pairs, 2 x nPixels bytes
+// rounded up to a pair (an odd last pixel pairs with itself): the bytes
+// GXHostRgbToYuv422 gives pair by pair, four pairs a step in vector lanes.
+void GXHostRgbRowToYuv422(uint8_t const* pPixels, uint32_t nPixels, uint8_t* pOut);
 // 4 bytes Y0, U, Y1, V to the two pixels.
 void GXHostYuv422ToRgb(uint8_t const* pIn, GXColor* pLeft, GXColor* pRight);
 

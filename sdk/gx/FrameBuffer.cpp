@@ -90,9 +90,21 @@ uint8_t const* CopySourceRow::Read(uint32_t x, uint32_t nCount, uint8_t* pScratc
     size_t const nBytes = size_t{nCount} * 4;
 #if defined(__SSE2__)
     if (32 + 255 * m_nWeightSum <= UINT16_MAX) {
-        // Eight channels a step in 16-bit lanes, then the rest as below.
+        // Sixteen channels a step in two vectors of 16-bit lanes, then eight,
+        // then the rest as below.
         size_t i = 0;
         __m128i const zero = _mm_setzero_si128();
+        for (; i + 16 <= nBytes; i += 16) {
+            __m128i low = _mm_set1_epi16(32), high = low;
+            for (uint32_t k = 0; k < m_nTaps; ++k) {
+                __m128i const bytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(m_pRows[k] + size_t{x} * 4 + i));
+                __m128i const weight = _mm_set1_epi16(static_cast<int16_t>(m_weights[k]));
+                low = _mm_add_epi16(low, _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero), weight));
+                high = _mm_add_epi16(high, _mm_mullo_epi16(_mm_unpackhi_epi8(bytes, zero), weight));
+            }
+            __m128i const out = _mm_packus_epi16(_mm_srli_epi16(low, 6), _mm_srli_epi16(high, 6));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pScratch + i), out);
+        }
         for (; i + 8 <= nBytes; i += 8) {
             __m128i sum = _mm_set1_epi16(32);
             for (uint32_t k = 0; k < m_nTaps; ++k) {

@@ -151,6 +151,25 @@ struct Plane {
     float At(float x, float y) const { return base + dx * x + dy * y; }
 };
 
+// What an input of the vector loop's stage is: the texel times the
+// rasterised channel, the texel, or the rasterised channel.
+enum VectorInput : uint8_t { kInputProduct, kInputTexel, kInputRaster };
+
+// What the vector loop of a one-stage state reads of it (see
+// VectorStageState), found when the triangle is set up.
+struct VectorStage {
+    uint8_t nColorInput, nAlphaInput; // VectorInput
+    bool bTexture;                    // an input reads the texel
+    GXHostTexSampler::AnyLodLevel tex;
+    int nCoord;          // the attribute of s (t and q follow)
+    bool b3x4;           // q is interpolated too
+    int nColor;          // the attribute of the rasterised channel's red, or -1 (zero)
+    uint32_t nWriteMask; // the bytes of a pixel written (colour, alpha)
+    bool bDstAlpha;
+    int32_t nDstAlpha;
+    bool bDepthWrite; // a pixel that passes writes its depth
+};
+
 struct TriangleSetup {
     Plane z, q;
     Plane attr[kMaxAttrs]; // of attr x q when perspective, else of attr
@@ -159,6 +178,10 @@ struct TriangleSetup {
     // the same over the triangle: one a stage, taken at set-up.
     bool bConstantLod;
     float stageLod[GX_MAX_TEVSTAGE];
+    // The vector path its span loop runs on (scalar for none), and what
+    // that reads.
+    GXHostRasterVector nVector;
+    VectorStage vector;
 };
 
 // The planes' values at the start of a row (x = 0), so that a pixel adds
@@ -234,21 +257,24 @@ inline bool AlphaPasses(DrawState const& d, int nAlpha)
     }
 }
 
-inline int Widen(int x) { return x + (x >> 7); }
+// x + (x >> 7), of an int or of vector lanes (a byte widens to an int).
+[[gnu::always_inline]] inline auto Widen(auto x) { return x + (x >> 7); }
 
 // A blend factor as 0..256 for each channel; bSource: the factor of the
 // source colour, whose slot 2/3 means the destination colour (and the other
-// way round).
-inline void BlendFactors(uint8_t nFactor, bool bSource, int const* src, uint8_t const* dst, int (&out)[4])
+// way round). Of ints, or of the vector loops' lanes.
+template <class V, class Src, class Dst>
+[[gnu::always_inline]] inline void BlendFactors(uint8_t nFactor, bool bSource, Src const* src, Dst const* dst,
+                                                V (&out)[4])
 {
-    int n;
+    V n;
     switch (nFactor) {
-    case GX_BL_ZERO: n = 0; break;
-    case GX_BL_ONE: n = 256; break;
+    case GX_BL_ZERO: n = V{} + 0; break;
+    case GX_BL_ONE: n = V{} + 256; break;
     case GX_BL_SRCCLR:
     case GX_BL_INVSRCCLR:
         for (int i = 0; i < 4; ++i) {
-            int const w = Widen(bSource ? dst[i] : src[i]);
+            V const w = Widen(bSource ? dst[i] : src[i]);
             out[i] = nFactor == GX_BL_SRCCLR ? w : 256 - w;
         }
         return;
@@ -353,6 +379,7 @@ struct PixelWrites {
 // either way, so the two give the same pixels.
 struct AnyState {
     static constexpr bool kModulate = false;
+    static constexpr bool kVectorStage = false;
     static bool Perspective(TriangleSetup const& t) { return t.bPerspective; }
     static int Stages(DrawState const& d) { return d.nStages; }
     static uint8_t BlendMode(DrawState const& d) { return d.nBlendMode; }
@@ -365,6 +392,13 @@ struct AnyState {
 template <bool kPerspective, int kStages, uint8_t kBlendMode, bool kFog, PixelKind kKind, bool kModulateStage>
 struct FixedState {
     static constexpr bool kModulate = kModulateStage;
+    // The states the vector loop shades where their stage is simple enough
+    // (VectorStageState): one stage, blended or not, without fog, into
+    // RGBA8 or RGBA6.
+    static constexpr bool kVectorStage = kStages == 1 && !kFog && (kKind == kPixelRGBA8 || kKind == kPixelRGBA6);
+    static constexpr bool kPerspectiveFixed = kPerspective;
+    static constexpr bool kBlendFixed = kBlendMode == GX_BM_BLEND;
+    static constexpr PixelKind kKindFixed = kKind;
     static constexpr bool Perspective(TriangleSetup const&) { return kPerspective; }
     static constexpr int Stages(DrawState const&) { return kStages; }
     static constexpr uint8_t BlendMode(DrawState const&) { return kBlendMode; }
@@ -548,12 +582,409 @@ template <class State = AnyState>
     WritePixel(d, State::Kind(d), result, x, y, pDst);
 }
 
+// ---------------------------------------------------------------------------
+// Vector span loops
+//
+// A span of one simple stage (the sample's floors and walls: a texel times
+// the vertex colour; its full-screen passes and fades: a texel or a colour
+// passed on), blended or not, shaded kLanes pixels at a time: the same operations as ShadePixel in the same
+// order, each on a vector of lanes (IEEE float and double lanes round as
+// the scalar operations do, and the build contracts no multiply and add),
+// the integer arithmetic exact either way. A group whose texture position
+// lies beyond 32-bit fixed point in some lane (or is NaN) is shaded by the
+// scalar loop instead.
+
+// Every function and lambda taking or giving a vector here is inlined into
+// the span loop of its instruction set (always_inline fails the build
+// otherwise), so no vector crosses a call (sdk/CMakeLists.txt turns the
+// note on the AVX calling convention off for this file).
+template <int kLanes>
+struct Lanes {
+    typedef float F __attribute__((vector_size(4 * kLanes)));
+    typedef double D __attribute__((vector_size(8 * kLanes)));
+    typedef int32_t I __attribute__((vector_size(4 * kLanes)));
+    typedef uint32_t U __attribute__((vector_size(4 * kLanes)));
+};
+
+// Lanes of a where mask (all ones or zero per lane) is set, else of b.
+template <class V, class I>
+[[gnu::always_inline]] inline V SelectLanes(I mask, V a, V b)
+{
+    return (V)((mask & (I)a) | (~mask & (I)b));
+}
+
+// Whether any lane of a mask is set.
+template <class I>
+[[gnu::always_inline]] inline bool AnyLane(I mask)
+{
+    int32_t nAny = 0;
+    for (size_t k = 0; k < sizeof mask / sizeof nAny; ++k)
+        nAny |= mask[k];
+    return nAny != 0;
+}
+
+// TexFixed8 of every lane, for lanes whose f x 256 lies in -2^31 .. 2^31;
+// bOutside gets the lanes beyond it (NaN among them).
+template <int kLanes>
+[[gnu::always_inline]] inline typename Lanes<kLanes>::I TexFixed8Lanes(typename Lanes<kLanes>::F f,
+                                                                       typename Lanes<kLanes>::I& bOutside)
+{
+    using F = typename Lanes<kLanes>::F;
+    using I = typename Lanes<kLanes>::I;
+    F const g = f * 256.0f;
+    I const bInside = (g < 2147483648.0f) & (g >= -2147483648.0f);
+    bOutside |= ~bInside;
+    F const gInside = SelectLanes(bInside, g, F{} + 0.0f);
+    I const n = __builtin_convertvector(gInside, I);
+    // Truncation rounded a negative value up: one down (a true compare is -1).
+    return n + (I)(__builtin_convertvector(n, F) > gInside);
+}
+
+// TexWrap of every lane: repeat and mirror of a power of two by the low
+// bits, anything else clamped (the caller keeps other sizes scalar).
+template <int kLanes>
+[[gnu::always_inline]] inline typename Lanes<kLanes>::I TexWrapLanes(typename Lanes<kLanes>::I i, int32_t n,
+                                                                     uint8_t nMode)
+{
+    using I = typename Lanes<kLanes>::I;
+    switch (nMode) {
+    case GX_REPEAT: return i & (n - 1);
+    case GX_MIRROR: {
+        I const m = i & (2 * n - 1);
+        return SelectLanes(m < n, m, (2 * n - 1) - m);
+    }
+    default: {
+        I const low = SelectLanes(i < 0, I{} + 0, i);
+        return SelectLanes(low > n - 1, I{} + (n - 1), low);
+    }
+    }
+}
+
+// RasterColor of every lane.
+template <int kLanes>
+[[gnu::always_inline]] inline typename Lanes<kLanes>::I RasterColorLanes(typename Lanes<kLanes>::F f)
+{
+    using F = typename Lanes<kLanes>::F;
+    using I = typename Lanes<kLanes>::I;
+    F g = f + 0.5f;
+    g = SelectLanes(g > 0.0f, g, F{} + 0.0f); // NaN as 0
+    g = SelectLanes(g < 255.0f, g, F{} + 255.0f);
+    return __builtin_convertvector(g, I);
+}
+
+// The input a result of the one stage (colour or alpha) takes whole: the
+// product form b x c of the texel and the rasterised channel with a and d
+// zero, or d alone, either of them, into the previous register. False for
+// any other.
+bool StageInput(TevOpState const& op, uint8_t const (&slots)[4], uint8_t& nInput)
+{
+    if (op.nOut != kSlotPrev)
+        return false;
+    if (op.nForm == kFormProduct && !op.bSubtract && slots[0] == kSlotZero && slots[1] == kSlotTex &&
+        slots[2] == kSlotRas && slots[3] == kSlotZero) {
+        nInput = kInputProduct;
+        return true;
+    }
+    if (op.nForm == kFormPass && (slots[3] == kSlotTex || slots[3] == kSlotRas)) {
+        nInput = slots[3] == kSlotTex ? kInputTexel : kInputRaster;
+        return true;
+    }
+    return false;
+}
+
+// Whether the vector loop shades the state's spans, and with what: one
+// stage whose colour and alpha each take the texel times the rasterised
+// channel, or either alone (unswapped; a result within 0..255 as it
+// stands), alpha that always passes, no z-texturing, and a texture, where
+// one is read, through a coordinate, valid, with wraps that fold by bits or
+// clamp.
+bool VectorStageState(DrawState const& d, VectorStage& m)
+{
+    TevStageState const& st = d.stage[0];
+    if (d.nStages != 1 || !d.bAlwaysPassAlpha || d.nZTexOp != 0 || d.slotStart[kSlotZero][0] != 0 ||
+        d.slotStart[kSlotZero][3] != 0)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (st.texSwap[i] != i || st.rasSwap[i] != i || st.colorAlpha[i])
+            return false;
+    if (!StageInput(st.colorOp, st.colorSlot, m.nColorInput) || !StageInput(st.alphaOp, st.alphaSlot, m.nAlphaInput))
+        return false;
+    m.bTexture = m.nColorInput != kInputRaster || m.nAlphaInput != kInputRaster;
+    if (m.bTexture) {
+        if (st.nTexMap < 0 || st.nTexCoord < 0 || !d.pSampler[st.nTexMap]->IsValid())
+            return false;
+        m.tex = d.pSampler[st.nTexMap]->GetAnyLodLevel();
+        auto const bitsOrClamp = [](uint32_t n, uint8_t nMode) {
+            return (nMode != GX_REPEAT && nMode != GX_MIRROR) || (n & (n - 1)) == 0;
+        };
+        if (!bitsOrClamp(m.tex.nWidth, m.tex.nWrapS) || !bitsOrClamp(m.tex.nHeight, m.tex.nWrapT))
+            return false;
+        m.nCoord = kAttrTex + 3 * st.nTexCoord;
+        m.b3x4 = d.texGen[st.nTexCoord].b3x4;
+    }
+    m.nColor = st.nChannel >= 0 && d.bColor[st.nChannel] ? (st.nChannel == 0 ? kAttrColor0 : kAttrColor1) : -1;
+    m.nWriteMask = (d.bColorUpdate ? 0x00FFFFFFu : 0u) | (d.bAlphaUpdate ? 0xFF000000u : 0u);
+    m.bDstAlpha = d.bDstAlpha;
+    m.nDstAlpha = d.nDstAlpha;
+    // ShadePixel: depth is written by a pixel that passes, compared or not,
+    // except when the compare before texturing is off.
+    m.bDepthWrite = d.bZUpdate && (d.bZCompare || !d.bZBeforeTex);
+    return true;
+}
+
+// The texel of every lane (its channels), sampled as SampleAnyLod does at
+// the stage's coordinate (value gives an attribute's lanes); false when a
+// lane's position lies beyond the vector arithmetic.
+template <int kLanes, class Value>
+[[gnu::always_inline]] inline bool TexelLanes(VectorStage const& m, Value const& value, typename Lanes<kLanes>::I& texR,
+                                              typename Lanes<kLanes>::I& texG, typename Lanes<kLanes>::I& texB,
+                                              typename Lanes<kLanes>::I& texA)
+{
+    using F = typename Lanes<kLanes>::F;
+    using I = typename Lanes<kLanes>::I;
+    using U = typename Lanes<kLanes>::U;
+    GXHostTexSampler::AnyLodLevel const& tex = m.tex;
+    F s = value(m.nCoord), tt = value(m.nCoord + 1);
+    if (m.b3x4) {
+        F const q = value(m.nCoord + 2);
+        F const qt = SelectLanes(q != 0.0f, q, F{} + 1.0f);
+        s = s / qt;
+        tt = tt / qt;
+    }
+    I bOutside = I{} + 0;
+    int32_t const nWidth = static_cast<int32_t>(tex.nWidth), nHeight = static_cast<int32_t>(tex.nHeight);
+    auto const texel = [&](I ix, I iy) __attribute__((always_inline))
+    {
+        I const n = iy * nWidth + ix;
+        U c;
+        for (int k = 0; k < kLanes; ++k) {
+            uint32_t nTexel;
+            std::memcpy(&nTexel, &tex.pTexels[n[k]], 4);
+            c[k] = nTexel;
+        }
+        return c;
+    };
+    if (tex.bLinear) {
+        I const u = TexFixed8Lanes<kLanes>(s * tex.fWidth - 0.5f, bOutside);
+        I const v = TexFixed8Lanes<kLanes>(tt * tex.fHeight - 0.5f, bOutside);
+        if (AnyLane(bOutside))
+            return false;
+        I const ix = u >> 8, iy = v >> 8;
+        I const fu = u & 255, fv = v & 255;
+        I const x0 = TexWrapLanes<kLanes>(ix, nWidth, tex.nWrapS),
+                x1 = TexWrapLanes<kLanes>(ix + 1, nWidth, tex.nWrapS);
+        I const y0 = TexWrapLanes<kLanes>(iy, nHeight, tex.nWrapT),
+                y1 = TexWrapLanes<kLanes>(iy + 1, nHeight, tex.nWrapT);
+        U const c0 = texel(x0, y0), c1 = texel(x1, y0), c2 = texel(x0, y1), c3 = texel(x1, y1);
+        I const w0 = (256 - fu) * (256 - fv), w1 = fu * (256 - fv), w2 = (256 - fu) * fv, w3 = fu * fv;
+        auto const channel = [&](int nShift) __attribute__((always_inline))
+        {
+            I const a = (I)((c0 >> nShift) & 255u), b = (I)((c1 >> nShift) & 255u);
+            I const c = (I)((c2 >> nShift) & 255u), e = (I)((c3 >> nShift) & 255u);
+            return (I)((U)(a * w0 + b * w1 + c * w2 + e * w3 + (1 << 15)) >> 16u);
+        };
+        texR = channel(0);
+        texG = channel(8);
+        texB = channel(16);
+        texA = channel(24);
+    } else {
+        I const u = TexFixed8Lanes<kLanes>(s * tex.fWidth, bOutside);
+        I const v = TexFixed8Lanes<kLanes>(tt * tex.fHeight, bOutside);
+        if (AnyLane(bOutside))
+            return false;
+        U const c =
+            texel(TexWrapLanes<kLanes>(u >> 8, nWidth, tex.nWrapS), TexWrapLanes<kLanes>(v >> 8, nHeight, tex.nWrapT));
+        texR = (I)(c & 255u);
+        texG = (I)((c >> 8u) & 255u);
+        texB = (I)((c >> 16u) & 255u);
+        texA = (I)(c >> 24u);
+    }
+
+    return true;
+}
+
+// Shades the nCount (1 to kLanes) pixels from x of row y (pColor, pDepth
+// the first's), reading and writing no other; false, writing nothing, when
+// a lane's texture position is beyond the vector arithmetic. pDither holds
+// each lane's dither >> 2.
+template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
+[[gnu::always_inline]] inline bool ShadeStageLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
+                                                   VectorStage const& m, int32_t const* pDither, int x, int nCount,
+                                                   uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
+{
+    using F = typename Lanes<kLanes>::F;
+    using D = typename Lanes<kLanes>::D;
+    using I = typename Lanes<kLanes>::I;
+    using U = typename Lanes<kLanes>::U;
+    I lane;
+    for (int k = 0; k < kLanes; ++k)
+        lane[k] = k;
+    F const fx = __builtin_convertvector(x + lane, F) + 0.5f;
+    F w = F{} + 1.0f;
+    if constexpr (kPerspective)
+        w = 1.0f / (row.q + t.q.dx * fx);
+    auto const value = [&](int i) __attribute__((always_inline)) { return (row.attr[i] + t.attr[i].dx * fx) * w; };
+
+    // The texel: positions first, so that a group beyond them writes nothing.
+    I texR = I{} + 0, texG = I{} + 0, texB = I{} + 0, texA = I{} + 0;
+    if (m.bTexture && !TexelLanes<kLanes>(m, value, texR, texG, texB, texA))
+        return false;
+
+    // Depth, as ShadePixel finds and compares it.
+    F const fZ = row.z + t.z.dx * fx;
+    F const fz = SelectLanes(fZ > 0.0f, SelectLanes(fZ > 1.0f, F{} + 1.0f, fZ), F{} + 0.0f);
+    U nDepth = U{} + 0u;
+    size_t const nBytes = static_cast<size_t>(nCount) * 4;
+    U stored = U{} + 0u;
+    std::memcpy(&stored, pDepth, nBytes);
+    I bPass = lane < nCount;
+    if (d.bZCompare) {
+        D const dz = __builtin_convertvector(fz, D) * static_cast<double>(kEfbMaxDepth) + 0.5;
+        nDepth = (U) __builtin_convertvector(dz, I);
+        switch (d.nZFunc) {
+        case GX_NEVER: bPass = I{} + 0; break;
+        case GX_LESS: bPass &= nDepth < stored; break;
+        case GX_EQUAL: bPass &= nDepth == stored; break;
+        case GX_LEQUAL: bPass &= nDepth <= stored; break;
+        case GX_GREATER: bPass &= nDepth > stored; break;
+        case GX_NEQUAL: bPass &= nDepth != stored; break;
+        case GX_GEQUAL: bPass &= nDepth >= stored; break;
+        default: break;
+        }
+    }
+    if (!AnyLane(bPass))
+        return true;
+    if (m.bDepthWrite) {
+        U const written = SelectLanes(bPass, nDepth, stored);
+        std::memcpy(pDepth, &written, nBytes);
+    }
+
+    // The rasterised channel, and the stage's inputs.
+    I ras[4] = {I{} + 0, I{} + 0, I{} + 0, I{} + 0};
+    if (m.nColor >= 0 && (m.nColorInput != kInputTexel || m.nAlphaInput != kInputTexel))
+        for (int i = 0; i < 4; ++i)
+            ras[i] = RasterColorLanes<kLanes>(value(m.nColor + i));
+    auto const input = [&](uint8_t nInput, I c, I r) __attribute__((always_inline))
+    {
+        switch (nInput) {
+        case kInputProduct: return (c * (r + (r >> 7)) + 128) >> 8;
+        case kInputTexel: return c;
+        default: return r;
+        }
+    };
+    I r = input(m.nColorInput, texR, ras[0]), g = input(m.nColorInput, texG, ras[1]);
+    I b = input(m.nColorInput, texB, ras[2]), a = input(m.nAlphaInput, texA, ras[3]);
+
+    U old = U{} + 0u;
+    std::memcpy(&old, pColor, nBytes);
+    if constexpr (kBlend) {
+        I const src[4] = {r, g, b, a};
+        I const dst[4] = {(I)(old & 255u), (I)((old >> 8u) & 255u), (I)((old >> 16u) & 255u), (I)(old >> 24u)};
+        I sf[4], df[4], out[4];
+        BlendFactors(d.nSrcFactor, true, src, dst, sf);
+        BlendFactors(d.nDstFactor, false, src, dst, df);
+        for (int i = 0; i < 4; ++i) {
+            I const sum = (src[i] * sf[i] + dst[i] * df[i] + 128) >> 8;
+            out[i] = SelectLanes(sum > 255, I{} + 255, sum);
+        }
+        r = out[0];
+        g = out[1];
+        b = out[2];
+        a = out[3];
+    }
+
+    // WritePixel.
+    if (m.bDstAlpha)
+        a = I{} + m.nDstAlpha;
+    if constexpr (kKind == kPixelRGBA6) {
+        I nDither;
+        std::memcpy(&nDither, pDither, sizeof nDither);
+        auto const keep6 = [](I c) __attribute__((always_inline)) { return (c & 0xFC) | (c >> 6); };
+        auto const dithered = [&](I c) __attribute__((always_inline))
+        {
+            I const sum = c + nDither;
+            return keep6(SelectLanes(sum > 255, I{} + 255, sum));
+        };
+        r = dithered(r);
+        g = dithered(g);
+        b = dithered(b);
+        a = keep6(a);
+    }
+    U const packed = (U)r | (U)g << 8u | (U)b << 16u | (U)a << 24u;
+    U const mask = (U)bPass & m.nWriteMask;
+    U const written = (old & ~mask) | (packed & mask);
+    std::memcpy(pColor, &written, nBytes);
+    return true;
+}
+
+// A span of a VectorStageState shaded kLanes pixels at a time, the rest (and any group
+// the vector arithmetic cannot hold) by ShadePixel.
+template <int kLanes, class State>
+[[gnu::always_inline]] inline void VectorSpanLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
+                                                   VectorStage const& m, int xFirst, int xLast, int y, FrameBuffer& fb)
+{
+    static_assert(kLanes % 4 == 0, "a group starts at the same dither column as the span");
+    int32_t nDither[kLanes];
+    for (int k = 0; k < kLanes; ++k)
+        nDither[k] = d.bDither ? kDither[y & 3][(xFirst + k) & 3] >> 2 : 0;
+    size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
+    auto const group = [&](int x, int nCount) __attribute__((always_inline))
+    {
+        if (!ShadeStageLanes<kLanes, State::kPerspectiveFixed, State::kBlendFixed, State::kKindFixed>(
+                d, t, row, m, nDither, x, nCount, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
+            for (int k = x; k < x + nCount; ++k)
+                ShadePixel<State>(d, t, row, k, y, &fb.color[(nRow + k) * 4], fb.depth[nRow + k]);
+    };
+    // Whole groups with their count a constant (their loads and stores
+    // whole vectors), then the rest.
+    int x = xFirst;
+    for (; x + kLanes - 1 <= xLast; x += kLanes)
+        group(x, kLanes);
+    if (x <= xLast)
+        group(x, xLast - x + 1);
+}
+
+template <class State>
+void VectorSpanSse2(DrawState const& d, TriangleSetup const& t, RowStart const& row, VectorStage const& m, int xFirst,
+                    int xLast, int y, FrameBuffer& fb)
+{
+    VectorSpanLanes<4, State>(d, t, row, m, xFirst, xLast, y, fb);
+}
+
+template <class State>
+[[gnu::target("avx2")]] void VectorSpanAvx2(DrawState const& d, TriangleSetup const& t, RowStart const& row,
+                                            VectorStage const& m, int xFirst, int xLast, int y, FrameBuffer& fb)
+{
+    VectorSpanLanes<8, State>(d, t, row, m, xFirst, xLast, y, fb);
+}
+
+// The best vector path of this CPU.
+GXHostRasterVector BestVector() { return __builtin_cpu_supports("avx2") ? GX_HOST_VECTOR_AVX2 : GX_HOST_VECTOR_SSE2; }
+
+struct FastPaths {
+    bool bEnabled = true;
+    GXHostRasterVector nVector = BestVector();
+    GXHostRasterCounts counts{};
+};
+
+FastPaths& Paths()
+{
+    static FastPaths s_paths;
+    return s_paths;
+}
+
 // Shades the pixels xFirst .. xLast of row y of the triangle, State fixed
-// for the whole span.
+// for the whole span: on a vector path where the state has one.
 template <class State>
 void ShadeSpan(DrawState const& d, TriangleSetup const& t, RowStart const& row, int xFirst, int xLast, int y,
                FrameBuffer& fb)
 {
+    if constexpr (State::kVectorStage) {
+        if (t.nVector == GX_HOST_VECTOR_AVX2)
+            return VectorSpanAvx2<State>(d, t, row, t.vector, xFirst, xLast, y, fb);
+        if (t.nVector == GX_HOST_VECTOR_SSE2)
+            return VectorSpanSse2<State>(d, t, row, t.vector, xFirst, xLast, y, fb);
+    }
     size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
     for (int x = xFirst; x <= xLast; ++x)
         ShadePixel<State>(d, t, row, x, y, &fb.color[(nRow + x) * 4], fb.depth[nRow + x]);
@@ -575,6 +1006,16 @@ constexpr std::array<SpanFn, sizeof...(kIndex)> FixedSpanTable(std::integer_sequ
     return {FixedSpanOf<kIndex>()...};
 }
 constexpr std::array<SpanFn, 64> kFixedSpans = FixedSpanTable(std::make_integer_sequence<int, 64>{});
+
+// Which of them have a vector path, by the same index.
+template <int... kIndex>
+constexpr std::array<bool, sizeof...(kIndex)> FixedSpanVectorTable(std::integer_sequence<int, kIndex...>)
+{
+    return {FixedState < (kIndex & 16) != 0,          (kIndex & 8) ? 2 : 1,
+            (kIndex & 4) ? GX_BM_BLEND : GX_BM_NONE,  (kIndex & 2) != 0,
+            (kIndex & 1) ? kPixelRGBA6 : kPixelRGBA8, (kIndex & 32) != 0 > ::kVectorStage...};
+}
+constexpr std::array<bool, 64> kFixedSpanVectors = FixedSpanVectorTable(std::make_integer_sequence<int, 64>{});
 
 // Whether the state's one stage takes colour and alpha each as its texel
 // (unswapped) times the rasterised channel (unswapped), with nothing added,
@@ -600,23 +1041,22 @@ bool ModulatingStage(DrawState const& d)
         d.slotStart[kSlotZero][3] == 0;
 }
 
-// The span loop of a state with its stage count, blend mode, fog and pixel
-// kind fixed, for the common states: one or two stages whose textures'
-// level of detail selects nothing, no blend or a blend, fog or none, and
-// the RGBA6 or RGBA8 pixel kinds. Null for any other state (the general
-// loop shades it).
-SpanFn FixedSpan(DrawState const& d, TriangleSetup const& t)
+// The index in kFixedSpans of the span loop of a state with its stage
+// count, blend mode, fog and pixel kind fixed, for the common states: one or
+// two stages whose textures' level of detail selects nothing, no blend or a
+// blend, fog or none, and the RGBA6 or RGBA8 pixel kinds. -1 for any other
+// state (the general loop shades it).
+int FixedSpanIndex(DrawState const& d, TriangleSetup const& t)
 {
     for (int n = 0; n < d.nStages; ++n)
         if (d.stage[n].nTexMap >= 0 && d.pSampler[d.stage[n].nTexMap]->LodSelects())
-            return nullptr;
+            return -1;
     bool const bFog = d.nFogType == GX_FOG_PERSP_LIN || d.nFogType == GX_FOG_ORTHO_LIN;
     if ((d.nStages != 1 && d.nStages != 2) || (d.nBlendMode != GX_BM_NONE && d.nBlendMode != GX_BM_BLEND) ||
         (d.nPixelKind != kPixelRGBA6 && d.nPixelKind != kPixelRGBA8))
-        return nullptr;
-    int const nIndex = (ModulatingStage(d) ? 32 : 0) | (t.bPerspective ? 16 : 0) | (d.nStages == 2 ? 8 : 0) |
+        return -1;
+    return (ModulatingStage(d) ? 32 : 0) | (t.bPerspective ? 16 : 0) | (d.nStages == 2 ? 8 : 0) |
         (d.nBlendMode == GX_BM_BLEND ? 4 : 0) | (bFog ? 2 : 0) | (d.nPixelKind == kPixelRGBA6 ? 1 : 0);
-    return kFixedSpans[nIndex];
 }
 
 // One triangle set up for the pixel loop: its planes, its edge functions
@@ -1016,30 +1456,25 @@ bool ChooseFill(Batch const& batch, RasterJob& job)
     return true;
 }
 
-struct FastPaths {
-    bool bEnabled = true;
-    GXHostRasterCounts counts{};
-};
-
-FastPaths& Paths()
-{
-    static FastPaths s_paths;
-    return s_paths;
-}
-
 void ChoosePath(Batch& batch, RasterJob& job)
 {
     FastPaths& paths = Paths();
+    job.t.nVector = GX_HOST_VECTOR_SCALAR;
     if (paths.bEnabled && ChooseCopy(batch, job)) {
         job.nPath = kPathCopy;
         ++paths.counts.nCopied;
     } else if (paths.bEnabled && ChooseFill(batch, job)) {
         job.nPath = kPathFill;
         ++paths.counts.nFilled;
-    } else if (SpanFn const pSpan = paths.bEnabled ? FixedSpan(batch.state, job.t) : nullptr) {
+    } else if (int const nSpan = paths.bEnabled ? FixedSpanIndex(batch.state, job.t) : -1; nSpan >= 0) {
         job.nPath = kPathShade;
-        job.pShade = pSpan;
+        job.pShade = kFixedSpans[static_cast<size_t>(nSpan)];
         ++paths.counts.nSpanned;
+        if (kFixedSpanVectors[static_cast<size_t>(nSpan)] && paths.nVector != GX_HOST_VECTOR_SCALAR &&
+            VectorStageState(batch.state, job.t.vector)) {
+            job.t.nVector = paths.nVector;
+            ++paths.counts.nVectored;
+        }
     } else {
         job.nPath = kPathShade;
         job.pShade = ShadeSpan<AnyState>;
@@ -1524,3 +1959,12 @@ void FlushDraws() { Queue().Flush(); }
 
 void GXHostSetRasterFastPaths(bool bEnable) { gx::Paths().bEnabled = bEnable; }
 GXHostRasterCounts GXHostGetRasterCounts() { return gx::Paths().counts; }
+
+bool GXHostSetRasterVector(GXHostRasterVector nPath)
+{
+    if (nPath > GX_HOST_VECTOR_AVX2 || (nPath == GX_HOST_VECTOR_AVX2 && gx::BestVector() != GX_HOST_VECTOR_AVX2))
+        return false;
+    gx::Paths().nVector = nPath;
+    return true;
+}
+GXHostRasterVector GXHostGetRasterVector() { return gx::Paths().nVector; }

@@ -205,6 +205,23 @@ public:
     // when not valid.
     GXColor const* GetBaseTexels() const { return m_levels[0].pTexels; }
 
+    // What SampleAnyLod reads of a valid sampler: level 0, the magnifying
+    // filter's blending and the wrap modes, for a pixel loop that filters
+    // several samples at once with the same arithmetic.
+    struct AnyLodLevel {
+        GXColor const* pTexels;
+        uint32_t nWidth, nHeight;
+        float fWidth, fHeight;
+        uint8_t nWrapS, nWrapT;
+        bool bLinear;
+    };
+    AnyLodLevel GetAnyLodLevel() const
+    {
+        Level const& level = m_levels[0];
+        return AnyLodLevel{level.pTexels, level.nWidth, level.nHeight, level.fWidth,
+                           level.fHeight, m_nWrapS,     m_nWrapT,      GXHostIsLinearFilter(m_nMagFilter)};
+    }
+
     // The most levels a chain has (1,024 down to 1).
     static constexpr uint32_t kMaxLevels = 11;
 

@@ -49,6 +49,27 @@ TEST(GXDisplayCopy, YuvBytesOfKnownPairs)
     }
 }
 
+TEST(GXDisplayCopy, ARowConvertsAsItsPairsDo)
+{
+    // Rows of random pixels, odd and even, shorter and longer than a step of
+    // the vector loop, with their extremes.
+    std::srand(88);
+    for (uint32_t nPixels = 0; nPixels <= 41; ++nPixels) {
+        std::vector<uint8_t> row(size_t{nPixels} * 4);
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<uint8_t>(i % 7 == 0 ? 255 : i % 5 == 0 ? 0 : std::rand() & 255);
+        uint32_t const nBytes = (nPixels + 1) / 2 * 4;
+        std::vector<uint8_t> expected(nBytes), actual(nBytes, 0xAB);
+        for (uint32_t x = 0; x < nPixels; x += 2) {
+            uint8_t const* l = &row[size_t{x} * 4];
+            uint8_t const* r = x + 1 < nPixels ? l + 4 : l;
+            GXHostRgbToYuv422(GXColor{l[0], l[1], l[2], l[3]}, GXColor{r[0], r[1], r[2], r[3]}, &expected[x * 2]);
+        }
+        GXHostRgbRowToYuv422(row.data(), nPixels, actual.data());
+        EXPECT_EQ(actual, expected) << nPixels << " pixels";
+    }
+}
+
 TEST(GXDisplayCopy, RoundTripKeepsBlackWhiteGreysAndFlatColoursClose)
 {
     for (int v = 0; v < 256; ++v) {

@@ -151,7 +151,7 @@ Frame Draw(Case const& c, bool bFast, GXHostRasterCounts& counts)
     c.draw(obj, depthObj);
     GXHostRasterCounts const after = GXHostGetRasterCounts();
     counts = {after.nShaded - before.nShaded, after.nCopied - before.nCopied, after.nFilled - before.nFilled,
-              after.nSpanned - before.nSpanned};
+              after.nSpanned - before.nSpanned, after.nVectored - before.nVectored};
     return Capture();
 }
 
