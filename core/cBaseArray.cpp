@@ -12,20 +12,13 @@
 
 namespace {
 
-// The bytes in front of the first pointer: the count word at the end of a
-// prefix that keeps the pointers aligned.
+// The bytes in front of the first pointer: the count word (which GetSize
+// reads) at the end of a prefix that keeps the pointers aligned.
 constexpr unsigned int kPrefix = alignof(cBase*) > sizeof(uint32_t) ? alignof(cBase*) : sizeof(uint32_t);
-
-uint32_t& CountOf(cBase** ppData)
-{
-    return *reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(ppData) - sizeof(uint32_t));
-}
 
 } // namespace
 
 cBaseArray::~cBaseArray() { RemoveAll(); }
-
-int cBaseArray::GetSize() const { return m_ppData ? static_cast<int>(CountOf(m_ppData)) : 0; }
 
 cBase** cBaseArray::Allocate(int n) const
 {

@@ -39,8 +39,14 @@ public:
     // An array has an owner of its own: construct one, then assign.
     cBaseArray(cBaseArray const&) = delete;
 
-    // The number of slots; 0 without storage.
-    int GetSize() const;
+    // The number of slots; 0 without storage. Inline: walks over arrays
+    // read it every step.
+    int GetSize() const
+    {
+        return m_ppData ? static_cast<int>(*reinterpret_cast<uint32_t const*>(
+                              reinterpret_cast<unsigned char const*>(m_ppData) - sizeof(uint32_t)))
+                        : 0;
+    }
     // Slot i (read only: Set stores), unchecked: the caller keeps
     // 0 <= i < GetSize().
     cBase* const& operator[](int i) const { return m_ppData[i]; }

@@ -2,7 +2,7 @@
 
 #include "script/gcEvent.h"
 #include "script/gcStatementBlocks.h"
-#include "script/values/gcQuickEvaluate.h"
+#include "script/gcQuickStatements.h"
 
 C_TYPE_DEFINE(gcDoEvaluation, gcAction, .m_nTypeId = 118);
 C_TYPE_DEFINE(gcDoWhile, gcAction, .m_nTypeId = 465);
@@ -23,7 +23,10 @@ constexpr uint32_t kStopBits = gcEventStackData::s_nReturn | gcEventStackData::s
 // ---------------------------------------------------------------------------
 // gcDoEvaluation
 
-gcDoEvaluation::gcDoEvaluation(cBase* pOwner) : gcAction(pOwner), m_condition(this), m_then(this), m_else(this) {}
+gcDoEvaluation::gcDoEvaluation(cBase* pOwner) : gcAction(pOwner), m_condition(this), m_then(this), m_else(this)
+{
+    SetQuickKind(QUICK_IF);
+}
 
 void gcDoEvaluation::Write(cFile& file) const
 {
@@ -61,15 +64,7 @@ void gcDoEvaluation::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pV
     m_else.VisitReferences(nMask, this, pVisitor, pData, nFlags);
 }
 
-float gcDoEvaluation::Evaluate() const
-{
-    gcEventStackData const* pData = gcEvent::GetCurStackData();
-    if (!pData)
-        return 0.0f;
-    if (gcExpression const* pCondition = m_condition.Get())
-        (gcQuickEvaluateTop(*pCondition) != 0.0f ? m_then : m_else).Evaluate();
-    return pData->m_fResult;
-}
+float gcDoEvaluation::Evaluate() const { return EvaluateQuick(); }
 
 gcExpression* gcDoEvaluation::GetBranch(int nIndex) const
 {
@@ -96,7 +91,7 @@ void gcDoEvaluation::GetText(char* pBuffer) const
 // ---------------------------------------------------------------------------
 // gcDoWhile
 
-gcDoWhile::gcDoWhile(cBase* pOwner) : gcAction(pOwner), m_condition(this), m_body(this) {}
+gcDoWhile::gcDoWhile(cBase* pOwner) : gcAction(pOwner), m_condition(this), m_body(this) { SetQuickKind(QUICK_WHILE); }
 
 void gcDoWhile::Write(cFile& file) const
 {
@@ -130,25 +125,7 @@ void gcDoWhile::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisito
     m_body.VisitReferences(nMask, this, pVisitor, pData, nFlags);
 }
 
-float gcDoWhile::Evaluate() const
-{
-    gcExpression const* pCondition = m_condition.Get();
-    gcEventStackData* pData = gcEvent::GetCurStackData();
-    if (!pCondition || !pData)
-        return 0.0f;
-    gcEvent::gcLoop loop;
-    float fResult = 0.0f;
-    for (int nPasses = 0; nPasses < s_nMaxPasses && gcQuickEvaluateTop(*pCondition) != 0.0f; ++nPasses) {
-        if (!gcEvent::SpendStatement())
-            break;
-        pData->m_pIterator = nullptr;
-        fResult = m_body.Evaluate();
-        if (pData->m_nFlags & kStopBits)
-            break;
-    }
-    // The loop object restores the iterator and clears break as it ends.
-    return fResult;
-}
+float gcDoWhile::Evaluate() const { return EvaluateQuick(); }
 
 void gcDoWhile::GetText(char* pBuffer) const { AppendText(pBuffer, "while"); }
 

@@ -27,6 +27,9 @@ public:
     // Runs then when the condition is not 0.0, else otherwise; the frame's
     // result.
     float Evaluate() const override;
+    // Evaluate's body, inline where statement lists run
+    // (script/gcQuickStatements.h).
+    float EvaluateQuick() const;
     int GetMaxChildren() const override { return 1; }
     int GetMaxBranches() const override { return 2; }
     gcExpression* GetChild(int nIndex) const override { return nIndex == 0 ? m_condition.Get() : nullptr; }
@@ -65,6 +68,9 @@ public:
     // at most s_nMaxPasses times; consumes break. The last pass's result,
     // 0.0 without a pass or a condition.
     float Evaluate() const override;
+    // Evaluate's body, inline where statement lists run
+    // (script/gcQuickStatements.h).
+    float EvaluateQuick() const;
     int GetMaxChildren() const override { return 1; }
     int GetMaxBranches() const override { return 1; }
     gcExpression* GetChild(int nIndex) const override { return nIndex == 0 ? m_condition.Get() : nullptr; }

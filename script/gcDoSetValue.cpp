@@ -2,7 +2,7 @@
 
 #include "script/gcLValue.h"
 #include "script/gcStatementBlocks.h"
-#include "script/values/gcQuickEvaluate.h"
+#include "script/gcQuickStatements.h"
 
 C_TYPE_DEFINE(gcDoSetValue, gcAction, .m_nTypeId = 120);
 C_TYPE_DEFINE(gcDoSetStringValue, gcAction, .m_nTypeId = 384);
@@ -52,31 +52,7 @@ void gcDoSetValue::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVis
     gcVisitChild(m_value.Get(), nMask, this, pVisitor, pData, nFlags);
 }
 
-float gcDoSetValue::Evaluate() const
-{
-    gcLValue* pTarget = m_target.Get();
-    gcExpression const* pValue = m_value.Get();
-    if (!pTarget || !pValue)
-        return 0.0f;
-    if (m_nOp == OP_SET) {
-        float const v = gcQuickEvaluateTop(*pValue);
-        gcQuickSet(*pTarget, v);
-        return v;
-    }
-    float const t = gcQuickEvaluate(*pTarget);
-    float const v = gcQuickEvaluate(*pValue);
-    switch (m_nOp) {
-    case OP_ADD: gcQuickSet(*pTarget, t + v); break;
-    case OP_SUBTRACT: gcQuickSet(*pTarget, t - v); break;
-    case OP_MULTIPLY: gcQuickSet(*pTarget, t * v); break;
-    case OP_DIVIDE:
-        if (v != 0.0f)
-            gcQuickSet(*pTarget, t / v);
-        break;
-    default: break;
-    }
-    return v;
-}
+float gcDoSetValue::Evaluate() const { return EvaluateQuick(); }
 
 gcExpression* gcDoSetValue::GetChild(int nIndex) const { return nIndex == 0 ? m_target.Get() : m_value.Get(); }
 

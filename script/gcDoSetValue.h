@@ -25,7 +25,10 @@ public:
         // any other: nothing is set
     };
 
-    explicit gcDoSetValue(cBase* pOwner) : gcAction(pOwner), m_nOp(OP_SET), m_target(this), m_value(this) {}
+    explicit gcDoSetValue(cBase* pOwner) : gcAction(pOwner), m_nOp(OP_SET), m_target(this), m_value(this)
+    {
+        SetQuickKind(QUICK_SET_VALUE);
+    }
 
     // Version 2: statement block, op, target, value.
     void Write(cFile& file) const override;
@@ -40,6 +43,9 @@ public:
     // the operator; the operand's value. With either position empty the
     // statement does nothing and returns 0.0.
     float Evaluate() const override;
+    // Evaluate's body, inline where statement lists run
+    // (script/gcQuickStatements.h).
+    float EvaluateQuick() const;
     int GetMaxChildren() const override { return 2; }
     // 0: the target; any other index: the value.
     gcExpression* GetChild(int nIndex) const override;

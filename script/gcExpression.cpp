@@ -5,6 +5,7 @@
 #include "core/cReadBlock.h"
 #include "core/cWriteBlock.h"
 #include "script/gcEvent.h"
+#include "script/gcQuickStatements.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -182,7 +183,7 @@ float gcExpressionList::Evaluate() const
         if (!gcEvent::SpendStatement())
             break;
         pItem->m_pCurrent = pStatement;
-        pStatement->Evaluate();
+        gcQuickRunStatement(*pStatement);
     }
     pItem->m_pCurrent = pSaved;
     return pData->m_fResult;

@@ -42,6 +42,11 @@ public:
         QUICK_NUMBER,    // gcValNumber
         QUICK_EVENT_VAR, // gcValEventVar
         QUICK_BINARY_OP, // gcValBinaryOp
+        // The statements a list runs without a virtual call
+        // (script/gcQuickStatements.h).
+        QUICK_SET_VALUE, // gcDoSetValue
+        QUICK_IF,        // gcDoEvaluation
+        QUICK_WHILE,     // gcDoWhile
     };
 
     explicit gcExpression(cBase* pOwner) : cBase(pOwner) {}

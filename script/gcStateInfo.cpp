@@ -161,7 +161,7 @@ float gcStateInfo::Send(gcState* pState, gcEnumerationKey const& key, gcEventPar
     gcStateMachine const* walked[kRemembered];
     int nLevels = -1;
     gcStateMachine* pMachine = m_pMachine;
-    for (int nLevel = 0; pMachine; ++nLevel, pMachine = pMachine->GetBase()) {
+    for (int nLevel = 0; pMachine; ++nLevel, pMachine = pMachine->GetBaseQuick()) {
         if (nLevel < kRemembered) {
             if (std::find(walked, walked + nLevel, pMachine) != walked + nLevel)
                 break;
@@ -192,7 +192,7 @@ float gcStateInfo::Send(gcState* pState, gcEnumerationKey const& key, gcEventPar
                 break;
         }
         if (bOffered)
-            pState = pState->GetBaseState();
+            pState = pState->GetBaseStateQuick();
     }
 
     if (IsSystemMessage(key, gcStateMessages::gcSystemMessage_Update)) {

@@ -240,6 +240,12 @@ void gcState::GetName(char* pBuffer) const { std::snprintf(pBuffer, cName::s_nMa
 
 gcState* gcState::GetBaseState() const { return m_baseState.GetSubObject(0); }
 
+gcState* gcState::GetBaseStateQuick() const
+{
+    gcStateMachine const* pMachine = m_baseMachine.Get(m_baseState.m_handle);
+    return pMachine ? SubObject(pMachine->m_states, m_baseState.m_subHandle.m_nSubHandle, 0) : nullptr;
+}
+
 gcStateMachine* gcState::GetMachine() const { return dcast<gcStateMachine*>(GetOwner()); }
 
 void gcState::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisitor)(cBase*, cBase*, void*), void* pData,

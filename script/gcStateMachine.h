@@ -82,6 +82,29 @@ template <class S>
 void gcCopyMachinePair(cHandlePairT<gcStateMachine, S>& destination, cHandlePairT<gcStateMachine, S> const& source,
                        cBase const* pSource, cBase const* pDestination);
 
+// A handle's resolution to a T, remembered for the delivery walk (main
+// thread only): Get answers what handle.Get() answers, without the class
+// check while the handle gives the object it gave last, of the same class.
+template <class T>
+class gcRememberedHandle {
+public:
+    T* Get(cHandleT<T> const& handle) const
+    {
+        cObject* const pObject = static_cast<cHandle const&>(handle).Get();
+        if (!pObject || pObject != m_pObject || pObject->GetType() != m_pType) {
+            m_pObject = pObject;
+            m_pType = pObject ? pObject->GetType() : nullptr;
+            m_pAsT = dcast<T*>(pObject);
+        }
+        return m_pAsT;
+    }
+
+private:
+    mutable cObject* m_pObject = nullptr;
+    mutable cType const* m_pType = nullptr;
+    mutable T* m_pAsT = nullptr;
+};
+
 class gcState : public cNamed {
     // Type id 181, parent cNamed, created by New.
     C_TYPE(gcState)
@@ -108,6 +131,9 @@ public:
     char const* GetName() const;
     // The state the base state names, or null.
     gcState* GetBaseState() const;
+    // GetBaseState for the delivery walk (main thread only): its machine's
+    // resolution remembered, the state checked at its index.
+    gcState* GetBaseStateQuick() const;
     // The machine that owns the state (its owner), or null.
     gcStateMachine* GetMachine() const;
     // Offers message key to the handlers: the handled flag set first; the
@@ -121,6 +147,9 @@ public:
     gcStatePair m_baseState;
     // gcStateHandler or gcStateDefaultHandler objects, in the order tried.
     cBaseArrayT<gcStateHandlerBase*> m_handlers{this};
+
+private:
+    gcRememberedHandle<gcStateMachine> m_baseMachine;
 };
 
 class gcStateMachine : public cObject {
@@ -176,6 +205,9 @@ public:
 
     // The base machine, or null.
     gcStateMachine* GetBase() const { return m_base.Get(); }
+    // GetBase for the delivery walk (main thread only), its resolution
+    // remembered.
+    gcStateMachine* GetBaseQuick() const { return m_baseMachine.Get(m_base); }
     int GetVTableSize() const { return m_vtable.GetSize(); }
     gcStateVTableEntry const& GetVTableEntry(int i) const { return m_vtable[i]; }
     // The number of distinct machines from this one up the base chain
@@ -195,6 +227,7 @@ private:
     void BuildOwnVTable(gcStateMachine const* pBase);
 
     cArray<gcStateVTableEntry> m_vtable;
+    gcRememberedHandle<gcStateMachine> m_baseMachine;
 };
 
 // Whether state is e or derives from it: following base states from state

@@ -201,33 +201,126 @@ int16_t NextSample(AXPB& pb, Window& window)
     return nSample;
 }
 
-// One frame of a voice through its converter and envelope into pOut.
-void RenderVoice(AXPB& pb, int32_t* pOut)
+// The most input samples one frame of a voice reads: 160 outputs at the
+// converter's largest step.
+constexpr uint32_t kMaxFrameInput = AX_FRAME_SAMPLES * (kMaxRatio >> 16);
+
+// nCount samples of the ADPCM frame the voice stands in, from its address
+// on, their bytes at pBytes (the address's byte first): what as many calls
+// of NextSample give, the frame's predictor and scale read once and the
+// history kept in registers. The caller keeps the run inside the frame's
+// samples and before the end.
+void DecodeAdpcmRun(AXPB& pb, uint8_t const* pBytes, uint32_t nCount, int16_t* pOut)
 {
+    uint32_t const nFirst = pb.addr.currentAddress;
+    uint32_t const nPredictor = (pb.adpcm.predScale >> 4) & 7u;
+    uint32_t const nScale = pb.adpcm.predScale & 15u;
+    int64_t const c1 = static_cast<int16_t>(pb.adpcm.a[nPredictor][0]);
+    int64_t const c2 = static_cast<int16_t>(pb.adpcm.a[nPredictor][1]);
+    int64_t h1 = static_cast<int16_t>(pb.adpcm.yn1);
+    int64_t h2 = static_cast<int16_t>(pb.adpcm.yn2);
+    for (uint32_t i = 0; i < nCount; ++i) {
+        uint32_t const nAddress = nFirst + i;
+        uint8_t const nByte = pBytes[(nAddress >> 1) - (nFirst >> 1)];
+        int32_t const nNibble = (nAddress & 1u) ? (nByte & 0xF) : (nByte >> 4);
+        int64_t const nSigned = nNibble >= 8 ? nNibble - 16 : nNibble;
+        int64_t nValue = ((nSigned << nScale) << 11) + c1 * h1 + c2 * h2 + 1024;
+        nValue >>= 11;
+        nValue = nValue < -32768 ? -32768 : (nValue > 32767 ? 32767 : nValue);
+        h2 = h1;
+        h1 = nValue;
+        pOut[i] = static_cast<int16_t>(nValue);
+    }
+    pb.adpcm.yn1 = static_cast<uint16_t>(h1);
+    pb.adpcm.yn2 = static_cast<uint16_t>(h2);
+    pb.addr.currentAddress = nFirst + nCount;
+}
+
+// A voice's input for one frame: the converter's history (two samples),
+// then the samples the frame steps over.
+using VoiceInput = int16_t[2 + kMaxFrameInput];
+
+// How many input samples the voice's frame reads: 160 without a converter,
+// else one each time its fraction passes a whole sample.
+uint32_t FrameInputCount(AXPB const& pb)
+{
+    if (pb.srcType == AX_SRC_TYPE_NONE)
+        return AX_FRAME_SAMPLES;
+    uint32_t const nRatio = static_cast<uint32_t>(pb.src.ratioHi) << 16 | pb.src.ratioLo;
+    return (pb.src.currentAddressFrac + AX_FRAME_SAMPLES * (nRatio > kMaxRatio ? kMaxRatio : nRatio)) >> 16;
+}
+
+// The voice's history and input for one frame, the samples as as many
+// calls of NextSample give them: the samples of an ADPCM frame in runs, its
+// header, the end, the loop and PCM16 one by one.
+void ReadFrameInput(AXPB& pb, VoiceInput& input)
+{
+    input[0] = pb.src.history[1];
+    input[1] = pb.src.history[0];
+    int16_t* pOut = input + 2;
     Window window;
+    for (uint32_t nLeft = FrameInputCount(pb); nLeft != 0;) {
+        if (pb.state != AX_PB_STATE_RUN) {
+            std::memset(pOut, 0, nLeft * sizeof(int16_t));
+            return;
+        }
+        AXPBADDR const& addr = pb.addr;
+        uint32_t const nCurrent = addr.currentAddress;
+        if (addr.format != AX_PB_FORMAT_PCM16 && (nCurrent & 15u) >= 2 && nCurrent < addr.endAddress) {
+            // The rest of the frame (16 nibbles) before the end.
+            uint64_t const nFrameEnd = (uint64_t{nCurrent} | 15u) + 1;
+            uint64_t const nRunEnd = nFrameEnd < addr.endAddress ? nFrameEnd : addr.endAddress;
+            uint32_t const nRun = static_cast<uint32_t>(nRunEnd - nCurrent < nLeft ? nRunEnd - nCurrent : nLeft);
+            uint8_t nByte = 0;
+            uint32_t const nLastByte = (nCurrent + nRun - 1) >> 1;
+            if (window.Read(nCurrent >> 1, nByte) && nLastByte - window.nBase < window.nSize) {
+                DecodeAdpcmRun(pb, window.pBytes + ((nCurrent >> 1) - window.nBase), nRun, pOut);
+                pOut += nRun;
+                nLeft -= nRun;
+                continue;
+            }
+        }
+        *pOut++ = NextSample(pb, window);
+        --nLeft;
+    }
+}
+
+// One frame of a voice from its input (ReadFrameInput) through its
+// converter and envelope into pOut.
+void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
+{
     if (pb.srcType == AX_SRC_TYPE_NONE) {
         for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
-            pOut[i] = NextSample(pb, window);
+            pOut[i] = input[2 + i];
     } else {
         uint32_t nRatio = static_cast<uint32_t>(pb.src.ratioHi) << 16 | pb.src.ratioLo;
         nRatio = nRatio > kMaxRatio ? kMaxRatio : nRatio;
-        uint32_t nFraction = pb.src.currentAddressFrac;
-        int32_t nCurrent = pb.src.history[0];
-        int32_t nPrevious = pb.src.history[1];
+        uint32_t const nFraction = pb.src.currentAddressFrac;
+        // Each output lies between the sample it last stepped to and the one
+        // before: output i stands (i + 1) steps past the frame's start, a
+        // whole part of samples stepped over and the fraction (at most 2^28,
+        // no wrap).
         for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-            nFraction += nRatio;
-            while (nFraction >= 0x10000u) {
-                nFraction -= 0x10000u;
-                nPrevious = nCurrent;
-                nCurrent = NextSample(pb, window);
-            }
-            pOut[i] = nPrevious + static_cast<int32_t>((static_cast<int64_t>(nCurrent - nPrevious) * nFraction) >> 16);
+            uint32_t const nStep = nFraction + (i + 1) * nRatio;
+            uint32_t const nPosition = 1 + (nStep >> 16);
+            int32_t const nPrevious = input[nPosition - 1];
+            int32_t const nCurrent = input[nPosition];
+            pOut[i] = nPrevious +
+                static_cast<int32_t>((static_cast<int64_t>(nCurrent - nPrevious) * (nStep & 0xFFFFu)) >> 16);
         }
-        pb.src.currentAddressFrac = static_cast<uint16_t>(nFraction);
-        pb.src.history[0] = static_cast<int16_t>(nCurrent);
-        pb.src.history[1] = static_cast<int16_t>(nPrevious);
+        uint32_t const nEnd = nFraction + AX_FRAME_SAMPLES * nRatio;
+        pb.src.currentAddressFrac = static_cast<uint16_t>(nEnd);
+        pb.src.history[0] = input[1 + (nEnd >> 16)];
+        pb.src.history[1] = input[nEnd >> 16];
     }
     int32_t nVolume = pb.ve.currentVolume;
+    if (pb.ve.currentDelta == 0) {
+        // A steady volume: each sample on its own. The product fits 32 bits
+        // (a sample of 16 bits, a volume of 16 bits unsigned).
+        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
+            pOut[i] = Clamp16((pOut[i] * nVolume) >> 15);
+        return;
+    }
     for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
         // 16 bits after the envelope, as the console's voices are, so the
         // mix gains below cannot overflow.
@@ -339,11 +432,13 @@ void MixFrameLocked()
     int32_t right[AX_FRAME_SAMPLES] = {};
     int32_t remote[AX_MAX_REMOTES][AX_FRAME_SAMPLES] = {};
     int32_t voice[AX_FRAME_SAMPLES];
+    VoiceInput input;
     for (AXVPB& vpb : s_voices) {
         AXPB& pb = vpb.pb;
         if (vpb.priority == 0 || pb.state != AX_PB_STATE_RUN)
             continue;
-        RenderVoice(pb, voice);
+        ReadFrameInput(pb, input);
+        RenderVoice(pb, input, voice);
         int32_t const nLeft = pb.mix.vL;
         int32_t const nRight = pb.mix.vR;
         for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {

@@ -103,6 +103,56 @@ TEST_F(StateInfoTest, EveryMachineOfALongOrRingedChainIsOfferedOnceInOrder)
         }
 }
 
+TEST_F(StateInfoTest, TheWalksRememberedLinksFollowEveryChangeOfTheChain)
+{
+    // The walk's links (GetBaseQuick, GetBaseStateQuick) remember what they
+    // last found; after each change of a link they still answer what the
+    // general resolution answers.
+    // Machine i derives from machine i + 1, its state overriding that
+    // machine's state.
+    gcStateMachine* machines[3] = {};
+    gcState* states[3] = {};
+    for (int i = 2; i >= 0; --i) {
+        machines[i] = Machine(static_cast<uint32_t>(3 - i), i < 2 ? machines[i + 1] : nullptr);
+        states[i] = State(*machines[i], "S", i < 2 ? Pair(states[i + 1]) : gcStatePair());
+    }
+    auto [p0, p1, p2] = machines;
+    auto [pS0, pS1, pS2] = states;
+    auto const expectSame = [&](char const* pStep) {
+        SCOPED_TRACE(pStep);
+        for (int nPass = 0; nPass < 2; ++nPass) {
+            for (gcStateMachine const* p : {p0, p1, p2})
+                EXPECT_EQ(p->GetBaseQuick(), p->GetBase());
+            for (gcState const* p : {pS0, pS1, pS2})
+                EXPECT_EQ(p->GetBaseStateQuick(), p->GetBaseState());
+        }
+    };
+    expectSame("as built");
+    EXPECT_EQ(p0->GetBaseQuick(), p1);
+    EXPECT_EQ(pS0->GetBaseStateQuick(), pS1);
+    p0->m_base = cHandleT<gcStateMachine>(p2);
+    pS0->m_baseState = Pair(pS2);
+    expectSame("links moved past a level");
+    EXPECT_EQ(p0->GetBaseQuick(), p2);
+    // A handle to an object of another class, and one to nothing.
+    p0->m_base.m_nHandle = Message(0).m_handle.m_nHandle;
+    pS0->m_baseState.m_handle.m_nHandle = Message(0).m_handle.m_nHandle;
+    expectSame("a handle to another class");
+    EXPECT_EQ(p0->GetBaseQuick(), nullptr);
+    p0->m_base.m_nHandle = 0x00031234u;
+    pS0->m_baseState.m_handle.m_nHandle = 0x00031234u;
+    expectSame("a handle to nothing");
+    // The state at the remembered index no longer carries the id.
+    pS0->m_baseState = Pair(pS1);
+    expectSame("the link back");
+    EXPECT_EQ(pS0->GetBaseStateQuick(), pS1);
+    pS1->m_nId ^= 0x00020000u;
+    expectSame("an id changed at its index");
+    EXPECT_EQ(pS0->GetBaseStateQuick(), nullptr);
+    p1->m_base = cHandleT<gcStateMachine>();
+    expectSame("the base machine removed");
+}
+
 TEST_F(StateInfoTest, AStateLeftWhenTheMachineChainEndsGetsNothing)
 {
     // The current state belongs to a machine outside the instance's chain

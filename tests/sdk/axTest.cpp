@@ -512,6 +512,90 @@ TEST_F(AXTest, TwoRunsGiveTheSameSamples)
     EXPECT_NE(Hash(first), Hash(std::vector<int16_t>(first.size(), 0)));
 }
 
+// Voices of every kind the mixer renders, mixed together for 60 frames (with
+// the remotes): ADPCM that loops (from a frame's start and from inside one)
+// at ratios from a quarter to past the converter's cap, one-shots that end
+// inside a frame and inside a header, ADPCM of random bytes (every
+// predictor and scale, samples that clamp), PCM16 looped and one-shot, no
+// converter, a rising and a falling envelope. The hash was taken from the
+// mixer that decoded sample by sample: decoding runs of samples at once
+// must give these samples bit for bit.
+TEST_F(AXTest, VoicesOfEveryKindMixToTheirRecordedSamples)
+{
+    std::vector<int16_t> const pcm = Sine(14 * 120, 611.0, 14000.0);
+    AXPBADPCM const adpcm = AdpcmTestParameters();
+    uint32_t const nAdpcm = OSCachedToPhysical(Place(AdpcmEncode(adpcm, pcm.data(), pcm.size(), 7))) * 2;
+    std::vector<uint8_t> noise(8 * 90);
+    uint32_t nSeed = 12345;
+    for (uint8_t& n : noise) {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        n = static_cast<uint8_t>(nSeed >> 24);
+    }
+    uint32_t const nNoise = OSCachedToPhysical(Place(noise)) * 2;
+    uint32_t const nPcm = OSCachedToPhysical(PlacePcm(Sine(3000, 250.0, 20000.0))) / 2;
+    struct Case {
+        uint32_t nCurrent, nEnd, nLoop;
+        bool bLoop;
+        uint16_t nFormat;
+        uint32_t nSrcType;
+        float fRatio;
+        int16_t nDelta;
+    };
+    Case const cases[] = {
+        {nAdpcm + 2, nAdpcm + 120 * 16, nAdpcm + 7 * 16, true, AX_PB_FORMAT_ADPCM, AX_SRC_TYPE_LINEAR, 1.0f, 0},
+        {nAdpcm + 37, nAdpcm + 120 * 16, nAdpcm + 14 * 16 + 5, true, AX_PB_FORMAT_ADPCM, AX_SRC_TYPE_LINEAR, 0.25f, 0},
+        {nAdpcm + 400, nAdpcm + 100 * 16 + 9, nAdpcm + 21 * 16, true, AX_PB_FORMAT_ADPCM, AX_SRC_TYPE_LINEAR, 3.7f,
+         -40},
+        {nAdpcm + 5, nAdpcm + 120 * 16, nAdpcm, true, AX_PB_FORMAT_ADPCM, AX_SRC_TYPE_LINEAR, 20.0f, 0},
+        {nAdpcm + 2, nAdpcm + 40 * 16 + 11, nAdpcm, false, AX_PB_FORMAT_ADPCM, AX_SRC_TYPE_LINEAR, 1.9f, 0},
+        {nAdpcm + 18, nAdpcm + 30 * 16 + 1, nAdpcm, false, AX_PB_FORMAT_ADPCM, AX_SRC_TYPE_NONE, 1.0f, 0},
+        {nAdpcm + 100, nAdpcm + 110 * 16, nAdpcm + 50 * 16 + 1, true, AX_PB_FORMAT_ADPCM, AX_SRC_TYPE_NONE, 1.0f, 0},
+        {nNoise + 2, nNoise + 90 * 16, nNoise + 3, true, AX_PB_FORMAT_ADPCM, AX_SRC_TYPE_LINEAR, 1.3f, 0},
+        {nNoise + 77, nNoise + 60 * 16 + 6, nNoise, false, AX_PB_FORMAT_ADPCM, AX_SRC_TYPE_NONE, 1.0f, 25},
+        {nPcm + 10, nPcm + 3000, nPcm + 1000, true, AX_PB_FORMAT_PCM16, AX_SRC_TYPE_LINEAR, 1.6f, 0},
+        {nPcm, nPcm + 2500, nPcm, false, AX_PB_FORMAT_PCM16, AX_SRC_TYPE_NONE, 1.0f, 0},
+    };
+    AXRegisterCallback(MIXUpdateSettings);
+    int nVoice = 0;
+    for (Case const& c : cases) {
+        AXVPB* pVoice = StartVoice(c.nCurrent, c.nEnd, c.nLoop, c.bLoop, c.nFormat, c.nSrcType, c.fRatio);
+        MIXInitChannel(pVoice, 0, -20 * (nVoice % 4), -960, -960, -960, 11 * nVoice, 127, 0);
+        AXPBVE const ve{static_cast<uint16_t>(c.nDelta < 0 ? 0x7FFF : 0x2000), c.nDelta};
+        AXSetVoiceVe(pVoice, &ve);
+        AXSetVoiceRmtOn(pVoice, nVoice % 3 == 0 ? AX_PB_REMOTE_ON : AX_PB_REMOTE_OFF);
+        AXPBRMTMIX rmt{};
+        for (int32_t r = 0; r < AX_MAX_REMOTES; ++r)
+            rmt.vMain[r] = static_cast<uint16_t>(r == nVoice % AX_MAX_REMOTES ? 0x6000 : 0);
+        AXSetVoiceRmtMix(pVoice, &rmt);
+        ++nVoice;
+    }
+    std::vector<int16_t> remote;
+    for (int nFrame = 0; nFrame < 60; ++nFrame) {
+        AXHostMixFrames(1);
+        for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
+            int16_t samples[64];
+            int32_t const n = AXRmtGetSamples(r, samples, 64);
+            remote.insert(remote.end(), samples, samples + n);
+        }
+        AXRmtAdvancePtr(64);
+    }
+    ASSERT_EQ(m_output.size(), 60u * 320u);
+    EXPECT_EQ(Hash(m_output), 6664130766608979162u);
+    EXPECT_EQ(Hash(remote), 11001272387330360215u);
+    // Where each voice stands: its state and its address from its data.
+    std::vector<int16_t> ends;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(nVoice); ++i) {
+        AXPB pb{};
+        ASSERT_TRUE(AXHostGetVoice(i, &pb));
+        Case const& c = cases[i];
+        bool const bNoise = c.nFormat == AX_PB_FORMAT_ADPCM && c.nCurrent >= nNoise && c.nCurrent < nNoise + 90 * 16;
+        uint32_t const nBase = c.nFormat == AX_PB_FORMAT_PCM16 ? nPcm : (bNoise ? nNoise : nAdpcm);
+        ends.push_back(static_cast<int16_t>(pb.state));
+        ends.push_back(static_cast<int16_t>(pb.addr.currentAddress - nBase));
+    }
+    EXPECT_EQ(Hash(ends), 15710450269496274346u);
+}
+
 uint32_t ReadLE32(std::vector<uint8_t> const& bytes, size_t n)
 {
     return bytes[n] | bytes[n + 1] << 8 | bytes[n + 2] << 16 | static_cast<uint32_t>(bytes[n + 3]) << 24;

@@ -1,5 +1,7 @@
 #include "script/values/gcQuickEvaluate.h"
 
+#include "script/gcQuickStatements.h"
+
 #include "tests/fixtures/Owned.h"
 #include "tests/fixtures/script/ScriptFixtures.h"
 
@@ -139,4 +141,65 @@ TEST_F(QuickEvaluateTest, SettingASlotStoresWhatItsSetStores)
     gcQuickSet(*pOther, 3.0f);
     EXPECT_EQ(pOther->m_fValue, 3.0f);
     EXPECT_EQ(pOther->m_nWrites, 1);
+}
+
+TEST_F(QuickEvaluateTest, StatementsRunFromAListAsTheirEvaluateRunsThem)
+{
+    // temp0 = 7; while (temp0 > 0) { temp0 -= 1; if (temp0 == 2) temp1 += 5
+    // else temp2 += 1 }: run from a list (each statement without a virtual
+    // call) and statement by statement through the virtual Evaluate.
+    auto slot = [&](int nIndex) {
+        auto* p = Make<gcValEventVar>();
+        p->m_nSlotIndex = nIndex;
+        return p;
+    };
+    auto number = [&](float f) {
+        auto* p = Make<gcValNumber>();
+        p->SetValue(f);
+        return p;
+    };
+    auto binary = [&](int nOperation, gcExpression* pA, gcExpression* pB) {
+        auto* p = Make<gcValBinaryOp>();
+        p->SetOperation(nOperation);
+        p->SetChild(0, pA);
+        p->SetChild(1, pB);
+        return p;
+    };
+    auto assign = [&](int nOp, int nTarget, gcExpression* pValue) {
+        auto* p = Make<gcDoSetValue>();
+        p->SetOp(nOp);
+        p->SetChild(0, slot(nTarget));
+        p->SetChild(1, pValue);
+        return p;
+    };
+    auto pInit = Own(assign(gcDoSetValue::OP_SET, 0, number(7.0f)));
+    auto pWhile = Own(Make<gcDoWhile>());
+    pWhile->SetChild(0, binary(6, slot(0), number(0.0f)));
+    gcDoSetValue* pStep = assign(gcDoSetValue::OP_SUBTRACT, 0, number(1.0f));
+    auto* pIf = Make<gcDoEvaluation>();
+    pIf->SetChild(0, binary(4, slot(0), number(2.0f)));
+    pIf->GetThen().SetFirst(assign(gcDoSetValue::OP_ADD, 1, number(5.0f)));
+    pIf->GetElse().SetFirst(assign(gcDoSetValue::OP_ADD, 2, number(1.0f)));
+    pStep->SetNext(pIf);
+    pWhile->GetBody().SetFirst(pStep);
+    EXPECT_EQ(pInit->GetQuickKind(), gcExpression::QUICK_SET_VALUE);
+    EXPECT_EQ(pWhile->GetQuickKind(), gcExpression::QUICK_WHILE);
+    EXPECT_EQ(pIf->GetQuickKind(), gcExpression::QUICK_IF);
+
+    auto temps = [](TestFrame const& frame) {
+        return std::vector<float>(std::begin(frame.m_data.m_fTemps), std::end(frame.m_data.m_fTemps));
+    };
+    TestFrame byEvaluate;
+    static_cast<gcExpression const&>(*pInit).Evaluate();
+    static_cast<gcExpression const&>(*pWhile).Evaluate();
+    std::vector<float> const expected = temps(byEvaluate);
+    EXPECT_EQ(expected, (std::vector<float>{0.0f, 5.0f, 6.0f, 0.0f, 0.0f}));
+
+    TestFrame byList;
+    gcExpressionList list(nullptr);
+    pInit->SetNext(pWhile.get());
+    list.SetFirst(pInit.get());
+    list.Evaluate();
+    list.SetFirst(nullptr);
+    EXPECT_EQ(temps(byList), expected);
 }
