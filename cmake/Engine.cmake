@@ -105,6 +105,14 @@ function(engine_test_code target)
   set_target_properties(${target} PROPERTIES ENGINE_TEST_CODE ON)
 endfunction()
 
+# The headers nearly every test file includes (the test framework's is most
+# of a test file's compile time), precompiled once for all the test binaries
+# of the build: the first test binary makes them, the others reuse them
+# (engine_test_binary). For a build without a compiler cache, such as CI's
+# from a cold start: a cache cannot keep compiles that use them.
+option(ENGINE_PRECOMPILED_HEADERS "Precompile the tests' common headers (for builds without a compiler cache)" OFF)
+set(ENGINE_TEST_HEADERS <gtest/gtest.h> <algorithm> <cmath> <functional> <memory> <string> <vector>)
+
 # engine_library(<name> [FOLDERS <folders>...] [DEPENDS <libraries>...] [SYSTEM <host libraries>...]
 #                [EXCLUDE <files>...])
 # Builds every .cpp of the calling folder, or of the named folders below it
@@ -204,6 +212,15 @@ function(engine_test_binary target label)
   cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
   engine_test_code(${target})
+  if(ENGINE_PRECOMPILED_HEADERS)
+    get_property(headers_target GLOBAL PROPERTY ENGINE_TEST_HEADERS_TARGET)
+    if(headers_target)
+      target_precompile_headers(${target} REUSE_FROM ${headers_target})
+    else()
+      target_precompile_headers(${target} PRIVATE ${ENGINE_TEST_HEADERS})
+      set_property(GLOBAL PROPERTY ENGINE_TEST_HEADERS_TARGET ${target})
+    endif()
+  endif()
   target_link_libraries(${target} PRIVATE engine_options engine_test_support
     GTest::gtest_main GTest::gmock)
   engine_link(${target} ${ARG_LIBRARIES})
