@@ -19,7 +19,7 @@
 
 class gcEntityAnimationConfig;
 class gcEntityAttack;
-class gcEntityAttackState;
+struct gcEntityAttackState;
 
 class gcDoEntityPlayAnimation : public gcActionT<gcDoEntityPlayAnimation> {
     // Type id 193, parent gcAction, type flags 128, created by New.

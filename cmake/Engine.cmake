@@ -3,9 +3,14 @@
 # Libraries are static archives linked whole (WHOLE_ARCHIVE): every class
 # registers its type record from a static initialiser in its own source file,
 # and a plain archive would let the linker drop object files that nothing
-# references by name.
+# references by name. With ENGINE_SHARED_LIBRARIES they are shared libraries
+# instead, which always keep every object file: a build of many test or fuzz
+# binaries then holds each library once, not once in every binary (CI's
+# builds; the program of a developer's build stays one static executable).
 
 find_package(Threads REQUIRED)
+
+option(ENGINE_SHARED_LIBRARIES "Build the tree's libraries as shared libraries (CI's builds of many binaries)" OFF)
 
 add_library(engine_options INTERFACE)
 target_compile_options(engine_options INTERFACE
@@ -38,6 +43,16 @@ target_include_directories(engine_options INTERFACE ${PROJECT_SOURCE_DIR})
 # Asserts and the whole-structure validators are on in every build we test.
 target_compile_definitions(engine_options INTERFACE ENGINE_DEBUG=1)
 target_link_libraries(engine_options INTERFACE Threads::Threads)
+if(ENGINE_SHARED_LIBRARIES)
+  # A binary needs every library it links, even one it names no symbol of:
+  # the library's classes register from its static initialisers.
+  target_link_options(engine_options INTERFACE -Wl,--no-as-needed)
+  # Calls within a library bind within it, as in a static build (GCC would
+  # otherwise keep each exported function interposable and never inline it).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(engine_options INTERFACE -fno-semantic-interposition)
+  endif()
+endif()
 # The fuzz build is a sanitizer build: its libraries serve the tests under
 # the sanitizers and the fuzz targets alike.
 if(ENGINE_FUZZ)
@@ -90,6 +105,14 @@ function(engine_test_code target)
   set_target_properties(${target} PROPERTIES ENGINE_TEST_CODE ON)
 endfunction()
 
+# The headers nearly every test file includes (the test framework's is most
+# of a test file's compile time), precompiled once for all the test binaries
+# of the build: the first test binary makes them, the others reuse them
+# (engine_test_binary). For a build without a compiler cache, such as CI's
+# from a cold start: a cache cannot keep compiles that use them.
+option(ENGINE_PRECOMPILED_HEADERS "Precompile the tests' common headers (for builds without a compiler cache)" OFF)
+set(ENGINE_TEST_HEADERS <gtest/gtest.h> <algorithm> <cmath> <functional> <memory> <string> <vector>)
+
 # engine_library(<name> [FOLDERS <folders>...] [DEPENDS <libraries>...] [SYSTEM <host libraries>...]
 #                [EXCLUDE <files>...])
 # Builds every .cpp of the calling folder, or of the named folders below it
@@ -109,7 +132,10 @@ function(engine_library name)
   foreach(file IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
-  if(sources)
+  if(sources AND ENGINE_SHARED_LIBRARIES)
+    add_library(${name} SHARED ${sources})
+    target_link_libraries(${name} PUBLIC engine_options ${ARG_SYSTEM} ${ARG_DEPENDS})
+  elseif(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC engine_options ${ARG_SYSTEM})
     engine_link_whole(${name} PUBLIC ${ARG_DEPENDS})
@@ -121,11 +147,12 @@ function(engine_library name)
   endif()
 endfunction()
 
-# engine_link_whole(<target> <scope> <libraries>...)
+# engine_link_whole(<target> <scope> <libraries>...): links static libraries
+# whole, others as they are.
 function(engine_link_whole target scope)
   foreach(dep IN LISTS ARGN)
     get_target_property(type ${dep} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY")
+    if(NOT type STREQUAL "STATIC_LIBRARY")
       target_link_libraries(${target} ${scope} ${dep})
     else()
       target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
@@ -185,6 +212,15 @@ function(engine_test_binary target label)
   cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
   engine_test_code(${target})
+  if(ENGINE_PRECOMPILED_HEADERS)
+    get_property(headers_target GLOBAL PROPERTY ENGINE_TEST_HEADERS_TARGET)
+    if(headers_target)
+      target_precompile_headers(${target} REUSE_FROM ${headers_target})
+    else()
+      target_precompile_headers(${target} PRIVATE ${ENGINE_TEST_HEADERS})
+      set_property(GLOBAL PROPERTY ENGINE_TEST_HEADERS_TARGET ${target})
+    endif()
+  endif()
   target_link_libraries(${target} PRIVATE engine_options engine_test_support
     GTest::gtest_main GTest::gmock)
   engine_link(${target} ${ARG_LIBRARIES})

@@ -45,7 +45,7 @@
 class cName;
 class cType;
 class eDynamicGeom;
-class eModelAnimationState;
+struct eModelAnimationState;
 class eSound;
 class eSoundData;
 class eWorld;

@@ -77,7 +77,7 @@ public:
     int GetIndex() const;
     cHandleT<gcEntity> GetEntity() const { return m_entity; }
     // Copies the name into pBuffer (s_nNameSize characters of room).
-    void GetName(char* pBuffer) const;
+    void GetName(char* pBuffer) const override;
     using cBase::GetName;
     // The camera of the player's viewport, or null.
     gcCamera* GetCamera() const;

@@ -8,6 +8,7 @@
 // presses its power button (SIGTERM) once the client has ended at its frame
 // limit, so the host is there for the whole of the client's run however
 // slowly either runs.
+#include "game/gcProgram.h"
 #include "sdk/udp.h"
 #include "tests/fixtures/PngReader.h"
 #include "tests/fixtures/TempDir.h"
@@ -18,13 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -57,17 +62,53 @@ unsigned short FreePort()
     return nPort;
 }
 
-// A program started in the background, its stderr in a file.
-struct Started {
-    pid_t pid = -1;
-    fs::path err;
+// A program's stderr as it comes through its pipe: a thread reads the pipe
+// to its end (the program's exit closes it) and wakes whoever waits for a
+// text.
+struct ErrOutput {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string text;
+    bool bEnded = false;
+    std::thread reader;
+
+    explicit ErrOutput(int nPipe) : reader([this, nPipe] { Read(nPipe); }) {}
+    ~ErrOutput() { reader.join(); }
+
+    void Read(int nPipe)
+    {
+        char buffer[4096];
+        for (;;) {
+            ssize_t const nRead = read(nPipe, buffer, sizeof buffer);
+            if (nRead < 0 && errno == EINTR)
+                continue;
+            std::lock_guard const lock(mutex);
+            if (nRead <= 0) {
+                bEnded = true;
+                changed.notify_all();
+                break;
+            }
+            text.append(buffer, static_cast<size_t>(nRead));
+            changed.notify_all();
+        }
+        close(nPipe);
+    }
 };
 
-Started Start(TempDir const& temp, std::string const& name, std::string const& password,
-              std::vector<std::string> const& arguments)
+// A program started in the background. Only Wait reaps it, so that Wait
+// reads its true exit status whatever was asked of it before.
+struct Started {
+    pid_t pid = -1;
+    std::shared_ptr<ErrOutput> err;
+};
+
+Started Start(std::string const& password, std::vector<std::string> const& arguments)
 {
     Started started;
-    started.err = temp.Path() / (name + "-err.txt");
+    // Closed on exec: no other program started here holds the pipe open.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        std::abort();
     started.pid = fork();
     if (started.pid == 0) {
         setenv("ENGINE_NET_PASSWORD", password.c_str(), 1);
@@ -76,34 +117,49 @@ Started Start(TempDir const& temp, std::string const& name, std::string const& p
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         freopen("/dev/null", "w", stdout);
-        freopen(started.err.c_str(), "w", stderr);
+        dup2(fds[1], STDERR_FILENO);
         execv(ENGINE_GAME_PROGRAM, argv.data());
         _exit(127);
     }
+    close(fds[1]);
+    started.err = std::make_shared<ErrOutput>(fds[0]);
     return started;
 }
 
-// The exit status of the program, waited for.
+// The exit status of the program, waited for; -1 when it did not exit.
 int Wait(Started const& started)
 {
     int nStatus = 0;
-    waitpid(started.pid, &nStatus, 0);
+    if (waitpid(started.pid, &nStatus, 0) != started.pid)
+        return -1;
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
 
 // Waits until the program's stderr holds one of the texts (its index) or the
-// program ended (-1): decided by what the program wrote, polled.
+// program ended (-1): decided by what the program wrote, woken by each write.
 int WaitForLine(Started const& started, std::vector<std::string> const& texts)
 {
-    for (;;) {
-        std::string const err = ReadAll(started.err);
+    ErrOutput& err = *started.err;
+    int nSeen = -1;
+    std::unique_lock lock(err.mutex);
+    err.changed.wait(lock, [&] {
         for (size_t i = 0; i < texts.size(); ++i)
-            if (err.find(texts[i]) != std::string::npos)
-                return static_cast<int>(i);
-        if (waitpid(started.pid, nullptr, WNOHANG) == started.pid)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+            if (err.text.find(texts[i]) != std::string::npos) {
+                nSeen = static_cast<int>(i);
+                return true;
+            }
+        return err.bEnded;
+    });
+    return nSeen;
+}
+
+// All the program wrote on stderr, once it has ended.
+std::string ErrText(Started const& started)
+{
+    ErrOutput& err = *started.err;
+    std::unique_lock lock(err.mutex);
+    err.changed.wait(lock, [&] { return err.bEnded; });
+    return err.text;
 }
 
 // A disc of the sample game whose network record names the port, with the
@@ -133,25 +189,29 @@ std::vector<std::string> ProgramArguments(TempDir const& temp, NetworkDisc const
 
 // A host that hosts: started, and its "hosting" line seen. Another free port
 // is tried when the one chosen was taken meanwhile (the host then plays
-// alone and is ended).
+// alone and is ended); a host that ended before either line failed to start.
 struct Host {
     Started program;
     bool bHosting = false;
+    // The exit status of a host that does not host.
+    int nStatus = -1;
 };
 
 Host StartHost(TempDir const& temp, NetworkDisc& disc)
 {
     Host host;
-    for (int nTry = 0; nTry < 5 && !host.bHosting; ++nTry) {
+    for (int nTry = 0; nTry < 5; ++nTry) {
         if (nTry > 0)
             disc = NetworkDisc(temp, FreePort());
-        host.program = Start(temp, "host", kPassword, ProgramArguments(temp, disc, "host", kHostFrames, "/host"));
+        host.program = Start(kPassword, ProgramArguments(temp, disc, "host", kHostFrames, "/host"));
         int const nSeen = WaitForLine(host.program, {"net: hosting on port", "net: cannot host"});
         host.bHosting = nSeen == 0;
-        if (!host.bHosting) {
-            kill(host.program.pid, SIGTERM);
-            Wait(host.program);
-        }
+        if (host.bHosting)
+            break;
+        kill(host.program.pid, SIGTERM);
+        host.nStatus = Wait(host.program);
+        if (nSeen < 0)
+            break;
     }
     return host;
 }
@@ -214,15 +274,15 @@ PairRun RunPair(std::string const& clientPassword, int nClientFrames)
     run.bHosting = disc.bWritten && host.bHosting;
     run.nPort = disc.nPort;
     if (!run.bHosting) {
-        run.hostErr = ReadAll(host.program.err);
+        run.hostErr = ErrText(host.program);
         return run;
     }
-    Started const client = Start(temp, "client", clientPassword,
-                                 ProgramArguments(temp, disc, "client", nClientFrames, "/connect=127.0.0.1"));
+    Started const client =
+        Start(clientPassword, ProgramArguments(temp, disc, "client", nClientFrames, "/connect=127.0.0.1"));
     run.nClientStatus = Wait(client);
     run.nHostStatus = StopHost(host);
-    run.clientErr = ReadAll(client.err);
-    run.hostErr = ReadAll(host.program.err);
+    run.clientErr = ErrText(client);
+    run.hostErr = ErrText(host.program);
     run.frames = ReadClientFrames(temp.Path() / "frames", nClientFrames);
     return run;
 }
@@ -269,14 +329,29 @@ TEST(SampleNetwork, AClientWithoutAHostTimesOut)
     NetworkDisc const disc(temp, FreePort());
     ASSERT_TRUE(disc.bWritten);
     Started const client =
-        Start(temp, "client", kPassword, ProgramArguments(temp, disc, "client", kNoHostFrames, "/connect=127.0.0.1"));
+        Start(kPassword, ProgramArguments(temp, disc, "client", kNoHostFrames, "/connect=127.0.0.1"));
     EXPECT_EQ(Wait(client), 0);
-    std::string const clientErr = ReadAll(client.err);
+    std::string const clientErr = ErrText(client);
     SCOPED_TRACE(clientErr);
     EXPECT_TRUE(Holds(clientErr, "net: connecting to 127.0.0.1:" + std::to_string(disc.nPort)));
     EXPECT_TRUE(Holds(clientErr, "timed out"));
     EXPECT_FALSE(Holds(clientErr, "net: connected"));
     EXPECT_EQ(ReadClientFrames(temp.Path() / "frames", kNoHostFrames).nDrawn, 0) << "no map";
+}
+
+// A host that ends before it hosts (here: its disc's folder is empty) is not
+// tried again, and reports the status it ended with.
+TEST(SampleNetwork, AHostThatCannotStartReportsItsExitStatus)
+{
+    TempDir const temp;
+    NetworkDisc disc(temp, FreePort());
+    ASSERT_TRUE(disc.bWritten);
+    fs::remove_all(disc.disc);
+    fs::create_directories(disc.disc);
+    Host const host = StartHost(temp, disc);
+    EXPECT_FALSE(host.bHosting);
+    EXPECT_EQ(host.nStatus, gcProgramStatus_StartUpFailed);
+    EXPECT_TRUE(Holds(ErrText(host.program), "holds no disc")) << ErrText(host.program);
 }
 
 } // namespace

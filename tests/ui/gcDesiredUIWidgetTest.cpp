@@ -97,7 +97,7 @@ protected:
     gcUIDialog* Named(gcUIDialog* pDialog, char const* pName)
     {
         cName name;
-        name.Set(pName);
+        name.Set("%s", pName);
         pDialog->SetName(name);
         return pDialog;
     }
@@ -105,7 +105,7 @@ protected:
     {
         TestUIWidget* pWidget = Widget(dialog);
         cName name;
-        name.Set(pName);
+        name.Set("%s", pName);
         pWidget->SetName(name);
         return pWidget;
     }

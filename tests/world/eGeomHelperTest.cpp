@@ -24,8 +24,9 @@ template <class T>
 T const& As(OwnedHelper const& p)
 {
     EXPECT_NE(p, nullptr);
-    EXPECT_EQ(typeid(*p), typeid(T));
-    return static_cast<T const&>(*p);
+    eGeomHelper const& helper = *p;
+    EXPECT_EQ(typeid(helper), typeid(T));
+    return static_cast<T const&>(helper);
 }
 
 // Base fields that differ from every default.
@@ -283,7 +284,8 @@ TEST(eGeomHelper, CloneCopiesEveryFieldOfEachKind)
         SetBase(*pHelper);
         OwnedHelper pClone(pHelper->Clone());
         ASSERT_NE(pClone, nullptr);
-        EXPECT_EQ(typeid(*pClone), typeid(*pHelper));
+        eGeomHelper const& clone = *pClone;
+        EXPECT_EQ(typeid(clone), typeid(*pHelper));
         ExpectBase(*pClone);
     }
 }

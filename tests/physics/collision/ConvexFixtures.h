@@ -27,16 +27,30 @@ inline mOCS Turned(mVec3 axis, float degrees, mVec3 const& position)
     return frame;
 }
 
+// A vector of three draws, made one after another in a set order (the
+// arguments of one call are evaluated in the order each compiler picks, so
+// mVec3(draw(), draw(), draw()) gives other vectors under another compiler).
+// z is drawn first: the seeded tests' pinned results were made in that order.
+template <class Draw>
+mVec3 DrawnVec3(Draw&& draw)
+{
+    float const z = draw();
+    float const y = draw();
+    float const x = draw();
+    return mVec3(x, y, z);
+}
+
 // A frame turned about a random axis by a random angle, placed at random
 // within spread of the origin on each axis.
 inline mOCS RandomFrame(std::mt19937& rng, float spread)
 {
     std::uniform_real_distribution<float> unit(-1, 1);
     std::uniform_real_distribution<float> angle(0, 180);
-    mVec3 axis(unit(rng), unit(rng), unit(rng));
+    mVec3 axis = DrawnVec3([&] { return unit(rng); });
     if (axis.Normalize() == 0)
         axis = mVec3(0, 0, 1);
-    return Turned(axis, angle(rng), mVec3(spread * unit(rng), spread * unit(rng), spread * unit(rng)));
+    mVec3 const position = DrawnVec3([&] { return spread * unit(rng); });
+    return Turned(axis, angle(rng), position);
 }
 
 struct Sphere : eSphereShape {

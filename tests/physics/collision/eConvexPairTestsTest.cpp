@@ -598,7 +598,7 @@ TEST(eConvexPairTests, DedicatedAndGenericTestsAgreeOnRandomPairs)
     for (int trial = 0; trial < 3000; ++trial) {
         int const kind = trial % kPairKinds;
         SCOPED_TRACE(testing::Message() << kPairNames[kind] << " trial " << trial);
-        mVec3 const ha(size(rng), size(rng), size(rng)), hb(size(rng), size(rng), size(rng));
+        mVec3 const ha = DrawnVec3([&] { return size(rng); }), hb = DrawnVec3([&] { return size(rng); });
         float const ra = size(rng) * 0.7f, rb = size(rng) * 0.7f, la = size(rng), lb = size(rng);
         mOCS const fa = RandomFrame(rng, 0.5f);
         mOCS const fb = RandomFrame(rng, 2.5f);

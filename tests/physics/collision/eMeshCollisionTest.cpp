@@ -68,8 +68,10 @@ TEST(eTriangleTests, DedicatedAndGenericAgreeOnRandomPlacements)
     for (int trial = 0; trial < 4000; ++trial) {
         int const kind = trial % 4;
         SCOPED_TRACE(testing::Message() << names[kind] << " trial " << trial);
-        MeshTri tri{mVec3(unit(rng), unit(rng), 0.3f * unit(rng)), mVec3(2 + unit(rng), unit(rng), 0.3f * unit(rng)),
-                    mVec3(unit(rng), 2 + unit(rng), 0.3f * unit(rng))};
+        mVec3 const a = DrawnVec3([&] { return unit(rng); });
+        mVec3 const b = DrawnVec3([&] { return unit(rng); });
+        mVec3 const c = DrawnVec3([&] { return unit(rng); });
+        MeshTri tri{mVec3(a.x, a.y, 0.3f * a.z), mVec3(2 + b.x, b.y, 0.3f * b.z), mVec3(c.x, 2 + c.y, 0.3f * c.z)};
         Mesh const mesh({tri});
         mOCS const meshFrame = RandomFrame(rng, 3.0f);
         mOCS local = RandomFrame(rng, 1.0f);

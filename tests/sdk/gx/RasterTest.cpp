@@ -134,11 +134,9 @@ TEST_F(RasterTest, TrianglesSharingEdgesCoverEachPixelOnce)
         Triangle(cx, cy, ring[i][0], ring[i][1], ring[i + 1][0], ring[i + 1][1], one);
     Triangle(300, 299.5f, 340.5f, 299.5f, 340.5f, 333.3f, one);
     Triangle(300, 299.5f, 340.5f, 333.3f, 300, 333.3f, one);
-    uint32_t nHit = 0;
     for (uint32_t y = 0; y < kHeight; ++y)
         for (uint32_t x = 0; x < kWidth; ++x) {
             ASSERT_LE(At(x, y).r, 1) << x << ',' << y;
-            nHit += At(x, y).r;
         }
     // No pixel missing inside either shape: the centre region and the
     // square's rows are solid.
