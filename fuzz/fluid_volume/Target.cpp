@@ -109,7 +109,11 @@ void ExerciseTemplate(eDynamicFluidTemplate& fluidTemplate)
     float const hx = 0.5f * fluidTemplate.m_fSizeX;
     float const hy = 0.5f * fluidTemplate.m_fSizeY;
     float const hz = 0.5f * fluidTemplate.m_fSizeZ;
-    FuzzCheck(SameBits(pBox->m_fRadius, std::sqrt(hx * hx + hy * hy + hz * hz)), "a box radius off its half diagonal");
+    // Sizes that are not numbers give a radius that is not one either; which
+    // NaN's bits depends on the order the compiler adds in.
+    float const fHalfDiagonal = std::sqrt(hx * hx + hy * hy + hz * hz);
+    FuzzCheck(std::isnan(fHalfDiagonal) ? std::isnan(pBox->m_fRadius) : SameBits(pBox->m_fRadius, fHalfDiagonal),
+              "a box radius off its half diagonal");
     eFluidVolume const& fluid = *pBox->m_pFluidVolume;
     FuzzCheck(SameBits(fluid.m_fDensity, fluidTemplate.m_fDensity), "a box without the template's density");
     bool const bSound = std::isfinite(hx) && std::isfinite(hy) && std::isfinite(hz) && hx > 0.0f && hy > 0.0f &&
