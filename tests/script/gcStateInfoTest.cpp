@@ -116,8 +116,12 @@ TEST_F(StateInfoTest, TheWalksRememberedLinksFollowEveryChangeOfTheChain)
         machines[i] = Machine(static_cast<uint32_t>(3 - i), i < 2 ? machines[i + 1] : nullptr);
         states[i] = State(*machines[i], "S", i < 2 ? Pair(states[i + 1]) : gcStatePair());
     }
-    auto [p0, p1, p2] = machines;
-    auto [pS0, pS1, pS2] = states;
+    gcStateMachine* const p0 = machines[0];
+    gcStateMachine* const p1 = machines[1];
+    gcStateMachine* const p2 = machines[2];
+    gcState* const pS0 = states[0];
+    gcState* const pS1 = states[1];
+    gcState* const pS2 = states[2];
     auto const expectSame = [&](char const* pStep) {
         SCOPED_TRACE(pStep);
         for (int nPass = 0; nPass < 2; ++nPass) {
