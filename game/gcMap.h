@@ -187,6 +187,8 @@ public:
     // regions it takes (TakeInitialRegions). False when the file does not
     // load. On the main thread.
     bool Load(bool bRegions);
+    // The object's own-file load stays callable beside the two above.
+    using gcRegionBase::Load;
     // The same on the loader thread, with the initial regions its job
     // carries (null: no regions): their two regions, else their region set,
     // else the map's start region set.

@@ -81,6 +81,8 @@ public:
 
     // Resets both faders; the dialogs are not touched.
     void Reset();
+    // The pool reset of every object stays callable beside it.
+    using cBase::Reset;
     gcUIFader& GetLetterboxFader() { return m_letterboxFader; }
     gcUIFader& GetScreenFader() { return m_screenFader; }
 

@@ -161,7 +161,7 @@ protected:
     {
         Owned<Movie> pAction = New<Movie>();
         pAction->m_nOp = nOp;
-        pAction->m_name.Set(pName);
+        pAction->m_name.Set("%s", pName);
         return pAction;
     }
     // Evaluates the action (always 0.0) and tells whether it went on to play.

@@ -60,8 +60,13 @@ TEST(cName, SetFormatsAndCutsToNineteenCharacters)
     name.Set("xy");
     EXPECT_EQ(TextBytes(name), std::string("xy") + std::string(18, '\0'));
 
+    // A null format is the empty name (the format attribute's check is for
+    // literal text; this call is the null case itself).
     char const* pNoFormat = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     name.Set(pNoFormat);
+#pragma GCC diagnostic pop
     EXPECT_TRUE(name.IsEmpty());
     EXPECT_EQ(name.GetHash(), 0u);
     EXPECT_EQ(TextBytes(name), std::string(20, '\0'));
