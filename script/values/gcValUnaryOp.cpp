@@ -18,7 +18,10 @@ constexpr unsigned int kVersion = 1;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 
-float Value(gcExpression const* pOperand) { return pOperand ? gcQuickEvaluate(*pOperand) : 0.0f; }
+float Value(gcExpression const* pOperand)
+{
+    return pOperand ? gcQuickEvaluate(*pOperand, gcEvent::GetCurStackData()) : 0.0f;
+}
 
 float Truth(bool b) { return b ? 1.0f : 0.0f; }
 
@@ -164,7 +167,9 @@ void gcValBinaryOp::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVi
     m_operands.VisitReferences(nMask, this, pVisitor, pData, nFlags);
 }
 
-float gcValBinaryOp::Evaluate() const { return gcQuickBinaryOp(*this); }
+float gcValBinaryOp::Evaluate() const { return EvaluateIn(gcEvent::GetCurStackData()); }
+
+float gcValBinaryOp::EvaluateIn(gcEventStackData* pData) const { return gcQuickBinaryOp(*this, pData); }
 
 float gcValBinaryOp::ApplyRare(int nOperation, float a, float b)
 {
