@@ -115,9 +115,8 @@ void gcCompiledLoop::CompileValueInto(gcExpression const* pValue, float* pDestin
         pOp->m_pDestination = pDestination;
         return;
     }
-    auto const* pOperator = pValue->GetQuickKind() == gcExpression::QUICK_BINARY_OP
-                                ? static_cast<gcValBinaryOp const*>(pValue)
-                                : nullptr;
+    auto const* pOperator =
+        pValue->GetQuickKind() == gcExpression::QUICK_BINARY_OP ? static_cast<gcValBinaryOp const*>(pValue) : nullptr;
     // And and or read operand 1 only as operand 0 decides: lowered only when
     // reading it has no effect.
     int const nOperation = pOperator ? pOperator->GetOperation() : -1;

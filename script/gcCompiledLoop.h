@@ -1,7 +1,10 @@
 #pragma once
 // The compiled form of a while loop: once a loop has run its first pass, its
 // condition and body are lowered into a flat list of operations on float
-// cells, which the remaining passes run without walking the tree.
+// cells, which the remaining passes run without walking the tree (a loop of
+// one pass costs nothing more). The form lives on the stack of the loop's
+// run and is made afresh by every run: nothing is allocated or kept, so no
+// change of the tree between runs can leave it stale.
 //
 // A cell is a frame slot (its address in the running frame's stack data,
 // resolved once per loop), a number (its address in the number's node), an

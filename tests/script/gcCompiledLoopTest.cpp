@@ -240,16 +240,17 @@ TEST_F(CompiledLoopTest, BranchesInnerLoopsBreakAndDisabledStatementsRunAsByTheT
     // if (temp0 == 7) { S4; break; S5 }; temp0 = temp0 + 1 }
     // The frame's iterator before the loop, which the loop restores.
     auto pIterator = Own(Other());
-    auto pLoop = Own(While(
-        Op(kLess, Slot(0), Number(9.0f)),
-        {Set(Slot(1), Op(kMultiply, Slot(0), Number(2.0f))),
-         If(Op(kGreater, Slot(1), Number(6.0f)), {Set(Slot(2), Op(kAdd, Slot(2), Number(1.0f))), Statement(1)},
-            {Assign(gcDoSetValue::OP_SUBTRACT, Slot(3), Number(0.5f)), Statement(2)}),
-         Set(Slot(4), Number(0.0f)),
-         While(Op(kLess, Slot(4), Slot(0)),
-               {Assign(gcDoSetValue::OP_ADD, Slot(4), Number(1.0f)), Assign(gcDoSetValue::OP_ADD, Param(0), Number(1.0f))}),
-         Disabled(3), If(Op(kEqual, Slot(0), Number(7.0f)), {Statement(4), Make<gcDoBreak>(), Statement(5)}),
-         Set(Slot(0), Op(kAdd, Slot(0), Number(1.0f)))}));
+    auto pLoop = Own(
+        While(Op(kLess, Slot(0), Number(9.0f)),
+              {Set(Slot(1), Op(kMultiply, Slot(0), Number(2.0f))),
+               If(Op(kGreater, Slot(1), Number(6.0f)), {Set(Slot(2), Op(kAdd, Slot(2), Number(1.0f))), Statement(1)},
+                  {Assign(gcDoSetValue::OP_SUBTRACT, Slot(3), Number(0.5f)), Statement(2)}),
+               Set(Slot(4), Number(0.0f)),
+               While(Op(kLess, Slot(4), Slot(0)),
+                     {Assign(gcDoSetValue::OP_ADD, Slot(4), Number(1.0f)),
+                      Assign(gcDoSetValue::OP_ADD, Param(0), Number(1.0f))}),
+               Disabled(3), If(Op(kEqual, Slot(0), Number(7.0f)), {Statement(4), Make<gcDoBreak>(), Statement(5)}),
+               Set(Slot(0), Op(kAdd, Slot(0), Number(1.0f)))}));
     Outcome const full = ExpectSameAsTree(*pLoop, Budgets(120));
     // temp0 stops at 7 by the break; param0 gained 0 + 1 + ... + 7.
     EXPECT_EQ(std::bit_cast<float>(full.slots[4]), 7.0f);
@@ -298,7 +299,8 @@ TEST_F(CompiledLoopTest, EveryOperationGivesWhatTheTreeGivesAndReadsTheSameOpera
         auto pLoop = Own(While(
             Op(kLess, Slot(0), Number(6.0f)),
             {Assign(gcDoSetValue::OP_ADD, Param(0), Op(nOperation, Op(kSubtract, Slot(0), Number(2.0f)), Number(1.5f))),
-             Assign(gcDoSetValue::OP_ADD, Param(1), Op(nOperation, Op(kSubtract, Slot(0), Number(3.0f)), Literal(2.0f))),
+             Assign(gcDoSetValue::OP_ADD, Param(1),
+                    Op(nOperation, Op(kSubtract, Slot(0), Number(3.0f)), Literal(2.0f))),
              Assign(gcDoSetValue::OP_ADD, Param(2), Op(nOperation, nullptr, nullptr)),
              Set(Slot(1), Op(nOperation, Number(kNaN), Slot(0))),
              Set(Slot(2), Op(nOperation, Literal(-3.0f), Op(nOperation, Slot(0), Slot(1)))),
@@ -310,9 +312,10 @@ TEST_F(CompiledLoopTest, EveryOperationGivesWhatTheTreeGivesAndReadsTheSameOpera
 TEST_F(CompiledLoopTest, ReturnAndThePassLimitEndTheLoopAsInTheTree)
 {
     // while (temp0 < 10) { temp0 += 1; if (temp0 == 4) { return temp0 * 3 } }
-    auto pReturning = Own(While(Op(kLess, Slot(0), Number(10.0f)),
-                                {Assign(gcDoSetValue::OP_ADD, Slot(0), Number(1.0f)),
-                                 If(Op(kEqual, Slot(0), Number(4.0f)), {Return(Op(kMultiply, Slot(0), Number(3.0f)))})}));
+    auto pReturning =
+        Own(While(Op(kLess, Slot(0), Number(10.0f)),
+                  {Assign(gcDoSetValue::OP_ADD, Slot(0), Number(1.0f)),
+                   If(Op(kEqual, Slot(0), Number(4.0f)), {Return(Op(kMultiply, Slot(0), Number(3.0f)))})}));
     Outcome const returned = ExpectSameAsTree(*pReturning, Budgets(20));
     EXPECT_EQ(returned.nFlags, gcEventStackData::s_nReturn);
     EXPECT_EQ(std::bit_cast<float>(returned.slots[10]), 12.0f);
