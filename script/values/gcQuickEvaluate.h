@@ -4,15 +4,15 @@
 // own operands go the same way); every other value through its Evaluate.
 // Each gives exactly what Evaluate gives, and sets what Set sets.
 //
-// pData is the running frame's stack data, null when no script runs: the
-// interpreter finds it once per list and hands it down, where Evaluate finds
-// it at every slot. Both are the same, since a nested run restores the frame
-// before it returns.
+// pData is the running frame's stack data (by default found at the call),
+// null when no script runs: the interpreter finds it once per list and hands
+// it down, where Evaluate finds it at every slot. Both are the same, since a
+// nested run restores the frame before it returns.
 #include "script/gcLValue.h"
 #include "script/values/gcValUnaryOp.h"
 #include "script/values/gcValVariable.h"
 
-inline float gcQuickEvaluate(gcExpression const& value, gcEventStackData* pData)
+inline float gcQuickEvaluate(gcExpression const& value, gcEventStackData* pData = gcEvent::GetCurStackData())
 {
     switch (value.GetQuickKind()) {
     case gcExpression::QUICK_NUMBER: return static_cast<gcValNumber const&>(value).GetValue();
@@ -23,7 +23,7 @@ inline float gcQuickEvaluate(gcExpression const& value, gcEventStackData* pData)
     }
 }
 
-inline void gcQuickSet(gcLValue& target, float fValue, gcEventStackData* pData)
+inline void gcQuickSet(gcLValue& target, float fValue, gcEventStackData* pData = gcEvent::GetCurStackData())
 {
     if (target.GetQuickKind() == gcExpression::QUICK_EVENT_VAR)
         static_cast<gcValEventVar&>(target).SetIn(pData, fValue);
@@ -45,7 +45,8 @@ inline void gcQuickSet(gcLValue& target, float fValue, gcEventStackData* pData)
 
 // gcQuickEvaluate with a binary operator's body inlined: for the value a
 // statement reads (an assignment's, a condition).
-[[gnu::always_inline]] inline float gcQuickEvaluateTop(gcExpression const& value, gcEventStackData* pData)
+[[gnu::always_inline]] inline float gcQuickEvaluateTop(gcExpression const& value,
+                                                       gcEventStackData* pData = gcEvent::GetCurStackData())
 {
     if (value.GetQuickKind() == gcExpression::QUICK_BINARY_OP)
         return gcQuickBinaryOp(static_cast<gcValBinaryOp const&>(value), pData);

@@ -18,10 +18,7 @@ constexpr unsigned int kVersion = 1;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 
-float Value(gcExpression const* pOperand)
-{
-    return pOperand ? gcQuickEvaluate(*pOperand, gcEvent::GetCurStackData()) : 0.0f;
-}
+float Value(gcExpression const* pOperand) { return pOperand ? gcQuickEvaluate(*pOperand) : 0.0f; }
 
 float Truth(bool b) { return b ? 1.0f : 0.0f; }
 

@@ -25,8 +25,8 @@ void ExpectSameAsEvaluate(gcExpression const& value)
 {
     gcExpression const& general = value;
     uint32_t const nExpected = std::bit_cast<uint32_t>(general.Evaluate());
-    EXPECT_EQ(std::bit_cast<uint32_t>(gcQuickEvaluate(value, gcEvent::GetCurStackData())), nExpected);
-    EXPECT_EQ(std::bit_cast<uint32_t>(gcQuickEvaluateTop(value, gcEvent::GetCurStackData())), nExpected);
+    EXPECT_EQ(std::bit_cast<uint32_t>(gcQuickEvaluate(value)), nExpected);
+    EXPECT_EQ(std::bit_cast<uint32_t>(gcQuickEvaluateTop(value)), nExpected);
 }
 
 void FillSlots(TestFrame& frame)
@@ -65,8 +65,8 @@ TEST_F(QuickEvaluateTest, EveryKindOfValueGivesWhatItsEvaluateGives)
     auto pLiteral = Own(Make<gcTestLiteral>());
     pLiteral->m_fValue = 4.0f;
     EXPECT_EQ(pLiteral->GetQuickKind(), gcExpression::QUICK_NONE);
-    EXPECT_EQ(gcQuickEvaluate(*pLiteral, gcEvent::GetCurStackData()), 4.0f);
-    EXPECT_EQ(gcQuickEvaluateTop(*pLiteral, gcEvent::GetCurStackData()), 4.0f);
+    EXPECT_EQ(gcQuickEvaluate(*pLiteral), 4.0f);
+    EXPECT_EQ(gcQuickEvaluateTop(*pLiteral), 4.0f);
     EXPECT_EQ(pLiteral->m_nEvaluations, 2);
 }
 
@@ -104,8 +104,7 @@ TEST_F(QuickEvaluateTest, OperatorsGiveWhatTheirEvaluateGivesAndEvaluateTheSameO
                 gcExpression const& general = *pOp;
                 float const fExpected = general.Evaluate();
                 int const nExpectedRuns = pCounted ? pCounted->m_nEvaluations : 0;
-                for (float fQuick : {gcQuickEvaluate(*pOp, gcEvent::GetCurStackData()),
-                                     gcQuickEvaluateTop(*pOp, gcEvent::GetCurStackData())}) {
+                for (float fQuick : {gcQuickEvaluate(*pOp), gcQuickEvaluateTop(*pOp)}) {
                     EXPECT_EQ(std::bit_cast<uint32_t>(fQuick), std::bit_cast<uint32_t>(fExpected));
                 }
                 if (pCounted) {
@@ -129,7 +128,7 @@ TEST_F(QuickEvaluateTest, SettingASlotStoresWhatItsSetStores)
                 gcEventStackData const expected = general.m_data;
                 bool const bExpectedHandled = general.m_params.m_bHandled;
                 FillSlots(general);
-                gcQuickSet(*pSlot, f, gcEvent::GetCurStackData());
+                gcQuickSet(*pSlot, f);
                 EXPECT_EQ(std::vector<float>(std::begin(general.m_data.m_fParams), std::end(general.m_data.m_fParams)),
                           std::vector<float>(std::begin(expected.m_fParams), std::end(expected.m_fParams)));
                 EXPECT_EQ(std::vector<float>(std::begin(general.m_data.m_fTemps), std::end(general.m_data.m_fTemps)),
@@ -139,7 +138,7 @@ TEST_F(QuickEvaluateTest, SettingASlotStoresWhatItsSetStores)
     // Another settable class through its own Set.
     TestFrame frame;
     auto pOther = Own(Make<gcTestLValue>());
-    gcQuickSet(*pOther, 3.0f, gcEvent::GetCurStackData());
+    gcQuickSet(*pOther, 3.0f);
     EXPECT_EQ(pOther->m_fValue, 3.0f);
     EXPECT_EQ(pOther->m_nWrites, 1);
 }
