@@ -205,37 +205,6 @@ int16_t NextSample(AXPB& pb, Window& window)
 // converter's largest step.
 constexpr uint32_t kMaxFrameInput = AX_FRAME_SAMPLES * (kMaxRatio >> 16);
 
-// nCount samples of the ADPCM frame the voice stands in, from its address
-// on, their bytes at pBytes (the address's byte first): what as many calls
-// of NextSample give, the frame's predictor and scale read once and the
-// history kept in registers. The caller keeps the run inside the frame's
-// samples and before the end.
-void DecodeAdpcmRun(AXPB& pb, uint8_t const* pBytes, uint32_t nCount, int16_t* pOut)
-{
-    uint32_t const nFirst = pb.addr.currentAddress;
-    uint32_t const nPredictor = (pb.adpcm.predScale >> 4) & 7u;
-    uint32_t const nScale = pb.adpcm.predScale & 15u;
-    int64_t const c1 = static_cast<int16_t>(pb.adpcm.a[nPredictor][0]);
-    int64_t const c2 = static_cast<int16_t>(pb.adpcm.a[nPredictor][1]);
-    int64_t h1 = static_cast<int16_t>(pb.adpcm.yn1);
-    int64_t h2 = static_cast<int16_t>(pb.adpcm.yn2);
-    for (uint32_t i = 0; i < nCount; ++i) {
-        uint32_t const nAddress = nFirst + i;
-        uint8_t const nByte = pBytes[(nAddress >> 1) - (nFirst >> 1)];
-        int32_t const nNibble = (nAddress & 1u) ? (nByte & 0xF) : (nByte >> 4);
-        int64_t const nSigned = nNibble >= 8 ? nNibble - 16 : nNibble;
-        int64_t nValue = ((nSigned << nScale) << 11) + c1 * h1 + c2 * h2 + 1024;
-        nValue >>= 11;
-        nValue = nValue < -32768 ? -32768 : (nValue > 32767 ? 32767 : nValue);
-        h2 = h1;
-        h1 = nValue;
-        pOut[i] = static_cast<int16_t>(nValue);
-    }
-    pb.adpcm.yn1 = static_cast<uint16_t>(h1);
-    pb.adpcm.yn2 = static_cast<uint16_t>(h2);
-    pb.addr.currentAddress = nFirst + nCount;
-}
-
 // A voice's input for one frame: the converter's history (two samples),
 // then the samples the frame steps over.
 using VoiceInput = int16_t[2 + kMaxFrameInput];
@@ -250,42 +219,214 @@ uint32_t FrameInputCount(AXPB const& pb)
     return (pb.src.currentAddressFrac + AX_FRAME_SAMPLES * (nRatio > kMaxRatio ? kMaxRatio : nRatio)) >> 16;
 }
 
-// The voice's history and input for one frame, the samples as as many
-// calls of NextSample give them: the samples of an ADPCM frame in runs, its
-// header, the end, the loop and PCM16 one by one.
-void ReadFrameInput(AXPB& pb, VoiceInput& input)
+// One ADPCM sample from its nibble (0 to 15), the frame's shift (scale +
+// 11) and coefficients and the history, as NextSample computes it. The part
+// known a sample ahead is summed first: only c1 * h1 waits for the sample
+// before.
+[[gnu::always_inline]] inline int64_t DecodeAdpcmSample(int32_t nNibble, uint32_t nShift, int64_t c1, int64_t c2,
+                                                        int64_t h1, int64_t h2)
 {
-    input[0] = pb.src.history[1];
-    input[1] = pb.src.history[0];
-    int16_t* pOut = input + 2;
-    Window window;
-    for (uint32_t nLeft = FrameInputCount(pb); nLeft != 0;) {
-        if (pb.state != AX_PB_STATE_RUN) {
-            std::memset(pOut, 0, nLeft * sizeof(int16_t));
-            return;
-        }
-        AXPBADDR const& addr = pb.addr;
-        uint32_t const nCurrent = addr.currentAddress;
-        if (addr.format != AX_PB_FORMAT_PCM16 && (nCurrent & 15u) >= 2 && nCurrent < addr.endAddress) {
-            // The rest of the frame (16 nibbles) before the end.
-            uint64_t const nFrameEnd = (uint64_t{nCurrent} | 15u) + 1;
-            uint64_t const nRunEnd = nFrameEnd < addr.endAddress ? nFrameEnd : addr.endAddress;
-            uint32_t const nRun = static_cast<uint32_t>(nRunEnd - nCurrent < nLeft ? nRunEnd - nCurrent : nLeft);
-            uint8_t nByte = 0;
-            uint32_t const nLastByte = (nCurrent + nRun - 1) >> 1;
-            if (window.Read(nCurrent >> 1, nByte) && nLastByte - window.nBase < window.nSize) {
-                DecodeAdpcmRun(pb, window.pBytes + ((nCurrent >> 1) - window.nBase), nRun, pOut);
-                pOut += nRun;
-                nLeft -= nRun;
+    int64_t const nSigned = nNibble >= 8 ? nNibble - 16 : nNibble;
+    int64_t const nAhead = (nSigned << nShift) + c2 * h2 + 1024;
+    int64_t const nValue = (c1 * h1 + nAhead) >> 11;
+    return nValue < -32768 ? -32768 : (nValue > 32767 ? 32767 : nValue);
+}
+
+// The samples of an ADPCM frame.
+constexpr uint32_t kFrameSamples = 14;
+
+// Reads one voice's history and input for a frame, the samples as as many
+// calls of NextSample give them: whole ADPCM frames (header and 14 samples)
+// by DecodeFrames, several voices at once; the rest of a frame in a run,
+// the frame's predictor and scale read once and the history carried; the
+// end, the loop and PCM16 one by one.
+class InputReader {
+public:
+    void Start(AXPB& pb, VoiceInput& input)
+    {
+        m_pPb = &pb;
+        input[0] = pb.src.history[1];
+        input[1] = pb.src.history[0];
+        m_pOut = input + 2;
+        m_nLeft = FrameInputCount(pb);
+        m_window = Window();
+        m_pFrame = nullptr;
+    }
+
+    // Reads up to the next whole frame that the input takes: true with the
+    // frame's bytes found, false once the input is full.
+    bool ReadToWholeFrame()
+    {
+        AXPB& pb = *m_pPb;
+        while (m_nLeft != 0) {
+            if (pb.state != AX_PB_STATE_RUN) {
+                std::memset(m_pOut, 0, m_nLeft * sizeof(int16_t));
+                m_nLeft = 0;
+                return false;
+            }
+            AXPBADDR const& addr = pb.addr;
+            uint32_t const nCurrent = addr.currentAddress;
+            if (addr.format == AX_PB_FORMAT_PCM16 || nCurrent >= addr.endAddress) {
+                *m_pOut++ = NextSample(pb, m_window);
+                --m_nLeft;
                 continue;
             }
+            uint32_t const nFrame = nCurrent & ~15u;
+            if ((nCurrent & 15u) < 2) {
+                // A header: the whole frame when the input takes all its
+                // samples and they lie before the end and in one arena.
+                if (m_nLeft >= kFrameSamples && uint64_t{nFrame} + 16 <= addr.endAddress &&
+                    Bytes(nFrame, nFrame + 15, &m_pFrame))
+                    return true;
+                *m_pOut++ = NextSample(pb, m_window);
+                --m_nLeft;
+                continue;
+            }
+            // The rest of the frame before the end.
+            uint64_t const nFrameEnd = uint64_t{nFrame} + 16;
+            uint64_t const nRunEnd = nFrameEnd < addr.endAddress ? nFrameEnd : addr.endAddress;
+            uint32_t const nRun = static_cast<uint32_t>(nRunEnd - nCurrent < m_nLeft ? nRunEnd - nCurrent : m_nLeft);
+            uint8_t const* pBytes = nullptr;
+            if (!Bytes(nCurrent, nCurrent + nRun - 1, &pBytes)) {
+                *m_pOut++ = NextSample(pb, m_window);
+                --m_nLeft;
+                continue;
+            }
+            DecodeRun(pBytes, nRun);
         }
-        *pOut++ = NextSample(pb, window);
-        --nLeft;
+        return false;
+    }
+
+    // The whole frames the readers stand at (ReadToWholeFrame), one sample
+    // of each reader in turn: the voices' histories are independent, so
+    // their decodes overlap. The frames' state is held in locals (in
+    // registers) for the loop.
+    template <int K>
+    static void DecodeFrames(InputReader* const* ppReaders)
+    {
+        uint8_t const* pBytes[K];
+        uint32_t nShift[K];
+        int64_t c1[K];
+        int64_t c2[K];
+        int64_t h1[K];
+        int64_t h2[K];
+        int16_t* pOut[K];
+        for (int k = 0; k < K; ++k) {
+            InputReader const& reader = *ppReaders[k];
+            AXPB& pb = *reader.m_pPb;
+            pb.adpcm.predScale = reader.m_pFrame[0];
+            uint32_t const nPredictor = (pb.adpcm.predScale >> 4) & 7u;
+            pBytes[k] = reader.m_pFrame + 1;
+            nShift[k] = (pb.adpcm.predScale & 15u) + 11;
+            c1[k] = static_cast<int16_t>(pb.adpcm.a[nPredictor][0]);
+            c2[k] = static_cast<int16_t>(pb.adpcm.a[nPredictor][1]);
+            h1[k] = static_cast<int16_t>(pb.adpcm.yn1);
+            h2[k] = static_cast<int16_t>(pb.adpcm.yn2);
+            pOut[k] = reader.m_pOut;
+        }
+        for (uint32_t i = 0; i < kFrameSamples; ++i) {
+            for (int k = 0; k < K; ++k) {
+                uint8_t const nByte = pBytes[k][i >> 1];
+                int32_t const nNibble = (i & 1u) ? (nByte & 0xF) : (nByte >> 4);
+                int64_t const nValue = DecodeAdpcmSample(nNibble, nShift[k], c1[k], c2[k], h1[k], h2[k]);
+                h2[k] = h1[k];
+                h1[k] = nValue;
+                pOut[k][i] = static_cast<int16_t>(nValue);
+            }
+        }
+        for (int k = 0; k < K; ++k) {
+            InputReader& reader = *ppReaders[k];
+            AXPB& pb = *reader.m_pPb;
+            pb.adpcm.yn1 = static_cast<uint16_t>(h1[k]);
+            pb.adpcm.yn2 = static_cast<uint16_t>(h2[k]);
+            pb.addr.currentAddress = (pb.addr.currentAddress & ~15u) + 16;
+            reader.m_pOut += kFrameSamples;
+            reader.m_nLeft -= kFrameSamples;
+        }
+    }
+
+private:
+    // The bytes of the nibble addresses nFirst to nLast when they lie in one
+    // arena.
+    bool Bytes(uint32_t nFirst, uint32_t nLast, uint8_t const** ppBytes)
+    {
+        uint8_t nByte = 0;
+        if (!m_window.Read(nFirst >> 1, nByte) || (nLast >> 1) - m_window.nBase >= m_window.nSize)
+            return false;
+        *ppBytes = m_window.pBytes + ((nFirst >> 1) - m_window.nBase);
+        return true;
+    }
+
+    // nCount samples of the frame the voice stands in, from its address on,
+    // their bytes at pBytes (the address's byte first). The run lies inside
+    // the frame's samples and before the end.
+    void DecodeRun(uint8_t const* pBytes, uint32_t nCount)
+    {
+        AXPB& pb = *m_pPb;
+        uint32_t const nFirst = pb.addr.currentAddress;
+        uint32_t const nPredictor = (pb.adpcm.predScale >> 4) & 7u;
+        uint32_t const nShift = (pb.adpcm.predScale & 15u) + 11;
+        int64_t const c1 = static_cast<int16_t>(pb.adpcm.a[nPredictor][0]);
+        int64_t const c2 = static_cast<int16_t>(pb.adpcm.a[nPredictor][1]);
+        int64_t h1 = static_cast<int16_t>(pb.adpcm.yn1);
+        int64_t h2 = static_cast<int16_t>(pb.adpcm.yn2);
+        for (uint32_t i = 0; i < nCount; ++i) {
+            uint32_t const nIndex = (nFirst & 1u) + i;
+            uint8_t const nByte = pBytes[nIndex >> 1];
+            int32_t const nNibble = (nIndex & 1u) ? (nByte & 0xF) : (nByte >> 4);
+            int64_t const nValue = DecodeAdpcmSample(nNibble, nShift, c1, c2, h1, h2);
+            h2 = h1;
+            h1 = nValue;
+            m_pOut[i] = static_cast<int16_t>(nValue);
+        }
+        pb.adpcm.yn1 = static_cast<uint16_t>(h1);
+        pb.adpcm.yn2 = static_cast<uint16_t>(h2);
+        pb.addr.currentAddress = nFirst + nCount;
+        m_pOut += nCount;
+        m_nLeft -= nCount;
+    }
+
+    AXPB* m_pPb = nullptr;
+    int16_t* m_pOut = nullptr;
+    uint32_t m_nLeft = 0;
+    Window m_window;
+    // The whole frame found: its header byte, then its samples' 7 bytes.
+    uint8_t const* m_pFrame = nullptr;
+};
+
+// The voices read in one lockstep.
+constexpr int kLockstepVoices = 4;
+
+// The inputs of nVoices voices (at most kLockstepVoices) for one frame, as
+// InputReader reads each: the whole frames of the voices that stand at one
+// decoded together.
+void ReadFrameInputs(AXPB* const* ppVoices, int nVoices, VoiceInput* pInputs)
+{
+    InputReader readers[kLockstepVoices];
+    InputReader* framed[kLockstepVoices];
+    int nFramed = 0;
+    for (int v = 0; v < nVoices; ++v) {
+        readers[v].Start(*ppVoices[v], pInputs[v]);
+        if (readers[v].ReadToWholeFrame())
+            framed[nFramed++] = &readers[v];
+    }
+    while (nFramed != 0) {
+        switch (nFramed) {
+        case 1: InputReader::DecodeFrames<1>(framed); break;
+        case 2: InputReader::DecodeFrames<2>(framed); break;
+        case 3: InputReader::DecodeFrames<3>(framed); break;
+        default: InputReader::DecodeFrames<kLockstepVoices>(framed); break;
+        }
+        // Each reader reads on to its next whole frame, or leaves.
+        int nKept = 0;
+        for (int k = 0; k < nFramed; ++k)
+            if (framed[k]->ReadToWholeFrame())
+                framed[nKept++] = framed[k];
+        nFramed = nKept;
     }
 }
 
-// One frame of a voice from its input (ReadFrameInput) through its
+// One frame of a voice from its input (ReadFrameInputs) through its
 // converter and envelope into pOut.
 void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
 {
@@ -432,20 +573,27 @@ void MixFrameLocked()
     int32_t right[AX_FRAME_SAMPLES] = {};
     int32_t remote[AX_MAX_REMOTES][AX_FRAME_SAMPLES] = {};
     int32_t voice[AX_FRAME_SAMPLES];
-    VoiceInput input;
-    for (AXVPB& vpb : s_voices) {
-        AXPB& pb = vpb.pb;
-        if (vpb.priority == 0 || pb.state != AX_PB_STATE_RUN)
-            continue;
-        ReadFrameInput(pb, input);
-        RenderVoice(pb, input, voice);
-        int32_t const nLeft = pb.mix.vL;
-        int32_t const nRight = pb.mix.vR;
-        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-            left[i] += (voice[i] * nLeft) >> 15;
-            right[i] += (voice[i] * nRight) >> 15;
-        }
-        if (pb.rmtOn != AX_PB_REMOTE_OFF) {
+    VoiceInput inputs[kLockstepVoices];
+    for (uint32_t v = 0; v < AX_MAX_VOICES;) {
+        // The inputs of the next voices that run, read together; each then
+        // renders and mixes in the order of the voices.
+        AXPB* group[kLockstepVoices];
+        int nGroup = 0;
+        for (; v < AX_MAX_VOICES && nGroup < kLockstepVoices; ++v)
+            if (s_voices[v].priority != 0 && s_voices[v].pb.state == AX_PB_STATE_RUN)
+                group[nGroup++] = &s_voices[v].pb;
+        ReadFrameInputs(group, nGroup, inputs);
+        for (int g = 0; g < nGroup; ++g) {
+            AXPB& pb = *group[g];
+            RenderVoice(pb, inputs[g], voice);
+            int32_t const nLeft = pb.mix.vL;
+            int32_t const nRight = pb.mix.vR;
+            for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+                left[i] += (voice[i] * nLeft) >> 15;
+                right[i] += (voice[i] * nRight) >> 15;
+            }
+            if (pb.rmtOn == AX_PB_REMOTE_OFF)
+                continue;
             for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
                 int32_t const nGain = pb.rmtMix.vMain[r];
                 if (nGain == 0)
