@@ -760,8 +760,9 @@ bool GXHostLoad(int argc, char const* const* argv);
 // triangles rasterised by each path since GXHostReset.
 struct GXHostRasterCounts {
     uint64_t nShaded, nCopied, nFilled;
-    uint64_t nSpanned;  // shaded by a span loop of a common state, fixed for it
-    uint64_t nVectored; // of those, on a vector path (GXHostSetRasterVector)
+    uint64_t nSpanned;   // shaded by a span loop of a common state, fixed for it
+    uint64_t nVectored;  // of those, on a vector path (GXHostSetRasterVector)
+    uint64_t nRowPassed; // stages shaded a row at a time (a pass of separable coordinates)
 };
 void GXHostSetRasterFastPaths(bool bEnable);
 GXHostRasterCounts GXHostGetRasterCounts();
