@@ -178,14 +178,15 @@ void ShadeRowPassStages(DrawState const& d, RowPassJob const& job, uint16_t cons
             GXColor const* const pRow1 = level.pTexels + size_t{pRowEntry[1]} * level.nWidth;
             uint32_t const fv = pRowEntry[2];
             uint16_t const* pColumn = pStage + nColumn;
-            // The bilinear tap of channel k of the pixel's four texels.
+            // The bilinear tap of channel k of the pixel's four texels: the
+            // sampler's sum of texel x (256 - fu or fu) x (256 - fv or fv),
+            // gathered row by row (the same whole numbers).
             auto const tap = [&](uint16_t const* pEntry, int k) {
                 uint32_t const x0 = pEntry[0], x1 = pEntry[1], fu = pEntry[2];
-                uint32_t const w0 = (256 - fu) * (256 - fv), w1 = fu * (256 - fv), w2 = (256 - fu) * fv, w3 = fu * fv;
                 auto const at = [k](GXColor const* pRow, uint32_t x) { return uint32_t{(&pRow[x].r)[k]}; };
-                return static_cast<int16_t>(
-                    (at(pRow0, x0) * w0 + at(pRow0, x1) * w1 + at(pRow1, x0) * w2 + at(pRow1, x1) * w3 + (1u << 15)) >>
-                    16);
+                uint32_t const top = at(pRow0, x0) * (256 - fu) + at(pRow0, x1) * fu;
+                uint32_t const bottom = at(pRow1, x0) * (256 - fu) + at(pRow1, x1) * fu;
+                return static_cast<int16_t>((top * (256 - fv) + bottom * fv + (1u << 15)) >> 16);
             };
             if (d.pTexMap[st.nTexMap]->nFormat == GX_TF_I8) {
                 // An intensity's four channels are one value: filtered once.
