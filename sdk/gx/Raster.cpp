@@ -1215,9 +1215,25 @@ void Batch::Commit()
 struct ProbeImages {
     uint16_t nWidth, nHeight;
     std::vector<uint8_t> parity, high;
+    // The probes' samplers as the texture object `sampled` reads them, kept
+    // for the next triangle of it: the images never change, so building
+    // them again (comparing each image with its decode) would give the same.
+    GXTexObj sampled{};
+    std::optional<GXHostTexSampler> parityRead, highRead;
 };
 
-ProbeImages const& Probe(uint16_t nWidth, uint16_t nHeight)
+// Whether two texture objects sample alike (all but the user's data).
+bool SampleAlike(GXTexObj const& a, GXTexObj const& b)
+{
+    return a.pImage == b.pImage && a.nWidth == b.nWidth && a.nHeight == b.nHeight && a.nFormat == b.nFormat &&
+        a.nWrapS == b.nWrapS && a.nWrapT == b.nWrapT && a.bMipmap == b.bMipmap && a.nMinFilter == b.nMinFilter &&
+        a.nMagFilter == b.nMagFilter && std::memcmp(&a.fMinLod, &b.fMinLod, sizeof a.fMinLod) == 0 &&
+        std::memcmp(&a.fMaxLod, &b.fMaxLod, sizeof a.fMaxLod) == 0 &&
+        std::memcmp(&a.fLodBias, &b.fLodBias, sizeof a.fLodBias) == 0 && a.bBiasClamp == b.bBiasClamp &&
+        a.bEdgeLod == b.bEdgeLod && a.nMaxAniso == b.nMaxAniso;
+}
+
+ProbeImages& Probe(uint16_t nWidth, uint16_t nHeight)
 {
     // The last few sizes, latest first: a frame's passes use one or two.
     constexpr size_t kMaxProbes = 4;
@@ -1228,7 +1244,7 @@ ProbeImages const& Probe(uint16_t nWidth, uint16_t nHeight)
                         s_probes.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             return s_probes.front();
         }
-    ProbeImages probe{nWidth, nHeight, {}, {}};
+    ProbeImages probe{nWidth, nHeight, {}, {}, {}, {}, {}};
     uint32_t const nBytes = GXHostGetTexLevelSize(nWidth, nHeight, GX_TF_RGBA8);
     probe.parity.resize(nBytes);
     probe.high.resize(nBytes);
@@ -1283,13 +1299,17 @@ bool MapTexels(DrawState const& d, RasterJob const& job, int nStage, std::vector
     Plane const& pt = t.attr[kAttrTex + 3 * st.nTexCoord + 1];
     if (ps.dy != 0.0f || pt.dx != 0.0f)
         return false;
-    ProbeImages const& probe = Probe(obj.nWidth, obj.nHeight);
+    ProbeImages& probe = Probe(obj.nWidth, obj.nHeight);
     GXTexObj probeObj = obj;
     probeObj.nFormat = GX_TF_RGBA8;
     probeObj.pImage = const_cast<uint8_t*>(probe.parity.data());
-    GXHostTexSampler const parity(probeObj);
-    probeObj.pImage = const_cast<uint8_t*>(probe.high.data());
-    GXHostTexSampler const high(probeObj);
+    if (!probe.parityRead || !SampleAlike(probe.sampled, probeObj)) {
+        probe.sampled = probeObj;
+        probe.parityRead.emplace(probeObj);
+        probeObj.pImage = const_cast<uint8_t*>(probe.high.data());
+        probe.highRead.emplace(probeObj);
+    }
+    GXHostTexSampler const &parity = *probe.parityRead, &high = *probe.highRead;
     float const fLod = t.stageLod[nStage];
     float const fx0 = static_cast<float>(job.x0) + 0.5f, fy0 = static_cast<float>(job.y0) + 0.5f;
     size_t const nStart = maps.size();
