@@ -38,18 +38,34 @@ void FrameBuffer::ClearRows(uint32_t y0, uint32_t y1, uint32_t x0, uint32_t x1, 
     uint32_t nKeep;
     std::memcpy(&nKeep, keep, 4);
     nColor &= ~nKeep;
+    // Two pixels a step through 64-bit words, then the odd one.
+    uint64_t const nColor2 = uint64_t{nColor} << 32 | nColor, nKeep2 = uint64_t{nKeep} << 32 | nKeep;
+    uint64_t const nDepth2 = uint64_t{nDepth} << 32 | nDepth;
+    uint32_t const nPixels = x1 - x0;
     for (uint32_t y = y0; y < y1; ++y) {
         uint8_t* const pColor = &color[(y * kEfbWidth + x0) * 4];
-        if (bColor || bAlpha) {
-            for (uint32_t x = 0; x < x1 - x0; ++x) {
+        auto* const pDepth = reinterpret_cast<uint8_t*>(&depth[y * kEfbWidth + x0]);
+        uint32_t x = 0;
+        for (; x + 2 <= nPixels; x += 2) {
+            if (bColor || bAlpha) {
+                uint64_t v;
+                std::memcpy(&v, pColor + size_t{x} * 4, 8);
+                v = (v & nKeep2) | nColor2;
+                std::memcpy(pColor + size_t{x} * 4, &v, 8);
+            }
+            if (bDepth)
+                std::memcpy(pDepth + size_t{x} * 4, &nDepth2, 8);
+        }
+        if (x < nPixels) {
+            if (bColor || bAlpha) {
                 uint32_t v;
                 std::memcpy(&v, pColor + size_t{x} * 4, 4);
                 v = (v & nKeep) | nColor;
                 std::memcpy(pColor + size_t{x} * 4, &v, 4);
             }
+            if (bDepth)
+                std::memcpy(pDepth + size_t{x} * 4, &nDepth, 4);
         }
-        if (bDepth)
-            std::fill(&depth[y * kEfbWidth + x0], &depth[y * kEfbWidth + x1], nDepth);
     }
 }
 
