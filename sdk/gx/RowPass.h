@@ -7,7 +7,9 @@
 // A triangle qualifies when nothing a stage reads changes along a row but
 // its texels: no perspective, every coordinate a stage reads from a 2x4
 // matrix with s stepping in x alone and t in y alone, no texture whose level
-// of detail selects anything, flat rasterised colours. Then each column of
+// of detail selects anything, flat rasterised colours, registers programmed
+// within the signed registers' -1024..1023 (the stages run in 16-bit
+// lanes; the caller leaves out depth compares and fog). Then each column of
 // the triangle's box reads the same texel positions (and bilinear weights)
 // on every row, and each row the same on every column: they are found once
 // per triangle with the sampler's own arithmetic, and a row's samples are
