@@ -1,9 +1,11 @@
 #include "sdk/ax.h"
 
+#include "sdk/ax_convert.h"
 #include "sdk/ax_device.h"
 
 #include <pthread.h>
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -440,14 +442,20 @@ void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
         // Each output lies between the sample it last stepped to and the one
         // before: output i stands (i + 1) steps past the frame's start, a
         // whole part of samples stepped over and the fraction (at most 2^28,
-        // no wrap).
+        // no wrap). The two samples are gathered first, one load of both
+        // (the earlier in the low half, as the host is little-endian); the
+        // steps between them then compute several outputs at once.
+        static_assert(std::endian::native == std::endian::little);
+        uint32_t pairs[AX_FRAME_SAMPLES];
+        uint32_t nStep = nFraction;
         for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-            uint32_t const nStep = nFraction + (i + 1) * nRatio;
-            uint32_t const nPosition = 1 + (nStep >> 16);
-            int32_t const nPrevious = input[nPosition - 1];
-            int32_t const nCurrent = input[nPosition];
-            pOut[i] = nPrevious +
-                static_cast<int32_t>((static_cast<int64_t>(nCurrent - nPrevious) * (nStep & 0xFFFFu)) >> 16);
+            nStep += nRatio;
+            std::memcpy(&pairs[i], &input[nStep >> 16], sizeof(uint32_t));
+        }
+        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+            int32_t const nPrevious = static_cast<int16_t>(pairs[i] & 0xFFFFu);
+            int32_t const nCurrent = static_cast<int16_t>(pairs[i] >> 16);
+            pOut[i] = ax::InterpolateSample(nPrevious, nCurrent - nPrevious, (nFraction + (i + 1) * nRatio) & 0xFFFFu);
         }
         uint32_t const nEnd = nFraction + AX_FRAME_SAMPLES * nRatio;
         pb.src.currentAddressFrac = static_cast<uint16_t>(nEnd);
