@@ -3,6 +3,7 @@
 #include "sdk/ax_convert.h"
 #include "sdk/ax_device.h"
 
+#include <immintrin.h>
 #include <pthread.h>
 
 #include <bit>
@@ -237,6 +238,63 @@ uint32_t FrameInputCount(AXPB const& pb)
 // The samples of an ADPCM frame.
 constexpr uint32_t kFrameSamples = 14;
 
+// The decode of four voices' whole frames runs in SSE4.1 lanes where the CPU
+// has it, unless a test forced the scalar decode (AXHostSetMixVector).
+bool s_bScalarDecode = false; // interrupt lock
+
+bool VectorDecode() { return !s_bScalarDecode && __builtin_cpu_supports("sse4.1"); }
+
+// Four voices' whole frames in 32-bit lanes, as DecodeAdpcmSample gives
+// them: with s the signed nibble and P1 = c1 * h1, P2 = c2 * h2 (each within
+// 2^30), floor((s * 2^(scale + 11) + P1 + P2 + 1024) / 2^11) is s * 2^scale
+// plus floor(P1 / 2^11) + floor(P2 / 2^11) plus the carry of the two
+// remainders and 1024, so no sum leaves 32 bits.
+[[gnu::target("sse4.1")]] void DecodeFramesInLanes(uint8_t const* const* pBytes, uint32_t const* nShift,
+                                                   int64_t const* c1, int64_t const* c2, int64_t* h1, int64_t* h2,
+                                                   int16_t* const* pOut)
+{
+    constexpr int kLanes = 4;
+    alignas(16) int32_t steps[kFrameSamples][kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        for (uint32_t i = 0; i < kFrameSamples; ++i) {
+            uint8_t const nByte = pBytes[k][i >> 1];
+            int32_t const nNibble = (i & 1u) ? (nByte & 0xF) : (nByte >> 4);
+            steps[i][k] = (nNibble >= 8 ? nNibble - 16 : nNibble) * (1 << (nShift[k] - 11));
+        }
+    }
+    auto const lanes = [](int64_t const* p) {
+        return _mm_setr_epi32(static_cast<int32_t>(p[0]), static_cast<int32_t>(p[1]), static_cast<int32_t>(p[2]),
+                              static_cast<int32_t>(p[3]));
+    };
+    __m128i const vc1 = lanes(c1);
+    __m128i const vc2 = lanes(c2);
+    __m128i vh1 = lanes(h1);
+    __m128i vh2 = lanes(h2);
+    __m128i const remainder = _mm_set1_epi32(2047);
+    __m128i const half = _mm_set1_epi32(1024);
+    __m128i const lowest = _mm_set1_epi32(-32768);
+    __m128i const highest = _mm_set1_epi32(32767);
+    alignas(16) int32_t values[kFrameSamples][kLanes];
+    for (uint32_t i = 0; i < kFrameSamples; ++i) {
+        __m128i const p1 = _mm_mullo_epi32(vc1, vh1);
+        __m128i const p2 = _mm_mullo_epi32(vc2, vh2);
+        __m128i const carry = _mm_srai_epi32(
+            _mm_add_epi32(_mm_add_epi32(_mm_and_si128(p1, remainder), _mm_and_si128(p2, remainder)), half), 11);
+        __m128i value = _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(p1, 11), _mm_srai_epi32(p2, 11)), carry);
+        value = _mm_add_epi32(value, _mm_load_si128(reinterpret_cast<__m128i const*>(steps[i])));
+        value = _mm_min_epi32(_mm_max_epi32(value, lowest), highest);
+        vh2 = vh1;
+        vh1 = value;
+        _mm_store_si128(reinterpret_cast<__m128i*>(values[i]), value);
+    }
+    for (int k = 0; k < kLanes; ++k) {
+        for (uint32_t i = 0; i < kFrameSamples; ++i)
+            pOut[k][i] = static_cast<int16_t>(values[i][k]);
+        h1[k] = values[kFrameSamples - 1][k];
+        h2[k] = values[kFrameSamples - 2][k];
+    }
+}
+
 // Reads one voice's history and input for a frame, the samples as as many
 // calls of NextSample give them: whole ADPCM frames (header and 14 samples)
 // by DecodeFrames, several voices at once; the rest of a frame in a run,
@@ -299,10 +357,27 @@ public:
         return false;
     }
 
-    // The whole frames the readers stand at (ReadToWholeFrame), one sample
-    // of each reader in turn: the voices' histories are independent, so
-    // their decodes overlap. The frames' state is held in locals (in
-    // registers) for the loop.
+    // Whole frames one sample of each voice in turn: their histories are
+    // independent, so their decodes overlap.
+    template <int K>
+    static void DecodeFramesOneByOne(uint8_t const* const* pBytes, uint32_t const* nShift, int64_t const* c1,
+                                     int64_t const* c2, int64_t* h1, int64_t* h2, int16_t* const* pOut)
+    {
+        for (uint32_t i = 0; i < kFrameSamples; ++i) {
+            for (int k = 0; k < K; ++k) {
+                uint8_t const nByte = pBytes[k][i >> 1];
+                int32_t const nNibble = (i & 1u) ? (nByte & 0xF) : (nByte >> 4);
+                int64_t const nValue = DecodeAdpcmSample(nNibble, nShift[k], c1[k], c2[k], h1[k], h2[k]);
+                h2[k] = h1[k];
+                h1[k] = nValue;
+                pOut[k][i] = static_cast<int16_t>(nValue);
+            }
+        }
+    }
+
+    // The whole frames the readers stand at (ReadToWholeFrame): four at
+    // once in vector lanes where the CPU allows, else one sample of each in
+    // turn. The frames' state is held in locals (in registers) for the loop.
     template <int K>
     static void DecodeFrames(InputReader* const* ppReaders)
     {
@@ -326,16 +401,22 @@ public:
             h2[k] = static_cast<int16_t>(pb.adpcm.yn2);
             pOut[k] = reader.m_pOut;
         }
-        for (uint32_t i = 0; i < kFrameSamples; ++i) {
-            for (int k = 0; k < K; ++k) {
-                uint8_t const nByte = pBytes[k][i >> 1];
-                int32_t const nNibble = (i & 1u) ? (nByte & 0xF) : (nByte >> 4);
-                int64_t const nValue = DecodeAdpcmSample(nNibble, nShift[k], c1[k], c2[k], h1[k], h2[k]);
-                h2[k] = h1[k];
-                h1[k] = nValue;
-                pOut[k][i] = static_cast<int16_t>(nValue);
+        if constexpr (K == 4) {
+            if (VectorDecode()) {
+                DecodeFramesInLanes(pBytes, nShift, c1, c2, h1, h2, pOut);
+                Advance(ppReaders, h1, h2);
+                return;
             }
         }
+        DecodeFramesOneByOne<K>(pBytes, nShift, c1, c2, h1, h2, pOut);
+        Advance(ppReaders, h1, h2);
+    }
+
+    // The readers past the frames just decoded, with the histories they
+    // leave.
+    template <int K>
+    static void Advance(InputReader* const* ppReaders, int64_t const (&h1)[K], int64_t const (&h2)[K])
+    {
         for (int k = 0; k < K; ++k) {
             InputReader& reader = *ppReaders[k];
             AXPB& pb = *reader.m_pPb;
@@ -1111,4 +1192,14 @@ void AXHostReset()
     s_mixer.nRemoteRead = 0;
     s_mixer.nFrames = 0;
     std::memset(s_mixer.remote, 0, sizeof(s_mixer.remote));
+    s_bScalarDecode = false;
+}
+
+bool AXHostSetMixVector(bool bVector)
+{
+    OSHostInterruptGuard guard;
+    if (bVector && !__builtin_cpu_supports("sse4.1"))
+        return false;
+    s_bScalarDecode = !bVector;
+    return true;
 }
