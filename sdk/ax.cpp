@@ -253,45 +253,80 @@ bool VectorDecode() { return !s_bScalarDecode && __builtin_cpu_supports("sse4.1"
                                                    int64_t const* c1, int64_t const* c2, int64_t* h1, int64_t* h2,
                                                    int16_t* const* pOut)
 {
-    constexpr int kLanes = 4;
-    alignas(16) int32_t steps[kFrameSamples][kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-        for (uint32_t i = 0; i < kFrameSamples; ++i) {
-            uint8_t const nByte = pBytes[k][i >> 1];
-            int32_t const nNibble = (i & 1u) ? (nByte & 0xF) : (nByte >> 4);
-            steps[i][k] = (nNibble >= 8 ? nNibble - 16 : nNibble) * (1 << (nShift[k] - 11));
-        }
-    }
-    auto const lanes = [](int64_t const* p) {
+    auto const lanes = [](auto const* p) {
         return _mm_setr_epi32(static_cast<int32_t>(p[0]), static_cast<int32_t>(p[1]), static_cast<int32_t>(p[2]),
                               static_cast<int32_t>(p[3]));
     };
+    // Each frame's eight bytes (the header, then the samples' seven) as one
+    // little-endian word: sample i's nibble stands 8 * (1 + i / 2) bits up,
+    // 4 more for the high nibble of even samples. Words of voices 0 and 1 in
+    // one register, of 2 and 3 in the other.
+    uint64_t words[4];
+    uint32_t scales[4];
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(&words[k], pBytes[k] - 1, sizeof(uint64_t));
+        scales[k] = 1u << (nShift[k] - 11);
+    }
+    __m128i const wordsLow = _mm_loadu_si128(reinterpret_cast<__m128i const*>(words));
+    __m128i const wordsHigh = _mm_loadu_si128(reinterpret_cast<__m128i const*>(words + 2));
+    __m128i const scale = lanes(scales);
     __m128i const vc1 = lanes(c1);
     __m128i const vc2 = lanes(c2);
     __m128i vh1 = lanes(h1);
     __m128i vh2 = lanes(h2);
+    __m128i const nibble = _mm_set1_epi32(15);
+    __m128i const sign = _mm_set1_epi32(8);
     __m128i const remainder = _mm_set1_epi32(2047);
     __m128i const half = _mm_set1_epi32(1024);
     __m128i const lowest = _mm_set1_epi32(-32768);
     __m128i const highest = _mm_set1_epi32(32767);
-    alignas(16) int32_t values[kFrameSamples][kLanes];
+    __m128i rows[16];
+#pragma GCC unroll 14
     for (uint32_t i = 0; i < kFrameSamples; ++i) {
+        int const nBit = static_cast<int>(8 * (1 + i / 2) + ((i & 1u) ? 0 : 4));
+        __m128 const shifted = _mm_shuffle_ps(_mm_castsi128_ps(_mm_srli_epi64(wordsLow, nBit)),
+                                              _mm_castsi128_ps(_mm_srli_epi64(wordsHigh, nBit)), 0x88);
+        __m128i const nibbles = _mm_and_si128(_mm_castps_si128(shifted), nibble);
+        __m128i const step = _mm_mullo_epi32(_mm_sub_epi32(_mm_xor_si128(nibbles, sign), sign), scale);
         __m128i const p1 = _mm_mullo_epi32(vc1, vh1);
         __m128i const p2 = _mm_mullo_epi32(vc2, vh2);
         __m128i const carry = _mm_srai_epi32(
             _mm_add_epi32(_mm_add_epi32(_mm_and_si128(p1, remainder), _mm_and_si128(p2, remainder)), half), 11);
         __m128i value = _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(p1, 11), _mm_srai_epi32(p2, 11)), carry);
-        value = _mm_add_epi32(value, _mm_load_si128(reinterpret_cast<__m128i const*>(steps[i])));
-        value = _mm_min_epi32(_mm_max_epi32(value, lowest), highest);
+        value = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(value, step), lowest), highest);
         vh2 = vh1;
         vh1 = value;
-        _mm_store_si128(reinterpret_cast<__m128i*>(values[i]), value);
+        rows[i] = value;
     }
-    for (int k = 0; k < kLanes; ++k) {
-        for (uint32_t i = 0; i < kFrameSamples; ++i)
-            pOut[k][i] = static_cast<int16_t>(values[i][k]);
-        h1[k] = values[kFrameSamples - 1][k];
-        h2[k] = values[kFrameSamples - 2][k];
+    rows[14] = rows[15] = _mm_setzero_si128();
+    // Rows of four samples of the four voices turned into each voice's
+    // samples, packed to 16 bits (within range already): 8, then 6.
+    __m128i columns[4][4];
+    for (int b = 0; b < 4; ++b) {
+        __m128 r0 = _mm_castsi128_ps(rows[4 * b]);
+        __m128 r1 = _mm_castsi128_ps(rows[4 * b + 1]);
+        __m128 r2 = _mm_castsi128_ps(rows[4 * b + 2]);
+        __m128 r3 = _mm_castsi128_ps(rows[4 * b + 3]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        columns[b][0] = _mm_castps_si128(r0);
+        columns[b][1] = _mm_castps_si128(r1);
+        columns[b][2] = _mm_castps_si128(r2);
+        columns[b][3] = _mm_castps_si128(r3);
+    }
+    for (int k = 0; k < 4; ++k) {
+        __m128i const first = _mm_packs_epi32(columns[0][k], columns[1][k]);
+        __m128i const rest = _mm_packs_epi32(columns[2][k], columns[3][k]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut[k]), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut[k] + 8), rest);
+        int32_t const nLast = _mm_extract_epi32(rest, 2);
+        std::memcpy(pOut[k] + 12, &nLast, sizeof(nLast));
+    }
+    alignas(16) int32_t last[2][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last[0]), vh1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(last[1]), vh2);
+    for (int k = 0; k < 4; ++k) {
+        h1[k] = last[0][k];
+        h2[k] = last[1][k];
     }
 }
 
