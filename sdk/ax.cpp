@@ -238,11 +238,12 @@ uint32_t FrameInputCount(AXPB const& pb)
 // The samples of an ADPCM frame.
 constexpr uint32_t kFrameSamples = 14;
 
-// The decode of four voices' whole frames runs in SSE4.1 lanes where the CPU
-// has it, unless a test forced the scalar decode (AXHostSetMixVector).
-bool s_bScalarDecode = false; // interrupt lock
+// The decode of four voices' whole frames and each voice's converter,
+// envelope and gains run in SSE4.1 lanes where the CPU has them, unless a
+// test forced the plain code (AXHostSetMixVector).
+bool s_bScalarMix = false; // interrupt lock
 
-bool VectorDecode() { return !s_bScalarDecode && __builtin_cpu_supports("sse4.1"); }
+bool VectorMix() { return !s_bScalarMix && __builtin_cpu_supports("sse4.1"); }
 
 // Four voices' whole frames in 32-bit lanes, as DecodeAdpcmSample gives
 // them: with s the signed nibble and P1 = c1 * h1, P2 = c2 * h2 (each within
@@ -437,7 +438,7 @@ public:
             pOut[k] = reader.m_pOut;
         }
         if constexpr (K == 4) {
-            if (VectorDecode()) {
+            if (VectorMix()) {
                 DecodeFramesInLanes(pBytes, nShift, c1, c2, h1, h2, pOut);
                 Advance(ppReaders, h1, h2);
                 return;
@@ -546,7 +547,7 @@ void ReadFrameInputs(AXPB* const* ppVoices, int nVoices, VoiceInput* pInputs)
 
 // One frame of a voice from its input (ReadFrameInputs) through its
 // converter and envelope into pOut.
-void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
+[[gnu::always_inline]] inline void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
 {
     if (pb.srcType == AX_SRC_TYPE_NONE) {
         for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
@@ -688,15 +689,50 @@ void WriteRemoteFrame(int32_t const (*pRemote)[AX_FRAME_SAMPLES])
         s_mixer.nRemoteRead = s_mixer.nRemoteWritten - kRemoteRing;
 }
 
+// The sums of one audio frame: the stereo mix and each remote's.
+struct FrameMix {
+    int32_t left[AX_FRAME_SAMPLES];
+    int32_t right[AX_FRAME_SAMPLES];
+    int32_t remote[AX_MAX_REMOTES][AX_FRAME_SAMPLES];
+};
+
+// One voice's frame from its input rendered (RenderVoice) and added at its
+// gains into the frame's mixes.
+[[gnu::always_inline]] inline void RenderAndMixVoice(AXPB& pb, VoiceInput const& input, FrameMix& mix)
+{
+    int32_t voice[AX_FRAME_SAMPLES];
+    RenderVoice(pb, input, voice);
+    int32_t const nLeft = pb.mix.vL;
+    int32_t const nRight = pb.mix.vR;
+    for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+        mix.left[i] += (voice[i] * nLeft) >> 15;
+        mix.right[i] += (voice[i] * nRight) >> 15;
+    }
+    if (pb.rmtOn == AX_PB_REMOTE_OFF)
+        return;
+    for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
+        int32_t const nGain = pb.rmtMix.vMain[r];
+        if (nGain == 0)
+            continue;
+        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
+            mix.remote[r][i] += (voice[i] * nGain) >> 15;
+    }
+}
+
+// The same code twice: for every x86-64 host, and with SSE4.1's 32-bit
+// multiplies and clamps where the CPU has them (VectorMix).
+void MixVoicePlain(AXPB& pb, VoiceInput const& input, FrameMix& mix) { RenderAndMixVoice(pb, input, mix); }
+[[gnu::target("sse4.1")]] void MixVoiceInLanes(AXPB& pb, VoiceInput const& input, FrameMix& mix)
+{
+    RenderAndMixVoice(pb, input, mix);
+}
+
 // One audio frame, interrupt lock held: the callback, then the mix.
 void MixFrameLocked()
 {
     if (s_mixer.pCallback != nullptr)
         s_mixer.pCallback();
-    int32_t left[AX_FRAME_SAMPLES] = {};
-    int32_t right[AX_FRAME_SAMPLES] = {};
-    int32_t remote[AX_MAX_REMOTES][AX_FRAME_SAMPLES] = {};
-    int32_t voice[AX_FRAME_SAMPLES];
+    FrameMix mix = {};
     VoiceInput inputs[kLockstepVoices];
     for (uint32_t v = 0; v < AX_MAX_VOICES;) {
         // The inputs of the next voices that run, read together; each then
@@ -707,32 +743,20 @@ void MixFrameLocked()
             if (s_voices[v].priority != 0 && s_voices[v].pb.state == AX_PB_STATE_RUN)
                 group[nGroup++] = &s_voices[v].pb;
         ReadFrameInputs(group, nGroup, inputs);
+        bool const bVector = VectorMix();
         for (int g = 0; g < nGroup; ++g) {
-            AXPB& pb = *group[g];
-            RenderVoice(pb, inputs[g], voice);
-            int32_t const nLeft = pb.mix.vL;
-            int32_t const nRight = pb.mix.vR;
-            for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-                left[i] += (voice[i] * nLeft) >> 15;
-                right[i] += (voice[i] * nRight) >> 15;
-            }
-            if (pb.rmtOn == AX_PB_REMOTE_OFF)
-                continue;
-            for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
-                int32_t const nGain = pb.rmtMix.vMain[r];
-                if (nGain == 0)
-                    continue;
-                for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
-                    remote[r][i] += (voice[i] * nGain) >> 15;
-            }
+            if (bVector)
+                MixVoiceInLanes(*group[g], inputs[g], mix);
+            else
+                MixVoicePlain(*group[g], inputs[g], mix);
         }
     }
     int16_t stereo[AX_FRAME_SAMPLES * 2];
     for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-        stereo[2 * i] = Clamp16(left[i]);
-        stereo[2 * i + 1] = Clamp16(right[i]);
+        stereo[2 * i] = Clamp16(mix.left[i]);
+        stereo[2 * i + 1] = Clamp16(mix.right[i]);
     }
-    WriteRemoteFrame(remote);
+    WriteRemoteFrame(mix.remote);
     ++s_mixer.nFrames;
     if (s_mixer.pSink != nullptr)
         s_mixer.pSink(stereo, AX_FRAME_SAMPLES, s_mixer.pSinkUser);
@@ -1227,7 +1251,7 @@ void AXHostReset()
     s_mixer.nRemoteRead = 0;
     s_mixer.nFrames = 0;
     std::memset(s_mixer.remote, 0, sizeof(s_mixer.remote));
-    s_bScalarDecode = false;
+    s_bScalarMix = false;
 }
 
 bool AXHostSetMixVector(bool bVector)
@@ -1235,6 +1259,6 @@ bool AXHostSetMixVector(bool bVector)
     OSHostInterruptGuard guard;
     if (bVector && !__builtin_cpu_supports("sse4.1"))
         return false;
-    s_bScalarDecode = !bVector;
+    s_bScalarMix = !bVector;
     return true;
 }

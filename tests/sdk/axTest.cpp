@@ -671,11 +671,12 @@ TEST_F(AXTest, AVoiceBesideOthersDecodesAsItDoesAlone)
     }
 }
 
-// The vector decode of four voices gives the plain decode's samples: random
-// ADPCM bytes (every predictor and scale, saturating) under coefficients at
-// the extremes, where the predictor's sum reaches 2^31, and under the test
-// sound's, eight voices at a time so that every voice has companions.
-TEST_F(AXTest, VectorDecodeGivesThePlainDecodesSamples)
+// The vector mix gives the plain code's samples: random ADPCM bytes (every
+// predictor and scale, saturating) under coefficients at the extremes, where
+// the predictor's sum reaches 2^31, and the test sound under its own, eight
+// voices so that every voice has companions, at several ratios, with
+// envelopes and remotes.
+TEST_F(AXTest, VectorMixGivesThePlainMixesSamples)
 {
     if (!AXHostSetMixVector(true))
         GTEST_SKIP() << "no SSE4.1 on this CPU";
@@ -702,9 +703,22 @@ TEST_F(AXTest, VectorDecodeGivesThePlainDecodesSamples)
                                        AX_SRC_TYPE_LINEAR, ratios[v]);
             if (bNoise)
                 AXSetVoiceAdpcm(pVoice, &extreme);
+            // Envelopes that rise and fall, and remotes fed.
+            AXPBVE const ve{static_cast<uint16_t>(v % 3 == 0 ? 0x6000 : AX_GAIN_UNITY),
+                            static_cast<int16_t>(v % 3 == 0 ? (v % 2 == 0 ? 45 : -45) : 0)};
+            AXSetVoiceVe(pVoice, &ve);
+            AXSetVoiceRmtOn(pVoice, AX_PB_REMOTE_ON);
+            AXPBRMTMIX rmt{};
+            rmt.vMain[v % AX_MAX_REMOTES] = 0x7000;
+            AXSetVoiceRmtMix(pVoice, &rmt);
         }
         AXHostMixFrames(30);
         std::vector<int16_t> ends;
+        for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
+            int16_t samples[200];
+            int32_t const n = AXRmtGetSamples(r, samples, 200);
+            ends.insert(ends.end(), samples, samples + n);
+        }
         for (uint32_t i = 0; i < 8; ++i) {
             AXPB pb{};
             EXPECT_TRUE(AXHostGetVoice(i, &pb));
