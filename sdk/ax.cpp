@@ -258,8 +258,8 @@ bool VectorMix() { return !s_bScalarMix && __builtin_cpu_supports("sse4.1"); }
         return _mm_setr_epi32(static_cast<int32_t>(p[0]), static_cast<int32_t>(p[1]), static_cast<int32_t>(p[2]),
                               static_cast<int32_t>(p[3]));
     };
-    // Each frame's eight bytes (the header, then the samples' seven) as one
-    // little-endian word: sample i's nibble stands 8 * (1 + i / 2) bits up,
+    // Each frame's eight bytes (the header, then the samples' seven: pBytes
+    // stands one past the header) as one little-endian word: sample i's nibble stands 8 * (1 + i / 2) bits up,
     // 4 more for the high nibble of even samples. Words of voices 0 and 1 in
     // one register, of 2 and 3 in the other.
     uint64_t words[4];
