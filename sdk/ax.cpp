@@ -1,9 +1,12 @@
 #include "sdk/ax.h"
 
+#include "sdk/ax_convert.h"
 #include "sdk/ax_device.h"
 
+#include <immintrin.h>
 #include <pthread.h>
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -235,6 +238,99 @@ uint32_t FrameInputCount(AXPB const& pb)
 // The samples of an ADPCM frame.
 constexpr uint32_t kFrameSamples = 14;
 
+// The decode of four voices' whole frames and each voice's converter,
+// envelope and gains run in SSE4.1 lanes where the CPU has them, unless a
+// test forced the plain code (AXHostSetMixVector).
+bool s_bScalarMix = false; // interrupt lock
+
+bool VectorMix() { return !s_bScalarMix && __builtin_cpu_supports("sse4.1"); }
+
+// Four voices' whole frames in 32-bit lanes, as DecodeAdpcmSample gives
+// them: with s the signed nibble and P1 = c1 * h1, P2 = c2 * h2 (each within
+// 2^30), floor((s * 2^(scale + 11) + P1 + P2 + 1024) / 2^11) is s * 2^scale
+// plus floor(P1 / 2^11) + floor(P2 / 2^11) plus the carry of the two
+// remainders and 1024, so no sum leaves 32 bits.
+[[gnu::target("sse4.1")]] void DecodeFramesInLanes(uint8_t const* const* pBytes, uint32_t const* nShift,
+                                                   int64_t const* c1, int64_t const* c2, int64_t* h1, int64_t* h2,
+                                                   int16_t* const* pOut)
+{
+    auto const lanes = [](auto const* p) {
+        return _mm_setr_epi32(static_cast<int32_t>(p[0]), static_cast<int32_t>(p[1]), static_cast<int32_t>(p[2]),
+                              static_cast<int32_t>(p[3]));
+    };
+    // Each frame's eight bytes (the header, then the samples' seven: pBytes
+    // stands one past the header) as one little-endian word: sample i's nibble stands 8 * (1 + i / 2) bits up,
+    // 4 more for the high nibble of even samples. Words of voices 0 and 1 in
+    // one register, of 2 and 3 in the other.
+    uint64_t words[4];
+    uint32_t scales[4];
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(&words[k], pBytes[k] - 1, sizeof(uint64_t));
+        scales[k] = 1u << (nShift[k] - 11);
+    }
+    __m128i const wordsLow = _mm_loadu_si128(reinterpret_cast<__m128i const*>(words));
+    __m128i const wordsHigh = _mm_loadu_si128(reinterpret_cast<__m128i const*>(words + 2));
+    __m128i const scale = lanes(scales);
+    __m128i const vc1 = lanes(c1);
+    __m128i const vc2 = lanes(c2);
+    __m128i vh1 = lanes(h1);
+    __m128i vh2 = lanes(h2);
+    __m128i const nibble = _mm_set1_epi32(15);
+    __m128i const sign = _mm_set1_epi32(8);
+    __m128i const remainder = _mm_set1_epi32(2047);
+    __m128i const half = _mm_set1_epi32(1024);
+    __m128i const lowest = _mm_set1_epi32(-32768);
+    __m128i const highest = _mm_set1_epi32(32767);
+    __m128i rows[16];
+#pragma GCC unroll 14
+    for (uint32_t i = 0; i < kFrameSamples; ++i) {
+        int const nBit = static_cast<int>(8 * (1 + i / 2) + ((i & 1u) ? 0 : 4));
+        __m128 const shifted = _mm_shuffle_ps(_mm_castsi128_ps(_mm_srli_epi64(wordsLow, nBit)),
+                                              _mm_castsi128_ps(_mm_srli_epi64(wordsHigh, nBit)), 0x88);
+        __m128i const nibbles = _mm_and_si128(_mm_castps_si128(shifted), nibble);
+        __m128i const step = _mm_mullo_epi32(_mm_sub_epi32(_mm_xor_si128(nibbles, sign), sign), scale);
+        __m128i const p1 = _mm_mullo_epi32(vc1, vh1);
+        __m128i const p2 = _mm_mullo_epi32(vc2, vh2);
+        __m128i const carry = _mm_srai_epi32(
+            _mm_add_epi32(_mm_add_epi32(_mm_and_si128(p1, remainder), _mm_and_si128(p2, remainder)), half), 11);
+        __m128i value = _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(p1, 11), _mm_srai_epi32(p2, 11)), carry);
+        value = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(value, step), lowest), highest);
+        vh2 = vh1;
+        vh1 = value;
+        rows[i] = value;
+    }
+    rows[14] = rows[15] = _mm_setzero_si128();
+    // Rows of four samples of the four voices turned into each voice's
+    // samples, packed to 16 bits (within range already): 8, then 6.
+    __m128i columns[4][4];
+    for (int b = 0; b < 4; ++b) {
+        __m128 r0 = _mm_castsi128_ps(rows[4 * b]);
+        __m128 r1 = _mm_castsi128_ps(rows[4 * b + 1]);
+        __m128 r2 = _mm_castsi128_ps(rows[4 * b + 2]);
+        __m128 r3 = _mm_castsi128_ps(rows[4 * b + 3]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        columns[b][0] = _mm_castps_si128(r0);
+        columns[b][1] = _mm_castps_si128(r1);
+        columns[b][2] = _mm_castps_si128(r2);
+        columns[b][3] = _mm_castps_si128(r3);
+    }
+    for (int k = 0; k < 4; ++k) {
+        __m128i const first = _mm_packs_epi32(columns[0][k], columns[1][k]);
+        __m128i const rest = _mm_packs_epi32(columns[2][k], columns[3][k]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut[k]), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut[k] + 8), rest);
+        int32_t const nLast = _mm_extract_epi32(rest, 2);
+        std::memcpy(pOut[k] + 12, &nLast, sizeof(nLast));
+    }
+    alignas(16) int32_t last[2][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last[0]), vh1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(last[1]), vh2);
+    for (int k = 0; k < 4; ++k) {
+        h1[k] = last[0][k];
+        h2[k] = last[1][k];
+    }
+}
+
 // Reads one voice's history and input for a frame, the samples as as many
 // calls of NextSample give them: whole ADPCM frames (header and 14 samples)
 // by DecodeFrames, several voices at once; the rest of a frame in a run,
@@ -297,10 +393,27 @@ public:
         return false;
     }
 
-    // The whole frames the readers stand at (ReadToWholeFrame), one sample
-    // of each reader in turn: the voices' histories are independent, so
-    // their decodes overlap. The frames' state is held in locals (in
-    // registers) for the loop.
+    // Whole frames one sample of each voice in turn: their histories are
+    // independent, so their decodes overlap.
+    template <int K>
+    static void DecodeFramesOneByOne(uint8_t const* const* pBytes, uint32_t const* nShift, int64_t const* c1,
+                                     int64_t const* c2, int64_t* h1, int64_t* h2, int16_t* const* pOut)
+    {
+        for (uint32_t i = 0; i < kFrameSamples; ++i) {
+            for (int k = 0; k < K; ++k) {
+                uint8_t const nByte = pBytes[k][i >> 1];
+                int32_t const nNibble = (i & 1u) ? (nByte & 0xF) : (nByte >> 4);
+                int64_t const nValue = DecodeAdpcmSample(nNibble, nShift[k], c1[k], c2[k], h1[k], h2[k]);
+                h2[k] = h1[k];
+                h1[k] = nValue;
+                pOut[k][i] = static_cast<int16_t>(nValue);
+            }
+        }
+    }
+
+    // The whole frames the readers stand at (ReadToWholeFrame): four at
+    // once in vector lanes where the CPU allows, else one sample of each in
+    // turn. The frames' state is held in locals (in registers) for the loop.
     template <int K>
     static void DecodeFrames(InputReader* const* ppReaders)
     {
@@ -324,16 +437,22 @@ public:
             h2[k] = static_cast<int16_t>(pb.adpcm.yn2);
             pOut[k] = reader.m_pOut;
         }
-        for (uint32_t i = 0; i < kFrameSamples; ++i) {
-            for (int k = 0; k < K; ++k) {
-                uint8_t const nByte = pBytes[k][i >> 1];
-                int32_t const nNibble = (i & 1u) ? (nByte & 0xF) : (nByte >> 4);
-                int64_t const nValue = DecodeAdpcmSample(nNibble, nShift[k], c1[k], c2[k], h1[k], h2[k]);
-                h2[k] = h1[k];
-                h1[k] = nValue;
-                pOut[k][i] = static_cast<int16_t>(nValue);
+        if constexpr (K == 4) {
+            if (VectorMix()) {
+                DecodeFramesInLanes(pBytes, nShift, c1, c2, h1, h2, pOut);
+                Advance(ppReaders, h1, h2);
+                return;
             }
         }
+        DecodeFramesOneByOne<K>(pBytes, nShift, c1, c2, h1, h2, pOut);
+        Advance(ppReaders, h1, h2);
+    }
+
+    // The readers past the frames just decoded, with the histories they
+    // leave.
+    template <int K>
+    static void Advance(InputReader* const* ppReaders, int64_t const (&h1)[K], int64_t const (&h2)[K])
+    {
         for (int k = 0; k < K; ++k) {
             InputReader& reader = *ppReaders[k];
             AXPB& pb = *reader.m_pPb;
@@ -428,7 +547,7 @@ void ReadFrameInputs(AXPB* const* ppVoices, int nVoices, VoiceInput* pInputs)
 
 // One frame of a voice from its input (ReadFrameInputs) through its
 // converter and envelope into pOut.
-void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
+[[gnu::always_inline]] inline void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
 {
     if (pb.srcType == AX_SRC_TYPE_NONE) {
         for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
@@ -440,14 +559,20 @@ void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
         // Each output lies between the sample it last stepped to and the one
         // before: output i stands (i + 1) steps past the frame's start, a
         // whole part of samples stepped over and the fraction (at most 2^28,
-        // no wrap).
+        // no wrap). The two samples are gathered first, one load of both
+        // (the earlier in the low half, as the host is little-endian); the
+        // steps between them then compute several outputs at once.
+        static_assert(std::endian::native == std::endian::little);
+        uint32_t pairs[AX_FRAME_SAMPLES];
+        uint32_t nStep = nFraction;
         for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-            uint32_t const nStep = nFraction + (i + 1) * nRatio;
-            uint32_t const nPosition = 1 + (nStep >> 16);
-            int32_t const nPrevious = input[nPosition - 1];
-            int32_t const nCurrent = input[nPosition];
-            pOut[i] = nPrevious +
-                static_cast<int32_t>((static_cast<int64_t>(nCurrent - nPrevious) * (nStep & 0xFFFFu)) >> 16);
+            nStep += nRatio;
+            std::memcpy(&pairs[i], &input[nStep >> 16], sizeof(uint32_t));
+        }
+        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+            int32_t const nPrevious = static_cast<int16_t>(pairs[i] & 0xFFFFu);
+            int32_t const nCurrent = static_cast<int16_t>(pairs[i] >> 16);
+            pOut[i] = ax::InterpolateSample(nPrevious, nCurrent - nPrevious, (nFraction + (i + 1) * nRatio) & 0xFFFFu);
         }
         uint32_t const nEnd = nFraction + AX_FRAME_SAMPLES * nRatio;
         pb.src.currentAddressFrac = static_cast<uint16_t>(nEnd);
@@ -564,15 +689,50 @@ void WriteRemoteFrame(int32_t const (*pRemote)[AX_FRAME_SAMPLES])
         s_mixer.nRemoteRead = s_mixer.nRemoteWritten - kRemoteRing;
 }
 
+// The sums of one audio frame: the stereo mix and each remote's.
+struct FrameMix {
+    int32_t left[AX_FRAME_SAMPLES];
+    int32_t right[AX_FRAME_SAMPLES];
+    int32_t remote[AX_MAX_REMOTES][AX_FRAME_SAMPLES];
+};
+
+// One voice's frame from its input rendered (RenderVoice) and added at its
+// gains into the frame's mixes.
+[[gnu::always_inline]] inline void RenderAndMixVoice(AXPB& pb, VoiceInput const& input, FrameMix& mix)
+{
+    int32_t voice[AX_FRAME_SAMPLES];
+    RenderVoice(pb, input, voice);
+    int32_t const nLeft = pb.mix.vL;
+    int32_t const nRight = pb.mix.vR;
+    for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+        mix.left[i] += (voice[i] * nLeft) >> 15;
+        mix.right[i] += (voice[i] * nRight) >> 15;
+    }
+    if (pb.rmtOn == AX_PB_REMOTE_OFF)
+        return;
+    for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
+        int32_t const nGain = pb.rmtMix.vMain[r];
+        if (nGain == 0)
+            continue;
+        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
+            mix.remote[r][i] += (voice[i] * nGain) >> 15;
+    }
+}
+
+// The same code twice: for every x86-64 host, and with SSE4.1's 32-bit
+// multiplies and clamps where the CPU has them (VectorMix).
+void MixVoicePlain(AXPB& pb, VoiceInput const& input, FrameMix& mix) { RenderAndMixVoice(pb, input, mix); }
+[[gnu::target("sse4.1")]] void MixVoiceInLanes(AXPB& pb, VoiceInput const& input, FrameMix& mix)
+{
+    RenderAndMixVoice(pb, input, mix);
+}
+
 // One audio frame, interrupt lock held: the callback, then the mix.
 void MixFrameLocked()
 {
     if (s_mixer.pCallback != nullptr)
         s_mixer.pCallback();
-    int32_t left[AX_FRAME_SAMPLES] = {};
-    int32_t right[AX_FRAME_SAMPLES] = {};
-    int32_t remote[AX_MAX_REMOTES][AX_FRAME_SAMPLES] = {};
-    int32_t voice[AX_FRAME_SAMPLES];
+    FrameMix mix = {};
     VoiceInput inputs[kLockstepVoices];
     for (uint32_t v = 0; v < AX_MAX_VOICES;) {
         // The inputs of the next voices that run, read together; each then
@@ -583,32 +743,20 @@ void MixFrameLocked()
             if (s_voices[v].priority != 0 && s_voices[v].pb.state == AX_PB_STATE_RUN)
                 group[nGroup++] = &s_voices[v].pb;
         ReadFrameInputs(group, nGroup, inputs);
+        bool const bVector = VectorMix();
         for (int g = 0; g < nGroup; ++g) {
-            AXPB& pb = *group[g];
-            RenderVoice(pb, inputs[g], voice);
-            int32_t const nLeft = pb.mix.vL;
-            int32_t const nRight = pb.mix.vR;
-            for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-                left[i] += (voice[i] * nLeft) >> 15;
-                right[i] += (voice[i] * nRight) >> 15;
-            }
-            if (pb.rmtOn == AX_PB_REMOTE_OFF)
-                continue;
-            for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
-                int32_t const nGain = pb.rmtMix.vMain[r];
-                if (nGain == 0)
-                    continue;
-                for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
-                    remote[r][i] += (voice[i] * nGain) >> 15;
-            }
+            if (bVector)
+                MixVoiceInLanes(*group[g], inputs[g], mix);
+            else
+                MixVoicePlain(*group[g], inputs[g], mix);
         }
     }
     int16_t stereo[AX_FRAME_SAMPLES * 2];
     for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-        stereo[2 * i] = Clamp16(left[i]);
-        stereo[2 * i + 1] = Clamp16(right[i]);
+        stereo[2 * i] = Clamp16(mix.left[i]);
+        stereo[2 * i + 1] = Clamp16(mix.right[i]);
     }
-    WriteRemoteFrame(remote);
+    WriteRemoteFrame(mix.remote);
     ++s_mixer.nFrames;
     if (s_mixer.pSink != nullptr)
         s_mixer.pSink(stereo, AX_FRAME_SAMPLES, s_mixer.pSinkUser);
@@ -1103,4 +1251,14 @@ void AXHostReset()
     s_mixer.nRemoteRead = 0;
     s_mixer.nFrames = 0;
     std::memset(s_mixer.remote, 0, sizeof(s_mixer.remote));
+    s_bScalarMix = false;
+}
+
+bool AXHostSetMixVector(bool bVector)
+{
+    OSHostInterruptGuard guard;
+    if (bVector && !__builtin_cpu_supports("sse4.1"))
+        return false;
+    s_bScalarMix = !bVector;
+    return true;
 }

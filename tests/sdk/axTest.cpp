@@ -671,6 +671,71 @@ TEST_F(AXTest, AVoiceBesideOthersDecodesAsItDoesAlone)
     }
 }
 
+// The vector mix gives the plain code's samples: random ADPCM bytes (every
+// predictor and scale, saturating) under coefficients at the extremes, where
+// the predictor's sum reaches 2^31, and the test sound under its own, eight
+// voices so that every voice has companions, at several ratios, with
+// envelopes and remotes.
+TEST_F(AXTest, VectorMixGivesThePlainMixesSamples)
+{
+    if (!AXHostSetMixVector(true))
+        GTEST_SKIP() << "no SSE4.1 on this CPU";
+    auto const [nAdpcm, nNoise, nPcm] = PlaceSounds(523.0, 30000.0, 9, 4242u);
+    (void)nPcm;
+    AXPBADPCM extreme = AdpcmTestParameters();
+    int16_t const pairs[8][2] = {{-32768, -32768}, {32767, 32767}, {-32768, 32767}, {32767, -32768},
+                                 {0, -32768},      {-32768, 0},    {4096, -2048},   {0, 0}};
+    for (int p = 0; p < 8; ++p)
+        for (int c = 0; c < 2; ++c)
+            extreme.a[p][c] = static_cast<uint16_t>(pairs[p][c]);
+    float const ratios[] = {1.0f, 0.5f, 1.7f, 3.1f, 1.0f, 0.8f, 2.4f, 1.3f};
+    auto const mix = [&](bool bVector) {
+        AXHostReset();
+        AXInit();
+        m_output.clear();
+        AXHostSetOutputSink(Capture, &m_output);
+        EXPECT_TRUE(AXHostSetMixVector(bVector));
+        for (int v = 0; v < 8; ++v) {
+            bool const bNoise = v % 2 == 0;
+            uint32_t const nBase = bNoise ? nNoise : nAdpcm;
+            uint32_t const nEnd = nBase + (bNoise ? 90 : 120) * 16;
+            AXVPB* pVoice = StartVoice(nBase + 2 + 16 * v + v, nEnd, nBase + 3 * 16, true, AX_PB_FORMAT_ADPCM,
+                                       AX_SRC_TYPE_LINEAR, ratios[v]);
+            if (bNoise)
+                AXSetVoiceAdpcm(pVoice, &extreme);
+            // Envelopes that rise and fall, and remotes fed.
+            AXPBVE const ve{static_cast<uint16_t>(v % 3 == 0 ? 0x6000 : AX_GAIN_UNITY),
+                            static_cast<int16_t>(v % 3 == 0 ? (v % 2 == 0 ? 45 : -45) : 0)};
+            AXSetVoiceVe(pVoice, &ve);
+            AXSetVoiceRmtOn(pVoice, AX_PB_REMOTE_ON);
+            AXPBRMTMIX rmt{};
+            rmt.vMain[v % AX_MAX_REMOTES] = 0x7000;
+            AXSetVoiceRmtMix(pVoice, &rmt);
+        }
+        AXHostMixFrames(30);
+        std::vector<int16_t> ends;
+        for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
+            int16_t samples[200];
+            int32_t const n = AXRmtGetSamples(r, samples, 200);
+            ends.insert(ends.end(), samples, samples + n);
+        }
+        for (uint32_t i = 0; i < 8; ++i) {
+            AXPB pb{};
+            EXPECT_TRUE(AXHostGetVoice(i, &pb));
+            ends.insert(ends.end(),
+                        {static_cast<int16_t>(pb.addr.currentAddress), static_cast<int16_t>(pb.adpcm.yn1),
+                         static_cast<int16_t>(pb.adpcm.yn2)});
+        }
+        return std::pair(m_output, ends);
+    };
+    auto const plain = mix(false);
+    auto const vector = mix(true);
+    ASSERT_EQ(plain.first.size(), 30u * 320u);
+    EXPECT_NE(Hash(plain.first), Hash(std::vector<int16_t>(plain.first.size(), 0)));
+    EXPECT_EQ(vector.first, plain.first);
+    EXPECT_EQ(vector.second, plain.second);
+}
+
 uint32_t ReadLE32(std::vector<uint8_t> const& bytes, size_t n)
 {
     return bytes[n] | bytes[n + 1] << 8 | bytes[n + 2] << 16 | static_cast<uint32_t>(bytes[n + 3]) << 24;
