@@ -43,6 +43,29 @@ bool MayHoldLines(eFontDraw const& request)
 } // namespace
 
 // ---------------------------------------------------------------------------
+// Glyphs
+
+eFontCharKern const eFont::ePrinter::s_noGlyph{};
+
+void eFont::ePrinter::UseFont(eFont const& font)
+{
+    m_pFont = &font;
+    std::fill(std::begin(m_glyphCache), std::end(m_glyphCache), nullptr);
+}
+
+inline eFontCharKern const* eFont::ePrinter::Glyph(char16_t nCode)
+{
+    if (nCode >= s_nCachedCodes)
+        return m_pFont->FindGlyph(nCode);
+    eFontCharKern const*& pCached = m_glyphCache[nCode];
+    if (!pCached) {
+        eFontCharKern const* const pGlyph = m_pFont->FindGlyph(nCode);
+        pCached = pGlyph ? pGlyph : &s_noGlyph;
+    }
+    return pCached == &s_noGlyph ? nullptr : pCached;
+}
+
+// ---------------------------------------------------------------------------
 // Printing a request
 
 void eFont::ePrinter::Print(eCamera const& camera, eFont const& font, eFontDraw& request)
@@ -50,7 +73,7 @@ void eFont::ePrinter::Print(eCamera const& camera, eFont const& font, eFontDraw&
     if (font.m_pages.GetSize() == 0)
         return;
     m_pCamera = &camera;
-    m_pFont = &font;
+    UseFont(font);
     m_pRequest = &request;
     m_bWrap = (request.m_nFlags & eFontDraw::s_nWrap) != 0;
     m_bEllipsis = (request.m_nFlags & eFontDraw::s_nEllipsis) != 0;
@@ -194,7 +217,7 @@ bool eFont::ePrinter::RecordLine(float fWidth, float fHeight)
 
 void eFont::ePrinter::CalcRect(eFont const& font, eFontDraw& request)
 {
-    m_pFont = &font;
+    UseFont(font);
     m_pRequest = &request;
     m_bWrap = (request.m_nFlags & eFontDraw::s_nWrap) != 0;
     m_bEllipsis = (request.m_nFlags & eFontDraw::s_nEllipsis) != 0;
@@ -217,13 +240,13 @@ void eFont::ePrinter::CalcRect(eFont const& font, eFontDraw& request)
     m_pEllipsisGlyph = nullptr;
     m_fEllipsisWidth = 0.0f;
     if (m_bEllipsis) {
-        m_pEllipsisGlyph = font.FindGlyph(kDot);
+        m_pEllipsisGlyph = Glyph(kDot);
         if (m_pEllipsisGlyph)
             m_fEllipsisWidth = 3.0f * (m_pEllipsisGlyph->m_nPreKern + m_pEllipsisGlyph->m_nAdvance) +
                 2.0f * m_pEllipsisGlyph->m_nPostKern;
     }
     if (request.m_nFlags & eFontDraw::s_nPassword) {
-        if (eFontCharKern const* pMask = font.FindGlyph(request.m_nMaskChar)) {
+        if (eFontCharKern const* pMask = Glyph(request.m_nMaskChar)) {
             for (char16_t const* p = pText; *p; ++p, ++m_nCharIndex)
                 if (!CalcRectAddChar(request.m_nMaskChar, pMask->m_nPreKern, pMask->m_nAdvance, pMask->m_nPostKern,
                                      pMask->m_nPage, font.m_fLineHeight))
@@ -247,7 +270,7 @@ bool eFont::ePrinter::CalcRectAddString(char16_t const* pText)
         } else if (c == kBrace) {
             if (!CalcRectAddCode(c, p))
                 return false;
-        } else if (eFontCharKern const* pGlyph = m_pFont->FindGlyph(c)) {
+        } else if (eFontCharKern const* pGlyph = Glyph(c)) {
             if (!CalcRectAddChar(c, pGlyph->m_nPreKern, pGlyph->m_nAdvance, pGlyph->m_nPostKern, pGlyph->m_nPage,
                                  m_pFont->m_fLineHeight))
                 return false;
@@ -392,7 +415,7 @@ bool eFont::ePrinter::PrintChar(char16_t nCode, eSprite const* pSprite)
         PrintSprite(*pSprite, true);
         return true;
     }
-    if (eFontCharKern const* pGlyph = m_pFont->FindGlyph(nCode))
+    if (eFontCharKern const* pGlyph = Glyph(nCode))
         PrintChar(*pGlyph, !bBreak && nCode != 0);
     return true;
 }
@@ -412,11 +435,7 @@ bool eFont::ePrinter::PrintChar(eFontCharKern const& glyph, bool bDraw)
         float const gx = glyph.m_nX, gy = glyph.m_nY, w = glyph.m_nWidth, h = glyph.m_nHeight;
         float const u0 = gx * info.m_fInvWidth, u1 = (gx + w) * info.m_fInvWidth;
         float const v0 = gy * info.m_fInvHeight, v1 = (gy + h) * info.m_fInvHeight;
-        eDynamicVertChunk& batch = m_batches[nPage];
-        batch.AddVertex(x, 0.0f, z, m_colour, u0, v1);
-        batch.AddVertex(x + w, 0.0f, z, m_colour, u1, v1);
-        batch.AddVertex(x + w, 0.0f, z + h, m_colour, u1, v0);
-        batch.AddVertex(x, 0.0f, z + h, m_colour, u0, v0);
+        m_batches[nPage].AddRectRGBA(x, z, x + w, z + h, 0.0f, m_colour.GetRGBA(), u0, v1, u1, v0);
         --m_nQuadsLeft[nPage];
     }
     m_pen.x = x + glyph.m_nAdvance;
@@ -460,7 +479,7 @@ void eFont::ePrinter::PrintChunk(mVec2 const& offset, eColor colour, float fAlph
 
 bool eFont::ePrinter::CalcRectAddBrace()
 {
-    eFontCharKern const* pGlyph = m_pFont->FindGlyph(kBrace);
+    eFontCharKern const* pGlyph = Glyph(kBrace);
     if (!pGlyph)
         return true;
     return CalcRectAddChar(kBrace, pGlyph->m_nPreKern, pGlyph->m_nAdvance, pGlyph->m_nPostKern, pGlyph->m_nPage,
@@ -532,7 +551,7 @@ bool eFont::ePrinter::ExpandCode(char16_t const*& pCursor, bool bDraw)
         case 4:
             if (bDraw) {
                 bResult = PrintChar(kSpace, nullptr);
-            } else if (eFontCharKern const* pSpace = m_pFont->FindGlyph(kSpace)) {
+            } else if (eFontCharKern const* pSpace = Glyph(kSpace)) {
                 // Code 0: no break opportunity; page -1: no quad.
                 bResult = CalcRectAddChar(0, pSpace->m_nPreKern, pSpace->m_nAdvance, pSpace->m_nPostKern, -1,
                                           m_pFont->m_fLineHeight);

@@ -145,6 +145,14 @@ public:
     mVec2 m_inlinePositions[s_nMaxInline];
 
 private:
+    // Codes below this are looked up once a call and kept in m_glyphCache.
+    static constexpr int s_nCachedCodes = 128;
+
+    // The font's glyph of the code (FindGlyph's answer), or null.
+    eFontCharKern const* Glyph(char16_t nCode);
+    // Sets the font and forgets the glyphs kept from the last one (the
+    // font's glyphs may have been replaced since).
+    void UseFont(eFont const& font);
     // Places the pen at the start of line nLine: alignment and centring.
     void EnterLine(int nLine);
     // Expands the tag at the cursor, measuring or drawing.
@@ -154,4 +162,9 @@ private:
     bool PrintBrace();
     // Records a line size; false when the table is full.
     bool RecordLine(float fWidth, float fHeight);
+
+    // Per code below s_nCachedCodes, its glyph in this call: null before it
+    // is looked up, s_noGlyph for a code the font lacks.
+    eFontCharKern const* m_glyphCache[s_nCachedCodes] = {};
+    static eFontCharKern const s_noGlyph;
 };

@@ -19,6 +19,7 @@
 #include "platform/eColor.h"
 #include "sdk/gx.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct mVec3;
@@ -97,16 +98,32 @@ public:
     // Inline: text and particles write four of these per quad.
     void AddVertexRGBA(float x, float y, float z, uint32_t nRGBA, float s, float t)
     {
-        if (!m_pWrite ||
-            m_pWrite >= m_pVertexStart + static_cast<uint32_t>(m_nVertexCount) * eDisplayList::s_nVertexSize)
+        if (!m_pWrite || m_pWrite >= VertexEnd())
             return;
-        cStoreBigEndian(m_pWrite, x);
-        cStoreBigEndian(m_pWrite + 4, y);
-        cStoreBigEndian(m_pWrite + 8, z);
-        cStoreBigEndian(m_pWrite + 12, nRGBA);
-        cStoreBigEndian(m_pWrite + 16, s);
-        cStoreBigEndian(m_pWrite + 20, t);
+        StoreVertex(m_pWrite, x, y, z, nRGBA, s, t);
         m_pWrite += eDisplayList::s_nVertexSize;
+    }
+    // The four vertices of a rectangle in the x-z plane at height y, as
+    // four AddVertexRGBA calls write them: (x0, z0), (x1, z0), (x1, z1),
+    // (x0, z1), with texture s0 or s1 and t0 or t1 alike. Checked once and
+    // written through a local pointer when all four fit (the stores cannot
+    // then make the compiler reload the write pointer).
+    void AddRectRGBA(float x0, float z0, float x1, float z1, float y, uint32_t nRGBA, float s0, float t0, float s1,
+                     float t1)
+    {
+        uint8_t* const p = m_pWrite;
+        if (!p || VertexEnd() - p < static_cast<std::ptrdiff_t>(4 * eDisplayList::s_nVertexSize)) {
+            AddVertexRGBA(x0, y, z0, nRGBA, s0, t0);
+            AddVertexRGBA(x1, y, z0, nRGBA, s1, t0);
+            AddVertexRGBA(x1, y, z1, nRGBA, s1, t1);
+            AddVertexRGBA(x0, y, z1, nRGBA, s0, t1);
+            return;
+        }
+        StoreVertex(p, x0, y, z0, nRGBA, s0, t0);
+        StoreVertex(p + eDisplayList::s_nVertexSize, x1, y, z0, nRGBA, s1, t0);
+        StoreVertex(p + 2 * eDisplayList::s_nVertexSize, x1, y, z1, nRGBA, s1, t1);
+        StoreVertex(p + 3 * eDisplayList::s_nVertexSize, x0, y, z1, nRGBA, s0, t1);
+        m_pWrite = p + 4 * eDisplayList::s_nVertexSize;
     }
 
     // Closes the chunk and fills the handle when one is given.
@@ -125,5 +142,19 @@ public:
     int m_nFrame = 0;
 
 private:
+    // Just past the reserved vertices.
+    uint8_t* VertexEnd() const
+    {
+        return m_pVertexStart + static_cast<uint32_t>(m_nVertexCount) * eDisplayList::s_nVertexSize;
+    }
+    static void StoreVertex(uint8_t* p, float x, float y, float z, uint32_t nRGBA, float s, float t)
+    {
+        cStoreBigEndian(p, x);
+        cStoreBigEndian(p + 4, y);
+        cStoreBigEndian(p + 8, z);
+        cStoreBigEndian(p + 12, nRGBA);
+        cStoreBigEndian(p + 16, s);
+        cStoreBigEndian(p + 20, t);
+    }
     bool BeginTimes(GXPrimitive primitive, int n, int64_t nPer, int64_t nExtra);
 };

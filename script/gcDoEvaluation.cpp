@@ -64,7 +64,7 @@ void gcDoEvaluation::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pV
     m_else.VisitReferences(nMask, this, pVisitor, pData, nFlags);
 }
 
-float gcDoEvaluation::Evaluate() const { return EvaluateQuick(); }
+float gcDoEvaluation::Evaluate() const { return EvaluateQuick(gcEvent::GetCurStackData()); }
 
 gcExpression* gcDoEvaluation::GetBranch(int nIndex) const
 {
@@ -125,7 +125,7 @@ void gcDoWhile::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVisito
     m_body.VisitReferences(nMask, this, pVisitor, pData, nFlags);
 }
 
-float gcDoWhile::Evaluate() const { return EvaluateQuick(); }
+float gcDoWhile::Evaluate() const { return EvaluateQuick(gcEvent::GetCurStackData()); }
 
 void gcDoWhile::GetText(char* pBuffer) const { AppendText(pBuffer, "while"); }
 

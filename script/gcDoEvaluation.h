@@ -12,6 +12,7 @@
 #include "script/gcChildSlots.h"
 #include "script/gcExpression.h"
 
+struct gcEventStackData;
 class gcDoEvaluation : public gcAction {
     C_TYPE(gcDoEvaluation)
 
@@ -29,7 +30,7 @@ public:
     float Evaluate() const override;
     // Evaluate's body, inline where statement lists run
     // (script/gcQuickStatements.h).
-    float EvaluateQuick() const;
+    float EvaluateQuick(gcEventStackData* pData) const;
     int GetMaxChildren() const override { return 1; }
     int GetMaxBranches() const override { return 2; }
     gcExpression* GetChild(int nIndex) const override { return nIndex == 0 ? m_condition.Get() : nullptr; }
@@ -70,7 +71,7 @@ public:
     float Evaluate() const override;
     // Evaluate's body, inline where statement lists run
     // (script/gcQuickStatements.h).
-    float EvaluateQuick() const;
+    float EvaluateQuick(gcEventStackData* pData) const;
     int GetMaxChildren() const override { return 1; }
     int GetMaxBranches() const override { return 1; }
     gcExpression* GetChild(int nIndex) const override { return nIndex == 0 ? m_condition.Get() : nullptr; }
@@ -82,6 +83,10 @@ public:
     gcExpressionList& GetBody() { return m_body; }
 
 private:
+    // Passes 2 and on in the compiled form (script/gcCompiledLoop.h) when the
+    // loop lowers into it: rfResult then holds the last pass's result.
+    bool RunCompiled(gcEventStackData& data, float& rfResult) const;
+
     cBasePtrT<gcExpression> m_condition;
     gcExpressionList m_body;
 };

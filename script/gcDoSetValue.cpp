@@ -52,7 +52,7 @@ void gcDoSetValue::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVis
     gcVisitChild(m_value.Get(), nMask, this, pVisitor, pData, nFlags);
 }
 
-float gcDoSetValue::Evaluate() const { return EvaluateQuick(); }
+float gcDoSetValue::Evaluate() const { return EvaluateQuick(gcEvent::GetCurStackData()); }
 
 gcExpression* gcDoSetValue::GetChild(int nIndex) const { return nIndex == 0 ? m_target.Get() : m_value.Get(); }
 

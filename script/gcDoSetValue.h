@@ -6,6 +6,7 @@
 #include "core/cBasePtr.h"
 #include "script/gcExpression.h"
 
+struct gcEventStackData;
 class gcLValue;
 class gcStringLValue;
 class gcStringValue;
@@ -45,7 +46,7 @@ public:
     float Evaluate() const override;
     // Evaluate's body, inline where statement lists run
     // (script/gcQuickStatements.h).
-    float EvaluateQuick() const;
+    float EvaluateQuick(gcEventStackData* pData) const;
     int GetMaxChildren() const override { return 2; }
     // 0: the target; any other index: the value.
     gcExpression* GetChild(int nIndex) const override;

@@ -183,7 +183,7 @@ float gcExpressionList::Evaluate() const
         if (!gcEvent::SpendStatement())
             break;
         pItem->m_pCurrent = pStatement;
-        gcQuickRunStatement(*pStatement);
+        gcQuickRunStatement(*pStatement, pData);
     }
     pItem->m_pCurrent = pSaved;
     return pData->m_fResult;

@@ -122,6 +122,29 @@ gcEnumerationKey gcStateInfo::GetSystemMessage(int nIndex)
     return pEvents ? pEvents->Get(nIndex) : gcEnumerationKey();
 }
 
+// Inline: the flattened walk spends most levels on two size checks.
+[[gnu::always_inline]] inline bool gcStateInfo::OfferLevel(gcWalkLevel const& level, bool bStateOnly,
+                                                           gcEnumerationKey const& key, gcEventParams& params,
+                                                           gcEventStackData& stackData, float* pfResult, bool* pbFound)
+{
+    s_pCurState = level.m_pState;
+    if (level.m_bOffered) {
+        gcState* const pState = level.m_pState;
+        bool const bHandled =
+            pState->m_handlers.GetSize() > 0 && pState->ProcessMessage(key, this, params, stackData, pfResult, pbFound);
+        params.m_bHandled = bHandled;
+        if (bHandled)
+            return true;
+    }
+    if (bStateOnly)
+        return false;
+    gcStateMachine* const pMachine = level.m_pMachine;
+    bool const bHandled = pMachine->m_defaultHandlers.GetSize() > 0 &&
+        pMachine->ProcessMessage(key, this, params, stackData, pfResult, pbFound);
+    params.m_bHandled = bHandled;
+    return bHandled;
+}
+
 float gcStateInfo::Send(gcEnumerationKey const& key, gcEventParams const& params, gcEventStackData const& stackData)
 {
     if (gcEvent::s_nEnableEvents != 1 || !m_pMachine || !gcEnumeration::IsValidKey(key))
@@ -158,10 +181,41 @@ float gcStateInfo::Send(gcState* pState, gcEnumerationKey const& key, gcEventPar
     // repeat is found without walking the chain twice; a longer chain is
     // counted once it passes them.
     constexpr int kRemembered = 16;
+    static_assert(s_nWalkLevels <= kRemembered);
     gcStateMachine const* walked[kRemembered];
-    int nLevels = -1;
+    int nLevel = 0;
     gcStateMachine* pMachine = m_pMachine;
-    for (int nLevel = 0; pMachine; ++nLevel, pMachine = pMachine->GetBaseQuick()) {
+    bool bEnded = false;
+    if (m_pWalkMachine != m_pMachine || m_pWalkStart != pState || m_nWalkChanges != gcStateMachine::GetChainChanges())
+        FlattenWalk(pState);
+    uint32_t const nFlattening = m_nWalkFlattenings;
+    uint32_t const nChanges = m_nWalkChanges;
+    // The flattened levels, while neither the chain nor the walk changes
+    // under a handler.
+    bool bFlat = true;
+    for (; nLevel < m_nWalkLevels; ++nLevel) {
+        gcWalkLevel const level = m_walk[nLevel];
+        walked[nLevel] = level.m_pMachine;
+        if (OfferLevel(level, bStateOnly, key, deliveryParams, deliveryData, &fResult, &bFound)) {
+            bEnded = true;
+            break;
+        }
+        if (m_nWalkFlattenings != nFlattening || gcStateMachine::GetChainChanges() != nChanges) {
+            // The rest of the walk follows the chain as the handler left it.
+            bFlat = false;
+            pMachine = level.m_pMachine->GetBaseQuick();
+            pState = level.m_bOffered ? level.m_pState->GetBaseStateQuick() : level.m_pState;
+            ++nLevel;
+            break;
+        }
+    }
+    if (!bEnded && bFlat) {
+        bEnded = m_bWalkEnds;
+        pMachine = m_pWalkNextMachine;
+        pState = m_pWalkNextState;
+    }
+    int nLevels = -1;
+    for (; !bEnded && pMachine; ++nLevel, pMachine = pMachine->GetBaseQuick()) {
         if (nLevel < kRemembered) {
             if (std::find(walked, walked + nLevel, pMachine) != walked + nLevel)
                 break;
@@ -172,26 +226,10 @@ float gcStateInfo::Send(gcState* pState, gcEnumerationKey const& key, gcEventPar
             if (nLevel >= nLevels)
                 break;
         }
-        s_pCurState = pState;
-        bool bOffered = false;
-        // An offer to no handlers leaves the handled flag clear: it is not
-        // made.
-        if (pState && pState->GetOwner() == pMachine) {
-            bOffered = true;
-            bool const bHandled = pState->m_handlers.GetSize() > 0 &&
-                pState->ProcessMessage(key, this, deliveryParams, deliveryData, &fResult, &bFound);
-            deliveryParams.m_bHandled = bHandled;
-            if (bHandled)
-                break;
-        }
-        if (!bStateOnly) {
-            bool const bHandled = pMachine->m_defaultHandlers.GetSize() > 0 &&
-                pMachine->ProcessMessage(key, this, deliveryParams, deliveryData, &fResult, &bFound);
-            deliveryParams.m_bHandled = bHandled;
-            if (bHandled)
-                break;
-        }
-        if (bOffered)
+        gcWalkLevel const level{pMachine, pState, pState && pState->GetOwner() == pMachine};
+        if (OfferLevel(level, bStateOnly, key, deliveryParams, deliveryData, &fResult, &bFound))
+            break;
+        if (level.m_bOffered)
             pState = pState->GetBaseStateQuick();
     }
 
@@ -204,6 +242,39 @@ float gcStateInfo::Send(gcState* pState, gcEnumerationKey const& key, gcEventPar
     if (contextScope.IsOwn() && !(m_pendingState == gcStatePair()))
         HandleChangeState();
     return fResult;
+}
+
+void gcStateInfo::FlattenWalk(gcState* pStart)
+{
+    // The count first: a change made while the levels are read leaves the
+    // walk flattened at an older count, so the next delivery flattens again.
+    m_nWalkChanges = gcStateMachine::GetChainChanges();
+    m_pWalkMachine = m_pMachine;
+    m_pWalkStart = pStart;
+    ++m_nWalkFlattenings;
+    gcStateMachine* pMachine = m_pMachine;
+    gcState* pState = pStart;
+    int nLevels = 0;
+    bool bEnds = false;
+    for (;; ++nLevels) {
+        auto const walked = m_walk + nLevels;
+        if (!pMachine ||
+            std::find_if(m_walk, walked, [&](gcWalkLevel const& l) { return l.m_pMachine == pMachine; }) != walked) {
+            bEnds = true;
+            break;
+        }
+        if (nLevels == s_nWalkLevels)
+            break;
+        bool const bOffered = pState && pState->GetOwner() == pMachine;
+        m_walk[nLevels] = {pMachine, pState, bOffered};
+        if (bOffered)
+            pState = pState->GetBaseStateQuick();
+        pMachine = pMachine->GetBaseQuick();
+    }
+    m_nWalkLevels = nLevels;
+    m_bWalkEnds = bEnds;
+    m_pWalkNextMachine = pMachine;
+    m_pWalkNextState = pState;
 }
 
 void gcStateInfo::ChangeState(gcStatePair const& state, gcEventParams const& params, gcEventStackData const& stackData,

@@ -5,6 +5,13 @@
 // the changes handlers and statements request (ChangeState) and applies
 // them, with leave and enter messages, when the outermost delivery returns.
 //
+// The walk up the machine chain from a start state is flattened per
+// instance: its first levels (machine, state, whether the state is offered
+// there) are kept as the general walk finds them, and reused while the
+// instance's machine, the start state and the chain changes count
+// (gcStateMachine::GetChainChanges) stay the same. A handler that changes
+// the chain during a delivery sends the rest of that walk the general way.
+//
 // Deliveries nest (a handler sends to its own entity); each saves and
 // restores the three class-wide statics, so every level sees its own. The
 // depth is 8 bits: deliveries nest at most s_nMaxDepth deep, and one beyond
@@ -105,6 +112,26 @@ public:
     static gcEnumerationKey s_hCurMessage;
 
 private:
+    // One level of the walk: its machine, the state carried to it (offered
+    // when it is that machine's own).
+    struct gcWalkLevel {
+        gcStateMachine* m_pMachine;
+        gcState* m_pState;
+        bool m_bOffered;
+    };
+    // The levels a flattened walk keeps; a longer chain goes on the general
+    // way after them.
+    static constexpr int s_nWalkLevels = 8;
+
+    // Whether a level reports the message handled: the level's state's
+    // handlers when it is offered, then, unless bStateOnly, the machine's
+    // default handlers. An offer to no handlers is not made and leaves the
+    // handled flag clear.
+    bool OfferLevel(gcWalkLevel const& level, bool bStateOnly, gcEnumerationKey const& key, gcEventParams& params,
+                    gcEventStackData& stackData, float* pfResult, bool* pbFound);
+    // Flattens the walk from pStart through m_pMachine at the current chain
+    // changes count.
+    void FlattenWalk(gcState* pStart);
     // Applies pending changes at the end of the outermost delivery, whose
     // change context carries the messages' parameters (the delivery's
     // initiator unless a request gave its own): leave (to a current state),
@@ -112,4 +139,20 @@ private:
     // pending, at most s_nMaxChanges times. The leave and enter deliveries
     // are nested, so a change they request waits for this loop.
     void HandleChangeState();
+
+    // The flattened walk (see the top of this file): m_nWalkLevels levels,
+    // then either the end of the chain (m_bWalkEnds) or the machine and
+    // state of the next level.
+    gcWalkLevel m_walk[s_nWalkLevels] = {};
+    int m_nWalkLevels = 0;
+    bool m_bWalkEnds = false;
+    gcStateMachine* m_pWalkNextMachine = nullptr;
+    gcState* m_pWalkNextState = nullptr;
+    // What the walk was flattened for; none while m_pWalkMachine is null.
+    gcStateMachine* m_pWalkMachine = nullptr;
+    gcState* m_pWalkStart = nullptr;
+    uint32_t m_nWalkChanges = 0;
+    // Counts flattenings, so that a delivery sees one made by a nested
+    // delivery under it.
+    uint32_t m_nWalkFlattenings = 0;
 };

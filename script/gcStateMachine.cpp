@@ -9,6 +9,8 @@
 #include <cstdio>
 
 C_TYPE_DEFINE(gcState, cNamed, .m_nTypeId = 181);
+constinit std::atomic<uint32_t> gcStateMachine::s_nChainChanges{0};
+
 C_TYPE_DEFINE(gcStateMachine, cObject, .m_nTypeId = 182, .m_pDataDir = "StateMachines", .m_pFileExt = "sm",
               .m_nFlags = 5);
 
@@ -79,7 +81,7 @@ bool WalkBaseStates(gcStatePair const& state, F&& visit)
     gcState const* pState = state.GetSubObject(0);
     int const nStates = ChainLength(pState, NextState);
     for (int i = 0; i < nStates; ++i) {
-        if (visit(pState->m_baseState))
+        if (visit(pState->GetBaseStatePair()))
             return true;
         pState = pState->GetBaseState();
     }
@@ -199,10 +201,17 @@ void gcStateVTableEntry::Set(gcStatePair const& pair)
 gcState::gcState(cBase* pOwner) : cNamed(pOwner)
 {
     if (auto const* pMachine = dcast<gcStateMachine const*>(pOwner))
-        m_baseState.m_handle = pMachine->m_base;
+        m_baseState.m_handle = pMachine->GetBaseHandle();
+    gcStateMachine::NoteChainChange();
 }
 
-gcState::~gcState() = default;
+gcState::~gcState() { gcStateMachine::NoteChainChange(); }
+
+void gcState::SetBaseState(gcStatePair const& baseState)
+{
+    m_baseState = baseState;
+    gcStateMachine::NoteChainChange();
+}
 
 void gcState::Write(cFile& file) const
 {
@@ -223,6 +232,7 @@ bool gcState::Read(cFile& file, cMemPool* pPool)
         block.Read(nId);
         m_nId = nId;
         m_baseState.Read(block, gcOwningPool(this));
+        gcStateMachine::NoteChainChange();
         return m_handlers.Read(block);
     });
 }
@@ -264,7 +274,7 @@ void gcState::AssignCopy(cBase const* pSource)
         return;
     cNamed::operator=(*p);
     m_nId = p->m_nId;
-    m_baseState = p->m_baseState;
+    SetBaseState(p->m_baseState);
     m_handlers = p->m_handlers;
 }
 
@@ -286,9 +296,15 @@ bool gcState::ProcessMessage(gcEnumerationKey const& key, gcStateInfo* pInfo, gc
 // ---------------------------------------------------------------------------
 // gcStateMachine
 
-gcStateMachine::gcStateMachine(cBase* pOwner) : cObject(pOwner) {}
+gcStateMachine::gcStateMachine(cBase* pOwner) : cObject(pOwner) { NoteChainChange(); }
 
-gcStateMachine::~gcStateMachine() = default;
+gcStateMachine::~gcStateMachine() { NoteChainChange(); }
+
+void gcStateMachine::SetBase(cHandleT<gcStateMachine> const& base)
+{
+    m_base = base;
+    NoteChainChange();
+}
 
 void gcStateMachine::Write(cFile& file) const
 {
@@ -302,7 +318,7 @@ void gcStateMachine::Write(cFile& file) const
             if (!pState)
                 continue;
             block.Write(static_cast<unsigned int>(pState->m_nId));
-            pState->m_baseState.Write(block);
+            pState->GetBaseStatePair().Write(block);
         }
         m_base.Write(block);
         m_initialState.Write(block);
@@ -346,7 +362,7 @@ bool gcStateMachine::Read(cFile& file, cMemPool* pPool)
             base.Read(block, pOwnPool);
             if (pState) {
                 pState->m_nId = nId;
-                pState->m_baseState = base;
+                pState->SetBaseState(base);
             }
         }
     }
@@ -356,6 +372,7 @@ bool gcStateMachine::Read(cFile& file, cMemPool* pPool)
     bool bRead = m_states.Read(block);
     bRead = m_functions.Read(block) && bRead;
     bRead = m_defaultHandlers.Read(block) && bRead;
+    NoteChainChange();
     if (file.GetFailureCount() != nFailures)
         return false;
     BuildVTable();
@@ -370,13 +387,16 @@ void gcStateMachine::Reset(cMemPool*, bool)
         if (!pState)
             continue;
         if (!pBase) {
-            pState->m_baseState = gcStatePair();
+            pState->SetBaseState(gcStatePair());
             continue;
         }
-        if (pState->m_baseState.Get())
-            pState->m_baseState = pBase->FindDerivedState(pState->m_baseState);
-        if (!pState->m_baseState.Get())
-            pState->m_baseState.m_handle = m_base;
+        if (pState->GetBaseStatePair().Get())
+            pState->SetBaseState(pBase->FindDerivedState(pState->GetBaseStatePair()));
+        if (!pState->GetBaseStatePair().Get()) {
+            gcStatePair baseState = pState->GetBaseStatePair();
+            baseState.m_handle = m_base;
+            pState->SetBaseState(baseState);
+        }
     }
 }
 
@@ -386,7 +406,7 @@ void gcStateMachine::AssignCopy(cBase const* pSource)
     if (!p)
         return;
     cObject::operator=(*p);
-    m_base = p->m_base;
+    SetBase(p->m_base);
     m_initialState = p->m_initialState;
     m_states = p->m_states;
     m_functions = p->m_functions;
@@ -446,7 +466,7 @@ void gcStateMachine::BuildOwnVTable(gcStateMachine const* pBase)
         inherited.Get(&named);
         for (int j = 0; j < m_states.GetSize(); ++j) {
             gcState const* pState = m_states[j];
-            if (pState && pState->m_baseState == named) {
+            if (pState && pState->GetBaseStatePair() == named) {
                 gcStatePair own;
                 GetState(j, &own);
                 m_vtable[i].Set(own);

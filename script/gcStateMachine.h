@@ -34,6 +34,7 @@
 #include "core/cTypeRegistration.h"
 #include "script/gcEnumeration.h"
 
+#include <atomic>
 #include <cstdint>
 
 class gcState;
@@ -129,6 +130,11 @@ public:
     // The name of the last state reached by following base states, so an
     // override shows the name of the state it overrides.
     char const* GetName() const;
+    // The pair of the state this one derives from ({machine, 0} for a
+    // state of its own).
+    gcStatePair const& GetBaseStatePair() const { return m_baseState; }
+    // Sets the base state (a change of the chain: see GetChainChanges).
+    void SetBaseState(gcStatePair const& baseState);
     // The state the base state names, or null.
     gcState* GetBaseState() const;
     // GetBaseState for the delivery walk (main thread only): its machine's
@@ -142,13 +148,14 @@ public:
     bool ProcessMessage(gcEnumerationKey const& key, gcStateInfo* pInfo, gcEventParams& params,
                         gcEventStackData& stackData, float* pfResult, bool* pbFound);
 
-    // The state's own sub-handle in its machine.
+    // The state's own sub-handle in its machine; set before the state is
+    // stored in its machine's array.
     uint32_t m_nId = 0;
-    gcStatePair m_baseState;
     // gcStateHandler or gcStateDefaultHandler objects, in the order tried.
     cBaseArrayT<gcStateHandlerBase*> m_handlers{this};
 
 private:
+    gcStatePair m_baseState;
     gcRememberedHandle<gcStateMachine> m_baseMachine;
 };
 
@@ -205,6 +212,10 @@ public:
 
     // The base machine, or null.
     gcStateMachine* GetBase() const { return m_base.Get(); }
+    // The handle of the base machine, as stored.
+    cHandleT<gcStateMachine> const& GetBaseHandle() const { return m_base; }
+    // Sets the base machine (a change of the chain: see GetChainChanges).
+    void SetBase(cHandleT<gcStateMachine> const& base);
     // GetBase for the delivery walk (main thread only), its resolution
     // remembered.
     gcStateMachine* GetBaseQuick() const { return m_baseMachine.Get(m_base); }
@@ -214,8 +225,18 @@ public:
     // (this one included): a chain that comes back ends before the repeat.
     int GetChainLength() const;
 
-    cHandleT<gcStateMachine> m_base;
+    // The count of changes that can move a delivery's walk up the machine
+    // chain: a machine's base or a state's base state set, a machine or
+    // state read, copied or reset, a state or machine made or deleted (on
+    // any thread). A walk flattened at one count holds while it stays.
+    static uint32_t GetChainChanges() { return s_nChainChanges.load(std::memory_order_relaxed); }
+    // Counts one such change.
+    static void NoteChainChange() { s_nChainChanges.fetch_add(1, std::memory_order_relaxed); }
+
     gcStatePair m_initialState;
+    // Filled while the machine is built or read: a delivery's flattened
+    // walk (gcStateInfo) takes a state at its index as it was when a state
+    // was last made or deleted.
     cBaseArrayT<gcState*> m_states{this};
     cBaseArrayT<gcStateFunction*> m_functions{this};
     // In the order tried, which changes at run time.
@@ -226,7 +247,9 @@ private:
     // none).
     void BuildOwnVTable(gcStateMachine const* pBase);
 
+    cHandleT<gcStateMachine> m_base;
     cArray<gcStateVTableEntry> m_vtable;
+    static std::atomic<uint32_t> s_nChainChanges;
     gcRememberedHandle<gcStateMachine> m_baseMachine;
 };
 

@@ -1,9 +1,12 @@
 #include "sdk/ax.h"
 
+#include "sdk/ax_convert.h"
 #include "sdk/ax_device.h"
 
+#include <immintrin.h>
 #include <pthread.h>
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -205,37 +208,6 @@ int16_t NextSample(AXPB& pb, Window& window)
 // converter's largest step.
 constexpr uint32_t kMaxFrameInput = AX_FRAME_SAMPLES * (kMaxRatio >> 16);
 
-// nCount samples of the ADPCM frame the voice stands in, from its address
-// on, their bytes at pBytes (the address's byte first): what as many calls
-// of NextSample give, the frame's predictor and scale read once and the
-// history kept in registers. The caller keeps the run inside the frame's
-// samples and before the end.
-void DecodeAdpcmRun(AXPB& pb, uint8_t const* pBytes, uint32_t nCount, int16_t* pOut)
-{
-    uint32_t const nFirst = pb.addr.currentAddress;
-    uint32_t const nPredictor = (pb.adpcm.predScale >> 4) & 7u;
-    uint32_t const nScale = pb.adpcm.predScale & 15u;
-    int64_t const c1 = static_cast<int16_t>(pb.adpcm.a[nPredictor][0]);
-    int64_t const c2 = static_cast<int16_t>(pb.adpcm.a[nPredictor][1]);
-    int64_t h1 = static_cast<int16_t>(pb.adpcm.yn1);
-    int64_t h2 = static_cast<int16_t>(pb.adpcm.yn2);
-    for (uint32_t i = 0; i < nCount; ++i) {
-        uint32_t const nAddress = nFirst + i;
-        uint8_t const nByte = pBytes[(nAddress >> 1) - (nFirst >> 1)];
-        int32_t const nNibble = (nAddress & 1u) ? (nByte & 0xF) : (nByte >> 4);
-        int64_t const nSigned = nNibble >= 8 ? nNibble - 16 : nNibble;
-        int64_t nValue = ((nSigned << nScale) << 11) + c1 * h1 + c2 * h2 + 1024;
-        nValue >>= 11;
-        nValue = nValue < -32768 ? -32768 : (nValue > 32767 ? 32767 : nValue);
-        h2 = h1;
-        h1 = nValue;
-        pOut[i] = static_cast<int16_t>(nValue);
-    }
-    pb.adpcm.yn1 = static_cast<uint16_t>(h1);
-    pb.adpcm.yn2 = static_cast<uint16_t>(h2);
-    pb.addr.currentAddress = nFirst + nCount;
-}
-
 // A voice's input for one frame: the converter's history (two samples),
 // then the samples the frame steps over.
 using VoiceInput = int16_t[2 + kMaxFrameInput];
@@ -250,44 +222,332 @@ uint32_t FrameInputCount(AXPB const& pb)
     return (pb.src.currentAddressFrac + AX_FRAME_SAMPLES * (nRatio > kMaxRatio ? kMaxRatio : nRatio)) >> 16;
 }
 
-// The voice's history and input for one frame, the samples as as many
-// calls of NextSample give them: the samples of an ADPCM frame in runs, its
-// header, the end, the loop and PCM16 one by one.
-void ReadFrameInput(AXPB& pb, VoiceInput& input)
+// One ADPCM sample from its nibble (0 to 15), the frame's shift (scale +
+// 11) and coefficients and the history, as NextSample computes it. The part
+// known a sample ahead is summed first: only c1 * h1 waits for the sample
+// before.
+[[gnu::always_inline]] inline int64_t DecodeAdpcmSample(int32_t nNibble, uint32_t nShift, int64_t c1, int64_t c2,
+                                                        int64_t h1, int64_t h2)
 {
-    input[0] = pb.src.history[1];
-    input[1] = pb.src.history[0];
-    int16_t* pOut = input + 2;
-    Window window;
-    for (uint32_t nLeft = FrameInputCount(pb); nLeft != 0;) {
-        if (pb.state != AX_PB_STATE_RUN) {
-            std::memset(pOut, 0, nLeft * sizeof(int16_t));
-            return;
-        }
-        AXPBADDR const& addr = pb.addr;
-        uint32_t const nCurrent = addr.currentAddress;
-        if (addr.format != AX_PB_FORMAT_PCM16 && (nCurrent & 15u) >= 2 && nCurrent < addr.endAddress) {
-            // The rest of the frame (16 nibbles) before the end.
-            uint64_t const nFrameEnd = (uint64_t{nCurrent} | 15u) + 1;
-            uint64_t const nRunEnd = nFrameEnd < addr.endAddress ? nFrameEnd : addr.endAddress;
-            uint32_t const nRun = static_cast<uint32_t>(nRunEnd - nCurrent < nLeft ? nRunEnd - nCurrent : nLeft);
-            uint8_t nByte = 0;
-            uint32_t const nLastByte = (nCurrent + nRun - 1) >> 1;
-            if (window.Read(nCurrent >> 1, nByte) && nLastByte - window.nBase < window.nSize) {
-                DecodeAdpcmRun(pb, window.pBytes + ((nCurrent >> 1) - window.nBase), nRun, pOut);
-                pOut += nRun;
-                nLeft -= nRun;
-                continue;
-            }
-        }
-        *pOut++ = NextSample(pb, window);
-        --nLeft;
+    int64_t const nSigned = nNibble >= 8 ? nNibble - 16 : nNibble;
+    int64_t const nAhead = (nSigned << nShift) + c2 * h2 + 1024;
+    int64_t const nValue = (c1 * h1 + nAhead) >> 11;
+    return nValue < -32768 ? -32768 : (nValue > 32767 ? 32767 : nValue);
+}
+
+// The samples of an ADPCM frame.
+constexpr uint32_t kFrameSamples = 14;
+
+// The decode of four voices' whole frames and each voice's converter,
+// envelope and gains run in SSE4.1 lanes where the CPU has them, unless a
+// test forced the plain code (AXHostSetMixVector).
+bool s_bScalarMix = false; // interrupt lock
+
+bool VectorMix() { return !s_bScalarMix && __builtin_cpu_supports("sse4.1"); }
+
+// Four voices' whole frames in 32-bit lanes, as DecodeAdpcmSample gives
+// them: with s the signed nibble and P1 = c1 * h1, P2 = c2 * h2 (each within
+// 2^30), floor((s * 2^(scale + 11) + P1 + P2 + 1024) / 2^11) is s * 2^scale
+// plus floor(P1 / 2^11) + floor(P2 / 2^11) plus the carry of the two
+// remainders and 1024, so no sum leaves 32 bits.
+[[gnu::target("sse4.1")]] void DecodeFramesInLanes(uint8_t const* const* pBytes, uint32_t const* nShift,
+                                                   int64_t const* c1, int64_t const* c2, int64_t* h1, int64_t* h2,
+                                                   int16_t* const* pOut)
+{
+    auto const lanes = [](auto const* p) {
+        return _mm_setr_epi32(static_cast<int32_t>(p[0]), static_cast<int32_t>(p[1]), static_cast<int32_t>(p[2]),
+                              static_cast<int32_t>(p[3]));
+    };
+    // Each frame's eight bytes (the header, then the samples' seven: pBytes
+    // stands one past the header) as one little-endian word: sample i's nibble stands 8 * (1 + i / 2) bits up,
+    // 4 more for the high nibble of even samples. Words of voices 0 and 1 in
+    // one register, of 2 and 3 in the other.
+    uint64_t words[4];
+    uint32_t scales[4];
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(&words[k], pBytes[k] - 1, sizeof(uint64_t));
+        scales[k] = 1u << (nShift[k] - 11);
+    }
+    __m128i const wordsLow = _mm_loadu_si128(reinterpret_cast<__m128i const*>(words));
+    __m128i const wordsHigh = _mm_loadu_si128(reinterpret_cast<__m128i const*>(words + 2));
+    __m128i const scale = lanes(scales);
+    __m128i const vc1 = lanes(c1);
+    __m128i const vc2 = lanes(c2);
+    __m128i vh1 = lanes(h1);
+    __m128i vh2 = lanes(h2);
+    __m128i const nibble = _mm_set1_epi32(15);
+    __m128i const sign = _mm_set1_epi32(8);
+    __m128i const remainder = _mm_set1_epi32(2047);
+    __m128i const half = _mm_set1_epi32(1024);
+    __m128i const lowest = _mm_set1_epi32(-32768);
+    __m128i const highest = _mm_set1_epi32(32767);
+    __m128i rows[16];
+#pragma GCC unroll 14
+    for (uint32_t i = 0; i < kFrameSamples; ++i) {
+        int const nBit = static_cast<int>(8 * (1 + i / 2) + ((i & 1u) ? 0 : 4));
+        __m128 const shifted = _mm_shuffle_ps(_mm_castsi128_ps(_mm_srli_epi64(wordsLow, nBit)),
+                                              _mm_castsi128_ps(_mm_srli_epi64(wordsHigh, nBit)), 0x88);
+        __m128i const nibbles = _mm_and_si128(_mm_castps_si128(shifted), nibble);
+        __m128i const step = _mm_mullo_epi32(_mm_sub_epi32(_mm_xor_si128(nibbles, sign), sign), scale);
+        __m128i const p1 = _mm_mullo_epi32(vc1, vh1);
+        __m128i const p2 = _mm_mullo_epi32(vc2, vh2);
+        __m128i const carry = _mm_srai_epi32(
+            _mm_add_epi32(_mm_add_epi32(_mm_and_si128(p1, remainder), _mm_and_si128(p2, remainder)), half), 11);
+        __m128i value = _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(p1, 11), _mm_srai_epi32(p2, 11)), carry);
+        value = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(value, step), lowest), highest);
+        vh2 = vh1;
+        vh1 = value;
+        rows[i] = value;
+    }
+    rows[14] = rows[15] = _mm_setzero_si128();
+    // Rows of four samples of the four voices turned into each voice's
+    // samples, packed to 16 bits (within range already): 8, then 6.
+    __m128i columns[4][4];
+    for (int b = 0; b < 4; ++b) {
+        __m128 r0 = _mm_castsi128_ps(rows[4 * b]);
+        __m128 r1 = _mm_castsi128_ps(rows[4 * b + 1]);
+        __m128 r2 = _mm_castsi128_ps(rows[4 * b + 2]);
+        __m128 r3 = _mm_castsi128_ps(rows[4 * b + 3]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        columns[b][0] = _mm_castps_si128(r0);
+        columns[b][1] = _mm_castps_si128(r1);
+        columns[b][2] = _mm_castps_si128(r2);
+        columns[b][3] = _mm_castps_si128(r3);
+    }
+    for (int k = 0; k < 4; ++k) {
+        __m128i const first = _mm_packs_epi32(columns[0][k], columns[1][k]);
+        __m128i const rest = _mm_packs_epi32(columns[2][k], columns[3][k]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut[k]), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut[k] + 8), rest);
+        int32_t const nLast = _mm_extract_epi32(rest, 2);
+        std::memcpy(pOut[k] + 12, &nLast, sizeof(nLast));
+    }
+    alignas(16) int32_t last[2][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last[0]), vh1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(last[1]), vh2);
+    for (int k = 0; k < 4; ++k) {
+        h1[k] = last[0][k];
+        h2[k] = last[1][k];
     }
 }
 
-// One frame of a voice from its input (ReadFrameInput) through its
+// Reads one voice's history and input for a frame, the samples as as many
+// calls of NextSample give them: whole ADPCM frames (header and 14 samples)
+// by DecodeFrames, several voices at once; the rest of a frame in a run,
+// the frame's predictor and scale read once and the history carried; the
+// end, the loop and PCM16 one by one.
+class InputReader {
+public:
+    void Start(AXPB& pb, VoiceInput& input)
+    {
+        m_pPb = &pb;
+        input[0] = pb.src.history[1];
+        input[1] = pb.src.history[0];
+        m_pOut = input + 2;
+        m_nLeft = FrameInputCount(pb);
+        m_window = Window();
+        m_pFrame = nullptr;
+    }
+
+    // Reads up to the next whole frame that the input takes: true with the
+    // frame's bytes found, false once the input is full.
+    bool ReadToWholeFrame()
+    {
+        AXPB& pb = *m_pPb;
+        while (m_nLeft != 0) {
+            if (pb.state != AX_PB_STATE_RUN) {
+                std::memset(m_pOut, 0, m_nLeft * sizeof(int16_t));
+                m_nLeft = 0;
+                return false;
+            }
+            AXPBADDR const& addr = pb.addr;
+            uint32_t const nCurrent = addr.currentAddress;
+            if (addr.format == AX_PB_FORMAT_PCM16 || nCurrent >= addr.endAddress) {
+                *m_pOut++ = NextSample(pb, m_window);
+                --m_nLeft;
+                continue;
+            }
+            uint32_t const nFrame = nCurrent & ~15u;
+            if ((nCurrent & 15u) < 2) {
+                // A header: the whole frame when the input takes all its
+                // samples and they lie before the end and in one arena.
+                if (m_nLeft >= kFrameSamples && uint64_t{nFrame} + 16 <= addr.endAddress &&
+                    Bytes(nFrame, nFrame + 15, &m_pFrame))
+                    return true;
+                *m_pOut++ = NextSample(pb, m_window);
+                --m_nLeft;
+                continue;
+            }
+            // The rest of the frame before the end.
+            uint64_t const nFrameEnd = uint64_t{nFrame} + 16;
+            uint64_t const nRunEnd = nFrameEnd < addr.endAddress ? nFrameEnd : addr.endAddress;
+            uint32_t const nRun = static_cast<uint32_t>(nRunEnd - nCurrent < m_nLeft ? nRunEnd - nCurrent : m_nLeft);
+            uint8_t const* pBytes = nullptr;
+            if (!Bytes(nCurrent, nCurrent + nRun - 1, &pBytes)) {
+                *m_pOut++ = NextSample(pb, m_window);
+                --m_nLeft;
+                continue;
+            }
+            DecodeRun(pBytes, nRun);
+        }
+        return false;
+    }
+
+    // Whole frames one sample of each voice in turn: their histories are
+    // independent, so their decodes overlap.
+    template <int K>
+    static void DecodeFramesOneByOne(uint8_t const* const* pBytes, uint32_t const* nShift, int64_t const* c1,
+                                     int64_t const* c2, int64_t* h1, int64_t* h2, int16_t* const* pOut)
+    {
+        for (uint32_t i = 0; i < kFrameSamples; ++i) {
+            for (int k = 0; k < K; ++k) {
+                uint8_t const nByte = pBytes[k][i >> 1];
+                int32_t const nNibble = (i & 1u) ? (nByte & 0xF) : (nByte >> 4);
+                int64_t const nValue = DecodeAdpcmSample(nNibble, nShift[k], c1[k], c2[k], h1[k], h2[k]);
+                h2[k] = h1[k];
+                h1[k] = nValue;
+                pOut[k][i] = static_cast<int16_t>(nValue);
+            }
+        }
+    }
+
+    // The whole frames the readers stand at (ReadToWholeFrame): four at
+    // once in vector lanes where the CPU allows, else one sample of each in
+    // turn. The frames' state is held in locals (in registers) for the loop.
+    template <int K>
+    static void DecodeFrames(InputReader* const* ppReaders)
+    {
+        uint8_t const* pBytes[K];
+        uint32_t nShift[K];
+        int64_t c1[K];
+        int64_t c2[K];
+        int64_t h1[K];
+        int64_t h2[K];
+        int16_t* pOut[K];
+        for (int k = 0; k < K; ++k) {
+            InputReader const& reader = *ppReaders[k];
+            AXPB& pb = *reader.m_pPb;
+            pb.adpcm.predScale = reader.m_pFrame[0];
+            uint32_t const nPredictor = (pb.adpcm.predScale >> 4) & 7u;
+            pBytes[k] = reader.m_pFrame + 1;
+            nShift[k] = (pb.adpcm.predScale & 15u) + 11;
+            c1[k] = static_cast<int16_t>(pb.adpcm.a[nPredictor][0]);
+            c2[k] = static_cast<int16_t>(pb.adpcm.a[nPredictor][1]);
+            h1[k] = static_cast<int16_t>(pb.adpcm.yn1);
+            h2[k] = static_cast<int16_t>(pb.adpcm.yn2);
+            pOut[k] = reader.m_pOut;
+        }
+        if constexpr (K == 4) {
+            if (VectorMix()) {
+                DecodeFramesInLanes(pBytes, nShift, c1, c2, h1, h2, pOut);
+                Advance(ppReaders, h1, h2);
+                return;
+            }
+        }
+        DecodeFramesOneByOne<K>(pBytes, nShift, c1, c2, h1, h2, pOut);
+        Advance(ppReaders, h1, h2);
+    }
+
+    // The readers past the frames just decoded, with the histories they
+    // leave.
+    template <int K>
+    static void Advance(InputReader* const* ppReaders, int64_t const (&h1)[K], int64_t const (&h2)[K])
+    {
+        for (int k = 0; k < K; ++k) {
+            InputReader& reader = *ppReaders[k];
+            AXPB& pb = *reader.m_pPb;
+            pb.adpcm.yn1 = static_cast<uint16_t>(h1[k]);
+            pb.adpcm.yn2 = static_cast<uint16_t>(h2[k]);
+            pb.addr.currentAddress = (pb.addr.currentAddress & ~15u) + 16;
+            reader.m_pOut += kFrameSamples;
+            reader.m_nLeft -= kFrameSamples;
+        }
+    }
+
+private:
+    // The bytes of the nibble addresses nFirst to nLast when they lie in one
+    // arena.
+    bool Bytes(uint32_t nFirst, uint32_t nLast, uint8_t const** ppBytes)
+    {
+        uint8_t nByte = 0;
+        if (!m_window.Read(nFirst >> 1, nByte) || (nLast >> 1) - m_window.nBase >= m_window.nSize)
+            return false;
+        *ppBytes = m_window.pBytes + ((nFirst >> 1) - m_window.nBase);
+        return true;
+    }
+
+    // nCount samples of the frame the voice stands in, from its address on,
+    // their bytes at pBytes (the address's byte first). The run lies inside
+    // the frame's samples and before the end.
+    void DecodeRun(uint8_t const* pBytes, uint32_t nCount)
+    {
+        AXPB& pb = *m_pPb;
+        uint32_t const nFirst = pb.addr.currentAddress;
+        uint32_t const nPredictor = (pb.adpcm.predScale >> 4) & 7u;
+        uint32_t const nShift = (pb.adpcm.predScale & 15u) + 11;
+        int64_t const c1 = static_cast<int16_t>(pb.adpcm.a[nPredictor][0]);
+        int64_t const c2 = static_cast<int16_t>(pb.adpcm.a[nPredictor][1]);
+        int64_t h1 = static_cast<int16_t>(pb.adpcm.yn1);
+        int64_t h2 = static_cast<int16_t>(pb.adpcm.yn2);
+        for (uint32_t i = 0; i < nCount; ++i) {
+            uint32_t const nIndex = (nFirst & 1u) + i;
+            uint8_t const nByte = pBytes[nIndex >> 1];
+            int32_t const nNibble = (nIndex & 1u) ? (nByte & 0xF) : (nByte >> 4);
+            int64_t const nValue = DecodeAdpcmSample(nNibble, nShift, c1, c2, h1, h2);
+            h2 = h1;
+            h1 = nValue;
+            m_pOut[i] = static_cast<int16_t>(nValue);
+        }
+        pb.adpcm.yn1 = static_cast<uint16_t>(h1);
+        pb.adpcm.yn2 = static_cast<uint16_t>(h2);
+        pb.addr.currentAddress = nFirst + nCount;
+        m_pOut += nCount;
+        m_nLeft -= nCount;
+    }
+
+    AXPB* m_pPb = nullptr;
+    int16_t* m_pOut = nullptr;
+    uint32_t m_nLeft = 0;
+    Window m_window;
+    // The whole frame found: its header byte, then its samples' 7 bytes.
+    uint8_t const* m_pFrame = nullptr;
+};
+
+// The voices read in one lockstep.
+constexpr int kLockstepVoices = 4;
+
+// The inputs of nVoices voices (at most kLockstepVoices) for one frame, as
+// InputReader reads each: the whole frames of the voices that stand at one
+// decoded together.
+void ReadFrameInputs(AXPB* const* ppVoices, int nVoices, VoiceInput* pInputs)
+{
+    InputReader readers[kLockstepVoices];
+    InputReader* framed[kLockstepVoices];
+    int nFramed = 0;
+    for (int v = 0; v < nVoices; ++v) {
+        readers[v].Start(*ppVoices[v], pInputs[v]);
+        if (readers[v].ReadToWholeFrame())
+            framed[nFramed++] = &readers[v];
+    }
+    while (nFramed != 0) {
+        switch (nFramed) {
+        case 1: InputReader::DecodeFrames<1>(framed); break;
+        case 2: InputReader::DecodeFrames<2>(framed); break;
+        case 3: InputReader::DecodeFrames<3>(framed); break;
+        default: InputReader::DecodeFrames<kLockstepVoices>(framed); break;
+        }
+        // Each reader reads on to its next whole frame, or leaves.
+        int nKept = 0;
+        for (int k = 0; k < nFramed; ++k)
+            if (framed[k]->ReadToWholeFrame())
+                framed[nKept++] = framed[k];
+        nFramed = nKept;
+    }
+}
+
+// One frame of a voice from its input (ReadFrameInputs) through its
 // converter and envelope into pOut.
-void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
+[[gnu::always_inline]] inline void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
 {
     if (pb.srcType == AX_SRC_TYPE_NONE) {
         for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
@@ -299,14 +559,20 @@ void RenderVoice(AXPB& pb, VoiceInput const& input, int32_t* pOut)
         // Each output lies between the sample it last stepped to and the one
         // before: output i stands (i + 1) steps past the frame's start, a
         // whole part of samples stepped over and the fraction (at most 2^28,
-        // no wrap).
+        // no wrap). The two samples are gathered first, one load of both
+        // (the earlier in the low half, as the host is little-endian); the
+        // steps between them then compute several outputs at once.
+        static_assert(std::endian::native == std::endian::little);
+        uint32_t pairs[AX_FRAME_SAMPLES];
+        uint32_t nStep = nFraction;
         for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-            uint32_t const nStep = nFraction + (i + 1) * nRatio;
-            uint32_t const nPosition = 1 + (nStep >> 16);
-            int32_t const nPrevious = input[nPosition - 1];
-            int32_t const nCurrent = input[nPosition];
-            pOut[i] = nPrevious +
-                static_cast<int32_t>((static_cast<int64_t>(nCurrent - nPrevious) * (nStep & 0xFFFFu)) >> 16);
+            nStep += nRatio;
+            std::memcpy(&pairs[i], &input[nStep >> 16], sizeof(uint32_t));
+        }
+        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+            int32_t const nPrevious = static_cast<int16_t>(pairs[i] & 0xFFFFu);
+            int32_t const nCurrent = static_cast<int16_t>(pairs[i] >> 16);
+            pOut[i] = ax::InterpolateSample(nPrevious, nCurrent - nPrevious, (nFraction + (i + 1) * nRatio) & 0xFFFFu);
         }
         uint32_t const nEnd = nFraction + AX_FRAME_SAMPLES * nRatio;
         pb.src.currentAddressFrac = static_cast<uint16_t>(nEnd);
@@ -423,44 +689,74 @@ void WriteRemoteFrame(int32_t const (*pRemote)[AX_FRAME_SAMPLES])
         s_mixer.nRemoteRead = s_mixer.nRemoteWritten - kRemoteRing;
 }
 
+// The sums of one audio frame: the stereo mix and each remote's.
+struct FrameMix {
+    int32_t left[AX_FRAME_SAMPLES];
+    int32_t right[AX_FRAME_SAMPLES];
+    int32_t remote[AX_MAX_REMOTES][AX_FRAME_SAMPLES];
+};
+
+// One voice's frame from its input rendered (RenderVoice) and added at its
+// gains into the frame's mixes.
+[[gnu::always_inline]] inline void RenderAndMixVoice(AXPB& pb, VoiceInput const& input, FrameMix& mix)
+{
+    int32_t voice[AX_FRAME_SAMPLES];
+    RenderVoice(pb, input, voice);
+    int32_t const nLeft = pb.mix.vL;
+    int32_t const nRight = pb.mix.vR;
+    for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
+        mix.left[i] += (voice[i] * nLeft) >> 15;
+        mix.right[i] += (voice[i] * nRight) >> 15;
+    }
+    if (pb.rmtOn == AX_PB_REMOTE_OFF)
+        return;
+    for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
+        int32_t const nGain = pb.rmtMix.vMain[r];
+        if (nGain == 0)
+            continue;
+        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
+            mix.remote[r][i] += (voice[i] * nGain) >> 15;
+    }
+}
+
+// The same code twice: for every x86-64 host, and with SSE4.1's 32-bit
+// multiplies and clamps where the CPU has them (VectorMix).
+void MixVoicePlain(AXPB& pb, VoiceInput const& input, FrameMix& mix) { RenderAndMixVoice(pb, input, mix); }
+[[gnu::target("sse4.1")]] void MixVoiceInLanes(AXPB& pb, VoiceInput const& input, FrameMix& mix)
+{
+    RenderAndMixVoice(pb, input, mix);
+}
+
 // One audio frame, interrupt lock held: the callback, then the mix.
 void MixFrameLocked()
 {
     if (s_mixer.pCallback != nullptr)
         s_mixer.pCallback();
-    int32_t left[AX_FRAME_SAMPLES] = {};
-    int32_t right[AX_FRAME_SAMPLES] = {};
-    int32_t remote[AX_MAX_REMOTES][AX_FRAME_SAMPLES] = {};
-    int32_t voice[AX_FRAME_SAMPLES];
-    VoiceInput input;
-    for (AXVPB& vpb : s_voices) {
-        AXPB& pb = vpb.pb;
-        if (vpb.priority == 0 || pb.state != AX_PB_STATE_RUN)
-            continue;
-        ReadFrameInput(pb, input);
-        RenderVoice(pb, input, voice);
-        int32_t const nLeft = pb.mix.vL;
-        int32_t const nRight = pb.mix.vR;
-        for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-            left[i] += (voice[i] * nLeft) >> 15;
-            right[i] += (voice[i] * nRight) >> 15;
-        }
-        if (pb.rmtOn != AX_PB_REMOTE_OFF) {
-            for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
-                int32_t const nGain = pb.rmtMix.vMain[r];
-                if (nGain == 0)
-                    continue;
-                for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i)
-                    remote[r][i] += (voice[i] * nGain) >> 15;
-            }
+    FrameMix mix = {};
+    VoiceInput inputs[kLockstepVoices];
+    for (uint32_t v = 0; v < AX_MAX_VOICES;) {
+        // The inputs of the next voices that run, read together; each then
+        // renders and mixes in the order of the voices.
+        AXPB* group[kLockstepVoices];
+        int nGroup = 0;
+        for (; v < AX_MAX_VOICES && nGroup < kLockstepVoices; ++v)
+            if (s_voices[v].priority != 0 && s_voices[v].pb.state == AX_PB_STATE_RUN)
+                group[nGroup++] = &s_voices[v].pb;
+        ReadFrameInputs(group, nGroup, inputs);
+        bool const bVector = VectorMix();
+        for (int g = 0; g < nGroup; ++g) {
+            if (bVector)
+                MixVoiceInLanes(*group[g], inputs[g], mix);
+            else
+                MixVoicePlain(*group[g], inputs[g], mix);
         }
     }
     int16_t stereo[AX_FRAME_SAMPLES * 2];
     for (uint32_t i = 0; i < AX_FRAME_SAMPLES; ++i) {
-        stereo[2 * i] = Clamp16(left[i]);
-        stereo[2 * i + 1] = Clamp16(right[i]);
+        stereo[2 * i] = Clamp16(mix.left[i]);
+        stereo[2 * i + 1] = Clamp16(mix.right[i]);
     }
-    WriteRemoteFrame(remote);
+    WriteRemoteFrame(mix.remote);
     ++s_mixer.nFrames;
     if (s_mixer.pSink != nullptr)
         s_mixer.pSink(stereo, AX_FRAME_SAMPLES, s_mixer.pSinkUser);
@@ -955,4 +1251,14 @@ void AXHostReset()
     s_mixer.nRemoteRead = 0;
     s_mixer.nFrames = 0;
     std::memset(s_mixer.remote, 0, sizeof(s_mixer.remote));
+    s_bScalarMix = false;
+}
+
+bool AXHostSetMixVector(bool bVector)
+{
+    OSHostInterruptGuard guard;
+    if (bVector && !__builtin_cpu_supports("sse4.1"))
+        return false;
+    s_bScalarMix = !bVector;
+    return true;
 }

@@ -352,3 +352,10 @@ AXVPB* AXHostGetVoiceRecord(uint32_t nIndex);
 // recorder and remote mixes cleared, the WAV file finished; the mixer
 // thread switch stays as set.
 void AXHostReset();
+
+// The mixer decodes four ADPCM voices at once, and converts, shapes and
+// mixes each voice, in SSE4.1 vector lanes where the CPU has them (by
+// default, and again after AXHostReset); false runs plain code for every
+// x86-64 host, for tests to compare: both give the same samples bit for bit. A vector decode the CPU lacks is refused (false, nothing
+// changed).
+bool AXHostSetMixVector(bool bVector);

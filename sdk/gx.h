@@ -754,14 +754,18 @@ bool GXHostLoad(int argc, char const* const* argv);
 // texels; one whose pixels all take the same value is a fill; one of a
 // common state (one or two stages, no blend or a blend, fog or none, RGBA6
 // or RGBA8, no texture whose level of detail selects a level) runs a span
-// loop made for that state. Each gives the general per-pixel path's result
+// loop made for that state; one of any other state whose stages read nothing
+// that changes along a row but texels (no perspective, coordinates stepping
+// s in x and t in y alone, flat colours, no depth compare or fog) runs its
+// stages a row at a time. Each gives the general per-pixel path's result
 // exactly. On until turned off (to
 // compare the two; GXHostReset turns them back on); the counts are of
 // triangles rasterised by each path since GXHostReset.
 struct GXHostRasterCounts {
     uint64_t nShaded, nCopied, nFilled;
-    uint64_t nSpanned;  // shaded by a span loop of a common state, fixed for it
-    uint64_t nVectored; // of those, on a vector path (GXHostSetRasterVector)
+    uint64_t nSpanned;   // shaded by a span loop of a common state, fixed for it
+    uint64_t nVectored;  // of those, on a vector path (GXHostSetRasterVector)
+    uint64_t nRowPassed; // stages shaded a row at a time (a pass of separable coordinates)
 };
 void GXHostSetRasterFastPaths(bool bEnable);
 GXHostRasterCounts GXHostGetRasterCounts();

@@ -37,10 +37,10 @@ public:
             gcStateMachine* pDerived = static_cast<gcStateMachine*>(m_pFactory->CreateObject(
                 gcStateMachine::Type(), cGUID(0x42534D00u, static_cast<uint32_t>(nLevel) + 1), false, 0, true));
             pDerived->SetLoadResult(true);
-            pDerived->m_base = cHandleT<gcStateMachine>(pMachine);
+            pDerived->SetBase(cHandleT<gcStateMachine>(pMachine));
             auto* pState = static_cast<gcState*>(gcState::New(&m_pool, pDerived));
             pState->m_nId = 0x00010000u;
-            pState->m_baseState = base;
+            pState->SetBaseState(base);
             pDerived->m_states.Add(pState);
             if (nLevel == 0) {
                 for (int i = 0; i < nHandlers; ++i) {

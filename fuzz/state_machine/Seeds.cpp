@@ -18,7 +18,7 @@ gcState* AddState(gcStateMachine& machine, cMemPool& pool, gcStatePair const& ba
 {
     auto* pState = static_cast<gcState*>(gcState::New(&pool, &machine));
     pState->m_nId = static_cast<uint32_t>(machine.m_states.GetSize()) | 0x00090000u;
-    pState->m_baseState = base;
+    pState->SetBaseState(base);
     cName name;
     name.Set("S%d", machine.m_states.GetSize());
     pState->SetName(name);
@@ -54,7 +54,7 @@ gcValue* Seconds(cMemPool& pool, cBase* pOwner, float fSeconds)
 void Full(FuzzStateMachines& objects, cMemPool& pool)
 {
     gcStateMachine& machine = *objects.m_pMachine;
-    machine.m_base = cHandleT<gcStateMachine>(objects.m_pBase);
+    machine.SetBase(cHandleT<gcStateMachine>(objects.m_pBase));
     gcStatePair baseState;
     objects.m_pBase->GetState(1, &baseState);
     gcState* pOver = AddState(machine, pool, baseState);
@@ -103,10 +103,10 @@ void Full(FuzzStateMachines& objects, cMemPool& pool)
 void Rings(FuzzStateMachines& objects, cMemPool& pool)
 {
     gcStateMachine& machine = *objects.m_pMachine;
-    machine.m_base = cHandleT<gcStateMachine>(&machine);
+    machine.SetBase(cHandleT<gcStateMachine>(&machine));
     gcState* pA = AddState(machine, pool, gcStatePair());
     gcState* pB = AddState(machine, pool, PairOf(pA));
-    pA->m_baseState = PairOf(pB);
+    pA->SetBaseState(PairOf(pB));
     machine.m_initialState = PairOf(pA);
     gcEnumerationKey const enter = gcStateInfo::GetSystemMessage(gcStateMessages::gcSystemMessage_EnterState);
     AddHandler<gcStateHandler>(pA->m_handlers, pA, pool, enter, gcStateHandlerBase::KIND_CHANGE_STATE)->m_target =

@@ -58,9 +58,9 @@ void ExerciseMachine(FuzzStateMachines& objects, bool bLoaded, cMemPool& pool)
         gcStatePair own;
         machine.GetState(i, &own);
         machine.FindDerivedState(own);
-        machine.FindDerivedState(pState->m_baseState);
+        machine.FindDerivedState(pState->GetBaseStatePair());
         text[0] = '\0';
-        gcAppendStatePairText(text, pState->m_baseState);
+        gcAppendStatePairText(text, pState->GetBaseStatePair());
         for (int j = 0; j < pState->m_handlers.GetSize(); ++j)
             if (gcStateHandlerBase const* pHandler = pState->m_handlers[j])
                 pHandler->GetName(text);

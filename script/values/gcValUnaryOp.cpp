@@ -164,7 +164,9 @@ void gcValBinaryOp::VisitReferences(unsigned int nMask, cBase* pFrom, void (*pVi
     m_operands.VisitReferences(nMask, this, pVisitor, pData, nFlags);
 }
 
-float gcValBinaryOp::Evaluate() const { return gcQuickBinaryOp(*this); }
+float gcValBinaryOp::Evaluate() const { return EvaluateIn(gcEvent::GetCurStackData()); }
+
+float gcValBinaryOp::EvaluateIn(gcEventStackData* pData) const { return gcQuickBinaryOp(*this, pData); }
 
 float gcValBinaryOp::ApplyRare(int nOperation, float a, float b)
 {

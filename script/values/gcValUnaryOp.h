@@ -10,6 +10,8 @@
 #include "script/gcChildSlots.h"
 #include "script/values/gcValue.h"
 
+struct gcEventStackData;
+
 class gcValUnaryOp : public gcValue {
     C_TYPE(gcValUnaryOp)
 
@@ -63,6 +65,9 @@ public:
                          unsigned int nFlags) override;
 
     float Evaluate() const override;
+    // Evaluate on the running frame's stack data pData
+    // (script/values/gcQuickEvaluate.h).
+    float EvaluateIn(gcEventStackData* pData) const;
     int GetMaxChildren() const override { return 2; }
     gcExpression* GetChild(int nIndex) const override { return m_operands.Get(nIndex); }
     void SetChild(int nIndex, gcExpression* pChild) override { m_operands.Replace(nIndex, pChild); }
@@ -74,10 +79,22 @@ public:
     // Operand 0 or 1, null when empty.
     gcExpression const* GetOperand(int nIndex) const { return m_operands.Get(nIndex); }
 
-    // The result of operations 2 to 16 on evaluated operands.
+    // Whether the operation reads operand 1 once operand 0 gave a.
+    static bool NeedsOperand1(int nOperation, float a)
+    {
+        if (nOperation == 0)
+            return a != 0.0f;
+        if (nOperation == 1)
+            return a == 0.0f;
+        return nOperation >= 2 && nOperation <= 16;
+    }
+    // The result of an operation on evaluated operands (0.0 for one outside
+    // 0 to 16).
     static float Apply(int nOperation, float a, float b)
     {
         switch (nOperation) {
+        case 0: return a != 0.0f && b != 0.0f ? 1.0f : 0.0f;
+        case 1: return a != 0.0f || b != 0.0f ? 1.0f : 0.0f;
         case 2: return a < b ? 1.0f : 0.0f;
         case 3: return a <= b ? 1.0f : 0.0f;
         case 4: return a == b ? 1.0f : 0.0f;
@@ -95,7 +112,7 @@ public:
     }
 
 private:
-    // Operations 14 to 16.
+    // Operations 14 to 16; 0.0 for one outside 0 to 16.
     static float ApplyRare(int nOperation, float a, float b);
 
     int m_nOperation;
@@ -158,6 +175,9 @@ public:
                          unsigned int nFlags) override;
 
     float Evaluate() const override;
+    // Evaluate on the running frame's stack data pData
+    // (script/values/gcQuickEvaluate.h).
+    float EvaluateIn(gcEventStackData* pData) const;
     int GetMaxChildren() const override { return 2; }
     gcExpression* GetChild(int nIndex) const override { return m_bounds.Get(nIndex); }
     void SetChild(int nIndex, gcExpression* pChild) override { m_bounds.Replace(nIndex, pChild); }

@@ -88,37 +88,35 @@ public:
     void AssignCopy(cBase const* pSource) override;
 
     // Both inline: the interpreter reads and writes frame slots most.
-    float Evaluate() const override
+    float Evaluate() const override { return EvaluateIn(gcEvent::GetCurStackData()); }
+    // Handled: 1 for a value other than 0.0, else 0.
+    void Set(float fValue) override { SetIn(gcEvent::GetCurStackData(), fValue); }
+    // Evaluate and Set on pData, the running frame's stack data (null when
+    // no script runs), which the interpreter holds while it runs a list.
+    float EvaluateIn(gcEventStackData* pData) const
     {
         if (m_nSlotKind == SLOT_HANDLED) {
             gcEventParams const* pParams = gcEvent::GetCurParams();
             return pParams && pParams->m_bHandled ? 1.0f : 0.0f;
         }
-        float const* pSlot = GetSlot();
+        float const* pSlot = GetSlot(pData);
         return pSlot ? *pSlot : 0.0f;
     }
-    // Handled: 1 for a value other than 0.0, else 0.
-    void Set(float fValue) override
+    void SetIn(gcEventStackData* pData, float fValue)
     {
         if (m_nSlotKind == SLOT_HANDLED) {
             if (gcEventParams* pParams = gcEvent::GetCurParams())
                 pParams->m_bHandled = fValue != 0.0f;
             return;
         }
-        if (float* pSlot = GetSlot())
+        if (float* pSlot = GetSlot(pData))
             *pSlot = fValue;
     }
     void GetText(char* pBuffer) const override;
-
-    int m_nSlotKind;
-    int m_nSlotIndex;
-
-private:
-    // The float slot named, null for none (no frame, another kind, an index
-    // outside the slots).
-    float* GetSlot() const
+    // The float slot of pData named, null for none (no frame, another kind,
+    // an index outside the slots).
+    float* GetSlot(gcEventStackData* pData) const
     {
-        gcEventStackData* pData = gcEvent::GetCurStackData();
         if (!pData || m_nSlotIndex < 0)
             return nullptr;
         if (m_nSlotKind == SLOT_PARAM && m_nSlotIndex < 4)
@@ -127,4 +125,7 @@ private:
             return &pData->m_fTemps[m_nSlotIndex];
         return nullptr;
     }
+
+    int m_nSlotKind;
+    int m_nSlotIndex;
 };

@@ -37,6 +37,8 @@ public:
 
     float GetValue() const { return m_fValue; }
     void SetValue(float fValue) { m_fValue = fValue; }
+    // Where the number is kept, read by a compiled loop at every pass.
+    float const* GetValueAddress() const { return &m_fValue; }
 
 private:
     float m_fValue;

@@ -4,6 +4,7 @@
 #include "sdk/gx/TilePool.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -27,21 +28,43 @@ void FrameBuffer::ClearRows(uint32_t y0, uint32_t y1, uint32_t x0, uint32_t x1, 
                             uint8_t nMask)
 {
     bool const bColor = nMask & kClearColor, bAlpha = nMask & kClearAlpha, bDepth = nMask & kClearDepth;
+    // The planes' bytes a pixel keeps and takes, as words: a row is one loop
+    // of whole words.
+    uint8_t const bytes[4] = {c.r, c.g, c.b, c.a};
+    uint32_t nColor;
+    std::memcpy(&nColor, bytes, 4);
+    uint8_t const keep[4] = {uint8_t(bColor ? 0 : 0xFF), uint8_t(bColor ? 0 : 0xFF), uint8_t(bColor ? 0 : 0xFF),
+                             uint8_t(bAlpha ? 0 : 0xFF)};
+    uint32_t nKeep;
+    std::memcpy(&nKeep, keep, 4);
+    nColor &= ~nKeep;
+    // Two pixels a step through 64-bit words, then the odd one.
+    uint64_t const nColor2 = uint64_t{nColor} << 32 | nColor, nKeep2 = uint64_t{nKeep} << 32 | nKeep;
+    uint64_t const nDepth2 = uint64_t{nDepth} << 32 | nDepth;
+    uint32_t const nPixels = x1 - x0;
     for (uint32_t y = y0; y < y1; ++y) {
-        uint8_t* pColor = &color[(y * kEfbWidth + x0) * 4];
-        uint32_t* pDepth = &depth[y * kEfbWidth + x0];
-        for (uint32_t x = x0; x < x1; ++x) {
-            if (bColor) {
-                pColor[0] = c.r;
-                pColor[1] = c.g;
-                pColor[2] = c.b;
+        uint8_t* const pColor = &color[(y * kEfbWidth + x0) * 4];
+        auto* const pDepth = reinterpret_cast<uint8_t*>(&depth[y * kEfbWidth + x0]);
+        uint32_t x = 0;
+        for (; x + 2 <= nPixels; x += 2) {
+            if (bColor || bAlpha) {
+                uint64_t v;
+                std::memcpy(&v, pColor + size_t{x} * 4, 8);
+                v = (v & nKeep2) | nColor2;
+                std::memcpy(pColor + size_t{x} * 4, &v, 8);
             }
-            if (bAlpha)
-                pColor[3] = c.a;
-            pColor += 4;
             if (bDepth)
-                *pDepth = nDepth;
-            ++pDepth;
+                std::memcpy(pDepth + size_t{x} * 4, &nDepth2, 8);
+        }
+        if (x < nPixels) {
+            if (bColor || bAlpha) {
+                uint32_t v;
+                std::memcpy(&v, pColor + size_t{x} * 4, 4);
+                v = (v & nKeep) | nColor;
+                std::memcpy(pColor + size_t{x} * 4, &v, 4);
+            }
+            if (bDepth)
+                std::memcpy(pDepth + size_t{x} * 4, &nDepth, 4);
         }
     }
 }
@@ -162,11 +185,18 @@ void ConvertFrameBuffer(PixelKind kind)
                 uint8_t* const p = &fb.color[size_t{nFirst} * kEfbWidth * 4];
                 size_t const nBytes = size_t{nEnd - nFirst} * kEfbWidth * 4;
                 if constexpr (kKind == kPixelRGB8) {
-                    for (size_t i = 3; i < nBytes; i += 4)
-                        p[i] = 255;
+                    // Alpha is each pixel's last byte: set through words.
+                    uint8_t const alpha[4] = {0, 0, 0, 255};
+                    uint32_t nAlpha;
+                    std::memcpy(&nAlpha, alpha, 4);
+                    for (size_t i = 0; i < nBytes; i += 4) {
+                        uint32_t v;
+                        std::memcpy(&v, p + i, 4);
+                        v |= nAlpha;
+                        std::memcpy(p + i, &v, 4);
+                    }
                 } else if constexpr (kKind == kPixelRGBA6) {
-                    for (size_t i = 0; i < nBytes; ++i)
-                        p[i] = Keep6(p[i]);
+                    Keep6Bytes(p, nBytes);
                 } else {
                     for (size_t i = 0; i < nBytes; i += 4) {
                         uint8_t c[4] = {p[i], p[i + 1], p[i + 2], p[i + 3]};

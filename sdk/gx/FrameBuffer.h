@@ -38,7 +38,9 @@
 #include "sdk/gx.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace gx {
@@ -51,6 +53,19 @@ constexpr uint8_t kDither[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9},
 
 inline uint8_t Keep6(uint32_t v) { return static_cast<uint8_t>((v & 0xFC) | v >> 6); }
 inline uint8_t Keep5(uint32_t v) { return static_cast<uint8_t>((v & 0xF8) | v >> 5); }
+// Keep6 of each of the nBytes bytes at p, eight at a time through words.
+inline void Keep6Bytes(uint8_t* p, size_t nBytes)
+{
+    size_t i = 0;
+    for (; i + 8 <= nBytes; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        v = (v & 0xFCFCFCFCFCFCFCFCull) | (v >> 6 & 0x0303030303030303ull);
+        std::memcpy(p + i, &v, 8);
+    }
+    for (; i < nBytes; ++i)
+        p[i] = Keep6(p[i]);
+}
 
 // Narrows R, G, B, A (each 0..255) to what the kind holds; nDither is the
 // pixel's threshold (0..15), 0 without dither.

@@ -46,6 +46,7 @@
 #include "sdk/gx/DrawState.h"
 #include "sdk/gx/FrameBuffer.h"
 #include "sdk/gx/Pipeline.h"
+#include "sdk/gx/RowPass.h"
 #include "sdk/gx/Texture.h"
 #include "sdk/gx/TilePool.h"
 
@@ -409,6 +410,35 @@ struct FixedState {
     static constexpr bool TexLod(GXHostTexSampler const&) { return false; }
 };
 
+// The source colour src over the pixel's colour pDst (R, G, B, A) by the
+// blend mode: blended, subtracted, a logic op, or written as it is.
+[[gnu::always_inline]] inline void BlendPixel(DrawState const& d, uint8_t nBlendMode, int const (&src)[4],
+                                              uint8_t const* pDst, uint8_t (&result)[4])
+{
+    switch (nBlendMode) {
+    case GX_BM_BLEND: {
+        int sf[4], df[4];
+        BlendFactors(d.nSrcFactor, true, src, pDst, sf);
+        BlendFactors(d.nDstFactor, false, src, pDst, df);
+        for (int i = 0; i < 4; ++i)
+            result[i] = static_cast<uint8_t>(std::min(255, (src[i] * sf[i] + pDst[i] * df[i] + 128) >> 8));
+        break;
+    }
+    case GX_BM_SUBTRACT:
+        for (int i = 0; i < 4; ++i)
+            result[i] = static_cast<uint8_t>(std::max(0, pDst[i] - src[i]));
+        break;
+    case GX_BM_LOGIC:
+        for (int i = 0; i < 4; ++i)
+            result[i] = Logic(d.nLogicOp, src[i], pDst[i]);
+        break;
+    default:
+        for (int i = 0; i < 4; ++i)
+            result[i] = static_cast<uint8_t>(src[i]);
+        break;
+    }
+}
+
 // Shades the pixel (x, y) of the triangle: pDst is its colour (R, G, B, A)
 // and nStored its depth. State says what the caller's loop fixes.
 template <class State = AnyState>
@@ -557,28 +587,7 @@ template <class State = AnyState>
     }
 
     uint8_t result[4];
-    switch (State::BlendMode(d)) {
-    case GX_BM_BLEND: {
-        int sf[4], df[4];
-        BlendFactors(d.nSrcFactor, true, src, pDst, sf);
-        BlendFactors(d.nDstFactor, false, src, pDst, df);
-        for (int i = 0; i < 4; ++i)
-            result[i] = static_cast<uint8_t>(std::min(255, (src[i] * sf[i] + pDst[i] * df[i] + 128) >> 8));
-        break;
-    }
-    case GX_BM_SUBTRACT:
-        for (int i = 0; i < 4; ++i)
-            result[i] = static_cast<uint8_t>(std::max(0, pDst[i] - src[i]));
-        break;
-    case GX_BM_LOGIC:
-        for (int i = 0; i < 4; ++i)
-            result[i] = Logic(d.nLogicOp, src[i], pDst[i]);
-        break;
-    default:
-        for (int i = 0; i < 4; ++i)
-            result[i] = static_cast<uint8_t>(src[i]);
-        break;
-    }
+    BlendPixel(d, State::BlendMode(d), src, pDst, result);
     WritePixel(d, State::Kind(d), result, x, y, pDst);
 }
 
@@ -1072,9 +1081,10 @@ struct TexelSource {
 };
 
 // How a triangle's pixels are shaded: the general per-pixel path, a copy of
-// texels, or one value for every pixel. Each gives the general path's
-// result exactly on the states it is chosen for.
-enum RasterPath : uint8_t { kPathShade, kPathCopy, kPathFill };
+// texels, one value for every pixel, or its stages a row at a time
+// (sdk/gx/RowPass.h). Each gives the general path's result exactly on the
+// states it is chosen for.
+enum RasterPath : uint8_t { kPathShade, kPathCopy, kPathFill, kPathRows };
 
 struct RasterJob {
     TriangleSetup t;
@@ -1090,6 +1100,8 @@ struct RasterJob {
     // Fill: the channels written (R, G, B, A) and their values.
     bool fillMask[4];
     uint8_t fill[4];
+    // Rows: the row pass's box, colours and look-ups.
+    RowPassJob rows;
 };
 
 // One draw set up and waiting for the pixel loop: its state as it was when
@@ -1203,9 +1215,25 @@ void Batch::Commit()
 struct ProbeImages {
     uint16_t nWidth, nHeight;
     std::vector<uint8_t> parity, high;
+    // The probes' samplers as the texture object `sampled` reads them, kept
+    // for the next triangle of it: the images never change, so building
+    // them again (comparing each image with its decode) would give the same.
+    GXTexObj sampled{};
+    std::optional<GXHostTexSampler> parityRead, highRead;
 };
 
-ProbeImages const& Probe(uint16_t nWidth, uint16_t nHeight)
+// Whether two texture objects sample alike (all but the user's data).
+bool SampleAlike(GXTexObj const& a, GXTexObj const& b)
+{
+    return a.pImage == b.pImage && a.nWidth == b.nWidth && a.nHeight == b.nHeight && a.nFormat == b.nFormat &&
+        a.nWrapS == b.nWrapS && a.nWrapT == b.nWrapT && a.bMipmap == b.bMipmap && a.nMinFilter == b.nMinFilter &&
+        a.nMagFilter == b.nMagFilter && std::memcmp(&a.fMinLod, &b.fMinLod, sizeof a.fMinLod) == 0 &&
+        std::memcmp(&a.fMaxLod, &b.fMaxLod, sizeof a.fMaxLod) == 0 &&
+        std::memcmp(&a.fLodBias, &b.fLodBias, sizeof a.fLodBias) == 0 && a.bBiasClamp == b.bBiasClamp &&
+        a.bEdgeLod == b.bEdgeLod && a.nMaxAniso == b.nMaxAniso;
+}
+
+ProbeImages& Probe(uint16_t nWidth, uint16_t nHeight)
 {
     // The last few sizes, latest first: a frame's passes use one or two.
     constexpr size_t kMaxProbes = 4;
@@ -1216,7 +1244,7 @@ ProbeImages const& Probe(uint16_t nWidth, uint16_t nHeight)
                         s_probes.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             return s_probes.front();
         }
-    ProbeImages probe{nWidth, nHeight, {}, {}};
+    ProbeImages probe{nWidth, nHeight, {}, {}, {}, {}, {}};
     uint32_t const nBytes = GXHostGetTexLevelSize(nWidth, nHeight, GX_TF_RGBA8);
     probe.parity.resize(nBytes);
     probe.high.resize(nBytes);
@@ -1271,13 +1299,17 @@ bool MapTexels(DrawState const& d, RasterJob const& job, int nStage, std::vector
     Plane const& pt = t.attr[kAttrTex + 3 * st.nTexCoord + 1];
     if (ps.dy != 0.0f || pt.dx != 0.0f)
         return false;
-    ProbeImages const& probe = Probe(obj.nWidth, obj.nHeight);
+    ProbeImages& probe = Probe(obj.nWidth, obj.nHeight);
     GXTexObj probeObj = obj;
     probeObj.nFormat = GX_TF_RGBA8;
     probeObj.pImage = const_cast<uint8_t*>(probe.parity.data());
-    GXHostTexSampler const parity(probeObj);
-    probeObj.pImage = const_cast<uint8_t*>(probe.high.data());
-    GXHostTexSampler const high(probeObj);
+    if (!probe.parityRead || !SampleAlike(probe.sampled, probeObj)) {
+        probe.sampled = probeObj;
+        probe.parityRead.emplace(probeObj);
+        probeObj.pImage = const_cast<uint8_t*>(probe.high.data());
+        probe.highRead.emplace(probeObj);
+    }
+    GXHostTexSampler const &parity = *probe.parityRead, &high = *probe.highRead;
     float const fLod = t.stageLod[nStage];
     float const fx0 = static_cast<float>(job.x0) + 0.5f, fy0 = static_cast<float>(job.y0) + 0.5f;
     size_t const nStart = maps.size();
@@ -1456,6 +1488,24 @@ bool ChooseFill(Batch const& batch, RasterJob& job)
     return true;
 }
 
+// A row pass (sdk/gx/RowPass.h) with nothing past the stages that needs
+// the pixel's depth: no depth compare (so no depth written) and no fog.
+bool ChooseRowPass(Batch& batch, RasterJob& job)
+{
+    DrawState const& d = batch.state;
+    if (d.bZCompare || d.nFogType == GX_FOG_PERSP_LIN || d.nFogType == GX_FOG_ORTHO_LIN)
+        return false;
+    RowPassCoord coords[GX_MAX_TEXCOORD] = {};
+    for (int n = 0; n < GX_MAX_TEXCOORD; ++n)
+        if (d.bTexCoord[n]) {
+            Plane const &s = job.t.attr[kAttrTex + 3 * n], &t = job.t.attr[kAttrTex + 3 * n + 1];
+            coords[n] = RowPassCoord{{s.base, s.dx, s.dy}, {t.base, t.dx, t.dy}};
+        }
+    job.rows = RowPassJob{job.x0, job.x1, job.y0, job.y1, {}, 0};
+    FlatColors(d, job.t, job.rows.ras);
+    return SetUpRowPass(d, coords, job.t.bPerspective, batch.texelMaps, job.rows);
+}
+
 void ChoosePath(Batch& batch, RasterJob& job)
 {
     FastPaths& paths = Paths();
@@ -1475,10 +1525,44 @@ void ChoosePath(Batch& batch, RasterJob& job)
             job.t.nVector = paths.nVector;
             ++paths.counts.nVectored;
         }
+    } else if (paths.bEnabled && ChooseRowPass(batch, job)) {
+        job.nPath = kPathRows;
+        ++paths.counts.nRowPassed;
     } else {
         job.nPath = kPathShade;
         job.pShade = ShadeSpan<AnyState>;
         ++paths.counts.nShaded;
+    }
+}
+
+// The row pass's pixels xFirst..xLast of row y: the stages a block at a
+// time, then ShadePixel's arithmetic past them for the states it is chosen
+// for (alpha compare, blend, the write).
+void RowPassSpan(Batch const& batch, RasterJob const& job, int xFirst, int xLast, int y)
+{
+    DrawState const& d = batch.state;
+    uint8_t* const pRow = &batch.pFrameBuffer->color[static_cast<size_t>(y) * kEfbWidth * 4];
+    PixelWrites const writes(d);
+    // A blend of one and zero writes the source as it stands: (s x 256 + d x 0
+    // + 128) >> 8 is s.
+    bool const bBlendOneZero = d.nBlendMode == GX_BM_BLEND && d.nSrcFactor == GX_BL_ONE && d.nDstFactor == GX_BL_ZERO;
+    uint8_t const nBlendMode = bBlendOneZero ? uint8_t{GX_BM_NONE} : d.nBlendMode;
+    for (int xBlock = xFirst; xBlock <= xLast; xBlock += kRowPassBlock) {
+        int const xEnd = std::min(xLast, xBlock + kRowPassBlock - 1);
+        int32_t src[4][kRowPassBlock];
+        ShadeRowPassStages(d, job.rows, batch.texelMaps.data(), xBlock, xEnd, y, src);
+        WithPixelKind(static_cast<PixelKind>(d.nPixelKind), [&](auto kindConstant) {
+            for (int x = xBlock; x <= xEnd; ++x) {
+                int const i = x - xBlock;
+                int const pixel[4] = {src[0][i], src[1][i], src[2][i], src[3][i]};
+                if (!AlphaPasses(d, pixel[3]))
+                    continue;
+                uint8_t* const pDst = pRow + static_cast<size_t>(x) * 4;
+                uint8_t result[4];
+                BlendPixel(d, nBlendMode, pixel, pDst, result);
+                WritePixel(writes, decltype(kindConstant)::value, result, x, y, pDst);
+            }
+        });
     }
 }
 
@@ -1512,10 +1596,14 @@ void CopySpan(Batch const& batch, RasterJob const& job, int xFirst, int xLast, i
     auto const pTexels = colorRow.first;
     auto const pColumns = colorRow.second;
     uint8_t* const pColor = &fb.color[nFirst * 4];
-    if (d.bColorUpdate && d.bAlphaUpdate && !d.bDstAlpha && d.nPixelKind == kPixelRGBA8) {
-        // The texel as it stands: its four bytes are the pixel's.
+    bool const bWhole = d.bColorUpdate && d.bAlphaUpdate && !d.bDstAlpha;
+    if (bWhole && (d.nPixelKind == kPixelRGBA8 || (d.nPixelKind == kPixelRGBA6 && !d.bDither))) {
+        // The texel as it stands: its four bytes are the pixel's, in RGBA6
+        // each keeping its top 6 bits (Narrow without dither), byte by byte.
         for (size_t i = 0; i < nCount; ++i)
             std::memcpy(pColor + i * 4, &pTexels[pColumns[i]], 4);
+        if (d.nPixelKind == kPixelRGBA6)
+            Keep6Bytes(pColor, nCount * 4);
         return;
     }
     PixelWrites const writes(d);
@@ -1683,6 +1771,8 @@ void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
         int const xFirst = job.x0 + static_cast<int>(nFirst);
         if (job.nPath == kPathCopy) {
             CopySpan(batch, job, xFirst, xEnd, y);
+        } else if (job.nPath == kPathRows) {
+            RowPassSpan(batch, job, xFirst, xEnd, y);
         } else if (job.nPath == kPathFill) {
             for (int x = xFirst; x <= xEnd; ++x) {
                 uint8_t* const p = &fb.color[(nRow + x) * 4];

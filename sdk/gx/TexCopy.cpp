@@ -21,57 +21,57 @@ uint8_t* TileRow(uint8_t* pDest, uint32_t nTilesAcross, uint32_t nTileBytes, uin
     return pDest + size_t{y >> 2} * nTilesAcross * nTileBytes + (y & 3) * 8;
 }
 
-// Texel pSrc (R, G, B, A bytes) in the tile's row at pTexel: RGBA8's
-// alpha and red, green and blue 32 bytes on; RGB565's word.
+// A texel's two bytes in the first half of its tile (RGBA8 and Z24X8:
+// alpha and red, or 0xFF and depth bits 23-16; RGB565: its big-endian
+// word) and, for the 64-byte tiles, the two 32 bytes on (green and blue, or
+// depth bits 15-8 and 7-0), each pair as a little-endian 16-bit value, from
+// a pixel of R, G, B, A bytes read as a little-endian word, or a depth.
+struct TexelPairs {
+    uint32_t nFirst, nSecond;
+};
+
 template <uint32_t kFormat>
-void StoreTexel(uint8_t* pTexel, uint8_t const* q)
+[[gnu::always_inline]] inline TexelPairs Pairs(uint32_t p)
 {
     if constexpr (kFormat == GX_TF_RGBA8) {
-        pTexel[0] = q[3];
-        pTexel[1] = q[0];
-        pTexel[32] = q[1];
-        pTexel[33] = q[2];
+        return {p >> 24 | (p & 0xFF) << 8, (p >> 8) & 0xFFFF};
+    } else if constexpr (kFormat == GX_TF_Z24X8) {
+        return {0xFF | (p >> 16 & 0xFF) << 8, (p >> 8 & 0xFF) | (p & 0xFF) << 8};
     } else {
         // Red's top 5 bits and green's top 3, then green's next 3 and blue's
         // top 5.
-        pTexel[0] = static_cast<uint8_t>((q[0] & 0xF8) | q[1] >> 5);
-        pTexel[1] = static_cast<uint8_t>((q[1] >> 2 & 7) << 5 | q[2] >> 3);
+        uint32_t const r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+        return {(r & 0xF8) | g >> 5 | ((g >> 2 & 7) << 5 | b >> 3) << 8, 0};
     }
 }
 
-// Stores nWidth texels of RGBA8 (64-byte tiles: alpha and red in the first
-// 32 bytes, green and blue in the next) or RGB565 (32-byte tiles) from
-// pixels of R, G, B, A bytes. A tile's row of four texels is built in a
-// small block and stored whole, then the rest one by one.
-template <uint32_t kFormat>
-void StoreColorRow(uint8_t* pTile, uint32_t nWidth, uint8_t const* pSrc)
+// Stores nWidth texels of the format in the tile row at pTile, texel x from
+// pixel(x): a tile's row of four texels built in two 8-byte words and
+// stored whole, then the rest one by one.
+template <uint32_t kFormat, class Pixel>
+[[gnu::always_inline]] inline void StoreRow(uint8_t* pTile, uint32_t nWidth, Pixel const pixel)
 {
-    constexpr uint32_t nTileBytes = kFormat == GX_TF_RGB565 ? 32 : 64;
+    constexpr bool kTwoHalves = kFormat != GX_TF_RGB565;
+    constexpr uint32_t nTileBytes = kTwoHalves ? 64 : 32;
     uint32_t x = 0;
-    for (; x + 4 <= nWidth; x += 4, pTile += nTileBytes, pSrc += 16) {
-        uint8_t block[40];
-        for (uint32_t i = 0; i < 4; ++i)
-            StoreTexel<kFormat>(block + 2 * i, pSrc + 4 * i);
-        std::memcpy(pTile, block, 8);
-        if constexpr (kFormat == GX_TF_RGBA8)
-            std::memcpy(pTile + 32, block + 32, 8);
+    for (; x + 4 <= nWidth; x += 4, pTile += nTileBytes) {
+        TexelPairs const t0 = Pairs<kFormat>(pixel(x)), t1 = Pairs<kFormat>(pixel(x + 1));
+        TexelPairs const t2 = Pairs<kFormat>(pixel(x + 2)), t3 = Pairs<kFormat>(pixel(x + 3));
+        uint64_t const first =
+            uint64_t{t0.nFirst} | uint64_t{t1.nFirst} << 16 | uint64_t{t2.nFirst} << 32 | uint64_t{t3.nFirst} << 48;
+        uint64_t const second =
+            uint64_t{t0.nSecond} | uint64_t{t1.nSecond} << 16 | uint64_t{t2.nSecond} << 32 | uint64_t{t3.nSecond} << 48;
+        std::memcpy(pTile, &first, 8);
+        if constexpr (kTwoHalves)
+            std::memcpy(pTile + 32, &second, 8);
     }
-    for (uint32_t i = 0; x < nWidth; ++x, ++i)
-        StoreTexel<kFormat>(pTile + 2 * i, pSrc + 4 * i);
-}
-
-// Stores nWidth depth texels (Z24X8, in RGBA8's tiles), texel x being
-// at(x).
-template <class At>
-void StoreDepthRow(uint8_t* pTile, uint32_t nWidth, At const at)
-{
-    for (uint32_t x = 0; x < nWidth; ++x) {
-        uint8_t* const pTexel = pTile + (x >> 2) * 64 + (x & 3) * 2;
-        uint32_t const z = at(x);
-        pTexel[0] = 0xFF;
-        pTexel[1] = static_cast<uint8_t>(z >> 16);
-        pTexel[32] = static_cast<uint8_t>(z >> 8);
-        pTexel[33] = static_cast<uint8_t>(z);
+    for (uint32_t i = 0; x < nWidth; ++x, ++i) {
+        TexelPairs const t = Pairs<kFormat>(pixel(x));
+        uint8_t const bytes[4] = {uint8_t(t.nFirst), uint8_t(t.nFirst >> 8), uint8_t(t.nSecond),
+                                  uint8_t(t.nSecond >> 8)};
+        std::memcpy(pTile + 2 * i, bytes, 2);
+        if constexpr (kTwoHalves)
+            std::memcpy(pTile + 32 + 2 * i, bytes + 2, 2);
     }
 }
 
@@ -100,7 +100,7 @@ void GXHostCopyTexture(void* pDest)
     auto const copyDepthRow = [&](uint32_t y, uint32_t sy, uint32_t sy1) {
         uint32_t const* const pTop = &fb.depth[size_t{sy} * gx::kEfbWidth];
         uint32_t const* const pBottom = &fb.depth[size_t{sy1} * gx::kEfbWidth];
-        StoreDepthRow(TileRow(p, nTilesAcross, 64, y), nWidth, [=](uint32_t x) {
+        StoreRow<GX_TF_Z24X8>(TileRow(p, nTilesAcross, 64, y), nWidth, [=](uint32_t x) {
             uint32_t const sx = x0 + x * nStep, sx1 = std::min(sx + nStep - 1, x1 - 1);
             uint32_t const z = pTop[sx];
             if (nStep == 1)
@@ -122,10 +122,15 @@ void GXHostCopyTexture(void* pDest)
             pPixels = half;
         }
         uint8_t* const pTile = TileRow(p, nTilesAcross, nTileBytes, y);
+        auto const pixel = [pPixels](uint32_t x) {
+            uint32_t v;
+            std::memcpy(&v, pPixels + size_t{x} * 4, 4);
+            return v;
+        };
         if (nFormat == GX_TF_RGBA8)
-            StoreColorRow<GX_TF_RGBA8>(pTile, nWidth, pPixels);
+            StoreRow<GX_TF_RGBA8>(pTile, nWidth, pixel);
         else
-            StoreColorRow<GX_TF_RGB565>(pTile, nWidth, pPixels);
+            StoreRow<GX_TF_RGB565>(pTile, nWidth, pixel);
     };
     // Each texture row's texels are its own: the rows copy in bands on the
     // rasteriser's threads.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,45 @@ TEST_F(FontPrinterTest, DrawingStaysInsideTheMeasurement)
     ASSERT_EQ(quads.size(), 7u);
     EXPECT_EQ(quads[6].x0, quads[6].x1);
     EXPECT_EQ(quads[6].nColour, 0u);
+}
+
+// The printer keeps each code's glyph for one call only: printers kept from
+// call to call measure and draw as fresh ones do after the glyphs change,
+// for codes below and above the kept range and codes the font lacks.
+TEST_F(FontPrinterTest, KeptPrintersFollowTheFontsGlyphsFromCallToCall)
+{
+    auto const same = [](std::vector<Quad> const& a, std::vector<Quad> const& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](Quad const& p, Quad const& q) {
+                   return p.x0 == q.x0 && p.z0 == q.z0 && p.x1 == q.x1 && p.z1 == q.z1 && p.u0 == q.u0 &&
+                       p.v0 == q.v0 && p.u1 == q.u1 && p.v1 == q.v1 && p.nColour == q.nColour;
+               });
+    };
+    struct Glyphs {
+        char16_t const* pCodes;
+        uint8_t nAdvance;
+    } const fonts[] = {{u" Hleo\u00E9\u03A9", 8}, {u" Hxo\u03A9", 11}, {u" Hleoq\u00E9", 6}};
+    char16_t const* const pText = u"Hello \u00E9\u03A9q lo";
+    for (Glyphs const& glyphs : fonts) {
+        SetGlyphs(glyphs.pCodes, glyphs.nAdvance);
+        m_font.Reset(nullptr, false);
+        eFontDraw kept;
+        kept.m_pText = pText;
+        MeasureAndDraw(kept);
+        std::vector<Quad> const keptQuads = Quads();
+
+        eFont::ePrinter fresh[2];
+        eFontDraw request;
+        request.m_pText = pText;
+        request.m_nFlags = eFontDraw::s_nMeasure;
+        fresh[0].Print(m_camera, m_font, request);
+        request.m_nFlags = 0;
+        GXHostClearRecord();
+        fresh[1].Print(m_camera, m_font, request);
+        EXPECT_EQ(kept.m_info.m_fWidth, request.m_info.m_fWidth) << glyphs.nAdvance;
+        EXPECT_EQ(kept.m_info.m_nQuads[0], request.m_info.m_nQuads[0]) << glyphs.nAdvance;
+        EXPECT_TRUE(same(keptQuads, Quads())) << glyphs.nAdvance;
+        EXPECT_FALSE(keptQuads.empty());
+    }
 }
 
 TEST_F(FontPrinterTest, AFontWithoutPagesDoesNothing)

@@ -5,6 +5,7 @@
 #include "math/mVec3.h"
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -103,6 +104,47 @@ TEST_F(DynamicChunkTest, ChunkIsLaidOutInTheConsolesEncoding)
     EXPECT_EQ(draw.vertices[0].tex[1], 0.25f);
     EXPECT_EQ(draw.vertices[1].clr[3], 0x77);
     EXPECT_EQ(P::s_rstate.vertexFormat, P::VERTEX_FORMAT_DYNAMIC);
+}
+
+// A rectangle writes what its four vertices written one by one write, at
+// every fill of the chunk: all four fitting, some, none, and no chunk.
+TEST_F(DynamicChunkTest, RectanglesWriteWhatTheirFourVerticesWrite)
+{
+    auto const rects = [](eDynamicVertChunk& chunk, bool bByVertex) {
+        for (int n = 0; n < 3; ++n) {
+            float const x0 = 1.5f * n, z0 = -2.0f - n, x1 = x0 + 7.25f, z1 = z0 + 3.0f;
+            float const s0 = 0.125f * n, t0 = 0.75f, s1 = s0 + 0.5f, t1 = 0.0625f;
+            uint32_t const nRGBA = 0x10203040u + static_cast<uint32_t>(n);
+            if (bByVertex) {
+                chunk.AddVertexRGBA(x0, 0.5f, z0, nRGBA, s0, t0);
+                chunk.AddVertexRGBA(x1, 0.5f, z0, nRGBA, s1, t0);
+                chunk.AddVertexRGBA(x1, 0.5f, z1, nRGBA, s1, t1);
+                chunk.AddVertexRGBA(x0, 0.5f, z1, nRGBA, s0, t1);
+            } else {
+                chunk.AddRectRGBA(x0, z0, x1, z1, 0.5f, nRGBA, s0, t0, s1, t1);
+            }
+        }
+    };
+    for (int nLeading = 0; nLeading <= 4; ++nLeading) {
+        std::vector<uint8_t> written[2];
+        for (bool bByVertex : {false, true}) {
+            eDynamicVertChunk chunk;
+            ASSERT_TRUE(chunk.BeginQuads(2, 0.0f, V()));
+            for (int v = 0; v < nLeading; ++v)
+                chunk.AddVertexRGBA(9.0f, 9.0f, 9.0f, 0xFFFFFFFFu, 9.0f, 9.0f);
+            rects(chunk, bByVertex);
+            EXPECT_EQ(chunk.m_pWrite, chunk.m_pVertexStart + 8 * 24) << nLeading;
+            written[bByVertex].assign(chunk.m_pChunkStart, chunk.m_pChunkStart + eDynamicVertChunk::ChunkLength(8));
+            chunk.End(nullptr);
+        }
+        EXPECT_EQ(written[0], written[1]) << nLeading << " vertices before the rectangles";
+    }
+    eDynamicVertChunk none;
+    EXPECT_FALSE(none.BeginQuads(-1, 0.0f, V()));
+    size_t const nUsed = Used();
+    rects(none, false);
+    EXPECT_EQ(none.m_pWrite, nullptr);
+    EXPECT_EQ(Used(), nUsed);
 }
 
 TEST_F(DynamicChunkTest, OpenersReserveTheirVertexCounts)

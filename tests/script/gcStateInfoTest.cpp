@@ -18,6 +18,31 @@
 #include <cstdint>
 #include <vector>
 
+// gcTestRelink (999) -> gcAction: sets a machine's base when evaluated, a
+// change of the chain in the middle of a delivery.
+class gcTestRelink : public gcAction {
+    C_TYPE(gcTestRelink)
+
+public:
+    explicit gcTestRelink(cBase* pOwner) : gcAction(pOwner) {}
+    void AssignCopy(cBase const* pSource) override
+    {
+        auto const* p = static_cast<gcTestRelink const*>(pSource);
+        m_pMachine = p->m_pMachine;
+        m_pBase = p->m_pBase;
+    }
+    float Evaluate() const override
+    {
+        m_pMachine->SetBase(cHandleT<gcStateMachine>(m_pBase));
+        return 0.0f;
+    }
+
+    gcStateMachine* m_pMachine = nullptr;
+    gcStateMachine* m_pBase = nullptr;
+};
+
+C_TYPE_DEFINE(gcTestRelink, gcAction, .m_nTypeId = 999);
+
 namespace {
 
 using M = gcStateMessages;
@@ -88,7 +113,7 @@ TEST_F(StateInfoTest, EveryMachineOfALongOrRingedChainIsOfferedOnceInOrder)
             }
             gcState* pRoot = State(*chain[nLength - 1], "Root");
             if (bRing)
-                chain[nLength - 1]->m_base = cHandleT<gcStateMachine>(chain[0]);
+                chain[nLength - 1]->SetBase(cHandleT<gcStateMachine>(chain[0]));
             gcStateInfo info;
             info.m_pMachine = chain[0];
             info.m_currentState = Pair(pRoot);
@@ -134,27 +159,96 @@ TEST_F(StateInfoTest, TheWalksRememberedLinksFollowEveryChangeOfTheChain)
     expectSame("as built");
     EXPECT_EQ(p0->GetBaseQuick(), p1);
     EXPECT_EQ(pS0->GetBaseStateQuick(), pS1);
-    p0->m_base = cHandleT<gcStateMachine>(p2);
-    pS0->m_baseState = Pair(pS2);
+    p0->SetBase(cHandleT<gcStateMachine>(p2));
+    pS0->SetBaseState(Pair(pS2));
     expectSame("links moved past a level");
     EXPECT_EQ(p0->GetBaseQuick(), p2);
     // A handle to an object of another class, and one to nothing.
-    p0->m_base.m_nHandle = Message(0).m_handle.m_nHandle;
-    pS0->m_baseState.m_handle.m_nHandle = Message(0).m_handle.m_nHandle;
+    auto const setRawHandles = [&](uint32_t nHandle) {
+        cHandleT<gcStateMachine> raw;
+        raw.m_nHandle = nHandle;
+        p0->SetBase(raw);
+        gcStatePair rawState = pS0->GetBaseStatePair();
+        rawState.m_handle = raw;
+        pS0->SetBaseState(rawState);
+    };
+    setRawHandles(Message(0).m_handle.m_nHandle);
     expectSame("a handle to another class");
     EXPECT_EQ(p0->GetBaseQuick(), nullptr);
-    p0->m_base.m_nHandle = 0x00031234u;
-    pS0->m_baseState.m_handle.m_nHandle = 0x00031234u;
+    setRawHandles(0x00031234u);
     expectSame("a handle to nothing");
     // The state at the remembered index no longer carries the id.
-    pS0->m_baseState = Pair(pS1);
+    pS0->SetBaseState(Pair(pS1));
     expectSame("the link back");
     EXPECT_EQ(pS0->GetBaseStateQuick(), pS1);
     pS1->m_nId ^= 0x00020000u;
     expectSame("an id changed at its index");
     EXPECT_EQ(pS0->GetBaseStateQuick(), nullptr);
-    p1->m_base = cHandleT<gcStateMachine>();
+    p1->SetBase(cHandleT<gcStateMachine>());
     expectSame("the base machine removed");
+}
+
+TEST_F(StateInfoTest, AFlattenedWalkFollowsEveryChangeOfTheChainAsAFreshWalkDoes)
+{
+    // Machine i derives from machine i + 1, its state overriding that
+    // machine's state; state i's handler records i, machine i's default
+    // handler 10 + i, and both pass. One instance keeps its flattened walk
+    // from change to change; a fresh instance walks the chain as it is.
+    constexpr int kLevels = 4;
+    gcStateMachine* machines[kLevels] = {};
+    gcState* states[kLevels] = {};
+    for (int i = kLevels - 1; i >= 0; --i) {
+        machines[i] = Machine(static_cast<uint32_t>(kLevels - i), i + 1 < kLevels ? machines[i + 1] : nullptr);
+        states[i] = State(*machines[i], "S", i + 1 < kLevels ? Pair(states[i + 1]) : gcStatePair());
+        Actions(*Handler(*states[i], Message(0), H::KIND_ACTIONS), i, true);
+        Actions(*Default(*machines[i], Message(0), H::KIND_ACTIONS), 10 + i, true);
+    }
+    gcStateInfo kept;
+    kept.m_pMachine = machines[0];
+    kept.m_currentState = Pair(states[0]);
+    auto const expectWalk = [&](char const* pStep, std::vector<int> const& expected) {
+        SCOPED_TRACE(pStep);
+        gcEventParams params;
+        gcEventStackData data;
+        for (int nPass = 0; nPass < 2; ++nPass) {
+            gcTestStatement::s_ran.clear();
+            kept.Send(Message(0), params, data);
+            EXPECT_EQ(gcTestStatement::s_ran, expected);
+        }
+        gcStateInfo fresh;
+        fresh.m_pMachine = machines[0];
+        fresh.m_currentState = Pair(states[0]);
+        gcTestStatement::s_ran.clear();
+        fresh.Send(Message(0), params, data);
+        EXPECT_EQ(gcTestStatement::s_ran, expected);
+    };
+    std::vector<int> const whole{0, 10, 1, 11, 2, 12, 3, 13};
+    expectWalk("as built", whole);
+    // Machine 1 skips machine 2: state 2, carried on, is not machine 3's.
+    machines[1]->SetBase(cHandleT<gcStateMachine>(machines[3]));
+    expectWalk("a base machine moved", {0, 10, 1, 11, 13});
+    machines[1]->SetBase(cHandleT<gcStateMachine>(machines[2]));
+    expectWalk("the base machine back", whole);
+    // State 0 skips to state 3, which waits for its machine's level.
+    states[0]->SetBaseState(Pair(states[3]));
+    expectWalk("a base state moved", {0, 10, 11, 12, 3, 13});
+    states[0]->SetBaseState(Pair(states[1]));
+    // The root's base leads back into the chain: each machine once.
+    machines[3]->SetBase(cHandleT<gcStateMachine>(machines[1]));
+    expectWalk("a ring", whole);
+    machines[3]->SetBase(cHandleT<gcStateMachine>());
+    // State 0's handler moves machine 1's base past machine 2 while the
+    // delivery runs: the rest of that walk follows the new chain.
+    auto* pRelink = Make<gcTestRelink>();
+    pRelink->m_pMachine = machines[1];
+    pRelink->m_pBase = machines[3];
+    AddAction(*states[0]->m_handlers[0], pRelink);
+    expectWalk("a base machine moved by a handler", {0, 10, 1, 11, 13});
+    pRelink->m_pBase = machines[2];
+    expectWalk("the base machine moved back by a handler", whole);
+    // State 2 deleted: state 1's base state names nothing.
+    machines[2]->m_states.Set(0, nullptr);
+    expectWalk("a state deleted", {0, 10, 1, 11, 12, 13});
 }
 
 TEST_F(StateInfoTest, AStateLeftWhenTheMachineChainEndsGetsNothing)

@@ -79,7 +79,7 @@ TEST_F(StateTableTest, TablesMapEverySlotToTheStateThatImplementsIt)
 
     // Built once: a second call, and a change of the data, leave it.
     std::vector<std::string> const built = Table(*pDerived);
-    pDerived->m_states[3]->m_baseState = Pair(pA);
+    pDerived->m_states[3]->SetBaseState(Pair(pA));
     pDerived->BuildVTable();
     EXPECT_EQ(Table(*pDerived), built);
 }
@@ -141,18 +141,18 @@ TEST_F(StateTableTest, ResetRebindsBaseStatesWithoutTouchingTheTable)
     // ancestry; a state naming no machine gets the base's handle.
     gcState* pR0 = State(*p0, "R0", Pair(pR));
     gcState* pLoose = State(*p0, "Loose");
-    pLoose->m_baseState = gcStatePair{cHandleT<gcStateMachine>(), {0x00050000u}};
+    pLoose->SetBaseState(gcStatePair{cHandleT<gcStateMachine>(), {0x00050000u}});
     p0->BuildVTable();
     std::vector<std::string> const built = Table(*p0);
     p0->Reset(&m_pool, true);
-    EXPECT_EQ(pR0->m_baseState, Pair(pR1));
-    EXPECT_EQ(pLoose->m_baseState.m_handle, cHandleT<gcStateMachine>(p1));
-    EXPECT_EQ(pLoose->m_baseState.m_subHandle.m_nSubHandle, 0x00050000u);
+    EXPECT_EQ(pR0->GetBaseStatePair(), Pair(pR1));
+    EXPECT_EQ(pLoose->GetBaseStatePair().m_handle, cHandleT<gcStateMachine>(p1));
+    EXPECT_EQ(pLoose->GetBaseStatePair().m_subHandle.m_nSubHandle, 0x00050000u);
     EXPECT_EQ(Table(*p0), built);
     // Without a base every base state is emptied.
-    p2->m_states[0]->m_baseState = Pair(pR1);
+    p2->m_states[0]->SetBaseState(Pair(pR1));
     p2->Reset(&m_pool, true);
-    EXPECT_EQ(p2->m_states[0]->m_baseState, gcStatePair());
+    EXPECT_EQ(p2->m_states[0]->GetBaseStatePair(), gcStatePair());
 }
 
 TEST_F(StateTableTest, ChainsThatComeBackOnThemselvesEnd)
@@ -160,13 +160,13 @@ TEST_F(StateTableTest, ChainsThatComeBackOnThemselvesEnd)
     // Machines in a ring, and states whose base states form a ring.
     gcStateMachine* pA = Machine(1);
     gcStateMachine* pB = Machine(2, pA);
-    pA->m_base = cHandleT<gcStateMachine>(pB);
+    pA->SetBase(cHandleT<gcStateMachine>(pB));
     gcState* pSA = State(*pA, "SA");
     gcState* pSB = State(*pB, "SB");
-    pSA->m_baseState = Pair(pSB);
-    pSB->m_baseState = Pair(pSA);
+    pSA->SetBaseState(Pair(pSB));
+    pSB->SetBaseState(Pair(pSA));
     gcState* pSelf = State(*pA, "Self");
-    pSelf->m_baseState = Pair(pSelf);
+    pSelf->SetBaseState(Pair(pSelf));
 
     EXPECT_EQ(pA->GetChainLength(), 2);
     pA->BuildVTable();
@@ -257,12 +257,12 @@ TEST_F(StateMachineBlockTest, AMachineReadsBackWithItsStatesAndTable)
     gcStateMachine* pSource = Sample();
     gcStateMachine* pRead = Machine(9);
     ASSERT_TRUE(RoundTrip(*pSource, *pRead));
-    EXPECT_EQ(pRead->m_base, pSource->m_base);
+    EXPECT_EQ(pRead->GetBaseHandle(), pSource->GetBaseHandle());
     EXPECT_EQ(pRead->m_initialState, pSource->m_initialState);
     ASSERT_EQ(pRead->m_states.GetSize(), 3);
     EXPECT_EQ(pRead->m_states[1], nullptr);
     EXPECT_EQ(pRead->m_states[0]->m_nId, pSource->m_states[0]->m_nId);
-    EXPECT_EQ(pRead->m_states[0]->m_baseState, pSource->m_states[0]->m_baseState);
+    EXPECT_EQ(pRead->m_states[0]->GetBaseStatePair(), pSource->m_states[0]->GetBaseStatePair());
     EXPECT_STREQ(pRead->m_states[2]->cNamed::GetName(), "New");
     ASSERT_EQ(pRead->m_states[0]->m_handlers.GetSize(), 1);
     EXPECT_EQ(pRead->m_states[0]->m_handlers[0]->GetType(), gcStateHandler::Type());
@@ -329,7 +329,7 @@ TEST_F(StateMachineBlockTest, AVersionThreeBlockHasNoHeaderList)
     WriteMarkedFile("machine.bin", [&](cFile& file) {
         cWriteBlock block(file, 3);
         pSource->cObject::Write(file);
-        pSource->m_base.Write(block);
+        pSource->GetBaseHandle().Write(block);
         pSource->m_initialState.Write(block);
         pSource->m_states.Write(block);
         pSource->m_functions.Write(block);
@@ -340,7 +340,7 @@ TEST_F(StateMachineBlockTest, AVersionThreeBlockHasNoHeaderList)
     ASSERT_TRUE(ReadBeforeMarker("machine.bin", *pRead, &m_pool));
     ASSERT_EQ(pRead->m_states.GetSize(), 3);
     EXPECT_EQ(pRead->m_states[0]->m_nId, pSource->m_states[0]->m_nId);
-    EXPECT_EQ(pRead->m_states[0]->m_baseState, pSource->m_states[0]->m_baseState);
+    EXPECT_EQ(pRead->m_states[0]->GetBaseStatePair(), pSource->m_states[0]->GetBaseStatePair());
     EXPECT_EQ(pRead->m_initialState, pSource->m_initialState);
     EXPECT_EQ(Table(*pRead), (std::vector<std::string>{"Over", "Over", "-", "New"}));
 }

@@ -19,6 +19,11 @@
 
 namespace {
 
+std::vector<int16_t> Sine(size_t nSamples, double dHz, double dAmplitude)
+{
+    return SineSamples(nSamples, dHz, dAmplitude, AX_SAMPLE_RATE);
+}
+
 // The mixer driven by hand: no mixer thread, the output captured.
 class AXTest : public ::testing::Test {
 protected:
@@ -67,6 +72,34 @@ protected:
         return Place(bytes);
     }
 
+    // The start addresses of the mixing tests' sounds in the arena.
+    struct Sounds {
+        // ADPCM of 14 * 120 samples of a sine (nibbles).
+        uint32_t nAdpcm;
+        // 720 random bytes (a linear congruential draw) as ADPCM of every
+        // predictor and scale (nibbles).
+        uint32_t nNoise;
+        // 3,000 PCM16 samples of a sine at 250 Hz (samples).
+        uint32_t nPcm;
+    };
+    // Frames nHistoryFreeEvery apart decode without history (AdpcmEncode).
+    Sounds PlaceSounds(double dHz, double dAmplitude, uint32_t nHistoryFreeEvery, uint32_t nSeed)
+    {
+        std::vector<int16_t> const pcm = Sine(14 * 120, dHz, dAmplitude);
+        Sounds sounds{};
+        sounds.nAdpcm =
+            OSCachedToPhysical(Place(AdpcmEncode(AdpcmTestParameters(), pcm.data(), pcm.size(), nHistoryFreeEvery))) *
+            2;
+        std::vector<uint8_t> noise(8 * 90);
+        for (uint8_t& n : noise) {
+            nSeed = nSeed * 1664525u + 1013904223u;
+            n = static_cast<uint8_t>(nSeed >> 24);
+        }
+        sounds.nNoise = OSCachedToPhysical(Place(noise)) * 2;
+        sounds.nPcm = OSCachedToPhysical(PlacePcm(Sine(3000, 250.0, 20000.0))) / 2;
+        return sounds;
+    }
+
     // A running voice at unity in both outputs (the mix set directly).
     AXVPB* StartVoice(uint32_t nCurrent, uint32_t nEnd, uint32_t nLoop, bool bLoop, uint16_t nFormat,
                       uint32_t nSrcType = AX_SRC_TYPE_NONE, float fRatio = 1.0f)
@@ -97,11 +130,6 @@ protected:
     std::vector<int16_t> m_output;
     std::vector<void*> m_blocks;
 };
-
-std::vector<int16_t> Sine(size_t nSamples, double dHz, double dAmplitude)
-{
-    return SineSamples(nSamples, dHz, dAmplitude, AX_SAMPLE_RATE);
-}
 
 // ---------------------------------------------------------------------------
 // ADPCM
@@ -522,17 +550,7 @@ TEST_F(AXTest, TwoRunsGiveTheSameSamples)
 // must give these samples bit for bit.
 TEST_F(AXTest, VoicesOfEveryKindMixToTheirRecordedSamples)
 {
-    std::vector<int16_t> const pcm = Sine(14 * 120, 611.0, 14000.0);
-    AXPBADPCM const adpcm = AdpcmTestParameters();
-    uint32_t const nAdpcm = OSCachedToPhysical(Place(AdpcmEncode(adpcm, pcm.data(), pcm.size(), 7))) * 2;
-    std::vector<uint8_t> noise(8 * 90);
-    uint32_t nSeed = 12345;
-    for (uint8_t& n : noise) {
-        nSeed = nSeed * 1664525u + 1013904223u;
-        n = static_cast<uint8_t>(nSeed >> 24);
-    }
-    uint32_t const nNoise = OSCachedToPhysical(Place(noise)) * 2;
-    uint32_t const nPcm = OSCachedToPhysical(PlacePcm(Sine(3000, 250.0, 20000.0))) / 2;
+    auto const [nAdpcm, nNoise, nPcm] = PlaceSounds(611.0, 14000.0, 7, 12345u);
     struct Case {
         uint32_t nCurrent, nEnd, nLoop;
         bool bLoop;
@@ -594,6 +612,128 @@ TEST_F(AXTest, VoicesOfEveryKindMixToTheirRecordedSamples)
         ends.push_back(static_cast<int16_t>(pb.addr.currentAddress - nBase));
     }
     EXPECT_EQ(Hash(ends), 15710450269496274346u);
+}
+
+// The mixer decodes the voices that run a few at a time, one sample of each
+// in turn: a voice beside others (loops, a one-shot that ends in a frame,
+// random ADPCM bytes, PCM16, a silent voice between them) ends where it
+// ends when it plays alone, with the same history.
+TEST_F(AXTest, AVoiceBesideOthersDecodesAsItDoesAlone)
+{
+    auto const [nAdpcm, nNoise, nPcm] = PlaceSounds(437.0, 16000.0, 5, 777u);
+    // Each voice: its address block (loop flag, format, loop, end, current)
+    // and its ratio.
+    std::pair<AXPBADDR, float> const cases[] = {
+        {{AXPBADDR_LOOP_ON, AX_PB_FORMAT_ADPCM, nAdpcm + 7 * 16, nAdpcm + 120 * 16, nAdpcm + 2}, 1.0f},
+        {{AXPBADDR_LOOP_OFF, AX_PB_FORMAT_ADPCM, nAdpcm, nAdpcm + 40 * 16 + 11, nAdpcm + 9}, 1.9f},
+        {{AXPBADDR_LOOP_ON, AX_PB_FORMAT_ADPCM, nNoise + 3, nNoise + 90 * 16, nNoise + 35}, 1.3f},
+        {{AXPBADDR_LOOP_ON, AX_PB_FORMAT_ADPCM, nAdpcm + 50 * 16 + 1, nAdpcm + 110 * 16, nAdpcm + 300}, 0.25f},
+        {{AXPBADDR_LOOP_ON, AX_PB_FORMAT_PCM16, nPcm + 1000, nPcm + 3000, nPcm + 10}, 1.6f},
+        {{AXPBADDR_LOOP_ON, AX_PB_FORMAT_ADPCM, nAdpcm, nAdpcm + 120 * 16, nAdpcm + 600}, 6.5f},
+    };
+    constexpr int kFrames = 40;
+    auto const start = [&](std::pair<AXPBADDR, float> const& c) {
+        AXPBADDR const& a = c.first;
+        return StartVoice(a.currentAddress, a.endAddress, a.loopAddress, a.loopFlag == AXPBADDR_LOOP_ON, a.format,
+                          AX_SRC_TYPE_LINEAR, c.second);
+    };
+    auto const expectSame = [](AXPB const& alone, AXPB const& together) {
+        EXPECT_EQ(alone.state, together.state);
+        EXPECT_EQ(alone.addr.currentAddress, together.addr.currentAddress);
+        EXPECT_EQ(alone.adpcm.predScale, together.adpcm.predScale);
+        EXPECT_EQ(alone.adpcm.yn1, together.adpcm.yn1);
+        EXPECT_EQ(alone.adpcm.yn2, together.adpcm.yn2);
+        EXPECT_EQ(alone.src.currentAddressFrac, together.src.currentAddressFrac);
+        EXPECT_EQ(alone.src.history[0], together.src.history[0]);
+        EXPECT_EQ(alone.src.history[1], together.src.history[1]);
+    };
+    std::vector<uint32_t> indices;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        indices.push_back(start(cases[i])->index);
+        // A voice acquired and stopped moves the voices after it to other
+        // companions.
+        if (i == 1)
+            AXAcquireVoice(1, nullptr, 0);
+    }
+    AXHostMixFrames(kFrames);
+    std::vector<AXPB> together(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        ASSERT_TRUE(AXHostGetVoice(indices[i], &together[i]));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        AXHostReset();
+        AXInit();
+        AXVPB const* pVoice = start(cases[i]);
+        AXHostMixFrames(kFrames);
+        AXPB alone{};
+        ASSERT_TRUE(AXHostGetVoice(pVoice->index, &alone));
+        expectSame(alone, together[i]);
+    }
+}
+
+// The vector mix gives the plain code's samples: random ADPCM bytes (every
+// predictor and scale, saturating) under coefficients at the extremes, where
+// the predictor's sum reaches 2^31, and the test sound under its own, eight
+// voices so that every voice has companions, at several ratios, with
+// envelopes and remotes.
+TEST_F(AXTest, VectorMixGivesThePlainMixesSamples)
+{
+    if (!AXHostSetMixVector(true))
+        GTEST_SKIP() << "no SSE4.1 on this CPU";
+    auto const [nAdpcm, nNoise, nPcm] = PlaceSounds(523.0, 30000.0, 9, 4242u);
+    (void)nPcm;
+    AXPBADPCM extreme = AdpcmTestParameters();
+    int16_t const pairs[8][2] = {{-32768, -32768}, {32767, 32767}, {-32768, 32767}, {32767, -32768},
+                                 {0, -32768},      {-32768, 0},    {4096, -2048},   {0, 0}};
+    for (int p = 0; p < 8; ++p)
+        for (int c = 0; c < 2; ++c)
+            extreme.a[p][c] = static_cast<uint16_t>(pairs[p][c]);
+    float const ratios[] = {1.0f, 0.5f, 1.7f, 3.1f, 1.0f, 0.8f, 2.4f, 1.3f};
+    auto const mix = [&](bool bVector) {
+        AXHostReset();
+        AXInit();
+        m_output.clear();
+        AXHostSetOutputSink(Capture, &m_output);
+        EXPECT_TRUE(AXHostSetMixVector(bVector));
+        for (int v = 0; v < 8; ++v) {
+            bool const bNoise = v % 2 == 0;
+            uint32_t const nBase = bNoise ? nNoise : nAdpcm;
+            uint32_t const nEnd = nBase + (bNoise ? 90 : 120) * 16;
+            AXVPB* pVoice = StartVoice(nBase + 2 + 16 * v + v, nEnd, nBase + 3 * 16, true, AX_PB_FORMAT_ADPCM,
+                                       AX_SRC_TYPE_LINEAR, ratios[v]);
+            if (bNoise)
+                AXSetVoiceAdpcm(pVoice, &extreme);
+            // Envelopes that rise and fall, and remotes fed.
+            AXPBVE const ve{static_cast<uint16_t>(v % 3 == 0 ? 0x6000 : AX_GAIN_UNITY),
+                            static_cast<int16_t>(v % 3 == 0 ? (v % 2 == 0 ? 45 : -45) : 0)};
+            AXSetVoiceVe(pVoice, &ve);
+            AXSetVoiceRmtOn(pVoice, AX_PB_REMOTE_ON);
+            AXPBRMTMIX rmt{};
+            rmt.vMain[v % AX_MAX_REMOTES] = 0x7000;
+            AXSetVoiceRmtMix(pVoice, &rmt);
+        }
+        AXHostMixFrames(30);
+        std::vector<int16_t> ends;
+        for (int32_t r = 0; r < AX_MAX_REMOTES; ++r) {
+            int16_t samples[200];
+            int32_t const n = AXRmtGetSamples(r, samples, 200);
+            ends.insert(ends.end(), samples, samples + n);
+        }
+        for (uint32_t i = 0; i < 8; ++i) {
+            AXPB pb{};
+            EXPECT_TRUE(AXHostGetVoice(i, &pb));
+            ends.insert(ends.end(),
+                        {static_cast<int16_t>(pb.addr.currentAddress), static_cast<int16_t>(pb.adpcm.yn1),
+                         static_cast<int16_t>(pb.adpcm.yn2)});
+        }
+        return std::pair(m_output, ends);
+    };
+    auto const plain = mix(false);
+    auto const vector = mix(true);
+    ASSERT_EQ(plain.first.size(), 30u * 320u);
+    EXPECT_NE(Hash(plain.first), Hash(std::vector<int16_t>(plain.first.size(), 0)));
+    EXPECT_EQ(vector.first, plain.first);
+    EXPECT_EQ(vector.second, plain.second);
 }
 
 uint32_t ReadLE32(std::vector<uint8_t> const& bytes, size_t n)

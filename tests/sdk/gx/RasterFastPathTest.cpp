@@ -129,8 +129,9 @@ Frame Capture()
     return f;
 }
 
-// kSpan: a span loop made for the state; kShade: the general per-pixel loop.
-enum class Path { kCopy, kFill, kSpan, kShade };
+// kSpan: a span loop made for the state; kRows: its stages a row at a time;
+// kShade: the general per-pixel loop.
+enum class Path { kCopy, kFill, kSpan, kRows, kShade };
 
 struct Case {
     char const* pName;
@@ -150,8 +151,9 @@ Frame Draw(Case const& c, bool bFast, GXHostRasterCounts& counts)
     GXTexObj obj{}, depthObj{};
     c.draw(obj, depthObj);
     GXHostRasterCounts const after = GXHostGetRasterCounts();
-    counts = {after.nShaded - before.nShaded, after.nCopied - before.nCopied, after.nFilled - before.nFilled,
-              after.nSpanned - before.nSpanned, after.nVectored - before.nVectored};
+    counts = {after.nShaded - before.nShaded,     after.nCopied - before.nCopied,
+              after.nFilled - before.nFilled,     after.nSpanned - before.nSpanned,
+              after.nVectored - before.nVectored, after.nRowPassed - before.nRowPassed};
     return Capture();
 }
 
@@ -194,6 +196,12 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
              GXSetColorUpdate(GX_TRUE);
              GXSetDstAlpha(GX_FALSE, 0);
              Quad(201, 157, kTexW, kTexH, 0, 0, s1, t1);
+         }},
+        {"copy into RGBA6", Path::kCopy,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_NEAR);
+             GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+             Quad(101, 57, kTexW, kTexH, 0, 0, s1, t1);
          }},
         {"copy with depth from a z-texture", Path::kCopy,
          [&](GXTexObj& o, GXTexObj& z) {
@@ -280,19 +288,21 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
              GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
              Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78});
          }},
-        // The states past the span loops: the general loop shades them.
-        {"subtracted", Path::kShade,
+        // The states past the span loops whose coordinates step in one axis
+        // each and colours are flat: their stages run a row at a time.
+        {"subtracted", Path::kRows,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_LINEAR, GX_REPEAT);
              GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
              Quad(101, 57, 90, 70, 0.1f, 0.2f, 2.3f, 1.7f);
          }},
-        {"into RGB565", Path::kShade,
+        {"into RGB565", Path::kRows,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_LINEAR, GX_REPEAT);
              GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
              Quad(101, 57, 90, 70, 0.1f, 0.2f, 2.3f, 1.7f, GXColor{200, 100, 50, 255});
          }},
+        // Past every fast path: the general loop shades it.
         {"minified with a mipmap filter", Path::kShade,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_LINEAR, GX_REPEAT);
@@ -346,11 +356,12 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
         GXHostRasterCounts fast{}, general{};
         Frame const a = Draw(c, true, fast), b = Draw(c, false, general);
         EXPECT_GT(general.nShaded, 0u) << c.pName;
-        EXPECT_EQ(general.nCopied + general.nFilled + general.nSpanned, 0u) << c.pName;
+        EXPECT_EQ(general.nCopied + general.nFilled + general.nSpanned + general.nRowPassed, 0u) << c.pName;
         switch (c.expected) {
         case Path::kCopy: EXPECT_EQ(fast.nCopied, general.nShaded) << c.pName; break;
         case Path::kFill: EXPECT_EQ(fast.nFilled, general.nShaded) << c.pName; break;
         case Path::kSpan: EXPECT_EQ(fast.nSpanned, general.nShaded) << c.pName; break;
+        case Path::kRows: EXPECT_EQ(fast.nRowPassed, general.nShaded) << c.pName; break;
         case Path::kShade: EXPECT_EQ(fast.nShaded, general.nShaded) << c.pName; break;
         }
         size_t nColor = 0, nDepth = 0;

@@ -182,8 +182,9 @@ Frame Draw(uint32_t nSeed, GXHostRasterVector nPath, GXHostRasterCounts& counts,
             f.depth.push_back(GXHostGetFrameBufferDepth(x, y));
         }
     GXHostRasterCounts const after = GXHostGetRasterCounts();
-    counts = {after.nShaded - before.nShaded, after.nCopied - before.nCopied, after.nFilled - before.nFilled,
-              after.nSpanned - before.nSpanned, after.nVectored - before.nVectored};
+    counts = {after.nShaded - before.nShaded,     after.nCopied - before.nCopied,
+              after.nFilled - before.nFilled,     after.nSpanned - before.nSpanned,
+              after.nVectored - before.nVectored, after.nRowPassed - before.nRowPassed};
     return f;
 }
 

@@ -114,6 +114,21 @@ TEST_F(GXTexCopy, Z24X8BytesFromTheDepthBuffer)
     EXPECT_EQ(GXHostDecodeTexel(bytes.data(), 3, GX_TF_Z24X8, 1, 0), (GXColor{0xAB, 0xCD, 0xEF, 0xFF}));
 }
 
+// A whole row of a tile (four texels) is stored as the single texels are.
+TEST_F(GXTexCopy, Z24X8BytesOfAWholeTileRow)
+{
+    uint32_t const depths[4] = {0x123456, 0xABCDEF, 0x000001, 0xFEDCBA};
+    for (uint32_t i = 0; i < 4; ++i)
+        Put(30 + i, 7, GXColor{1, 2, 3, 4}, depths[i]);
+    std::vector<uint8_t> const expected = {
+        0xFF, 0x12, 0xFF, 0xAB, 0xFF, 0x00, 0xFF, 0xFE, E, E, E, E, E, E, E, E, //
+        E,    E,    E,    E,    E,    E,    E,    E,    E, E, E, E, E, E, E, E, //
+        0x34, 0x56, 0xCD, 0xEF, 0x00, 0x01, 0xDC, 0xBA, E, E, E, E, E, E, E, E, //
+        E,    E,    E,    E,    E,    E,    E,    E,    E, E, E, E, E, E, E, E, //
+    };
+    EXPECT_EQ(Copy(30, 7, 4, 1, GX_TF_Z24X8), expected);
+}
+
 // The box filter averages 2 x 2 pixels, (a + b + c + d + 2) >> 2, colour
 // and depth alike.
 TEST_F(GXTexCopy, BoxFilterHalvesColourAndDepth)
