@@ -24,9 +24,17 @@ uint32_t MaterialIdentity(eMaterial const* pMaterial) { return pMaterial ? pMate
 uint32_t GeomIdentity(eGeom const* pGeom) { return pGeom ? pGeom->GetSerial() : 0; }
 
 // The geometry tie-break. A geometry built off the main thread takes its
-// serial the first time it is asked, so both comparisons below ask through
-// this one expression, in the same order and at the same comparisons.
-int GeomOrder(eGeom const* pA, eGeom const* pB) { return Order(GeomIdentity(pA), GeomIdentity(pB)); }
+// serial the first time it is asked, so which of two new geometries is
+// asked first decides their order: both comparisons below ask through this
+// one function, the second geometry first, in statements of their own (as
+// arguments of one call the order would be the compiler's, and the frames
+// of two builds would differ).
+int GeomOrder(eGeom const* pA, eGeom const* pB)
+{
+    uint32_t const nB = GeomIdentity(pB);
+    uint32_t const nA = GeomIdentity(pA);
+    return Order(nA, nB);
+}
 
 // What Sort moves in place of a record: the record's compared fields,
 // packed so that most comparisons end on one integer, and where the record
