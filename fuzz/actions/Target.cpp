@@ -4,7 +4,8 @@
 //
 // Every statement of the list must be a statement owned by the event. Each
 // family action is copied (the copy keeps its own next link and renders
-// and writes the same, unless it holds an event, whose GUID is its own),
+// and writes the same, unless it holds an event, whose GUID is its own, or
+// owns a resource, which only a factory copies),
 // walked (the walk reports it first, reaches only what it holds), rendered (inside its buffer), run outside a frame (no
 // reference finds anything there, so nothing may be made or changed), and
 // written and read back into a new action as the same bytes; the whole
@@ -13,6 +14,7 @@
 
 #include "actions/gcActionPattern.h"
 #include "core/cMemPool.h"
+#include "core/cObject.h"
 #include "entity/gcEntity.h"
 #include "script/gcEvent.h"
 
@@ -51,6 +53,8 @@ struct WalkRecord {
     bool m_bFirst = false;
     // The walk reached an event.
     bool m_bEvent = false;
+    // The walk reached a resource (a cObject) owned by what it came from.
+    bool m_bResource = false;
 };
 
 void Visit(cBase* pFrom, cBase* pObject, void* pData)
@@ -61,6 +65,8 @@ void Visit(cBase* pFrom, cBase* pObject, void* pData)
     FuzzCheck(pObject != nullptr, "the walk reported nothing");
     if (pObject && pObject->IsA(gcEvent::Type()))
         pRecord->m_bEvent = true;
+    if (pObject && pObject->IsA(cObject::Type()) && pObject->GetOwner() == pFrom)
+        pRecord->m_bResource = true;
 }
 
 void CheckAction(gcAction& action, cMemPool& pool)
@@ -78,11 +84,17 @@ void CheckAction(gcAction& action, cMemPool& pool)
     pCopy->AssignCopy(&action);
     FuzzCheck(pCopy->GetNext() == pNext, "a copy lost its own next link");
     FuzzCheck(pCopy->IsDisabled() == action.IsDisabled(), "a copy lost the disabled flag");
-    FuzzCheck(Render(*pCopy) == text, "a copy renders otherwise");
+    // A resource is copied by its pool's factory, as a new resource that
+    // carries its name and map-record flag only, and not at all in a pool
+    // without a factory (this one): an action owning one (a console action's
+    // text argument may be of any class) is checked by its copy's own round
+    // trip.
+    if (!record.m_bResource)
+        FuzzCheck(Render(*pCopy) == text, "a copy renders otherwise");
     // A copied event is a new event with a GUID of its own: an action
     // holding one writes the same bytes but for that GUID, which the text
     // and the copy's own round trip stand for.
-    if (record.m_bEvent)
+    if (record.m_bEvent || record.m_bResource)
         FuzzCheckReadsBackAsNew(*pCopy, &pool);
     else
         FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(action), "a copy writes otherwise");
