@@ -1,8 +1,9 @@
 // Seeds of the action-list target, from the family tables: for every
 // class, a list of one new action at each version its reader accepts and
 // one at the version past them; and a list of every class, the second of
-// each disabled; and a console action whose text argument is a resource
-// (a path), a class other than the string values it holds as a rule.
+// each disabled; and a console action whose text arguments are of other
+// classes than the string values it holds as a rule: a resource (a path)
+// and a widget.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "actions/gcActionPattern.h"
@@ -13,6 +14,7 @@
 #include "core/cWriteBlock.h"
 #include "script/gcEvent.h"
 #include "script/values/gcValue.h"
+#include "ui/gcUIMarqueeControl.h"
 #include "world/ePath.h"
 
 #include <string>
@@ -71,7 +73,8 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
     pConsoleOp->m_nOp = gcDoConsoleOp::SetLanguage;
     pConsoleOp->m_nTextFlag = 1;
     pConsoleOp->m_firstText.Set(ePath::New(&pool, pConsoleOp));
-    seeds.Add("console-path", EventOf({{pConsole, pConsole->m_nVersion}}, {pConsoleOp}));
+    pConsoleOp->m_secondText.Set(gcUIMarqueeControl::New(&pool, pConsoleOp));
+    seeds.Add("console-path-and-widget", EventOf({{pConsole, pConsole->m_nVersion}}, {pConsoleOp}));
     delete pConsoleOp;
     for (gcAction* pAction : allActions)
         delete pAction;

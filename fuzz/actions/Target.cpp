@@ -8,8 +8,8 @@
 // owns a resource, which only a factory copies),
 // walked (the walk reports it first, reaches only what it holds), rendered (inside its buffer), run outside a frame (no
 // reference finds anything there, so nothing may be made or changed), and
-// written and read back into a new action as the same bytes; the whole
-// event too. Everything is deleted: the pool must be as it was.
+// written and read back into a new action, whose own bytes then read back
+// as the same bytes; the whole event too. Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "actions/gcActionPattern.h"
@@ -69,6 +69,22 @@ void Visit(cBase* pFrom, cBase* pObject, void* pData)
         pRecord->m_bResource = true;
 }
 
+// What object writes reads back into a new object of its class, and what
+// that writes reads back as the same bytes. An action keeps an owned member
+// whose block it refused as the member's class made it (as a list keeps a
+// refused statement), and a widget's Read sets run-time bits (update
+// pending) that its flags word stores whole: what a widget never read
+// writes gains them when read, so the bytes hold from that generation on.
+void CheckReadsBackAsNew(cBase const& object, cMemPool& pool)
+{
+    cBase* const pOnce = object.GetType()->GetNewFunc()(&pool, nullptr);
+    cBase* const pTwice = object.GetType()->GetNewFunc()(&pool, nullptr);
+    FuzzCheck(pOnce && pTwice, "the class cannot be made");
+    FuzzCheckReadsBack(FuzzRewritten(FuzzDisc::Written(object), *pOnce, &pool), *pTwice, &pool);
+    delete pTwice;
+    delete pOnce;
+}
+
 void CheckAction(gcAction& action, cMemPool& pool)
 {
     std::string const text = Render(action);
@@ -95,7 +111,7 @@ void CheckAction(gcAction& action, cMemPool& pool)
     // holding one writes the same bytes but for that GUID, which the text
     // and the copy's own round trip stand for.
     if (record.m_bEvent || record.m_bResource)
-        FuzzCheckReadsBackAsNew(*pCopy, &pool);
+        CheckReadsBackAsNew(*pCopy, pool);
     else
         FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(action), "a copy writes otherwise");
     delete pCopy;
@@ -106,7 +122,7 @@ void CheckAction(gcAction& action, cMemPool& pool)
     action.Evaluate();
     FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "an action outside a frame made an entity");
 
-    FuzzCheckReadsBackAsNew(action, &pool);
+    CheckReadsBackAsNew(action, pool);
 }
 
 } // namespace
@@ -126,9 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
                 if (IsFamilyAction(*p))
                     CheckAction(static_cast<gcAction&>(*p), pool);
             }
-            auto* const pBack = static_cast<gcEvent*>(gcEvent::New(&pool, nullptr));
-            FuzzCheckReadsBack(FuzzDisc::Written(*pEvent), *pBack, &pool);
-            delete pBack;
+            CheckReadsBackAsNew(*pEvent, pool);
         }
         delete pEvent;
     }
