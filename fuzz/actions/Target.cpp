@@ -4,8 +4,9 @@
 //
 // Every statement of the list must be a statement owned by the event. Each
 // family action is copied (the copy keeps its own next link and renders
-// and writes the same, unless it holds an event, whose GUID is its own, or
-// owns a resource, which only a factory copies),
+// and writes the same, unless it holds an event, whose GUID is its own, a
+// widget, whose slot in a dialog is its own, or owns a resource, which only
+// a factory copies),
 // walked (the walk reports it first, reaches only what it holds), rendered (inside its buffer), run outside a frame (no
 // reference finds anything there, so nothing may be made or changed), and
 // written and read back into a new action, whose own bytes then read back
@@ -17,6 +18,7 @@
 #include "core/cObject.h"
 #include "entity/gcEntity.h"
 #include "script/gcEvent.h"
+#include "ui/gcUIWidget.h"
 
 #include <cstring>
 #include <string>
@@ -55,6 +57,8 @@ struct WalkRecord {
     bool m_bEvent = false;
     // The walk reached a resource (a cObject) owned by what it came from.
     bool m_bResource = false;
+    // The walk reached a widget.
+    bool m_bWidget = false;
 };
 
 void Visit(cBase* pFrom, cBase* pObject, void* pData)
@@ -67,6 +71,8 @@ void Visit(cBase* pFrom, cBase* pObject, void* pData)
         pRecord->m_bEvent = true;
     if (pObject && pObject->IsA(cObject::Type()) && pObject->GetOwner() == pFrom)
         pRecord->m_bResource = true;
+    if (pObject && pObject->IsA(gcUIWidget::Type()))
+        pRecord->m_bWidget = true;
 }
 
 // What object writes reads back into a new object of its class, and what
@@ -107,10 +113,11 @@ void CheckAction(gcAction& action, cMemPool& pool)
     // trip.
     if (!record.m_bResource)
         FuzzCheck(Render(*pCopy) == text, "a copy renders otherwise");
-    // A copied event is a new event with a GUID of its own: an action
-    // holding one writes the same bytes but for that GUID, which the text
-    // and the copy's own round trip stand for.
-    if (record.m_bEvent || record.m_bResource)
+    // A copied event is a new event with a GUID of its own, and a copied
+    // widget takes a dialog slot (its sub-handle) only inside a dialog, none
+    // here: an action holding one writes the same bytes but for that GUID or
+    // slot, which the text and the copy's own round trip stand for.
+    if (record.m_bEvent || record.m_bWidget || record.m_bResource)
         CheckReadsBackAsNew(*pCopy, pool);
     else
         FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(action), "a copy writes otherwise");
