@@ -1,16 +1,21 @@
 // Seeds of the action-list target, from the family tables: for every
 // class, a list of one new action at each version its reader accepts and
 // one at the version past them; and a list of every class, the second of
-// each disabled.
+// each disabled; and a console action whose text arguments are of other
+// classes than the string values it holds as a rule: a resource (a path)
+// and a widget.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "actions/gcActionPattern.h"
+#include "actions/gcDoConsoleOp.h"
 #include "core/cFile.h"
 #include "core/cGUID.h"
 #include "core/cMemPool.h"
 #include "core/cWriteBlock.h"
 #include "script/gcEvent.h"
 #include "script/values/gcValue.h"
+#include "ui/gcUIMarqueeControl.h"
+#include "world/ePath.h"
 
 #include <string>
 #include <utility>
@@ -58,6 +63,19 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
         allActions.push_back(pDisabled);
     }
     seeds.Add("every-class", EventOf(all, allActions));
+
+    gcActionClass const* pConsole = nullptr;
+    for (gcActionClass const* pEntry : gcActionClass::All())
+        if (pEntry->m_pType() == gcDoConsoleOp::Type())
+            pConsole = pEntry;
+    FuzzCheck(pConsole != nullptr, "the console action is not in the family tables");
+    auto* const pConsoleOp = static_cast<gcDoConsoleOp*>(gcDoConsoleOp::New(&pool, nullptr));
+    pConsoleOp->m_nOp = gcDoConsoleOp::SetLanguage;
+    pConsoleOp->m_nTextFlag = 1;
+    pConsoleOp->m_firstText.Set(ePath::New(&pool, pConsoleOp));
+    pConsoleOp->m_secondText.Set(gcUIMarqueeControl::New(&pool, pConsoleOp));
+    seeds.Add("console-path-and-widget", EventOf({{pConsole, pConsole->m_nVersion}}, {pConsoleOp}));
+    delete pConsoleOp;
     for (gcAction* pAction : allActions)
         delete pAction;
 }

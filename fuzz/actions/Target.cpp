@@ -4,17 +4,21 @@
 //
 // Every statement of the list must be a statement owned by the event. Each
 // family action is copied (the copy keeps its own next link and renders
-// and writes the same, unless it holds an event, whose GUID is its own),
+// and writes the same, unless it holds an event, whose GUID is its own, a
+// widget, whose slot in a dialog is its own, or owns a resource, which only
+// a factory copies),
 // walked (the walk reports it first, reaches only what it holds), rendered (inside its buffer), run outside a frame (no
 // reference finds anything there, so nothing may be made or changed), and
-// written and read back into a new action as the same bytes; the whole
-// event too. Everything is deleted: the pool must be as it was.
+// written and read back into a new action, whose own bytes then read back
+// as the same bytes; the whole event too. Everything is deleted: the pool must be as it was.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "actions/gcActionPattern.h"
 #include "core/cMemPool.h"
+#include "core/cObject.h"
 #include "entity/gcEntity.h"
 #include "script/gcEvent.h"
+#include "ui/gcUIWidget.h"
 
 #include <cstring>
 #include <string>
@@ -51,6 +55,10 @@ struct WalkRecord {
     bool m_bFirst = false;
     // The walk reached an event.
     bool m_bEvent = false;
+    // The walk reached a resource (a cObject) owned by what it came from.
+    bool m_bResource = false;
+    // The walk reached a widget.
+    bool m_bWidget = false;
 };
 
 void Visit(cBase* pFrom, cBase* pObject, void* pData)
@@ -61,6 +69,26 @@ void Visit(cBase* pFrom, cBase* pObject, void* pData)
     FuzzCheck(pObject != nullptr, "the walk reported nothing");
     if (pObject && pObject->IsA(gcEvent::Type()))
         pRecord->m_bEvent = true;
+    if (pObject && pObject->IsA(cObject::Type()) && pObject->GetOwner() == pFrom)
+        pRecord->m_bResource = true;
+    if (pObject && pObject->IsA(gcUIWidget::Type()))
+        pRecord->m_bWidget = true;
+}
+
+// What object writes reads back into a new object of its class, and what
+// that writes reads back as the same bytes. An action keeps an owned member
+// whose block it refused as the member's class made it (as a list keeps a
+// refused statement), and a widget's Read sets run-time bits (update
+// pending) that its flags word stores whole: what a widget never read
+// writes gains them when read, so the bytes hold from that generation on.
+void CheckReadsBackAsNew(cBase const& object, cMemPool& pool)
+{
+    cBase* const pOnce = object.GetType()->GetNewFunc()(&pool, nullptr);
+    cBase* const pTwice = object.GetType()->GetNewFunc()(&pool, nullptr);
+    FuzzCheck(pOnce && pTwice, "the class cannot be made");
+    FuzzCheckReadsBack(FuzzRewritten(FuzzDisc::Written(object), *pOnce, &pool), *pTwice, &pool);
+    delete pTwice;
+    delete pOnce;
 }
 
 void CheckAction(gcAction& action, cMemPool& pool)
@@ -78,12 +106,19 @@ void CheckAction(gcAction& action, cMemPool& pool)
     pCopy->AssignCopy(&action);
     FuzzCheck(pCopy->GetNext() == pNext, "a copy lost its own next link");
     FuzzCheck(pCopy->IsDisabled() == action.IsDisabled(), "a copy lost the disabled flag");
-    FuzzCheck(Render(*pCopy) == text, "a copy renders otherwise");
-    // A copied event is a new event with a GUID of its own: an action
-    // holding one writes the same bytes but for that GUID, which the text
-    // and the copy's own round trip stand for.
-    if (record.m_bEvent)
-        FuzzCheckReadsBackAsNew(*pCopy, &pool);
+    // A resource is copied by its pool's factory, as a new resource that
+    // carries its name and map-record flag only, and not at all in a pool
+    // without a factory (this one): an action owning one (a console action's
+    // text argument may be of any class) is checked by its copy's own round
+    // trip.
+    if (!record.m_bResource)
+        FuzzCheck(Render(*pCopy) == text, "a copy renders otherwise");
+    // A copied event is a new event with a GUID of its own, and a copied
+    // widget takes a dialog slot (its sub-handle) only inside a dialog, none
+    // here: an action holding one writes the same bytes but for that GUID or
+    // slot, which the text and the copy's own round trip stand for.
+    if (record.m_bEvent || record.m_bWidget || record.m_bResource)
+        CheckReadsBackAsNew(*pCopy, pool);
     else
         FuzzCheck(FuzzDisc::Written(*pCopy) == FuzzDisc::Written(action), "a copy writes otherwise");
     delete pCopy;
@@ -94,7 +129,7 @@ void CheckAction(gcAction& action, cMemPool& pool)
     action.Evaluate();
     FuzzCheck(gcEntity::s_pFirstEntity == pFirstEntity, "an action outside a frame made an entity");
 
-    FuzzCheckReadsBackAsNew(action, &pool);
+    CheckReadsBackAsNew(action, pool);
 }
 
 } // namespace
@@ -114,9 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
                 if (IsFamilyAction(*p))
                     CheckAction(static_cast<gcAction&>(*p), pool);
             }
-            auto* const pBack = static_cast<gcEvent*>(gcEvent::New(&pool, nullptr));
-            FuzzCheckReadsBack(FuzzDisc::Written(*pEvent), *pBack, &pool);
-            delete pBack;
+            CheckReadsBackAsNew(*pEvent, pool);
         }
         delete pEvent;
     }

@@ -1,7 +1,8 @@
 // Seeds of the skin target: skins written by their own writer with no sets,
 // one material set, and four material-set entries (one set named twice, one
 // slot empty) with two surface-set entries (one empty); the sets live in a
-// factory's material-set and surface-set groups.
+// factory's material-set and surface-set groups; and a skin naming a set
+// whose recorded block size takes nearly all of the target's pool.
 #include "fuzz/skin/FuzzSkinSets.h"
 #include "fuzz/support/FuzzSupport.h"
 
@@ -48,6 +49,13 @@ void FuzzWriteSeeds(FuzzSeeds& seeds)
                     cHandleT<eSurfaceSet>(static_cast<eSurfaceSet const*>(surfaceSets[seed.surfaces[i]]));
         seeds.Add(seed.pName, FuzzSeeds::WriteFile([&](cFile& file) { skin.Write(file); }));
     }
+    // The block a placeholder of this set takes: what the target's pool
+    // (1 MiB) has left after its factory, but for less than a skin takes.
+    constexpr unsigned int kLargeBlock = 0x10C9C0;
+    sets[0]->SetBlockSize(kLargeBlock);
+    eSkin skin(nullptr);
+    skin.m_materialSets.SetSize(2, cHandleT<eMaterialSet>(static_cast<eMaterialSet const*>(sets[0])));
+    seeds.Add("large_block", FuzzSeeds::WriteFile([&](cFile& file) { skin.Write(file); }));
     pFactory->Clean(false);
     delete pFactory;
 }

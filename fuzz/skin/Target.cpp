@@ -4,8 +4,10 @@
 //
 // Input: the skin's file. What was read is exercised: every handle resolves
 // to its own object or to nothing, the reference walk visits the skin, a
-// copy holds the same handles, and a skin that read writes what reads back
-// as the same lists. Everything is deleted: the pool must be as it was.
+// copy (in a pool of its own) holds the same handles, and a skin that read
+// writes what reads back as the same lists (where the placeholders left
+// room in the pool). Everything is deleted: both
+// pools must be as they were.
 #include "fuzz/skin/FuzzSkinSets.h"
 #include "fuzz/support/FuzzSupport.h"
 
@@ -26,6 +28,19 @@ cMemPool& Pool()
     return s_pool;
 }
 
+// A reference record stores the block size its object is created with,
+// and a placeholder takes that block whole from the read's pool: a damaged
+// size can leave the pool without room. The copy is made in a pool of its
+// own; the read back, which needs the factory's pool, is left out when less
+// than this is free there (an input file reads into far less).
+constexpr unsigned int kReadBackRoom = 64u << 10;
+
+cMemPool& CopyPool()
+{
+    static cDynamicMemPool s_pool("Fuzz skin copies", 256u << 10, 0);
+    return s_pool;
+}
+
 bool ReadSkin(eSkin& skin, char const* pPath) { return FuzzDisc::Read(pPath, skin, &Pool()); }
 
 bool SameLists(eSkin const& a, eSkin const& b)
@@ -42,7 +57,7 @@ bool SameLists(eSkin const& a, eSkin const& b)
     return true;
 }
 
-void Exercise(eSkin& skin, cMemPool& pool)
+void Exercise(eSkin& skin)
 {
     for (int i = 0; i < skin.m_materialSets.GetSize(); ++i)
         if (eMaterialSet* pSet = skin.m_materialSets[i].Get())
@@ -53,7 +68,7 @@ void Exercise(eSkin& skin, cMemPool& pool)
     int nVisits = 0;
     skin.VisitReferences(
         0, nullptr, [](cBase*, cBase*, void* p) { ++*static_cast<int*>(p); }, &nVisits, 0);
-    auto* pCopy = static_cast<eSkin*>(eSkin::New(&pool, nullptr));
+    auto* pCopy = static_cast<eSkin*>(eSkin::New(&CopyPool(), nullptr));
     FuzzCheck(pCopy != nullptr, "the copy cannot be made");
     pCopy->AssignCopy(&skin);
     FuzzCheck(SameLists(*pCopy, skin), "a copy holds other handles");
@@ -68,14 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t nSize)
     FuzzDisc::Put(kInputPath, pData, nSize);
     {
         FuzzPoolCheck check(pool);
+        FuzzPoolCheck copyCheck(CopyPool());
         TestFactory* pFactory =
             TestFactory::Create(&pool, {kFuzzSkinMaterialSetGroup, kFuzzSkinSurfaceSetGroup, kFuzzSkinGroup});
         FuzzCheck(pFactory != nullptr, "the factory cannot be made");
         auto* pSkin = static_cast<eSkin*>(eSkin::New(&pool, nullptr));
         FuzzCheck(pSkin != nullptr, "the skin cannot be made");
         bool const bRead = ReadSkin(*pSkin, kInputPath);
-        Exercise(*pSkin, pool);
-        if (bRead) {
+        Exercise(*pSkin);
+        cMemAllocator const& allocator = *pool.GetAllocator();
+        if (bRead && allocator.GetCapacity() - allocator.GetUsedSize() >= kReadBackRoom) {
             FuzzDisc::Write(kWrittenPath, [&](cFile& file) { pSkin->Write(file); });
             auto* pBack = static_cast<eSkin*>(eSkin::New(&pool, nullptr));
             FuzzCheck(pBack != nullptr, "the skin cannot be made");
