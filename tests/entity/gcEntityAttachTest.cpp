@@ -7,6 +7,7 @@
 #include "entity/controllers/gcEntityGeomConfig.h"
 #include "entity/controllers/gcSimpleController.h"
 #include "tests/fixtures/entity/ControllerFixture.h"
+#include "world/eWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,24 @@ protected:
     static std::vector<int> Messages(gcEntity const& entity)
     {
         return MessagesTo(entity.GetCurrentController()->m_stateInfos[0]);
+    }
+    // An entity of its own template whose two sub-geometries (models) start
+    // at ages 0 and 20, at fHeight over the root.
+    gcEntity* WithTwoSubGeometries(float fHeight)
+    {
+        gcEntityTemplate* const pTemplate = Template(1);
+        Controller<gcSimpleControllerTemplate>(*pTemplate);
+        for (int nStart : {0, 20}) {
+            auto* const pConfig = static_cast<gcEntityGeomConfig*>(gcEntityGeomConfig::New(&m_pool, pTemplate));
+            pConfig->m_nStartTime = nStart;
+            pConfig->m_offset[2] = fHeight;
+            pTemplate->m_geomConfigs.Add(pConfig);
+        }
+        gcEntity* const pEntity = Entity(1, *pTemplate);
+        if (pEntity->m_subGeoms.GetSize() == 2)
+            for (int i = 0; i < 2; ++i)
+                pEntity->m_subGeoms.Set(i, new (&m_pool) eDynamicModel(pEntity));
+        return pEntity;
     }
 };
 
@@ -120,18 +139,8 @@ TEST_F(EntityAttachTest, ANodeNameIsLookedUpOnTheParentEmptyTakingTheTemplatesAt
 
 TEST_F(EntityAttachTest, ASubGeometryIsPlacedInTheFrameWhoseStepStartsAtItsStartTime)
 {
-    gcEntityTemplate* const pTemplate = Template(1);
-    Controller<gcSimpleControllerTemplate>(*pTemplate);
-    for (int nStart : {0, 20}) {
-        auto* const pConfig = static_cast<gcEntityGeomConfig*>(gcEntityGeomConfig::New(&m_pool, pTemplate));
-        pConfig->m_nStartTime = nStart;
-        pConfig->m_offset[2] = 1.5f;
-        pTemplate->m_geomConfigs.Add(pConfig);
-    }
-    gcEntity* const pEntity = Entity(1, *pTemplate);
+    gcEntity* const pEntity = WithTwoSubGeometries(1.5f);
     ASSERT_EQ(pEntity->m_subGeoms.GetSize(), 2);
-    for (int i = 0; i < 2; ++i)
-        pEntity->m_subGeoms.Set(i, new (&m_pool) eDynamicModel(pEntity));
     pEntity->Activate(true);
     pEntity->Update(20);
     EXPECT_EQ(pEntity->m_subGeoms[0]->GetParent(), &pEntity->GetModel()) << "start 0 in [0, 20)";
@@ -139,4 +148,29 @@ TEST_F(EntityAttachTest, ASubGeometryIsPlacedInTheFrameWhoseStepStartsAtItsStart
     EXPECT_EQ(pEntity->m_subGeoms[1]->GetParent(), nullptr) << "start 20 waits for [20, 40)";
     pEntity->Update(20);
     EXPECT_EQ(pEntity->m_subGeoms[1]->GetParent(), &pEntity->GetModel());
+}
+
+// The sub-geometries enter the world with the entity's model, attached or
+// not yet, so that once attached they are placed in its rooms (a geometry
+// without a world is never placed, so never culled or drawn).
+TEST_F(EntityAttachTest, TheSubGeometriesEnterTheWorldWithTheModel)
+{
+    gcEntity* const pEntity = WithTwoSubGeometries(0.0f);
+    ASSERT_EQ(pEntity->m_subGeoms.GetSize(), 2);
+    eWorld world;
+    pEntity->AddToWorld(&world);
+    EXPECT_EQ(pEntity->GetModel().m_pWorld, &world);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(pEntity->m_subGeoms[i]->m_pWorld, &world) << i;
+        EXPECT_TRUE(pEntity->m_subGeoms[i]->IsOnUpdateList()) << i;
+    }
+    pEntity->Activate(true);
+    pEntity->Update(20);
+    ASSERT_EQ(pEntity->m_subGeoms[0]->GetParent(), &pEntity->GetModel());
+    EXPECT_TRUE(pEntity->m_subGeoms[0]->GetGeomFlags() & eGeom::FLAG_NEEDS_UPDATE) << "to be placed by the update pass";
+    pEntity->Activate(false);
+    gcEntity::RemoveAllInactive();
+    for (int i = 0; i < 2; ++i)
+        pEntity->m_subGeoms[i]->m_pWorld = nullptr;
+    pEntity->GetModel().m_pWorld = nullptr;
 }
