@@ -13,6 +13,7 @@
 #include "sample/SampleGame.h"
 #include "tests/fixtures/game/SharedRun.h"
 #include "sample/SampleWalk.h"
+#include "sample/SampleWeather.h"
 #include "sample/StartUpDisc.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,9 @@ constexpr int kNoPressFrame = 100;
 // A frame of the running map: viewport 0's camera follows the character in
 // North.
 constexpr int kNorthFrame = 140;
+// A frame of the character's walk south as it reaches the open door, under
+// North's lamp.
+constexpr int kLampFrame = 322;
 // The frames the longer run goes on past the limit: a second of the map.
 constexpr int kMoreFrames = 30;
 // The mixer's rate.
@@ -232,6 +236,25 @@ TEST_F(SampleRunTest, TheDoorSinksIntoTheFloorAsItOpens)
 TEST_F(SampleRunTest, TheOpenDoorShowsTheWalkerInSouth)
 {
     EXPECT_TRUE(FrameMatches(First(), kDoorViewFrame, "sample-door"));
+}
+
+// The character reaches the open door under North's lamp (the small box on
+// the wall at the left of the opening): the lamp's light brightens the
+// character's orange and warms the floor and the bricks about the door;
+// beyond the opening South's puddle throws up its white splashes.
+TEST_F(SampleRunTest, TheLampLightsTheFloorBeforeTheDoor)
+{
+    EXPECT_TRUE(FrameMatches(First(), kLampFrame, "sample-lamp"));
+}
+
+// Once the character has walked into South, South's rain timer has the
+// camera look from "RainView": South is open to an overcast sky, rain
+// streaks fall over all of it, the puddle's splashes rise from the floor
+// at the left, and the character and the walker stand before the door,
+// North's ceiling seen through it.
+TEST_F(SampleRunTest, SouthIsOpenToTheSkyAndTheRainFallsThere)
+{
+    EXPECT_TRUE(FrameMatches(First(), kRainViewFrame, "sample-rain"));
 }
 
 // The door plays the chime as it opens: each channel is silent, then holds
