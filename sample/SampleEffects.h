@@ -16,9 +16,10 @@
 //     pool of dark water on the floor, with a simple controller; the
 //     splashes rise from its root;
 //   the footprints: the particle material "Mud" (a standard particle
-//     material on a round dark brown mark) and South's floor surface
-//     "MudFloor", whose "OnTouched" leaves a decal of that material,
-//     kFootprintSize across, where the character touches it; the surface
+//     material on a round dark brown mark) and South's surface "MudFloor"
+//     (its floor's and walls'), whose "OnTouched" leaves a decal of that
+//     material, kFootprintSize across, where the character touches it (a
+//     walk leaves a trail: the biped runs it every frame); the surface
 //     set "OpenFloor" of that one surface, on which South's open room
 //     collides (SampleWeather.h).
 // North holds the entity "Lamp" at kLampPosition, on its south wall beside
