@@ -18,6 +18,7 @@
 #include "sample/SampleSplitScreen.h"
 #include "tests/fixtures/game/SharedRun.h"
 #include "sample/SampleWalk.h"
+#include "sample/SampleWeather.h"
 #include "sample/StartUpDisc.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,9 @@ constexpr int kNoPressFrame = 100;
 // A frame of the running map: viewport 0's camera follows the character in
 // North.
 constexpr int kNorthFrame = 140;
+// A frame of the character's walk south as it reaches the open door, under
+// North's lamp.
+constexpr int kLampFrame = 322;
 // The frames the longer run goes on past the limit: a second of the map.
 constexpr int kMoreFrames = 30;
 // The mixer's rate.
@@ -224,20 +228,13 @@ TEST_F(SampleRunTest, TheCharacterCastsItsShadowOnTheFloor)
 }
 
 // Remote 1 joins after the save: the screen splits top and bottom, viewport
-// 0 above following the character in South beside the walker, viewport 1
-// below looking at the visitor, remote 1's character, in North. Once
-// remote 1 has gone the one view is back as it was before it came.
+// 0 above looking at South from "RainView", viewport 1 below looking at the
+// visitor, remote 1's character, in North. Once remote 1 has gone the one
+// view is back: South from "RainView" over the whole screen.
 TEST_F(SampleRunTest, ASecondRemoteSplitsTheScreenUntilItGoes)
 {
     EXPECT_TRUE(FrameMatches(First(), kSplitFrame, "sample-split"));
-    TestPng const before = ReadTestPng(FramePath(First().frames, kDoorViewFrame));
-    TestPng const after = ReadTestPng(FramePath(First().frames, kOneViewFrame));
-    ASSERT_FALSE(before.rgb.empty());
-    ASSERT_EQ(after.rgb.size(), before.rgb.size());
-    int nLargest = 0;
-    for (size_t i = 0; i < before.rgb.size(); ++i)
-        nLargest = std::max(nLargest, std::abs(int(after.rgb[i]) - int(before.rgb[i])));
-    EXPECT_LE(nLargest, kGoldenFrameTolerance) << "the one view as before remote 1 came";
+    EXPECT_TRUE(FrameMatches(First(), kOneViewFrame, "sample-one-view"));
 }
 
 // The script's stick walks the character: in the middle of its walk south
@@ -262,6 +259,25 @@ TEST_F(SampleRunTest, TheDoorSinksIntoTheFloorAsItOpens)
 TEST_F(SampleRunTest, TheOpenDoorShowsTheWalkerInSouth)
 {
     EXPECT_TRUE(FrameMatches(First(), kDoorViewFrame, "sample-door"));
+}
+
+// The character reaches the open door under North's lamp (the small box on
+// the wall at the left of the opening): the lamp's light brightens the
+// character's orange and warms the floor and the bricks about the door;
+// beyond the opening South's puddle throws up its white splashes.
+TEST_F(SampleRunTest, TheLampLightsTheFloorBeforeTheDoor)
+{
+    EXPECT_TRUE(FrameMatches(First(), kLampFrame, "sample-lamp"));
+}
+
+// Once the character has walked into South, South's rain timer has the
+// camera look from "RainView": South is open to an overcast sky, rain
+// streaks fall over all of it, the puddle's splashes rise from the floor
+// at the left, and the character and the walker stand before the door,
+// North's ceiling seen through it.
+TEST_F(SampleRunTest, SouthIsOpenToTheSkyAndTheRainFallsThere)
+{
+    EXPECT_TRUE(FrameMatches(First(), kRainViewFrame, "sample-rain"));
 }
 
 // Where the walker's steps sound in a channel: from the first sound of the run on, kStepCount thuds
