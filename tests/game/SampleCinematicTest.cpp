@@ -67,9 +67,10 @@ constexpr int kMovieFrame = 80;
 // The frame the input script presses "Play" on: the front end is silent
 // until then (the map's walker steps as soon as it runs).
 constexpr int kPlayFrame = 90;
-// The frame the movie's sound starts in: its frames' samples run for as
-// many of the game's frames (both at 29.97 a second), a tenth of a second
-// ahead of its pictures.
+// The frame of the sound file the movie's sound starts in: its frames'
+// samples run for as many of the game's frames (both at 29.97 a second).
+// The file starts with the mixer, about six frames after the first frame
+// shown, so the sound is heard with the movie's pictures (frames 75 on).
 constexpr int kMovieSoundFrame = 68;
 // The movie of the skipping runs: four seconds long. A press of A before
 // a second and a half of it does nothing; one after it skips the rest.
