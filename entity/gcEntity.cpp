@@ -568,10 +568,18 @@ void gcEntity::AddToWorld(eWorld* pWorld)
         m_pPrevEntity->m_pNextEntity = this;
         s_pFirstEntity->m_pPrevEntity = this;
     }
-    m_model.m_pWorld = pWorld;
-    m_model.SetGeomFlagsOnOff(eGeom::FLAG_NEEDS_UPDATE, 0);
-    m_model.LinkForUpdate();
-    m_model.OnAddedToWorld();
+    // The sub-geometries enter the world with the model: once attached to
+    // it they are placed in its rooms and culled there.
+    auto const enter = [pWorld](eGeom& geom) {
+        geom.m_pWorld = pWorld;
+        geom.SetGeomFlagsOnOff(eGeom::FLAG_NEEDS_UPDATE, 0);
+        geom.LinkForUpdate();
+        geom.OnAddedToWorld();
+    };
+    enter(m_model);
+    for (int i = 0; i < m_subGeoms.GetSize(); ++i)
+        if (eDynamicGeom* const pGeom = m_subGeoms[i])
+            enter(*pGeom);
     if (HasTemplate() && GetNumPrimaryControllers() > 0) {
         SetPrimaryController(GetStartPrimaryController(), false);
         ApplyPrimaryControllerChange();

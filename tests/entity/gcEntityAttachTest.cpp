@@ -30,6 +30,24 @@ protected:
     {
         return MessagesTo(entity.GetCurrentController()->m_stateInfos[0]);
     }
+    // An entity of its own template whose two sub-geometries (models) start
+    // at ages 0 and 20, at fHeight over the root.
+    gcEntity* WithTwoSubGeometries(float fHeight)
+    {
+        gcEntityTemplate* const pTemplate = Template(1);
+        Controller<gcSimpleControllerTemplate>(*pTemplate);
+        for (int nStart : {0, 20}) {
+            auto* const pConfig = static_cast<gcEntityGeomConfig*>(gcEntityGeomConfig::New(&m_pool, pTemplate));
+            pConfig->m_nStartTime = nStart;
+            pConfig->m_offset[2] = fHeight;
+            pTemplate->m_geomConfigs.Add(pConfig);
+        }
+        gcEntity* const pEntity = Entity(1, *pTemplate);
+        if (pEntity->m_subGeoms.GetSize() == 2)
+            for (int i = 0; i < 2; ++i)
+                pEntity->m_subGeoms.Set(i, new (&m_pool) eDynamicModel(pEntity));
+        return pEntity;
+    }
 };
 
 } // namespace
@@ -122,18 +140,8 @@ TEST_F(EntityAttachTest, ANodeNameIsLookedUpOnTheParentEmptyTakingTheTemplatesAt
 
 TEST_F(EntityAttachTest, ASubGeometryIsPlacedInTheFrameWhoseStepStartsAtItsStartTime)
 {
-    gcEntityTemplate* const pTemplate = Template(1);
-    Controller<gcSimpleControllerTemplate>(*pTemplate);
-    for (int nStart : {0, 20}) {
-        auto* const pConfig = static_cast<gcEntityGeomConfig*>(gcEntityGeomConfig::New(&m_pool, pTemplate));
-        pConfig->m_nStartTime = nStart;
-        pConfig->m_offset[2] = 1.5f;
-        pTemplate->m_geomConfigs.Add(pConfig);
-    }
-    gcEntity* const pEntity = Entity(1, *pTemplate);
+    gcEntity* const pEntity = WithTwoSubGeometries(1.5f);
     ASSERT_EQ(pEntity->m_subGeoms.GetSize(), 2);
-    for (int i = 0; i < 2; ++i)
-        pEntity->m_subGeoms.Set(i, new (&m_pool) eDynamicModel(pEntity));
     pEntity->Activate(true);
     pEntity->Update(20);
     EXPECT_EQ(pEntity->m_subGeoms[0]->GetParent(), &pEntity->GetModel()) << "start 0 in [0, 20)";
@@ -171,5 +179,30 @@ TEST_F(EntityAttachTest, ASubGeometryOfAnEntityInAWorldIsPlacedInThatWorld)
     // The world goes before the fixture's pool: nothing may point at it.
     pGeom->SetGeomFlagsOnOff(0, eGeom::FLAG_IN_WORLD);
     pGeom->m_pWorld = nullptr;
+    pEntity->GetModel().m_pWorld = nullptr;
+}
+
+// The sub-geometries enter the world with the entity's model, attached or
+// not yet, so that once attached they are placed in its rooms (a geometry
+// without a world is never placed, so never culled or drawn).
+TEST_F(EntityAttachTest, TheSubGeometriesEnterTheWorldWithTheModel)
+{
+    gcEntity* const pEntity = WithTwoSubGeometries(0.0f);
+    ASSERT_EQ(pEntity->m_subGeoms.GetSize(), 2);
+    eWorld world;
+    pEntity->AddToWorld(&world);
+    EXPECT_EQ(pEntity->GetModel().m_pWorld, &world);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(pEntity->m_subGeoms[i]->m_pWorld, &world) << i;
+        EXPECT_TRUE(pEntity->m_subGeoms[i]->IsOnUpdateList()) << i;
+    }
+    pEntity->Activate(true);
+    pEntity->Update(20);
+    ASSERT_EQ(pEntity->m_subGeoms[0]->GetParent(), &pEntity->GetModel());
+    EXPECT_TRUE(pEntity->m_subGeoms[0]->GetGeomFlags() & eGeom::FLAG_NEEDS_UPDATE) << "to be placed by the update pass";
+    pEntity->Activate(false);
+    gcEntity::RemoveAllInactive();
+    for (int i = 0; i < 2; ++i)
+        pEntity->m_subGeoms[i]->m_pWorld = nullptr;
     pEntity->GetModel().m_pWorld = nullptr;
 }

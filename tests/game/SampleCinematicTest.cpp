@@ -4,10 +4,8 @@
 // and its voice, and golden frames of the subtitle and the dialog.
 #include "tests/fixtures/GoldenFrame.h"
 #include "tests/fixtures/PngReader.h"
-#include "tests/fixtures/TempDir.h"
-#include "tests/fixtures/game/ProgramRun.h"
 #include "tests/fixtures/game/RunHash.h"
-#include "tests/fixtures/game/SharedRun.h"
+#include "tests/fixtures/game/SampleProgramRun.h"
 #include "sample/SampleCinematic.h"
 #include "sample/SampleDoor.h"
 #include "sample/SampleFrontEnd.h"
@@ -21,7 +19,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
@@ -70,9 +67,10 @@ constexpr int kMovieFrame = 80;
 // The frame the input script presses "Play" on: the front end is silent
 // until then (the map's walker steps as soon as it runs).
 constexpr int kPlayFrame = 90;
-// The frame the movie's sound starts in: its frames' samples run for as
-// many of the game's frames (both at 29.97 a second), a tenth of a second
-// ahead of its pictures.
+// The frame of the sound file the movie's sound starts in: its frames'
+// samples run for as many of the game's frames (both at 29.97 a second).
+// The file starts with the mixer, about six frames after the first frame
+// shown, so the sound is heard with the movie's pictures (frames 75 on).
 constexpr int kMovieSoundFrame = 68;
 // The movie of the skipping runs: four seconds long. A press of A before
 // a second and a half of it does nothing; one after it skips the rest.
@@ -98,21 +96,13 @@ std::string WithPressOfA(int nFrame)
     return out;
 }
 
-std::string Quoted(std::filesystem::path const& path) { return "'" + path.string() + "'"; }
-
-struct CinematicRun {
-    ProgramRun program;
-    std::filesystem::path frames;
-    std::string wav;
-};
-
-class SampleCinematicTest : public testing::Test {
+class SampleCinematicTest : public SampleProgramTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_pTemp = std::make_unique<TempDir>();
-        ASSERT_TRUE(WriteStartUpDisc(Disc()));
-        std::ofstream(Folder() / "input.txt") << kInputScript;
+        SampleProgramTest::SetUpTestSuite();
+        if (HasFatalFailure())
+            return;
         std::ofstream(Folder() / "options.txt") << kOptionsScript;
         std::ofstream(Folder() / "skip.txt") << WithPressOfA(kSkipFrame);
         // The disc with the long movie, the script that presses A during it
@@ -126,35 +116,10 @@ protected:
                                                    << kSkipMovieFrame + 2 << " 0 hold none\n";
         std::ofstream(Folder() / "movie-play.txt") << "0 0 connect core\n46 0 hold a\n48 0 hold none\n";
     }
-    static void TearDownTestSuite() { s_pTemp.reset(); }
-    static std::filesystem::path const& Folder() { return s_pTemp->Path(); }
-    static std::filesystem::path Disc() { return Folder() / "disc"; }
     static std::filesystem::path LongDisc() { return Folder() / "long-disc"; }
 
-    // The deterministic run of the script to nFrames, every frame saved,
-    // made once for the build's test processes.
-    static CinematicRun Shared(char const* pName, char const* pScript, int nFrames,
-                               std::filesystem::path const& disc = Disc())
-    {
-        std::string const key = ReadAll(Folder() / pScript) + "\n" + std::to_string(nFrames);
-        CinematicRun run;
-        std::filesystem::path const folder = ::SharedRun(
-            pName, key, disc,
-            [&](std::filesystem::path const& into) {
-                return RunProgram(
-                    *s_pTemp,
-                    "--host-virtual-time --disc=" + Quoted(disc) + " --storage=" + Quoted(into / "storage") +
-                        " --input=" + Quoted(Folder() / pScript) + " --vi-frames=" + std::to_string(nFrames) +
-                        " --vi-save-frames=1-:" + Quoted(into / "frames") + " --ax-wav=" + Quoted(into / "run.wav"));
-            },
-            &run.program);
-        run.frames = folder / "frames";
-        run.wav = ReadAll(folder / "run.wav");
-        return run;
-    }
-
     // The pixels of the subtitle's colour in the frame's subtitle rows.
-    static int SubtitlePixels(CinematicRun const& run, int nFrame)
+    static int SubtitlePixels(SampleProgramRun const& run, int nFrame)
     {
         TestPng const png = ReadTestPng(SavedFramePath(run.frames, nFrame));
         EXPECT_FALSE(png.rgb.empty()) << "frame " << nFrame << " is missing";
@@ -167,14 +132,14 @@ protected:
             }
         return nPixels;
     }
-    static bool ShowsSubtitle(CinematicRun const& run, int nFrame)
+    static bool ShowsSubtitle(SampleProgramRun const& run, int nFrame)
     {
         return SubtitlePixels(run, nFrame) >= kSubtitlePixels;
     }
 
     // The loudest left sample of the WAV file between two frames (two
     // retraces of 1/59.94 s a frame).
-    static int Loudest(CinematicRun const& run, double fFrom, double fTo)
+    static int Loudest(SampleProgramRun const& run, double fFrom, double fTo)
     {
         auto const at = [](double fFrame) { return static_cast<size_t>(fFrame * 2.0 * kSampleRate / 59.94); };
         int nLoudest = 0;
@@ -187,7 +152,7 @@ protected:
 
     // The pitch in hertz of the left channel between two frames, from the
     // times its sign changes (two a period).
-    static double Pitch(CinematicRun const& run, double fFrom, double fTo)
+    static double Pitch(SampleProgramRun const& run, double fFrom, double fTo)
     {
         auto const at = [](double fFrame) { return static_cast<size_t>(fFrame * 2.0 * kSampleRate / 59.94); };
         auto const sample = [&](size_t i) {
@@ -200,11 +165,7 @@ protected:
             nChanges += (sample(i - 1) < 0) != (sample(i) < 0);
         return nChanges / 2.0 / (static_cast<double>(nTo - nFrom) / kSampleRate);
     }
-
-    static std::unique_ptr<TempDir> s_pTemp;
 };
-
-std::unique_ptr<TempDir> SampleCinematicTest::s_pTemp;
 
 // The door's cinematic speaks its line after the chime: the subtitle is on
 // screen from the line's first frame to its last and on no frame before or
@@ -212,7 +173,7 @@ std::unique_ptr<TempDir> SampleCinematicTest::s_pTemp;
 // subtitle under the camera's move toward the door.
 TEST_F(SampleCinematicTest, TheSubtitleShowsForTheLinesSecondWithItsVoice)
 {
-    CinematicRun const run = Shared("first", "input.txt", kRunFrames);
+    SampleProgramRun const run = Shared("first", "input.txt", kRunFrames);
     ASSERT_EQ(run.program.nStatus, 0) << run.program.err;
     for (int nFrame = kDoorOpensFrame - 10; nFrame <= kLineEndFrame + 20; ++nFrame)
         EXPECT_EQ(ShowsSubtitle(run, nFrame), nFrame >= kLineStartFrame && nFrame <= kLineEndFrame)
@@ -229,7 +190,7 @@ TEST_F(SampleCinematicTest, TheSubtitleShowsForTheLinesSecondWithItsVoice)
 // voice sounds); the golden frame is the dialog with the box turned off.
 TEST_F(SampleCinematicTest, TheOptionsCheckBoxTurnsTheSubtitleOff)
 {
-    CinematicRun const run = Shared("options", "options.txt", kOptionsRunFrames);
+    SampleProgramRun const run = Shared("options", "options.txt", kOptionsRunFrames);
     ASSERT_EQ(run.program.nStatus, 0) << run.program.err;
     TestPng const png = ReadTestPng(SavedFramePath(run.frames, kOptionsFrame));
     EXPECT_TRUE(
@@ -247,7 +208,7 @@ TEST_F(SampleCinematicTest, TheOptionsCheckBoxTurnsTheSubtitleOff)
 // line's end.
 TEST_F(SampleCinematicTest, ABeforeTheLineEndsStopsTheCinematic)
 {
-    CinematicRun const run = Shared("skip", "skip.txt", kFrames);
+    SampleProgramRun const run = Shared("skip", "skip.txt", kFrames);
     ASSERT_EQ(run.program.nStatus, 0) << run.program.err;
     EXPECT_TRUE(ShowsSubtitle(run, kSkipFrame - 1));
     for (int nFrame = kSubtitleGoneFrame; nFrame <= kLineEndFrame; ++nFrame)
@@ -262,7 +223,7 @@ TEST_F(SampleCinematicTest, ABeforeTheLineEndsStopsTheCinematic)
 // silent.
 TEST_F(SampleCinematicTest, TheMoviePlaysWithItsSoundBeforeTheFrontEnd)
 {
-    CinematicRun const run = Shared("first", "input.txt", kRunFrames);
+    SampleProgramRun const run = Shared("first", "input.txt", kRunFrames);
     ASSERT_EQ(run.program.nStatus, 0) << run.program.err;
     TestPng const png = ReadTestPng(SavedFramePath(run.frames, kMovieFrame));
     EXPECT_TRUE(GoldenImageMatches(__FILE__, "sample-movie", png.rgb, png.nWidth, png.nHeight, kGoldenFrameTolerance));
@@ -286,11 +247,11 @@ TEST_F(SampleCinematicTest, TheMoviePlaysWithItsSoundBeforeTheFrontEnd)
 // press, where the run that lets the movie play still shows the movie.
 TEST_F(SampleCinematicTest, AAfterASecondAndAHalfSkipsTheMovie)
 {
-    CinematicRun const skipped = Shared("movie-skip", "movie-skip.txt", kSkipRunFrames, LongDisc());
-    CinematicRun const played = Shared("movie-play", "movie-play.txt", kSkipRunFrames, LongDisc());
+    SampleProgramRun const skipped = Shared("movie-skip", "movie-skip.txt", kSkipRunFrames, LongDisc());
+    SampleProgramRun const played = Shared("movie-play", "movie-play.txt", kSkipRunFrames, LongDisc());
     ASSERT_EQ(skipped.program.nStatus, 0) << skipped.program.err;
     ASSERT_EQ(played.program.nStatus, 0) << played.program.err;
-    auto const frame = [](CinematicRun const& run, int nFrame) {
+    auto const frame = [](SampleProgramRun const& run, int nFrame) {
         return ReadTestPng(SavedFramePath(run.frames, nFrame)).rgb;
     };
     EXPECT_EQ(frame(skipped, kSkipMovieFrame - 1), frame(played, kSkipMovieFrame - 1))

@@ -1,8 +1,13 @@
 // The sample game's door in process: the map loaded from the sample disc as
 // the game loads it (its region sets streamed on the loader thread), started
 // and run frame by frame. The walker waits, walks its path into South's
-// trigger, whose "OnEnter" opens the closed door and plays the chime.
+// trigger, whose "OnEnter" opens the closed door and plays the chime. The
+// same map also shows the lamp's light, the puddle's splashes and the rain
+// at work (the tests at the end).
+#include "camera/gcCamera.h"
 #include "camera/gcViewport.h"
+#include "effects/eDynamicLight.h"
+#include "effects/eParticleSystem.h"
 #include "entity/controllers/gcEntityControllerCommonState.h"
 #include "entity/controllers/gcSimpleController.h"
 #include "entity/gcEntity.h"
@@ -14,13 +19,19 @@
 #include "game/gcRegion.h"
 #include "platform/eAudio.h"
 #include "platform/eSoundData.h"
+#include "render/eCamera.h"
 #include "script/gcStateMachine.h"
 #include "script/gcTrigger.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "sample/SampleDoor.h"
+#include "sample/SampleEffects.h"
 #include "sample/SampleGame.h"
+#include "sample/SampleWeather.h"
 #include "sample/StartUpDisc.h"
 #include "world/ePortal.h"
+#include "world/eRoom.h"
+#include "world/eRoomEnvironment.h"
+#include "world/eSky.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +126,13 @@ protected:
                 return false;
         return true;
     }
+
+    gcEntity* RegionEntity(cGUIDT<gcRegion> const& region, cGUID const& guid) const
+    {
+        gcRegion* const pRegion = m_pMap->FindLoadedRegion(region);
+        return pRegion ? static_cast<gcEntity*>(pRegion->FindObject(gcEntity::Type(), guid, false)) : nullptr;
+    }
+    static eCamera const& ViewCamera() { return gcViewport::Get(0)->m_camera.m_renderCamera; }
 
     cDynamicMemPool m_globalsPool{"Sample door globals", 0x10000, 0};
     gcBackgroundLoader* const m_pLoader = gcBackgroundLoader::Get();
@@ -224,6 +242,84 @@ TEST_F(SampleDoorTest, TheCharacterInTheTriggerLeavesTheDoorClosed)
     EXPECT_TRUE(InTrigger(pCharacter->GetModel().GetLocalToWorld().position));
     EXPECT_FALSE(m_pDoor->IsActive());
     EXPECT_EQ(ChimesPlaying(), 0);
+}
+
+// The sample's weather and effects, what a frame cannot show: the lamp's
+// light hangs from the lamp and is placed in North where it shines; the
+// puddle's splashes stay over the puddle; the camera's weather is off in
+// North and blends in when it cuts to South.
+
+// The lamp carries its light from its first frame: attached to the lamp's
+// model, in the world, placed in North's room kLampReach out from the wall,
+// where its cube reaches the floor before the door.
+TEST_F(SampleDoorTest, TheLampsLightHangsFromTheLampInNorth)
+{
+    gcEntity* const pLamp = RegionEntity(kNorth, kLampEntity);
+    ASSERT_NE(pLamp, nullptr);
+    Frames(2);
+    ASSERT_EQ(pLamp->m_subGeoms.GetSize(), 1);
+    auto const* pLight = dcast<eDynamicLight const*>(pLamp->m_subGeoms[0]);
+    ASSERT_NE(pLight, nullptr);
+    EXPECT_EQ(pLight->GetParent(), &pLamp->GetModel());
+    EXPECT_EQ(pLight->m_pWorld, m_pMap->GetWorld());
+    ASSERT_NE(pLight->m_pRoom, nullptr) << "placed in a room, so culled with it";
+    EXPECT_STREQ(pLight->m_pRoom->GetName(), "North");
+    mVec3 const at = pLight->GetLocalToWorld().position;
+    EXPECT_NEAR(at.x, kLampPosition.x, 1e-4f);
+    EXPECT_NEAR(at.y, kLampPosition.y + kLampReach, 1e-4f);
+    EXPECT_NEAR(at.z, kLampPosition.z, 1e-4f);
+    EXPECT_FLOAT_EQ(pLight->GetRadius(), kLampRadius);
+    EXPECT_GT(kLampRadius, kLampPosition.z) << "the light's cube takes in the floor";
+}
+
+// The splashes start with South and keep up: after a second as many live
+// as the rate keeps alive (within the rate's rounding), every one over the
+// puddle and below the height a splash reaches.
+TEST_F(SampleDoorTest, ThePuddlesSplashesRiseAndFallOverThePuddle)
+{
+    gcEntity* const pPuddle = RegionEntity(kSouth, kPuddleEntity);
+    ASSERT_NE(pPuddle, nullptr);
+    Frames(kFramesPerSecond);
+    ASSERT_EQ(pPuddle->m_subGeoms.GetSize(), 1);
+    auto const* pSplashes = dcast<eParticleSystem const*>(pPuddle->m_subGeoms[0]);
+    ASSERT_NE(pSplashes, nullptr);
+    ASSERT_NE(pSplashes->m_pRoom, nullptr);
+    EXPECT_STREQ(pSplashes->m_pRoom->GetName(), "South");
+    int const nLive = pSplashes->m_updateInfo.nLiveCount;
+    // 0.3 s of splashes at kSplashesPerSecond.
+    EXPECT_NEAR(nLive, 0.3f * kSplashesPerSecond, 3.0f);
+    for (int i = 0; i < nLive; ++i) {
+        mVec3 const& at = pSplashes->m_particles[i].position;
+        SCOPED_TRACE(i);
+        EXPECT_LE(std::fabs(at.x - kPuddlePosition.x), kPuddleSize.x / 2 + 0.3f);
+        EXPECT_LE(std::fabs(at.y - kPuddlePosition.y), kPuddleSize.y / 2 + 0.3f);
+        EXPECT_GT(at.z, -0.5f);
+        EXPECT_LT(at.z, 0.6f);
+    }
+}
+
+// In North the camera shows no weather and South's room is outdoors under
+// its sky; when the rain timer cuts the camera to "RainView" in South the
+// weather blends in over the environment's blend time.
+TEST_F(SampleDoorTest, TheRainShowsOnlyOnceTheCameraIsInSouth)
+{
+    Frames(2);
+    ASSERT_NE(ViewCamera().m_pRoom, nullptr);
+    EXPECT_STREQ(ViewCamera().m_pRoom->GetName(), "North");
+    EXPECT_EQ(ViewCamera().m_fWeatherScale, 0.0f);
+    EXPECT_EQ(ViewCamera().m_pRoom->GetEnvironment(true), nullptr) << "North is indoors";
+
+    Frames(kRainViewTicks / kStep);
+    ASSERT_NE(ViewCamera().m_pRoom, nullptr);
+    ASSERT_STREQ(ViewCamera().m_pRoom->GetName(), "South");
+    eRoomEnvironment const* const pOutdoors = ViewCamera().m_pRoom->GetEnvironment(true);
+    ASSERT_NE(pOutdoors, nullptr);
+    EXPECT_TRUE(pOutdoors->m_bWeatherShown);
+    ASSERT_NE(pOutdoors->m_sky.Get(), nullptr);
+    ASSERT_EQ(pOutdoors->m_sky.Get()->m_layerInstances.GetSize(), 1);
+    EXPECT_NE(pOutdoors->m_sky.Get()->m_layerInstances[0], nullptr);
+    Frames(kWeatherBlendTicks / kStep + 2);
+    EXPECT_FLOAT_EQ(ViewCamera().m_fWeatherScale, 1.0f);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "actions/gcDoSaveGameOp.h"
 #include "camera/gcViewport.h"
 #include "core/cEndian.h"
+#include "core/cManager.h"
+#include "core/cObject.h"
+#include "core/cObjectKey.h"
 #include "entity/controllers/gcSimpleController.h"
 #include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
@@ -24,6 +27,7 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/GameWithMaps.h"
 #include "tests/fixtures/game/ProgramRun.h"
+#include "sample/SampleCinematic.h"
 #include "sample/SampleDoor.h"
 #include "sample/SampleGame.h"
 #include "sample/SampleSave.h"
@@ -39,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -290,6 +295,29 @@ TEST_F(SampleSaveTest, ARestoreBringsBackThePlaceTheDoorAndTheTimer)
     }
 }
 
+// A snapshot names each object by its key (its GUID's two words XORed), and
+// its reader takes the first object registered under a key: each object of
+// the loaded map and its regions has a key of its own, so that what is
+// saved comes back as itself (a key of the door's cinematic shared with the
+// sky's texture lost the cinematic playing at the save).
+TEST_F(SampleSaveTest, EachObjectOfTheLoadedMapHasAKeyOfItsOwn)
+{
+    auto const named = [](cObject const* pObject) {
+        char name[64] = {};
+        pObject->GetName(name);
+        return "\"" + std::string(name) + "\" (type " + std::to_string(pObject->GetType()->GetTypeId()) + ")";
+    };
+    std::map<uint32_t, cObject const*> owners;
+    for (cObject const* pObject = cManager::GetFirst(); pObject; pObject = cManager::GetNext(pObject)) {
+        if (!(pObject->GetFlags() & cObject::FLAG_LOADED) || pObject->GetGUID().IsNull())
+            continue;
+        auto const [it, bNew] = owners.emplace(cObjectKey(pObject->GetGUID()).m_nKey, pObject);
+        EXPECT_TRUE(bNew) << named(pObject) << " takes the key " << std::hex << it->first << " of "
+                          << named(it->second);
+    }
+    EXPECT_NE(owners.count(cObjectKey(kDoorCinematic).m_nKey), 0u) << "the map is loaded";
+}
+
 // A snapshot restored into the running map and captured again is the same
 // bytes, at each step of the walker's errand (waiting, walking, the door
 // open, arrived at its path's end), the map running on from each restore:
@@ -329,7 +357,9 @@ TEST_F(SampleSaveTest, ASnapshotRestoredAndCapturedAgainIsTheSameBytes)
         // Some frames into the moment, not on its first.
         Frames(10);
         std::vector<uint8_t> const first = capture();
+        bool const bCinematic = gcCinematicInstance::s_pFirstActive != nullptr;
         settings.SaveGameRestore();
+        EXPECT_EQ(gcCinematicInstance::s_pFirstActive != nullptr, bCinematic) << "the door's cinematic";
         std::vector<uint8_t> const second = capture();
         // A restored cinematic speaks its line again, ending a line's
         // length after the restore: while the door's cinematic plays only

@@ -5,6 +5,7 @@
 // stopped by the walls and walks through the portal's opening into South.
 #include "camera/gcCamera.h"
 #include "camera/gcViewport.h"
+#include "effects/eDecalSystem.h"
 #include "entity/gcEntity.h"
 #include "game/gcBackgroundLoader.h"
 #include "game/gcConfig.h"
@@ -20,6 +21,7 @@
 #include "platform/eInputJoystick.h"
 #include "sdk/wpad.h"
 #include "tests/fixtures/game/GameWithMaps.h"
+#include "sample/SampleEffects.h"
 #include "sample/SampleGame.h"
 #include "sample/SampleNetwork.h"
 #include "sample/SampleSplitScreen.h"
@@ -309,6 +311,30 @@ TEST_F(SampleWalkTest, ASecondRemoteJoinsWithItsOwnCharacterInASplitScreenAndLea
     EXPECT_EQ(gcPlayer::s_players[kSecondPlayer].GetEntity().Get(), nullptr) << "the visitor is gone";
     EXPECT_EQ(gcPlayer::s_nLocalControllerId[kSecondPlayer], -1);
     EXPECT_EQ(gcPlayer::s_players[0].GetEntity().Get(), m_pCharacter);
+}
+
+// South's floor takes the character's footprints and North's does not:
+// walking in North leaves no decal; walked on into South, it leaves decals
+// of kFootprintSize lying on South's floor, each a square lifted off it.
+TEST_F(SampleWalkTest, TheCharacterLeavesFootprintsOnSouthsFloorOnly)
+{
+    SetUpCharacter();
+    eDecalSystem const& decals = *m_pMap->m_pDecalSystem;
+    Hold(0.0f, -1.0f, 2 * kFramesPerSecond);
+    EXPECT_EQ(decals.GetLiveCount(), 0) << "North's floor";
+    Hold(0.0f, -1.0f, 2 * kFramesPerSecond);
+    ASSERT_STREQ(m_pCharacter->GetModel().m_pRoom->GetName(), "South");
+    int const nLive = decals.GetLiveCount();
+    ASSERT_GT(nLive, 0);
+    for (int i = 0; i < nLive; ++i) {
+        eDecalParticle const& decal = decals.m_decals[(decals.GetRingStart() + i) % eDecalSystem::kPoolSize];
+        SCOPED_TRACE(i);
+        for (mVec3 const& corner : decal.corners)
+            EXPECT_NEAR(corner.z, eDecalSystem::kLift, 1e-3f);
+        // Corners 0 and 3 are opposite.
+        EXPECT_LT(decal.corners[0].y + decal.corners[3].y, 0.0f) << "its middle in South";
+        EXPECT_NEAR(decal.corners[0].Distance(decal.corners[3]), kFootprintSize * std::sqrt(2.0f), 1e-3f);
+    }
 }
 
 } // namespace
