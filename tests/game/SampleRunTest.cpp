@@ -51,17 +51,6 @@ constexpr int kLampFrame = 322;
 constexpr int kMoreFrames = 30;
 // The mixer's rate.
 constexpr uint64_t kSampleRate = 32000;
-// The frames seen from "RainView" (from its cut at about frame 384 on) are
-// the run as GCC's code gives it, as the run's hash is: under clang eight
-// pixels at the corner of South's walls come out up to 16 a channel
-// brighter, for a cause not found yet, so clang's builds leave these golden
-// frames to GCC's.
-#ifdef __clang__
-constexpr bool kRainViewFramesAreOthers = true;
-#else
-constexpr bool kRainViewFramesAreOthers = false;
-#endif
-constexpr char kRainViewUnderClang[] = "the frames seen from \"RainView\" are checked in GCC's builds";
 
 std::filesystem::path FramePath(std::filesystem::path const& folder, int nFrame)
 {
@@ -199,8 +188,6 @@ TEST_F(SampleRunTest, TheCharacterCastsItsShadowOnTheFloor)
 // view is back: South from "RainView" over the whole screen.
 TEST_F(SampleRunTest, ASecondRemoteSplitsTheScreenUntilItGoes)
 {
-    if (kRainViewFramesAreOthers)
-        GTEST_SKIP() << kRainViewUnderClang;
     EXPECT_TRUE(FrameMatches(First(), kSplitFrame, "sample-split"));
     EXPECT_TRUE(FrameMatches(First(), kOneViewFrame, "sample-one-view"));
 }
@@ -245,8 +232,6 @@ TEST_F(SampleRunTest, TheLampLightsTheFloorBeforeTheDoor)
 // North's ceiling seen through it.
 TEST_F(SampleRunTest, SouthIsOpenToTheSkyAndTheRainFallsThere)
 {
-    if (kRainViewFramesAreOthers)
-        GTEST_SKIP() << kRainViewUnderClang;
     EXPECT_TRUE(FrameMatches(First(), kRainViewFrame, "sample-rain"));
 }
 
