@@ -804,13 +804,15 @@ template <int kLanes, class Value>
 }
 
 // Shades the nCount (1 to kLanes) pixels from x of row y (pColor, pDepth
-// the first's), reading and writing no other; false, writing nothing, when
-// a lane's texture position is beyond the vector arithmetic. pDither holds
-// each lane's dither >> 2.
+// the first's); false, writing nothing, when a lane's texture position is
+// beyond the vector arithmetic. It reads and writes back nMoved pixels
+// (nCount, or kLanes where the row holds them: the lanes past nCount are
+// written back as they were read, which only the thread that shades the row
+// may do). pDither holds each lane's dither >> 2.
 template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
 [[gnu::always_inline]] inline bool ShadeStageLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
                                                    VectorStage const& m, int32_t const* pDither, int x, int nCount,
-                                                   uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
+                                                   int nMoved, uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
 {
     using F = typename Lanes<kLanes>::F;
     using D = typename Lanes<kLanes>::D;
@@ -834,11 +836,11 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
     F const fZ = row.z + t.z.dx * fx;
     F const fz = SelectLanes(fZ > 0.0f, SelectLanes(fZ > 1.0f, F{} + 1.0f, fZ), F{} + 0.0f);
     U nDepth = U{} + 0u;
-    size_t const nBytes = static_cast<size_t>(nCount) * 4;
+    size_t const nBytes = static_cast<size_t>(nMoved) * 4;
     U stored = U{} + 0u;
-    std::memcpy(&stored, pDepth, nBytes);
     I bPass = lane < nCount;
     if (d.bZCompare) {
+        std::memcpy(&stored, pDepth, nBytes);
         D const dz = __builtin_convertvector(fz, D) * static_cast<double>(kEfbMaxDepth) + 0.5;
         nDepth = (U) __builtin_convertvector(dz, I);
         switch (d.nZFunc) {
@@ -855,15 +857,19 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
     if (!AnyLane(bPass))
         return true;
     if (m.bDepthWrite) {
+        // Without the compare the stored depth is read only to be kept.
+        if (!d.bZCompare)
+            std::memcpy(&stored, pDepth, nBytes);
         U const written = SelectLanes(bPass, nDepth, stored);
         std::memcpy(pDepth, &written, nBytes);
     }
 
     // The rasterised channel, and the stage's inputs.
-    I ras[4] = {I{} + 0, I{} + 0, I{} + 0, I{} + 0};
-    if (m.nColor >= 0 && (m.nColorInput != kInputTexel || m.nAlphaInput != kInputTexel))
-        for (int i = 0; i < 4; ++i)
-            ras[i] = RasterColorLanes<kLanes>(value(m.nColor + i));
+    // (Each lane set apart: an array zeroed whole costs a string store.)
+    I ras[4];
+    bool const bRas = m.nColor >= 0 && (m.nColorInput != kInputTexel || m.nAlphaInput != kInputTexel);
+    for (int i = 0; i < 4; ++i)
+        ras[i] = bRas ? RasterColorLanes<kLanes>(value(m.nColor + i)) : I{} + 0;
     auto const input = [&](uint8_t nInput, I c, I r) __attribute__((always_inline))
     {
         switch (nInput) {
@@ -928,10 +934,10 @@ template <int kLanes, class State>
     for (int k = 0; k < kLanes; ++k)
         nDither[k] = d.bDither ? kDither[y & 3][(xFirst + k) & 3] >> 2 : 0;
     size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
-    auto const group = [&](int x, int nCount) __attribute__((always_inline))
+    auto const group = [&](int x, int nCount, int nMoved) __attribute__((always_inline))
     {
         if (!ShadeStageLanes<kLanes, State::kPerspectiveFixed, State::kBlendFixed, State::kKindFixed>(
-                d, t, row, m, nDither, x, nCount, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
+                d, t, row, m, nDither, x, nCount, nMoved, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
             for (int k = x; k < x + nCount; ++k)
                 ShadePixel<State>(d, t, row, k, y, &fb.color[(nRow + k) * 4], fb.depth[nRow + k]);
     };
@@ -939,9 +945,15 @@ template <int kLanes, class State>
     // whole vectors), then the rest.
     int x = xFirst;
     for (; x + kLanes - 1 <= xLast; x += kLanes)
-        group(x, kLanes);
-    if (x <= xLast)
-        group(x, xLast - x + 1);
+        group(x, kLanes, kLanes);
+    if (x <= xLast) {
+        // The rest moves whole vectors too where the row holds them: a
+        // small triangle's spans are mostly such rests.
+        if (x + kLanes <= static_cast<int>(kEfbWidth))
+            group(x, xLast - x + 1, kLanes);
+        else
+            group(x, xLast - x + 1, xLast - x + 1);
+    }
 }
 
 template <class State>
@@ -1119,6 +1131,11 @@ struct Batch {
     void Commit();
 };
 
+// Rows a tile of the threaded pixel loop covers: a band of the buffer's
+// full width, so that a tile's pixels are its own.
+constexpr int kTileRows = 8;
+constexpr uint32_t kTiles = (kEfbHeight + kTileRows - 1) / kTileRows;
+
 // The draws waiting for the pixel loop, in submission order. They are
 // shaded together, band by band, when something needs the pixels: any
 // access to the frame buffer from outside the rasteriser (copies, clears,
@@ -1128,12 +1145,21 @@ struct DrawQueue {
     // Bounds of what waits: triangles (the memory of their set-up) and
     // draws (the memory of their states and samplers).
     static constexpr size_t kMaxJobs = 4096, kMaxDraws = 256;
+    // With one thread nothing is gained by waiting: the triangles are
+    // shaded while their set-up is still in the cache (a few hundred
+    // kilobytes of it).
+    static constexpr size_t kMaxJobsOneThread = 256;
 
     std::vector<std::unique_ptr<Batch>> batches;
     size_t nBatches = 0;
     bool bOpen = false; // the last batch is the draw being set up
     size_t nJobs = 0;
     int64_t nPixels = 0;
+    // With several threads, each tile's triangles in submission order (the
+    // batch in the high 16 bits, the job in the low), so that a tile walks
+    // its own and not every triangle of the queue.
+    std::array<std::vector<uint32_t>, kTiles> bins;
+    size_t nBinned = 0; // of the jobs (all or none, unless the count changed)
 
     // The batch of a new draw, at the end of the queue.
     Batch& Open()
@@ -1185,7 +1211,13 @@ void Batch::Commit()
     ++nJobs;
     DrawQueue& queue = Queue();
     queue.nPixels += nBox;
-    if (++queue.nJobs >= DrawQueue::kMaxJobs)
+    if (GXHostGetRasterThreads() > 1) {
+        uint32_t const nJob = static_cast<uint32_t>(queue.nBatches - 1) << 16 | static_cast<uint32_t>(nJobs - 1);
+        for (int nTile = job.y0 / kTileRows; nTile <= job.y1 / kTileRows; ++nTile)
+            queue.bins[static_cast<size_t>(nTile)].push_back(nJob);
+        ++queue.nBinned;
+    }
+    if (++queue.nJobs >= (GXHostGetRasterThreads() > 1 ? DrawQueue::kMaxJobs : DrawQueue::kMaxJobsOneThread))
         queue.Flush();
 }
 
@@ -1656,6 +1688,29 @@ void InsideSteps(int64_t e, int64_t nStep, int64_t nLast, int64_t& nFirst, int64
     nEnd = std::min(nEnd, nLast);
 }
 
+// Asks the cache for row y of the job's box (its colour, and its depth
+// where the state reads or writes depth) ahead of the shading: small
+// triangles spread over the screen find their pixels in memory, not in the
+// cache.
+void PrefetchRow(Batch const& batch, RasterJob const& job, int y)
+{
+    if (y < job.y0 || y > job.y1)
+        return;
+    DrawState const& d = batch.state;
+    FrameBuffer const& fb = *batch.pFrameBuffer;
+    size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
+    constexpr int kLine = 64;
+    for (int x = job.x0; x <= job.x1 + kLine / 4 - 1; x += kLine / 4) {
+        size_t const n = nRow + static_cast<size_t>(std::min(x, job.x1));
+        __builtin_prefetch(&fb.color[n * 4], 1);
+        if (d.bZCompare || d.bZUpdate)
+            __builtin_prefetch(&fb.depth[n], 1);
+    }
+}
+
+// Rows ahead of the one shaded that PrefetchRow asks for.
+constexpr int kPrefetchRows = 2;
+
 // Shades the job's rows yFrom..yTo (inclusive, clipped to its box).
 void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
 {
@@ -1667,6 +1722,8 @@ void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
     int64_t const nLast = job.x1 - job.x0;
     RowStart row;
     for (int y = y0; y <= y1; ++y) {
+        if (y + kPrefetchRows <= y1)
+            PrefetchRow(batch, job, y + kPrefetchRows);
         int64_t nFirst = 0, nEnd = nLast;
         for (int i = 0; i < 3; ++i)
             InsideSteps(job.edgeRow[i] + job.edgeDx[i] * (y - job.y0), -job.edgeDy[i], nLast, nFirst, nEnd);
@@ -1696,10 +1753,6 @@ void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
     }
 }
 
-// Rows a tile of the threaded pixel loop covers: a band of the buffer's
-// full width, so that a tile's pixels are its own.
-constexpr int kTileRows = 8;
-constexpr uint32_t kTiles = (kEfbHeight + kTileRows - 1) / kTileRows;
 // Below this many pixels of triangle boxes a batch shades on the calling
 // thread: waking the workers would cost more.
 constexpr int64_t kMinThreadedPixels = 4096;
@@ -1711,13 +1764,14 @@ void RasterTile(void* pContext, uint32_t nTile)
 {
     DrawQueue const& queue = *static_cast<DrawQueue const*>(pContext);
     int const yFrom = static_cast<int>(nTile) * kTileRows, yTo = yFrom + kTileRows - 1;
-    for (size_t n = 0; n < queue.nBatches; ++n) {
-        Batch const& batch = *queue.batches[n];
-        for (size_t i = 0; i < batch.nJobs; ++i) {
-            RasterJob const& job = batch.jobs[i];
-            if (job.y0 <= yTo && job.y1 >= yFrom)
-                RasterRows(batch, job, yFrom, yTo);
-        }
+    std::vector<uint32_t> const& bin = queue.bins[nTile];
+    auto const batchOf = [&](uint32_t nJob) -> Batch const& { return *queue.batches[nJob >> 16]; };
+    auto const jobOf = [&](uint32_t nJob) -> RasterJob const& { return batchOf(nJob).jobs[nJob & 0xFFFF]; };
+    for (size_t i = 0; i < bin.size(); ++i) {
+        if (i + 1 < bin.size())
+            for (int y = 0; y < kPrefetchRows; ++y)
+                PrefetchRow(batchOf(bin[i + 1]), jobOf(bin[i + 1]), std::max(yFrom, jobOf(bin[i + 1]).y0) + y);
+        RasterRows(batchOf(bin[i]), jobOf(bin[i]), yFrom, yTo);
     }
 }
 
@@ -1730,17 +1784,24 @@ void DrawQueue::Flush()
 {
     if (nJobs > 0) {
         // One thread shades on the calling thread, past no pool.
-        if (GXHostGetRasterThreads() > 1 && nPixels >= kMinThreadedPixels) {
+        if (GXHostGetRasterThreads() > 1 && nPixels >= kMinThreadedPixels && nBinned == nJobs) {
             GetTilePool().Run(kTiles, RasterTile, this,
                               static_cast<uint32_t>(std::min<int64_t>(nPixels / kPixelsPerThread + 1, kTiles)));
         } else {
             for (size_t n = 0; n < nBatches; ++n) {
                 Batch const& batch = *batches[n];
-                for (size_t i = 0; i < batch.nJobs; ++i)
+                for (size_t i = 0; i < batch.nJobs; ++i) {
+                    if (i + 1 < batch.nJobs)
+                        for (int y = 0; y < kPrefetchRows; ++y)
+                            PrefetchRow(batch, batch.jobs[i + 1], batch.jobs[i + 1].y0 + y);
                     RasterRows(batch, batch.jobs[i], 0, static_cast<int>(kEfbHeight) - 1);
+                }
             }
         }
     }
+    for (std::vector<uint32_t>& bin : bins)
+        bin.clear();
+    nBinned = 0;
     size_t const nKeep = bOpen ? 1 : 0;
     for (size_t n = 0; n + nKeep < nBatches; ++n)
         Release(*batches[n]);
