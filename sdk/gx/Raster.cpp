@@ -56,6 +56,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -228,17 +229,20 @@ inline int Combine(int a, int b, int c, int d, TevOpState const& op, bool bInRan
     return std::clamp<int>(r, op.nMin, op.nMax);
 }
 
-inline bool Compare(uint8_t nFunc, uint32_t a, uint32_t b)
+// Whether a nFunc b holds: of two values (M bool), or of the vector loops'
+// lanes (M their mask, set where it holds).
+template <class M = bool, class V>
+[[gnu::always_inline]] inline M Compare(uint8_t nFunc, V a, std::type_identity_t<V> b)
 {
     switch (nFunc) {
-    case GX_NEVER: return false;
+    case GX_NEVER: return M{} != M{};
     case GX_LESS: return a < b;
     case GX_EQUAL: return a == b;
     case GX_LEQUAL: return a <= b;
     case GX_GREATER: return a > b;
     case GX_NEQUAL: return a != b;
     case GX_GEQUAL: return a >= b;
-    default: return true;
+    default: return M{} == M{};
     }
 }
 
@@ -393,10 +397,11 @@ template <bool kPerspective, int kStages, uint8_t kBlendMode, bool kFog, PixelKi
 struct FixedState {
     static constexpr bool kModulate = kModulateStage;
     // The states the vector loop shades where their stage is simple enough
-    // (VectorStageState): one stage, blended or not, without fog, into
+    // (VectorStageState): one stage, blended or not, fogged or not, into
     // RGBA8 or RGBA6.
-    static constexpr bool kVectorStage = kStages == 1 && !kFog && (kKind == kPixelRGBA8 || kKind == kPixelRGBA6);
+    static constexpr bool kVectorStage = kStages == 1 && (kKind == kPixelRGBA8 || kKind == kPixelRGBA6);
     static constexpr bool kPerspectiveFixed = kPerspective;
+    static constexpr bool kFogFixed = kFog;
     static constexpr bool kBlendFixed = kBlendMode == GX_BM_BLEND;
     static constexpr PixelKind kKindFixed = kKind;
     static constexpr bool Perspective(TriangleSetup const&) { return kPerspective; }
@@ -587,12 +592,13 @@ template <class State = AnyState>
 //
 // A span of one simple stage (the sample's floors and walls: a texel times
 // the vertex colour; its full-screen passes and fades: a texel or a colour
-// passed on), blended or not, shaded kLanes pixels at a time: the same operations as ShadePixel in the same
+// passed on), with any alpha compare, fogged or not, blended or not, shaded
+// kLanes pixels at a time: the same operations as ShadePixel in the same
 // order, each on a vector of lanes (IEEE float and double lanes round as
 // the scalar operations do, and the build contracts no multiply and add),
 // the integer arithmetic exact either way. A group whose texture position
-// lies beyond 32-bit fixed point in some lane (or is NaN) is shaded by the
-// scalar loop instead.
+// lies beyond 32-bit fixed point in some lane (or is NaN), or whose fog
+// factor is not a number, is shaded by the scalar loop instead.
 
 // Every function and lambda taking or giving a vector here is inlined into
 // the span loop of its instruction set (always_inline fails the build
@@ -695,14 +701,13 @@ bool StageInput(TevOpState const& op, uint8_t const (&slots)[4], uint8_t& nInput
 // Whether the vector loop shades the state's spans, and with what: one
 // stage whose colour and alpha each take the texel times the rasterised
 // channel, or either alone (unswapped; a result within 0..255 as it
-// stands), alpha that always passes, no z-texturing, and a texture, where
+// stands), any alpha compare, no z-texturing, and a texture, where
 // one is read, through a coordinate, valid, with wraps that fold by bits or
 // clamp.
 bool VectorStageState(DrawState const& d, VectorStage& m)
 {
     TevStageState const& st = d.stage[0];
-    if (d.nStages != 1 || !d.bAlwaysPassAlpha || d.nZTexOp != 0 || d.slotStart[kSlotZero][0] != 0 ||
-        d.slotStart[kSlotZero][3] != 0)
+    if (d.nStages != 1 || d.nZTexOp != 0 || d.slotStart[kSlotZero][0] != 0 || d.slotStart[kSlotZero][3] != 0)
         return false;
     for (int i = 0; i < 4; ++i)
         if (st.texSwap[i] != i || st.rasSwap[i] != i || st.colorAlpha[i])
@@ -809,7 +814,7 @@ template <int kLanes, class Value>
 // (nCount, or kLanes where the row holds them: the lanes past nCount are
 // written back as they were read, which only the thread that shades the row
 // may do). pDither holds each lane's dither >> 2.
-template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
+template <int kLanes, bool kPerspective, bool kBlend, bool kFog, PixelKind kKind>
 [[gnu::always_inline]] inline bool ShadeStageLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
                                                    VectorStage const& m, int32_t const* pDither, int x, int nCount,
                                                    int nMoved, uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
@@ -835,6 +840,33 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
     // Depth, as ShadePixel finds and compares it.
     F const fZ = row.z + t.z.dx * fx;
     F const fz = SelectLanes(fZ > 0.0f, SelectLanes(fZ > 1.0f, F{} + 1.0f, fZ), F{} + 0.0f);
+
+    // The fog's weight F, as ShadePixel finds it from the eye depth; a
+    // factor that is not a number (a fog range of infinities) is left to
+    // the scalar loop with the rest of the group.
+    I nFog = I{} + 0;
+    if constexpr (kFog) {
+        float const fNear = d.fog[2], fFar = d.fog[3];
+        F fEye;
+        if (d.nFogType == GX_FOG_PERSP_LIN) {
+            F const fDen = fFar - fz * (fFar - fNear);
+            fEye = SelectLanes(fDen != 0.0f, (fNear * fFar) / fDen, F{} + fFar);
+        } else {
+            fEye = fNear + fz * (fFar - fNear);
+        }
+        float const fRange = d.fog[1] - d.fog[0];
+        F fFactor;
+        if (fRange != 0.0f) {
+            F const f = (fEye - d.fog[0]) / fRange;
+            fFactor = SelectLanes(f < 0.0f, F{} + 0.0f, SelectLanes(f > 1.0f, F{} + 1.0f, f));
+            if (AnyLane(fFactor != fFactor))
+                return false;
+        } else {
+            fFactor = SelectLanes(fEye >= d.fog[1], F{} + 1.0f, F{} + 0.0f);
+        }
+        nFog = __builtin_convertvector(fFactor * 256.0f + 0.5f, I);
+    }
+
     U nDepth = U{} + 0u;
     size_t const nBytes = static_cast<size_t>(nMoved) * 4;
     U stored = U{} + 0u;
@@ -843,26 +875,25 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
         std::memcpy(&stored, pDepth, nBytes);
         D const dz = __builtin_convertvector(fz, D) * static_cast<double>(kEfbMaxDepth) + 0.5;
         nDepth = (U) __builtin_convertvector(dz, I);
-        switch (d.nZFunc) {
-        case GX_NEVER: bPass = I{} + 0; break;
-        case GX_LESS: bPass &= nDepth < stored; break;
-        case GX_EQUAL: bPass &= nDepth == stored; break;
-        case GX_LEQUAL: bPass &= nDepth <= stored; break;
-        case GX_GREATER: bPass &= nDepth > stored; break;
-        case GX_NEQUAL: bPass &= nDepth != stored; break;
-        case GX_GEQUAL: bPass &= nDepth >= stored; break;
-        default: break;
-        }
+        bPass &= Compare<I>(d.nZFunc, nDepth, stored);
     }
     if (!AnyLane(bPass))
         return true;
-    if (m.bDepthWrite) {
+    // The lanes of bWrite take their depth: before texturing every lane
+    // that passes the compare, after it those that pass the alpha compare
+    // too.
+    auto const writeDepth = [&](I bWrite) __attribute__((always_inline))
+    {
+        if (!m.bDepthWrite)
+            return;
         // Without the compare the stored depth is read only to be kept.
         if (!d.bZCompare)
             std::memcpy(&stored, pDepth, nBytes);
-        U const written = SelectLanes(bPass, nDepth, stored);
+        U const written = SelectLanes(bWrite, nDepth, stored);
         std::memcpy(pDepth, &written, nBytes);
-    }
+    };
+    if (d.bZBeforeTex)
+        writeDepth(bPass);
 
     // The rasterised channel, and the stage's inputs.
     // (Each lane set apart: an array zeroed whole costs a string store.)
@@ -880,6 +911,32 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
     };
     I r = input(m.nColorInput, texR, ras[0]), g = input(m.nColorInput, texG, ras[1]);
     I b = input(m.nColorInput, texB, ras[2]), a = input(m.nAlphaInput, texA, ras[3]);
+
+    // AlphaPasses, of lanes.
+    if (!d.bAlwaysPassAlpha) {
+        I const b0 = Compare<I>(d.alphaComp[0], a, I{} + d.alphaRef[0]);
+        I const b1 = Compare<I>(d.alphaComp[1], a, I{} + d.alphaRef[1]);
+        switch (d.nAlphaOp) {
+        case GX_AOP_AND: bPass &= b0 & b1; break;
+        case GX_AOP_OR: bPass &= b0 | b1; break;
+        case GX_AOP_XOR: bPass &= b0 ^ b1; break;
+        default: bPass &= ~(b0 ^ b1); break;
+        }
+    }
+    if (!d.bZBeforeTex)
+        writeDepth(bPass);
+    if (!AnyLane(bPass))
+        return true;
+
+    if constexpr (kFog) {
+        auto const fogged = [&](I c, int i) __attribute__((always_inline))
+        {
+            return (c * (256 - nFog) + d.fogColor[i] * nFog + 128) >> 8;
+        };
+        r = fogged(r, 0);
+        g = fogged(g, 1);
+        b = fogged(b, 2);
+    }
 
     U old = U{} + 0u;
     std::memcpy(&old, pColor, nBytes);
@@ -936,7 +993,7 @@ template <int kLanes, class State>
     size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
     auto const group = [&](int x, int nCount, int nMoved) __attribute__((always_inline))
     {
-        if (!ShadeStageLanes<kLanes, State::kPerspectiveFixed, State::kBlendFixed, State::kKindFixed>(
+        if (!ShadeStageLanes<kLanes, State::kPerspectiveFixed, State::kBlendFixed, State::kFogFixed, State::kKindFixed>(
                 d, t, row, m, nDither, x, nCount, nMoved, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
             for (int k = x; k < x + nCount; ++k)
                 ShadePixel<State>(d, t, row, k, y, &fb.color[(nRow + k) * 4], fb.depth[nRow + k]);
@@ -1650,8 +1707,12 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
         float const unit[3] = {0.0f, 0.0f, 1.0f};
         for (int n = 0; n < d.nStages; ++n) {
             TevStageState const& st = d.stage[n];
+            // A sampler whose level of detail selects nothing gives the
+            // same texel at any: it needs none found.
             if (st.nTexMap >= 0 && st.nTexCoord >= 0)
-                t.stageLod[n] = PixelLod(t, st.nTexCoord, *d.pTexMap[st.nTexMap], 1.0f, unit);
+                t.stageLod[n] = d.pSampler[st.nTexMap]->LodSelects()
+                    ? PixelLod(t, st.nTexCoord, *d.pTexMap[st.nTexMap], 1.0f, unit)
+                    : 0.0f;
         }
     }
 
