@@ -57,6 +57,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -229,17 +230,20 @@ inline int Combine(int a, int b, int c, int d, TevOpState const& op, bool bInRan
     return std::clamp<int>(r, op.nMin, op.nMax);
 }
 
-inline bool Compare(uint8_t nFunc, uint32_t a, uint32_t b)
+// Whether a nFunc b holds: of two values (M bool), or of the vector loops'
+// lanes (M their mask, set where it holds).
+template <class M = bool, class V>
+[[gnu::always_inline]] inline M Compare(uint8_t nFunc, V a, std::type_identity_t<V> b)
 {
     switch (nFunc) {
-    case GX_NEVER: return false;
+    case GX_NEVER: return M{} != M{};
     case GX_LESS: return a < b;
     case GX_EQUAL: return a == b;
     case GX_LEQUAL: return a <= b;
     case GX_GREATER: return a > b;
     case GX_NEQUAL: return a != b;
     case GX_GEQUAL: return a >= b;
-    default: return true;
+    default: return M{} == M{};
     }
 }
 
@@ -394,10 +398,11 @@ template <bool kPerspective, int kStages, uint8_t kBlendMode, bool kFog, PixelKi
 struct FixedState {
     static constexpr bool kModulate = kModulateStage;
     // The states the vector loop shades where their stage is simple enough
-    // (VectorStageState): one stage, blended or not, without fog, into
+    // (VectorStageState): one stage, blended or not, fogged or not, into
     // RGBA8 or RGBA6.
-    static constexpr bool kVectorStage = kStages == 1 && !kFog && (kKind == kPixelRGBA8 || kKind == kPixelRGBA6);
+    static constexpr bool kVectorStage = kStages == 1 && (kKind == kPixelRGBA8 || kKind == kPixelRGBA6);
     static constexpr bool kPerspectiveFixed = kPerspective;
+    static constexpr bool kFogFixed = kFog;
     static constexpr bool kBlendFixed = kBlendMode == GX_BM_BLEND;
     static constexpr PixelKind kKindFixed = kKind;
     static constexpr bool Perspective(TriangleSetup const&) { return kPerspective; }
@@ -596,12 +601,13 @@ template <class State = AnyState>
 //
 // A span of one simple stage (the sample's floors and walls: a texel times
 // the vertex colour; its full-screen passes and fades: a texel or a colour
-// passed on), blended or not, shaded kLanes pixels at a time: the same operations as ShadePixel in the same
+// passed on), with any alpha compare, fogged or not, blended or not, shaded
+// kLanes pixels at a time: the same operations as ShadePixel in the same
 // order, each on a vector of lanes (IEEE float and double lanes round as
 // the scalar operations do, and the build contracts no multiply and add),
 // the integer arithmetic exact either way. A group whose texture position
-// lies beyond 32-bit fixed point in some lane (or is NaN) is shaded by the
-// scalar loop instead.
+// lies beyond 32-bit fixed point in some lane (or is NaN), or whose fog
+// factor is not a number, is shaded by the scalar loop instead.
 
 // Every function and lambda taking or giving a vector here is inlined into
 // the span loop of its instruction set (always_inline fails the build
@@ -704,14 +710,13 @@ bool StageInput(TevOpState const& op, uint8_t const (&slots)[4], uint8_t& nInput
 // Whether the vector loop shades the state's spans, and with what: one
 // stage whose colour and alpha each take the texel times the rasterised
 // channel, or either alone (unswapped; a result within 0..255 as it
-// stands), alpha that always passes, no z-texturing, and a texture, where
+// stands), any alpha compare, no z-texturing, and a texture, where
 // one is read, through a coordinate, valid, with wraps that fold by bits or
 // clamp.
 bool VectorStageState(DrawState const& d, VectorStage& m)
 {
     TevStageState const& st = d.stage[0];
-    if (d.nStages != 1 || !d.bAlwaysPassAlpha || d.nZTexOp != 0 || d.slotStart[kSlotZero][0] != 0 ||
-        d.slotStart[kSlotZero][3] != 0)
+    if (d.nStages != 1 || d.nZTexOp != 0 || d.slotStart[kSlotZero][0] != 0 || d.slotStart[kSlotZero][3] != 0)
         return false;
     for (int i = 0; i < 4; ++i)
         if (st.texSwap[i] != i || st.rasSwap[i] != i || st.colorAlpha[i])
@@ -813,13 +818,15 @@ template <int kLanes, class Value>
 }
 
 // Shades the nCount (1 to kLanes) pixels from x of row y (pColor, pDepth
-// the first's), reading and writing no other; false, writing nothing, when
-// a lane's texture position is beyond the vector arithmetic. pDither holds
-// each lane's dither >> 2.
-template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
+// the first's); false, writing nothing, when a lane's texture position is
+// beyond the vector arithmetic. It reads and writes back nMoved pixels
+// (nCount, or kLanes where the row holds them: the lanes past nCount are
+// written back as they were read, which only the thread that shades the row
+// may do). pDither holds each lane's dither >> 2.
+template <int kLanes, bool kPerspective, bool kBlend, bool kFog, PixelKind kKind>
 [[gnu::always_inline]] inline bool ShadeStageLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
                                                    VectorStage const& m, int32_t const* pDither, int x, int nCount,
-                                                   uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
+                                                   int nMoved, uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
 {
     using F = typename Lanes<kLanes>::F;
     using D = typename Lanes<kLanes>::D;
@@ -842,37 +849,67 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
     // Depth, as ShadePixel finds and compares it.
     F const fZ = row.z + t.z.dx * fx;
     F const fz = SelectLanes(fZ > 0.0f, SelectLanes(fZ > 1.0f, F{} + 1.0f, fZ), F{} + 0.0f);
+
+    // The fog's weight F, as ShadePixel finds it from the eye depth; a
+    // factor that is not a number (a fog range of infinities) is left to
+    // the scalar loop with the rest of the group.
+    I nFog = I{} + 0;
+    if constexpr (kFog) {
+        float const fNear = d.fog[2], fFar = d.fog[3];
+        F fEye;
+        if (d.nFogType == GX_FOG_PERSP_LIN) {
+            F const fDen = fFar - fz * (fFar - fNear);
+            fEye = SelectLanes(fDen != 0.0f, (fNear * fFar) / fDen, F{} + fFar);
+        } else {
+            fEye = fNear + fz * (fFar - fNear);
+        }
+        float const fRange = d.fog[1] - d.fog[0];
+        F fFactor;
+        if (fRange != 0.0f) {
+            F const f = (fEye - d.fog[0]) / fRange;
+            fFactor = SelectLanes(f < 0.0f, F{} + 0.0f, SelectLanes(f > 1.0f, F{} + 1.0f, f));
+            if (AnyLane(fFactor != fFactor))
+                return false;
+        } else {
+            fFactor = SelectLanes(fEye >= d.fog[1], F{} + 1.0f, F{} + 0.0f);
+        }
+        nFog = __builtin_convertvector(fFactor * 256.0f + 0.5f, I);
+    }
+
     U nDepth = U{} + 0u;
-    size_t const nBytes = static_cast<size_t>(nCount) * 4;
+    size_t const nBytes = static_cast<size_t>(nMoved) * 4;
     U stored = U{} + 0u;
-    std::memcpy(&stored, pDepth, nBytes);
     I bPass = lane < nCount;
     if (d.bZCompare) {
+        std::memcpy(&stored, pDepth, nBytes);
         D const dz = __builtin_convertvector(fz, D) * static_cast<double>(kEfbMaxDepth) + 0.5;
         nDepth = (U) __builtin_convertvector(dz, I);
-        switch (d.nZFunc) {
-        case GX_NEVER: bPass = I{} + 0; break;
-        case GX_LESS: bPass &= nDepth < stored; break;
-        case GX_EQUAL: bPass &= nDepth == stored; break;
-        case GX_LEQUAL: bPass &= nDepth <= stored; break;
-        case GX_GREATER: bPass &= nDepth > stored; break;
-        case GX_NEQUAL: bPass &= nDepth != stored; break;
-        case GX_GEQUAL: bPass &= nDepth >= stored; break;
-        default: break;
-        }
+        bPass &= Compare<I>(d.nZFunc, nDepth, stored);
     }
     if (!AnyLane(bPass))
         return true;
-    if (m.bDepthWrite) {
-        U const written = SelectLanes(bPass, nDepth, stored);
+    // The lanes of bWrite take their depth: before texturing every lane
+    // that passes the compare, after it those that pass the alpha compare
+    // too.
+    auto const writeDepth = [&](I bWrite) __attribute__((always_inline))
+    {
+        if (!m.bDepthWrite)
+            return;
+        // Without the compare the stored depth is read only to be kept.
+        if (!d.bZCompare)
+            std::memcpy(&stored, pDepth, nBytes);
+        U const written = SelectLanes(bWrite, nDepth, stored);
         std::memcpy(pDepth, &written, nBytes);
-    }
+    };
+    if (d.bZBeforeTex)
+        writeDepth(bPass);
 
     // The rasterised channel, and the stage's inputs.
-    I ras[4] = {I{} + 0, I{} + 0, I{} + 0, I{} + 0};
-    if (m.nColor >= 0 && (m.nColorInput != kInputTexel || m.nAlphaInput != kInputTexel))
-        for (int i = 0; i < 4; ++i)
-            ras[i] = RasterColorLanes<kLanes>(value(m.nColor + i));
+    // (Each lane set apart: an array zeroed whole costs a string store.)
+    I ras[4];
+    bool const bRas = m.nColor >= 0 && (m.nColorInput != kInputTexel || m.nAlphaInput != kInputTexel);
+    for (int i = 0; i < 4; ++i)
+        ras[i] = bRas ? RasterColorLanes<kLanes>(value(m.nColor + i)) : I{} + 0;
     auto const input = [&](uint8_t nInput, I c, I r) __attribute__((always_inline))
     {
         switch (nInput) {
@@ -883,6 +920,32 @@ template <int kLanes, bool kPerspective, bool kBlend, PixelKind kKind>
     };
     I r = input(m.nColorInput, texR, ras[0]), g = input(m.nColorInput, texG, ras[1]);
     I b = input(m.nColorInput, texB, ras[2]), a = input(m.nAlphaInput, texA, ras[3]);
+
+    // AlphaPasses, of lanes.
+    if (!d.bAlwaysPassAlpha) {
+        I const b0 = Compare<I>(d.alphaComp[0], a, I{} + d.alphaRef[0]);
+        I const b1 = Compare<I>(d.alphaComp[1], a, I{} + d.alphaRef[1]);
+        switch (d.nAlphaOp) {
+        case GX_AOP_AND: bPass &= b0 & b1; break;
+        case GX_AOP_OR: bPass &= b0 | b1; break;
+        case GX_AOP_XOR: bPass &= b0 ^ b1; break;
+        default: bPass &= ~(b0 ^ b1); break;
+        }
+    }
+    if (!d.bZBeforeTex)
+        writeDepth(bPass);
+    if (!AnyLane(bPass))
+        return true;
+
+    if constexpr (kFog) {
+        auto const fogged = [&](I c, int i) __attribute__((always_inline))
+        {
+            return (c * (256 - nFog) + d.fogColor[i] * nFog + 128) >> 8;
+        };
+        r = fogged(r, 0);
+        g = fogged(g, 1);
+        b = fogged(b, 2);
+    }
 
     U old = U{} + 0u;
     std::memcpy(&old, pColor, nBytes);
@@ -937,10 +1000,10 @@ template <int kLanes, class State>
     for (int k = 0; k < kLanes; ++k)
         nDither[k] = d.bDither ? kDither[y & 3][(xFirst + k) & 3] >> 2 : 0;
     size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
-    auto const group = [&](int x, int nCount) __attribute__((always_inline))
+    auto const group = [&](int x, int nCount, int nMoved) __attribute__((always_inline))
     {
-        if (!ShadeStageLanes<kLanes, State::kPerspectiveFixed, State::kBlendFixed, State::kKindFixed>(
-                d, t, row, m, nDither, x, nCount, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
+        if (!ShadeStageLanes<kLanes, State::kPerspectiveFixed, State::kBlendFixed, State::kFogFixed, State::kKindFixed>(
+                d, t, row, m, nDither, x, nCount, nMoved, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
             for (int k = x; k < x + nCount; ++k)
                 ShadePixel<State>(d, t, row, k, y, &fb.color[(nRow + k) * 4], fb.depth[nRow + k]);
     };
@@ -948,9 +1011,15 @@ template <int kLanes, class State>
     // whole vectors), then the rest.
     int x = xFirst;
     for (; x + kLanes - 1 <= xLast; x += kLanes)
-        group(x, kLanes);
-    if (x <= xLast)
-        group(x, xLast - x + 1);
+        group(x, kLanes, kLanes);
+    if (x <= xLast) {
+        // The rest moves whole vectors too where the row holds them: a
+        // small triangle's spans are mostly such rests.
+        if (x + kLanes <= static_cast<int>(kEfbWidth))
+            group(x, xLast - x + 1, kLanes);
+        else
+            group(x, xLast - x + 1, xLast - x + 1);
+    }
 }
 
 template <class State>
@@ -1131,6 +1200,11 @@ struct Batch {
     void Commit();
 };
 
+// Rows a tile of the threaded pixel loop covers: a band of the buffer's
+// full width, so that a tile's pixels are its own.
+constexpr int kTileRows = 8;
+constexpr uint32_t kTiles = (kEfbHeight + kTileRows - 1) / kTileRows;
+
 // The draws waiting for the pixel loop, in submission order. They are
 // shaded together, band by band, when something needs the pixels: any
 // access to the frame buffer from outside the rasteriser (copies, clears,
@@ -1140,12 +1214,21 @@ struct DrawQueue {
     // Bounds of what waits: triangles (the memory of their set-up) and
     // draws (the memory of their states and samplers).
     static constexpr size_t kMaxJobs = 4096, kMaxDraws = 256;
+    // With one thread nothing is gained by waiting: the triangles are
+    // shaded while their set-up is still in the cache (a few hundred
+    // kilobytes of it).
+    static constexpr size_t kMaxJobsOneThread = 256;
 
     std::vector<std::unique_ptr<Batch>> batches;
     size_t nBatches = 0;
     bool bOpen = false; // the last batch is the draw being set up
     size_t nJobs = 0;
     int64_t nPixels = 0;
+    // With several threads, each tile's triangles in submission order (the
+    // batch in the high 16 bits, the job in the low), so that a tile walks
+    // its own and not every triangle of the queue.
+    std::array<std::vector<uint32_t>, kTiles> bins;
+    size_t nBinned = 0; // of the jobs (all or none, unless the count changed)
 
     // The batch of a new draw, at the end of the queue.
     Batch& Open()
@@ -1197,7 +1280,13 @@ void Batch::Commit()
     ++nJobs;
     DrawQueue& queue = Queue();
     queue.nPixels += nBox;
-    if (++queue.nJobs >= DrawQueue::kMaxJobs)
+    if (GXHostGetRasterThreads() > 1) {
+        uint32_t const nJob = static_cast<uint32_t>(queue.nBatches - 1) << 16 | static_cast<uint32_t>(nJobs - 1);
+        for (int nTile = job.y0 / kTileRows; nTile <= job.y1 / kTileRows; ++nTile)
+            queue.bins[static_cast<size_t>(nTile)].push_back(nJob);
+        ++queue.nBinned;
+    }
+    if (++queue.nJobs >= (GXHostGetRasterThreads() > 1 ? DrawQueue::kMaxJobs : DrawQueue::kMaxJobsOneThread))
         queue.Flush();
 }
 
@@ -1706,8 +1795,12 @@ void RasterTriangle(DrawState const& d, ScreenVertex const* v0, ScreenVertex con
         float const unit[3] = {0.0f, 0.0f, 1.0f};
         for (int n = 0; n < d.nStages; ++n) {
             TevStageState const& st = d.stage[n];
+            // A sampler whose level of detail selects nothing gives the
+            // same texel at any: it needs none found.
             if (st.nTexMap >= 0 && st.nTexCoord >= 0)
-                t.stageLod[n] = PixelLod(t, st.nTexCoord, *d.pTexMap[st.nTexMap], 1.0f, unit);
+                t.stageLod[n] = d.pSampler[st.nTexMap]->LodSelects()
+                    ? PixelLod(t, st.nTexCoord, *d.pTexMap[st.nTexMap], 1.0f, unit)
+                    : 0.0f;
         }
     }
 
@@ -1744,6 +1837,29 @@ void InsideSteps(int64_t e, int64_t nStep, int64_t nLast, int64_t& nFirst, int64
     nEnd = std::min(nEnd, nLast);
 }
 
+// Asks the cache for row y of the job's box (its colour, and its depth
+// where the state reads or writes depth) ahead of the shading: small
+// triangles spread over the screen find their pixels in memory, not in the
+// cache.
+void PrefetchRow(Batch const& batch, RasterJob const& job, int y)
+{
+    if (y < job.y0 || y > job.y1)
+        return;
+    DrawState const& d = batch.state;
+    FrameBuffer const& fb = *batch.pFrameBuffer;
+    size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
+    constexpr int kLine = 64;
+    for (int x = job.x0; x <= job.x1 + kLine / 4 - 1; x += kLine / 4) {
+        size_t const n = nRow + static_cast<size_t>(std::min(x, job.x1));
+        __builtin_prefetch(&fb.color[n * 4], 1);
+        if (d.bZCompare || d.bZUpdate)
+            __builtin_prefetch(&fb.depth[n], 1);
+    }
+}
+
+// Rows ahead of the one shaded that PrefetchRow asks for.
+constexpr int kPrefetchRows = 2;
+
 // Shades the job's rows yFrom..yTo (inclusive, clipped to its box).
 void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
 {
@@ -1755,6 +1871,8 @@ void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
     int64_t const nLast = job.x1 - job.x0;
     RowStart row;
     for (int y = y0; y <= y1; ++y) {
+        if (y + kPrefetchRows <= y1)
+            PrefetchRow(batch, job, y + kPrefetchRows);
         int64_t nFirst = 0, nEnd = nLast;
         for (int i = 0; i < 3; ++i)
             InsideSteps(job.edgeRow[i] + job.edgeDx[i] * (y - job.y0), -job.edgeDy[i], nLast, nFirst, nEnd);
@@ -1786,10 +1904,6 @@ void RasterRows(Batch const& batch, RasterJob const& job, int yFrom, int yTo)
     }
 }
 
-// Rows a tile of the threaded pixel loop covers: a band of the buffer's
-// full width, so that a tile's pixels are its own.
-constexpr int kTileRows = 8;
-constexpr uint32_t kTiles = (kEfbHeight + kTileRows - 1) / kTileRows;
 // Below this many pixels of triangle boxes a batch shades on the calling
 // thread: waking the workers would cost more.
 constexpr int64_t kMinThreadedPixels = 4096;
@@ -1801,13 +1915,14 @@ void RasterTile(void* pContext, uint32_t nTile)
 {
     DrawQueue const& queue = *static_cast<DrawQueue const*>(pContext);
     int const yFrom = static_cast<int>(nTile) * kTileRows, yTo = yFrom + kTileRows - 1;
-    for (size_t n = 0; n < queue.nBatches; ++n) {
-        Batch const& batch = *queue.batches[n];
-        for (size_t i = 0; i < batch.nJobs; ++i) {
-            RasterJob const& job = batch.jobs[i];
-            if (job.y0 <= yTo && job.y1 >= yFrom)
-                RasterRows(batch, job, yFrom, yTo);
-        }
+    std::vector<uint32_t> const& bin = queue.bins[nTile];
+    auto const batchOf = [&](uint32_t nJob) -> Batch const& { return *queue.batches[nJob >> 16]; };
+    auto const jobOf = [&](uint32_t nJob) -> RasterJob const& { return batchOf(nJob).jobs[nJob & 0xFFFF]; };
+    for (size_t i = 0; i < bin.size(); ++i) {
+        if (i + 1 < bin.size())
+            for (int y = 0; y < kPrefetchRows; ++y)
+                PrefetchRow(batchOf(bin[i + 1]), jobOf(bin[i + 1]), std::max(yFrom, jobOf(bin[i + 1]).y0) + y);
+        RasterRows(batchOf(bin[i]), jobOf(bin[i]), yFrom, yTo);
     }
 }
 
@@ -1820,17 +1935,24 @@ void DrawQueue::Flush()
 {
     if (nJobs > 0) {
         // One thread shades on the calling thread, past no pool.
-        if (GXHostGetRasterThreads() > 1 && nPixels >= kMinThreadedPixels) {
+        if (GXHostGetRasterThreads() > 1 && nPixels >= kMinThreadedPixels && nBinned == nJobs) {
             GetTilePool().Run(kTiles, RasterTile, this,
                               static_cast<uint32_t>(std::min<int64_t>(nPixels / kPixelsPerThread + 1, kTiles)));
         } else {
             for (size_t n = 0; n < nBatches; ++n) {
                 Batch const& batch = *batches[n];
-                for (size_t i = 0; i < batch.nJobs; ++i)
+                for (size_t i = 0; i < batch.nJobs; ++i) {
+                    if (i + 1 < batch.nJobs)
+                        for (int y = 0; y < kPrefetchRows; ++y)
+                            PrefetchRow(batch, batch.jobs[i + 1], batch.jobs[i + 1].y0 + y);
                     RasterRows(batch, batch.jobs[i], 0, static_cast<int>(kEfbHeight) - 1);
+                }
             }
         }
     }
+    for (std::vector<uint32_t>& bin : bins)
+        bin.clear();
+    nBinned = 0;
     size_t const nKeep = bOpen ? 1 : 0;
     for (size_t n = 0; n + nKeep < nBatches; ++n)
         Release(*batches[n]);

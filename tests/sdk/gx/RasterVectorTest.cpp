@@ -1,7 +1,8 @@
 // The span loops' vector paths (SSE2, and AVX2 where the CPU has it)
 // against the scalar loop: the same frame, colour and depth, bit for bit,
-// over a table of seeded random states and triangles, each path forced; and
-// the triangles each path takes.
+// over a table of seeded random states (blends, alpha compares, fog, depth
+// modes, pixel formats) and triangles, each path forced; and the triangles
+// each path takes.
 #include "sdk/gx.h"
 #include "tests/fixtures/GXScreenSpace.h"
 #include "tests/fixtures/TextureEncoder.h"
@@ -123,6 +124,23 @@ bool DrawCase(uint32_t nSeed, GXTexObj& obj)
         bGeneral = true;
         break;
     default: break;
+    }
+    // An alpha compare now and then (any functions, references and op), and
+    // fog (perspective or orthographic; now and then of an empty range,
+    // which steps from none to all at its end).
+    if (rng() % 3 == 0) {
+        GXCompare const comp0 = static_cast<GXCompare>(rng() % 8);
+        uint8_t const nRef0 = Byte(rng);
+        GXAlphaOp const op = static_cast<GXAlphaOp>(rng() % 4);
+        GXCompare const comp1 = static_cast<GXCompare>(rng() % 8);
+        GXSetAlphaCompare(comp0, nRef0, op, comp1, Byte(rng));
+    }
+    if (rng() % 3 == 0) {
+        GXFogType const type = rng() % 2 ? GX_FOG_PERSP_LIN : GX_FOG_ORTHO_LIN;
+        float const fStart = Uniform(rng, 0.0f, 6.0f);
+        float const fEnd = rng() % 4 ? fStart + Uniform(rng, 0.5f, 8.0f) : fStart;
+        GXColor const color{Byte(rng), Byte(rng), Byte(rng), 255};
+        GXSetFog(type, fStart, fEnd, 1.0f, 10.0f, color);
     }
     // A projected coordinate now and then: q from a matrix of its own.
     bool const bProjected = rng() % 4 == 0;
