@@ -254,7 +254,7 @@ function(engine_test_binary target label)
   if(DEFINED ${target}_TIMEOUT)
     list(APPEND properties TIMEOUT ${${target}_TIMEOUT})
   endif()
-  if(target IN_LIST ENGINE_TESTS_ONE_PROCESS_EACH)
+  if(ENGINE_TSAN OR target IN_LIST ENGINE_TESTS_ONE_PROCESS_EACH)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ${properties})
@@ -266,8 +266,9 @@ endfunction()
 # The test binaries whose every test runs in a process of its own: those
 # whose tests run the program for seconds each (a process's start is
 # nothing beside them, and CI runs or leaves out single tests of them by
-# name). The other binaries' tests run a suite to a process
-# (engine_suite_tests).
+# name), and every binary of the ThreadSanitizer build, whose few hundred
+# tests are mostly of that kind. The other binaries' tests run a suite to a
+# process (engine_suite_tests).
 set(ENGINE_TESTS_ONE_PROCESS_EACH game_tests game_threads_tests sdk_threads_tests)
 
 # engine_suite_tests(<target> [PREFIX <prefix>] PROPERTIES <properties>...)
