@@ -266,9 +266,9 @@ endfunction()
 # The test binaries whose every test runs in a process of its own: those
 # whose tests run the program for seconds each (a process's start is
 # nothing beside them, and CI runs or leaves out single tests of them by
-# name), and every binary of the ThreadSanitizer build, whose few hundred
-# tests are mostly of that kind. The other binaries' tests run a suite to a
-# process (engine_suite_tests).
+# name), and every binary of the ThreadSanitizer build, whose run is mostly
+# the game's tests. The other binaries' tests run a suite to a process
+# (engine_suite_tests).
 set(ENGINE_TESTS_ONE_PROCESS_EACH game_tests game_threads_tests sdk_threads_tests)
 
 # engine_suite_tests(<target> [PREFIX <prefix>] PROPERTIES <properties>...)
