@@ -110,8 +110,14 @@ endfunction()
 # of the build: the first test binary makes them, the others reuse them
 # (engine_test_binary). For a build without a compiler cache, such as CI's
 # from a cold start: a cache cannot keep compiles that use them.
-option(ENGINE_PRECOMPILED_HEADERS "Precompile the tests' common headers (for builds without a compiler cache)" OFF)
+option(ENGINE_PRECOMPILED_HEADERS "Precompile the common headers of the libraries and the tests (for builds without a compiler cache)" OFF)
 set(ENGINE_TEST_HEADERS <gtest/gtest.h> <algorithm> <cmath> <functional> <memory> <string> <vector>)
+# The standard headers nearly every library source includes, directly or
+# through the core's headers: parsing them is a third or more of a library
+# file's compile under the sanitizers. Each library precompiles them once
+# (its own flags and definitions differ from the others'). <cmath> stays
+# out: a source that does not include it must not see its overloads.
+set(ENGINE_LIBRARY_HEADERS <algorithm> <atomic> <cstdint> <cstring> <functional> <memory> <mutex> <string> <vector>)
 
 # engine_library(<name> [FOLDERS <folders>...] [DEPENDS <libraries>...] [SYSTEM <host libraries>...]
 #                [EXCLUDE <files>...])
@@ -132,18 +138,23 @@ function(engine_library name)
   foreach(file IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
-  if(sources AND ENGINE_SHARED_LIBRARIES)
-    add_library(${name} SHARED ${sources})
-    target_link_libraries(${name} PUBLIC engine_options ${ARG_SYSTEM} ${ARG_DEPENDS})
-  elseif(sources)
-    add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC engine_options ${ARG_SYSTEM})
-    engine_link_whole(${name} PUBLIC ${ARG_DEPENDS})
-  else()
+  if(NOT sources)
     # A folder whose first sources are still to come.
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE engine_options ${ARG_SYSTEM})
     engine_link_whole(${name} INTERFACE ${ARG_DEPENDS})
+    return()
+  endif()
+  if(ENGINE_SHARED_LIBRARIES)
+    add_library(${name} SHARED ${sources})
+    target_link_libraries(${name} PUBLIC engine_options ${ARG_SYSTEM} ${ARG_DEPENDS})
+  else()
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC engine_options ${ARG_SYSTEM})
+    engine_link_whole(${name} PUBLIC ${ARG_DEPENDS})
+  endif()
+  if(ENGINE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${name} PRIVATE ${ENGINE_LIBRARY_HEADERS})
   endif()
 endfunction()
 
@@ -212,6 +223,11 @@ function(engine_test_binary target label)
   cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
   engine_test_code(${target})
+  # The tests' own code needs no coverage for the fuzzer (a fifth of its
+  # compile): only the libraries and the fuzz targets are fuzzed.
+  if(ENGINE_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   if(ENGINE_PRECOMPILED_HEADERS)
     get_property(headers_target GLOBAL PROPERTY ENGINE_TEST_HEADERS_TARGET)
     if(headers_target)
@@ -238,9 +254,44 @@ function(engine_test_binary target label)
   if(DEFINED ${target}_TIMEOUT)
     list(APPEND properties TIMEOUT ${${target}_TIMEOUT})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ${properties})
+  if(ENGINE_TSAN OR target IN_LIST ENGINE_TESTS_ONE_PROCESS_EACH)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ${properties})
+  else()
+    engine_suite_tests(${target} PROPERTIES ${properties})
+  endif()
+endfunction()
+
+# The test binaries whose every test runs in a process of its own: those
+# whose tests run the program for seconds each (a process's start is
+# nothing beside them, and CI runs or leaves out single tests of them by
+# name), and every binary of the ThreadSanitizer build, whose run is mostly
+# the game's tests. The other binaries' tests run a suite to a process
+# (engine_suite_tests).
+set(ENGINE_TESTS_ONE_PROCESS_EACH game_tests game_threads_tests sdk_threads_tests)
+
+# engine_suite_tests(<target> [PREFIX <prefix>] PROPERTIES <properties>...)
+# Adds to ctest one test per GoogleTest suite of the binary, named
+# <prefix><suite>, which runs the suite's tests in one process, with the
+# ctest properties given. A process of a sanitizer build takes a quarter of a
+# second to start and end (the sanitizers' start and the leak check), more
+# than most tests take: a process per test made that most of the suite's
+# time. The suites are listed when ctest starts, from the binary as built.
+function(engine_suite_tests target)
+  cmake_parse_arguments(ARG "" "PREFIX" "PROPERTIES" ${ARGN})
+  # A suite's tests take longer in one process than any of them alone.
+  set(properties TIMEOUT 900 ${ARG_PROPERTIES})
+  string(MAKE_C_IDENTIFIER "${ARG_PREFIX}" tag)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_${tag}suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+    "set(SUITE_BINARY [==[$<TARGET_FILE:${target}>]==])
+set(SUITE_PREFIX [==[${ARG_PREFIX}]==])
+set(SUITE_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(SUITE_PROPERTIES [==[${properties}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # engine_benchmarks(<folder> <libraries>... [FIXTURES <sources>...])
