@@ -680,8 +680,10 @@ TEST_F(AXTest, VectorMixGivesThePlainMixesSamples)
 {
     if (!AXHostSetMixVector(true))
         GTEST_SKIP() << "no SSE4.1 on this CPU";
-    auto const [nAdpcm, nNoise, nPcm] = PlaceSounds(523.0, 30000.0, 9, 4242u);
-    (void)nPcm;
+    // Named one by one: clang 14 cannot capture structured bindings in the
+    // lambda below.
+    Sounds const placed = PlaceSounds(523.0, 30000.0, 9, 4242u);
+    uint32_t const nAdpcm = placed.nAdpcm, nNoise = placed.nNoise;
     AXPBADPCM extreme = AdpcmTestParameters();
     int16_t const pairs[8][2] = {{-32768, -32768}, {32767, 32767}, {-32768, 32767}, {32767, -32768},
                                  {0, -32768},      {-32768, 0},    {4096, -2048},   {0, 0}};
