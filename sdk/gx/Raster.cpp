@@ -586,7 +586,9 @@ template <class State = AnyState>
         float const fRange = d.fog[1] - d.fog[0];
         float const fFactor =
             fRange != 0.0f ? std::clamp((fEye - d.fog[0]) / fRange, 0.0f, 1.0f) : (fEye >= d.fog[1] ? 1.0f : 0.0f);
-        int const F = static_cast<int>(fFactor * 256.0f + 0.5f);
+        // A factor that is not a number (fog settings that are not numbers)
+        // fogs nothing: converted to an integer it would be undefined.
+        int const F = fFactor >= 0.0f ? static_cast<int>(fFactor * 256.0f + 0.5f) : 0;
         for (int i = 0; i < 3; ++i)
             src[i] = (src[i] * (256 - F) + d.fogColor[i] * F + 128) >> 8;
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -628,6 +629,35 @@ TEST_F(RasterTest, LinearFogFromTheScreenDepth)
         EXPECT_EQ(At(1, 1).r, c.nExpected) << c.pName;
         EXPECT_EQ(At(1, 1).a, 255) << "fog leaves alpha";
     }
+}
+
+// Fog settings that are not numbers give a factor that is none: the pixel
+// keeps its colour (converted to an integer the factor was undefined).
+TEST_F(RasterTest, FogSettingsThatAreNotNumbersFogNothing)
+{
+    struct Case {
+        char const* pName;
+        GXFogType type;
+        float fStart, fEnd, fNear, fFar;
+    };
+    float const fNaN = std::nanf("");
+    Case const cases[] = {
+        {"orthographic, the start", GX_FOG_ORTHO_LIN, fNaN, 1.0f, 0.0f, 1.0f},
+        {"orthographic, the near plane", GX_FOG_ORTHO_LIN, 0.0f, 1.0f, fNaN, 1.0f},
+        {"perspective, the far plane", GX_FOG_PERSP_LIN, 1.0f, 2.0f, 1.0f, fNaN},
+    };
+    // The vector paths hand a group with such a factor to the scalar loop:
+    // both are drawn.
+    GXHostRasterVector const best = GXHostGetRasterVector();
+    for (GXHostRasterVector const path : {GX_HOST_VECTOR_SCALAR, best}) {
+        ASSERT_TRUE(GXHostSetRasterVector(path));
+        for (Case const& c : cases) {
+            GXSetFog(c.type, c.fStart, c.fEnd, c.fNear, c.fFar, GXColor{201, 201, 201, 255});
+            Rect(0, 0, 4, 4, GXColor{100, 100, 100, 255}, -0.5f);
+            EXPECT_EQ(At(1, 1), (GXColor{100, 100, 100, 255})) << c.pName << ", path " << int(path);
+        }
+    }
+    GXHostSetRasterVector(best);
 }
 
 TEST_F(RasterTest, LightingSumsAmbientAndAttenuatedLights)
