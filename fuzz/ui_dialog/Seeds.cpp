@@ -18,8 +18,21 @@
 #include "script/values/gcGenericSubscriber.h"
 #include "ui/gcUIWidgetGroup.h"
 #include "ui/gcUIWidgetList.h"
+#include "sample/SampleFrontEnd.h"
+#include "sample/SampleSave.h"
+
+#include <cstdio>
 
 namespace {
+
+// The sample disc's file of a dialog, named by its GUID as the dialog's
+// own file is.
+std::string DialogFile(cGUID const& guid)
+{
+    char name[40];
+    std::snprintf(name, sizeof name, "Dialogs/%08X%08X.dlg", guid.m_nFirst, guid.m_nSecond);
+    return name;
+}
 
 // Where the version of the file's first block lies.
 constexpr size_t kVersionAt = 16;
@@ -47,8 +60,8 @@ void AddList(gcUIDialog& dialog, cMemPool* pPool, cListSubscriber* pSource)
 
 void FuzzWriteSeeds(FuzzSeeds& seeds)
 {
-    seeds.Add("sample_front_end", FuzzSampleFile("Dialogs/5A46000000000101.dlg"));
-    seeds.Add("sample_pause", FuzzSampleFile("Dialogs/5A4D000000000A01.dlg"));
+    seeds.Add("sample_front_end", FuzzSampleFile(DialogFile(sample_game::kFrontEndDialog)));
+    seeds.Add("sample_pause", FuzzSampleFile(DialogFile(sample_game::kPauseDialog)));
     cDynamicMemPool pool("Fuzz dialog seeds", 1u << 20, 0);
     cDynamicMemPool globalsPool("Fuzz dialog seed globals", 64 * 1024, 0);
     gcGameGlobals* const pGlobals = static_cast<gcGameGlobals*>(gcGameGlobals::New(&globalsPool, nullptr));
