@@ -61,6 +61,19 @@
 #include <utility>
 #include <vector>
 
+// The span loops' large bodies (a pixel's shading, a group of lanes, a span
+// of groups) are forced inline into each fixed state's loop, so that the
+// state's constants fold through them. A sanitizer build leaves the choice
+// to the compiler and builds this file at -O2 instead (sdk/CMakeLists.txt):
+// forced into all 64 loops and checked, they made this one file take over
+// ten minutes to compile, and the program drew no faster for it. Inlined or
+// called, the operations are the same, and so are the pixels.
+#if ENGINE_SANITIZE
+#define GX_SPAN_INLINE
+#else
+#define GX_SPAN_INLINE __attribute__((always_inline))
+#endif
+
 namespace gx {
 
 namespace {
@@ -447,8 +460,8 @@ struct FixedState {
 // Shades the pixel (x, y) of the triangle: pDst is its colour (R, G, B, A)
 // and nStored its depth. State says what the caller's loop fixes.
 template <class State = AnyState>
-[[gnu::always_inline]] inline void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int x,
-                                              int y, uint8_t* __restrict pDst, uint32_t& __restrict nStored)
+GX_SPAN_INLINE inline void ShadePixel(DrawState const& d, TriangleSetup const& t, RowStart const& row, int x, int y,
+                                      uint8_t* __restrict pDst, uint32_t& __restrict nStored)
 {
     float const fx = static_cast<float>(x) + 0.5f;
     float const fZ = row.z + t.z.dx * fx;
@@ -826,9 +839,9 @@ template <int kLanes, class Value>
 // written back as they were read, which only the thread that shades the row
 // may do). pDither holds each lane's dither >> 2.
 template <int kLanes, bool kPerspective, bool kBlend, bool kFog, PixelKind kKind>
-[[gnu::always_inline]] inline bool ShadeStageLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
-                                                   VectorStage const& m, int32_t const* pDither, int x, int nCount,
-                                                   int nMoved, uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
+GX_SPAN_INLINE inline bool ShadeStageLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
+                                           VectorStage const& m, int32_t const* pDither, int x, int nCount, int nMoved,
+                                           uint8_t* __restrict pColor, uint32_t* __restrict pDepth)
 {
     using F = typename Lanes<kLanes>::F;
     using D = typename Lanes<kLanes>::D;
@@ -994,16 +1007,15 @@ template <int kLanes, bool kPerspective, bool kBlend, bool kFog, PixelKind kKind
 // A span of a VectorStageState shaded kLanes pixels at a time, the rest (and any group
 // the vector arithmetic cannot hold) by ShadePixel.
 template <int kLanes, class State>
-[[gnu::always_inline]] inline void VectorSpanLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
-                                                   VectorStage const& m, int xFirst, int xLast, int y, FrameBuffer& fb)
+GX_SPAN_INLINE inline void VectorSpanLanes(DrawState const& d, TriangleSetup const& t, RowStart const& row,
+                                           VectorStage const& m, int xFirst, int xLast, int y, FrameBuffer& fb)
 {
     static_assert(kLanes % 4 == 0, "a group starts at the same dither column as the span");
     int32_t nDither[kLanes];
     for (int k = 0; k < kLanes; ++k)
         nDither[k] = d.bDither ? kDither[y & 3][(xFirst + k) & 3] >> 2 : 0;
     size_t const nRow = static_cast<size_t>(y) * kEfbWidth;
-    auto const group = [&](int x, int nCount, int nMoved) __attribute__((always_inline))
-    {
+    auto const group = [&](int x, int nCount, int nMoved) GX_SPAN_INLINE {
         if (!ShadeStageLanes<kLanes, State::kPerspectiveFixed, State::kBlendFixed, State::kFogFixed, State::kKindFixed>(
                 d, t, row, m, nDither, x, nCount, nMoved, &fb.color[(nRow + x) * 4], &fb.depth[nRow + x]))
             for (int k = x; k < x + nCount; ++k)

@@ -12,6 +12,7 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/game/GameFile.h"
 #include "tests/fixtures/game/ProgramRun.h"
+#include "tests/fixtures/game/SampleProgramRun.h"
 #include "sample/SampleGame.h"
 #include "sample/StartUpDisc.h"
 
@@ -146,23 +147,26 @@ protected:
 };
 
 // The game loads behind its loading screen once a press ends the safety
-// screen, and runs its start map until the frame limit ends the run; without
-// its file the game fails, named, after a complete start-up and before a
-// normal shutdown.
-TEST_F(ProgramTest, RunsTheStartMapOfTheStartUpDiscUntilTheFrameLimit)
-{
-    std::filesystem::path const disc = m_temp.Path() / "disc";
-    ASSERT_TRUE(WriteStartUpDisc(disc));
-    std::filesystem::path const script = m_temp.Path() / "input.txt";
-    std::ofstream(script) << sample_game::kInputScript;
-    std::string const options =
-        "--host-virtual-time --disc='" + disc.string() + "'" + Storage() + " --input='" + script.string() + "'";
-    ProgramRun const run = RunProgram(m_temp, options + " --vi-frames=" + std::to_string(sample_game::kRunFrames));
-    EXPECT_EQ(run.nStatus, gcProgramStatus_Complete) << run.err;
-    EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
+// screen, and runs its start map until the frame limit ends the run (the
+// sample's run of its script, made once for the build's tests); without its
+// file the game fails, named, after a complete start-up and before a normal
+// shutdown.
+class ProgramStartMapTest : public SampleProgramTest {};
 
+TEST_F(ProgramStartMapTest, RunsTheStartMapOfTheStartUpDiscUntilTheFrameLimit)
+{
+    SampleProgramRun const run = Shared("first", "input.txt", sample_game::kRunFrames);
+    EXPECT_EQ(run.program.nStatus, gcProgramStatus_Complete) << run.program.err;
+    EXPECT_EQ(run.program.err.find("failed"), std::string::npos) << run.program.err;
+
+    TempDir const temp;
+    std::filesystem::path const disc = temp.Path() / "disc";
+    std::filesystem::copy(Disc(), disc, std::filesystem::copy_options::recursive);
     std::filesystem::remove(disc / kGameFilePath);
-    ProgramRun const noGame = RunProgram(m_temp, options);
+    ProgramRun const noGame =
+        RunProgram(temp,
+                   "--host-virtual-time --disc=" + Quoted(disc) + " --storage=" + Quoted(temp.Path() / "storage") +
+                       " --input=" + Quoted(Folder() / "input.txt"));
     EXPECT_EQ(noGame.nStatus, gcProgramStatus_GameFailed) << noGame.err;
     EXPECT_NE(noGame.err.find(kGameFilePath), std::string::npos) << noGame.err;
 }

@@ -2,6 +2,7 @@
 // per-pixel path: the same frame, colour and depth, pixel for pixel, on a
 // table of states, and the path each state takes.
 #include "sdk/gx.h"
+#include "tests/fixtures/FrameBufferCapture.h"
 #include "tests/fixtures/GXScreenSpace.h"
 #include "tests/fixtures/TextureEncoder.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 640, kHeight = 456;
 constexpr uint16_t kTexW = 37, kTexH = 23; // odd sizes
 
 GXColor TexelAt(uint32_t x, uint32_t y)
@@ -113,21 +113,7 @@ void BlendedFloorWithAlpha(GXTexObj& obj, GXTexFilter filter, GXTevAlphaArg alph
     PerspectiveFloor();
 }
 
-struct Frame {
-    std::vector<GXColor> color;
-    std::vector<uint32_t> depth;
-};
-
-Frame Capture()
-{
-    Frame f;
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            f.color.push_back(GXHostGetFrameBufferPixel(x, y));
-            f.depth.push_back(GXHostGetFrameBufferDepth(x, y));
-        }
-    return f;
-}
+using Frame = CapturedFrame;
 
 // kSpan: a span loop made for the state; kRows: its stages a row at a time;
 // kShade: the general per-pixel loop.
@@ -154,7 +140,7 @@ Frame Draw(Case const& c, bool bFast, GXHostRasterCounts& counts)
     counts = {after.nShaded - before.nShaded,     after.nCopied - before.nCopied,
               after.nFilled - before.nFilled,     after.nSpanned - before.nSpanned,
               after.nVectored - before.nVectored, after.nRowPassed - before.nRowPassed};
-    return Capture();
+    return CaptureFrameBuffer();
 }
 
 TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)

@@ -4,6 +4,7 @@
 // modes, pixel formats) and triangles, each path forced; and the triangles
 // each path takes.
 #include "sdk/gx.h"
+#include "tests/fixtures/FrameBufferCapture.h"
 #include "tests/fixtures/GXScreenSpace.h"
 #include "tests/fixtures/TextureEncoder.h"
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kWidth = 640, kHeight = 456;
 
 struct TextureSize {
     uint16_t nWidth, nHeight;
@@ -178,10 +177,7 @@ bool DrawCase(uint32_t nSeed, GXTexObj& obj)
     return !bGeneral && (!bTexture || (foldsByBits(size.nWidth, wrapS) && foldsByBits(size.nHeight, wrapT)));
 }
 
-struct Frame {
-    std::vector<GXColor> color;
-    std::vector<uint32_t> depth;
-};
+using Frame = CapturedFrame;
 
 // The case drawn over the background on vector path nPath; counts gets the
 // counts of the case's own triangles.
@@ -193,12 +189,7 @@ Frame Draw(uint32_t nSeed, GXHostRasterVector nPath, GXHostRasterCounts& counts,
     GXHostRasterCounts const before = GXHostGetRasterCounts();
     GXTexObj obj{};
     bVector = DrawCase(nSeed, obj);
-    Frame f;
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            f.color.push_back(GXHostGetFrameBufferPixel(x, y));
-            f.depth.push_back(GXHostGetFrameBufferDepth(x, y));
-        }
+    Frame f = CaptureFrameBuffer();
     GXHostRasterCounts const after = GXHostGetRasterCounts();
     counts = {after.nShaded - before.nShaded,     after.nCopied - before.nCopied,
               after.nFilled - before.nFilled,     after.nSpanned - before.nSpanned,

@@ -3,6 +3,7 @@
 // textures, wraps, filters, blends, pixel formats and box edges, and which
 // triangles take the row pass.
 #include "sdk/gx.h"
+#include "tests/fixtures/FrameBufferCapture.h"
 #include "tests/fixtures/GXScreenSpace.h"
 #include "tests/fixtures/TextureEncoder.h"
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kWidth = 640, kHeight = 456;
 
 // Odd and power-of-two sizes, an RGBA8 image and two intensity planes.
 std::vector<uint8_t> const& ColorImage()
@@ -188,15 +187,6 @@ void MovieStages(GXTexObj (&obj)[3], float w, float h)
     Quad(0, 0, w, h, 0, 0, 1, 1);
 }
 
-std::vector<GXColor> Capture()
-{
-    std::vector<GXColor> f;
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x)
-            f.push_back(GXHostGetFrameBufferPixel(x, y));
-    return f;
-}
-
 struct Case {
     char const* pName;
     bool bRowPass; // the case's triangles take the row pass
@@ -219,7 +209,7 @@ std::vector<GXColor> Draw(Case const& c, bool bFast, uint64_t& nRowPassed, uint6
     nRowPassed = after.nRowPassed - before.nRowPassed;
     nTriangles = nRowPassed + after.nShaded - before.nShaded + after.nSpanned - before.nSpanned + after.nCopied -
         before.nCopied + after.nFilled - before.nFilled;
-    return Capture();
+    return CaptureFrameBuffer(false).color;
 }
 
 TEST(RowPassTest, RowPassesEqualTheGeneralPathPixelForPixel)
