@@ -44,10 +44,12 @@ constexpr char kPassword[] = "sample7";
 // join's (the front end closes a few frames after the press).
 constexpr int kAfterPlay = 105;
 // The client's runs: the join long enough to see the host's character walk
-// (each of its walks takes 1.5 s), a refusal, and the wait for no host,
-// which ends after 10 s of the client's own clock (600 frames) without an
-// answer.
-constexpr int kJoinFrames = 900;
+// several times (each of its walks takes 1.5 s; on 2 cores under the
+// sanitizers a client of 900 frames drew the map in all but the first 19
+// frames after its "Play", 711 of them distinct), a refusal, and the wait
+// for no host, which ends after 10 s of the client's own clock (600 frames)
+// without an answer.
+constexpr int kJoinFrames = 450;
 constexpr int kRefusedFrames = 300;
 constexpr int kNoHostFrames = 900;
 // The host's frame limit: far more than it runs before the test ends it.
