@@ -411,9 +411,10 @@ template <bool kPerspective, int kStages, uint8_t kBlendMode, bool kFog, PixelKi
 struct FixedState {
     static constexpr bool kModulate = kModulateStage;
     // The states the vector loop shades where their stage is simple enough
-    // (VectorStageState): one stage, blended or not, fogged or not, into
-    // RGBA8 or RGBA6.
-    static constexpr bool kVectorStage = kStages == 1 && (kKind == kPixelRGBA8 || kKind == kPixelRGBA6);
+    // (VectorStageState): one stage, blended or not (but not subtracted),
+    // fogged or not, into RGBA8 or RGBA6.
+    static constexpr bool kVectorStage =
+        kStages == 1 && kBlendMode != GX_BM_SUBTRACT && (kKind == kPixelRGBA8 || kKind == kPixelRGBA6);
     static constexpr bool kPerspectiveFixed = kPerspective;
     static constexpr bool kFogFixed = kFog;
     static constexpr bool kBlendFixed = kBlendMode == GX_BM_BLEND;
@@ -1084,30 +1085,30 @@ void ShadeSpan(DrawState const& d, TriangleSetup const& t, RowStart const& row, 
 using SpanFn = void (*)(DrawState const& d, TriangleSetup const& t, RowStart const& row, int xFirst, int xLast, int y,
                         FrameBuffer& fb);
 
-// The fixed states' span loops, by index: a modulating stage (32),
-// perspective (16), two stages (8), blend (4), fog (2), RGBA6 (1).
+// The fixed states' span loops, by index: the blend mode (none, blend,
+// subtract: 24 loops each), the stages (one, two, or one that modulates,
+// ModulatingStage: 8 each), perspective (4), fog (2), RGBA6 (1).
+constexpr int kFixedSpanCount = 72;
+constexpr uint8_t kFixedBlendModes[3] = {GX_BM_NONE, GX_BM_BLEND, GX_BM_SUBTRACT};
 template <int kIndex>
-constexpr SpanFn FixedSpanOf()
-{
-    return ShadeSpan<FixedState<(kIndex & 16) != 0, (kIndex & 8) ? 2 : 1, (kIndex & 4) ? GX_BM_BLEND : GX_BM_NONE,
-                                (kIndex & 2) != 0, (kIndex & 1) ? kPixelRGBA6 : kPixelRGBA8, (kIndex & 32) != 0>>;
-}
+using FixedStateOf = FixedState<(kIndex & 4) != 0, kIndex / 8 % 3 == 1 ? 2 : 1, kFixedBlendModes[kIndex / 24],
+                                (kIndex & 2) != 0, (kIndex & 1) ? kPixelRGBA6 : kPixelRGBA8, kIndex / 8 % 3 == 2>;
 template <int... kIndex>
 constexpr std::array<SpanFn, sizeof...(kIndex)> FixedSpanTable(std::integer_sequence<int, kIndex...>)
 {
-    return {FixedSpanOf<kIndex>()...};
+    return {ShadeSpan<FixedStateOf<kIndex>>...};
 }
-constexpr std::array<SpanFn, 64> kFixedSpans = FixedSpanTable(std::make_integer_sequence<int, 64>{});
+constexpr std::array<SpanFn, kFixedSpanCount> kFixedSpans =
+    FixedSpanTable(std::make_integer_sequence<int, kFixedSpanCount>{});
 
 // Which of them have a vector path, by the same index.
 template <int... kIndex>
 constexpr std::array<bool, sizeof...(kIndex)> FixedSpanVectorTable(std::integer_sequence<int, kIndex...>)
 {
-    return {FixedState < (kIndex & 16) != 0,          (kIndex & 8) ? 2 : 1,
-            (kIndex & 4) ? GX_BM_BLEND : GX_BM_NONE,  (kIndex & 2) != 0,
-            (kIndex & 1) ? kPixelRGBA6 : kPixelRGBA8, (kIndex & 32) != 0 > ::kVectorStage...};
+    return {FixedStateOf<kIndex>::kVectorStage...};
 }
-constexpr std::array<bool, 64> kFixedSpanVectors = FixedSpanVectorTable(std::make_integer_sequence<int, 64>{});
+constexpr std::array<bool, kFixedSpanCount> kFixedSpanVectors =
+    FixedSpanVectorTable(std::make_integer_sequence<int, kFixedSpanCount>{});
 
 // Whether the state's one stage takes colour and alpha each as its texel
 // (unswapped) times the rasterised channel (unswapped), with nothing added,
@@ -1135,20 +1136,23 @@ bool ModulatingStage(DrawState const& d)
 
 // The index in kFixedSpans of the span loop of a state with its stage
 // count, blend mode, fog and pixel kind fixed, for the common states: one or
-// two stages whose textures' level of detail selects nothing, no blend or a
-// blend, fog or none, and the RGBA6 or RGBA8 pixel kinds. -1 for any other
-// state (the general loop shades it).
+// two stages whose textures' level of detail selects nothing, no blend, a
+// blend or a subtraction, fog or none, and the RGBA6 or RGBA8 pixel kinds.
+// -1 for any other state (the general loop shades it).
 int FixedSpanIndex(DrawState const& d, TriangleSetup const& t)
 {
     for (int n = 0; n < d.nStages; ++n)
         if (d.stage[n].nTexMap >= 0 && d.pSampler[d.stage[n].nTexMap]->LodSelects())
             return -1;
     bool const bFog = d.nFogType == GX_FOG_PERSP_LIN || d.nFogType == GX_FOG_ORTHO_LIN;
-    if ((d.nStages != 1 && d.nStages != 2) || (d.nBlendMode != GX_BM_NONE && d.nBlendMode != GX_BM_BLEND) ||
+    auto const pBlend = std::find(std::begin(kFixedBlendModes), std::end(kFixedBlendModes), d.nBlendMode);
+    if ((d.nStages != 1 && d.nStages != 2) || pBlend == std::end(kFixedBlendModes) ||
         (d.nPixelKind != kPixelRGBA6 && d.nPixelKind != kPixelRGBA8))
         return -1;
-    return (ModulatingStage(d) ? 32 : 0) | (t.bPerspective ? 16 : 0) | (d.nStages == 2 ? 8 : 0) |
-        (d.nBlendMode == GX_BM_BLEND ? 4 : 0) | (bFog ? 2 : 0) | (d.nPixelKind == kPixelRGBA6 ? 1 : 0);
+    int const nBlend = static_cast<int>(pBlend - std::begin(kFixedBlendModes));
+    int const nStageKind = d.nStages == 2 ? 1 : ModulatingStage(d) ? 2 : 0;
+    return nBlend * 24 + nStageKind * 8 + (t.bPerspective ? 4 : 0) + (bFog ? 2 : 0) +
+        (d.nPixelKind == kPixelRGBA6 ? 1 : 0);
 }
 
 // One triangle set up for the pixel loop: its planes, its edge functions

@@ -113,6 +113,20 @@ void BlendedFloorWithAlpha(GXTexObj& obj, GXTexFilter filter, GXTevAlphaArg alph
     PerspectiveFloor();
 }
 
+// A second stage reading texture map 0 through coordinate 0 and colour
+// channel 0: its colour the blend of inputs a, b and c (d zero), its alpha
+// the previous alpha times the texel's, each clamped into the previous
+// register.
+void SecondStage(GXTevColorArg a, GXTevColorArg b, GXTevColorArg c)
+{
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE1, a, b, c, GX_CC_ZERO);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+}
+
 using Frame = CapturedFrame;
 
 // kSpan: a span loop made for the state; kRows: its stages a row at a time;
@@ -274,11 +288,18 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
              GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
              Quad(13, 17, 301, 99, 0, 0, 0, 0, GXColor{12, 34, 56, 78});
          }},
-        // The states past the span loops whose coordinates step in one axis
-        // each and colours are flat: their stages run a row at a time.
-        {"subtracted", Path::kRows,
+        {"subtracted", Path::kSpan,
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_LINEAR, GX_REPEAT);
+             GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+             Quad(101, 57, 90, 70, 0.1f, 0.2f, 2.3f, 1.7f);
+         }},
+        // The states past the span loops whose coordinates step in one axis
+        // each and colours are flat: their stages run a row at a time.
+        {"subtracted into RGB565", Path::kRows,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR, GX_REPEAT);
+             GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
              GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
              Quad(101, 57, 90, 70, 0.1f, 0.2f, 2.3f, 1.7f);
          }},
@@ -328,13 +349,19 @@ TEST(RasterFastPathTest, FastPathsEqualTheGeneralPathPixelForPixel)
          [&](GXTexObj& o, GXTexObj&) {
              TextureStage(o, GX_NEAR, GX_REPEAT);
              GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-             GXSetNumTevStages(2);
-             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_CPREV, GX_CC_TEXC, GX_CC_RASA, GX_CC_ZERO);
-             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
-             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             SecondStage(GX_CC_CPREV, GX_CC_TEXC, GX_CC_RASA);
              GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+             PerspectiveFloor();
+         }},
+        // The sample's shadow: two stages (a texel times the one before),
+        // subtracted from the floor, depth tested and not written, into RGBA6.
+        {"perspective floor, two stages subtracted", Path::kSpan,
+         [&](GXTexObj& o, GXTexObj&) {
+             TextureStage(o, GX_LINEAR, GX_REPEAT);
+             GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+             SecondStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC);
+             GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
              PerspectiveFloor();
          }},
     };
