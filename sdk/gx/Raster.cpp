@@ -1968,8 +1968,11 @@ void DrawQueue::Flush()
             }
         }
     }
-    for (std::vector<uint32_t>& bin : bins)
-        bin.clear();
+    // Only a threaded queue fills the bins; the test face flushes an empty
+    // queue at every pixel it reads.
+    if (nBinned > 0)
+        for (std::vector<uint32_t>& bin : bins)
+            bin.clear();
     nBinned = 0;
     size_t const nKeep = bOpen ? 1 : 0;
     for (size_t n = 0; n + nKeep < nBatches; ++n)

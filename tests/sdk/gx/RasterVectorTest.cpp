@@ -109,8 +109,8 @@ bool DrawCase(uint32_t nSeed, GXTexObj& obj)
     GXSetColorUpdate(rng() % 4 ? GX_TRUE : GX_FALSE);
     GXSetAlphaUpdate(rng() % 4 ? GX_TRUE : GX_FALSE);
     GXSetDstAlpha(rng() % 4 ? GX_FALSE : GX_TRUE, Byte(rng));
-    // Blended by any factors now and then; subtracted (the general loop)
-    // rarely.
+    // Blended by any factors now and then; subtracted (which the vector loop
+    // leaves to the scalar one) rarely.
     switch (rng() % 8) {
     case 0:
     case 1:
